@@ -1,0 +1,1 @@
+// Kernel services of the stand-in.
