@@ -1,0 +1,52 @@
+// Controls of the Windows stand-in, for tests and the host program only.
+// The package's libraries never call these.
+//
+// Every setting is process-wide. Standin_ResetDefaults puts all of them back:
+//   state folder      $TAVLIN_HOME, else ~/.local/state/tavlin
+//   OS version        10.0 build 19045, VER_PLATFORM_WIN32_NT
+//   locales           0x0409 (en-US) for user, system, UI and threads
+//   ANSI code page    1252 (OEM code page 437; 932 for both under 932)
+//   computer name     "TAVLINHOST"
+//   clock             the real time
+//   faults            none; no library marked missing
+#pragma once
+
+#include "win/windef.h"
+#include "win/winbase.h"
+
+WINAPI_EXPORT void Standin_ResetDefaults(void);
+
+// The state folder (a POSIX directory; created owner-only on first use).
+// Null returns to $TAVLIN_HOME or the default.
+WINAPI_EXPORT void Standin_SetHome(const char *posixDir);
+
+WINAPI_EXPORT void Standin_SetOsVersion(DWORD major, DWORD minor, DWORD build, DWORD platformId);
+
+// The user locale; the UI language and thread locales follow it unless set.
+WINAPI_EXPORT BOOL Standin_SetUserLocale(LCID lcid);
+WINAPI_EXPORT BOOL Standin_SetSystemLocale(LCID lcid);
+// The user's UI language; 0 follows the user locale.
+WINAPI_EXPORT void Standin_SetUILanguage(LANGID langId);
+
+// 1252 or 932; anything else is refused (FALSE).
+WINAPI_EXPORT BOOL Standin_SetAnsiCodePage(UINT codePage);
+
+// At most MAX_COMPUTERNAME_LENGTH characters; null returns to the default.
+WINAPI_EXPORT BOOL Standin_SetComputerName(LPCWSTR name);
+
+// A fixed local time returned by every clock function (GetLocalTime,
+// GetSystemTime, GetSystemTimeAsFileTime); null returns to the real time. The
+// UTC time is derived with the process's time zone (TZ).
+WINAPI_EXPORT BOOL Standin_SetClock(const SYSTEMTIME *localTimeOrNull);
+
+// LoadLibrary of this file name (any case, any directory; ".DLL" assumed when
+// the name has no extension) fails with ERROR_MOD_NOT_FOUND while marked.
+WINAPI_EXPORT void Standin_SetLibraryMissing(LPCWSTR fileName, BOOL missing);
+
+// The next `count` allocations (Global*, Local*, Heap* allocations and
+// reallocations) fail with ERROR_NOT_ENOUGH_MEMORY. 0 clears the fault.
+WINAPI_EXPORT void Standin_FailAllocations(int count);
+
+// The next `count` WriteFile calls fail with ERROR_DISK_FULL, or, with
+// shortWrite, succeed having written only half of the bytes asked for.
+WINAPI_EXPORT void Standin_FailWrites(int count, BOOL shortWrite);

@@ -1,0 +1,8 @@
+// Umbrella header of the stand-in's Windows interfaces. Each component of the
+// stand-in adds its header here.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winbase.h"
+#include "winnls.h"
