@@ -54,12 +54,13 @@ DECLSPEC_EXPORT WCHAR *_wcsupr(WCHAR *s);
 DECLSPEC_EXPORT WCHAR *_wcslwr(WCHAR *s);
 
 // Numbers: leading white space, an optional sign; results saturate at the
-// limits of the type (as the C library's strtol does).
+// limits of the type (as the C library's strtol does). wcstol and wcstoul work
+// in 32 bits, as LONG and ULONG are on Windows.
 DECLSPEC_EXPORT int _wtoi(const WCHAR *s);
 DECLSPEC_EXPORT LONG _wtol(const WCHAR *s);
 DECLSPEC_EXPORT long long _wtoi64(const WCHAR *s);
-DECLSPEC_EXPORT long wcstol(const WCHAR *s, WCHAR **end, int base);
-DECLSPEC_EXPORT unsigned long wcstoul(const WCHAR *s, WCHAR **end, int base);
+DECLSPEC_EXPORT LONG wcstol(const WCHAR *s, WCHAR **end, int base);
+DECLSPEC_EXPORT ULONG wcstoul(const WCHAR *s, WCHAR **end, int base);
 // The buffer must hold 33 characters (a 32-bit value in radix 2 plus sign);
 // radix 2..36, lower-case digits; a negative value has a sign only in radix 10.
 DECLSPEC_EXPORT WCHAR *_itow(int value, WCHAR *buf, int radix);

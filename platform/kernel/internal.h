@@ -1,0 +1,83 @@
+// Shared internals of the stand-in's kernel (not exported).
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/windows.h"
+
+namespace kern {
+
+// ---- settings (control.cpp) ------------------------------------------------
+struct Settings {
+  std::atomic<UINT> ansiCodePage{1252};
+  std::atomic<LCID> userLocale{0x0409};
+  std::atomic<LCID> systemLocale{0x0409};
+  std::atomic<LANGID> uiLanguage{0};  // 0: follows the user locale
+  std::atomic<DWORD> osMajor{10}, osMinor{0}, osBuild{19045}, osPlatform{VER_PLATFORM_WIN32_NT};
+  std::atomic<int> failAllocations{0};
+  std::atomic<int> failWrites{0};
+  std::atomic<bool> shortWrites{false};
+  std::atomic<bool> clockFixed{false};
+  std::atomic<unsigned> threadLocaleEpoch{0};  // bumps when thread locales reset
+
+  std::mutex lock;  // guards the members below
+  std::u16string computerName;
+  SYSTEMTIME fixedClock{};
+  std::vector<std::u16string> missingLibraries;  // upper-cased file names
+  std::string homeOverride;                      // empty: $TAVLIN_HOME or default
+};
+Settings &settings();
+
+// Consumes one injected allocation fault; true when this allocation must fail.
+bool takeAllocationFault();
+
+// ---- strings (strings.cpp) ------------------------------------------------
+WCHAR toUpper(WCHAR c);
+WCHAR toLower(WCHAR c);
+int compareNoCase(std::u16string_view a, std::u16string_view b);
+size_t strLen(const WCHAR *s);
+
+// ---- code pages (codepage.cpp) --------------------------------------------
+UINT resolveCodePage(UINT codePage);  // CP_ACP etc. -> a real code page
+bool isLeadByte(UINT codePage, BYTE b);
+std::u16string mbToWide(UINT codePage, std::string_view s);
+std::string wideToMb(UINT codePage, std::u16string_view s);
+std::u16string utf8ToWide(std::string_view s);
+std::string wideToUtf8(std::u16string_view s);
+
+// ---- formatter (format.cpp) -----------------------------------------------
+int formatW(WCHAR *out, size_t capacity, const WCHAR *fmt, va_list args, bool allowFloat, bool *truncated);
+int formatA(char *out, size_t capacity, const char *fmt, va_list args, bool allowFloat, bool *truncated);
+
+// ---- paths (paths.cpp) ----------------------------------------------------
+std::string stateDir();  // created on first use; empty on failure
+// Normalises a Windows path to an absolute "X:\a\b" form (drive upper-cased,
+// separators '\', "." and ".." resolved). Sets the last error on failure.
+bool fullWinPath(std::u16string_view path, std::u16string &full);
+// Full Windows path -> POSIX path, case-insensitively resolved. When
+// lastMayBeMissing is false the whole path must exist.
+bool winToPosix(std::u16string_view path, std::string &posix);
+std::u16string posixToWin(const std::string &posix);
+bool isInStateDir(const std::string &posix);
+std::u16string windowsDirWin();  // "C:\Windows"
+std::u16string systemDirWin();   // "C:\Windows\System32"
+// Copies a string to a Windows-style buffer: returns the length without the
+// terminator when it fits, else the size needed including the terminator.
+DWORD copyOutW(const std::u16string &s, WCHAR *buf, DWORD size);
+DWORD copyOutA(const std::string &s, char *buf, DWORD size);
+
+// ---- time (time.cpp) --------------------------------------------------------
+ULONGLONG unixToFileTime(long long sec, long nsec);
+
+// ---- files (files.cpp) ------------------------------------------------------
+void resetFileState();
+
+}  // namespace kern
+
+// Helpers shared by the A forms: convert through the ANSI code page.
+inline std::u16string kernA2W(const char *s) { return s ? kern::mbToWide(CP_ACP, s) : std::u16string(); }

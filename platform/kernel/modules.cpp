@@ -1,0 +1,595 @@
+// Modules: LoadLibrary, FreeLibrary, GetProcAddress, GetModuleHandle,
+// GetModuleFileName.
+//
+// An HMODULE is the address of a module record (file, dlopen handle,
+// reference count, load flags) that lives while the module is loaded; the
+// executable's record exists for the life of the process. A library file is
+// an ELF shared object opened with dlopen(RTLD_NOW | RTLD_LOCAL); after its
+// first load its exported DllMain, when it has one, is called with
+// DLL_PROCESS_ATTACH, and a FALSE answer unloads it again (without a detach
+// call) and fails the load with ERROR_DLL_INIT_FAILED. The last FreeLibrary
+// calls DllMain with DLL_PROCESS_DETACH and unloads the file. At process exit
+// the modules still loaded get DLL_PROCESS_DETACH (reserved non-null), latest
+// first, before their static objects are destroyed; they are not unloaded.
+//
+// A data module (LOAD_LIBRARY_AS_DATAFILE, LOAD_LIBRARY_AS_IMAGE_RESOURCE) is
+// never dlopened: no code of it runs and nothing is bound. Loading a file
+// that is already loaded as an image as data gives the image's handle.
+//
+// A bare file name (".DLL" appended when it has no extension) first matches a
+// loaded module of that name, then is searched for, without regard to case,
+// in: the executable's directory, the system directory, the current
+// directory, then the directories of the modules already loaded (so that a
+// library found by path can find its siblings by name wherever the
+// executable lives).
+//
+// One recursive loader lock is held across every operation, DllMain calls
+// included, so a DllMain may load and free other libraries.
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "internal.h"
+#include "standin/module.h"
+
+namespace kern {
+namespace {
+
+struct Module {
+  std::string posixPath;
+  std::u16string winPath;
+  std::u16string fileNameUpper;
+  void *dl = nullptr;
+  struct link_map *linkMap = nullptr;
+  DWORD loadFlags = 0;
+  bool dataFile = false;
+  bool isExe = false;
+  bool pinned = false;     // never unloaded (the executable, implicitly loaded libraries)
+  bool attached = false;   // DllMain(DLL_PROCESS_ATTACH) succeeded
+  bool unloading = false;  // the last reference is gone
+  LONG refCount = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  PDLL_MAIN dllMain = nullptr;
+  void *map = nullptr;
+  size_t mapSize = 0;
+};
+
+struct Loader {
+  std::recursive_mutex lock;
+  std::vector<Module *> modules;  // in load order
+  bool exiting = false;
+  bool exitSwept = false;
+};
+
+// Never destroyed: the exit sweep and late DllMain calls still use it.
+Loader &loader() {
+  static Loader &l = *new Loader;
+  return l;
+}
+
+std::u16string upper(std::u16string s) {
+  for (auto &c : s) c = toUpper(c);
+  return s;
+}
+
+std::u16string fileNameOf(std::u16string_view path) {
+  size_t cut = path.find_last_of(u"\\/");
+  return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
+}
+
+// The name with ".DLL" added when its file name has no extension (a trailing
+// '.' means "no extension" and is dropped).
+std::u16string withDefaultExtension(std::u16string name) {
+  std::u16string file = fileNameOf(name);
+  if (!file.empty() && file.back() == u'.') {
+    name.pop_back();
+    return name;
+  }
+  if (file.find(u'.') == std::u16string::npos) name += u".DLL";
+  return name;
+}
+
+bool hasPath(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
+
+Module *makeRecord(const std::string &posix, const struct stat &st) {
+  auto *m = new (std::nothrow) Module;
+  if (!m) return nullptr;
+  m->posixPath = posix;
+  m->winPath = posixToWin(posix);
+  m->fileNameUpper = upper(fileNameOf(m->winPath));
+  m->dev = st.st_dev;
+  m->ino = st.st_ino;
+  return m;
+}
+
+Module *exeModule() {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  for (Module *m : l.modules)
+    if (m->isExe) return m;
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string("/proc/self/exe");
+  struct stat st {};
+  stat(path.c_str(), &st);
+  Module *m = makeRecord(path, st);
+  if (!m) return nullptr;
+  m->isExe = m->pinned = m->attached = true;
+  m->refCount = 1;
+  m->dl = dlopen(nullptr, RTLD_NOW);
+  if (m->dl) dlinfo(m->dl, RTLD_DI_LINKMAP, &m->linkMap);
+  l.modules.insert(l.modules.begin(), m);
+  return m;
+}
+
+Module *findModule(HMODULE h) {
+  if (!h) return exeModule();
+  Loader &l = loader();
+  for (Module *m : l.modules)
+    if (reinterpret_cast<HMODULE>(m) == h && !m->unloading) return m;
+  return nullptr;
+}
+
+bool isLoadableElf(const std::string &posix) {
+  int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Elf64_Ehdr eh;
+  ssize_t n = read(fd, &eh, sizeof eh);
+  close(fd);
+  if (n != ssize_t(sizeof eh) || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return false;
+#if defined(__x86_64__)
+  constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+  constexpr int kMachine = EM_AARCH64;
+#else
+  constexpr int kMachine = -1;
+#endif
+  return eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_type == ET_DYN && (kMachine < 0 || eh.e_machine == kMachine);
+}
+
+// A regular file at a Windows path, resolved without regard to case.
+bool existingFile(const std::u16string &winPath, std::string &posix, struct stat &st) {
+  DWORD saved = GetLastError();
+  bool ok = winToPosix(winPath, posix) && stat(posix.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  SetLastError(saved);
+  return ok;
+}
+
+std::u16string dirWinOf(const std::string &posixFile) {
+  std::string dir = posixFile.substr(0, posixFile.find_last_of('/'));
+  return posixToWin(dir.empty() ? "/" : dir);
+}
+
+bool searchBareName(const std::u16string &name, std::string &posix, struct stat &st) {
+  Loader &l = loader();
+  std::vector<std::u16string> dirs;
+  if (Module *exe = exeModule()) dirs.push_back(dirWinOf(exe->posixPath));
+  dirs.push_back(systemDirWin());
+  WCHAR cwd[MAX_PATH * 4];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
+  if (n > 0 && n < MAX_PATH * 4) dirs.emplace_back(cwd);
+  for (Module *m : l.modules)
+    if (!m->isExe) dirs.push_back(dirWinOf(m->posixPath));
+  std::vector<std::u16string> tried;
+  for (const auto &dir : dirs) {
+    std::u16string key = upper(dir);
+    if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
+    tried.push_back(key);
+    std::u16string candidate = dir;
+    if (candidate.back() != u'\\') candidate += u'\\';
+    candidate += name;
+    if (existingFile(candidate, posix, st)) return true;
+  }
+  return false;
+}
+
+bool isMarkedMissing(const std::u16string &name) {
+  std::u16string file = upper(withDefaultExtension(fileNameOf(name)));
+  Settings &s = settings();
+  std::lock_guard<std::mutex> g(s.lock);
+  return std::find(s.missingLibraries.begin(), s.missingLibraries.end(), file) != s.missingLibraries.end();
+}
+
+// Whether a symbol found by dlsym belongs to the module itself (dlsym also
+// searches the libraries it depends on).
+bool ownSymbol(const Module *m, void *sym) {
+  Dl_info info;
+  struct link_map *lm = nullptr;
+  if (!dladdr1(sym, &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP)) return false;
+  return lm == m->linkMap;
+}
+
+void unmapFile(Module *m) {
+  if (m->map) munmap(m->map, m->mapSize);
+  m->map = nullptr;
+  m->mapSize = 0;
+}
+
+void removeRecord(Module *m) {
+  Loader &l = loader();
+  l.modules.erase(std::remove(l.modules.begin(), l.modules.end(), m), l.modules.end());
+  unmapFile(m);
+  delete m;
+}
+
+// At process exit: DLL_PROCESS_DETACH for every module still attached, the
+// latest loaded first.
+void exitSweep() {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  if (l.exitSwept) return;
+  l.exitSwept = l.exiting = true;
+  std::vector<Module *> order = l.modules;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Module *m = *it;
+    if (m->isExe || m->dataFile || !m->attached || !m->dllMain) continue;
+    m->attached = false;
+    m->dllMain(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+  }
+}
+
+DWORD dlopenError() {
+  const char *e = dlerror();
+  std::string msg = e ? e : "";
+  if (msg.find("undefined symbol") != std::string::npos) return ERROR_PROC_NOT_FOUND;
+  if (msg.find("cannot open shared object") != std::string::npos) return ERROR_MOD_NOT_FOUND;
+  return ERROR_BAD_EXE_FORMAT;
+}
+
+HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  exeModule();
+  bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
+                          LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
+  std::u16string name = withDefaultExtension(std::u16string(nameIn));
+  if (isMarkedMissing(name)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::string posix;
+  struct stat st;
+  if (hasPath(name)) {
+    if (!winToPosix(name, posix) || stat(posix.c_str(), &st) != 0) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+  } else {
+    // A module of that name that is already loaded.
+    std::u16string key = upper(name);
+    for (Module *m : l.modules) {
+      if (!m->dataFile && !m->isExe && !m->unloading && m->fileNameUpper == key) {
+        m->refCount++;
+        return reinterpret_cast<HMODULE>(m);
+      }
+    }
+    if (!searchBareName(name, posix, st)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  // The same file already loaded: one more reference. A data load takes the
+  // image's record when there is one.
+  Module *same = nullptr;
+  for (Module *m : l.modules) {
+    if (m->unloading || m->dev != st.st_dev || m->ino != st.st_ino || m->isExe) continue;
+    if (!m->dataFile) {
+      same = m;
+      break;
+    }
+    if (asData && !same) same = m;
+  }
+  if (same) {
+    same->refCount++;
+    return reinterpret_cast<HMODULE>(same);
+  }
+  if (!isLoadableElf(posix)) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  Module *m = makeRecord(posix, st);
+  if (!m) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  m->loadFlags = flags;
+  m->refCount = 1;
+  if (asData) {
+    m->dataFile = true;
+    l.modules.push_back(m);
+    return reinterpret_cast<HMODULE>(m);
+  }
+  dlerror();
+  m->dl = dlopen(posix.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m->dl) {
+    DWORD err = dlopenError();
+    delete m;
+    SetLastError(err);
+    return nullptr;
+  }
+  dlinfo(m->dl, RTLD_DI_LINKMAP, &m->linkMap);
+  // Registered after the library's own static objects, so that its DllMain
+  // sees them alive at process exit.
+  atexit(exitSweep);
+  void *entry = dlsym(m->dl, "DllMain");
+  if (entry && ownSymbol(m, entry)) m->dllMain = reinterpret_cast<PDLL_MAIN>(entry);
+  l.modules.push_back(m);
+  HMODULE h = reinterpret_cast<HMODULE>(m);
+  if (m->dllMain) {
+    if (!m->dllMain(reinterpret_cast<HINSTANCE>(h), DLL_PROCESS_ATTACH, nullptr)) {
+      void *dl = m->dl;
+      m->unloading = true;
+      removeRecord(m);
+      dlclose(dl);
+      SetLastError(ERROR_DLL_INIT_FAILED);
+      return nullptr;
+    }
+  }
+  m->attached = true;
+  return h;
+}
+
+// The module containing an address; a library that was not loaded through
+// LoadLibrary (linked at start-up) gets a pinned record of its own.
+Module *moduleFromAddress(const void *addr) {
+  Dl_info info;
+  struct link_map *lm = nullptr;
+  if (!dladdr1(addr, &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) || !lm) return nullptr;
+  Loader &l = loader();
+  Module *exe = exeModule();
+  if (exe && lm == exe->linkMap) return exe;
+  for (Module *m : l.modules)
+    if (!m->unloading && m->linkMap == lm) return m;
+  const char *path = (lm->l_name && *lm->l_name) ? lm->l_name : info.dli_fname;
+  if (!path || !*path) return exe;  // the main program
+  char real[PATH_MAX];
+  std::string posix = realpath(path, real) ? real : path;
+  struct stat st {};
+  stat(posix.c_str(), &st);
+  Module *m = makeRecord(posix, st);
+  if (!m) return nullptr;
+  m->dl = dlopen(posix.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  m->linkMap = lm;
+  m->pinned = m->attached = true;
+  m->refCount = 1;
+  l.modules.push_back(m);
+  return m;
+}
+
+HMODULE moduleHandle(std::u16string_view nameIn) {
+  Loader &l = loader();
+  if (nameIn.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::u16string name = withDefaultExtension(std::u16string(nameIn));
+  if (hasPath(name)) {
+    std::string posix;
+    struct stat st;
+    if (existingFile(name, posix, st)) {
+      for (Module *m : l.modules)
+        if (!m->dataFile && !m->unloading && m->dev == st.st_dev && m->ino == st.st_ino)
+          return reinterpret_cast<HMODULE>(m);
+    }
+  } else {
+    std::u16string key = upper(name);
+    for (Module *m : l.modules)
+      if (!m->dataFile && !m->unloading && m->fileNameUpper == key) return reinterpret_cast<HMODULE>(m);
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+// Windows' truncation protocol: a short buffer gets what fits, terminated,
+// ERROR_INSUFFICIENT_BUFFER and the return value nSize.
+template <typename C> DWORD copyModuleName(const std::basic_string<C> &s, C *buf, DWORD size) {
+  if (!buf || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (s.size() < size) {
+    memcpy(buf, s.c_str(), (s.size() + 1) * sizeof(C));
+    SetLastError(NO_ERROR);
+    return DWORD(s.size());
+  }
+  memcpy(buf, s.data(), (size - 1) * sizeof(C));
+  buf[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+}  // namespace
+}  // namespace kern
+
+using namespace kern;
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE hFile, DWORD flags) {
+  if (!name || !*name || hFile) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return loadLibrary(name, flags);
+}
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE hFile, DWORD flags) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return LoadLibraryExW(kernA2W(name).c_str(), hFile, flags);
+}
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 0); }
+
+WINAPI_EXPORT BOOL WINAPI FreeLibrary(HMODULE h) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = h ? findModule(h) : nullptr;
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (m->pinned) return TRUE;
+  if (--m->refCount > 0 || l.exiting) return TRUE;
+  m->unloading = true;
+  if (!m->dataFile && m->attached && m->dllMain) {
+    m->attached = false;
+    m->dllMain(reinterpret_cast<HINSTANCE>(h), DLL_PROCESS_DETACH, nullptr);
+  }
+  void *dl = m->dl;
+  removeRecord(m);
+  if (dl) dlclose(dl);
+  return TRUE;
+}
+
+WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (!name || IS_INTRESOURCE(name)) {  // exports are bound by name only
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (m->dataFile || !m->dl) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  void *sym = dlsym(m->dl, name);
+  if (!sym || !ownSymbol(m, sym)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(sym);
+}
+
+WINAPI_EXPORT HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  if (!name) return reinterpret_cast<HMODULE>(exeModule());
+  return moduleHandle(name);
+}
+
+WINAPI_EXPORT HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  if (!name) return GetModuleHandleW(nullptr);
+  return GetModuleHandleW(kernA2W(name).c_str());
+}
+
+WINAPI_EXPORT BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE *out) {
+  if (out) *out = nullptr;
+  constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  if (!out || (flags & ~kKnown) ||
+      ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    m = name ? moduleFromAddress(name) : nullptr;
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+  } else {
+    m = reinterpret_cast<Module *>(name ? moduleHandle(name) : reinterpret_cast<HMODULE>(exeModule()));
+    if (!m) return FALSE;
+  }
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) m->pinned = true;
+  else if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) m->refCount++;
+  *out = reinterpret_cast<HMODULE>(m);
+  return TRUE;
+}
+
+WINAPI_EXPORT DWORD WINAPI GetModuleFileNameW(HMODULE h, LPWSTR buf, DWORD size) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  return copyModuleName(m->winPath, buf, size);
+}
+
+WINAPI_EXPORT DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  return copyModuleName(wideToMb(CP_ACP, m->winPath), buf, size);
+}
+
+WINAPI_EXPORT BOOL WINAPI DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+
+WINAPI_EXPORT BOOL Standin_GetModuleInfo(HMODULE h, StandinModuleInfo *info) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (!m || !info) {
+    SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  info->posixPath = m->posixPath.c_str();
+  info->dlHandle = m->dl;
+  info->loadFlags = m->loadFlags;
+  info->isDataFile = m->dataFile;
+  info->isExecutable = m->isExe;
+  info->refCount = m->refCount;
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL Standin_MapModuleFile(HMODULE h, const BYTE **base, SIZE_T *size) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (!m || !base || !size) {
+    SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!m->map) {
+    int fd = open(m->posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0) {
+      if (fd >= 0) close(fd);
+      SetLastError(fd < 0 ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+      return FALSE;
+    }
+    void *p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    m->map = p;
+    m->mapSize = size_t(st.st_size);
+  }
+  *base = static_cast<const BYTE *>(m->map);
+  *size = m->mapSize;
+  return TRUE;
+}

@@ -1,0 +1,494 @@
+// Windows paths over the POSIX file system, the state folder and the
+// directory functions (temporary, Windows, system and current directories).
+//
+// Drive Z: is the POSIX root; drive C: is <state folder>/drive_c, which gets
+// C:\Windows, C:\Windows\System32 and C:\Windows\Temp (owner-only) on first
+// use. Names are resolved component by component without regard to case: the
+// exact name first, else the first case-insensitive match in byte order.
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "internal.h"
+#include "standin/paths.h"
+
+namespace kern {
+namespace {
+
+constexpr size_t kMaxWinPath = 32767;
+
+std::mutex g_cwdLock;
+std::u16string g_cwdWin;    // set by SetCurrentDirectoryW
+std::string g_cwdPosix;     // the POSIX directory it resolved to
+
+std::string defaultHome() {
+  if (const char *env = getenv("TAVLIN_HOME"); env && *env) return env;
+  std::string home;
+  if (const char *h = getenv("HOME"); h && *h) home = h;
+  else if (struct passwd *pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  else home = "/tmp";
+  return home + "/.local/state/tavlin";
+}
+
+bool isDir(const std::string &p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeDirs(const std::string &dir) {
+  if (dir.empty() || dir[0] != '/') return false;
+  if (isDir(dir)) return true;
+  size_t pos = 1;
+  while (pos <= dir.size()) {
+    size_t next = dir.find('/', pos);
+    if (next == std::string::npos) next = dir.size();
+    std::string part = dir.substr(0, next);
+    if (!part.empty() && part != "/" && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    pos = next + 1;
+  }
+  return isDir(dir);
+}
+
+std::string driveC() {
+  std::string home = stateDir();
+  if (home.empty()) return std::string();
+  std::string c = home + "/drive_c";
+  static std::mutex &lock = *new std::mutex;
+  static std::string &ensured = *new std::string;
+  std::lock_guard<std::mutex> g(lock);
+  if (ensured != c || !isDir(c + "/Windows/Temp") || !isDir(c + "/Windows/System32")) {
+    if (!makeDirs(c + "/Windows/System32") || !makeDirs(c + "/Windows/Temp")) return std::string();
+    ensured = c;
+  }
+  return c;
+}
+
+bool isSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool invalidNameChar(char16_t c, bool allowWildcards) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+      return true;
+    case u'?':
+    case u'*':
+      return !allowWildcards;
+    default:
+      return false;
+  }
+}
+
+// The current directory as a Windows path: the one set through
+// SetCurrentDirectoryW while the process is still there, else the POSIX one.
+std::u16string currentDirWin() {
+  char buf[PATH_MAX];
+  const char *cwd = getcwd(buf, sizeof buf);
+  std::lock_guard<std::mutex> g(g_cwdLock);
+  if (!g_cwdWin.empty() && cwd && g_cwdPosix == cwd) return g_cwdWin;
+  return posixToWin(cwd ? cwd : "/");
+}
+
+void splitInto(std::u16string_view s, std::vector<std::u16string> &parts) {
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = i;
+    while (j < s.size() && !isSep(s[j])) ++j;
+    std::u16string part(s.substr(i, j - i));
+    if (part.empty() || part == u".") {
+    } else if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+}
+
+// Resolves one component inside `dir`: exact name, else a case-insensitive
+// match. Returns false when nothing matches.
+bool matchComponent(const std::string &dir, const std::u16string &name, std::string &found) {
+  std::string exact = wideToUtf8(name);
+  std::string candidate = (dir == "/" ? "" : dir) + "/" + exact;
+  struct stat st;
+  if (lstat(candidate.c_str(), &st) == 0) {
+    found = exact;
+    return true;
+  }
+  DIR *d = opendir(dir.c_str());
+  if (!d) return false;
+  std::vector<std::string> matches;
+  while (struct dirent *e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    if (compareNoCase(utf8ToWide(e->d_name), name) == 0) matches.push_back(e->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return false;
+  found = *std::min_element(matches.begin(), matches.end());
+  return true;
+}
+
+}  // namespace
+
+std::string stateDir() {
+  std::string home;
+  {
+    Settings &s = settings();
+    std::lock_guard<std::mutex> g(s.lock);
+    home = s.homeOverride;
+  }
+  if (home.empty()) home = defaultHome();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.empty() || home[0] != '/') {
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return std::string();
+    home = std::string(buf) + "/" + home;
+  }
+  return makeDirs(home) ? home : std::string();
+}
+
+bool isInStateDir(const std::string &posix) {
+  std::string home = stateDir();
+  if (home.empty()) return false;
+  auto under = [&](const std::string &root) {
+    return posix == root || (posix.size() > root.size() && posix.compare(0, root.size(), root) == 0 &&
+                             (root == "/" || posix[root.size()] == '/'));
+  };
+  if (under(home)) return true;
+  char real[PATH_MAX];
+  return realpath(home.c_str(), real) && under(real);
+}
+
+bool fullWinPath(std::u16string_view in, std::u16string &full) {
+  std::u16string path(in);
+  if (path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (path.size() > kMaxWinPath) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  for (auto &c : path)
+    if (c == u'/') c = u'\\';
+  if (path.compare(0, 4, u"\\\\?\\") == 0) {
+    path.erase(0, 4);
+    if (path.size() >= 4 && compareNoCase(std::u16string_view(path).substr(0, 4), u"UNC\\") == 0) {
+      SetLastError(ERROR_BAD_PATHNAME);
+      return false;
+    }
+  } else if (path.compare(0, 2, u"\\\\") == 0) {
+    SetLastError(ERROR_BAD_PATHNAME);  // UNC paths and devices
+    return false;
+  }
+  std::u16string cwd = currentDirWin();
+  char16_t drive;
+  std::u16string rest;
+  if (path.size() >= 2 && path[1] == u':') {
+    drive = toUpper(path[0]);
+    if (drive != u'C' && drive != u'Z') {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    rest = path.substr(2);
+    if (rest.empty() || !isSep(rest[0])) {
+      // Drive-relative: against the current directory when it is on that drive.
+      if (toUpper(cwd[0]) == drive) rest = cwd.substr(2) + u"\\" + rest;
+      else rest = u"\\" + rest;
+    }
+  } else if (isSep(path[0])) {
+    drive = toUpper(cwd[0]);
+    rest = path;
+  } else {
+    drive = toUpper(cwd[0]);
+    rest = cwd.substr(2) + u"\\" + path;
+  }
+  std::vector<std::u16string> parts;
+  splitInto(rest, parts);
+  if (!parts.empty()) {
+    // Trailing dots and spaces of the last component are dropped.
+    std::u16string &last = parts.back();
+    while (!last.empty() && (last.back() == u'.' || last.back() == u' ')) last.pop_back();
+    if (last.empty()) parts.pop_back();
+  }
+  full.assign(1, drive);
+  full += u":";
+  for (const auto &p : parts) full += u"\\" + p;
+  if (parts.empty()) full += u"\\";
+  return true;
+}
+
+// Resolves a Windows path; with allowWildcards the last component may hold
+// '*' and '?' (it is then returned unresolved).
+bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildcards) {
+  std::u16string full;
+  if (!fullWinPath(path, full)) return false;
+  std::string cur;
+  if (full[0] == u'Z') {
+    cur = "/";
+  } else {
+    cur = driveC();
+    if (cur.empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+  }
+  std::vector<std::u16string> parts;
+  splitInto(std::u16string_view(full).substr(2), parts);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    const std::u16string &name = parts[i];
+    if (name.size() > 255) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
+    for (char16_t c : name) {
+      if (invalidNameChar(c, allowWildcards && last)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+    }
+    std::string found;
+    bool wildcard = allowWildcards && last && name.find_first_of(u"*?") != std::u16string::npos;
+    if (wildcard || !matchComponent(cur, name, found)) {
+      if (!last) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+      }
+      found = wideToUtf8(name);
+    }
+    cur = (cur == "/" ? "" : cur) + "/" + found;
+    if (!last && !isDir(cur)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+  }
+  posix = cur;
+  return true;
+}
+
+bool winToPosix(std::u16string_view path, std::string &posix) { return winToPosixEx(path, posix, false); }
+
+std::u16string posixToWin(const std::string &posixIn) {
+  std::string posix = posixIn;
+  if (posix.empty() || posix[0] != '/') {
+    char buf[PATH_MAX];
+    std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+    posix = cwd + "/" + posix;
+  }
+  std::u16string wide = utf8ToWide(posix);
+  std::vector<std::u16string> parts;
+  splitInto(wide, parts);
+  std::u16string out = u"Z:";
+  for (const auto &p : parts) out += u"\\" + p;
+  if (parts.empty()) out += u"\\";
+  return out;
+}
+
+std::u16string windowsDirWin() { return u"C:\\Windows"; }
+std::u16string systemDirWin() { return u"C:\\Windows\\System32"; }
+
+DWORD copyOutW(const std::u16string &s, WCHAR *buf, DWORD size) {
+  if (!buf || size <= s.size()) return DWORD(s.size() + 1);
+  memcpy(buf, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+  return DWORD(s.size());
+}
+
+DWORD copyOutA(const std::string &s, char *buf, DWORD size) {
+  if (!buf || size <= s.size()) return DWORD(s.size() + 1);
+  memcpy(buf, s.c_str(), s.size() + 1);
+  return DWORD(s.size());
+}
+
+}  // namespace kern
+
+using namespace kern;
+
+DECLSPEC_EXPORT BOOL Standin_WinPathToPosix(LPCWSTR winPath, std::string &posixPath) {
+  if (!winPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return winToPosix(winPath, posixPath) ? TRUE : FALSE;
+}
+
+DECLSPEC_EXPORT BOOL Standin_PosixPathToWin(const char *posixPath, std::u16string &winPath) {
+  if (!posixPath || !*posixPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  winPath = posixToWin(posixPath);
+  return TRUE;
+}
+
+DECLSPEC_EXPORT std::string Standin_StateDir(void) { return stateDir(); }
+DECLSPEC_EXPORT BOOL Standin_IsInStateDir(const std::string &posixPath) { return isInStateDir(posixPath); }
+DECLSPEC_EXPORT BOOL Standin_MakeDirs(const std::string &posixDir) { return makeDirs(posixDir); }
+
+// ---- directories ----------------------------------------------------------------
+
+static std::u16string tempDirWin() {
+  driveC();  // makes sure it exists
+  return windowsDirWin() + u"\\Temp\\";
+}
+
+WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD n, LPWSTR buf) { return copyOutW(tempDirWin(), buf, n); }
+WINAPI_EXPORT DWORD WINAPI GetTempPathA(DWORD n, LPSTR buf) {
+  return copyOutA(wideToMb(CP_ACP, tempDirWin()), buf, n);
+}
+
+WINAPI_EXPORT UINT WINAPI GetWindowsDirectoryW(LPWSTR buf, UINT n) {
+  driveC();
+  return copyOutW(windowsDirWin(), buf, n);
+}
+WINAPI_EXPORT UINT WINAPI GetWindowsDirectoryA(LPSTR buf, UINT n) {
+  driveC();
+  return copyOutA(wideToMb(CP_ACP, windowsDirWin()), buf, n);
+}
+WINAPI_EXPORT UINT WINAPI GetSystemDirectoryW(LPWSTR buf, UINT n) {
+  driveC();
+  return copyOutW(systemDirWin(), buf, n);
+}
+WINAPI_EXPORT UINT WINAPI GetSystemDirectoryA(LPSTR buf, UINT n) {
+  driveC();
+  return copyOutA(wideToMb(CP_ACP, systemDirWin()), buf, n);
+}
+
+WINAPI_EXPORT DWORD WINAPI GetCurrentDirectoryW(DWORD n, LPWSTR buf) { return copyOutW(currentDirWin(), buf, n); }
+WINAPI_EXPORT DWORD WINAPI GetCurrentDirectoryA(DWORD n, LPSTR buf) {
+  return copyOutA(wideToMb(CP_ACP, currentDirWin()), buf, n);
+}
+
+WINAPI_EXPORT BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path) {
+  std::u16string full;
+  std::string posix;
+  if (!path || !fullWinPath(path, full) || !winToPosix(full, posix)) {
+    if (!path) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st;
+  if (stat(posix.c_str(), &st) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  if (chdir(posix.c_str()) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Kept with the on-disk spelling of each component.
+  std::u16string win;
+  if (full[0] == u'Z') {
+    win = posixToWin(posix);
+  } else {
+    std::string c = driveC();
+    win = u"C:" + (posix.size() > c.size() ? posixToWin(posix.substr(c.size())).substr(2) : std::u16string(u"\\"));
+  }
+  char buf[PATH_MAX];
+  std::lock_guard<std::mutex> g(g_cwdLock);
+  g_cwdWin = win;
+  g_cwdPosix = getcwd(buf, sizeof buf) ? buf : posix;
+  return TRUE;
+}
+
+WINAPI_EXPORT DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD n, LPWSTR buf, LPWSTR *filePart) {
+  if (filePart) *filePart = nullptr;
+  std::u16string full;
+  if (!name || !fullWinPath(name, full)) {
+    if (!name) SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t len = strLen(name);
+  bool trailingSep = len > 0 && isSep(name[len - 1]) && full.size() > 3;
+  if (trailingSep) full += u"\\";
+  DWORD r = copyOutW(full, buf, n);
+  if (r == full.size() && filePart && !trailingSep && full.size() > 3) {
+    size_t cut = full.find_last_of(u'\\');
+    *filePart = buf + cut + 1;
+  }
+  return r;
+}
+
+// "pre" (three characters at most) + the unique number in hexadecimal + ".tmp".
+// With uUnique 0 a free number is found and the file is created.
+WINAPI_EXPORT UINT WINAPI GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT uUnique, LPWSTR out) {
+  if (!dir || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string posixDir;
+  if (!winToPosix(dir, posixDir)) return 0;
+  if (!isDir(posixDir)) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  std::u16string base(dir);
+  if (base.empty() || !isSep(base.back())) base += u"\\";
+  std::u16string pre = prefix ? std::u16string(prefix).substr(0, 3) : std::u16string();
+  auto nameFor = [&](UINT unique) {
+    WCHAR hex[16];
+    wsprintfW(hex, u"%X", unique);
+    return base + pre + hex + u".tmp";
+  };
+  UINT unique = uUnique & 0xFFFF;
+  if (uUnique == 0) {
+    unique = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
+    for (int tries = 0; tries < 0x10000; ++tries, unique = (unique + 1) & 0xFFFF) {
+      if (unique == 0) continue;
+      std::u16string name = nameFor(unique);
+      if (name.size() >= MAX_PATH) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return 0;
+      }
+      HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        memcpy(out, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+        return unique;
+      }
+      DWORD err = GetLastError();
+      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS && err != ERROR_SHARING_VIOLATION) return 0;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+  }
+  std::u16string name = nameFor(unique);
+  if (name.size() >= MAX_PATH) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  memcpy(out, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+  return unique;
+}
+
+WINAPI_EXPORT UINT WINAPI GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT uUnique, LPSTR out) {
+  if (!dir || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WCHAR wide[MAX_PATH];
+  std::u16string wdir = kernA2W(dir), wpre = kernA2W(prefix);
+  UINT r = GetTempFileNameW(wdir.c_str(), prefix ? wpre.c_str() : nullptr, uUnique, wide);
+  if (!r) return 0;
+  std::string narrow = wideToMb(CP_ACP, wide);
+  if (narrow.size() >= MAX_PATH) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  memcpy(out, narrow.c_str(), narrow.size() + 1);
+  return r;
+}
