@@ -93,8 +93,11 @@ unsigned accessBits(DWORD desired, DWORD flags) {
   return a;
 }
 
+// Handles without data access (attributes only) take no part in sharing.
 bool conflicts(const FileNode *node, unsigned access, DWORD share) {
+  if (access == 0) return false;
   for (const FileObj *o : node->opens) {
+    if (o->access == 0) continue;
     if ((access & kRead) && !(o->share & FILE_SHARE_READ)) return true;
     if ((access & kWrite) && !(o->share & FILE_SHARE_WRITE)) return true;
     if ((access & kDelete) && !(o->share & FILE_SHARE_DELETE)) return true;
@@ -108,7 +111,7 @@ bool conflicts(const FileNode *node, unsigned access, DWORD share) {
 // Whether the open handles on a file allow it to be deleted or renamed.
 bool deleteShared(const FileNode *node) {
   for (const FileObj *o : node->opens)
-    if (!(o->share & FILE_SHARE_DELETE)) return false;
+    if (o->access != 0 && !(o->share & FILE_SHARE_DELETE)) return false;
   return true;
 }
 

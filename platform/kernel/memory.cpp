@@ -45,7 +45,10 @@ struct Heap {
   size_t used = 0;
 };
 
-struct Moveable {
+// A moveable handle is the address of its record plus 8: block pointers are
+// 16-aligned, so the two kinds are told apart without reading memory, and a
+// stale handle is recognised by its absence from the registry.
+struct alignas(16) Moveable {
   uint32_t magic;
   uint32_t lockCount;
   void *ptr;  // the caller's bytes of the block
@@ -171,11 +174,19 @@ void *reallocBlock(Block *b, size_t size, bool zero, bool inPlaceOnly) {
 
 // ---- Global/Local --------------------------------------------------------
 
+HGLOBAL handleOf(Moveable *m) { return reinterpret_cast<HGLOBAL>(reinterpret_cast<uintptr_t>(m) + 8); }
+
+Moveable *recordOf(HGLOBAL h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  return (v & 15) == 8 ? reinterpret_cast<Moveable *>(v - 8) : nullptr;
+}
+
 Moveable *findMoveable(HGLOBAL h) {
+  Moveable *m = recordOf(h);
+  if (!m) return nullptr;
   Registry &r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.handles.find(static_cast<Moveable *>(h));
-  return it == r.handles.end() ? nullptr : *it;
+  return r.handles.count(m) ? m : nullptr;
 }
 
 HGLOBAL memAlloc(UINT flags, SIZE_T bytes) {
@@ -192,7 +203,7 @@ HGLOBAL memAlloc(UINT flags, SIZE_T bytes) {
   Registry &r = registry();
   std::lock_guard<std::mutex> g(r.lock);
   r.handles.insert(m);
-  return m;
+  return handleOf(m);
 }
 
 HGLOBAL memReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
@@ -215,8 +226,8 @@ HGLOBAL memFree(HGLOBAL h) {
   Registry &r = registry();
   {
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.handles.find(static_cast<Moveable *>(h));
-    if (it != r.handles.end()) {
+    auto it = r.handles.find(recordOf(h));
+    if (recordOf(h) && it != r.handles.end()) {
       Moveable *m = *it;
       r.handles.erase(it);
       freeBlock(blockOf(m->ptr));
@@ -270,7 +281,7 @@ SIZE_T memSize(HGLOBAL h) {
 
 HGLOBAL memHandle(LPCVOID p) {
   if (findMoveable(const_cast<void *>(p))) return const_cast<void *>(p);
-  if (Block *b = liveBlock(p)) return b->handle ? static_cast<HGLOBAL>(b->handle) : const_cast<void *>(p);
+  if (Block *b = liveBlock(p)) return b->handle ? handleOf(b->handle) : const_cast<void *>(p);
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }

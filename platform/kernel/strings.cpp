@@ -119,7 +119,7 @@ int wordCompare(const WCHAR *a, const WCHAR *b, bool ignoreCase) {
   for (; *p && *q; ++p, ++q) {
     WCHAR x = ignoreCase ? toUpper(*p) : *p, y = ignoreCase ? toUpper(*q) : *q;
     if (x != y) {
-      if (ignorable(x) != ignorable(y)) return ignorable(x) ? -1 : 1;
+      if (ignorable(x) != ignorable(y)) return ignorable(x) ? 1 : -1;  // "coop" before "co-op"
       if (ignoreCase) return 0;  // differs only in case
       return x < y ? -1 : 1;
     }

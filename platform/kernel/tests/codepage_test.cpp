@@ -1,0 +1,133 @@
+// Code pages: round trips, Windows' size protocol, default characters and
+// invalid input.
+#include <string>
+
+#include "standin/control.h"
+#include "test_util.h"
+#include "testing/standin_fixture.h"
+#include "win/windows.h"
+
+namespace {
+
+std::u16string ToWide(UINT cp, const std::string &bytes, DWORD flags = 0) {
+  int n = MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+  std::u16string out(size_t(n), u'\0');
+  if (n > 0) {
+    EXPECT_EQ(n, MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), out.data(), n));
+  }
+  return out;
+}
+
+std::string ToBytes(UINT cp, const std::u16string &text, const char *defChar = nullptr, BOOL *usedDefault = nullptr) {
+  int n = WideCharToMultiByte(cp, 0, text.data(), int(text.size()), nullptr, 0, defChar, usedDefault);
+  std::string out(size_t(n), '\0');
+  if (n > 0) {
+    EXPECT_EQ(n, WideCharToMultiByte(cp, 0, text.data(), int(text.size()), out.data(), n, defChar, usedDefault));
+  }
+  return out;
+}
+
+struct RoundTrip {
+  UINT cp;
+  std::string bytes;
+  std::u16string text;
+};
+
+TEST(CodePage, RoundTrips) {
+  const RoundTrip cases[] = {
+      {1252, "\x80", u"\u20AC"},
+      {1252, "\x9F\xE9", u"\u0178\u00E9"},
+      // Bytes the code page leaves undefined map to the C1 controls and back.
+      {1252, "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+      {932, "\x8A\xBF", u"\u6F22"},          // a kanji
+      {932, "\x82\xA0", u"\u3042"},          // hiragana
+      {932, "\xB1\xDF", u"\uFF71\uFF9F"},    // half-width katakana
+      {932, "a\\~", u"a\\~"},
+      {437, "\x80\xB0", u"\u00C7\u2591"},
+      {CP_UTF8, "\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u20AC\U0001F600"},
+      {20127, "plain", u"plain"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_U16EQ(c.text, ToWide(c.cp, c.bytes)) << "code page " << c.cp;
+    EXPECT_EQ(c.bytes, ToBytes(c.cp, c.text)) << "code page " << c.cp;
+  }
+}
+
+TEST(CodePage, SizeProtocol) {
+  // -1 counts the terminator; size 0 asks for the size.
+  EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "abc", -1, nullptr, 0));
+  EXPECT_EQ(3, MultiByteToWideChar(1252, 0, "abc", 3, nullptr, 0));
+  WCHAR w[4];
+  EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "abc", -1, w, 4));
+  EXPECT_U16EQ(u"abc", w);
+  SetLastError(0);
+  EXPECT_EQ(0, MultiByteToWideChar(1252, 0, "abc", -1, w, 3));
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+  EXPECT_EQ(0, MultiByteToWideChar(1252, 0, "abc", 0, w, 4));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(0, MultiByteToWideChar(12345, 0, "abc", -1, w, 4));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+
+  EXPECT_EQ(3, WideCharToMultiByte(932, 0, u"\u6F22", -1, nullptr, 0, nullptr, nullptr));
+  char b[3];
+  EXPECT_EQ(0, WideCharToMultiByte(932, 0, u"\u6F22", -1, b, 2, nullptr, nullptr));
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+  EXPECT_EQ(3, WideCharToMultiByte(932, 0, u"\u6F22", -1, b, 3, nullptr, nullptr));
+  EXPECT_EQ("\x8A\xBF", std::string(b));
+}
+
+TEST(CodePage, DefaultCharacter) {
+  BOOL used = TRUE;
+  EXPECT_EQ("abc", ToBytes(1252, u"abc", nullptr, &used));
+  EXPECT_FALSE(used);
+  EXPECT_EQ("a?b", ToBytes(1252, u"a\u4E00b", nullptr, &used));
+  EXPECT_TRUE(used);
+  EXPECT_EQ("a*b", ToBytes(1252, u"a\u4E00b", "*", &used));
+  EXPECT_EQ("?", ToBytes(1252, u"\U0001F600", nullptr, &used));  // one for the pair
+  EXPECT_EQ("x?", ToBytes(20127, u"x\u00E9", nullptr, &used));
+  // UTF-8 takes no default character.
+  char b[8];
+  EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, 0, u"a", -1, b, 8, nullptr, &used));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST(CodePage, InvalidInput) {
+  // 932: an invalid trail byte gives the default character U+30FB and is then
+  // read on its own; a lead byte at the end gives U+30FB.
+  EXPECT_U16EQ(u"\u30FB a", ToWide(932, "\x81\x20" "a"));
+  EXPECT_U16EQ(u"a\u30FB", ToWide(932, "a\x81"));
+  EXPECT_U16EQ(u"\u30FB", ToWide(932, "\x85\x40"));  // unassigned double-byte code
+  WCHAR w[8];
+  EXPECT_EQ(0, MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "a\x81", 2, w, 8));
+  EXPECT_EQ(DWORD(ERROR_NO_UNICODE_TRANSLATION), GetLastError());
+  // UTF-8: an invalid sequence becomes U+FFFD, or fails when asked.
+  EXPECT_U16EQ(u"\uFFFD(", ToWide(CP_UTF8, "\xC3\x28"));
+  EXPECT_U16EQ(u"\uFFFD", ToWide(CP_UTF8, "\xED\xA0\x80").substr(0, 1));  // encoded surrogate
+  EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC0\xAF", 2, w, 8));
+  EXPECT_EQ(DWORD(ERROR_NO_UNICODE_TRANSLATION), GetLastError());
+  // A lone surrogate becomes U+FFFD in UTF-8, or fails when asked.
+  EXPECT_EQ("\xEF\xBF\xBD", ToBytes(CP_UTF8, std::u16string(1, char16_t(0xD800))));
+  char b[8];
+  const WCHAR lone[] = {0xDC00, 0};
+  EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, b, 8, nullptr, nullptr));
+  EXPECT_EQ(DWORD(ERROR_NO_UNICODE_TRANSLATION), GetLastError());
+}
+
+class AnsiCodePageTest : public StandinTest {};
+
+TEST_F(AnsiCodePageTest, AcpFollowsTheSetting) {
+  EXPECT_EQ(1252u, GetACP());
+  EXPECT_EQ(437u, GetOEMCP());
+  EXPECT_EQ("\x80", ToBytes(CP_ACP, u"\u20AC"));
+  EXPECT_FALSE(Standin_SetAnsiCodePage(1250));
+  ASSERT_TRUE(Standin_SetAnsiCodePage(932));
+  EXPECT_EQ(932u, GetACP());
+  EXPECT_EQ(932u, GetOEMCP());
+  EXPECT_EQ("\x8A\xBF", ToBytes(CP_ACP, u"\u6F22"));
+  EXPECT_EQ("\x8A\xBF", ToBytes(CP_THREAD_ACP, u"\u6F22"));
+  EXPECT_U16EQ(u"\u6F22", Standin_AnsiToUtf16("\x8A\xBF"));
+  Standin_ResetDefaults();
+  EXPECT_EQ(1252u, GetACP());
+}
+
+}  // namespace

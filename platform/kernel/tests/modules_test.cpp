@@ -1,0 +1,276 @@
+// Modules: DllMain protocol, reference counting, case-insensitive paths and
+// sibling loading, file names, exports, data modules, the missing-library
+// control and the detach at process exit.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+
+#include "standin/control.h"
+#include "standin/module.h"
+#include "standin/paths.h"
+#include "test_util.h"
+#include "testing/standin_fixture.h"
+#include "win/wcrt.h"
+#include "win/windows.h"
+
+namespace {
+
+class ModulesTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    for (const char *v : {"TESTDLL_ATTACH", "TESTDLL_DETACH", "FAILDLL_ATTACH", "FAILDLL_DETACH", "TESTDLL_EXIT_MARK"})
+      unsetenv(v);
+  }
+  static std::string DllPosix(const char *file) { return std::string(KERNEL_TEST_DLL_DIR) + "/" + file; }
+  static std::u16string DllWin(const char *file) {
+    std::u16string win;
+    Standin_PosixPathToWin(DllPosix(file).c_str(), win);
+    return win;
+  }
+  static int Counter(const char *name) {
+    const char *v = getenv(name);
+    return v ? atoi(v) : 0;
+  }
+  // Whether the dynamic linker still has the file loaded.
+  static bool StillMapped(const char *file) {
+    void *h = dlopen(DllPosix(file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+  }
+  // Through void (*)(void), which converts to any function type.
+  template <typename F> static F Proc(HMODULE h, const char *name) {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(GetProcAddress(h, name)));
+  }
+};
+
+// Every letter of a path in alternating case.
+std::u16string MixCase(std::u16string s) {
+  bool up = false;
+  for (auto &c : s) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      c = up ? towupper16(c) : towlower16(c);
+      up = !up;
+    }
+  }
+  return s;
+}
+
+TEST_F(ModulesTest, DllMainReturningFalseRefusesTheLoad) {
+  SetLastError(0);
+  EXPECT_EQ(nullptr, LoadLibraryW(DllWin("FAILDLL.DLL").c_str()));
+  EXPECT_EQ(DWORD(ERROR_DLL_INIT_FAILED), GetLastError());
+  EXPECT_EQ(1, Counter("FAILDLL_ATTACH"));
+  EXPECT_EQ(0, Counter("FAILDLL_DETACH"));  // no detach after a refused attach
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"FAILDLL.DLL"));
+  EXPECT_FALSE(StillMapped("FAILDLL.DLL"));
+}
+
+TEST_F(ModulesTest, ReferenceCountingAndDetachAtTheLastFree) {
+  HMODULE a = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  ASSERT_NE(nullptr, a) << GetLastError();
+  HMODULE b = LoadLibraryW(u"testdll");  // a loaded module, by name without extension
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
+  auto instance = Proc<HINSTANCE (*)()>(a, "TestDll_Instance");
+  ASSERT_NE(nullptr, instance);
+  EXPECT_EQ(a, instance());  // DllMain got the module's own handle
+  EXPECT_EQ(a, GetModuleHandleW(u"TestDll.Dll"));
+  StandinModuleInfo info;
+  ASSERT_TRUE(Standin_GetModuleInfo(a, &info));
+  EXPECT_EQ(2, info.refCount);
+  EXPECT_FALSE(info.isDataFile);
+
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_EQ(0, Counter("TESTDLL_DETACH"));
+  EXPECT_EQ(a, GetModuleHandleW(u"TESTDLL.DLL"));
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_EQ(1, Counter("TESTDLL_DETACH"));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"TESTDLL.DLL"));
+  EXPECT_FALSE(StillMapped("TESTDLL.DLL"));
+  EXPECT_FALSE(FreeLibrary(a));  // no longer a module
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+}
+
+TEST_F(ModulesTest, PathsResolveWithoutRegardToCaseAndSiblingsLoadFromDllMain) {
+  std::u16string mixed = MixCase(DllWin("LOADER.DLL"));
+  mixed[0] = u'z';
+  HMODULE loader = LoadLibraryW(mixed.c_str());
+  ASSERT_NE(nullptr, loader) << GetLastError();
+  // LOADER.DLL loaded "tEsTdLl.dll" beside itself and "NoMain" by name.
+  HMODULE sibling = Proc<HMODULE (*)()>(loader, "Loader_Sibling")();
+  HMODULE byName = Proc<HMODULE (*)()>(loader, "Loader_ByName")();
+  EXPECT_EQ(GetModuleHandleW(u"TESTDLL.DLL"), sibling);
+  EXPECT_EQ(GetModuleHandleW(u"nomain.dll"), byName);
+  EXPECT_NE(nullptr, sibling);
+  EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
+  // File names are the Windows path with the case on disk.
+  WCHAR path[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(loader, path, MAX_PATH));
+  EXPECT_U16EQ(DllWin("LOADER.DLL"), path);
+  ASSERT_NE(0u, GetModuleFileNameW(sibling, path, MAX_PATH));
+  EXPECT_U16EQ(DllWin("TESTDLL.DLL"), path);
+  EXPECT_U16EQ(DllWin("TESTDLL.DLL"), Proc<const WCHAR *(*)()>(sibling, "TestDll_PathAtAttach")());
+  // Freeing the loader frees what its DllMain loaded.
+  EXPECT_TRUE(FreeLibrary(loader));
+  EXPECT_EQ(1, Counter("TESTDLL_DETACH"));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"TESTDLL.DLL"));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"NOMAIN.DLL"));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"LOADER.DLL"));
+}
+
+TEST_F(ModulesTest, ModuleFileNames) {
+  HMODULE h = LoadLibraryW(DllWin("NOMAIN.DLL").c_str());
+  ASSERT_NE(nullptr, h);
+  std::u16string full = DllWin("NOMAIN.DLL");
+  WCHAR buf[MAX_PATH];
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  // Too small: truncated, terminated, nSize returned, ERROR_INSUFFICIENT_BUFFER.
+  EXPECT_EQ(10u, GetModuleFileNameW(h, buf, 10));
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+  EXPECT_EQ(0, buf[9]);
+  EXPECT_EQ(u'#', buf[10]);
+  EXPECT_U16EQ(full.substr(0, 9), buf);
+  EXPECT_EQ(full.size(), GetModuleFileNameW(h, buf, DWORD(full.size() + 1)));
+  EXPECT_EQ(DWORD(full.size()), GetModuleFileNameW(h, buf, DWORD(full.size())));  // no room for the terminator
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+  char a[MAX_PATH];
+  EXPECT_EQ(full.size(), GetModuleFileNameA(h, a, MAX_PATH));
+  EXPECT_EQ(U8(full), a);
+  // Null: the executable.
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, buf, MAX_PATH));
+  EXPECT_EQ(u"kernel_tests", std::u16string(buf).substr(std::u16string(buf).find_last_of(u'\\') + 1));
+  EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(nullptr));
+  EXPECT_NE(nullptr, GetModuleHandleW(nullptr));
+  FreeLibrary(h);
+}
+
+TEST_F(ModulesTest, ExportsAreBoundByNameOnly) {
+  HMODULE h = LoadLibraryW(DllWin("NOMAIN.DLL").c_str());
+  ASSERT_NE(nullptr, h);
+  auto value = Proc<int (*)()>(h, "NoMain_Value");
+  ASSERT_NE(nullptr, value);
+  EXPECT_EQ(42, value());
+  SetLastError(0);
+  EXPECT_EQ(nullptr, GetProcAddress(h, "NoMain_Missing"));
+  EXPECT_EQ(DWORD(ERROR_PROC_NOT_FOUND), GetLastError());
+  EXPECT_EQ(nullptr, GetProcAddress(h, "DllMain"));
+  // Not its own export, though reachable through the libraries it uses.
+  EXPECT_EQ(nullptr, GetProcAddress(h, "GetLastError"));
+  EXPECT_EQ(nullptr, GetProcAddress(h, MAKEINTRESOURCEA(1)));
+  EXPECT_EQ(DWORD(ERROR_PROC_NOT_FOUND), GetLastError());
+  FreeLibrary(h);
+}
+
+TEST_F(ModulesTest, MissingAndUnloadableLibraries) {
+  SetLastError(0);
+  EXPECT_EQ(nullptr, LoadLibraryW(u"NOSUCHLIB.DLL"));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  EXPECT_EQ(nullptr, LoadLibraryW(u"C:\\NoDir\\X.DLL"));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  {
+    std::ofstream out(HomeDir() + "/drive_c/Windows/Temp/BOGUS.DLL");
+    out << "this is not a shared object";
+  }
+  EXPECT_EQ(nullptr, LoadLibraryW(u"C:\\Windows\\Temp\\bogus.dll"));
+  EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+  EXPECT_EQ(nullptr, LoadLibraryExW(u"C:\\Windows\\Temp\\BOGUS.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+
+  // The missing-library control: any case, any directory.
+  Standin_SetLibraryMissing(u"testdll.dll", TRUE);
+  EXPECT_EQ(nullptr, LoadLibraryW(DllWin("TESTDLL.DLL").c_str()));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  EXPECT_EQ(nullptr, LoadLibraryW(u"TestDll"));
+  EXPECT_EQ(0, Counter("TESTDLL_ATTACH"));
+  Standin_SetLibraryMissing(u"TESTDLL.DLL", FALSE);
+  HMODULE h = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  EXPECT_NE(nullptr, h);
+  FreeLibrary(h);
+  Standin_SetLibraryMissing(u"Z:\\anywhere\\TESTDLL", TRUE);
+  EXPECT_EQ(nullptr, LoadLibraryW(DllWin("TESTDLL.DLL").c_str()));
+  Standin_ResetDefaults();
+  h = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  EXPECT_NE(nullptr, h);
+  FreeLibrary(h);
+}
+
+TEST_F(ModulesTest, DataModulesRunNoCode) {
+  HMODULE d = LoadLibraryExW(DllWin("TESTDLL.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(0, Counter("TESTDLL_ATTACH"));
+  EXPECT_FALSE(StillMapped("TESTDLL.DLL"));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"TESTDLL.DLL"));  // not an image
+  EXPECT_EQ(nullptr, GetProcAddress(d, "TestDll_Instance"));
+  StandinModuleInfo info;
+  ASSERT_TRUE(Standin_GetModuleInfo(d, &info));
+  EXPECT_TRUE(info.isDataFile);
+  EXPECT_EQ(nullptr, info.dlHandle);
+  EXPECT_EQ(DWORD(LOAD_LIBRARY_AS_DATAFILE), info.loadFlags);
+  const BYTE *base = nullptr;
+  SIZE_T size = 0;
+  ASSERT_TRUE(Standin_MapModuleFile(d, &base, &size));
+  ASSERT_GT(size, 4u);
+  EXPECT_EQ(0, memcmp(base, "\x7F" "ELF", 4));
+  WCHAR path[MAX_PATH];
+  EXPECT_NE(0u, GetModuleFileNameW(d, path, MAX_PATH));
+  EXPECT_TRUE(FreeLibrary(d));
+
+  // A file already loaded as an image gives the image's handle.
+  HMODULE image = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(image, LoadLibraryExW(DllWin("TESTDLL.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  EXPECT_TRUE(FreeLibrary(image));
+  EXPECT_EQ(0, Counter("TESTDLL_DETACH"));
+  EXPECT_TRUE(FreeLibrary(image));
+  EXPECT_EQ(1, Counter("TESTDLL_DETACH"));
+}
+
+TEST_F(ModulesTest, ModuleFromAnAddress) {
+  HMODULE h = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  ASSERT_NE(nullptr, h);
+  FARPROC fn = GetProcAddress(h, "TestDll_Instance");
+  HMODULE found = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(fn), &found));
+  EXPECT_EQ(h, found);
+  StandinModuleInfo info;
+  ASSERT_TRUE(Standin_GetModuleInfo(h, &info));
+  EXPECT_EQ(1, info.refCount);
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(fn), &found));
+  ASSERT_TRUE(Standin_GetModuleInfo(h, &info));
+  EXPECT_EQ(2, info.refCount);
+  FreeLibrary(h);
+  FreeLibrary(h);
+  // An address in the executable, and one in the stand-in itself.
+  static int inExe;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&inExe), &found));
+  EXPECT_EQ(GetModuleHandleW(nullptr), found);
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&GetLastError), &found));
+  WCHAR path[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(found, path, MAX_PATH));
+  EXPECT_NE(std::u16string::npos, std::u16string(path).find(u"libwinstandin"));
+  EXPECT_FALSE(GetModuleHandleExW(0, nullptr, nullptr));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST_F(ModulesTest, ModulesStillLoadedAreDetachedAtProcessExit) {
+  std::string mark = HomeDir() + "/exit-mark";
+  EXPECT_EXIT(
+      {
+        setenv("TESTDLL_EXIT_MARK", mark.c_str(), 1);
+        if (!LoadLibraryW(DllWin("TESTDLL.DLL").c_str())) _exit(3);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(0, access(mark.c_str(), F_OK));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// GoogleTest base fixture for code running on the Windows stand-in.
+//
+// Each test gets a fresh, owner-only temporary state folder (under $TMPDIR or
+// /tmp) and every stand-in setting back at its default; the folder is removed
+// afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class StandinTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The state folder of this test (POSIX path).
+  const std::string &HomeDir() const { return home_; }
+
+ private:
+  std::string home_;
+};
+
+// The output folder of the deliverables: $TAVLIN_BIN_DIR when set, else the
+// build's bin folder.
+std::string TestBinDir();
+
+// The same folder as a Windows path ("Z:\...\bin\"), with a trailing backslash.
+std::u16string TestBinDirWin();
+
+// Removes a POSIX directory tree; true when it is gone.
+bool RemoveTree(const std::string &dir);
