@@ -5,6 +5,8 @@
 #include <ctime>
 #include <thread>
 
+#include <unistd.h>
+
 #include "standin/control.h"
 #include "test_util.h"
 #include "testing/standin_fixture.h"
@@ -269,6 +271,24 @@ TEST(Sync, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
   EXPECT_EQ(9, InterlockedCompareExchange(&v, 1, 8));  // no exchange
   EXPECT_EQ(9, InterlockedCompareExchange(&v, 1, 9));
   EXPECT_EQ(1, v);
+}
+
+TEST(Misc, SystemInformationAndCounters) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  EXPECT_EQ(PROCESSOR_ARCHITECTURE_AMD64, si.u.s.wProcessorArchitecture);
+  EXPECT_GE(si.dwNumberOfProcessors, 1u);
+  EXPECT_GE(si.dwPageSize, 4096u);
+  LARGE_INTEGER f, a, b;
+  ASSERT_TRUE(QueryPerformanceFrequency(&f));
+  EXPECT_EQ(10000000, f.QuadPart);
+  ASSERT_TRUE(QueryPerformanceCounter(&a));
+  ULONGLONG t = GetTickCount64();
+  ASSERT_TRUE(QueryPerformanceCounter(&b));
+  EXPECT_LE(a.QuadPart, b.QuadPart);
+  EXPECT_LE(t, GetTickCount64());
+  EXPECT_EQ(DWORD(getpid()), GetCurrentProcessId());
+  EXPECT_NE(0u, GetCurrentThreadId());
 }
 
 TEST(Misc, GuidsAreRandomVersion4) {
