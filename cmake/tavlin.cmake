@@ -2,12 +2,17 @@
 
 # A deliverable: an ELF shared object carrying the product's exact file name
 # (TAVLIN_X.DLL ...), linked against the Windows stand-in like a system DLL.
+# OUTPUT_DIR puts test doubles and fixture libraries outside the deliverables'
+# folder.
 function(tavlin_add_dll target)
-  cmake_parse_arguments(ARG "" "FILE_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILE_NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${ARG_FILE_NAME}" SUFFIX ".DLL"
-    BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+    BUILD_RPATH "\$ORIGIN;${TAVLIN_BIN_DIR}" INSTALL_RPATH "\$ORIGIN")
+  if(ARG_OUTPUT_DIR)
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} winstandin)
   target_link_options(${target} PRIVATE -Wl,-z,defs)
 endfunction()

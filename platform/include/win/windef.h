@@ -94,7 +94,8 @@ typedef HANDLE HLOCAL;
 typedef HANDLE HGDIOBJ;
 typedef HKEY *PHKEY;
 
-typedef INT_PTR(WINAPI *FARPROC)();
+// Cast to the procedure's own type before calling (void (*)(void) converts to any.)
+typedef void(WINAPI *FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1
