@@ -39,14 +39,14 @@ case "${1:-}" in
   main)
     install_missing
     configure_and_build build
-    ./build/bin/tavlin sample
+    ./build/bin/tavlin describe
     ;;
   test)
     install_missing
     configure_and_build build
     run_tests build
     configure_and_build build-asan -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   *)
     echo "usage: $0 main|test" >&2

@@ -1,0 +1,252 @@
+// The device-description reader, run over every case in both read modes:
+// the whole file in memory, and reading from disk piece by piece.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <standin/paths.h>
+
+#include "testing/standin_fixture.h"
+#include "testing/xdt_fixture.h"
+#include "xdt_reader.h"
+
+namespace {
+
+enum class Mode { Loaded, Unloaded };
+
+class XdtReaderTest : public StandinTest, public ::testing::WithParamInterface<Mode> {
+ protected:
+  // Writes the bytes to a file of the test's folder and opens it in the mode under test.
+  XdtFile *OpenBytes(const std::vector<uint8_t> &bytes) {
+    std::string path = HomeDir() + "/TEST.XDT";
+    EXPECT_TRUE(WriteXdtBytes(path, bytes));
+    std::u16string winPath;
+    EXPECT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
+    XdtFile *pFile = GetParam() == Mode::Loaded ? Xdt_Open(winPath.c_str()) : Xdt_OpenUnloaded(winPath.c_str());
+    EXPECT_NE(pFile, nullptr);
+    if (pFile) {
+      EXPECT_EQ(pFile->pContent != nullptr, GetParam() == Mode::Loaded);
+    }
+    files_.push_back(pFile);
+    return pFile;
+  }
+  XdtFile *OpenSource(std::string_view source) { return OpenBytes(BuildXdtFixture(source)); }
+  void TearDown() override {
+    for (XdtFile *pFile : files_) Xdt_Close(pFile);
+    StandinTest::TearDown();
+  }
+
+  std::vector<XdtFile *> files_;
+};
+
+uint32_t U32(const std::vector<uint8_t> &bytes, size_t at) {
+  uint32_t v;
+  memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+void PutU32(std::vector<uint8_t> &bytes, size_t at, uint32_t v) { memcpy(bytes.data() + at, &v, 4); }
+
+// A string placed right after the 8-byte file header.
+std::vector<uint8_t> StringFile(const std::string &text, bool wide) {
+  std::vector<uint8_t> bytes(8, 0);
+  if (wide) {
+    for (char c : text) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      bytes.push_back(0);
+    }
+    bytes.push_back(0);
+  } else {
+    for (char c : text) bytes.push_back(static_cast<uint8_t>(c));
+  }
+  bytes.push_back(0);
+  return bytes;
+}
+
+constexpr char kTwoSections[] =
+    "section FeatureSetting table\n"
+    "  Staple = Enable\n"
+    "end\n"
+    "section Copies range\n"
+    "  min = 1\n"
+    "  max = 999\n"
+    "  default = 1\n"
+    "end\n";
+
+TEST_P(XdtReaderTest, FileOfOnlyTheHeaderHasNoSections) {
+  XdtFile *pFile = OpenBytes({0, 0, 0, 0, 8, 0, 0, 0});
+  EXPECT_EQ(Xdt_FindSection(pFile, "FeatureSetting"), 0u);
+  EXPECT_EQ(Xdt_NextSection(pFile, 0, nullptr), 0u);
+  XdtSectionHeader header;
+  EXPECT_FALSE(Xdt_ReadSectionHeader(pFile, 0, &header));
+}
+
+TEST_P(XdtReaderTest, SectionNamesMatchWholeAndIgnoringCase) {
+  XdtFile *pFile = OpenSource(kTwoSections);
+  DWORD dwFeature = Xdt_FindSection(pFile, "FeatureSetting");
+  EXPECT_EQ(dwFeature, 8u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "featuresetting"), dwFeature);
+  EXPECT_EQ(Xdt_FindSection(pFile, "COPIES"), 8u + 52 + 12);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Feature"), 0u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "FeatureSettings"), 0u);
+}
+
+TEST_P(XdtReaderTest, SectionAtOrBeyondDirectoryEndIsNotFound) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
+  DWORD dwCopies = 8 + 52 + 12;
+  PutU32(bytes, 4, dwCopies);  // the directory now ends where "Copies" begins
+  XdtFile *pFile = OpenBytes(bytes);
+  EXPECT_EQ(Xdt_FindSection(pFile, "FeatureSetting"), 8u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Copies"), 0u);
+}
+
+TEST_P(XdtReaderTest, ChainThatLoopsOrRunsBackwardsEndsTheSearch) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
+  DWORD dwCopies = 8 + 52 + 12;
+  for (uint32_t next : {8u, dwCopies - 8}) {  // back to itself, back before it
+    std::vector<uint8_t> damaged = bytes;
+    PutU32(damaged, dwCopies + 48, next);
+    XdtFile *pFile = OpenBytes(damaged);
+    EXPECT_EQ(Xdt_FindSection(pFile, "Missing"), 0u) << next;
+    EXPECT_EQ(Xdt_FindSection(pFile, "Copies"), dwCopies) << next;
+  }
+}
+
+TEST_P(XdtReaderTest, AnsiStringsOfAtMost290Characters) {
+  char dest[XDT_STRING_BUFFER];
+  memset(dest, 'x', sizeof(dest));
+  XdtFile *p290 = OpenBytes(StringFile(std::string(290, 'a'), false));
+  ASSERT_TRUE(Xdt_ReadString(p290, 8, dest));
+  EXPECT_EQ(std::string(dest), std::string(290, 'a'));
+
+  memset(dest, 'x', sizeof(dest));
+  XdtFile *p291 = OpenBytes(StringFile(std::string(291, 'a'), false));
+  EXPECT_FALSE(Xdt_ReadString(p291, 8, dest));
+  EXPECT_EQ(dest[0], 'x');  // untouched
+
+  // A string that runs into the end of the file has no terminator.
+  XdtFile *pCut = OpenBytes({0, 0, 0, 0, 8, 0, 0, 0, 'a', 'b'});
+  EXPECT_FALSE(Xdt_ReadString(pCut, 8, dest));
+}
+
+TEST_P(XdtReaderTest, TextsAreCutAt290UnitsAndAnEmptyTextIsRefused) {
+  WCHAR dest[XDT_STRING_BUFFER];
+  XdtFile *pLong = OpenBytes(StringFile(std::string(300, 'w'), true));
+  ASSERT_TRUE(Xdt_ReadWString(pLong, 8, dest));
+  EXPECT_EQ(std::u16string(dest), std::u16string(290, u'w'));
+
+  dest[0] = u'q';
+  XdtFile *pEmpty = OpenBytes(StringFile("", true));
+  EXPECT_FALSE(Xdt_ReadWString(pEmpty, 8, dest));
+  EXPECT_EQ(dest[0], u'q');
+  EXPECT_FALSE(Xdt_ReadWString(pEmpty, 4000, dest));  // past the end
+}
+
+TEST_P(XdtReaderTest, DefaultKeyMustFitBelowTheCapacity) {
+  for (size_t len : {126u, 127u}) {
+    std::string key(len, 'k');
+    XdtFile *pFile = OpenSource("section List items\n  " + key + " = \"x\"\n  default " + key + "\nend\n");
+    char dest[128];
+    memset(dest, 'z', sizeof(dest));
+    BOOL ok = Xdt_GetDefaultKey(pFile, "list", dest, sizeof(dest));
+    EXPECT_EQ(ok, len == 126u) << len;
+    EXPECT_EQ(std::string(dest), ok ? key : std::string());  // zeroed even when refused
+  }
+  XdtFile *pFile = OpenSource(kTwoSections);
+  char dest[128];
+  EXPECT_FALSE(Xdt_GetDefaultKey(pFile, "Missing", dest, sizeof(dest)));
+}
+
+TEST_P(XdtReaderTest, RangeCutShortByTheEndOfTheFileIsRefused) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
+  DWORD dwCopies = 8 + 52 + 12;
+  XdtRangeValues values = {7, 7, 7};
+  XdtFile *pWhole = OpenBytes(bytes);
+  ASSERT_TRUE(Xdt_ReadRange(pWhole, dwCopies + XDT_SECTION_RANGE, &values));
+  EXPECT_EQ(values.nMax, 999);
+  EXPECT_EQ(values.nMin, 1);
+  EXPECT_EQ(values.nDefault, 1);
+
+  bytes.resize(dwCopies + XDT_SECTION_RANGE + 44 + 2);  // half of the default is there
+  XdtFile *pCut = OpenBytes(bytes);
+  values = {7, 7, 7};
+  EXPECT_FALSE(Xdt_ReadRange(pCut, dwCopies + XDT_SECTION_RANGE, &values));
+  EXPECT_EQ(values.nMax, 7);
+  EXPECT_EQ(values.nMin, 7);
+  EXPECT_EQ(values.nDefault, 7);
+}
+
+TEST_P(XdtReaderTest, ReadsPastTheEndDeliverShortCopies) {
+  XdtFile *pFile = OpenBytes({1, 2, 3, 4, 8, 0, 0, 0, 9, 10});
+  uint8_t dest[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(Xdt_Read(pFile, dest, 8, 6), 4u);
+  EXPECT_EQ(dest[0], 0);
+  EXPECT_EQ(dest[3], 10);
+  EXPECT_EQ(dest[4], 0xEE);
+  EXPECT_EQ(Xdt_Read(pFile, dest, 8, 10), 0u);
+  EXPECT_EQ(Xdt_Read(pFile, dest, 8, 1000), 0u);
+  int32_t n = 5;
+  EXPECT_TRUE(Xdt_ReadInt32(pFile, 1000, &n));  // nothing delivered is not a read error
+  EXPECT_EQ(n, 5);
+  uint8_t record[32] = {};
+  EXPECT_FALSE(Xdt_ReadRecord32(pFile, 1000, record));
+  EXPECT_TRUE(Xdt_ReadRecord32(pFile, 6, record));
+}
+
+TEST_P(XdtReaderTest, KeyValueRowsAreWalkedInFileOrder) {
+  XdtFile *pFile = OpenSource(
+      "section RegistryKeySetting table 32 256\n"
+      "  First = one\n"
+      "  VendorName = \"" + std::string(255, 'v') + "\"\n"
+      "end\n");
+  std::vector<std::pair<std::string, std::string>> rows;
+  ASSERT_TRUE(Xdt_ForEachRow(
+      pFile, "registrykeysetting", 288,
+      [](LPCSTR k, LPCSTR v, void *c) {
+        static_cast<std::vector<std::pair<std::string, std::string>> *>(c)->emplace_back(k, v);
+      },
+      &rows));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::make_pair(std::string("First"), std::string("one")));
+  EXPECT_EQ(rows[1].second, std::string(255, 'v'));
+  EXPECT_FALSE(Xdt_ForEachRow(pFile, "Missing", 64, [](LPCSTR, LPCSTR, void *) {}, nullptr));
+}
+
+TEST_P(XdtReaderTest, RowCountsLargerThanTheFileAreBounded) {
+  std::vector<uint8_t> bytes = BuildXdtFixture("section FeatureSetting table\n  Staple = Enable\nend\n");
+  // The table header is the first thing after the directory: make its row count huge.
+  uint32_t dwTable = U32(bytes, U32(bytes, 8 + 52 + 8));
+  PutU32(bytes, dwTable, 0x7FFFFFFF);
+  XdtFile *pFile = OpenBytes(bytes);
+  int cRows = 0;
+  Xdt_ForEachRow(pFile, "FeatureSetting", 64, [](LPCSTR, LPCSTR, void *c) { ++*static_cast<int *>(c); }, &cRows);
+  EXPECT_GE(cRows, 1);
+  EXPECT_LE(cRows, static_cast<int>(bytes.size() / 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),
+                         [](const auto &info) { return info.param == Mode::Loaded ? "Loaded" : "Unloaded"; });
+
+TEST(XdtNumbers, ParseIntAndKeyNumber) {
+  struct {
+    const char *text;
+    int32_t parsed;
+    int32_t keyNumber;
+  } cases[] = {
+      {"Property_10", 0, 10},  {"  -17a", -17, 17},    {"+", 0, 0},
+      {"NoDigits", 0, 0},      {"42", 42, 42},          {"4294967297", 1, 1},  // 32-bit arithmetic wraps
+      {"  +8 ", 8, 8},         {"-", 0, 0},             {"", 0, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Xdt_ParseInt(c.text), c.parsed) << c.text;
+    EXPECT_EQ(Xdt_KeyNumber(c.text), c.keyNumber) << c.text;
+  }
+}
+
+TEST(XdtOpen, MissingFileGivesNull) {
+  EXPECT_EQ(Xdt_Open(u"Z:\\no\\such\\dir\\TAVLIN_D.XDT"), nullptr);
+  EXPECT_EQ(Xdt_OpenUnloaded(u"Z:\\no\\such\\dir\\TAVLIN_D.XDT"), nullptr);
+}
+
+}  // namespace

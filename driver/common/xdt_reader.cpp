@@ -1,0 +1,274 @@
+#include "xdt_reader.h"
+
+#include <cstring>
+
+namespace {
+
+XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
+  auto *pFile = static_cast<XdtFile *>(GlobalAlloc(GPTR, sizeof(XdtFile)));
+  if (!pFile) return nullptr;
+  lstrcpynW(pFile->szPath, pszPath, MAX_PATH);
+  pFile->bUnicodePath = TRUE;
+
+  pFile->hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (pFile->hFile == INVALID_HANDLE_VALUE) {
+    DWORD dwError = GetLastError();
+    GlobalFree(pFile);
+    SetLastError(dwError);
+    return nullptr;
+  }
+  if (!bLoad) return pFile;
+
+  DWORD dwHigh = 0;
+  DWORD dwSize = GetFileSize(pFile->hFile, &dwHigh);
+  if ((dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0) return pFile;
+
+  BYTE *pContent = static_cast<BYTE *>(GlobalAlloc(GPTR, dwSize ? dwSize : 1));
+  if (!pContent) return pFile;
+  DWORD dwTotal = 0;
+  while (dwTotal < dwSize) {
+    DWORD dwRead = 0;
+    if (!ReadFile(pFile->hFile, pContent + dwTotal, dwSize - dwTotal, &dwRead, nullptr)) {
+      GlobalFree(pContent);
+      SetFilePointer(pFile->hFile, 0, nullptr, FILE_BEGIN);
+      return pFile;
+    }
+    if (dwRead == 0) break;
+    dwTotal += dwRead;
+  }
+  pFile->pContent = pContent;
+  pFile->dwSize = dwSize;
+  SetFilePointer(pFile->hFile, 0, nullptr, FILE_BEGIN);
+  return pFile;
+}
+
+// A read that delivered the whole count.
+BOOL ReadExact(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
+  return Xdt_Read(pFile, pDest, cbCount, dwOffset) == cbCount;
+}
+
+// A read that delivered something.
+BOOL ReadSome(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
+  DWORD dwGot = Xdt_Read(pFile, pDest, cbCount, dwOffset);
+  return dwGot != 0 && dwGot != XDT_READ_ERROR;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+XdtFile *Xdt_Open(LPCWSTR pszPath) { return OpenFile(pszPath, TRUE); }
+
+XdtFile *Xdt_OpenUnloaded(LPCWSTR pszPath) { return OpenFile(pszPath, FALSE); }
+
+void Xdt_Close(XdtFile *pFile) {
+  if (!pFile) return;
+  if (pFile->hFile && pFile->hFile != INVALID_HANDLE_VALUE) CloseHandle(pFile->hFile);
+  if (pFile->pContent) GlobalFree(pFile->pContent);
+  GlobalFree(pFile);
+}
+
+DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset) {
+  if (!pFile || !pDest) return 0;
+  if (pFile->pContent) {
+    if (dwOffset >= pFile->dwSize) return 0;
+    DWORD cbCopy = pFile->dwSize - dwOffset;
+    if (cbCopy > cbCount) cbCopy = cbCount;
+    memcpy(pDest, pFile->pContent + dwOffset, cbCopy);
+    return cbCopy;
+  }
+  LONG lHigh = 0;  // with a high part the low part counts as unsigned
+  SetLastError(NO_ERROR);
+  if (SetFilePointer(pFile->hFile, static_cast<LONG>(dwOffset), &lHigh, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return 0;
+  DWORD dwTotal = 0;
+  while (dwTotal < cbCount) {
+    DWORD dwRead = 0;
+    if (!ReadFile(pFile->hFile, static_cast<BYTE *>(pDest) + dwTotal, cbCount - dwTotal, &dwRead, nullptr))
+      return XDT_READ_ERROR;
+    if (dwRead == 0) break;
+    dwTotal += dwRead;
+  }
+  return dwTotal;
+}
+
+BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b) {
+  if (!a || !b) return FALSE;
+  for (; *a && *b; ++a, ++b)
+    if (FoldAscii(*a) != FoldAscii(*b)) return FALSE;
+  return *a == *b;
+}
+
+DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader) {
+  XdtFileHeader header = {};
+  if (!ReadExact(pFile, 0, &header, sizeof(header))) return 0;
+  DWORD dwNext = sizeof(XdtFileHeader);
+  if (dwOffset != 0) {
+    XdtSectionHeader current = {};
+    if (!ReadExact(pFile, dwOffset, &current, sizeof(current))) return 0;
+    // Section headers stand at rising offsets; a chain that turns back (a
+    // damaged file) ends the walk instead of going round for ever.
+    if (current.dwNext >= header.dwDirectoryEnd || current.dwNext <= dwOffset) return 0;
+    dwNext = current.dwNext;
+  }
+  XdtSectionHeader next = {};
+  if (!ReadExact(pFile, dwNext, &next, sizeof(next))) return 0;
+  if (pHeader) *pHeader = next;
+  return dwNext;
+}
+
+DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName) {
+  XdtFileHeader header = {};
+  if (!ReadExact(pFile, 0, &header, sizeof(header))) return 0;
+  XdtSectionHeader section;
+  for (DWORD dwOffset = Xdt_NextSection(pFile, 0, &section); dwOffset != 0;
+       dwOffset = Xdt_NextSection(pFile, dwOffset, &section)) {
+    char szName[sizeof(section.szName) + 1] = {};
+    memcpy(szName, section.szName, sizeof(section.szName));
+    if (Xdt_NameEquals(szName, pszName)) return dwOffset < header.dwDirectoryEnd ? dwOffset : 0;
+  }
+  return 0;
+}
+
+BOOL Xdt_ReadSectionHeader(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader) {
+  if (dwOffset == 0) return FALSE;
+  return ReadSome(pFile, dwOffset, pHeader, sizeof(XdtSectionHeader));
+}
+
+BOOL Xdt_ReadDescriptor(XdtFile *pFile, DWORD dwOffset, XdtDescriptor *pDesc) {
+  return ReadSome(pFile, dwOffset, pDesc, sizeof(XdtDescriptor));
+}
+
+BOOL Xdt_ReadInt32(XdtFile *pFile, DWORD dwOffset, int32_t *pValue) {
+  return Xdt_Read(pFile, pValue, sizeof(int32_t), dwOffset) != XDT_READ_ERROR;
+}
+
+BOOL Xdt_ReadBlock(XdtFile *pFile, DWORD dwOffset, DWORD cbCount, void *pDest) {
+  return Xdt_Read(pFile, pDest, cbCount, dwOffset) != XDT_READ_ERROR;
+}
+
+BOOL Xdt_ReadRecord32(XdtFile *pFile, DWORD dwOffset, void *pDest) { return ReadSome(pFile, dwOffset, pDest, 32); }
+BOOL Xdt_ReadRecord148(XdtFile *pFile, DWORD dwOffset, void *pDest) { return ReadSome(pFile, dwOffset, pDest, 148); }
+BOOL Xdt_ReadRecord156(XdtFile *pFile, DWORD dwOffset, void *pDest) { return ReadSome(pFile, dwOffset, pDest, 156); }
+BOOL Xdt_ReadRecord320(XdtFile *pFile, DWORD dwOffset, void *pDest) { return ReadSome(pFile, dwOffset, pDest, 320); }
+
+BOOL Xdt_ReadRange(XdtFile *pFile, DWORD dwOffset, XdtRangeValues *pValues) {
+  // Read in the record's six pieces; every one must arrive whole.
+  BYTE reserved[12];
+  int32_t nMin = 0, nMax = 0, nDefault = 0;
+  if (!ReadExact(pFile, dwOffset, reserved, 12) || !ReadExact(pFile, dwOffset + 12, reserved, 12) ||
+      !ReadExact(pFile, dwOffset + 24, reserved, 12) || !ReadExact(pFile, dwOffset + 36, &nMin, 4) ||
+      !ReadExact(pFile, dwOffset + 40, &nMax, 4) || !ReadExact(pFile, dwOffset + 44, &nDefault, 4))
+    return FALSE;
+  pValues->nMax = nMax;
+  pValues->nMin = nMin;
+  pValues->nDefault = nDefault;
+  return TRUE;
+}
+
+BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
+  char work[XDT_STRING_BUFFER] = {};
+  for (DWORD i = 0; i < XDT_STRING_BUFFER; ++i) {
+    if (!ReadExact(pFile, dwOffset + i, &work[i], 1)) return FALSE;
+    if (work[i] == 0) {
+      memcpy(pszDest, work, i + 1);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL Xdt_ReadWString(XdtFile *pFile, DWORD dwOffset, WCHAR *pszDest) {
+  WCHAR work[XDT_STRING_BUFFER + 1] = {};
+  DWORD cUnits = 0;
+  while (cUnits < XDT_STRING_BUFFER) {
+    WCHAR unit = 0;
+    if (!ReadExact(pFile, dwOffset + cUnits * 2, &unit, 2)) unit = 0;
+    if (unit == 0) break;
+    work[cUnits++] = unit;
+  }
+  if (cUnits == 0) return FALSE;
+  if (cUnits > XDT_MAX_STRING) cUnits = XDT_MAX_STRING;
+  memcpy(pszDest, work, cUnits * sizeof(WCHAR));
+  pszDest[cUnits] = 0;
+  return TRUE;
+}
+
+BOOL Xdt_OpenSection(XdtFile *pFile, LPCSTR pszName, DWORD *pdwHeader, XdtDescriptor *pDesc) {
+  DWORD dwHeader = Xdt_FindSection(pFile, pszName);
+  XdtSectionHeader header = {};
+  if (!Xdt_ReadSectionHeader(pFile, dwHeader, &header)) return FALSE;
+  *pDesc = {};
+  Xdt_ReadDescriptor(pFile, dwHeader + XDT_SECTION_DESCRIPTOR, pDesc);
+  if (pdwHeader) *pdwHeader = dwHeader;
+  return TRUE;
+}
+
+BOOL Xdt_GetDefaultKey(XdtFile *pFile, LPCSTR pszSection, char *pszDest, DWORD cbDest) {
+  memset(pszDest, 0, cbDest);
+  XdtDescriptor desc = {};
+  if (!Xdt_OpenSection(pFile, pszSection, nullptr, &desc)) return FALSE;
+  XdtItem item = {};
+  Xdt_ReadBlock(pFile, desc.dwDefault, sizeof(item), &item);
+  char szKey[XDT_STRING_BUFFER] = {};
+  if (!Xdt_ReadString(pFile, item.dwKey, szKey)) return FALSE;
+  size_t cch = strlen(szKey);
+  if (cbDest == 0 || cch >= cbDest - 1) return FALSE;
+  memcpy(pszDest, szKey, cch + 1);
+  return TRUE;
+}
+
+int32_t Xdt_ParseInt(LPCSTR pszText) {
+  if (!pszText) return 0;
+  while (*pszText == ' ') ++pszText;
+  BOOL bNegative = FALSE;
+  if (*pszText == '+' || *pszText == '-') bNegative = *pszText++ == '-';
+  uint32_t uValue = 0;  // 32-bit arithmetic that wraps
+  for (; *pszText >= '0' && *pszText <= '9'; ++pszText) uValue = uValue * 10u + static_cast<uint32_t>(*pszText - '0');
+  if (bNegative) uValue = 0u - uValue;
+  return static_cast<int32_t>(uValue);
+}
+
+int32_t Xdt_KeyNumber(LPCSTR pszKey) {
+  if (!pszKey) return 0;
+  for (; *pszKey; ++pszKey)
+    if (*pszKey >= '0' && *pszKey <= '9') return Xdt_ParseInt(pszKey);
+  return 0;
+}
+
+DWORD Xdt_FileSize(XdtFile *pFile) {
+  if (!pFile) return 0;
+  if (pFile->pContent) return pFile->dwSize;
+  DWORD dwHigh = 0;
+  DWORD dwSize = GetFileSize(pFile->hFile, &dwHigh);
+  if (dwSize == INVALID_FILE_SIZE || dwHigh != 0) return 0;
+  return dwSize;
+}
+
+DWORD Xdt_BoundCount(XdtFile *pFile, DWORD dwOffset, DWORD cbElement, DWORD cCount) {
+  DWORD dwSize = Xdt_FileSize(pFile);
+  if (cbElement == 0 || dwOffset >= dwSize) return 0;
+  DWORD cFit = (dwSize - dwOffset) / cbElement;
+  return cCount < cFit ? cCount : cFit;
+}
+
+BOOL Xdt_ForEachRow(XdtFile *pFile, LPCSTR pszSection, DWORD cbRow, XdtRowProc pfnRow, void *pContext) {
+  XdtDescriptor desc = {};
+  if (!Xdt_OpenSection(pFile, pszSection, nullptr, &desc)) return FALSE;
+  int32_t dwTable = 0;
+  Xdt_ReadInt32(pFile, desc.dwItemTable, &dwTable);
+  XdtTableHeader table = {};
+  Xdt_ReadBlock(pFile, static_cast<DWORD>(dwTable), sizeof(table), &table);
+  if (table.nRows <= 0 || cbRow <= 32 || cbRow > 1024) return TRUE;
+  DWORD cRows = Xdt_BoundCount(pFile, table.dwFirstRow, cbRow, static_cast<DWORD>(table.nRows));
+  for (DWORD i = 0; i < cRows; ++i) {
+    char row[1024 + 1] = {};
+    Xdt_ReadBlock(pFile, table.dwFirstRow + i * cbRow, cbRow, row);
+    char szKey[33] = {};
+    memcpy(szKey, row, 32);
+    pfnRow(szKey, row + 32, pContext);  // the value ends within the row: row[cbRow] stays 0
+  }
+  return TRUE;
+}

@@ -1,0 +1,123 @@
+// Library entry and the shared device data of the rendering library.
+#include <cstring>
+
+#include "drender.h"
+#include "module_path.h"
+
+DrenderModule g_Drender = {nullptr, nullptr, nullptr, 0, -1, DRENDER_DEFAULT_COMPANY};
+
+namespace {
+
+typedef DWORD (*PFN_Prc_GetDefaultInPaperKey)(LPSTR pszBuffer, DWORD cbBuffer);
+
+// The locale's default paper key from the user-interface library; FALSE when
+// the library or its export is missing.
+BOOL GetDefaultPaperKey(char *pszKey, DWORD cbKey) {
+  memset(pszKey, 0, cbKey);
+  HMODULE hUi = Mod_LoadSibling(g_Drender.hModule, u"TAVLIN_U.DLL");
+  if (!hUi) return FALSE;
+  BOOL bHaveKey = FALSE;
+  auto pfn = reinterpret_cast<PFN_Prc_GetDefaultInPaperKey>(GetProcAddress(hUi, "Prc_GetDefaultInPaperKey"));
+  if (pfn && pfn(pszKey, cbKey) != 0) bHaveKey = TRUE;
+  pszKey[cbKey - 1] = 0;
+  FreeLibrary(hUi);
+  return bHaveKey;
+}
+
+void FreeDeviceData() {
+  Dev_FreeDeviceModel(g_Drender.pModel);
+  g_Drender.pModel = nullptr;
+  g_Drender.pDeviceOptions = nullptr;
+}
+
+}  // namespace
+
+BOOL Pdev_AcquireDeviceData() {
+  if (g_Drender.pModel) {
+    ++g_Drender.nRefCount;
+    return TRUE;
+  }
+  WCHAR szPath[MAX_PATH];
+  if (!Mod_GetSiblingPath(g_Drender.hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return FALSE;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return FALSE;
+  g_Drender.pModel = Dev_LoadDeviceModel(pFile);
+  if (!g_Drender.pModel) {
+    Xdt_Close(pFile);
+    return FALSE;
+  }
+
+  char szKey[32];
+  BOOL bHaveKey = GetDefaultPaperKey(szKey, sizeof(szKey));
+  int32_t nPaperId = 0;
+  if (Pdev_LookupDefaultPaperId(pFile, g_Drender.pModel, bHaveKey ? szKey : nullptr, &nPaperId))
+    g_Drender.nDefaultPaperId = static_cast<int16_t>(nPaperId);
+
+  ++g_Drender.nRefCount;
+  Dev_LoadVendorName(pFile);
+  Xdt_Close(pFile);
+  return TRUE;
+}
+
+void Pdev_ReleaseDeviceData() {
+  if (g_Drender.nRefCount <= 0) return;
+  if (--g_Drender.nRefCount == 0) FreeDeviceData();
+}
+
+BOOL Pdev_LookupDefaultPaperId(XdtFile *pFile, DeviceModel *, LPCSTR pszKey, int32_t *pnPaperId) {
+  DWORD dwHeader = 0;
+  XdtDescriptor desc;
+  if (!Xdt_OpenSection(pFile, "PaperSize", &dwHeader, &desc)) return FALSE;
+
+  constexpr DWORD kRecordSize = 620;
+  BYTE record[kRecordSize];
+  BOOL bFound = FALSE;
+  if (pszKey) {
+    char szWanted[128] = {};
+    lstrcpynA(szWanted, pszKey, sizeof(szWanted));
+    DWORD cRecords = Xdt_BoundCount(pFile, desc.dwItemTable, sizeof(int32_t), desc.dwCount);
+    for (DWORD i = 0; i < cRecords && !bFound; ++i) {
+      int32_t dwRecord = 0;
+      Xdt_ReadInt32(pFile, desc.dwItemTable + i * 4, &dwRecord);
+      memset(record, 0, sizeof(record));
+      Xdt_ReadBlock(pFile, static_cast<DWORD>(dwRecord), kRecordSize, record);
+      uint32_t dwKey;
+      memcpy(&dwKey, record, 4);
+      char szKey[XDT_STRING_BUFFER] = {};
+      if (Xdt_ReadString(pFile, dwKey, szKey) && Xdt_NameEquals(szKey, szWanted)) bFound = TRUE;
+    }
+  }
+  if (!bFound) {
+    memset(record, 0, sizeof(record));
+    Xdt_ReadBlock(pFile, desc.dwDefault, kRecordSize, record);
+  }
+  if (pnPaperId) memcpy(pnPaperId, record + 16, sizeof(int32_t));
+  return TRUE;
+}
+
+void Dev_LoadVendorName(XdtFile *pFile) {
+  constexpr DWORD kRowSize = 288;  // key char[32], value char[256]
+  Xdt_ForEachRow(
+      pFile, "RegistryKeySetting", kRowSize,
+      [](LPCSTR pszKey, LPCSTR pszValue, void *) {
+        if (!Xdt_NameEquals(pszKey, "VendorName")) return;
+        memset(g_Drender.szCompanyName, 0, sizeof(g_Drender.szCompanyName));
+        WCHAR szName[257] = {};
+        MultiByteToWideChar(CP_ACP, 0, pszValue, -1, szName, 257);
+        lstrcpynW(g_Drender.szCompanyName, szName, 128);
+      },
+      nullptr);
+}
+
+BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+  switch (dwReason) {
+    case DLL_PROCESS_ATTACH:
+      g_Drender.hModule = hInstance;
+      return Pdev_AcquireDeviceData();
+    case DLL_PROCESS_DETACH:
+      Pdev_ReleaseDeviceData();
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}

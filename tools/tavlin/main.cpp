@@ -1,0 +1,58 @@
+// tavlin: the command-line face of the driver package on this platform.
+#include <cstdio>
+#include <cstring>
+
+#include "tavlin.h"
+
+namespace {
+
+struct Command {
+  const char *name;
+  const char *usage;
+  const char *help;
+  int (*run)(const std::vector<std::string> &);
+};
+
+const Command kCommands[] = {
+    {"describe", "describe [FILE.XDT]",
+     "Print a device-description file (sections, items, key/value rows, ranges,\n"
+     "      records) and the device model built from it. FILE.XDT defaults to the\n"
+     "      TAVLIN_D.XDT beside this program.",
+     Cmd_Describe},
+};
+
+void PrintHelp(FILE *out) {
+  fprintf(out, "usage: tavlin COMMAND [ARGS]\n\ncommands:\n");
+  for (const Command &c : kCommands) fprintf(out, "  %s\n      %s\n", c.usage, c.help);
+  fprintf(out, "  --help\n      Show this text.\n");
+}
+
+}  // namespace
+
+int Fail(const std::string &message) {
+  fprintf(stderr, "tavlin: %s\n", message.c_str());
+  return 1;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return 2;
+  }
+  if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") || !strcmp(argv[1], "help")) {
+    PrintHelp(stdout);
+    return 0;
+  }
+  for (const Command &c : kCommands) {
+    if (strcmp(argv[1], c.name) != 0) continue;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const std::string &a : args)
+      if (a == "--help") {
+        printf("usage: tavlin %s\n      %s\n", c.usage, c.help);
+        return 0;
+      }
+    return c.run(args);
+  }
+  fprintf(stderr, "tavlin: unknown command '%s' (see tavlin --help)\n", argv[1]);
+  return 2;
+}

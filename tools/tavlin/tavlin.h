@@ -1,0 +1,11 @@
+// The host program's subcommands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Each subcommand takes its arguments (after its name) and returns the exit code.
+int Cmd_Describe(const std::vector<std::string> &args);
+
+// One clear line on stderr; returns the exit code to use.
+int Fail(const std::string &message);
