@@ -195,6 +195,21 @@ WINAPI_EXPORT BOOL WINAPI SetThreadLocale(LCID lcid) {
   return TRUE;
 }
 
+// Windows' size protocol for a locale value: a number as its DWORD's bytes
+// (LOCALE_RETURN_NUMBER), else the text with its terminator.
+template <typename C>
+static int copyLocaleValue(const std::basic_string<C> &text, DWORD num, bool returnNumber, C *buf, int cch) {
+  int needed = returnNumber ? int(sizeof(DWORD) / sizeof(C)) : int(text.size() + 1);
+  if (cch == 0) return needed;
+  if (cch < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (returnNumber) memcpy(buf, &num, sizeof num);
+  else memcpy(buf, text.c_str(), size_t(needed) * sizeof(C));
+  return needed;
+}
+
 WINAPI_EXPORT int WINAPI GetLocaleInfoW(LCID lcid, LCTYPE lctype, LPWSTR buf, int cch) {
   if (cch < 0 || (cch > 0 && !buf)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -204,24 +219,7 @@ WINAPI_EXPORT int WINAPI GetLocaleInfoW(LCID lcid, LCTYPE lctype, LPWSTR buf, in
   DWORD num = 0;
   bool returnNumber;
   if (!lookup(lcid, lctype, text, num, returnNumber)) return 0;
-  if (returnNumber) {
-    constexpr int kUnits = sizeof(DWORD) / sizeof(WCHAR);
-    if (cch == 0) return kUnits;
-    if (cch < kUnits) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return 0;
-    }
-    memcpy(buf, &num, sizeof num);
-    return kUnits;
-  }
-  int needed = int(text.size() + 1);
-  if (cch == 0) return needed;
-  if (cch < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  memcpy(buf, text.c_str(), size_t(needed) * sizeof(WCHAR));
-  return needed;
+  return copyLocaleValue(text, num, returnNumber, buf, cch);
 }
 
 WINAPI_EXPORT int WINAPI GetLocaleInfoA(LCID lcid, LCTYPE lctype, LPSTR buf, int cch) {
@@ -233,27 +231,13 @@ WINAPI_EXPORT int WINAPI GetLocaleInfoA(LCID lcid, LCTYPE lctype, LPSTR buf, int
   DWORD num = 0;
   bool returnNumber;
   if (!lookup(lcid, lctype, text, num, returnNumber)) return 0;
-  if (returnNumber) {
-    constexpr int kBytes = sizeof(DWORD);
-    if (cch == 0) return kBytes;
-    if (cch < kBytes) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return 0;
-    }
-    memcpy(buf, &num, sizeof num);
-    return kBytes;
+  std::string narrow;
+  if (!returnNumber) {
+    // The text in the locale's ANSI code page when it is available, else the
+    // process's.
+    const LocaleRow *row = findRow(resolveLcid(lcid));
+    UINT cp = (lctype & LOCALE_USE_CP_ACP) || !IsValidCodePage(row->ansiCodePage) ? GetACP() : row->ansiCodePage;
+    narrow = wideToMb(cp, text);
   }
-  // The text in the locale's ANSI code page when it is available, else the
-  // process's.
-  const LocaleRow *row = findRow(resolveLcid(lcid));
-  UINT cp = (lctype & LOCALE_USE_CP_ACP) || !IsValidCodePage(row->ansiCodePage) ? GetACP() : row->ansiCodePage;
-  std::string narrow = wideToMb(cp, text);
-  int needed = int(narrow.size() + 1);
-  if (cch == 0) return needed;
-  if (cch < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  memcpy(buf, narrow.c_str(), size_t(needed));
-  return needed;
+  return copyLocaleValue(narrow, num, returnNumber, buf, cch);
 }
