@@ -81,6 +81,12 @@ static_assert(offsetof(DevDMode, ColorAdjustment) == 1220);
 // with its first 1,024 bytes and "Private DevMode02" with the other 220.
 #define DEVDMODE_PART1_SIZE 1024
 #define DEVDMODE_PART2_SIZE 220
+#define DEVDMODE_PART1_NAME u"Private DevMode01"
+#define DEVDMODE_PART2_NAME u"Private DevMode02"
+static_assert(DEVDMODE_PART1_SIZE + DEVDMODE_PART2_SIZE == sizeof(DevDMode));
+
+// The administrator's default device-option block in the printer's data.
+#define DEFAULT_DEVOPTION_NAME u"DefaultDevOption"
 
 // The library's built-in default device-option block: every tray entry with
 // an empty key, size 9, portrait, media type 256, weight and colour 257; the
@@ -89,3 +95,39 @@ extern DevOption g_DefaultDevOption;
 
 // Puts the built-in default device-option block back to its initial values.
 void Dom_InitDefaultDevOption();
+
+// The halftone and colour defaults that the reset writes into the first 33
+// int32 of DevDMode: halftone flags, pattern size, device pel size, then the
+// colour information (chromaticities of red, green, blue, cyan, magenta,
+// yellow and white, gammas and dye values).
+extern const int32_t g_DevDModeHalftoneDefaults[DEVDMODE_HTINFO_COUNT];
+
+// Writes the 33 halftone and colour defaults. FALSE for a null block.
+BOOL Dom_SetHalftoneDefaults(DevDMode *pDevDMode);
+
+// The reset printer-wide block: all zero, the halftone defaults and a copy of
+// the built-in default device-option block. FALSE for a null block.
+BOOL Dom_ResetDevDMode(DevDMode *pDevDMode);
+
+// The two parts of a DevDMode as they are stored: bytes 0..1023 and the
+// remaining 220 bytes, both pointing into the block.
+struct DevDModeParts {
+  const BYTE *pPart1;
+  DWORD cbPart1;
+  const BYTE *pPart2;
+  DWORD cbPart2;
+};
+
+// Splits a block into its two stored parts. FALSE for a null argument.
+BOOL Dom_SplitDevDMode(const DevDMode *pDevDMode, DevDModeParts *pParts);
+
+// Joins two stored parts into a block. The pair is taken only whole: both
+// parts present, the first of exactly 1,024 bytes and the second of exactly
+// 220 (the only sizes that add up to 1,244 within the two buffers). Otherwise
+// the block is left untouched and the result is FALSE.
+BOOL Dom_JoinDevDMode(DevDMode *pDevDMode, const BYTE *pPart1, DWORD cbPart1, const BYTE *pPart2, DWORD cbPart2);
+
+// The device-option block a Default button takes: the stored administrator
+// default when it is there with exactly 968 bytes (result TRUE), else the
+// built-in default (result FALSE). Nothing is written for a null destination.
+BOOL Dom_TakeDefaultDevOption(DevOption *pDevOption, const BYTE *pStored, DWORD cbStored);
