@@ -475,10 +475,51 @@ DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile) {
   Dev_ReadCopiesRange(pFile, pModel);
   Dev_ReadUserPaperRanges(pFile, pModel);
   Dev_ReadNmeStartNumberRange(pFile, pModel);
+  Dev_ReadNmeDensity(pFile, pModel);
   Dev_ReadDevInfo(pFile, pModel);
   Dev_ReadMachineInfo(pFile, pModel);
   Dev_ReadPaperSizeFigure(pFile, pModel);
+
+  Dev_ReadPaperSizes(pFile, pModel);
+  Dev_ReadOutPaperSizes(pFile, pModel);
+  Dev_ReadMediaTypes(pFile, pModel);
+  Dev_ReadInTrays(pFile, pModel);
+  Dev_ReadAllInTrays(pFile, pModel);      // completes the built-in input-tray table
+  Dev_ReadTrayMediaTypes(pFile, pModel);  // needs the input trays
+  Dev_ReadOutputTrays(pFile, pModel);
+  Dev_ReadMediaWeights(pFile, pModel);
+  Dev_ReadMediaColors(pFile, pModel);
+  Dev_ReadResolutions(pFile, pModel);
+
   Dev_ReadCountry(pFile, pModel);
+
+  Dev_ReadCombinations(pFile, pModel);
+  Dev_ReadFoldings(pFile, pModel);
+  Dev_ReadHolePunches(pFile, pModel);
+  Dev_ReadOutputOrders(pFile, pModel);
+  Dev_ReadPerPagePrintTypes(pFile, pModel);
+  Dev_ReadMediaPrePunched(pFile, pModel);
+  Dev_ReadStaples(pFile, pModel);
+  Dev_ReadPerPageStaples(pFile, pModel);
+  Dev_ReadOutputMethods(pFile, pModel);
+  Dev_ReadOvlFormLocations(pFile, pModel);
+  Dev_ReadProfLocations(pFile, pModel);
+
+  // Tray choices of the special pages, each in the list of its bit.
+  Dev_ReadTrayList(pFile, pModel, "FCoverTray", 1);
+  Dev_ReadTrayList(pFile, pModel, "BCoverTray", 2);
+  Dev_ReadTrayList(pFile, pModel, "SeparatePageTray", 4);
+  Dev_ReadTrayList(pFile, pModel, "OHPIntTray", 8);
+  Dev_ReadTrayList(pFile, pModel, "PIFrontCover", 16);
+  Dev_ReadTrayList(pFile, pModel, "PIBackCover", 32);
+  Dev_ReadTrayList(pFile, pModel, "PerPageListPaperSrc", 64);
+
+  Dev_ReadTabPaperSizes(pFile, pModel);
+  Dev_ReadCollates(pFile, pModel);
+  Dev_ReadOhpInterleaves(pFile, pModel);
+  Dev_ReadPaperArrangements(pFile, pModel);
+  Dev_ReadSmoothingLevels(pFile, pModel);
+  Dev_ReadThinningLevels(pFile, pModel);
 
   XdtRangeValues range;
   Dev_ReadRange(pFile, "Dnst_Density", &range);
@@ -490,6 +531,8 @@ DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile) {
   Dev_ReadRange(pFile, "ColAdj_Contrast", &range);
   pModel->ContrastMax = range.nMax;
   pModel->ContrastMin = range.nMin;
+
+  Dev_ReadBindingEdgesMfp(pFile, pModel);
   return pModel;
 }
 

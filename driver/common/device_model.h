@@ -2,21 +2,8 @@
 // from TAVLIN_D.XDT.
 #pragma once
 
+#include "device_lists.h"
 #include "xdt_reader.h"
-
-// Rows of the option lists; every list is a zero-filled array that ends at
-// the first row whose key is empty.
-struct OptionValueRow;
-struct OptionTextRow;
-struct OptionWideTextRow;
-struct FinishPositionRow;
-struct InTrayRow;
-struct TrayMediaRow;
-struct ResolutionRow;
-struct TabPaperSizeRow;
-struct CollateRow;
-struct OutPaperSizeRow;
-struct PaperSizeRow;
 
 struct MachineInfoEntry {
   char szKey[16];

@@ -24,10 +24,17 @@ BOOL GetDefaultPaperKey(char *pszKey, DWORD cbKey) {
   return bHaveKey;
 }
 
+// The device-option table is the library's own: both pointers name it.
+void SetDeviceOptions(DeviceOptionRow *pTable) {
+  g_Drender.pDeviceOptions = pTable;
+  g_pDeviceOptionTable = pTable;
+}
+
 void FreeDeviceData() {
   Dev_FreeDeviceModel(g_Drender.pModel);
   g_Drender.pModel = nullptr;
-  g_Drender.pDeviceOptions = nullptr;
+  Dev_FreeDeviceOptions(g_Drender.pDeviceOptions);
+  SetDeviceOptions(nullptr);
 }
 
 }  // namespace
@@ -52,6 +59,15 @@ BOOL Pdev_AcquireDeviceData() {
   int32_t nPaperId = 0;
   if (Pdev_LookupDefaultPaperId(pFile, g_Drender.pModel, bHaveKey ? szKey : nullptr, &nPaperId))
     g_Drender.nDefaultPaperId = static_cast<int16_t>(nPaperId);
+
+  // A model without a DeviceOption section has no device options; a section
+  // whose table cannot be built fails the load.
+  SetDeviceOptions(Dev_LoadDeviceOptions(pFile, g_Drender.pModel));
+  if (!g_Drender.pDeviceOptions && Xdt_FindSection(pFile, "DeviceOption") != 0) {
+    FreeDeviceData();
+    Xdt_Close(pFile);
+    return FALSE;
+  }
 
   ++g_Drender.nRefCount;
   Dev_LoadVendorName(pFile);

@@ -5,6 +5,7 @@
 #include <win/winddi.h>
 
 #include "device_model.h"
+#include "device_options.h"
 
 // The device data all device records of the process share: loaded at process
 // attach and held by a reference count that attach and every enabled device
@@ -12,7 +13,7 @@
 struct DrenderModule {
   HMODULE hModule;
   DeviceModel *pModel;
-  void *pDeviceOptions;  // the device-option table
+  DeviceOptionRow *pDeviceOptions;  // the device-option table, also the library's g_pDeviceOptionTable
   LONG nRefCount;
   int16_t nDefaultPaperId;  // -1 until a lookup succeeds
   WCHAR szCompanyName[128];

@@ -80,6 +80,8 @@ class DeviceDataTest : public StandinTest {
     self_ = LoadLibraryW(self.c_str());
     ASSERT_NE(self_, nullptr);
     g_Drender = {};
+    g_pDeviceOptionTable = nullptr;
+    Dom_InitDefaultDevOption();
     g_Drender.hModule = self_;
     g_Drender.nDefaultPaperId = -1;
     lstrcpynW(g_Drender.szCompanyName, DRENDER_DEFAULT_COMPANY, 128);
@@ -193,6 +195,59 @@ TEST_F(DeviceDataTest, CompanyNameSurvivesAReloadWithoutVendorName) {
   WriteData(kPapers);
   ASSERT_TRUE(Pdev_AcquireDeviceData());
   EXPECT_EQ(Company(), u"Earlier");
+}
+
+// An installable option with its values; the file's own record layout.
+constexpr char kDeviceOptions[] =
+    "layout DrenderTestOptionEntry 28\n  str Key @0\n  wstr Text @8\nend\n"
+    "section DeviceOption records DrenderTestOptionEntry\n"
+    "  record\n    Key = OpDuplex\n    Text = \"Duplex unit\"\n  end\nend\n"
+    "section OpDuplex items\n  DisOpDuplex = \"Not installed\"\n  EnaOpDuplex = \"Installed\"\n"
+    "  default EnaOpDuplex\nend\n";
+
+TEST_F(DeviceDataTest, DeviceOptionTableIsSharedDataAndTheLibrarysTable) {
+  WriteData(std::string(kPapers) + kDeviceOptions);
+  ASSERT_TRUE(Attach());
+  ASSERT_NE(g_Drender.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, g_Drender.pDeviceOptions);
+  EXPECT_STREQ(g_Drender.pDeviceOptions[0].szKey, "OpDuplex");
+  EXPECT_EQ(g_DefaultDevOption.nOptionCount, 1);
+  DevOption block = g_DefaultDevOption;
+  EXPECT_TRUE(Dev_IsDeviceOptionValue(&block, g_Drender.pDeviceOptions, "OpDuplex", "EnaOpDuplex"));
+  EXPECT_EQ(Dev_SetDeviceOptionValue(&block, nullptr, "OpDuplex", "DisOpDuplex"), 1);
+  EXPECT_EQ(block.nOptionValue[0], 0);
+
+  DllMain(self_, DLL_PROCESS_DETACH, nullptr);
+  EXPECT_EQ(g_Drender.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, nullptr);
+}
+
+// A model without a DeviceOption section offers no device options; that is
+// no reason to refuse the library.
+TEST_F(DeviceDataTest, WithoutDeviceOptionSectionTheDataLoadsWithoutOptions) {
+  WriteData(kPapers);
+  ASSERT_TRUE(Attach());
+  EXPECT_NE(g_Drender.pModel, nullptr);
+  EXPECT_EQ(g_Drender.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, nullptr);
+  EXPECT_EQ(g_DefaultDevOption.nOptionCount, 0);
+}
+
+// A DeviceOption section whose table cannot be built fails the load and
+// leaves nothing behind.
+TEST_F(DeviceDataTest, AnOptionWithoutItsValuesFailsTheAttach) {
+  WriteData(std::string(kPapers) +
+            "layout DrenderTestOptionEntry 28\n  str Key @0\n  wstr Text @8\nend\n"
+            "section DeviceOption records DrenderTestOptionEntry\n"
+            "  record\n    Key = OpDuplex\n  end\n  record\n    Key = OpHDD\n  end\nend\n"
+            "section OpDuplex items\n  DisOpDuplex = \"Not installed\"\nend\n");
+  EXPECT_FALSE(Attach());
+  EXPECT_EQ(g_Drender.nRefCount, 0);
+  EXPECT_EQ(g_Drender.pModel, nullptr);
+  EXPECT_EQ(g_Drender.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, nullptr);
+  EXPECT_FALSE(Pdev_AcquireDeviceData());  // a device enable fails the same way
+  EXPECT_EQ(g_Drender.nRefCount, 0);
 }
 
 // A device record image with both signatures and its size.
