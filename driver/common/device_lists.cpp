@@ -1,9 +1,12 @@
 #include "device_lists.h"
 
+
 #include <cstring>
 #include <iterator>
 
 #include "device_model.h"
+#include "text_fields.h"
+#include "xdt_sections.h"
 
 // The input trays: key, tray id, device text, and the alias in the
 // FCoverTray, BCoverTray, SeparatePageTray, OHPIntTray, PIFrontCover,
@@ -55,29 +58,6 @@ constexpr DWORD kResolutionRecord = 32;
 constexpr DWORD kTabPaperSizeRecord = 28;
 constexpr DWORD kLargestRecord = kPaperSizeRecord;
 
-// Copies a string, keeping at most cbDest - 1 characters and a terminator.
-void CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
-  size_t cch = strnlen(pszSource, cbDest - 1);
-  memcpy(pszDest, pszSource, cch);
-  pszDest[cch] = 0;
-}
-
-void CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource) {
-  size_t cch = 0;
-  while (cch < cchDest - 1 && pszSource[cch]) ++cch;
-  memcpy(pszDest, pszSource, cch * sizeof(WCHAR));
-  pszDest[cch] = 0;
-}
-
-// Copies a fixed-width text field of a record, which need not be terminated
-// within its width, keeping at most cbDest - 1 characters.
-void CopyFixed(char *pszDest, size_t cbDest, const BYTE *pSource, size_t cbSource) {
-  size_t cch = strnlen(reinterpret_cast<const char *>(pSource), cbSource);
-  if (cch > cbDest - 1) cch = cbDest - 1;
-  memcpy(pszDest, pSource, cch);
-  pszDest[cch] = 0;
-}
-
 int32_t GetInt32(const BYTE *pRecord, size_t offset) {
   int32_t nValue;
   memcpy(&nValue, pRecord + offset, sizeof(nValue));
@@ -86,53 +66,6 @@ int32_t GetInt32(const BYTE *pRecord, size_t offset) {
 
 DWORD GetOffset(const BYTE *pRecord, size_t offset) { return static_cast<DWORD>(GetInt32(pRecord, offset)); }
 
-// The ANSI string at an offset, whole (at most 290 characters); empty when
-// there is none. Offset 0 never designates a string.
-void ReadAnsi(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BUFFER]) {
-  szDest[0] = 0;
-  if (dwOffset != 0) Xdt_ReadString(pFile, dwOffset, szDest);
-}
-
-void ReadWide(XdtFile *pFile, DWORD dwOffset, WCHAR (&szDest)[XDT_STRING_BUFFER]) {
-  szDest[0] = 0;
-  if (dwOffset != 0) Xdt_ReadWString(pFile, dwOffset, szDest);
-}
-
-// Reads a display text into a row field, cut to the field's width.
-void ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
-  WCHAR szText[XDT_STRING_BUFFER];
-  ReadWide(pFile, dwOffset, szText);
-  CopyWide(pszField, cchField, szText);
-}
-
-// Reads a record of cbRecord bytes into a zero-filled buffer; FALSE when
-// nothing could be read.
-BOOL ReadRecord(XdtFile *pFile, DWORD dwOffset, BYTE *pRecord, DWORD cbRecord) {
-  memset(pRecord, 0, cbRecord);
-  if (dwOffset == 0) return FALSE;
-  DWORD dwGot = Xdt_Read(pFile, pRecord, cbRecord, dwOffset);
-  return dwGot != 0 && dwGot != XDT_READ_ERROR;
-}
-
-// A section's entries as its item table lists them, the count bounded by the
-// file so that a damaged count cannot run a reader long.
-struct SectionEntries {
-  DWORD dwHeader;
-  XdtDescriptor desc;
-  DWORD cEntries;
-};
-
-BOOL OpenEntries(XdtFile *pFile, LPCSTR pszSection, SectionEntries *pEntries) {
-  if (!Xdt_OpenSection(pFile, pszSection, &pEntries->dwHeader, &pEntries->desc)) return FALSE;
-  pEntries->cEntries = Xdt_BoundCount(pFile, pEntries->desc.dwItemTable, sizeof(int32_t), pEntries->desc.dwCount);
-  return TRUE;
-}
-
-DWORD EntryOffset(XdtFile *pFile, const SectionEntries &entries, DWORD i) {
-  int32_t dwEntry = 0;
-  Xdt_ReadInt32(pFile, entries.desc.dwItemTable + i * sizeof(int32_t), &dwEntry);
-  return static_cast<DWORD>(dwEntry);
-}
 
 template <class Row>
 Row *AllocRows(DWORD cRows) {
@@ -152,10 +85,10 @@ void StoreList(Row *&pField, Row *pList) {
 template <class Row>
 void FillCommon(XdtFile *pFile, Row &row, const BYTE *pRecord, size_t valueOffset,
                 char (&szFullKey)[XDT_STRING_BUFFER]) {
-  ReadAnsi(pFile, GetOffset(pRecord, 0), szFullKey);
-  CopyAnsi(row.szKey, sizeof(row.szKey), szFullKey);
+  Xdt_ReadAnsiAt(pFile, GetOffset(pRecord, 0), szFullKey);
+  Str_CopyAnsi(row.szKey, sizeof(row.szKey), szFullKey);
   if constexpr (requires { row.szText; })
-    ReadTextField(pFile, GetOffset(pRecord, 8), row.szText, std::size(row.szText));
+    Xdt_ReadTextField(pFile, GetOffset(pRecord, 8), row.szText, std::size(row.szText));
   row.nValue = GetInt32(pRecord, valueOffset);
 }
 
@@ -165,8 +98,8 @@ void FillCommon(XdtFile *pFile, Row &row, const BYTE *pRecord, size_t valueOffse
 template <class Row, class Fill>
 Row *ReadRecordList(XdtFile *pFile, LPCSTR pszSection, DWORD cbRecord, uint32_t dwRowSize, int16_t nIcon,
                     BOOL bSizeInClosingRow, Fill fill) {
-  SectionEntries entries;
-  if (!OpenEntries(pFile, pszSection, &entries)) return nullptr;
+  XdtEntries entries;
+  if (!Xdt_OpenEntries(pFile, pszSection, &entries)) return nullptr;
   Row *pRows = AllocRows<Row>(entries.cEntries + 1);
   if (!pRows) return nullptr;
   BYTE record[kLargestRecord];
@@ -174,7 +107,7 @@ Row *ReadRecordList(XdtFile *pFile, LPCSTR pszSection, DWORD cbRecord, uint32_t 
     Row &row = pRows[i];
     row.dwSize = dwRowSize;
     row.nIcon = nIcon;
-    if (ReadRecord(pFile, EntryOffset(pFile, entries, i), record, cbRecord)) fill(row, record, i);
+    if (Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), record, cbRecord)) fill(row, record, i);
   }
   if (bSizeInClosingRow) pRows[entries.cEntries].dwSize = dwRowSize;
   return pRows;
@@ -188,7 +121,7 @@ Row *ReadOptionRecords(XdtFile *pFile, LPCSTR pszSection, uint32_t dwRowSize, in
                              [pFile](Row &row, const BYTE *pRecord, DWORD) {
                                char szKey[XDT_STRING_BUFFER];
                                FillCommon(pFile, row, pRecord, 12, szKey);
-                               CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 16, 128);
+                               Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 16, 128);
                              });
 }
 
@@ -196,8 +129,8 @@ Row *ReadOptionRecords(XdtFile *pFile, LPCSTR pszSection, uint32_t dwRowSize, in
 // item table, its value given by the list's rule from the item's whole key.
 template <class ValueRule>
 OptionValueRow *ReadItemList(XdtFile *pFile, LPCSTR pszSection, ValueRule valueOf) {
-  SectionEntries entries;
-  if (!OpenEntries(pFile, pszSection, &entries)) return nullptr;
+  XdtEntries entries;
+  if (!Xdt_OpenEntries(pFile, pszSection, &entries)) return nullptr;
   OptionValueRow *pRows = AllocRows<OptionValueRow>(entries.cEntries + 1);
   if (!pRows) return nullptr;
   for (DWORD i = 0; i < entries.cEntries; ++i) {
@@ -205,11 +138,11 @@ OptionValueRow *ReadItemList(XdtFile *pFile, LPCSTR pszSection, ValueRule valueO
     row.dwSize = OPTION_VALUE_ROW_SIZE;
     row.nIcon = OPTION_ROW_ICON;
     XdtItem item;
-    if (!ReadRecord(pFile, EntryOffset(pFile, entries, i), reinterpret_cast<BYTE *>(&item), sizeof(item))) continue;
+    if (!Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), reinterpret_cast<BYTE *>(&item), sizeof(item))) continue;
     char szKey[XDT_STRING_BUFFER];
-    ReadAnsi(pFile, item.dwKey, szKey);
-    CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
-    ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
+    Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
+    Str_CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
+    Xdt_ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
     row.nValue = valueOf(static_cast<LPCSTR>(szKey));
   }
   return pRows;
@@ -288,13 +221,13 @@ void Dev_ReadPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
     if (row.bMargins) memcpy(row.Margins, pRecord + 136, sizeof(row.Margins));
     if (row.bAreas) memcpy(row.Areas, pRecord + 152, sizeof(row.Areas));
     if (row.bExtents) memcpy(row.Extents, pRecord + 272, sizeof(row.Extents));
-    ReadTextField(pFile, GetOffset(pRecord, 308), row.szSecondText, std::size(row.szSecondText));
+    Xdt_ReadTextField(pFile, GetOffset(pRecord, 308), row.szSecondText, std::size(row.szSecondText));
     memcpy(row.szSecondTextCopy, row.szSecondText, sizeof(row.szSecondText));
-    CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 312, 128);
+    Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 312, 128);
     memcpy(row.Values, pRecord + 440, sizeof(row.Values));
-    CopyFixed(row.szCounterpartName, sizeof(row.szCounterpartName), pRecord + 448, 32);
+    Str_CopyFixed(row.szCounterpartName, sizeof(row.szCounterpartName), pRecord + 448, 32);
     memcpy(row.CounterpartValues, pRecord + 480, sizeof(row.CounterpartValues));
-    CopyFixed(row.szCounterpartText, sizeof(row.szCounterpartText), pRecord + 492, 128);
+    Str_CopyFixed(row.szCounterpartText, sizeof(row.szCounterpartText), pRecord + 492, 128);
     row.bCounterpart = row.szCounterpartName[0] != 0 && row.CounterpartValues[0] != 0 &&
                        row.CounterpartValues[1] != 0 && row.CounterpartValues[2] != 0 && row.szCounterpartText[0] != 0;
 
@@ -318,7 +251,7 @@ void Dev_ReadOutPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
     char szKey[XDT_STRING_BUFFER];
     FillCommon(pFile, row, pRecord, 16, szKey);
     memcpy(row.szTextCopy, row.szText, sizeof(row.szText));
-    ReadTextField(pFile, GetOffset(pRecord, 308), row.szSecondText, std::size(row.szSecondText));
+    Xdt_ReadTextField(pFile, GetOffset(pRecord, 308), row.szSecondText, std::size(row.szSecondText));
     memcpy(row.szSecondTextCopy, row.szSecondText, sizeof(row.szSecondText));
     memcpy(row.Values, pRecord + 312, sizeof(row.Values));
   };
@@ -332,7 +265,7 @@ void Dev_ReadMediaTypes(XdtFile *pFile, DeviceModel *pModel) {
   auto fill = [pFile](OptionTextRow &row, const BYTE *pRecord, DWORD) {
     char szKey[XDT_STRING_BUFFER];
     FillCommon(pFile, row, pRecord, 12, szKey);
-    CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 28, 128);
+    Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 28, 128);
   };
   StoreList(pModel->MediaTypeList, ReadRecordList<OptionTextRow>(pFile, "MediaType", kTrayRecord, OPTION_TEXT_ROW_SIZE,
                                                                  OPTION_ROW_ICON, TRUE, fill));
@@ -341,7 +274,7 @@ void Dev_ReadMediaTypes(XdtFile *pFile, DeviceModel *pModel) {
 void Dev_ReadInTrays(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
   auto fill = [pFile](InTrayRow &row, const BYTE *pRecord, DWORD) {
-    CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 28, 128);
+    Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 28, 128);
     if (GetInt32(pRecord, 24) == 0) {
       row.nIcon = 0;  // a row with only its device text
       return;
@@ -358,17 +291,17 @@ void Dev_ReadAllInTrays(XdtFile *pFile, DeviceModel *pModel) {
   // The table describes this file's trays only: a model built again (the
   // rendering library reloads its device data) starts from the built-in rows.
   Dev_ResetInputTrayTable();
-  SectionEntries entries;
-  if (!OpenEntries(pFile, "ALL_InTray", &entries)) return;
+  XdtEntries entries;
+  if (!Xdt_OpenEntries(pFile, "ALL_InTray", &entries)) return;
   BYTE record[kTrayRecord];
   for (DWORD i = 0; i < entries.cEntries; ++i) {
-    if (!ReadRecord(pFile, EntryOffset(pFile, entries, i), record, kTrayRecord)) continue;
+    if (!Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), record, kTrayRecord)) continue;
     char szKey[XDT_STRING_BUFFER];
-    ReadAnsi(pFile, GetOffset(record, 0), szKey);
+    Xdt_ReadAnsiAt(pFile, GetOffset(record, 0), szKey);
     if (!szKey[0]) continue;
     for (InputTrayEntry *pTray = InputTrayTable; pTray->szKey[0]; ++pTray) {
       if (!Xdt_NameEquals(pTray->szKey, szKey)) continue;
-      CopyFixed(pTray->szDeviceText, sizeof(pTray->szDeviceText), record + 28, 128);
+      Str_CopyFixed(pTray->szDeviceText, sizeof(pTray->szDeviceText), record + 28, 128);
       pTray->nTrayId = static_cast<int16_t>(GetInt32(record, 12));
       break;
     }
@@ -402,18 +335,18 @@ void Dev_ReadTrayMediaTypes(XdtFile *pFile, DeviceModel *pModel) {
   DWORD dwItem = header.dwFirstItem;
   for (DWORD n = 0; n < cItems && dwItem != 0; ++n) {
     XdtItem item;
-    if (!ReadRecord(pFile, dwItem, reinterpret_cast<BYTE *>(&item), sizeof(item))) break;
+    if (!Xdt_ReadElement(pFile, dwItem, reinterpret_cast<BYTE *>(&item), sizeof(item))) break;
     dwItem = item.dwNext;
     char szKey[XDT_STRING_BUFFER];
-    ReadAnsi(pFile, item.dwKey, szKey);
+    Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
     size_t cchKey = strlen(szKey);
     if (cchKey == 0) continue;
     for (DWORD i = 0; i < cTrays; ++i) {
       TrayMediaRow &row = pRows[i];
       size_t cchRow = strlen(row.szKey);
       if (cchRow == 0 || cchRow >= cchKey || !EndsWith(szKey, cchKey, row.szKey, cchRow)) continue;
-      CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
-      ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
+      Str_CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
+      Xdt_ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
       break;
     }
   }
@@ -537,8 +470,8 @@ void Dev_ReadCollates(XdtFile *pFile, DeviceModel *pModel) {
     char szKey[XDT_STRING_BUFFER];
     FillCommon(pFile, row, pRecord, 12, szKey);
     row.nSecondValue = GetInt32(pRecord, 24);
-    CopyFixed(row.szTextA, sizeof(row.szTextA), pRecord + 28, 64);
-    CopyFixed(row.szTextB, sizeof(row.szTextB), pRecord + 92, 64);
+    Str_CopyFixed(row.szTextA, sizeof(row.szTextA), pRecord + 28, 64);
+    Str_CopyFixed(row.szTextB, sizeof(row.szTextB), pRecord + 92, 64);
   };
   StoreList(pModel->CollateList, ReadRecordList<CollateRow>(pFile, "Collate", kCollateRecord, COLLATE_ROW_SIZE,
                                                             OPTION_ROW_ICON, TRUE, fill));

@@ -1,87 +1,19 @@
 #include "device_options.h"
 
+
 #include <cstring>
 #include <iterator>
 
 #include "device_model.h"
+#include "text_fields.h"
+#include "xdt_sections.h"
 
 DeviceOptionRow *g_pDeviceOptionTable = nullptr;
 
 namespace {
 
 constexpr DWORD kDeviceOptionRecord = 28;  // key, reserved, display text, 16 bytes not read
-constexpr DWORD kTextBuffer = 512;         // room for any text of the file
 
-// Copies a string, keeping at most cbDest - 1 characters and a terminator.
-void CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
-  size_t cch = strnlen(pszSource, cbDest - 1);
-  memcpy(pszDest, pszSource, cch);
-  pszDest[cch] = 0;
-}
-
-void CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource) {
-  size_t cch = 0;
-  while (pszSource && cch < cchDest - 1 && pszSource[cch]) ++cch;
-  if (cch) memcpy(pszDest, pszSource, cch * sizeof(WCHAR));
-  pszDest[cch] = 0;
-}
-
-// The ANSI string at an offset (at most 290 characters); empty when there is
-// none. Offset 0 never designates a string.
-void ReadAnsi(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BUFFER]) {
-  szDest[0] = 0;
-  if (dwOffset != 0) Xdt_ReadString(pFile, dwOffset, szDest);
-}
-
-void ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
-  WCHAR szText[kTextBuffer] = {};
-  if (dwOffset != 0) Xdt_ReadWString(pFile, dwOffset, szText);
-  CopyWide(pszField, cchField, szText);
-}
-
-// Reads cb bytes at an offset into a zero-filled destination; FALSE when
-// nothing could be read.
-BOOL ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb) {
-  memset(pDest, 0, cb);
-  if (dwOffset == 0) return FALSE;
-  DWORD dwGot = Xdt_Read(pFile, pDest, cb, dwOffset);
-  return dwGot != 0 && dwGot != XDT_READ_ERROR;
-}
-
-// The int32 at a field of a record; 0 when the record is absent or the field
-// cannot be read.
-int32_t ReadRecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField) {
-  int32_t nValue = 0;
-  if (dwRecord != 0 && dwRecord <= 0xFFFFFFFFu - dwField) Xdt_ReadInt32(pFile, dwRecord + dwField, &nValue);
-  return nValue;
-}
-
-// A section's item table with its count bounded by the file.
-struct SectionEntries {
-  DWORD dwHeader;
-  XdtDescriptor desc;
-  DWORD cEntries;
-};
-
-BOOL OpenEntries(XdtFile *pFile, LPCSTR pszSection, SectionEntries *pEntries) {
-  if (!Xdt_OpenSection(pFile, pszSection, &pEntries->dwHeader, &pEntries->desc)) return FALSE;
-  pEntries->cEntries = Xdt_BoundCount(pFile, pEntries->desc.dwItemTable, sizeof(int32_t), pEntries->desc.dwCount);
-  return TRUE;
-}
-
-DWORD EntryOffset(XdtFile *pFile, const SectionEntries &entries, DWORD i) {
-  int32_t dwEntry = 0;
-  Xdt_ReadInt32(pFile, entries.desc.dwItemTable + i * sizeof(int32_t), &dwEntry);
-  return static_cast<DWORD>(dwEntry);
-}
-
-// The value (record offset 12) of a section's default record; 0 without it.
-int32_t SectionDefaultValue(XdtFile *pFile, LPCSTR pszSection, BOOL *pbSection = nullptr) {
-  SectionEntries entries;
-  BOOL bSection = OpenEntries(pFile, pszSection, &entries);
-  if (pbSection) *pbSection = bSection;
-  return bSection ? ReadRecordInt32(pFile, entries.desc.dwDefault, 12) : 0;
-}
 
 template <class Row>
 Row *AllocRows(DWORD cRows) {
@@ -102,7 +34,7 @@ BOOL FillNamedRow(OptionValueRow *pRow, XdtFile *pFile, LPCSTR pszSection, LPCST
   WCHAR szText[MEDIA_TYPE_TEXT_CHARS];
   if (!Dev_GetSectionItemText(pFile, pszSection, pszKey, szText)) return FALSE;
   OptionValueRow source = {};
-  CopyAnsi(source.szKey, sizeof(source.szKey), pszKey);
+  Str_CopyAnsi(source.szKey, sizeof(source.szKey), pszKey);
   source.nValue = nValue;
   Dev_CopyOptionRow(pRow, &source, szText);
   return TRUE;
@@ -143,11 +75,11 @@ BOOL Dev_GetSectionItemText(XdtFile *pFile, LPCSTR pszSection, LPCSTR pszKey, WC
   DWORD dwItem = header.dwFirstItem;
   for (DWORD n = 0; n < cItems && dwItem != 0; ++n) {
     XdtItem item;
-    if (!ReadElement(pFile, dwItem, &item, sizeof(item))) break;
+    if (!Xdt_ReadElement(pFile, dwItem, &item, sizeof(item))) break;
     char szKey[XDT_STRING_BUFFER];
-    ReadAnsi(pFile, item.dwKey, szKey);
+    Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
     if (Xdt_NameEquals(szKey, pszKey)) {
-      ReadTextField(pFile, item.dwText, szText, MEDIA_TYPE_TEXT_CHARS);
+      Xdt_ReadTextField(pFile, item.dwText, szText, MEDIA_TYPE_TEXT_CHARS);
       return szText[0] != 0;
     }
     dwItem = item.dwNext;
@@ -163,10 +95,10 @@ void Dev_CopyOptionRow(OptionValueRow *pDest, const OptionValueRow *pSource, LPC
   // The source may be a row of any list type: its leading fields are read as
   // bytes at the places every row type keeps them.
   const BYTE *pBytes = reinterpret_cast<const BYTE *>(pSource);
-  CopyAnsi(pDest->szKey, sizeof(pDest->szKey),
+  Str_CopyAnsi(pDest->szKey, sizeof(pDest->szKey),
            reinterpret_cast<const char *>(pBytes + offsetof(OptionValueRow, szKey)));
   memcpy(&pDest->nValue, pBytes + offsetof(OptionValueRow, nValue), sizeof(pDest->nValue));
-  CopyWide(pDest->szText, std::size(pDest->szText), pszText);
+  Str_CopyWide(pDest->szText, std::size(pDest->szText), pszText);
 }
 
 void Dev_BuildOrientationList(XdtFile *pFile, const DeviceModel *, OptionValueRow *pRows) {
@@ -219,13 +151,13 @@ void Dev_FreeMediaTypeLists(MediaTypeListSet *pSet) {
 
 OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, LPCSTR pszOptionKey,
                                      int32_t *pnDefault) {
-  SectionEntries entries;
+  XdtEntries entries;
   // An empty key names no section.
-  if (!pszOptionKey || !pszOptionKey[0] || !OpenEntries(pFile, pszOptionKey, &entries)) return nullptr;
+  if (!pszOptionKey || !pszOptionKey[0] || !Xdt_OpenEntries(pFile, pszOptionKey, &entries)) return nullptr;
 
   char szDefault[XDT_STRING_BUFFER] = {};
   XdtItem item;
-  if (ReadElement(pFile, entries.desc.dwDefault, &item, sizeof(item))) ReadAnsi(pFile, item.dwKey, szDefault);
+  if (Xdt_ReadElement(pFile, entries.desc.dwDefault, &item, sizeof(item))) Xdt_ReadAnsiAt(pFile, item.dwKey, szDefault);
 
   OptionValueRow *pRows = AllocRows<OptionValueRow>(entries.cEntries + 1);
   if (!pRows) return nullptr;
@@ -235,16 +167,16 @@ OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, 
   DWORD p = 0;
   for (DWORD i = 0; i < entries.cEntries; ++i) {
     char szKey[XDT_STRING_BUFFER] = {};
-    BOOL bItem = ReadElement(pFile, EntryOffset(pFile, entries, i), &item, sizeof(item));
-    if (bItem) ReadAnsi(pFile, item.dwKey, szKey);
+    BOOL bItem = Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), &item, sizeof(item));
+    if (bItem) Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
     if (bDropInterim && Xdt_NameEquals(szKey, "DevUserAuthentic_InterSV")) continue;
     OptionValueRow &row = pRows[p];
     row.dwSize = OPTION_VALUE_ROW_SIZE;
     row.nValue = static_cast<int32_t>(p);
     row.nIcon = OPTION_ROW_ICON;
     if (bItem) {
-      CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
-      ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
+      Str_CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
+      Xdt_ReadTextField(pFile, item.dwText, row.szText, std::size(row.szText));
       if (pnDefault && szDefault[0] && Xdt_NameEquals(szKey, szDefault)) *pnDefault = static_cast<int32_t>(p);
     }
     ++p;
@@ -255,8 +187,8 @@ OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, 
 
 DeviceOptionRow *Dev_LoadDeviceOptions(XdtFile *pFile, const DeviceModel *pModel) {
   ClearOptionDefaults();
-  SectionEntries entries;
-  if (!OpenEntries(pFile, "DeviceOption", &entries)) return nullptr;
+  XdtEntries entries;
+  if (!Xdt_OpenEntries(pFile, "DeviceOption", &entries)) return nullptr;
   DeviceOptionRow *pTable = AllocRows<DeviceOptionRow>(entries.cEntries + 1);
   if (!pTable) return nullptr;
   for (DWORD i = 0; i < entries.cEntries; ++i) {
@@ -264,14 +196,14 @@ DeviceOptionRow *Dev_LoadDeviceOptions(XdtFile *pFile, const DeviceModel *pModel
     row.dwSize = DEVICE_OPTION_ROW_SIZE;
     row.nIndex = static_cast<int32_t>(i);
     BYTE record[kDeviceOptionRecord];
-    if (ReadElement(pFile, EntryOffset(pFile, entries, i), record, sizeof(record))) {
+    if (Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), record, sizeof(record))) {
       DWORD dwKey, dwText;
       memcpy(&dwKey, record, sizeof(dwKey));
       memcpy(&dwText, record + 8, sizeof(dwText));
       char szKey[XDT_STRING_BUFFER];
-      ReadAnsi(pFile, dwKey, szKey);
-      CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
-      ReadTextField(pFile, dwText, row.szText, std::size(row.szText));
+      Xdt_ReadAnsiAt(pFile, dwKey, szKey);
+      Str_CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
+      Xdt_ReadTextField(pFile, dwText, row.szText, std::size(row.szText));
     }
     // Only the first 64 options have a slot in the device-option block.
     int32_t *pnDefault = i < DEVOPTION_MAX_OPTIONS ? &g_DefaultDevOption.nOptionValue[i] : nullptr;
@@ -298,26 +230,26 @@ void Dev_FreeDeviceOptions(DeviceOptionRow *pTable) {
 void Dev_ApplyLocaleDefaults(XdtFile *pFile, LPCSTR pszPaperKey) {
   // The locale's paper, else the section's default paper.
   int32_t nPaper = 0;
-  SectionEntries papers;
-  if (OpenEntries(pFile, "PaperSize", &papers)) {
+  XdtEntries papers;
+  if (Xdt_OpenEntries(pFile, "PaperSize", &papers)) {
     BOOL bFound = FALSE;
     if (pszPaperKey && pszPaperKey[0]) {
       for (DWORD i = 0; i < papers.cEntries && !bFound; ++i) {
-        DWORD dwRecord = EntryOffset(pFile, papers, i);
+        DWORD dwRecord = Xdt_EntryOffset(pFile, papers, i);
         char szKey[XDT_STRING_BUFFER];
-        ReadAnsi(pFile, static_cast<DWORD>(ReadRecordInt32(pFile, dwRecord, 0)), szKey);
+        Xdt_ReadAnsiAt(pFile, static_cast<DWORD>(Xdt_RecordInt32(pFile, dwRecord, 0)), szKey);
         if (szKey[0] && Xdt_NameEquals(szKey, pszPaperKey)) {
-          nPaper = ReadRecordInt32(pFile, dwRecord, 16);
+          nPaper = Xdt_RecordInt32(pFile, dwRecord, 16);
           bFound = TRUE;
         }
       }
     }
-    if (!bFound) nPaper = ReadRecordInt32(pFile, papers.desc.dwDefault, 16);
+    if (!bFound) nPaper = Xdt_RecordInt32(pFile, papers.desc.dwDefault, 16);
   }
-  int32_t nMediaType = SectionDefaultValue(pFile, "MediaType");
-  int32_t nWeight = SectionDefaultValue(pFile, "MediaWeight");
-  int32_t nColor = SectionDefaultValue(pFile, "MediaColor");
-  int32_t nHole = SectionDefaultValue(pFile, "MediaPrePunched");
+  int32_t nMediaType = Xdt_SectionDefaultValue(pFile, "MediaType");
+  int32_t nWeight = Xdt_SectionDefaultValue(pFile, "MediaWeight");
+  int32_t nColor = Xdt_SectionDefaultValue(pFile, "MediaColor");
+  int32_t nHole = Xdt_SectionDefaultValue(pFile, "MediaPrePunched");
 
   // A zero default leaves the tray entries' value.
   for (TrayMediaEntry &entry : g_DefaultDevOption.TrayMedia) {
@@ -329,11 +261,11 @@ void Dev_ApplyLocaleDefaults(XdtFile *pFile, LPCSTR pszPaperKey) {
   }
 
   BOOL bSection = FALSE;
-  int32_t nValue = SectionDefaultValue(pFile, "AutoAcquisition", &bSection);
+  int32_t nValue = Xdt_SectionDefaultValue(pFile, "AutoAcquisition", &bSection);
   if (bSection) g_DefaultDevOption.bAutoAcquisition = static_cast<int16_t>(nValue);
-  nValue = SectionDefaultValue(pFile, "EMFSpool", &bSection);
+  nValue = Xdt_SectionDefaultValue(pFile, "EMFSpool", &bSection);
   if (bSection) g_DefaultDevOption.bEMFSpool = static_cast<int16_t>(nValue);
-  nValue = SectionDefaultValue(pFile, "EncryptionKey", &bSection);
+  nValue = Xdt_SectionDefaultValue(pFile, "EncryptionKey", &bSection);
   if (bSection) g_DefaultDevOption.bEncryptionKey = static_cast<int16_t>(nValue);
 }
 

@@ -1,0 +1,48 @@
+#include "xdt_sections.h"
+
+#include <cstring>
+
+#include "text_fields.h"
+
+BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries) {
+  if (!Xdt_OpenSection(pFile, pszSection, &pEntries->dwHeader, &pEntries->desc)) return FALSE;
+  pEntries->cEntries = Xdt_BoundCount(pFile, pEntries->desc.dwItemTable, sizeof(int32_t), pEntries->desc.dwCount);
+  return TRUE;
+}
+
+DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i) {
+  int32_t dwEntry = 0;
+  Xdt_ReadInt32(pFile, entries.desc.dwItemTable + i * sizeof(int32_t), &dwEntry);
+  return static_cast<DWORD>(dwEntry);
+}
+
+BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb) {
+  memset(pDest, 0, cb);
+  if (dwOffset == 0) return FALSE;
+  DWORD dwGot = Xdt_Read(pFile, pDest, cb, dwOffset);
+  return dwGot != 0 && dwGot != XDT_READ_ERROR;
+}
+
+int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField) {
+  int32_t nValue = 0;
+  if (dwRecord != 0 && dwRecord <= 0xFFFFFFFFu - dwField) Xdt_ReadInt32(pFile, dwRecord + dwField, &nValue);
+  return nValue;
+}
+
+void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BUFFER]) {
+  szDest[0] = 0;
+  if (dwOffset != 0) Xdt_ReadString(pFile, dwOffset, szDest);
+}
+
+void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
+  WCHAR szText[XDT_STRING_BUFFER] = {};
+  if (dwOffset != 0) Xdt_ReadWString(pFile, dwOffset, szText);
+  Str_CopyWide(pszField, cchField, szText);
+}
+
+int32_t Xdt_SectionDefaultValue(XdtFile *pFile, LPCSTR pszSection, BOOL *pbSection) {
+  XdtEntries entries;
+  BOOL bSection = Xdt_OpenEntries(pFile, pszSection, &entries);
+  if (pbSection) *pbSection = bSection;
+  return bSection ? Xdt_RecordInt32(pFile, entries.desc.dwDefault, 12) : 0;
+}

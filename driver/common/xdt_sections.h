@@ -1,0 +1,30 @@
+// Section walks shared by the readers of the device description: a
+// section's entries as its item table lists them, records, and the strings
+// they point at. Offset 0 never designates data.
+#pragma once
+
+#include "xdt_reader.h"
+
+// A section's item table, its count bounded by the file so that a damaged
+// count cannot run a reader long.
+struct XdtEntries {
+  DWORD dwHeader;
+  XdtDescriptor desc;
+  DWORD cEntries;
+};
+
+BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries);
+// The offset that entry i of the item table holds.
+DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i);
+// Reads cb bytes at an offset into a zero-filled destination; FALSE when
+// nothing could be read.
+BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
+// The int32 at a field of a record; 0 when the record or the field is missing.
+int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField);
+// The ANSI string at an offset; empty when there is none.
+void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BUFFER]);
+// A UTF-16 text at an offset into a field of cchField units, cut to fit.
+void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField);
+// The value (record offset 12) of a section's default record; 0 without the
+// section. *pbSection tells whether the section exists.
+int32_t Xdt_SectionDefaultValue(XdtFile *pFile, LPCSTR pszSection, BOOL *pbSection = nullptr);
