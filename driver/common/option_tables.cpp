@@ -1,11 +1,17 @@
 #include "option_tables.h"
 
-const OptionValueRow *Opt_FindRow(const void *pList, DWORD cbRow, LPCSTR pszKey) {
-  if (!pList || !pszKey || cbRow < sizeof(OptionValueRow)) return nullptr;
+#include <cstring>
+
+BOOL Opt_FindRow(const void *pList, DWORD cbRow, LPCSTR pszKey, OptionValueRow *pRow, const BYTE **ppRowBytes) {
+  if (!pList || !pszKey || cbRow < sizeof(OptionValueRow)) return FALSE;
   for (const BYTE *p = static_cast<const BYTE *>(pList);; p += cbRow) {
-    const auto *pRow = reinterpret_cast<const OptionValueRow *>(p);
-    if (!pRow->szKey[0]) return nullptr;
-    if (Xdt_NameEquals(pRow->szKey, pszKey)) return pRow;
+    char szKey[OPTION_KEY_SIZE + 1] = {};
+    memcpy(szKey, p + offsetof(OptionValueRow, szKey), OPTION_KEY_SIZE);
+    if (!szKey[0]) return FALSE;
+    if (!Xdt_NameEquals(szKey, pszKey)) continue;
+    memcpy(pRow, p, sizeof(OptionValueRow));
+    if (ppRowBytes) *ppRowBytes = p;
+    return TRUE;
   }
 }
 

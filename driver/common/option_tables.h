@@ -19,10 +19,13 @@ struct OptionValueRow146 {
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow146) == OPTION_ROW146_SIZE);
 
-// The first row of a list of cbRow-byte rows whose key equals pszKey (whole
-// key, ignoring case); the list ends at a row with an empty key. Null when
-// there is none.
-const OptionValueRow *Opt_FindRow(const void *pList, DWORD cbRow, LPCSTR pszKey);
+// Finds the first row of a list of cbRow-byte rows whose key equals pszKey
+// (whole key, ignoring case); the list ends at a row with an empty key. The
+// row's leading option-row part is copied to *pRow (rows of 146 bytes do not
+// keep their members aligned, so they are never read in place). FALSE when
+// there is no such row. ppRowBytes, when given, receives the row's bytes.
+BOOL Opt_FindRow(const void *pList, DWORD cbRow, LPCSTR pszKey, OptionValueRow *pRow,
+                 const BYTE **ppRowBytes = nullptr);
 
 // Colour setting (section "ColorSetting").
 extern OptionValueRow g_ColorSettingList[11];

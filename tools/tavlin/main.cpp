@@ -19,13 +19,15 @@ const Command kCommands[] = {
      "      records) and the device model built from it. FILE.XDT defaults to the\n"
      "      TAVLIN_D.XDT beside this program.",
      Cmd_Describe},
-    {"record", "record OEMDEV|DevDMode|DevOption [--codepage 1252|932]",
+    {"record", "record OEMDEV|DevDMode|DevOption [--xdt FILE.XDT] [--codepage 1252|932]",
      "Print a settings record as \"name = value\" lines, one per member, under the\n"
      "      member names of the settings text: numbers in decimal, text quoted (as\n"
      "      UTF-8; ANSI text read in the given code page, by default the system's),\n"
-     "      byte arrays in hex. OEMDEV is the library's built-in default record,\n"
-     "      DevOption the built-in default device-option block and DevDMode a reset\n"
-     "      printer-wide block holding both the halftone defaults and that block.",
+     "      byte arrays in hex. OEMDEV is the default settings record built from the\n"
+     "      device description (FILE.XDT, by default the TAVLIN_D.XDT beside this\n"
+     "      program), DevOption the default device-option block built with it and\n"
+     "      DevDMode a reset printer-wide block holding the halftone defaults and\n"
+     "      that block.",
      Cmd_Record},
 };
 

@@ -7,7 +7,14 @@
 #include <standin/control.h>
 #include <standin/strings.h>
 
+#include <climits>
+#include <cstdlib>
+
+#include <standin/paths.h>
+
+#include "default_oemdev.h"
 #include "devdmode.h"
+#include "module_path.h"
 #include "oemdev.h"
 #include "oemdev_members.h"
 #include "tavlin.h"
@@ -74,10 +81,42 @@ void PrintRecord(const RecordLayout &layout, const void *pRecord) {
   }
 }
 
+// Builds the library defaults (the default settings record and the default
+// device-option block) from a device description, as the user-interface
+// library does when it starts.
+BOOL BuildDefaults(const std::string &xdtPath, std::string *pError) {
+  std::u16string path;
+  if (xdtPath.empty()) {
+    WCHAR szPath[MAX_PATH];
+    if (!Mod_GetSiblingPath(nullptr, u"TAVLIN_D.XDT", szPath, MAX_PATH)) {
+      *pError = "cannot find this program's folder";
+      return FALSE;
+    }
+    path = szPath;
+  } else {
+    char szReal[PATH_MAX];
+    if (!realpath(xdtPath.c_str(), szReal) || !Standin_PosixPathToWin(szReal, path)) {
+      *pError = "cannot open " + xdtPath;
+      return FALSE;
+    }
+  }
+  XdtFile *pFile = Xdt_Open(path.c_str());
+  if (!pFile) {
+    *pError = "cannot open " + Standin_Utf16ToUtf8(path);
+    return FALSE;
+  }
+  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  if (pModel) Ui_BuildDefaultSettings(pFile, pModel, GetModuleHandleW(nullptr));
+  Xdt_Close(pFile);
+  Dev_FreeDeviceModel(pModel);
+  if (!pModel) *pError = "out of memory building the device model";
+  return pModel != nullptr;
+}
+
 }  // namespace
 
 int Cmd_Record(const std::vector<std::string> &args) {
-  std::string name;
+  std::string name, xdtPath;
   UINT codePage = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--codepage") {
@@ -85,6 +124,9 @@ int Cmd_Record(const std::vector<std::string> &args) {
       const std::string &cp = args[++i];
       if (cp != "1252" && cp != "932") return Fail("unknown code page '" + cp + "' (1252 or 932)");
       codePage = static_cast<UINT>(std::stoul(cp));
+    } else if (args[i] == "--xdt") {
+      if (i + 1 >= args.size()) return Fail("--xdt needs a device-description file");
+      xdtPath = args[++i];
     } else if (!args[i].empty() && args[i][0] == '-') {
       return Fail("unknown option '" + args[i] + "' (see tavlin record --help)");
     } else if (name.empty()) {
@@ -97,6 +139,8 @@ int Cmd_Record(const std::vector<std::string> &args) {
   const RecordLayout *pLayout = Rec_FindLayout(name.c_str());
   if (!pLayout) return Fail("unknown record '" + name + "' (OEMDEV, DevDMode or DevOption)");
   if (codePage && !Standin_SetAnsiCodePage(codePage)) return Fail("cannot use code page " + std::to_string(codePage));
+  std::string error;
+  if (!BuildDefaults(xdtPath, &error)) return Fail(error);
 
   if (pLayout == &g_OemDevLayout) {
     PrintRecord(*pLayout, &g_DefaultOemDev);

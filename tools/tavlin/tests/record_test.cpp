@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@ struct Result {
 // Runs the program with arguments (already quoted); stdout as lines, or stderr
 // when asked.
 Result RunTavlin(const std::string &args, bool errors = false) {
-  const std::string cmd = std::string("'") + TAVLIN_PATH + "' " + args + (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
+  // The program runs with a state folder of its own, never the user's.
+  static const std::string home = std::string(::testing::TempDir()) + "tavlin_record_home";
+  const std::string cmd = "TAVLIN_HOME='" + home + "' '" + std::string(TAVLIN_PATH) + "' " + args +
+                          (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
   Result r = {-1, {}};
   FILE *f = popen(cmd.c_str(), "r");
   if (!f) return r;
@@ -72,9 +77,33 @@ TEST(TavlinRecord, FormatsValuesByType) {
 
   Result devDMode = RunTavlin("record DevDMode");
   EXPECT_TRUE(Has(devDMode, "HalftoneInfo[14] = 65534"));
-  EXPECT_TRUE(Has(devDMode, "Option.TrayMedia[0].nSize = 9"));
+  EXPECT_TRUE(Has(devDMode, "Option.TrayMedia[0].nSize = 1"));  // Letter, the en-US locale's paper
   EXPECT_TRUE(Has(devDMode, "szHostName = \"\""));
   EXPECT_TRUE(Has(RunTavlin("record DevOption"), "TrayMedia[9].nColor = 257"));
+}
+
+std::vector<std::string> GoldenLines(const char *pszName) {
+  std::ifstream in(std::string(TAVLIN_SOURCE_DIR) + "/testing/golden/" + pszName);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The defaults built from the shipped device description, reviewed once and
+// kept as golden files (regenerate them with the same commands when the
+// description changes on purpose).
+TEST(TavlinRecord, DefaultsFromTheShippedDescriptionMatchTheGoldenFiles) {
+  struct {
+    const char *args;
+    const char *golden;
+  } cases[] = {{"record OEMDEV --codepage 932", "default_oemdev.txt"}, {"record DevOption", "default_devoption.txt"}};
+  for (const auto &c : cases) {
+    Result r = RunTavlin(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.args;
+    std::vector<std::string> golden = GoldenLines(c.golden);
+    ASSERT_FALSE(golden.empty()) << c.golden;
+    EXPECT_EQ(r.lines, golden) << c.args;
+  }
 }
 
 TEST(TavlinRecord, AnsiTextFollowsTheCodePage) {
@@ -107,8 +136,8 @@ TEST(TavlinRecord, HelpDescribesTheCommand) {
   Result r = RunTavlin("record --help");
   ASSERT_EQ(r.exitCode, 0);
   ASSERT_FALSE(r.lines.empty());
-  EXPECT_EQ(r.lines[0], "usage: tavlin record OEMDEV|DevDMode|DevOption [--codepage 1252|932]");
-  EXPECT_TRUE(Has(RunTavlin("--help"), "  record OEMDEV|DevDMode|DevOption [--codepage 1252|932]"));
+  EXPECT_EQ(r.lines[0], "usage: tavlin record OEMDEV|DevDMode|DevOption [--xdt FILE.XDT] [--codepage 1252|932]");
+  EXPECT_TRUE(Has(RunTavlin("--help"), "  record OEMDEV|DevDMode|DevOption [--xdt FILE.XDT] [--codepage 1252|932]"));
 }
 
 }  // namespace
