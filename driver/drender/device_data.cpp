@@ -1,6 +1,7 @@
 // Library entry and the shared device data of the rendering library.
 #include <cstring>
 
+#include "default_oemdev.h"
 #include "drender.h"
 #include "module_path.h"
 
@@ -80,35 +81,10 @@ void Pdev_ReleaseDeviceData() {
   if (--g_Drender.nRefCount == 0) FreeDeviceData();
 }
 
-BOOL Pdev_LookupDefaultPaperId(XdtFile *pFile, DeviceModel *, LPCSTR pszKey, int32_t *pnPaperId) {
-  DWORD dwHeader = 0;
-  XdtDescriptor desc;
-  if (!Xdt_OpenSection(pFile, "PaperSize", &dwHeader, &desc)) return FALSE;
-
-  constexpr DWORD kRecordSize = 620;
-  BYTE record[kRecordSize];
-  BOOL bFound = FALSE;
-  if (pszKey) {
-    char szWanted[128] = {};
-    lstrcpynA(szWanted, pszKey, sizeof(szWanted));
-    DWORD cRecords = Xdt_BoundCount(pFile, desc.dwItemTable, sizeof(int32_t), desc.dwCount);
-    for (DWORD i = 0; i < cRecords && !bFound; ++i) {
-      int32_t dwRecord = 0;
-      Xdt_ReadInt32(pFile, desc.dwItemTable + i * 4, &dwRecord);
-      memset(record, 0, sizeof(record));
-      Xdt_ReadBlock(pFile, static_cast<DWORD>(dwRecord), kRecordSize, record);
-      uint32_t dwKey;
-      memcpy(&dwKey, record, 4);
-      char szKey[XDT_STRING_BUFFER] = {};
-      if (Xdt_ReadString(pFile, dwKey, szKey) && Xdt_NameEquals(szKey, szWanted)) bFound = TRUE;
-    }
-  }
-  if (!bFound) {
-    memset(record, 0, sizeof(record));
-    Xdt_ReadBlock(pFile, desc.dwDefault, kRecordSize, record);
-  }
-  if (pnPaperId) memcpy(pnPaperId, record + 16, sizeof(int32_t));
-  return TRUE;
+BOOL Pdev_LookupDefaultPaperId(XdtFile *pFile, DeviceModel *pModel, LPCSTR pszKey, int32_t *pnPaperId) {
+  char szWanted[128] = {};  // keys are compared over at most 127 characters
+  if (pszKey) lstrcpynA(szWanted, pszKey, sizeof(szWanted));
+  return Dev_ReadPaperSizeRecord(pFile, pModel, pszKey ? szWanted : nullptr, pnPaperId, nullptr);
 }
 
 void Dev_LoadVendorName(XdtFile *pFile) {
