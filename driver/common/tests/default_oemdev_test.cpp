@@ -11,6 +11,7 @@
 #include "default_oemdev.h"
 #include "devdmode.h"
 #include "device_options.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 
@@ -37,10 +38,7 @@ class DefaultOemDevTest : public StandinTest {
     dir_ = HomeDir() + "/driver";
     std::filesystem::create_directories(dir_);
     // The module whose folder holds the font library: any library will do.
-    std::filesystem::copy_file(std::string(TAVLIN_DOUBLES_DIR) + "/TAVLIN_U.DLL", dir_ + "/SELF.DLL");
-    std::u16string self;
-    ASSERT_TRUE(Standin_PosixPathToWin((dir_ + "/SELF.DLL").c_str(), self));
-    self_ = LoadLibraryW(self.c_str());
+    self_ = LoadLibraryCopy(DoublePath("TAVLIN_U.DLL"), dir_ + "/SELF.DLL");
     ASSERT_NE(self_, nullptr);
     unsetenv("TAVLIN_TEST_FONTS");
     unsetenv("TAVLIN_TEST_FONTS_FAIL");
@@ -52,7 +50,7 @@ class DefaultOemDevTest : public StandinTest {
     StandinTest::TearDown();
   }
   void AddFontLibrary(const char *pszFonts) {
-    std::filesystem::copy_file(std::string(TAVLIN_DOUBLES_DIR) + "/TAVLIN_F.DLL", dir_ + "/TAVLIN_F.DLL",
+    std::filesystem::copy_file(DoublePath("TAVLIN_F.DLL"), dir_ + "/TAVLIN_F.DLL",
                                std::filesystem::copy_options::overwrite_existing);
     setenv("TAVLIN_TEST_FONTS", pszFonts, 1);
   }
@@ -61,10 +59,7 @@ class DefaultOemDevTest : public StandinTest {
     Dev_FreeDeviceModel(model_);
     std::string path = dir_ + "/TAVLIN_D.XDT";
     EXPECT_TRUE(WriteXdtFixture(path, source));
-    std::u16string winPath;
-    EXPECT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
-    XdtFile *pFile = Xdt_Open(winPath.c_str());
-    EXPECT_NE(pFile, nullptr);
+    XdtFile *pFile = OpenXdtFile(path);
     model_ = Dev_LoadDeviceModel(pFile);
     Odm_BuildDefaultOemDev(pFile, model_, nBuildFlag, pszLocaleKey, self_, u"TAVLIN_F.DLL");
     Xdt_Close(pFile);
@@ -313,9 +308,7 @@ namespace {
 // The default record built from the shipped description carries a checksum
 // that verifies, and that a change to any byte before it breaks.
 TEST_F(DefaultOemDevTest, ShippedDefaultRecordChecksum) {
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin((TestBinDir() + "/TAVLIN_D.XDT").c_str(), winPath));
-  XdtFile *pFile = Xdt_Open(winPath.c_str());
+  XdtFile *pFile = OpenShippedXdt();
   ASSERT_NE(pFile, nullptr);
   model_ = Dev_LoadDeviceModel(pFile);
   Ui_BuildDefaultSettings(pFile, model_, self_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_model.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 
@@ -29,10 +30,7 @@ class DeviceListsTest : public StandinTest {
   const DeviceModel &LoadFile() {
     Dev_FreeDeviceModel(model_);
     model_ = nullptr;
-    std::u16string winPath;
-    EXPECT_TRUE(Standin_PosixPathToWin(Path().c_str(), winPath));
-    XdtFile *pFile = Xdt_Open(winPath.c_str());
-    EXPECT_NE(pFile, nullptr);
+    XdtFile *pFile = OpenXdtFile(Path());
     model_ = Dev_LoadDeviceModel(pFile);
     Xdt_Close(pFile);
     EXPECT_NE(model_, nullptr);
@@ -617,9 +615,7 @@ TEST_F(DeviceListsTest, DamagedCountsAndRecordOffsetsStayInsideTheFile) {
 // Every list of the product's description ends properly and every row
 // carries the size of its type.
 TEST_F(DeviceListsTest, ShippedDescriptionListsAreWellFormed) {
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin((TestBinDir() + "/TAVLIN_D.XDT").c_str(), winPath));
-  XdtFile *pFile = Xdt_Open(winPath.c_str());
+  XdtFile *pFile = OpenShippedXdt();
   ASSERT_NE(pFile, nullptr);
   model_ = Dev_LoadDeviceModel(pFile);
   Xdt_Close(pFile);

@@ -8,6 +8,7 @@
 #include <standin/paths.h>
 
 #include "device_model.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 
@@ -29,10 +30,7 @@ class DeviceModelTest : public StandinTest {
     Dev_FreeDeviceModel(model_);
     std::string path = HomeDir() + "/TAVLIN_D.XDT";
     EXPECT_TRUE(WriteXdtFixture(path, source));
-    std::u16string winPath;
-    EXPECT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
-    XdtFile *pFile = Xdt_Open(winPath.c_str());
-    EXPECT_NE(pFile, nullptr);
+    XdtFile *pFile = OpenXdtFile(path);
     model_ = Dev_LoadDeviceModel(pFile);
     Xdt_Close(pFile);
     EXPECT_NE(model_, nullptr);
@@ -225,9 +223,7 @@ TEST_F(DeviceModelTest, WithoutMachineInfoOrCountry) {
 TEST_F(DeviceModelTest, NoMemoryForTheModel) {
   std::string path = HomeDir() + "/TAVLIN_D.XDT";
   ASSERT_TRUE(WriteXdtFixture(path, "section DevInfo table\n  PrintRate = 45\nend\n"));
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
-  XdtFile *pFile = Xdt_Open(winPath.c_str());
+  XdtFile *pFile = OpenXdtFile(path);
   ASSERT_NE(pFile, nullptr);
   Standin_FailAllocations(1);
   EXPECT_EQ(Dev_LoadDeviceModel(pFile), nullptr);
@@ -235,9 +231,7 @@ TEST_F(DeviceModelTest, NoMemoryForTheModel) {
 }
 
 TEST(ShippedDeviceDescription, BuildsThePrintersModel) {
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin((TestBinDir() + "/TAVLIN_D.XDT").c_str(), winPath));
-  XdtFile *pFile = Xdt_Open(winPath.c_str());
+  XdtFile *pFile = OpenShippedXdt();
   ASSERT_NE(pFile, nullptr);
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
   Xdt_Close(pFile);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device_model.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 
@@ -49,10 +50,7 @@ class DeviceOptionsTest : public StandinTest {
     Close();
     std::string path = HomeDir() + "/TAVLIN_D.XDT";
     EXPECT_TRUE(WriteXdtFixture(path, std::string(kLayouts) + source));
-    std::u16string winPath;
-    EXPECT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
-    file_ = Xdt_Open(winPath.c_str());
-    EXPECT_NE(file_, nullptr);
+    file_ = OpenXdtFile(path);
     model_ = Dev_LoadDeviceModel(file_);
     EXPECT_NE(model_, nullptr);
     return file_;
@@ -426,9 +424,7 @@ TEST_F(DeviceOptionsTest, CopyOptionRowFromAnyListRow) {
 // The product's description: every installable option has its values, and
 // its default index lies inside them.
 TEST_F(DeviceOptionsTest, ShippedDescriptionBuildsTheOptionTableAndMediaLists) {
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin((TestBinDir() + "/TAVLIN_D.XDT").c_str(), winPath));
-  file_ = Xdt_Open(winPath.c_str());
+  file_ = OpenShippedXdt();
   ASSERT_NE(file_, nullptr);
   model_ = Dev_LoadDeviceModel(file_);
   ASSERT_NE(model_, nullptr);

@@ -8,6 +8,7 @@
 
 #include <standin/paths.h>
 
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 #include "xdt_reader.h"
@@ -22,8 +23,7 @@ class XdtReaderTest : public StandinTest, public ::testing::WithParamInterface<M
   XdtFile *OpenBytes(const std::vector<uint8_t> &bytes) {
     std::string path = HomeDir() + "/TEST.XDT";
     EXPECT_TRUE(WriteXdtBytes(path, bytes));
-    std::u16string winPath;
-    EXPECT_TRUE(Standin_PosixPathToWin(path.c_str(), winPath));
+    std::u16string winPath = WinPath(path);
     XdtFile *pFile = GetParam() == Mode::Loaded ? Xdt_Open(winPath.c_str()) : Xdt_OpenUnloaded(winPath.c_str());
     EXPECT_NE(pFile, nullptr);
     if (pFile) {

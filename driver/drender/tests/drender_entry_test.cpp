@@ -14,6 +14,7 @@
 #include <standin/paths.h>
 
 #include "drender.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 
@@ -58,9 +59,7 @@ TEST(DrenderLibrary, RefusesToLoadWithoutItsDeviceDescription) {
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(TestBinDir() + "/TAVLIN_X.DLL", dir + "/TAVLIN_X.DLL",
                              std::filesystem::copy_options::overwrite_existing);
-  std::u16string winPath;
-  ASSERT_TRUE(Standin_PosixPathToWin((dir + "/TAVLIN_X.DLL").c_str(), winPath));
-  EXPECT_EQ(LoadLibraryW(winPath.c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryW(WinPath(dir + "/TAVLIN_X.DLL").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
   std::filesystem::remove_all(dir);
 }
@@ -74,10 +73,7 @@ class DeviceDataTest : public StandinTest {
     dir_ = HomeDir() + "/driver";
     std::filesystem::create_directories(dir_);
     // Any library serves as the module whose folder holds the data.
-    std::filesystem::copy_file(std::string(TAVLIN_DOUBLES_DIR) + "/TAVLIN_U.DLL", dir_ + "/SELF.DLL");
-    std::u16string self;
-    ASSERT_TRUE(Standin_PosixPathToWin((dir_ + "/SELF.DLL").c_str(), self));
-    self_ = LoadLibraryW(self.c_str());
+    self_ = LoadLibraryCopy(DoublePath("TAVLIN_U.DLL"), dir_ + "/SELF.DLL");
     ASSERT_NE(self_, nullptr);
     g_Drender = {};
     g_pDeviceOptionTable = nullptr;
@@ -94,7 +90,7 @@ class DeviceDataTest : public StandinTest {
   }
   void WriteData(const std::string &source) { ASSERT_TRUE(WriteXdtFixture(dir_ + "/TAVLIN_D.XDT", source)); }
   void AddUserInterfaceLibrary(const char *pszKey) {
-    std::filesystem::copy_file(std::string(TAVLIN_DOUBLES_DIR) + "/TAVLIN_U.DLL", dir_ + "/TAVLIN_U.DLL",
+    std::filesystem::copy_file(DoublePath("TAVLIN_U.DLL"), dir_ + "/TAVLIN_U.DLL",
                                std::filesystem::copy_options::overwrite_existing);
     setenv("TAVLIN_TEST_DEFAULT_PAPER_KEY", pszKey, 1);
   }
