@@ -1,0 +1,219 @@
+#include "store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+#include "standin/paths.h"
+
+namespace store {
+namespace {
+
+struct State {
+  std::recursive_mutex lock;  // the connection and transactions
+  sqlite3 *db = nullptr;
+  std::string path;
+  pid_t pid = 0;
+  int depth = 0;           // nesting of open transactions
+  bool rollbackOnly = false;
+};
+
+State &state() {
+  static State *s = new State;  // lives until the process ends
+  return *s;
+}
+
+std::vector<std::string> &schemas() {
+  static std::vector<std::string> *list = new std::vector<std::string>;
+  return *list;
+}
+
+bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+sqlite3 *OpenDb(const std::string &path) {
+  sqlite3 *db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  chmod(path.c_str(), 0600);
+  sqlite3_busy_timeout(db, 15000);
+  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL") ||
+      !Exec(db, "PRAGMA foreign_keys=ON")) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  // Every component's tables, in one transaction.
+  if (!Exec(db, "BEGIN IMMEDIATE")) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  for (const std::string &sql : schemas()) {
+    if (!Exec(db, sql.c_str())) {
+      Exec(db, "ROLLBACK");
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+  }
+  if (!Exec(db, "COMMIT")) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+void RegisterSchema(const char *sql) {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  schemas().push_back(sql);
+}
+
+sqlite3 *Db() {
+  State &s = state();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  std::string dir = Standin_StateDir();
+  if (dir.empty()) return nullptr;
+  std::string path = dir + "/state.db";
+  pid_t pid = getpid();
+  if (s.db && s.path == path && s.pid == pid) return s.db;
+  if (s.depth > 0 && s.pid == pid) return s.db;  // never switch under an open transaction
+  // A connection inherited over fork must not be used (nor closed) by the child.
+  if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
+  s.db = OpenDb(path);
+  s.path = s.db ? path : std::string();
+  s.pid = pid;
+  s.depth = 0;
+  s.rollbackOnly = false;
+  return s.db;
+}
+
+void Close() {
+  State &s = state();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  if (s.db && s.pid == getpid() && s.depth == 0) sqlite3_close_v2(s.db);
+  if (s.depth == 0) {
+    s.db = nullptr;
+    s.path.clear();
+  }
+}
+
+Transaction::Transaction() {
+  State &s = state();
+  s.lock.lock();
+  sqlite3 *db = Db();
+  if (!db) return;
+  if (s.depth == 0) {
+    if (!Exec(db, "BEGIN IMMEDIATE")) return;
+    outer_ = true;
+    s.rollbackOnly = false;
+  }
+  ++s.depth;
+  ok_ = true;
+}
+
+Transaction::~Transaction() {
+  State &s = state();
+  if (ok_ && !done_) {
+    // Ended without a commit: the whole outermost transaction is undone.
+    s.rollbackOnly = true;
+    if (--s.depth == 0) {
+      Exec(s.db, "ROLLBACK");
+      s.rollbackOnly = false;
+    }
+  }
+  s.lock.unlock();
+}
+
+bool Transaction::Commit() {
+  State &s = state();
+  if (!ok_ || done_) return false;
+  done_ = true;
+  if (--s.depth > 0) return !s.rollbackOnly;
+  bool committed = false;
+  if (s.rollbackOnly) {
+    Exec(s.db, "ROLLBACK");
+  } else {
+    committed = Exec(s.db, "COMMIT");
+    if (!committed) Exec(s.db, "ROLLBACK");
+  }
+  s.rollbackOnly = false;
+  return committed;
+}
+
+Statement::Statement(const char *sql) {
+  state().lock.lock();
+  sqlite3 *db = Db();
+  if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+  state().lock.unlock();
+}
+
+Statement &Statement::Bind(int index, long long value) {
+  if (stmt_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) failed_ = true;
+  return *this;
+}
+
+Statement &Statement::Bind(int index, const std::string &text) {
+  if (stmt_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    failed_ = true;
+  return *this;
+}
+
+Statement &Statement::BindBlob(int index, const void *data, size_t size) {
+  // A zero-length blob is stored as an empty blob, not as NULL.
+  static const char empty = 0;
+  if (stmt_ && sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT) !=
+                   SQLITE_OK)
+    failed_ = true;
+  return *this;
+}
+
+Statement &Statement::BindNull(int index) {
+  if (stmt_ && sqlite3_bind_null(stmt_, index) != SQLITE_OK) failed_ = true;
+  return *this;
+}
+
+bool Statement::Step() { return stmt_ && !failed_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+
+bool Statement::Run() {
+  if (!stmt_ || failed_) return false;
+  int rc;
+  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE;
+}
+
+long long Statement::Int(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
+
+std::string Statement::Text(int column) const {
+  if (!stmt_) return {};
+  const unsigned char *p = sqlite3_column_text(stmt_, column);
+  return p ? std::string(reinterpret_cast<const char *>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+           : std::string();
+}
+
+std::string Statement::Blob(int column) const {
+  if (!stmt_) return {};
+  const void *p = sqlite3_column_blob(stmt_, column);
+  int n = sqlite3_column_bytes(stmt_, column);
+  return p && n > 0 ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
+}
+
+bool Statement::IsNull(int column) const { return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+long long LastInsertId() {
+  sqlite3 *db = Db();
+  return db ? sqlite3_last_insert_rowid(db) : 0;
+}
+
+}  // namespace store

@@ -1,0 +1,80 @@
+// The machine's persistent state: one SQLite database in the state folder
+// ("state.db") that the registry, the spooler and the other components of
+// the stand-in keep their tables in. Internal to the stand-in library.
+//
+// Several processes may use the database at once (a printing application and
+// a settings dialog): it runs in WAL mode with a busy timeout, and every
+// change happens inside a transaction, so a process that dies half-way
+// leaves each value either old or new.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace store {
+
+// The process's connection, opened (and the schema of every component
+// created) on first use; reopened when the state folder changes (tests give
+// every case a folder of its own) or in a child process after fork. Null when
+// the database cannot be opened.
+sqlite3 *Db();
+
+// The components' tables: each registers its schema once, at static
+// initialisation, and Db() creates them on every newly opened database.
+void RegisterSchema(const char *sql);
+
+// A write transaction (BEGIN IMMEDIATE), holding the process's store lock
+// until it ends. Nested transactions join the outermost one. Commit() returns
+// false when the commit failed; a transaction destroyed without a commit
+// rolls back (the outermost one, for a nested transaction that failed).
+class Transaction {
+ public:
+  Transaction();
+  ~Transaction();
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  bool ok() const { return ok_; }  // false when the database is not available
+  bool Commit();
+
+ private:
+  bool ok_ = false;
+  bool outer_ = false;
+  bool done_ = false;
+};
+
+// A prepared statement with bound parameters, holding the process's store
+// lock while it lives; finalised on destruction.
+class Statement {
+ public:
+  Statement(const char *sql);
+  ~Statement();
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+  bool ok() const { return stmt_ != nullptr; }
+  Statement &Bind(int index, long long value);
+  Statement &Bind(int index, const std::string &text);
+  Statement &BindBlob(int index, const void *data, size_t size);
+  Statement &BindNull(int index);
+  // Steps once: true when a row is available.
+  bool Step();
+  // Runs a statement that returns no rows: true when it completed.
+  bool Run();
+  long long Int(int column) const;
+  std::string Text(int column) const;
+  std::string Blob(int column) const;  // bytes
+  bool IsNull(int column) const;
+  sqlite3_stmt *raw() const { return stmt_; }
+
+ private:
+  sqlite3_stmt *stmt_ = nullptr;
+  bool failed_ = false;
+};
+
+// The id of the last row inserted on this connection.
+long long LastInsertId();
+
+// Closes the connection (tests, before the state folder is removed).
+void Close();
+
+}  // namespace store
