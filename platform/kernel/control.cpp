@@ -21,6 +21,18 @@ bool takeAllocationFault() {
   return false;
 }
 
+namespace {
+std::vector<void (*)()> &resetHooks() {
+  static std::vector<void (*)()> &hooks = *new std::vector<void (*)()>;
+  return hooks;
+}
+}  // namespace
+
+void addResetHook(void (*hook)()) {
+  std::lock_guard<std::mutex> g(settings().lock);
+  resetHooks().push_back(hook);
+}
+
 }  // namespace kern
 
 using kern::settings;
@@ -45,11 +57,16 @@ WINAPI_EXPORT void Standin_ResetDefaults(void) {
   s.shortWrites = false;
   s.clockFixed = false;
   s.threadLocaleEpoch++;
-  std::lock_guard<std::mutex> g(s.lock);
-  s.computerName.clear();
-  s.fixedClock = SYSTEMTIME{};
-  s.missingLibraries.clear();
-  s.homeOverride.clear();
+  std::vector<void (*)()> hooks;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.computerName.clear();
+    s.fixedClock = SYSTEMTIME{};
+    s.missingLibraries.clear();
+    s.homeOverride.clear();
+    hooks = kern::resetHooks();
+  }
+  for (auto hook : hooks) hook();
 }
 
 WINAPI_EXPORT void Standin_SetHome(const char *posixDir) {

@@ -36,6 +36,10 @@ Settings &settings();
 // Consumes one injected allocation fault; true when this allocation must fail.
 bool takeAllocationFault();
 
+// Components with settings of their own (users, registry faults ...) register
+// a function at static initialisation; Standin_ResetDefaults calls each one.
+void addResetHook(void (*hook)());
+
 // ---- strings (strings.cpp) ------------------------------------------------
 WCHAR toUpper(WCHAR c);
 WCHAR toLower(WCHAR c);

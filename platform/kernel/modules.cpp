@@ -23,6 +23,16 @@
 // library found by path can find its siblings by name wherever the
 // executable lives).
 //
+// The system libraries the package loads by name (ADVAPI32.DLL, KERNEL32.DLL,
+// WINSPOOL.DRV ... see kSystemLibraries) are the stand-in itself: a bare name
+// or a path in the system directory, in any case, gives a module record of
+// that name whose exports are the stand-in's own, whichever system library
+// declares them on Windows. Such a record lives until the process ends
+// (FreeLibrary keeps it), is never a data module, and its file name is the
+// library's in the system directory. Standin_SetLibraryMissing still makes it
+// missing. GetModuleHandle finds KERNEL32.DLL, NTDLL.DLL and KERNELBASE.DLL
+// without a load, as they are in every Windows process.
+//
 // One recursive loader lock is held across every operation, DllMain calls
 // included, so a DllMain may load and free other libraries.
 #include <dlfcn.h>
@@ -54,6 +64,7 @@ struct Module {
   DWORD loadFlags = 0;
   bool dataFile = false;
   bool isExe = false;
+  bool isSystem = false;   // a system library backed by the stand-in
   bool pinned = false;     // never unloaded (the executable, implicitly loaded libraries)
   bool attached = false;   // DllMain(DLL_PROCESS_ATTACH) succeeded
   bool unloading = false;  // the last reference is gone
@@ -141,6 +152,64 @@ Module *findModule(HMODULE h) {
   return nullptr;
 }
 
+// The system libraries the stand-in stands for. Libraries a user's machine
+// may lack (the SNMP manager ...) are not among them.
+constexpr const char16_t *kSystemLibraries[] = {
+    u"ADVAPI32.DLL", u"COMCTL32.DLL", u"COMDLG32.DLL", u"COMPSTUI.DLL", u"GDI32.DLL",   u"HHCTRL.OCX",
+    u"IPHLPAPI.DLL", u"KERNEL32.DLL", u"KERNELBASE.DLL", u"MSCMS.DLL",  u"NETAPI32.DLL", u"NTDLL.DLL",
+    u"OLE32.DLL",    u"OLEAUT32.DLL", u"RPCRT4.DLL",   u"SECUR32.DLL",  u"SETUPAPI.DLL", u"SHELL32.DLL",
+    u"SHLWAPI.DLL",  u"SPOOLSS.DLL",  u"USER32.DLL",   u"UXTHEME.DLL",  u"VERSION.DLL",  u"WININET.DLL",
+    u"WINSPOOL.DRV", u"WS2_32.DLL",   u"WSOCK32.DLL",
+};
+
+// Libraries mapped into every Windows process: GetModuleHandle finds them.
+constexpr const char16_t *kAlwaysLoaded[] = {u"KERNEL32.DLL", u"NTDLL.DLL", u"KERNELBASE.DLL"};
+
+template <size_t N> bool inList(const char16_t *const (&list)[N], const std::u16string &upperName) {
+  for (const char16_t *n : list)
+    if (upperName == n) return true;
+  return false;
+}
+
+// Whether a name (extension already added) designates a system library: a
+// bare name, or a path whose directory is the system directory.
+bool isSystemLibraryName(const std::u16string &name) {
+  if (!inList(kSystemLibraries, upper(fileNameOf(name)))) return false;
+  if (!hasPath(name)) return true;
+  DWORD saved = GetLastError();
+  std::u16string full;
+  bool ok = fullWinPath(name, full);
+  SetLastError(saved);
+  if (!ok) return false;
+  size_t cut = full.find_last_of(u'\\');
+  return cut != std::u16string::npos && compareNoCase(full.substr(0, cut), systemDirWin()) == 0;
+}
+
+// The record of a system library, made on first use.
+Module *systemModule(const std::u16string &name) {
+  Loader &l = loader();
+  std::u16string file = upper(fileNameOf(name));
+  for (Module *m : l.modules)
+    if (m->isSystem && m->fileNameUpper == file) return m;
+  Dl_info info;
+  struct link_map *lm = nullptr;
+  if (!dladdr1(reinterpret_cast<void *>(&LoadLibraryExW), &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) ||
+      !lm || !info.dli_fname)
+    return nullptr;
+  auto *m = new (std::nothrow) Module;
+  if (!m) return nullptr;
+  char real[PATH_MAX];
+  m->posixPath = realpath(info.dli_fname, real) ? real : info.dli_fname;
+  m->winPath = systemDirWin() + u"\\" + file;
+  m->fileNameUpper = file;
+  m->dl = dlopen(m->posixPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  m->linkMap = lm;
+  m->isSystem = m->pinned = m->attached = true;
+  m->refCount = 1;
+  l.modules.push_back(m);
+  return m;
+}
+
 bool isLoadableElf(const std::string &posix) {
   int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -180,7 +249,7 @@ bool searchBareName(const std::u16string &name, std::string &posix, struct stat 
   DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
   if (n > 0 && n < MAX_PATH * 4) dirs.emplace_back(cwd);
   for (Module *m : l.modules)
-    if (!m->isExe) dirs.push_back(dirWinOf(m->posixPath));
+    if (!m->isExe && !m->isSystem) dirs.push_back(dirWinOf(m->posixPath));
   std::vector<std::u16string> tried;
   for (const auto &dir : dirs) {
     std::u16string key = upper(dir);
@@ -258,6 +327,15 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  if (isSystemLibraryName(name)) {
+    Module *m = systemModule(name);
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    m->refCount++;
+    return reinterpret_cast<HMODULE>(m);
+  }
   std::string posix;
   struct stat st;
   if (hasPath(name)) {
@@ -287,7 +365,7 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   // image's record when there is one.
   Module *same = nullptr;
   for (Module *m : l.modules) {
-    if (m->unloading || m->dev != st.st_dev || m->ino != st.st_ino || m->isExe) continue;
+    if (m->unloading || m->dev != st.st_dev || m->ino != st.st_ino || m->isExe || m->isSystem) continue;
     if (!m->dataFile) {
       same = m;
       break;
@@ -354,7 +432,7 @@ Module *moduleFromAddress(const void *addr) {
   Module *exe = exeModule();
   if (exe && lm == exe->linkMap) return exe;
   for (Module *m : l.modules)
-    if (!m->unloading && m->linkMap == lm) return m;
+    if (!m->unloading && !m->isSystem && m->linkMap == lm) return m;
   const char *path = (lm->l_name && *lm->l_name) ? lm->l_name : info.dli_fname;
   if (!path || !*path) return exe;  // the main program
   char real[PATH_MAX];
@@ -378,12 +456,21 @@ HMODULE moduleHandle(std::u16string_view nameIn) {
     return nullptr;
   }
   std::u16string name = withDefaultExtension(std::u16string(nameIn));
-  if (hasPath(name)) {
+  if (isSystemLibraryName(name)) {
+    std::u16string file = upper(fileNameOf(name));
+    if (!isMarkedMissing(name)) {
+      for (Module *m : l.modules)
+        if (m->isSystem && m->fileNameUpper == file) return reinterpret_cast<HMODULE>(m);
+      if (inList(kAlwaysLoaded, file)) {
+        if (Module *m = systemModule(name)) return reinterpret_cast<HMODULE>(m);
+      }
+    }
+  } else if (hasPath(name)) {
     std::string posix;
     struct stat st;
     if (existingFile(name, posix, st)) {
       for (Module *m : l.modules)
-        if (!m->dataFile && !m->unloading && m->dev == st.st_dev && m->ino == st.st_ino)
+        if (!m->dataFile && !m->unloading && !m->isSystem && m->dev == st.st_dev && m->ino == st.st_ino)
           return reinterpret_cast<HMODULE>(m);
     }
   } else {

@@ -50,3 +50,38 @@ WINAPI_EXPORT void Standin_FailAllocations(int count);
 // The next `count` WriteFile calls fail with ERROR_DISK_FULL, or, with
 // shortWrite, succeed having written only half of the bytes asked for.
 WINAPI_EXPORT void Standin_FailWrites(int count, BOOL shortWrite);
+
+// ---------------------------------------------------------------------------
+// Users, tokens and the registry
+//
+// Defaults: the process runs as the local user "tavlin" (domain: the computer
+// name) with SID S-1-5-21-1844237615-2914328075-4120197366-1001, who is not
+// an administrator (a standard user: writes below HKEY_LOCAL_MACHINE are
+// refused); no thread impersonates anybody; tokens can be opened; registry
+// writes do not fail.
+// ---------------------------------------------------------------------------
+
+// The process user. A null domain is the computer name; a null SID text is the
+// default SID. A null name puts the default user back (the administrator flag
+// stays). FALSE for an empty name or a SID text that is not valid.
+WINAPI_EXPORT BOOL Standin_SetCurrentUser(LPCWSTR name, LPCWSTR domain, LPCWSTR sidText);
+
+// Whether the process user is an administrator (CheckTokenMembership of the
+// Administrators group, HKEY_LOCAL_MACHINE writes, the spooler's rights).
+WINAPI_EXPORT void Standin_SetAdministrator(BOOL isAdministrator);
+
+// The calling thread impersonates this user until it reverts (or the
+// defaults come back): OpenThreadToken, GetUserName and the access checks see
+// that user. FALSE for a missing name or a SID text that is not valid.
+WINAPI_EXPORT BOOL Standin_ImpersonateUser(LPCWSTR name, LPCWSTR sidText, BOOL isAdministrator);
+WINAPI_EXPORT void Standin_RevertImpersonation(void);
+
+// No token can be opened: OpenThreadToken fails with ERROR_NO_TOKEN and
+// OpenProcessToken with ERROR_ACCESS_DENIED.
+WINAPI_EXPORT void Standin_SetNoToken(BOOL noToken);
+
+// The next `count` registry writes fail with `error` (a Win32 error code)
+// and change nothing. Writes are RegSetValueEx*, RegDeleteValue*,
+// RegDeleteKey* and RegDeleteTree*; creating or opening a key is not one.
+// 0 clears the fault.
+WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error);

@@ -13,6 +13,7 @@ enum StandinHandleKind : DWORD {
   STANDIN_HANDLE_FIND = 2,
   STANDIN_HANDLE_TOKEN = 3,
   STANDIN_HANDLE_EVENT = 4,
+  STANDIN_HANDLE_REGKEY = 5,
   STANDIN_HANDLE_OTHER = 16,  // first value free for other components
 };
 

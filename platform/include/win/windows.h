@@ -6,3 +6,5 @@
 #include "winerror.h"
 #include "winbase.h"
 #include "winnls.h"
+#include "winsec.h"
+#include "winreg.h"

@@ -1,0 +1,742 @@
+// The registry over the state database.
+//
+// Two tables of the store hold it:
+//   reg_key    one row per key: its parent (null for the two roots
+//              HKEY_LOCAL_MACHINE and HKEY_USERS), its name as created and
+//              upper-cased (names are UTF-16 kept as blobs), class, options
+//              and last write time. Deleting a key deletes its subtree and
+//              values (foreign keys with ON DELETE CASCADE).
+//   reg_value  one row per value: its key, name as created and upper-cased,
+//              type and bytes.
+// Row ids are never reused (AUTOINCREMENT): they give the creation order the
+// enumerations follow, and a handle to a deleted key can never reach a newer
+// key.
+//
+// A key handle is an entry of the shared handle table whose object records
+// the key's row id, the rights granted and whether the key lies below
+// HKEY_LOCAL_MACHINE. Every change runs in one transaction of the store.
+#include <cstring>
+#include <vector>
+
+#include "../kernel/internal.h"
+#include "../security/security.h"
+#include "../store/store.h"
+#include "standin/control.h"
+#include "standin/handles.h"
+#include "win/winreg.h"
+
+namespace reg {
+namespace {
+
+struct RegisterSchema {
+  RegisterSchema() {
+    store::RegisterSchema(
+        "CREATE TABLE IF NOT EXISTS reg_key("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " parent INTEGER REFERENCES reg_key(id) ON DELETE CASCADE,"
+        " name BLOB NOT NULL,"
+        " fold BLOB NOT NULL,"
+        " class BLOB,"
+        " options INTEGER NOT NULL DEFAULT 0,"
+        " written INTEGER NOT NULL DEFAULT 0,"
+        " UNIQUE(parent, fold));"
+        "CREATE TABLE IF NOT EXISTS reg_value("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " key INTEGER NOT NULL REFERENCES reg_key(id) ON DELETE CASCADE,"
+        " name BLOB NOT NULL,"
+        " fold BLOB NOT NULL,"
+        " type INTEGER NOT NULL,"
+        " data BLOB NOT NULL,"
+        " UNIQUE(key, fold));");
+  }
+} g_schema;
+
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxDepth = 512;
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// ---- faults ---------------------------------------------------------------
+
+struct Faults {
+  std::atomic<int> count{0};
+  std::atomic<LONG> error{ERROR_SUCCESS};
+};
+Faults &faults() {
+  static Faults &f = *new Faults;
+  return f;
+}
+
+void resetFaults() { faults().count = 0; }
+
+struct RegisterReset {
+  RegisterReset() { kern::addResetHook(resetFaults); }
+} g_registerReset;
+
+// Consumes one injected write fault: its error, or ERROR_SUCCESS.
+LONG takeWriteFault() {
+  Faults &f = faults();
+  int cur = f.count.load();
+  while (cur > 0) {
+    if (f.count.compare_exchange_weak(cur, cur - 1)) return f.error.load();
+  }
+  return ERROR_SUCCESS;
+}
+
+// ---- names ----------------------------------------------------------------
+
+std::string bytesOf(std::u16string_view s) { return std::string(reinterpret_cast<const char *>(s.data()), s.size() * 2); }
+
+std::string foldOf(std::u16string_view s) {
+  std::u16string up(s);
+  for (auto &c : up) c = kern::toUpper(c);
+  return bytesOf(up);
+}
+
+std::u16string textOf(const std::string &blob) {
+  std::u16string s(blob.size() / 2, u'\0');
+  memcpy(s.data(), blob.data(), s.size() * 2);
+  return s;
+}
+
+// Splits a key path into names. Doubled and trailing separators are skipped.
+LONG splitPath(LPCWSTR path, std::vector<std::u16string> &parts) {
+  parts.clear();
+  if (!path) return ERROR_SUCCESS;
+  if (*path == u'\\') return ERROR_BAD_PATHNAME;
+  std::u16string_view rest(path);
+  while (!rest.empty()) {
+    size_t cut = rest.find(u'\\');
+    std::u16string_view part = rest.substr(0, cut);
+    if (!part.empty()) {
+      if (part.size() > kMaxKeyName || parts.size() >= kMaxDepth) return ERROR_INVALID_PARAMETER;
+      parts.emplace_back(part);
+    }
+    if (cut == std::u16string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return ERROR_SUCCESS;
+}
+
+long long now() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return (long long)(((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime);
+}
+
+// ---- rows -----------------------------------------------------------------
+
+bool keyExists(long long id) {
+  store::Statement q("SELECT 1 FROM reg_key WHERE id = ?");
+  return q.Bind(1, id).Step();
+}
+
+// The child key of that name; 0 when there is none.
+long long findChild(long long parent, std::u16string_view name) {
+  store::Statement q(parent ? "SELECT id FROM reg_key WHERE parent = ? AND fold = ?"
+                            : "SELECT id FROM reg_key WHERE parent IS NULL AND fold = ?");
+  if (parent) q.Bind(1, parent);
+  std::string fold = foldOf(name);
+  q.BindBlob(parent ? 2 : 1, fold.data(), fold.size());
+  return q.Step() ? q.Int(0) : 0;
+}
+
+long long parentOf(long long id) {
+  store::Statement q("SELECT parent FROM reg_key WHERE id = ?");
+  return q.Bind(1, id).Step() ? q.Int(0) : 0;
+}
+
+bool hasChildren(long long id) {
+  store::Statement q("SELECT 1 FROM reg_key WHERE parent = ? LIMIT 1");
+  return q.Bind(1, id).Step();
+}
+
+bool touch(long long id) {
+  store::Statement u("UPDATE reg_key SET written = ? WHERE id = ?");
+  return u.Bind(1, now()).Bind(2, id).Run();
+}
+
+// Inserts a key (inside a transaction); 0 on failure.
+long long insertKey(long long parent, std::u16string_view name, const std::u16string *cls, DWORD options) {
+  store::Statement ins("INSERT INTO reg_key(parent, name, fold, class, options, written) VALUES(?, ?, ?, ?, ?, ?)");
+  if (parent) ins.Bind(1, parent);
+  else ins.BindNull(1);
+  std::string bytes = bytesOf(name), fold = foldOf(name);
+  ins.BindBlob(2, bytes.data(), bytes.size()).BindBlob(3, fold.data(), fold.size());
+  if (cls) {
+    std::string c = bytesOf(*cls);
+    ins.BindBlob(4, c.data(), c.size());
+  } else {
+    ins.BindNull(4);
+  }
+  ins.Bind(5, options).Bind(6, now());
+  if (!ins.Run()) return 0;
+  long long id = store::LastInsertId();
+  if (parent && !touch(parent)) return 0;
+  return id;
+}
+
+// Walks the names from a key. On success id is the last key; otherwise
+// ERROR_FILE_NOT_FOUND and `found` tells how many names exist.
+LONG walk(long long from, const std::vector<std::u16string> &parts, long long &id, size_t *found = nullptr) {
+  id = from;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    long long next = findChild(id, parts[i]);
+    if (!next) {
+      if (found) *found = i;
+      return ERROR_FILE_NOT_FOUND;
+    }
+    id = next;
+  }
+  if (found) *found = parts.size();
+  return ERROR_SUCCESS;
+}
+
+// The key at the end of the path from a root, created (inside one
+// transaction) when missing; 0 when the database cannot be used.
+long long ensurePath(const char16_t *root, std::initializer_list<std::u16string_view> names) {
+  long long id = findChild(0, root);
+  bool complete = id != 0;
+  for (auto n : names) {
+    if (!complete) break;
+    id = findChild(id, n);
+    complete = id != 0;
+  }
+  if (complete) return id;
+  store::Transaction t;
+  if (!t.ok()) return 0;
+  id = findChild(0, root);
+  if (!id && !(id = insertKey(0, root, nullptr, 0))) return 0;
+  for (auto n : names) {
+    long long next = findChild(id, n);
+    if (!next && !(next = insertKey(id, n, nullptr, 0))) return 0;
+    id = next;
+  }
+  return t.Commit() ? id : 0;
+}
+
+constexpr char16_t kMachineRoot[] = u"HKEY_LOCAL_MACHINE";
+constexpr char16_t kUsersRoot[] = u"HKEY_USERS";
+
+// ---- key handles ----------------------------------------------------------
+
+struct KeyRef {
+  long long id = 0;
+  REGSAM access = 0;     // rights granted
+  bool machine = false;  // below HKEY_LOCAL_MACHINE
+  bool hive = false;     // a predefined key: never deleted
+};
+
+void closeKey(void *object) { delete static_cast<KeyRef *>(object); }
+
+bool isPredefined(HKEY h) {
+  return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE || h == HKEY_USERS;
+}
+
+REGSAM machineAccess() { return sec::CallerIsAdministrator() ? KEY_ALL_ACCESS : KEY_READ; }
+
+// The key a handle designates.
+LONG resolve(HKEY h, KeyRef &ref) {
+  ref = KeyRef{};
+  if (isPredefined(h)) {
+    ref.hive = true;
+    if (h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT) {
+      ref.machine = true;
+      ref.access = machineAccess();
+      ref.id = h == HKEY_LOCAL_MACHINE ? ensurePath(kMachineRoot, {}) : ensurePath(kMachineRoot, {u"Software", u"Classes"});
+    } else {
+      ref.access = KEY_ALL_ACCESS;
+      if (h == HKEY_USERS) {
+        ref.id = ensurePath(kUsersRoot, {});
+      } else {
+        std::u16string sid = sec::ProcessUser().sidText;
+        ref.id = ensurePath(kUsersRoot, {sid});
+      }
+    }
+    return ref.id ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+  }
+  auto *obj = static_cast<KeyRef *>(Standin_GetHandleObject(h, STANDIN_HANDLE_REGKEY));
+  if (!obj) return ERROR_INVALID_HANDLE;
+  ref = *obj;
+  if (!store::Db()) return ERROR_REGISTRY_IO_FAILED;
+  return keyExists(ref.id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+LONG resolveFor(HKEY h, REGSAM needed, KeyRef &ref) {
+  LONG rc = resolve(h, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  return (ref.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The rights a request stands for.
+REGSAM mapAccess(REGSAM sam, bool machine) {
+  REGSAM out = sam & ~(REGSAM(KEY_WOW64_32KEY | KEY_WOW64_64KEY | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
+                              GENERIC_ALL | MAXIMUM_ALLOWED));
+  if (sam & GENERIC_READ) out |= KEY_READ;
+  if (sam & GENERIC_WRITE) out |= KEY_WRITE;
+  if (sam & GENERIC_EXECUTE) out |= KEY_EXECUTE;
+  if (sam & GENERIC_ALL) out |= KEY_ALL_ACCESS;
+  if (sam & MAXIMUM_ALLOWED) out |= machine && !sec::CallerIsAdministrator() ? KEY_READ : KEY_ALL_ACCESS;
+  return out & KEY_ALL_ACCESS;
+}
+
+bool refused(bool machine, REGSAM granted) {
+  return machine && (granted & kWriteRights) && !sec::CallerIsAdministrator();
+}
+
+LONG newHandle(long long id, REGSAM access, bool machine, PHKEY out) {
+  auto *obj = new (std::nothrow) KeyRef{id, access, machine, false};
+  if (!obj) return ERROR_NOT_ENOUGH_MEMORY;
+  HANDLE h = Standin_CreateHandle(STANDIN_HANDLE_REGKEY, obj, closeKey);
+  if (!h) {
+    delete obj;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  *out = reinterpret_cast<HKEY>(h);
+  return ERROR_SUCCESS;
+}
+
+// ---- values ---------------------------------------------------------------
+
+bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+struct Value {
+  DWORD type = 0;
+  std::string data;
+};
+
+LONG readValue(long long key, LPCWSTR name, Value &v) {
+  std::string fold = foldOf(name ? std::u16string_view(name) : std::u16string_view());
+  store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
+  if (!q.Bind(1, key).BindBlob(2, fold.data(), fold.size()).Step()) return ERROR_FILE_NOT_FOUND;
+  v.type = DWORD(q.Int(0));
+  v.data = q.Blob(1);
+  return ERROR_SUCCESS;
+}
+
+// Whether string data of that character size ends as its type requires.
+bool terminated(DWORD type, const std::string &d, size_t unit) {
+  if (d.size() % unit) return false;
+  size_t need = type == REG_MULTI_SZ ? 2 * unit : unit;
+  if (d.size() < need) return false;
+  for (size_t i = d.size() - need; i < d.size(); ++i)
+    if (d[i]) return false;
+  return true;
+}
+
+// Windows' size protocol for value data (see RegQueryValueExW).
+LONG copyData(DWORD type, const std::string &data, size_t unit, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (lpType) *lpType = type;
+  DWORD size = DWORD(data.size());
+  if (!lpcbData) return ERROR_SUCCESS;
+  if (!lpData) {
+    *lpcbData = size;
+    return ERROR_SUCCESS;
+  }
+  if (*lpcbData < size) {
+    *lpcbData = size;
+    return ERROR_MORE_DATA;
+  }
+  if (size) memcpy(lpData, data.data(), size);
+  if (isStringType(type) && !terminated(type, data, unit)) {
+    // A terminator after the data where the buffer has room for it.
+    DWORD room = *lpcbData - size;
+    DWORD add = DWORD(type == REG_MULTI_SZ ? 2 * unit : unit) + DWORD(data.size() % unit ? unit - data.size() % unit : 0);
+    memset(lpData + size, 0, room < add ? room : add);
+  }
+  *lpcbData = size;
+  return ERROR_SUCCESS;
+}
+
+LONG writeValue(HKEY hKey, std::u16string_view name, DWORD type, const std::string &data) {
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_SET_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  if ((rc = takeWriteFault()) != ERROR_SUCCESS) return rc;
+  store::Transaction t;
+  if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
+  if (!keyExists(ref.id)) return ERROR_KEY_DELETED;
+  store::Statement put(
+      "INSERT INTO reg_value(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?) "
+      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+  std::string bytes = bytesOf(name), fold = foldOf(name);
+  put.Bind(1, ref.id).BindBlob(2, bytes.data(), bytes.size()).BindBlob(3, fold.data(), fold.size());
+  put.Bind(4, type).BindBlob(5, data.data(), data.size());
+  if (!put.Run() || !touch(ref.id)) return ERROR_REGISTRY_IO_FAILED;
+  return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+// ---- key creation and deletion ----------------------------------------------
+
+LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD options, REGSAM sam, PHKEY phkResult,
+               LPDWORD disposition) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  KeyRef base;
+  LONG rc = resolve(hKey, base);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::vector<std::u16string> parts;
+  if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
+  REGSAM granted = mapAccess(sam, base.machine);
+  store::Transaction t;
+  if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
+  if (!keyExists(base.id)) return ERROR_KEY_DELETED;
+  long long id;
+  size_t found = 0;
+  bool created = walk(base.id, parts, id, &found) != ERROR_SUCCESS;
+  if (created) {
+    if (!(base.access & KEY_CREATE_SUB_KEY) || (base.machine && !sec::CallerIsAdministrator()))
+      return ERROR_ACCESS_DENIED;
+    for (size_t i = found; i < parts.size(); ++i) {
+      bool last = i + 1 == parts.size();
+      if (!(id = insertKey(id, parts[i], last ? cls : nullptr, options))) return ERROR_REGISTRY_IO_FAILED;
+    }
+  }
+  if (refused(base.machine, granted)) return ERROR_ACCESS_DENIED;
+  if (!t.Commit()) return ERROR_REGISTRY_IO_FAILED;
+  if ((rc = newHandle(id, granted, base.machine, phkResult)) != ERROR_SUCCESS) return rc;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return ERROR_SUCCESS;
+}
+
+LONG openKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  KeyRef base;
+  LONG rc = resolve(hKey, base);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::vector<std::u16string> parts;
+  if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
+  long long id;
+  if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
+  REGSAM granted = mapAccess(sam, base.machine);
+  if (refused(base.machine, granted)) return ERROR_ACCESS_DENIED;
+  return newHandle(id, granted, base.machine, phkResult);
+}
+
+// A key whose parent is the HKEY_USERS root is a user's hive.
+bool isUserHive(long long id) {
+  long long parent = parentOf(id);
+  return parent && parent == findChild(0, kUsersRoot);
+}
+
+// Deletes a key's row (its subtree and values go with it).
+LONG deleteKeyRow(long long id) {
+  long long parent = parentOf(id);
+  store::Statement del("DELETE FROM reg_key WHERE id = ?");
+  if (!del.Bind(1, id).Run()) return ERROR_REGISTRY_IO_FAILED;
+  if (parent && !touch(parent)) return ERROR_REGISTRY_IO_FAILED;
+  return ERROR_SUCCESS;
+}
+
+// Copies a name with the enumeration protocol: *lpcch in, the buffer's size
+// with room for the terminator; out, the length.
+LONG copyName(const std::u16string &name, LPWSTR buf, LPDWORD lpcch) {
+  if (*lpcch < name.size() + 1) return ERROR_MORE_DATA;
+  memcpy(buf, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+  *lpcch = DWORD(name.size());
+  return ERROR_SUCCESS;
+}
+
+std::u16string wideArg(LPCSTR s) { return kernA2W(s); }
+
+}  // namespace
+}  // namespace reg
+
+using namespace reg;
+
+WINAPI_EXPORT LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD dwOptions,
+                                             REGSAM samDesired, const SECURITY_ATTRIBUTES *, PHKEY phkResult,
+                                             LPDWORD lpdwDisposition) {
+  std::u16string cls = lpClass ? std::u16string(lpClass) : std::u16string();
+  return createKey(hKey, lpSubKey, lpClass ? &cls : nullptr, dwOptions & REG_OPTION_VOLATILE, samDesired, phkResult,
+                   lpdwDisposition);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwOptions,
+                                             REGSAM samDesired, const SECURITY_ATTRIBUTES *, PHKEY phkResult,
+                                             LPDWORD lpdwDisposition) {
+  std::u16string sub = wideArg(lpSubKey), cls = wideArg(lpClass);
+  return createKey(hKey, lpSubKey ? sub.c_str() : nullptr, lpClass ? &cls : nullptr, dwOptions & REG_OPTION_VOLATILE,
+                   samDesired, phkResult, lpdwDisposition);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  return openKey(hKey, lpSubKey, samDesired, phkResult);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  std::u16string sub = wideArg(lpSubKey);
+  return openKey(hKey, lpSubKey ? sub.c_str() : nullptr, samDesired, phkResult);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  long long id = ensurePath(kUsersRoot, {sec::Caller().sidText});
+  if (!id) return ERROR_REGISTRY_IO_FAILED;
+  return newHandle(id, mapAccess(samDesired, false), false, phkResult);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegCloseKey(HKEY hKey) {
+  if (isPredefined(hKey)) return ERROR_SUCCESS;
+  DWORD saved = GetLastError();
+  BOOL ok = Standin_CloseHandleOfKind(hKey, STANDIN_HANDLE_REGKEY);
+  SetLastError(saved);
+  return ok ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegFlushKey(HKEY hKey) {
+  KeyRef ref;
+  return resolve(hKey, ref);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                              LPBYTE lpData, LPDWORD lpcbData) {
+  if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  Value v;
+  if ((rc = readValue(ref.id, lpValueName, v)) != ERROR_SUCCESS) return rc;
+  return copyData(v.type, v.data, sizeof(WCHAR), lpType, lpData, lpcbData);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                              LPBYTE lpData, LPDWORD lpcbData) {
+  if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  Value v;
+  std::u16string name = wideArg(lpValueName);
+  if ((rc = readValue(ref.id, name.c_str(), v)) != ERROR_SUCCESS) return rc;
+  if (isStringType(v.type)) v.data = kern::wideToMb(CP_ACP, textOf(v.data));
+  return copyData(v.type, v.data, 1, lpType, lpData, lpcbData);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData,
+                                            DWORD cbData) {
+  if (!lpData && cbData) return ERROR_NOACCESS;
+  std::string data(reinterpret_cast<const char *>(lpData ? lpData : reinterpret_cast<const BYTE *>("")), cbData);
+  return writeValue(hKey, lpValueName ? std::u16string_view(lpValueName) : std::u16string_view(), dwType, data);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData,
+                                            DWORD cbData) {
+  if (!lpData && cbData) return ERROR_NOACCESS;
+  std::string data(reinterpret_cast<const char *>(lpData ? lpData : reinterpret_cast<const BYTE *>("")), cbData);
+  if (isStringType(dwType)) data = bytesOf(kern::mbToWide(CP_ACP, data));
+  return writeValue(hKey, wideArg(lpValueName), dwType, data);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags,
+                                          LPDWORD pdwType, PVOID pvData, LPDWORD pcbData) {
+  if (!(dwFlags & RRF_RT_ANY) || (pvData && !pcbData) ||
+      ((dwFlags & RRF_RT_ANY) == RRF_RT_REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)))
+    return ERROR_INVALID_PARAMETER;
+  LONG rc;
+  Value v;
+  {
+    HKEY sub = nullptr;
+    if (lpSubKey && *lpSubKey && (rc = openKey(hkey, lpSubKey, KEY_QUERY_VALUE, &sub)) != ERROR_SUCCESS) return rc;
+    KeyRef ref;
+    rc = resolveFor(sub ? sub : hkey, KEY_QUERY_VALUE, ref);
+    if (rc == ERROR_SUCCESS) rc = readValue(ref.id, lpValue, v);
+    if (sub) RegCloseKey(sub);
+  }
+  auto fail = [&](LONG code) {
+    if ((dwFlags & RRF_ZEROONFAILURE) && pvData && pcbData) memset(pvData, 0, *pcbData);
+    return code;
+  };
+  if (rc != ERROR_SUCCESS) return fail(rc);
+  DWORD type = v.type;
+  DWORD typeFlag = type == REG_NONE        ? RRF_RT_REG_NONE
+                   : type == REG_SZ        ? RRF_RT_REG_SZ
+                   : type == REG_EXPAND_SZ ? RRF_RT_REG_EXPAND_SZ
+                   : type == REG_BINARY    ? RRF_RT_REG_BINARY
+                   : type == REG_DWORD     ? RRF_RT_REG_DWORD
+                   : type == REG_MULTI_SZ  ? RRF_RT_REG_MULTI_SZ
+                   : type == REG_QWORD     ? RRF_RT_REG_QWORD
+                                           : 0;
+  if ((dwFlags & RRF_RT_ANY) != RRF_RT_ANY && !(dwFlags & typeFlag)) return fail(ERROR_UNSUPPORTED_TYPE);
+  if (isStringType(type)) {
+    std::u16string text = textOf(v.data);
+    size_t units = type == REG_MULTI_SZ ? 2 : 1;
+    while (text.size() < units || text.compare(text.size() - units, units, std::u16string(units, u'\0')) != 0)
+      text.push_back(u'\0');
+    if (type == REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)) {
+      DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+      std::u16string expanded(n ? n : 1, u'\0');
+      if (n && ExpandEnvironmentStringsW(text.c_str(), expanded.data(), n) == n) text = expanded;
+      while (text.empty() || text.back() != u'\0') text.push_back(u'\0');
+      type = REG_SZ;
+    }
+    v.data = bytesOf(text);
+  }
+  if (pdwType) *pdwType = type;
+  if (!pcbData) return ERROR_SUCCESS;
+  DWORD size = DWORD(v.data.size());
+  if (!pvData) {
+    *pcbData = size;
+    return ERROR_SUCCESS;
+  }
+  if (*pcbData < size) {
+    LONG code = fail(ERROR_MORE_DATA);
+    *pcbData = size;
+    return code;
+  }
+  if (size) memcpy(pvData, v.data.data(), size);
+  *pcbData = size;
+  return ERROR_SUCCESS;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_SET_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::string fold = foldOf(lpValueName ? std::u16string_view(lpValueName) : std::u16string_view());
+  if ((rc = takeWriteFault()) != ERROR_SUCCESS) return rc;
+  store::Transaction t;
+  if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
+  {
+    store::Statement q("SELECT 1 FROM reg_value WHERE key = ? AND fold = ?");
+    if (!q.Bind(1, ref.id).BindBlob(2, fold.data(), fold.size()).Step()) return ERROR_FILE_NOT_FOUND;
+  }
+  store::Statement del("DELETE FROM reg_value WHERE key = ? AND fold = ?");
+  if (!del.Bind(1, ref.id).BindBlob(2, fold.data(), fold.size()).Run() || !touch(ref.id))
+    return ERROR_REGISTRY_IO_FAILED;
+  return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  std::u16string name = wideArg(lpValueName);
+  return RegDeleteValueW(hKey, lpValueName ? name.c_str() : nullptr);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  KeyRef base;
+  LONG rc = resolve(hKey, base);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::vector<std::u16string> parts;
+  if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
+  long long id;
+  if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
+  if (parts.empty() && (base.hive || !(base.access & DELETE))) return ERROR_ACCESS_DENIED;
+  if (isUserHive(id) || (base.machine && !sec::CallerIsAdministrator()) || hasChildren(id)) return ERROR_ACCESS_DENIED;
+  if ((rc = takeWriteFault()) != ERROR_SUCCESS) return rc;
+  store::Transaction t;
+  if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
+  if (!keyExists(id)) return ERROR_KEY_DELETED;
+  if (hasChildren(id)) return ERROR_ACCESS_DENIED;
+  if ((rc = deleteKeyRow(id)) != ERROR_SUCCESS) return rc;
+  return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  std::u16string sub = wideArg(lpSubKey);
+  return RegDeleteKeyW(hKey, lpSubKey ? sub.c_str() : nullptr);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+  KeyRef base;
+  LONG rc = resolveFor(hKey, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, base);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::vector<std::u16string> parts;
+  if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
+  long long id;
+  if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
+  if ((!parts.empty() && isUserHive(id)) || (base.machine && !sec::CallerIsAdministrator())) return ERROR_ACCESS_DENIED;
+  if ((rc = takeWriteFault()) != ERROR_SUCCESS) return rc;
+  store::Transaction t;
+  if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
+  if (!keyExists(id)) return ERROR_KEY_DELETED;
+  if (!parts.empty()) {
+    if ((rc = deleteKeyRow(id)) != ERROR_SUCCESS) return rc;
+  } else {
+    store::Statement keys("DELETE FROM reg_key WHERE parent = ?");
+    store::Statement values("DELETE FROM reg_value WHERE key = ?");
+    if (!keys.Bind(1, id).Run() || !values.Bind(1, id).Run() || !touch(id)) return ERROR_REGISTRY_IO_FAILED;
+  }
+  return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
+                                           LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
+                                           PFILETIME lpftLastWriteTime) {
+  if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  store::Statement q("SELECT name, class, written FROM reg_key WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
+  if (!q.Bind(1, ref.id).Bind(2, (long long)dwIndex).Step()) return ERROR_NO_MORE_ITEMS;
+  if ((rc = copyName(textOf(q.Blob(0)), lpName, lpcchName)) != ERROR_SUCCESS) return rc;
+  if (lpClass && (rc = copyName(textOf(q.Blob(1)), lpClass, lpcchClass)) != ERROR_SUCCESS) return rc;
+  if (lpftLastWriteTime) {
+    ULONGLONG t = ULONGLONG(q.Int(2));
+    lpftLastWriteTime->dwLowDateTime = DWORD(t);
+    lpftLastWriteTime->dwHighDateTime = DWORD(t >> 32);
+  }
+  return ERROR_SUCCESS;
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                                           LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  store::Statement q("SELECT name, type, data FROM reg_value WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+  if (!q.Bind(1, ref.id).Bind(2, (long long)dwIndex).Step()) return ERROR_NO_MORE_ITEMS;
+  if ((rc = copyName(textOf(q.Blob(0)), lpValueName, lpcchValueName)) != ERROR_SUCCESS) return rc;
+  return copyData(DWORD(q.Int(1)), q.Blob(2), sizeof(WCHAR), lpType, lpData, lpcbData);
+}
+
+WINAPI_EXPORT LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
+                                              LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                                              LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                              LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+  if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+  KeyRef ref;
+  LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::u16string cls;
+  ULONGLONG written = 0;
+  {
+    store::Statement k("SELECT class, written FROM reg_key WHERE id = ?");
+    if (!k.Bind(1, ref.id).Step()) return ERROR_KEY_DELETED;
+    cls = textOf(k.Blob(0));
+    written = ULONGLONG(k.Int(1));
+  }
+  if (lpClass && (rc = copyName(cls, lpClass, lpcchClass)) != ERROR_SUCCESS) {
+    *lpcchClass = DWORD(cls.size());
+    return rc;
+  }
+  if (!lpClass && lpcchClass) *lpcchClass = DWORD(cls.size());
+  store::Statement keys(
+      "SELECT COUNT(*), IFNULL(MAX(length(name)), 0), IFNULL(MAX(length(class)), 0) FROM reg_key WHERE parent = ?");
+  store::Statement values(
+      "SELECT COUNT(*), IFNULL(MAX(length(name)), 0), IFNULL(MAX(length(data)), 0) FROM reg_value WHERE key = ?");
+  if (!keys.Bind(1, ref.id).Step() || !values.Bind(1, ref.id).Step()) return ERROR_REGISTRY_IO_FAILED;
+  if (lpcSubKeys) *lpcSubKeys = DWORD(keys.Int(0));
+  if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = DWORD(keys.Int(1) / 2);
+  if (lpcbMaxClassLen) *lpcbMaxClassLen = DWORD(keys.Int(2) / 2);
+  if (lpcValues) *lpcValues = DWORD(values.Int(0));
+  if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = DWORD(values.Int(1) / 2);
+  if (lpcbMaxValueLen) *lpcbMaxValueLen = DWORD(values.Int(2));
+  if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+  if (lpftLastWriteTime) {
+    lpftLastWriteTime->dwLowDateTime = DWORD(written);
+    lpftLastWriteTime->dwHighDateTime = DWORD(written >> 32);
+  }
+  return ERROR_SUCCESS;
+}
+
+WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error) {
+  Faults &f = faults();
+  f.error = error;
+  f.count = count > 0 ? count : 0;
+}
