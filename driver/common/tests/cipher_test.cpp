@@ -207,22 +207,22 @@ TEST(CipherSha256, KnownAnswers) {
   }
 }
 
-TEST(CipherSha256, PiecewiseUpdatesAgreeWithOpenSsl) {
+TEST(CipherSha256, ChunkedUpdatesAgreeWithOpenSsl) {
   std::mt19937 rng(11);
-  // Lengths around the block and padding boundaries, fed in pieces of
+  // Lengths around the block and padding boundaries, fed in chunks of
   // different sizes.
   for (DWORD length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 300u}) {
     Bytes message(length);
     for (BYTE &b : message) b = static_cast<BYTE>(rng());
     Bytes expected = OsslSha256(message.data(), message.size());
-    for (DWORD piece : {1u, 7u, 63u, 64u, 65u}) {
+    for (DWORD chunk : {1u, 7u, 63u, 64u, 65u}) {
       CryptSha256 state;
       Crypt_Sha256Init(&state);
-      for (DWORD at = 0; at < length; at += piece)
-        Crypt_Sha256Update(&state, message.data() + at, std::min(piece, length - at));
+      for (DWORD at = 0; at < length; at += chunk)
+        Crypt_Sha256Update(&state, message.data() + at, std::min(chunk, length - at));
       BYTE digest[CRYPT_SHA256_DIGEST];
       Crypt_Sha256Final(&state, digest);
-      EXPECT_EQ(ToHex(digest, sizeof digest), ToHex(expected)) << length << " bytes in pieces of " << piece;
+      EXPECT_EQ(ToHex(digest, sizeof digest), ToHex(expected)) << length << " bytes in chunks of " << chunk;
     }
   }
 }
