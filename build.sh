@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # Debian packages the build and the tests need.
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
-          libssl-dev)
+          libssl-dev fonts-liberation2)
 
 install_missing() {
   local missing=()

@@ -1,0 +1,69 @@
+// Device contexts: memory contexts (CreateCompatibleDC) and the screen's
+// context (GetDC of no window). Each is a record of the GDI object table; its
+// kind says which functions may end it.
+#include <new>
+
+#include "gdi_internal.h"
+#include "win/winerror.h"
+
+namespace gdi {
+
+std::shared_ptr<DcRecord> findDc(HDC hdc) {
+  return std::static_pointer_cast<DcRecord>(findObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC));
+}
+
+namespace {
+
+HDC addDc(const DcRecord &record) {
+  try {
+    return reinterpret_cast<HDC>(addObject(OBJ_KIND_DC, std::make_shared<DcRecord>(record)));
+  } catch (const std::bad_alloc &) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  DcRecord record;
+  record.kind = DC_KIND_MEMORY;
+  if (hdc) {
+    std::shared_ptr<DcRecord> source = findDc(hdc);
+    if (!source) return nullptr;
+    record.logPixelsX = source->logPixelsX;
+    record.logPixelsY = source->logPixelsY;
+  }
+  return addDc(record);
+}
+
+WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
+  std::shared_ptr<DcRecord> dc = findDc(hdc);
+  if (!dc) return FALSE;
+  if (dc->fromGetDC) {  // belongs to ReleaseDC
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return removeObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC);
+}
+
+WINAPI_EXPORT HDC WINAPI GetDC(HWND hWnd) {
+  if (hWnd) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  DcRecord record;
+  record.kind = DC_KIND_SCREEN;
+  record.fromGetDC = TRUE;
+  return addDc(record);
+}
+
+// The window handle is not checked: the context alone says what to release.
+WINAPI_EXPORT int WINAPI ReleaseDC(HWND, HDC hdc) {
+  std::shared_ptr<DcRecord> dc = findDc(hdc);
+  if (!dc || !dc->fromGetDC) return 0;
+  return removeObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC) ? 1 : 0;
+}

@@ -1,0 +1,498 @@
+// The installed fonts: the scalable TrueType and OpenType faces that
+// fontconfig lists, each read with FreeType from its file. The table is built
+// once per process, on first use, and never changes afterwards, so callers
+// walk it without a lock (enumeration callbacks may call back into GDI).
+//
+// Families are grouped by the name table's family name (name 1), as GDI groups
+// them. The Windows core families (Arial, Times New Roman, Courier New) stand
+// for the metric-compatible fonts that fontconfig's configuration accepts in
+// their place (strongly bound aliases such as Liberation Sans); a real family
+// of that name wins.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "../kernel/internal.h"
+#include "gdi_internal.h"
+
+namespace gdi {
+namespace {
+
+// The Windows names resolved through fontconfig's aliases.
+constexpr const char *kCoreFamilies[] = {"Arial", "Times New Roman", "Courier New"};
+
+// Code-page bits of fsCsb[0] in the order GDI prefers them, with their
+// character set and script name.
+struct CharsetRow {
+  DWORD bit;
+  BYTE charset;
+  const char16_t *script;
+};
+constexpr CharsetRow kCharsets[] = {
+    {FS_LATIN1, ANSI_CHARSET, u"Western"},
+    {FS_LATIN2, EASTEUROPE_CHARSET, u"Central European"},
+    {FS_CYRILLIC, RUSSIAN_CHARSET, u"Cyrillic"},
+    {FS_GREEK, GREEK_CHARSET, u"Greek"},
+    {FS_TURKISH, TURKISH_CHARSET, u"Turkish"},
+    {FS_HEBREW, HEBREW_CHARSET, u"Hebrew"},
+    {FS_ARABIC, ARABIC_CHARSET, u"Arabic"},
+    {FS_BALTIC, BALTIC_CHARSET, u"Baltic"},
+    {FS_VIETNAMESE, VIETNAMESE_CHARSET, u"Vietnamese"},
+    {FS_THAI, THAI_CHARSET, u"Thai"},
+    {FS_JISJAPAN, SHIFTJIS_CHARSET, u"Japanese"},
+    {FS_CHINESESIMP, GB2312_CHARSET, u"CHINESE_GB2312"},
+    {FS_WANSUNG, HANGUL_CHARSET, u"Hangul"},
+    {FS_CHINESETRAD, CHINESEBIG5_CHARSET, u"CHINESE_BIG5"},
+    {FS_JOHAB, JOHAB_CHARSET, u"Hangul(Johab)"},
+    {0x20000000, MAC_CHARSET, u"Mac"},
+    {0x40000000, OEM_CHARSET, u"OEM/DOS"},
+    {FS_SYMBOL, SYMBOL_CHARSET, u"Symbol"},
+};
+
+constexpr LONG kDefaultEmHeight = 16;  // LOGFONT height 0: 12 points at 96 dpi
+
+std::u16string upper(std::u16string_view s) {
+  std::u16string u(s);
+  for (auto &c : u) c = kern::toUpper(c);
+  return u;
+}
+
+// Keeps at most max units, not splitting a surrogate pair.
+std::u16string clipName(std::u16string s, size_t max) {
+  if (s.size() > max) {
+    s.resize(max);
+    if (!s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF) s.pop_back();
+  }
+  return s;
+}
+
+std::u16string latin1ToWide(const char *s) {
+  std::u16string w;
+  for (; s && *s; ++s) w += char16_t(static_cast<unsigned char>(*s));
+  return w;
+}
+
+// A name-table string: Windows-platform English first, then any Windows
+// language, then Unicode-platform, then Macintosh Roman.
+std::u16string sfntName(FT_Face face, FT_UShort nameId) {
+  int bestRank = 0;
+  FT_SfntName best{};
+  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName n;
+    if (FT_Get_Sfnt_Name(face, i, &n) || n.name_id != nameId || !n.string) continue;
+    int rank = 0;
+    if (n.platform_id == TT_PLATFORM_MICROSOFT &&
+        (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == TT_MS_ID_SYMBOL_CS || n.encoding_id == TT_MS_ID_UCS_4))
+      rank = n.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 4 : 3;
+    else if (n.platform_id == TT_PLATFORM_APPLE_UNICODE)
+      rank = 2;
+    else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN && n.language_id == 0)
+      rank = 1;
+    if (rank > bestRank) {
+      bestRank = rank;
+      best = n;
+    }
+  }
+  std::u16string s;
+  if (bestRank >= 2) {
+    for (FT_UInt k = 0; k + 1 < best.string_len; k += 2) {
+      char16_t c = char16_t(best.string[k] << 8 | best.string[k + 1]);
+      if (c == 0) break;
+      s += c;
+    }
+  } else if (bestRank == 1) {
+    for (FT_UInt k = 0; k < best.string_len && best.string[k]; ++k) s += char16_t(best.string[k]);
+  }
+  return s;
+}
+
+bool hasTable(FT_Face face, FT_ULong tag) {
+  FT_ULong length = 0;
+  return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+}
+
+BYTE familyClassOf(const TT_OS2 *os2, bool fixedPitch) {
+  if (fixedPitch) return FF_MODERN;
+  if (!os2) return FF_DONTCARE;
+  const FT_Byte *panose = os2->panose;
+  switch (panose[0]) {  // family kind
+    case 2:              // Latin text
+      if (panose[3] == 9) return FF_MODERN;                       // monospaced proportion
+      if (panose[1] >= 11 && panose[1] <= 13) return FF_SWISS;    // sans-serif styles
+      if (panose[1] >= 2 && panose[1] <= 10) return FF_ROMAN;     // serif styles
+      break;
+    case 3:
+      return FF_SCRIPT;
+    case 4:
+    case 5:
+      return FF_DECORATIVE;
+  }
+  switch (os2->sFamilyClass >> 8) {
+    case 1: case 2: case 3: case 4: case 5: case 7:
+      return FF_ROMAN;
+    case 8:
+      return FF_SWISS;
+    case 9: case 12:
+      return FF_DECORATIVE;
+    case 10:
+      return FF_SCRIPT;
+  }
+  return FF_DONTCARE;
+}
+
+// The average advance of the lower-case letters, for fonts without one in OS/2.
+LONG averageLetterWidth(FT_Face face) {
+  long sum = 0, count = 0;
+  for (FT_ULong c = 'a'; c <= 'z'; ++c) {
+    FT_UInt glyph = FT_Get_Char_Index(face, c);
+    FT_Fixed advance = 0;
+    if (glyph && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0 && advance > 0) {
+      sum += advance;
+      ++count;
+    }
+  }
+  return count ? LONG(sum / count) : LONG(face->max_advance_width / 2);
+}
+
+// Reads one face; false when it is not a usable scalable SFNT face.
+bool readFace(FT_Library lib, const std::string &path, LONG index, FontFace &f) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, path.c_str(), index, &face)) return false;
+  struct Closer {
+    FT_Face face;
+    ~Closer() { FT_Done_Face(face); }
+  } closer{face};
+
+  if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face)) return false;
+  if (face->units_per_EM < 16 || face->units_per_EM > 16384) return false;
+  auto *head = static_cast<const TT_Header *>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  auto *hhea = static_cast<const TT_HoriHeader *>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto *post = static_cast<const TT_Postscript *>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  if (!head || !hhea) return false;
+  if (os2 && os2->version == 0xFFFF) os2 = nullptr;
+
+  bool glyf = hasTable(face, TTAG_glyf);
+  f.cffOutlines = !glyf && (hasTable(face, TTAG_CFF) || hasTable(face, TTAG_CFF2));
+  if (!glyf && !f.cffOutlines) return false;
+  f.layoutTables = hasTable(face, TTAG_GSUB) || hasTable(face, TTAG_GPOS);
+  f.signature = hasTable(face, TTAG_DSIG);
+
+  f.path = path;
+  f.index = index;
+  f.family = sfntName(face, TT_NAME_ID_FONT_FAMILY);
+  if (f.family.empty()) f.family = latin1ToWide(face->family_name);
+  f.style = sfntName(face, TT_NAME_ID_FONT_SUBFAMILY);
+  if (f.style.empty()) f.style = latin1ToWide(face->style_name);
+  if (f.style.empty()) f.style = u"Regular";
+  f.fullName = sfntName(face, TT_NAME_ID_FULL_NAME);
+  if (f.fullName.empty()) f.fullName = f.family + u" " + f.style;
+  f.family = clipName(f.family, LF_FACESIZE - 1);
+  f.style = clipName(f.style, LF_FACESIZE - 1);
+  f.fullName = clipName(f.fullName, LF_FULLFACESIZE - 1);
+  if (f.family.empty()) return false;
+
+  WORD selection = os2 ? os2->fsSelection : 0;
+  f.italic = (selection & 0x0001) || (head->Mac_Style & 0x0002);
+  f.bold = (selection & 0x0020) || (head->Mac_Style & 0x0001);
+  f.regular = (selection & 0x0040) || (!f.italic && !f.bold);
+  LONG weight = os2 ? os2->usWeightClass : 0;
+  if (weight >= 1 && weight <= 9) weight *= 100;  // old 1-9 scale
+  if (weight == 0) weight = f.bold ? FW_BOLD : FW_NORMAL;
+  f.weight = std::min<LONG>(weight, 1000);
+
+  f.fixedPitch = (post && post->isFixedPitch) || (os2 && os2->panose[0] == 2 && os2->panose[3] == 9);
+  f.familyClass = familyClassOf(os2, f.fixedPitch);
+
+  bool unicodeCmap = false, symbolCmap = false;
+  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap cm = face->charmaps[i];
+    if (cm->platform_id != TT_PLATFORM_MICROSOFT) continue;
+    if (cm->encoding_id == TT_MS_ID_SYMBOL_CS) symbolCmap = true;
+    if (cm->encoding_id == TT_MS_ID_UNICODE_CS || cm->encoding_id == TT_MS_ID_UCS_4) unicodeCmap = true;
+  }
+  f.symbolEncoding = symbolCmap && !unicodeCmap;
+
+  if (os2) {
+    f.fontSig.fsUsb[0] = DWORD(os2->ulUnicodeRange1);
+    f.fontSig.fsUsb[1] = DWORD(os2->ulUnicodeRange2);
+    f.fontSig.fsUsb[2] = DWORD(os2->ulUnicodeRange3);
+    f.fontSig.fsUsb[3] = DWORD(os2->ulUnicodeRange4);
+    if (os2->version >= 1) {
+      f.fontSig.fsCsb[0] = DWORD(os2->ulCodePageRange1);
+      f.fontSig.fsCsb[1] = DWORD(os2->ulCodePageRange2);
+    }
+  }
+  if (f.fontSig.fsCsb[0] == 0 && f.fontSig.fsCsb[1] == 0) f.fontSig.fsCsb[0] = f.symbolEncoding ? FS_SYMBOL : FS_LATIN1;
+
+  f.unitsPerEm = face->units_per_EM;
+  f.hheaAscender = hhea->Ascender;
+  f.hheaDescender = hhea->Descender;
+  f.hheaLineGap = hhea->Line_Gap;
+  f.winAscent = os2 ? os2->usWinAscent : 0;
+  f.winDescent = os2 ? os2->usWinDescent : 0;
+  if (f.winAscent == 0 && f.winDescent == 0) {
+    f.winAscent = std::max<LONG>(hhea->Ascender, 0);
+    f.winDescent = std::max<LONG>(-LONG(hhea->Descender), 0);
+  }
+  if (f.winAscent + f.winDescent == 0) f.winAscent = LONG(f.unitsPerEm);
+  f.avgCharWidth = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : averageLetterWidth(face);
+  f.maxAdvance = hhea->advance_Width_Max;
+  if (os2) {
+    f.firstChar = os2->usFirstCharIndex;
+    f.lastChar = os2->usLastCharIndex;
+    if (os2->version >= 2 && os2->usBreakChar) f.breakChar = os2->usBreakChar;
+    f.defaultChar = os2->version >= 2 && os2->usDefaultChar ? os2->usDefaultChar : f.breakChar;
+  }
+  return true;
+}
+
+// The installed scalable SFNT files with their face indexes, sorted.
+std::vector<std::pair<std::string, LONG>> listFontFiles(FcConfig *config) {
+  std::vector<std::pair<std::string, LONG>> files;
+  FcPattern *pattern = FcPatternCreate();
+  FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_OUTLINE, FC_FONTFORMAT, nullptr);
+  FcFontSet *set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern *font = set->fonts[i];
+    FcChar8 *file = nullptr, *format = nullptr;
+    int index = 0;
+    FcBool outline = FcFalse;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format) continue;
+    if (strcmp(reinterpret_cast<char *>(format), "TrueType") != 0 && strcmp(reinterpret_cast<char *>(format), "CFF") != 0)
+      continue;
+    if (index < 0 || (index >> 16) != 0) continue;  // named instances of variable fonts
+    files.emplace_back(reinterpret_cast<char *>(file), LONG(index));
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The installed family that fontconfig strongly substitutes for a name, or
+// empty. Weakly bound families (the generic fallbacks) are not substitutes.
+std::u16string fontconfigSubstitute(FcConfig *config, const char *name,
+                                    const std::map<std::u16string, size_t> &realFamilies) {
+  std::u16string found;
+  FcPattern *pattern = FcPatternCreate();
+  if (!pattern) return found;
+  if (FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name)) &&
+      FcConfigSubstitute(config, pattern, FcMatchPattern)) {
+    FcValue value;
+    FcValueBinding binding;
+    for (int k = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, k, &value, &binding) == FcResultMatch; ++k) {
+      if (value.type != FcTypeString || binding == FcValueBindingWeak) continue;
+      std::u16string family = kern::utf8ToWide(reinterpret_cast<const char *>(value.u.s));
+      if (realFamilies.count(upper(family))) {
+        found = family;
+        break;
+      }
+    }
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+bool faceOrder(const FontFace *a, const FontFace *b) {
+  if (a->italic != b->italic) return !a->italic;
+  if (a->weight != b->weight) return a->weight < b->weight;
+  return kern::compareNoCase(a->style, b->style) < 0;
+}
+
+void buildTable(FontTable &t) {
+  FcConfig *config = FcInitLoadConfigAndFonts();
+  if (!config) return;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib)) {
+    FcConfigDestroy(config);
+    return;
+  }
+  for (const auto &[path, index] : listFontFiles(config)) {
+    FontFace face;
+    if (readFace(lib, path, index, face)) t.faces.push_back(std::move(face));
+  }
+  FT_Done_FreeType(lib);
+
+  // Real families (faces of the same weight, slant and style kept once).
+  std::map<std::u16string, size_t> byName;
+  for (const FontFace &face : t.faces) {
+    auto [it, added] = byName.emplace(upper(face.family), t.families.size());
+    if (added) t.families.push_back(FontFamily{face.family, {}, {}});
+    FontFamily &family = t.families[it->second];
+    bool duplicate = std::any_of(family.faces.begin(), family.faces.end(), [&](const FontFace *other) {
+      return other->weight == face.weight && other->italic == face.italic &&
+             kern::compareNoCase(other->style, face.style) == 0;
+    });
+    if (!duplicate) family.faces.push_back(&face);
+  }
+
+  // The Windows core families that are not installed under their own name.
+  for (const char *core : kCoreFamilies) {
+    std::u16string name = kern::utf8ToWide(core);
+    if (byName.count(upper(name))) continue;
+    std::u16string substitute = fontconfigSubstitute(config, core, byName);
+    if (substitute.empty()) continue;
+    FontFamily alias{name, t.families[byName[upper(substitute)]].name, t.families[byName[upper(substitute)]].faces};
+    t.families.push_back(std::move(alias));
+  }
+  FcConfigDestroy(config);
+
+  for (FontFamily &family : t.families) std::sort(family.faces.begin(), family.faces.end(), faceOrder);
+  std::sort(t.families.begin(), t.families.end(), [](const FontFamily &a, const FontFamily &b) {
+    return kern::compareNoCase(a.name, b.name) < 0;
+  });
+}
+
+const FontTable *makeTable() {
+  auto *t = new (std::nothrow) FontTable;
+  if (!t) {
+    static const FontTable empty;
+    return &empty;
+  }
+  try {
+    buildTable(*t);
+  } catch (const std::bad_alloc &) {
+    t->families.clear();  // a half-built table is not used
+    t->faces.clear();
+  }
+  return t;
+}
+
+LONG roundDiv(long long numerator, long long denominator) {
+  if (denominator <= 0) return 0;
+  long long q = numerator >= 0 ? (numerator + denominator / 2) / denominator
+                               : -((-numerator + denominator / 2) / denominator);
+  return LONG(q);
+}
+
+}  // namespace
+
+const FontTable &fontTable() {
+  // Never destroyed: font functions may run while the process exits.
+  static const FontTable *t = makeTable();
+  return *t;
+}
+
+const FontFamily *findFontFamily(std::u16string_view name) {
+  const FontTable &t = fontTable();
+  auto it = std::lower_bound(t.families.begin(), t.families.end(), name, [](const FontFamily &f, std::u16string_view n) {
+    return kern::compareNoCase(f.name, n) < 0;
+  });
+  return it != t.families.end() && kern::compareNoCase(it->name, name) == 0 ? &*it : nullptr;
+}
+
+const FontFace *representativeFace(const FontFamily &family) {
+  const FontFace *best = nullptr;
+  auto distance = [](const FontFace *f) { return std::abs(f->weight - FW_NORMAL); };
+  for (const FontFace *f : family.faces) {
+    if (!best || (best->italic && !f->italic) || (best->italic == f->italic && distance(f) < distance(best))) best = f;
+  }
+  return best;
+}
+
+BYTE primaryCharset(const FontFace &face) {
+  if (face.symbolEncoding) return SYMBOL_CHARSET;
+  for (const CharsetRow &row : kCharsets)
+    if (face.fontSig.fsCsb[0] & row.bit) return row.charset;
+  return ANSI_CHARSET;
+}
+
+bool faceSupportsCharset(const FontFace &face, BYTE charset) {
+  if (charset == DEFAULT_CHARSET) return true;
+  if (face.symbolEncoding) return charset == SYMBOL_CHARSET;
+  for (const CharsetRow &row : kCharsets)
+    if (row.charset == charset) return (face.fontSig.fsCsb[0] & row.bit) != 0;
+  return false;
+}
+
+const char16_t *charsetScriptName(BYTE charset) {
+  for (const CharsetRow &row : kCharsets)
+    if (row.charset == charset) return row.script;
+  return u"";
+}
+
+void faceTextMetrics(const FontFace &face, LONG lfHeight, LONG dpiX, LONG dpiY, BYTE charset, NEWTEXTMETRICW *ntm) {
+  const long long upem = face.unitsPerEm;
+  const long long cell = face.winAscent + face.winDescent;
+  long long em = kDefaultEmHeight;
+  if (lfHeight < 0)
+    em = -static_cast<long long>(lfHeight);
+  else if (lfHeight > 0)
+    em = std::max<long long>(1, roundDiv(static_cast<long long>(lfHeight) * upem, cell));
+  auto scale = [&](long long units) { return roundDiv(units * em, upem); };
+
+  *ntm = NEWTEXTMETRICW{};
+  ntm->tmAscent = scale(face.winAscent);
+  ntm->tmDescent = scale(face.winDescent);
+  ntm->tmHeight = ntm->tmAscent + ntm->tmDescent;
+  ntm->tmInternalLeading = std::max<LONG>(0, ntm->tmHeight - LONG(em));
+  long long lineGap = face.hheaLineGap - (cell - (face.hheaAscender - face.hheaDescender));
+  ntm->tmExternalLeading = std::max<LONG>(0, scale(lineGap));
+  ntm->tmAveCharWidth = std::max<LONG>(1, scale(face.avgCharWidth));
+  ntm->tmMaxCharWidth = std::max<LONG>(ntm->tmAveCharWidth, scale(face.maxAdvance));
+  ntm->tmWeight = face.weight;
+  ntm->tmOverhang = 0;
+  ntm->tmDigitizedAspectX = dpiX;
+  ntm->tmDigitizedAspectY = dpiY;
+  ntm->tmFirstChar = face.firstChar;
+  ntm->tmLastChar = face.lastChar;
+  ntm->tmDefaultChar = face.defaultChar;
+  ntm->tmBreakChar = face.breakChar;
+  ntm->tmItalic = face.italic ? 255 : 0;
+  ntm->tmUnderlined = 0;
+  ntm->tmStruckOut = 0;
+  // TMPF_FIXED_PITCH is set for variable-pitch fonts.
+  ntm->tmPitchAndFamily = BYTE(face.familyClass | TMPF_TRUETYPE | TMPF_VECTOR | (face.fixedPitch ? 0 : TMPF_FIXED_PITCH));
+  ntm->tmCharSet = charset;
+
+  DWORD flags = 0;
+  if (face.italic) flags |= NTM_ITALIC;
+  if (face.bold) flags |= NTM_BOLD;
+  if (face.regular) flags |= NTM_REGULAR;
+  if (face.cffOutlines) flags |= NTM_PS_OPENTYPE;
+  else if (face.layoutTables || face.signature) flags |= NTM_TT_OPENTYPE;
+  if (face.signature) flags |= NTM_DSIG;
+  ntm->ntmFlags = flags;
+  ntm->ntmSizeEM = face.unitsPerEm;
+  ntm->ntmCellHeight = UINT(cell);
+  ntm->ntmAvgWidth = UINT(face.avgCharWidth);
+}
+
+void faceLogFont(const FontFace &face, std::u16string_view familyName, const NEWTEXTMETRICW &ntm, LOGFONTW *lf) {
+  *lf = LOGFONTW{};
+  lf->lfHeight = ntm.tmHeight;
+  lf->lfWidth = ntm.tmAveCharWidth;
+  lf->lfWeight = face.weight;
+  lf->lfItalic = face.italic ? 255 : 0;
+  lf->lfCharSet = ntm.tmCharSet;
+  lf->lfOutPrecision = OUT_STROKE_PRECIS;
+  lf->lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf->lfQuality = DRAFT_QUALITY;
+  lf->lfPitchAndFamily = BYTE(face.familyClass | (face.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
+  copyName(lf->lfFaceName, LF_FACESIZE, familyName);
+}
+
+void copyName(WCHAR *dst, size_t capacity, std::u16string_view src) {
+  if (!capacity) return;
+  size_t n = std::min(src.size(), capacity - 1);
+  std::copy_n(src.data(), n, dst);
+  dst[n] = 0;
+}
+
+}  // namespace gdi
