@@ -4,6 +4,7 @@
 #include "default_oemdev.h"
 #include "drender.h"
 #include "module_path.h"
+#include "user_key.h"
 
 DrenderModule g_Drender = {nullptr, nullptr, nullptr, 0, -1, DRENDER_DEFAULT_COMPANY};
 
@@ -88,17 +89,7 @@ BOOL Pdev_LookupDefaultPaperId(XdtFile *pFile, DeviceModel *pModel, LPCSTR pszKe
 }
 
 void Dev_LoadVendorName(XdtFile *pFile) {
-  constexpr DWORD kRowSize = 288;  // key char[32], value char[256]
-  Xdt_ForEachRow(
-      pFile, "RegistryKeySetting", kRowSize,
-      [](LPCSTR pszKey, LPCSTR pszValue, void *) {
-        if (!Xdt_NameEquals(pszKey, "VendorName")) return;
-        memset(g_Drender.szCompanyName, 0, sizeof(g_Drender.szCompanyName));
-        WCHAR szName[257] = {};
-        MultiByteToWideChar(CP_ACP, 0, pszValue, -1, szName, 257);
-        lstrcpynW(g_Drender.szCompanyName, szName, 128);
-      },
-      nullptr);
+  Reg_ReadVendorName(pFile, g_Drender.szCompanyName, 128);
 }
 
 BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {

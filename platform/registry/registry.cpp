@@ -16,6 +16,7 @@
 // the key's row id, the rights granted and whether the key lies below
 // HKEY_LOCAL_MACHINE. Every change runs in one transaction of the store.
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "../kernel/internal.h"
@@ -59,15 +60,21 @@ constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_
 // ---- faults ---------------------------------------------------------------
 
 struct Faults {
-  std::atomic<int> count{0};
-  std::atomic<LONG> error{ERROR_SUCCESS};
+  std::mutex lock;
+  int skip = 0;   // writes that still succeed first
+  int count = 0;  // writes that fail then
+  LONG error = ERROR_SUCCESS;
 };
 Faults &faults() {
   static Faults &f = *new Faults;
   return f;
 }
 
-void resetFaults() { faults().count = 0; }
+void resetFaults() {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.skip = f.count = 0;
+}
 
 struct RegisterReset {
   RegisterReset() { kern::addResetHook(resetFaults); }
@@ -76,11 +83,14 @@ struct RegisterReset {
 // Consumes one injected write fault: its error, or ERROR_SUCCESS.
 LONG takeWriteFault() {
   Faults &f = faults();
-  int cur = f.count.load();
-  while (cur > 0) {
-    if (f.count.compare_exchange_weak(cur, cur - 1)) return f.error.load();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.count <= 0) return ERROR_SUCCESS;
+  if (f.skip > 0) {
+    --f.skip;
+    return ERROR_SUCCESS;
   }
-  return ERROR_SUCCESS;
+  --f.count;
+  return f.error;
 }
 
 // ---- names ----------------------------------------------------------------
@@ -735,8 +745,12 @@ WINAPI_EXPORT LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD
   return ERROR_SUCCESS;
 }
 
-WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error) {
+WINAPI_EXPORT void Standin_FailRegistryWritesAfter(int skip, int count, LONG error) {
   Faults &f = faults();
-  f.error = error;
+  std::lock_guard<std::mutex> g(f.lock);
+  f.skip = skip > 0 ? skip : 0;
   f.count = count > 0 ? count : 0;
+  f.error = error;
 }
+
+WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error) { Standin_FailRegistryWritesAfter(0, count, error); }

@@ -85,3 +85,5 @@ WINAPI_EXPORT void Standin_SetNoToken(BOOL noToken);
 // RegDeleteKey* and RegDeleteTree*; creating or opening a key is not one.
 // 0 clears the fault.
 WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error);
+// The same after `skip` more writes have succeeded.
+WINAPI_EXPORT void Standin_FailRegistryWritesAfter(int skip, int count, LONG error);

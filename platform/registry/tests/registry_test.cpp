@@ -376,6 +376,12 @@ TEST_F(RegistryTest, InjectedWriteFaultsChangeNothing) {
   Standin_FailRegistryWrites(1, ERROR_ACCESS_DENIED);
   HKEY sub = Create(u"Software\\Faults\\Sub");  // opening or creating a key is no write
   EXPECT_NE(sub, nullptr);
+  EXPECT_EQ(Set(k, u"v", REG_BINARY, "1"), ERROR_ACCESS_DENIED);
+  Standin_FailRegistryWritesAfter(1, 1, ERROR_CANTWRITE);
+  EXPECT_EQ(Set(k, u"a", REG_BINARY, "1"), ERROR_SUCCESS);
+  EXPECT_EQ(Set(k, u"b", REG_BINARY, "1"), ERROR_CANTWRITE);
+  EXPECT_EQ(Set(k, u"c", REG_BINARY, "1"), ERROR_SUCCESS);
+  Standin_FailRegistryWrites(1, ERROR_DISK_FULL);
   Standin_ResetDefaults();
   Standin_SetHome(HomeDir().c_str());
   EXPECT_EQ(Set(k, u"v", REG_BINARY, "newer"), ERROR_SUCCESS);
