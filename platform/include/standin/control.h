@@ -87,3 +87,54 @@ WINAPI_EXPORT void Standin_SetNoToken(BOOL noToken);
 WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error);
 // The same after `skip` more writes have succeeded.
 WINAPI_EXPORT void Standin_FailRegistryWritesAfter(int skip, int count, LONG error);
+
+// ---------------------------------------------------------------------------
+// Spooler and devices
+//
+// Defaults: no WritePrinter or printer-data faults. The driver directory, the
+// ports, their transceive answers and the device list are machine state kept
+// in the state folder (they are not reset): the driver directory is
+// C:\Windows\System32\spool\drivers\x64\3 until one is set; the ports are the
+// local ones (LPT1: to LPT3:, COM1:, FILE:, PORTPROMPT:, nul:); no port has
+// transceive answers; the device list is empty.
+// ---------------------------------------------------------------------------
+
+// The next `count` WritePrinter calls fail with `error` (0: ERROR_DISK_FULL),
+// or, with shortWrite, succeed having written only half of the bytes asked
+// for. 0 clears the fault.
+WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD error);
+
+// The next `count` printer-data writes (SetPrinterData*, DeletePrinterData*)
+// fail with `error` (0: ERROR_CANTWRITE) and change nothing.
+WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error);
+
+// The folder of the installed drivers' files (a Windows path, "Z:\..." for a
+// POSIX folder): GetPrinterDriverDirectoryW and the paths of DRIVER_INFO_2
+// and 3. Kept in the state folder.
+WINAPI_EXPORT BOOL Standin_SetPrinterDriverDirectory(LPCWSTR directory);
+
+// A port of a monitor ("Local Port", "Standard TCP/IP Port", "USB Monitor",
+// "WSD Port"); an existing port is kept as it is.
+WINAPI_EXPORT BOOL Standin_AddPort(LPCWSTR portName, LPCWSTR monitorName);
+
+// What XcvDataW on ",XcvPort <portName>" answers for dataName ("IPAddress",
+// "DeviceID" ...): the text, or nothing when text is null.
+WINAPI_EXPORT BOOL Standin_SetXcvAnswer(LPCWSTR portName, LPCWSTR dataName, LPCWSTR text);
+
+// The POSIX path of a job's spool file.
+WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD size);
+
+// A device of the machine's device list (SetupAPI), replacing one with the
+// same instance id; its enumerator is the instance id's first component.
+// hardwareIds: zero-separated ids ending with an empty one (may be null).
+// With a portName its hardware key holds it as "PortName". The device is
+// recorded on the system's behalf (no administrator needed).
+WINAPI_EXPORT BOOL Standin_AddDevice(LPCWSTR instanceId, const GUID *classGuid, LPCWSTR className,
+                                     LPCWSTR hardwareIds, LPCWSTR friendlyName, LPCWSTR portName, BOOL present);
+
+// A present USB printer of the given model on portName: the USB monitor's
+// port and the printer-class device "USBPRINT\<model>\7&1A2B3C4D&0&<port>".
+WINAPI_EXPORT BOOL Standin_AddUsbPrinterDevice(LPCWSTR portName, LPCWSTR model);
+
+// Removes a device and its registry keys; FALSE when there is none.
+WINAPI_EXPORT BOOL Standin_RemoveDevice(LPCWSTR instanceId);

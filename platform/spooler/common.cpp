@@ -1,0 +1,227 @@
+// Spooler basics: names, the caller, handles, buffers and DEVMODE conversion.
+#include <mutex>
+
+#include "../kernel/internal.h"
+#include "internal.h"
+#include "standin/handles.h"
+
+namespace spl {
+
+std::string U8(std::u16string_view s) { return kern::wideToUtf8(s); }
+std::u16string U16(const std::string &s) { return kern::utf8ToWide(s); }
+
+std::string NameKey(std::u16string_view s) {
+  std::u16string up(s);
+  for (auto &c : up) c = kern::toUpper(c);
+  return kern::wideToUtf8(up);
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return kern::compareNoCase(a, b) == 0; }
+
+std::u16string Str(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+std::u16string StrA(LPCSTR s) { return s ? kern::mbToWide(CP_ACP, s) : std::u16string(); }
+
+std::u16string ComputerName() {
+  WCHAR name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? std::u16string(name) : std::u16string(u"TAVLINHOST");
+}
+
+size_t DevModeSize(const DEVMODEW *dm) {
+  if (!dm) return 0;
+  if (dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD) || dm->dmSize > sizeof(DEVMODEW)) return 0;
+  return size_t(dm->dmSize) + dm->dmDriverExtra;
+}
+
+// ---- handles ----------------------------------------------------------------
+
+SplHandle *HandleOf(HANDLE h, unsigned kindMask) {
+  auto *obj = h ? static_cast<SplHandle *>(Standin_GetHandleObject(h, kPrinterHandleKind)) : nullptr;
+  if (!obj || obj->magic != 0x4C505348 || !(kindMask & (1u << obj->kind))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return obj;
+}
+
+bool HandlePrinter(SplHandle *h, PrinterRow &row) {
+  if (LoadPrinter(h->printerId, row)) return true;
+  SetLastError(ERROR_INVALID_PRINTER_NAME);
+  return false;
+}
+
+// ---- faults -------------------------------------------------------------------
+
+namespace {
+
+struct Faults {
+  std::mutex lock;
+  int writeCount = 0;
+  bool shortWrite = false;
+  DWORD writeError = ERROR_DISK_FULL;
+  int dataCount = 0;
+  DWORD dataError = ERROR_CANTWRITE;
+};
+
+Faults &faults() {
+  static Faults *f = new Faults;
+  return *f;
+}
+
+}  // namespace
+
+bool TakeWriteFault(bool *shortWrite, DWORD *error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.writeCount <= 0) return false;
+  --f.writeCount;
+  *shortWrite = f.shortWrite;
+  *error = f.writeError;
+  return true;
+}
+
+bool TakeDataFault(DWORD *error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.dataCount <= 0) return false;
+  --f.dataCount;
+  *error = f.dataError;
+  return true;
+}
+
+void ResetFaults() {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.writeCount = 0;
+  f.shortWrite = false;
+  f.writeError = ERROR_DISK_FULL;
+  f.dataCount = 0;
+  f.dataError = ERROR_CANTWRITE;
+}
+
+void SetWriteFaults(int count, bool shortWrite, DWORD error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.writeCount = count > 0 ? count : 0;
+  f.shortWrite = shortWrite;
+  f.writeError = error ? error : ERROR_DISK_FULL;
+}
+
+void SetDataFaults(int count, DWORD error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.dataCount = count > 0 ? count : 0;
+  f.dataError = error ? error : ERROR_CANTWRITE;
+}
+
+// ---- buffers ------------------------------------------------------------------
+
+void *Packer::Place(const void *data, size_t size, size_t align) {
+  end_ = (end_ + align - 1) / align * align;
+  void *at = nullptr;
+  if (buf_) {
+    at = buf_ + end_;
+    if (size) memcpy(at, data, size);
+  }
+  end_ += size;
+  return at;
+}
+
+void *Packer::String(const std::u16string *s) {
+  if (!s) return nullptr;
+  if (ansi_) {
+    std::string a = kern::wideToMb(CP_ACP, *s);
+    return Place(a.c_str(), a.size() + 1, 1);
+  }
+  return Place(s->c_str(), (s->size() + 1) * sizeof(WCHAR), sizeof(WCHAR));
+}
+
+void *Packer::DevMode(const std::string &bytes) {
+  if (bytes.empty()) return nullptr;
+  if (ansi_) {
+    std::string a = DevModeWToA(bytes);
+    return a.empty() ? nullptr : Place(a.data(), a.size(), 8);
+  }
+  return Place(bytes.data(), bytes.size(), 8);
+}
+
+void *Packer::Bytes(const void *data, size_t size, size_t align) { return Place(data, size, align ? align : 1); }
+
+// ---- DEVMODE widths -------------------------------------------------------------
+// DEVMODEW: device name 0..64, fixed members 64..102, form name 102..166, the
+// rest 166..220. DEVMODEA: device name 0..32, fixed 32..70, form name
+// 70..102, the rest 102..156. The driver's private bytes follow dmSize.
+
+namespace {
+
+constexpr size_t kWName = 64, kWForm = 102, kWRest = 166;
+constexpr size_t kAName = 32, kAForm = 70, kARest = 102;
+
+void NameWToA(const BYTE *w, BYTE *a) {
+  std::u16string s;
+  for (size_t i = 0; i < 32; ++i) {
+    WCHAR c;
+    memcpy(&c, w + i * 2, 2);
+    if (!c) break;
+    s += c;
+  }
+  std::string n = kern::wideToMb(CP_ACP, s);
+  memset(a, 0, 32);
+  memcpy(a, n.data(), n.size() < 31 ? n.size() : 31);
+}
+
+void NameAToW(const BYTE *a, BYTE *w) {
+  size_t len = 0;
+  while (len < 32 && a[len]) ++len;
+  std::u16string s = kern::mbToWide(CP_ACP, std::string_view(reinterpret_cast<const char *>(a), len));
+  memset(w, 0, 64);
+  memcpy(w, s.data(), (s.size() < 31 ? s.size() : 31) * 2);
+}
+
+}  // namespace
+
+std::string DevModeWToA(const std::string &w) {
+  if (w.size() < kWName + 8) return std::string();
+  const BYTE *src = reinterpret_cast<const BYTE *>(w.data());
+  WORD dmSize;
+  memcpy(&dmSize, src + 68, 2);
+  if (dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD) || dmSize > sizeof(DEVMODEW) || dmSize > w.size())
+    return std::string();
+  const size_t wPublic = dmSize;
+  size_t aPublic = wPublic >= kWRest ? wPublic - 64 : (wPublic > kWForm ? kAForm : wPublic - 32);
+  std::string a(aPublic + (w.size() - wPublic), '\0');
+  BYTE *dst = reinterpret_cast<BYTE *>(a.data());
+  NameWToA(src, dst);
+  memcpy(dst + kAName, src + kWName, (wPublic < kWForm ? wPublic : kWForm) - kWName);
+  if (wPublic >= kWRest) {
+    NameWToA(src + kWForm, dst + kAForm);
+    memcpy(dst + kARest, src + kWRest, wPublic - kWRest);
+  }
+  memcpy(dst + aPublic, src + wPublic, w.size() - wPublic);
+  WORD aSize = static_cast<WORD>(aPublic);
+  memcpy(dst + kAName + 4, &aSize, 2);  // dmSize
+  return a;
+}
+
+std::string DevModeAToW(const void *aPtr) {
+  const BYTE *src = static_cast<const BYTE *>(aPtr);
+  WORD aSize, extra;
+  memcpy(&aSize, src + kAName + 4, 2);
+  memcpy(&extra, src + kAName + 6, 2);
+  if (aSize < kAName + 12 || aSize > 156) return std::string();
+  size_t wPublic = aSize >= kARest ? aSize + 64u : (aSize > kAForm ? size_t(kWForm) : aSize + 32u);
+  std::string w(wPublic + extra, '\0');
+  BYTE *dst = reinterpret_cast<BYTE *>(w.data());
+  NameAToW(src, dst);
+  memcpy(dst + kWName, src + kAName, (aSize < kAForm ? aSize : kAForm) - kAName);
+  if (aSize >= kARest) {
+    NameAToW(src + kAForm, dst + kWForm);
+    memcpy(dst + kWRest, src + kARest, aSize - kARest);
+  }
+  memcpy(dst + wPublic, src + aSize, extra);
+  WORD wSize = static_cast<WORD>(wPublic);
+  memcpy(dst + 68, &wSize, 2);
+  return w;
+}
+
+}  // namespace spl

@@ -1,0 +1,55 @@
+// Test and host-program controls of the spooler (standin/control.h).
+#include "../kernel/internal.h"
+#include "internal.h"
+#include "standin/control.h"
+
+namespace spl {
+
+void ResetFaults();
+void SetWriteFaults(int count, bool shortWrite, DWORD error);
+void SetDataFaults(int count, DWORD error);
+bool SetDriverDirectory(std::u16string dir);
+bool AddPort(const std::u16string &name, const std::u16string &monitor);
+bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, const WCHAR *text);
+
+namespace {
+struct RegisterReset {
+  RegisterReset() { kern::addResetHook(ResetFaults); }
+} g_registerReset;
+}  // namespace
+
+}  // namespace spl
+
+using namespace spl;
+
+WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD error) {
+  SetWriteFaults(count, shortWrite != FALSE, error);
+}
+
+WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error) { SetDataFaults(count, error); }
+
+WINAPI_EXPORT BOOL Standin_SetPrinterDriverDirectory(LPCWSTR directory) {
+  if (!directory || !*directory) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return SetDriverDirectory(directory) ? TRUE : FALSE;
+}
+
+WINAPI_EXPORT BOOL Standin_AddPort(LPCWSTR portName, LPCWSTR monitorName) {
+  return AddPort(Str(portName), Str(monitorName)) ? TRUE : FALSE;
+}
+
+WINAPI_EXPORT BOOL Standin_SetXcvAnswer(LPCWSTR portName, LPCWSTR dataName, LPCWSTR text) {
+  return SetXcvAnswer(Str(portName), Str(dataName), text) ? TRUE : FALSE;
+}
+
+WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD size) {
+  std::string path = SpoolPath(jobId);
+  if (!jobId || SpoolDir().empty() || !posixPath || size <= path.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(posixPath, path.c_str(), path.size() + 1);
+  return TRUE;
+}

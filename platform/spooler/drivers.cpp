@@ -1,0 +1,355 @@
+// Printer drivers and their directory, ports with their transceive answers,
+// and DocumentPropertiesW, which forwards to the printer's driver.
+#include <memory>
+
+#include "../kernel/internal.h"
+#include "internal.h"
+
+namespace spl {
+namespace {
+
+const Schema kDriverSchema(R"sql(
+CREATE TABLE IF NOT EXISTS spl_settings(
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_drivers(
+  name_key TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  driver_file TEXT NOT NULL,
+  data_file TEXT NOT NULL,
+  config_file TEXT NOT NULL,
+  help_file TEXT NOT NULL DEFAULT '',
+  dependent_files TEXT NOT NULL DEFAULT '',
+  monitor TEXT NOT NULL DEFAULT '',
+  default_datatype TEXT NOT NULL DEFAULT 'RAW');
+CREATE TABLE IF NOT EXISTS spl_ports(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  monitor TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_xcv_answers(
+  port_key TEXT NOT NULL,
+  data_key TEXT NOT NULL,
+  data_name TEXT NOT NULL,
+  value BLOB NOT NULL,
+  PRIMARY KEY(port_key, data_key));
+INSERT OR IGNORE INTO spl_ports(name, name_key, monitor) VALUES
+  ('LPT1:', 'LPT1:', 'Local Port'), ('LPT2:', 'LPT2:', 'Local Port'), ('LPT3:', 'LPT3:', 'Local Port'),
+  ('COM1:', 'COM1:', 'Local Port'), ('FILE:', 'FILE:', 'Local Port'), ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port'),
+  ('nul:', 'NUL:', 'Local Port');
+)sql");
+
+const std::u16string kDefaultDriverDirectory = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+
+// The last component of a path (the whole text when it has no separator).
+std::u16string FileNameOf(const std::u16string &path) {
+  size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+bool ValidEnvironment(LPCWSTR env) { return !env || !*env || SameName(env, SPOOLER_ENVIRONMENT_X64); }
+
+// Dependent file names are kept one per line.
+std::vector<std::u16string> SplitLines(const std::u16string &text) {
+  std::vector<std::u16string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::u16string DriverPath(const std::u16string &dir, const std::u16string &file) {
+  return file.empty() ? std::u16string() : dir + u"\\" + file;
+}
+
+void FillDriver(BYTE *rec, DWORD level, const DriverRow &d, const std::u16string &dir, Packer &p) {
+  if (level == 1) {
+    reinterpret_cast<DRIVER_INFO_1W *>(rec)->pName = static_cast<LPWSTR>(p.String(d.name));
+    return;
+  }
+  auto *i = reinterpret_cast<DRIVER_INFO_3W *>(rec);  // level 2 is its first part
+  static const std::u16string env = SPOOLER_ENVIRONMENT_X64;
+  i->cVersion = SPOOLER_DRIVER_VERSION;
+  i->pName = static_cast<LPWSTR>(p.String(d.name));
+  i->pEnvironment = static_cast<LPWSTR>(p.String(env));
+  i->pDriverPath = static_cast<LPWSTR>(p.String(DriverPath(dir, d.driverFile)));
+  i->pDataFile = static_cast<LPWSTR>(p.String(DriverPath(dir, d.dataFile)));
+  i->pConfigFile = static_cast<LPWSTR>(p.String(DriverPath(dir, d.configFile)));
+  if (level < 3) return;
+  i->pHelpFile = static_cast<LPWSTR>(p.String(DriverPath(dir, d.helpFile)));
+  std::u16string multi;
+  for (const std::u16string &f : d.dependentFiles) multi += DriverPath(dir, f) + u'\0';
+  multi += u'\0';
+  i->pDependentFiles = static_cast<LPWSTR>(p.Bytes(multi.data(), multi.size() * sizeof(WCHAR), sizeof(WCHAR)));
+  i->pMonitorName = static_cast<LPWSTR>(p.String(d.monitor));
+  i->pDefaultDataType = static_cast<LPWSTR>(p.String(d.defaultDatatype));
+}
+
+}  // namespace
+
+bool FindDriver(std::u16string_view name, DriverRow &row) {
+  store::Statement s(
+      "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
+      "FROM spl_drivers WHERE name_key = ?1");
+  if (!s.Bind(1, NameKey(name)).Step()) return false;
+  row.name = U16(s.Text(0));
+  row.driverFile = U16(s.Text(1));
+  row.dataFile = U16(s.Text(2));
+  row.configFile = U16(s.Text(3));
+  row.helpFile = U16(s.Text(4));
+  row.dependentFiles = SplitLines(U16(s.Text(5)));
+  row.monitor = U16(s.Text(6));
+  row.defaultDatatype = U16(s.Text(7));
+  return true;
+}
+
+std::u16string DriverDirectory() {
+  store::Statement s("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'");
+  return s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory;
+}
+
+bool SetDriverDirectory(std::u16string dir) {
+  while (dir.size() > 3 && (dir.back() == u'\\' || dir.back() == u'/')) dir.pop_back();
+  std::u16string full;
+  if (!kern::fullWinPath(dir, full)) return false;
+  store::Statement s(
+      "INSERT INTO spl_settings(name, value) VALUES('DriverDirectory', ?1) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  return s.Bind(1, U8(full)).Run();
+}
+
+bool PortExists(std::u16string_view name) {
+  if (name.empty()) return false;
+  store::Statement s("SELECT 1 FROM spl_ports WHERE name_key = ?1");
+  return s.Bind(1, NameKey(name)).Step();
+}
+
+bool AddPort(const std::u16string &name, const std::u16string &monitor) {
+  if (name.empty() || monitor.empty() || name.find_first_of(u",\\") != std::u16string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  store::Statement s("INSERT OR IGNORE INTO spl_ports(name, name_key, monitor) VALUES(?1, ?2, ?3)");
+  if (s.Bind(1, U8(name)).Bind(2, NameKey(name)).Bind(3, U8(monitor)).Run()) return true;
+  SetLastError(ERROR_CANTWRITE);
+  return false;
+}
+
+bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, const WCHAR *text) {
+  if (!PortExists(port) || dataName.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  bool ok;
+  if (!text) {
+    store::Statement s("DELETE FROM spl_xcv_answers WHERE port_key = ?1 AND data_key = ?2");
+    ok = s.Bind(1, NameKey(port)).Bind(2, NameKey(dataName)).Run();
+  } else {
+    std::u16string value(text);
+    store::Statement s(
+        "INSERT INTO spl_xcv_answers(port_key, data_key, data_name, value) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(port_key, data_key) DO UPDATE SET value = excluded.value");
+    ok = s.Bind(1, NameKey(port)).Bind(2, NameKey(dataName)).Bind(3, U8(dataName))
+             .BindBlob(4, value.c_str(), (value.size() + 1) * sizeof(WCHAR))
+             .Run();
+  }
+  if (!ok) SetLastError(ERROR_CANTWRITE);
+  return ok;
+}
+
+bool GetXcvAnswer(const std::u16string &port, const std::u16string &dataName, std::u16string &text) {
+  store::Statement s("SELECT value FROM spl_xcv_answers WHERE port_key = ?1 AND data_key = ?2");
+  if (!s.Bind(1, NameKey(port)).Bind(2, NameKey(dataName)).Step()) return false;
+  std::string bytes = s.Blob(0);
+  text.assign(bytes.size() / sizeof(WCHAR), u'\0');
+  memcpy(text.data(), bytes.data(), text.size() * sizeof(WCHAR));
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return true;
+}
+
+std::u16string PortMonitor(const std::u16string &port) {
+  store::Statement s("SELECT monitor FROM spl_ports WHERE name_key = ?1");
+  return s.Bind(1, NameKey(port)).Step() ? U16(s.Text(0)) : std::u16string();
+}
+
+}  // namespace spl
+
+using namespace spl;
+
+WINAPI_EXPORT BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                            DWORD cbBuf, LPDWORD pcbNeeded) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return FALSE;
+  if (!pcbNeeded) {
+    SetLastError(RPC_X_NULL_REF_POINTER);
+    return FALSE;
+  }
+  if (!ValidEnvironment(pEnvironment)) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  size_t size = Level == 1 ? sizeof(DRIVER_INFO_1W) : Level == 2 ? sizeof(DRIVER_INFO_2W)
+              : Level == 3 ? sizeof(DRIVER_INFO_3W) : 0;
+  if (!size) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  PrinterRow row;
+  if (!HandlePrinter(h, row)) return FALSE;
+  DriverRow drv;
+  if (!FindDriver(row.driver, drv)) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return FALSE;
+  }
+  const std::u16string dir = DriverDirectory();
+  return PackRecords(pDriverInfo, cbBuf, pcbNeeded, 1, size, false,
+                     [&](BYTE *rec, size_t, Packer &p) { FillDriver(rec, Level, drv, dir, p); })
+             ? TRUE
+             : FALSE;
+}
+
+WINAPI_EXPORT BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
+                                                     LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (!pcbNeeded) {
+    SetLastError(RPC_X_NULL_REF_POINTER);
+    return FALSE;
+  }
+  std::u16string server = Str(pName);
+  if (server.size() >= 2 && server[0] == u'\\' && server[1] == u'\\') server.erase(0, 2);
+  if (!server.empty() && !SameName(server, ComputerName())) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!ValidEnvironment(pEnvironment)) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  if (Level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  const std::u16string dir = DriverDirectory();
+  return PackRecords(pDriverDirectory, cbBuf, pcbNeeded, 1, 0, false,
+                     [&](BYTE *, size_t, Packer &p) { p.String(dir); })
+             ? TRUE
+             : FALSE;
+}
+
+WINAPI_EXPORT BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
+  std::u16string server = Str(pName);
+  if (server.size() >= 2 && server[0] == u'\\' && server[1] == u'\\') server.erase(0, 2);
+  if (!server.empty() && !SameName(server, ComputerName())) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (Level != 2 && Level != 3) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!pDriverInfo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!CurrentCaller().admin) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const auto *info = reinterpret_cast<const DRIVER_INFO_3W *>(pDriverInfo);
+  if (!ValidEnvironment(info->pEnvironment)) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  std::u16string name = Str(info->pName);
+  if (name.empty() || !info->pDriverPath || !info->pDataFile || !info->pConfigFile) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string help, dependents, monitor, datatype = u"RAW";
+  if (Level == 3) {
+    help = FileNameOf(Str(info->pHelpFile));
+    // Dependent files: zero-separated names ending with an empty one.
+    for (const WCHAR *p = info->pDependentFiles; p && *p; p += kern::strLen(p) + 1)
+      dependents += FileNameOf(p) + u"\n";
+    monitor = Str(info->pMonitorName);
+    if (info->pDefaultDataType && *info->pDefaultDataType) datatype = info->pDefaultDataType;
+  }
+  store::Statement s(
+      "INSERT INTO spl_drivers(name_key, name, driver_file, data_file, config_file, help_file, dependent_files, "
+      "monitor, default_datatype) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(name_key) DO UPDATE SET "
+      "name = excluded.name, driver_file = excluded.driver_file, data_file = excluded.data_file, "
+      "config_file = excluded.config_file, help_file = excluded.help_file, "
+      "dependent_files = excluded.dependent_files, monitor = excluded.monitor, "
+      "default_datatype = excluded.default_datatype");
+  s.Bind(1, NameKey(name)).Bind(2, U8(name)).Bind(3, U8(FileNameOf(info->pDriverPath)));
+  s.Bind(4, U8(FileNameOf(info->pDataFile))).Bind(5, U8(FileNameOf(info->pConfigFile))).Bind(6, U8(help));
+  s.Bind(7, U8(dependents)).Bind(8, U8(monitor)).Bind(9, U8(datatype));
+  if (s.Run()) return TRUE;
+  SetLastError(ERROR_CANTWRITE);
+  return FALSE;
+}
+
+WINAPI_EXPORT BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutputData,
+                                   DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
+  SplHandle *h = HandleOf(hXcv, 1u << kXcvHandle);
+  if (!h) return FALSE;
+  if (!pszDataName || !pcbOutputNeeded || !pdwStatus) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string answer;
+  if (h->xcvPort.empty() || !GetXcvAnswer(h->xcvPort, pszDataName, answer)) {
+    // The monitor does not know the data (or has no answer for this port).
+    *pcbOutputNeeded = 0;
+    *pdwStatus = ERROR_INVALID_PARAMETER;
+    return TRUE;
+  }
+  DWORD needed = static_cast<DWORD>((answer.size() + 1) * sizeof(WCHAR));
+  *pcbOutputNeeded = needed;
+  if (!pOutputData || cbOutputData < needed) {
+    *pdwStatus = ERROR_INSUFFICIENT_BUFFER;
+    return TRUE;
+  }
+  memcpy(pOutputData, answer.c_str(), needed);
+  *pdwStatus = ERROR_SUCCESS;
+  return TRUE;
+}
+
+WINAPI_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                              PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput, DWORD fMode) {
+  // The printer: the caller's handle, or one opened here by name.
+  HANDLE hOpened = nullptr;
+  if (!hPrinter) {
+    if (!OpenPrinterW(pDeviceName, &hOpened, nullptr)) return -1;
+    hPrinter = hOpened;
+  }
+  auto closer = std::unique_ptr<void, BOOL (*)(HANDLE)>(hOpened, ClosePrinter);
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return -1;
+  PrinterRow row;
+  DriverRow drv;
+  if (!HandlePrinter(h, row)) return -1;
+  if (!FindDriver(row.driver, drv)) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return -1;
+  }
+  std::u16string path = DriverPath(DriverDirectory(), drv.configFile);
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) return -1;  // the loader's error stands
+  typedef LONG (*DrvDocumentPropertiesProc)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+  auto proc = reinterpret_cast<DrvDocumentPropertiesProc>(GetProcAddress(module, "DrvDocumentProperties"));
+  if (!proc) {
+    FreeLibrary(module);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return -1;
+  }
+  std::u16string deviceName = pDeviceName ? std::u16string(pDeviceName) : row.name;
+  LONG result = proc(hWnd, hPrinter, deviceName.data(), pDevModeOutput, pDevModeInput, fMode);
+  DWORD error = GetLastError();
+  FreeLibrary(module);
+  SetLastError(error);
+  return result;
+}

@@ -1,0 +1,175 @@
+// Shared internals of the stand-in's spooler (not exported).
+//
+// The spooler keeps everything in the state database: printers, their data
+// and per-user DEVMODEs, drivers, ports and their transceive answers, user
+// forms, jobs and the default printers. Printer handles are entries of the
+// kernel's handle table holding a SplHandle.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store.h"
+#include "win/windows.h"
+#include "win/winspool.h"
+
+namespace spl {
+
+// ---- names ------------------------------------------------------------------
+std::string U8(std::u16string_view s);
+std::u16string U16(const std::string &s);
+// The comparison key of a name: upper-cased as Windows compares names, UTF-8.
+std::string NameKey(std::u16string_view s);
+bool SameName(std::u16string_view a, std::u16string_view b);
+std::u16string Str(LPCWSTR s);  // empty for null
+std::u16string StrA(LPCSTR s);  // through the ANSI code page; empty for null
+
+// ---- the caller -------------------------------------------------------------
+struct Caller {
+  std::u16string userName;
+  std::string sid;  // string SID
+  bool admin = false;
+};
+Caller CurrentCaller();
+std::u16string ComputerName();
+
+// ---- printers ---------------------------------------------------------------
+struct PrinterRow {
+  long long id = 0;
+  std::u16string name, shareName, port, driver, comment, location, sepFile, printProcessor, datatype, parameters;
+  DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
+  std::string devmode;  // global default DEVMODE bytes; empty: none
+  std::u16string objectGuid;
+};
+bool LoadPrinter(long long id, PrinterRow &row);
+bool FindPrinter(std::u16string_view name, PrinterRow &row);
+std::vector<PrinterRow> AllPrinters();
+DWORD JobCount(long long printerId);
+// The caller's own default DEVMODE of a printer (empty: none).
+std::string UserDevMode(long long printerId, const std::string &sid);
+
+struct DriverRow {
+  std::u16string name, driverFile, dataFile, configFile, helpFile, monitor, defaultDatatype;
+  std::vector<std::u16string> dependentFiles;
+};
+bool FindDriver(std::u16string_view name, DriverRow &row);
+// The directory of the drivers' files (Windows path, no trailing backslash).
+std::u16string DriverDirectory();
+
+bool PortExists(std::u16string_view name);
+
+// A DEVMODE given by a caller: its size (dmSize + dmDriverExtra) when it is
+// plausible, else 0.
+size_t DevModeSize(const DEVMODEW *dm);
+
+// ---- handles ----------------------------------------------------------------
+enum HandleKind { kPrinterHandle = 1, kServerHandle = 2, kXcvHandle = 3 };
+
+struct SplHandle {
+  DWORD magic = 0x4C505348;  // checked before any use
+  HandleKind kind = kPrinterHandle;
+  long long printerId = 0;  // printer handles
+  std::u16string xcvPort;   // xcv handles: the port ("" for a monitor)
+  std::u16string xcvMonitor;
+  ACCESS_MASK access = 0;
+  std::string devmode;  // from PRINTER_DEFAULTS
+  // The document this handle writes.
+  DWORD jobId = 0;
+  int spoolFd = -1;
+  bool inPage = false;
+};
+
+constexpr DWORD kPrinterHandleKind = 0x53504C48;  // handle-table tag of printer handles
+
+// The handle's object when it is one of the kinds in kindMask (bit 1 << kind),
+// else null with ERROR_INVALID_HANDLE.
+SplHandle *HandleOf(HANDLE h, unsigned kindMask);
+inline constexpr unsigned kAnyHandle = (1u << kPrinterHandle) | (1u << kServerHandle) | (1u << kXcvHandle);
+inline constexpr unsigned kPrinterOnly = 1u << kPrinterHandle;
+inline constexpr unsigned kPrinterOrServer = (1u << kPrinterHandle) | (1u << kServerHandle);
+
+// The printer of a printer handle, loaded fresh; false with
+// ERROR_INVALID_PRINTER_NAME when it was deleted meanwhile.
+bool HandlePrinter(SplHandle *h, PrinterRow &row);
+
+// Ends the handle's document, if any (close and abort paths).
+void DropDocument(SplHandle *h, bool deleteJob);
+
+// ---- jobs -------------------------------------------------------------------
+std::string SpoolDir();
+std::string SpoolPath(DWORD jobId);
+void DeleteJobFiles(long long printerId);  // before a printer's jobs go
+
+// ---- faults -----------------------------------------------------------------
+// Consumes one injected fault; true (with the error and the short flag) when
+// this call must fail.
+bool TakeWriteFault(bool *shortWrite, DWORD *error);
+bool TakeDataFault(DWORD *error);
+
+// ---- buffers ------------------------------------------------------------------
+// Lays out records with their strings in a caller's buffer. Records come first
+// (fixed area), then the variable parts in the order they are added. Run once
+// without a buffer to measure, then with the buffer to write.
+class Packer {
+ public:
+  Packer(BYTE *buf, size_t fixedSize, bool ansi) : buf_(buf), end_(fixedSize), ansi_(ansi) {}
+  // A string (null for a null source): UTF-16, or ANSI in the A forms.
+  void *String(const std::u16string *s);
+  void *String(const std::u16string &s) { return String(&s); }
+  // A DEVMODE (null when empty); converted to DEVMODEA in the A forms.
+  void *DevMode(const std::string &bytes);
+  // Raw bytes with an alignment.
+  void *Bytes(const void *data, size_t size, size_t align);
+  size_t size() const { return end_; }
+  bool writing() const { return buf_ != nullptr; }
+
+ private:
+  void *Place(const void *data, size_t size, size_t align);
+  BYTE *buf_;
+  size_t end_;
+  bool ansi_;
+};
+
+// Runs a layout twice (measure, then write) and applies the size protocol:
+// fills count records of recordSize each through fill(record, index, packer).
+// False with ERROR_INSUFFICIENT_BUFFER (and *pcbNeeded) when the buffer is
+// short. The caller has checked pcbNeeded.
+template <class Fill>
+bool PackRecords(BYTE *buf, DWORD cbBuf, DWORD *pcbNeeded, size_t count, size_t recordSize, bool ansi, Fill fill) {
+  const size_t fixed = count * recordSize;
+  std::vector<BYTE> scratch(recordSize ? recordSize : 1);
+  Packer measure(nullptr, fixed, ansi);
+  for (size_t i = 0; i < count; ++i) fill(scratch.data(), i, measure);
+  if (measure.size() > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  *pcbNeeded = static_cast<DWORD>(measure.size());
+  if (measure.size() > cbBuf) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  if (!buf) {
+    if (measure.size() == 0) return true;
+    SetLastError(ERROR_INVALID_USER_BUFFER);
+    return false;
+  }
+  memset(buf, 0, fixed);
+  Packer write(buf, fixed, ansi);
+  for (size_t i = 0; i < count; ++i) fill(buf + i * recordSize, i, write);
+  return true;
+}
+
+// DEVMODEW bytes <-> DEVMODEA bytes (the two names become ANSI).
+std::string DevModeWToA(const std::string &w);
+std::string DevModeAToW(const void *a);
+
+// ---- schema -------------------------------------------------------------------
+// Registers a component's tables at static initialisation.
+struct Schema {
+  explicit Schema(const char *sql) { store::RegisterSchema(sql); }
+};
+
+}  // namespace spl

@@ -1,0 +1,529 @@
+// Jobs: RAW documents written through a printer handle into a spool file in
+// the state folder ("spool/<job id>.SPL"), the queue of each printer, and the
+// job information and control functions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "internal.h"
+#include "standin/paths.h"
+
+namespace spl {
+namespace {
+
+const Schema kJobSchema(R"sql(
+CREATE TABLE IF NOT EXISTS spl_jobs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer_id INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
+  document TEXT NOT NULL,
+  datatype TEXT NOT NULL,
+  user_name TEXT NOT NULL,
+  user_sid TEXT NOT NULL,
+  machine TEXT NOT NULL,
+  status INTEGER NOT NULL,
+  priority INTEGER NOT NULL,
+  pages INTEGER NOT NULL DEFAULT 0,
+  size INTEGER NOT NULL DEFAULT 0,
+  submitted BLOB NOT NULL,
+  devmode BLOB,
+  output_file TEXT NOT NULL DEFAULT '');
+)sql");
+
+struct JobRow {
+  DWORD id = 0;
+  long long printerId = 0;
+  std::u16string document, datatype, userName, machine, outputFile;
+  std::string userSid, devmode;
+  DWORD status = 0, priority = 0, pages = 0, size = 0, position = 0;
+  SYSTEMTIME submitted{};
+};
+
+constexpr const char *kJobColumns =
+    "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
+    "devmode, output_file";
+
+void ReadJob(const store::Statement &s, JobRow &j) {
+  j.id = static_cast<DWORD>(s.Int(0));
+  j.printerId = s.Int(1);
+  j.document = U16(s.Text(2));
+  j.datatype = U16(s.Text(3));
+  j.userName = U16(s.Text(4));
+  j.userSid = s.Text(5);
+  j.machine = U16(s.Text(6));
+  j.status = static_cast<DWORD>(s.Int(7));
+  j.priority = static_cast<DWORD>(s.Int(8));
+  j.pages = static_cast<DWORD>(s.Int(9));
+  j.size = static_cast<DWORD>(s.Int(10));
+  std::string t = s.Blob(11);
+  if (t.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, t.data(), sizeof(SYSTEMTIME));
+  j.devmode = s.IsNull(12) ? std::string() : s.Blob(12);
+  j.outputFile = U16(s.Text(13));
+  if (j.status & JOB_STATUS_SPOOLING) {
+    // A job being written: its size is what its spool file holds so far.
+    struct stat st;
+    if (stat(SpoolPath(j.id).c_str(), &st) == 0) j.size = static_cast<DWORD>(st.st_size);
+  }
+}
+
+// The printer's queue in order, with 1-based positions.
+std::vector<JobRow> Queue(long long printerId) {
+  std::vector<JobRow> out;
+  std::string sql = std::string("SELECT ") + kJobColumns + " FROM spl_jobs WHERE printer_id = ?1 ORDER BY id";
+  store::Statement s(sql.c_str());
+  s.Bind(1, printerId);
+  while (s.Step()) {
+    out.emplace_back();
+    ReadJob(s, out.back());
+    out.back().position = static_cast<DWORD>(out.size());
+  }
+  return out;
+}
+
+bool FindJob(long long printerId, DWORD jobId, JobRow &j) {
+  for (JobRow &row : Queue(printerId))
+    if (row.id == jobId) {
+      j = row;
+      return true;
+    }
+  return false;
+}
+
+bool JobExists(DWORD jobId) {
+  store::Statement s("SELECT 1 FROM spl_jobs WHERE id = ?1");
+  return s.Bind(1, jobId).Step();
+}
+
+bool DeleteJob(DWORD jobId) {
+  unlink(SpoolPath(jobId).c_str());
+  store::Statement s("DELETE FROM spl_jobs WHERE id = ?1");
+  return s.Bind(1, jobId).Run();
+}
+
+bool WriteAll(int fd, const BYTE *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Copies a finished job's spool file to the output file the document named.
+bool CopyToOutput(DWORD jobId, const std::u16string &outputFile) {
+  std::string target;
+  if (!Standin_WinPathToPosix(outputFile.c_str(), target)) return false;
+  int in = open(SpoolPath(jobId).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  BYTE buf[65536];
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      ok = WriteAll(out, buf, size_t(n));
+    }
+  }
+  close(in);
+  if (out >= 0 && close(out) != 0) ok = false;
+  if (!ok) SetLastError(out < 0 ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+  return ok;
+}
+
+// Ends the handle's document: the job either waits in the queue or, printed
+// to a file, leaves it. False when the output file could not be written (the
+// job then stays, marked with an error).
+bool FinishDocument(SplHandle *h) {
+  DWORD jobId = h->jobId;
+  bool ok = true;
+  if (h->spoolFd >= 0 && close(h->spoolFd) != 0) ok = false;
+  h->spoolFd = -1;
+  h->jobId = 0;
+  h->inPage = false;
+  std::u16string outputFile;
+  {
+    store::Statement s("SELECT output_file FROM spl_jobs WHERE id = ?1");
+    if (!s.Bind(1, jobId).Step()) return true;  // cancelled meanwhile
+    outputFile = U16(s.Text(0));
+  }
+  struct stat st;
+  long long size = stat(SpoolPath(jobId).c_str(), &st) == 0 ? st.st_size : 0;
+  if (ok && !outputFile.empty()) {
+    if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
+    ok = false;
+  }
+  store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
+  s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, ok ? 0 : JOB_STATUS_ERROR).Bind(3, size).Bind(4, jobId).Run();
+  if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+  return ok;
+}
+
+SplHandle *DocumentHandle(HANDLE hPrinter) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (h && !h->jobId) {
+    SetLastError(ERROR_SPL_NO_STARTDOC);
+    return nullptr;
+  }
+  return h;
+}
+
+size_t JobRecordSize(DWORD level) {
+  return level == 1 ? sizeof(JOB_INFO_1W) : level == 2 ? sizeof(JOB_INFO_2W) : 0;
+}
+
+void FillJob(BYTE *rec, DWORD level, const JobRow &j, const PrinterRow &printer, Packer &p) {
+  static const std::u16string processor = u"winprint", empty;
+  if (level == 1) {
+    auto *i = reinterpret_cast<JOB_INFO_1W *>(rec);
+    i->JobId = j.id;
+    i->pPrinterName = static_cast<LPWSTR>(p.String(printer.name));
+    i->pMachineName = static_cast<LPWSTR>(p.String(j.machine));
+    i->pUserName = static_cast<LPWSTR>(p.String(j.userName));
+    i->pDocument = static_cast<LPWSTR>(p.String(j.document));
+    i->pDatatype = static_cast<LPWSTR>(p.String(j.datatype));
+    i->pStatus = nullptr;
+    i->Status = j.status;
+    i->Priority = j.priority;
+    i->Position = j.position;
+    i->TotalPages = j.pages;
+    i->PagesPrinted = 0;
+    i->Submitted = j.submitted;
+    return;
+  }
+  auto *i = reinterpret_cast<JOB_INFO_2W *>(rec);
+  i->JobId = j.id;
+  i->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(j.devmode));
+  i->pPrinterName = static_cast<LPWSTR>(p.String(printer.name));
+  i->pMachineName = static_cast<LPWSTR>(p.String(j.machine));
+  i->pUserName = static_cast<LPWSTR>(p.String(j.userName));
+  i->pDocument = static_cast<LPWSTR>(p.String(j.document));
+  i->pNotifyName = static_cast<LPWSTR>(p.String(j.userName));
+  i->pDatatype = static_cast<LPWSTR>(p.String(j.datatype));
+  i->pPrintProcessor = static_cast<LPWSTR>(p.String(processor));
+  i->pParameters = static_cast<LPWSTR>(p.String(empty));
+  i->pDriverName = static_cast<LPWSTR>(p.String(printer.driver));
+  i->pStatus = nullptr;
+  i->pSecurityDescriptor = nullptr;
+  i->Status = j.status;
+  i->Priority = j.priority;
+  i->Position = j.position;
+  i->StartTime = printer.startTime;
+  i->UntilTime = printer.untilTime;
+  i->TotalPages = j.pages;
+  i->Size = j.size;
+  i->Submitted = j.submitted;
+  i->Time = 0;
+  i->PagesPrinted = 0;
+}
+
+bool StoreFailed() {
+  SetLastError(ERROR_CANTWRITE);
+  return false;
+}
+
+}  // namespace
+
+std::string SpoolDir() {
+  std::string state = Standin_StateDir();
+  return state.empty() ? std::string() : state + "/spool";
+}
+
+std::string SpoolPath(DWORD jobId) {
+  std::string dir = SpoolDir();
+  return dir.empty() ? std::string() : dir + "/" + std::to_string(jobId) + ".SPL";
+}
+
+DWORD JobCount(long long printerId) {
+  store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
+  return s.Bind(1, printerId).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
+}
+
+void DeleteJobFiles(long long printerId) {
+  store::Statement s("SELECT id FROM spl_jobs WHERE printer_id = ?1");
+  s.Bind(1, printerId);
+  while (s.Step()) unlink(SpoolPath(static_cast<DWORD>(s.Int(0))).c_str());
+}
+
+void DropDocument(SplHandle *h, bool deleteJob) {
+  if (!h->jobId) return;
+  if (!deleteJob) {
+    FinishDocument(h);
+    return;
+  }
+  if (h->spoolFd >= 0) close(h->spoolFd);
+  DeleteJob(h->jobId);
+  h->spoolFd = -1;
+  h->jobId = 0;
+  h->inPage = false;
+}
+
+}  // namespace spl
+
+using namespace spl;
+
+WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return 0;
+  if (Level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return 0;
+  }
+  const auto *info = reinterpret_cast<const DOC_INFO_1W *>(pDocInfo);
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (h->jobId) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return 0;
+  }
+  PrinterRow printer;
+  if (!HandlePrinter(h, printer)) return 0;
+  std::u16string datatype = info->pDatatype && *info->pDatatype ? std::u16string(info->pDatatype) : printer.datatype;
+  if (!SameName(datatype, u"RAW")) {
+    SetLastError(ERROR_INVALID_DATATYPE);
+    return 0;
+  }
+  std::u16string outputFile = Str(info->pOutputFile);
+  if (!outputFile.empty()) {
+    std::string posix;
+    if (!Standin_WinPathToPosix(outputFile.c_str(), posix)) return 0;  // the path's error
+  }
+  std::string dir = SpoolDir();
+  if (dir.empty() || !Standin_MakeDirs(dir)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  Caller caller = CurrentCaller();
+  std::string devmode = h->devmode;
+  if (devmode.empty()) devmode = UserDevMode(printer.id, caller.sid);
+  if (devmode.empty()) devmode = printer.devmode;
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  store::Statement s(
+      "INSERT INTO spl_jobs(printer_id, document, datatype, user_name, user_sid, machine, status, priority, "
+      "submitted, devmode, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  s.Bind(1, printer.id).Bind(2, U8(Str(info->pDocName))).Bind(3, U8(caller.userName)).Bind(4, caller.sid);
+  s.Bind(5, U8(u"\\\\" + ComputerName())).Bind(6, JOB_STATUS_SPOOLING).Bind(7, DEF_PRIORITY);
+  s.BindBlob(8, &now, sizeof now);
+  if (devmode.empty()) s.BindNull(9);
+  else s.BindBlob(9, devmode.data(), devmode.size());
+  s.Bind(10, U8(outputFile));
+  if (!s.Run()) {
+    StoreFailed();
+    return 0;
+  }
+  DWORD jobId = static_cast<DWORD>(store::LastInsertId());
+  int fd = open(SpoolPath(jobId).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    DeleteJob(jobId);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  h->jobId = jobId;
+  h->spoolFd = fd;
+  h->inPage = false;
+  return jobId;
+}
+
+WINAPI_EXPORT DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  if (Level != 1 || !pDocInfo) return StartDocPrinterW(hPrinter, Level, pDocInfo);
+  const auto *a = reinterpret_cast<const DOC_INFO_1A *>(pDocInfo);
+  std::u16string doc = StrA(a->pDocName), out = StrA(a->pOutputFile), type = StrA(a->pDatatype);
+  DOC_INFO_1W w = {a->pDocName ? doc.data() : nullptr, a->pOutputFile ? out.data() : nullptr,
+                   a->pDatatype ? type.data() : nullptr};
+  return StartDocPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(&w));
+}
+
+WINAPI_EXPORT BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  SplHandle *h = DocumentHandle(hPrinter);
+  if (!h) return FALSE;
+  if (!JobExists(h->jobId)) {
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return FALSE;
+  }
+  h->inPage = true;
+  store::Statement s("UPDATE spl_jobs SET pages = pages + 1 WHERE id = ?1");
+  return s.Bind(1, h->jobId).Run() ? TRUE : StoreFailed();
+}
+
+WINAPI_EXPORT BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  SplHandle *h = DocumentHandle(hPrinter);
+  if (!h) return FALSE;
+  h->inPage = false;
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return FALSE;
+  if (!pcWritten) {
+    SetLastError(RPC_X_NULL_REF_POINTER);
+    return FALSE;
+  }
+  *pcWritten = 0;
+  if (!h->jobId) {
+    SetLastError(ERROR_SPL_NO_STARTDOC);
+    return FALSE;
+  }
+  if (!pBuf && cbBuf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!JobExists(h->jobId)) {
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return FALSE;
+  }
+  DWORD count = cbBuf;
+  bool shortWrite = false;
+  DWORD error = 0;
+  if (TakeWriteFault(&shortWrite, &error)) {
+    if (!shortWrite) {
+      SetLastError(error);
+      return FALSE;
+    }
+    count = cbBuf / 2;
+  }
+  if (!WriteAll(h->spoolFd, static_cast<const BYTE *>(pBuf), count)) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  *pcWritten = count;
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+  SplHandle *h = DocumentHandle(hPrinter);
+  if (!h) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return FinishDocument(h) ? TRUE : FALSE;
+}
+
+WINAPI_EXPORT BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  SplHandle *h = DocumentHandle(hPrinter);
+  if (!h) return FALSE;
+  DropDocument(h, true);
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                                  LPDWORD pcbNeeded) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return FALSE;
+  if (!pcbNeeded) {
+    SetLastError(RPC_X_NULL_REF_POINTER);
+    return FALSE;
+  }
+  size_t size = JobRecordSize(Level);
+  if (!size) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  PrinterRow printer;
+  if (!HandlePrinter(h, printer)) return FALSE;
+  JobRow job;
+  if (!FindJob(printer.id, JobId, job)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return PackRecords(pJob, cbBuf, pcbNeeded, 1, size, false,
+                     [&](BYTE *rec, size_t, Packer &p) { FillJob(rec, Level, job, printer, p); })
+             ? TRUE
+             : FALSE;
+}
+
+WINAPI_EXPORT BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,
+                                    DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return FALSE;
+  if (!pcbNeeded || !pcReturned) {
+    SetLastError(RPC_X_NULL_REF_POINTER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  size_t size = JobRecordSize(Level);
+  if (!size) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  PrinterRow printer;
+  if (!HandlePrinter(h, printer)) return FALSE;
+  std::vector<JobRow> queue = Queue(printer.id), jobs;
+  for (size_t i = FirstJob; i < queue.size() && jobs.size() < NoJobs; ++i) jobs.push_back(queue[i]);
+  if (!PackRecords(pJob, cbBuf, pcbNeeded, jobs.size(), size, false,
+                   [&](BYTE *rec, size_t i, Packer &p) { FillJob(rec, Level, jobs[i], printer, p); }))
+    return FALSE;
+  *pcReturned = static_cast<DWORD>(jobs.size());
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (!h) return FALSE;
+  if (Level > 2 || (Level != 0 && !pJob)) {
+    SetLastError(Level > 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Command > JOB_CONTROL_RELEASE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  store::Transaction t;
+  if (!t.ok()) return StoreFailed();
+  PrinterRow printer;
+  if (!HandlePrinter(h, printer)) return FALSE;
+  JobRow job;
+  if (!FindJob(printer.id, JobId, job)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Users manage their own jobs; other users' jobs take administer rights.
+  if (job.userSid != CurrentCaller().sid && !(h->access & PRINTER_ACCESS_ADMINISTER)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (Level != 0) {
+    // JOB_INFO_1 and JOB_INFO_2 share JobId and the string pointers up to
+    // pDocument; the priorities sit at their own offsets.
+    const auto *one = reinterpret_cast<const JOB_INFO_1W *>(pJob);
+    const auto *two = reinterpret_cast<const JOB_INFO_2W *>(pJob);
+    LPCWSTR document = one->pDocument;
+    DWORD priority = Level == 1 ? one->Priority : two->Priority;
+    if (priority != NO_PRIORITY && (priority < MIN_PRIORITY || priority > MAX_PRIORITY)) {
+      SetLastError(1800 /* ERROR_INVALID_PRIORITY */);
+      return FALSE;
+    }
+    store::Statement s("UPDATE spl_jobs SET document = ?1, priority = ?2 WHERE id = ?3");
+    s.Bind(1, document ? U8(document) : U8(job.document)).Bind(2, priority ? priority : job.priority);
+    if (!s.Bind(3, JobId).Run()) return StoreFailed();
+  }
+  bool ok = true;
+  switch (Command) {
+    case 0: break;
+    case JOB_CONTROL_PAUSE:
+    case JOB_CONTROL_RESUME: {
+      DWORD status = Command == JOB_CONTROL_PAUSE ? job.status | JOB_STATUS_PAUSED : job.status & ~JOB_STATUS_PAUSED;
+      store::Statement s("UPDATE spl_jobs SET status = ?1 WHERE id = ?2");
+      ok = s.Bind(1, status).Bind(2, JobId).Run();
+      break;
+    }
+    case JOB_CONTROL_CANCEL:
+    case JOB_CONTROL_DELETE:
+    case JOB_CONTROL_SENT_TO_PRINTER:
+    case JOB_CONTROL_LAST_PAGE_EJECTED: ok = DeleteJob(JobId); break;
+    case JOB_CONTROL_RESTART: break;  // nothing has been printed yet
+    default:  // retain and release apply to retained jobs only
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  if (!ok) return StoreFailed();
+  return t.Commit() ? TRUE : StoreFailed();
+}

@@ -1,0 +1,788 @@
+// Spooler: printer handles and rights, information levels and the size
+// protocol, printer data, forms, jobs and their spool files, port transceive,
+// drivers and the default printer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "standin/control.h"
+#include "standin/paths.h"
+#include "standin/strings.h"
+#include "testing/standin_fixture.h"
+#include "win/windows.h"
+#include "win/wcrt.h"
+#include "win/winspool.h"
+
+namespace {
+
+std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
+std::string U8(LPCWSTR s) { return s ? U8(std::u16string(s)) : std::string("(null)"); }
+
+constexpr char16_t kDriver[] = u"ZT7210 PCL XL";
+constexpr char16_t kPrinter[] = u"ZT Office";
+constexpr char16_t kTcpPort[] = u"IP_192.168.0.10";
+
+// A machine with the driver installed and one printer on a TCP/IP port; the
+// test then runs as a standard user.
+class SpoolerTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    Standin_SetAdministrator(TRUE);
+    ASSERT_TRUE(Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()));
+    ASSERT_TRUE(InstallDriver());
+    ASSERT_TRUE(Standin_AddPort(kTcpPort, u"Standard TCP/IP Port"));
+    ASSERT_TRUE(AddPrinter(kPrinter, kTcpPort, PRINTER_ATTRIBUTE_ENABLE_BIDI));
+    Standin_SetAdministrator(FALSE);
+  }
+
+  static BOOL InstallDriver() {
+    std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u"TAVLIN_D.DLL" + u'\0' + u'\0';
+    DRIVER_INFO_3W info = {};
+    info.cVersion = 3;
+    info.pName = const_cast<LPWSTR>(kDriver);
+    info.pDriverPath = const_cast<LPWSTR>(u"C:\\install\\TAVLIN_X.DLL");
+    info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+    info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+    info.pHelpFile = const_cast<LPWSTR>(u"TAVLIN__.CHM");
+    info.pDependentFiles = dependents.data();
+    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
+  }
+
+  static BOOL AddPrinter(LPCWSTR name, LPCWSTR port, DWORD attributes) {
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(name);
+    info.pPortName = const_cast<LPWSTR>(port);
+    info.pDriverName = const_cast<LPWSTR>(kDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    info.Attributes = attributes;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    return h && ClosePrinter(h);
+  }
+
+  // Opens the test printer with the rights asked (0: no defaults).
+  HANDLE Open(ACCESS_MASK access = 0, LPCWSTR name = kPrinter) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, access ? &defaults : nullptr)) << GetLastError();
+    return h;
+  }
+
+  // GetPrinterW into a buffer of exactly the size it asks for.
+  std::vector<BYTE> Info(HANDLE h, DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buf(needed);
+    EXPECT_TRUE(GetPrinterW(h, level, buf.data(), needed, &needed)) << GetLastError();
+    return buf;
+  }
+
+  // A public DEVMODE with `extra` private bytes filled with `fill`.
+  static std::vector<BYTE> MakeDevMode(WORD extra, BYTE fill, SHORT orientation) {
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra, fill);
+    auto *dm = reinterpret_cast<DEVMODEW *>(bytes.data());
+    memset(dm, 0, sizeof(DEVMODEW));
+    memcpy(dm->dmDeviceName, kPrinter, sizeof(kPrinter));
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = extra;
+    dm->dmFields = DM_ORIENTATION;
+    dm->dmOrientation = orientation;
+    return bytes;
+  }
+
+  static std::string ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  static std::string SpoolFile(DWORD jobId) {
+    char path[1024];
+    EXPECT_TRUE(Standin_GetJobSpoolFile(jobId, path, sizeof path));
+    return path;
+  }
+
+  static DWORD StartDoc(HANDLE h, LPCWSTR document, LPCWSTR output = nullptr, LPCWSTR datatype = nullptr) {
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(document), const_cast<LPWSTR>(output), const_cast<LPWSTR>(datatype)};
+    return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+};
+
+// ---- information levels and the size protocol --------------------------------
+
+TEST_F(SpoolerTest, EveryLevelFollowsTheSizeProtocolAndKeepsItsStringsInTheBuffer) {
+  HANDLE h = Open();
+  struct Case {
+    DWORD level;
+    size_t recordSize;
+  } cases[] = {{1, sizeof(PRINTER_INFO_1W)}, {2, sizeof(PRINTER_INFO_2W)}, {4, sizeof(PRINTER_INFO_4W)},
+               {5, sizeof(PRINTER_INFO_5W)}, {6, sizeof(PRINTER_INFO_6)},   {7, sizeof(PRINTER_INFO_7W)},
+               {8, sizeof(PRINTER_INFO_8W)}, {9, sizeof(PRINTER_INFO_9W)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    DWORD needed = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetPrinterW(h, c.level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_GE(needed, c.recordSize);
+    std::vector<BYTE> buf(needed + 64, 0xCC);
+    DWORD again = 0;
+    EXPECT_FALSE(GetPrinterW(h, c.level, buf.data(), needed - 1, &again));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(again, needed);
+    ASSERT_TRUE(GetPrinterW(h, c.level, buf.data(), needed, &again));
+    EXPECT_EQ(buf[needed], 0xCC) << "wrote past the size it asked for";
+    // Every pointer of the record points behind the record, inside the buffer.
+    for (size_t off = 0; off + sizeof(void *) <= c.recordSize; off += sizeof(void *)) {
+      BYTE *p;
+      memcpy(&p, buf.data() + off, sizeof p);
+      if (p >= buf.data() && p < buf.data() + buf.size()) {
+        EXPECT_GE(p, buf.data() + c.recordSize);
+        EXPECT_LT(p, buf.data() + needed);
+      }
+    }
+  }
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, LevelsDescribeThePrinter) {
+  HANDLE h = Open();
+  auto one = Info(h, 1);
+  auto *i1 = reinterpret_cast<PRINTER_INFO_1W *>(one.data());
+  EXPECT_EQ(U8(i1->pName), U8(kPrinter));
+  EXPECT_EQ(U8(i1->pDescription), "ZT Office,ZT7210 PCL XL,");
+  auto two = Info(h, 2);
+  auto *i2 = reinterpret_cast<PRINTER_INFO_2W *>(two.data());
+  EXPECT_EQ(i2->pServerName, nullptr);
+  EXPECT_EQ(U8(i2->pPrinterName), U8(kPrinter));
+  EXPECT_EQ(U8(i2->pPortName), U8(kTcpPort));
+  EXPECT_EQ(U8(i2->pDriverName), U8(kDriver));
+  EXPECT_EQ(U8(i2->pPrintProcessor), "winprint");
+  EXPECT_EQ(U8(i2->pDatatype), "RAW");
+  EXPECT_EQ(i2->pDevMode, nullptr);
+  EXPECT_EQ(i2->Attributes, DWORD(PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_LOCAL));
+  EXPECT_EQ(i2->Status, 0u);
+  auto five = Info(h, 5);
+  auto *i5 = reinterpret_cast<PRINTER_INFO_5W *>(five.data());
+  EXPECT_EQ(U8(i5->pPortName), U8(kTcpPort));
+  EXPECT_EQ(i5->Attributes, i2->Attributes);
+  auto seven = Info(h, 7);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_7W *>(seven.data())->dwAction, DWORD(DSPRINT_UNPUBLISH));
+
+  DWORD needed = 0;
+  for (DWORD level : {0u, 3u, 10u}) {
+    EXPECT_FALSE(GetPrinterW(h, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL)) << level;
+  }
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(RPC_X_NULL_REF_POINTER));
+  ClosePrinter(h);
+
+  // The ANSI form carries the same texts in the ANSI code page.
+  HANDLE ha = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("zt office"), &ha, nullptr));
+  DWORD cb = 0;
+  GetPrinterA(ha, 1, nullptr, 0, &cb);
+  std::vector<BYTE> buf(cb);
+  ASSERT_TRUE(GetPrinterA(ha, 1, buf.data(), cb, &cb));
+  EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_1A *>(buf.data())->pName, "ZT Office");
+  ClosePrinter(ha);
+}
+
+TEST_F(SpoolerTest, LevelTwoGivesTheUsersOwnDevModeBeforeTheGlobalOne) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  std::vector<BYTE> global = MakeDevMode(40, 0x5A, DMORIENT_PORTRAIT);
+  PRINTER_INFO_8W i8 = {reinterpret_cast<LPDEVMODEW>(global.data())};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&i8), 0));
+  ClosePrinter(admin);
+  Standin_SetAdministrator(FALSE);
+
+  HANDLE h = Open();
+  auto two = Info(h, 2);
+  auto *dm = reinterpret_cast<PRINTER_INFO_2W *>(two.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(0, memcmp(dm, global.data(), global.size())) << "public part and the private bytes";
+  // The ANSI form gives a DEVMODEA: narrow names, 64 bytes shorter, same private bytes.
+  DWORD cbA = 0;
+  GetPrinterA(h, 2, nullptr, 0, &cbA);
+  std::vector<BYTE> bufA(cbA);
+  ASSERT_TRUE(GetPrinterA(h, 2, bufA.data(), cbA, &cbA));
+  const BYTE *dmA = static_cast<const BYTE *>(reinterpret_cast<PRINTER_INFO_2A *>(bufA.data())->pDevMode);
+  ASSERT_NE(dmA, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(dmA), "ZT Office");
+  WORD sizeA = 0, extraA = 0;
+  memcpy(&sizeA, dmA + 36, 2);
+  memcpy(&extraA, dmA + 38, 2);
+  EXPECT_EQ(sizeA, sizeof(DEVMODEW) - 64);
+  EXPECT_EQ(extraA, 40);
+  EXPECT_EQ(0, memcmp(dmA + sizeA, global.data() + sizeof(DEVMODEW), 40));
+
+  std::vector<BYTE> mine = MakeDevMode(8, 0x11, DMORIENT_LANDSCAPE);
+  PRINTER_INFO_9W i9 = {reinterpret_cast<LPDEVMODEW>(mine.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&i9), 0)) << "use rights suffice for one's own default";
+  two = Info(h, 2);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W *>(two.data())->pDevMode->dmOrientation, DMORIENT_LANDSCAPE);
+  auto eight = Info(h, 8);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_8W *>(eight.data())->pDevMode->dmOrientation, DMORIENT_PORTRAIT);
+
+  // Another user sees the global default; removing one's own brings it back.
+  ASSERT_TRUE(Standin_ImpersonateUser(u"other", u"S-1-5-21-1-2-3-1002", FALSE));
+  two = Info(h, 2);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W *>(two.data())->pDevMode->dmOrientation, DMORIENT_PORTRAIT);
+  Standin_RevertImpersonation();
+  i9.pDevMode = nullptr;
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+  auto nine = Info(h, 9);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W *>(nine.data())->pDevMode, nullptr);
+
+  // A DEVMODE whose size is not plausible is refused.
+  mine = MakeDevMode(0, 0, DMORIENT_PORTRAIT);
+  reinterpret_cast<DEVMODEW *>(mine.data())->dmSize = 10;
+  i9.pDevMode = reinterpret_cast<LPDEVMODEW>(mine.data());
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(h);
+}
+
+// ---- rights -------------------------------------------------------------------
+
+TEST_F(SpoolerTest, AdministerRightsAreForAdministratorsOnly) {
+  struct Case {
+    bool admin;
+    ACCESS_MASK access;  // 0: no defaults
+    DWORD error;         // 0: opens
+  } cases[] = {
+      {false, 0, 0},
+      {false, PRINTER_ACCESS_USE, 0},
+      {false, PRINTER_READ, 0},
+      {false, PRINTER_ACCESS_ADMINISTER, ERROR_ACCESS_DENIED},
+      {false, PRINTER_ALL_ACCESS, ERROR_ACCESS_DENIED},
+      {false, GENERIC_ALL, ERROR_ACCESS_DENIED},
+      {true, PRINTER_ALL_ACCESS, 0},
+      {true, PRINTER_ACCESS_ADMINISTER, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "admin " << c.admin << " access 0x" << std::hex << c.access);
+    Standin_SetAdministrator(c.admin);
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, c.access};
+    HANDLE h = reinterpret_cast<HANDLE>(1);
+    BOOL ok = OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, c.access ? &defaults : nullptr);
+    if (c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(h, nullptr);
+    } else {
+      ASSERT_TRUE(ok);
+      ClosePrinter(h);
+    }
+  }
+}
+
+TEST_F(SpoolerTest, ChangesNeedAdministerRightsOnTheHandle) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE use = Open();  // no defaults: use rights, even for an administrator
+  DWORD value = 7;
+  EXPECT_EQ(SetPrinterDataW(use, const_cast<LPWSTR>(u"X"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+            DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(DeletePrinterDataW(use, const_cast<LPWSTR>(u"X")), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(SetPrinterW(use, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(DeletePrinter(use));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  ClosePrinter(use);
+
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  EXPECT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"X"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_TRUE(SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  auto six = Info(admin, 6);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_6 *>(six.data())->dwStatus, DWORD(PRINTER_STATUS_PAUSED));
+  DWORD status = PRINTER_STATUS_OFFLINE;
+  EXPECT_TRUE(SetPrinterW(admin, 0, reinterpret_cast<LPBYTE>(&status), PRINTER_CONTROL_SET_STATUS));
+  EXPECT_FALSE(SetPrinterW(admin, 0, nullptr, 9));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_COMMAND));
+  auto two = Info(admin, 2);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W *>(two.data())->Status, DWORD(PRINTER_STATUS_OFFLINE));
+  ClosePrinter(admin);
+}
+
+TEST_F(SpoolerTest, UnknownNamesAndForeignServersAreRefused) {
+  Standin_SetComputerName(u"HOST7");
+  struct Case {
+    LPCWSTR name;
+    bool opens;
+  } cases[] = {
+      {u"zt OFFICE", true},         {u"\\\\host7\\ZT Office", true}, {u"\\\\HOST7", true},
+      {nullptr, true},              {u"Nobody", false},              {u"\\\\other\\ZT Office", false},
+      {u",XcvPort LPT1:", true},    {u",XcvPort NOPORT", false},     {u",XcvMonitor Standard TCP/IP Port", true},
+      {u",XcvMonitor Unknown", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(U8(c.name));
+    HANDLE h = nullptr;
+    BOOL ok = OpenPrinterW(const_cast<LPWSTR>(c.name), &h, nullptr);
+    EXPECT_EQ(ok != FALSE, c.opens);
+    if (ok) ClosePrinter(h);
+    else EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  }
+  EXPECT_FALSE(ClosePrinter(nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+// ---- printer data ----------------------------------------------------------------
+
+TEST_F(SpoolerTest, PrinterDataKeepsExactSizesAndTypes) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  std::vector<BYTE> big(1244);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7);
+  const DWORD number = 0x12345678;
+  const char16_t text[] = u"sRGB";
+  struct Case {
+    LPCWSTR name;
+    DWORD type;
+    const void *data;
+    DWORD size;
+  } cases[] = {
+      {u"InitializeData", REG_DWORD, &number, sizeof number},
+      {u"EasySetFirstOEMDev", REG_BINARY, "", 0},
+      {u"Profile", REG_SZ, text, sizeof text},
+      {u"Private DevMode01", REG_BINARY, big.data(), DWORD(big.size())},
+  };
+  for (const Case &c : cases)
+    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(c.name), c.type, (LPBYTE)c.data, c.size), DWORD(ERROR_SUCCESS));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(U8(c.name));
+    DWORD type = 99, needed = 0;
+    // Size query without a buffer.
+    DWORD rc = GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, nullptr, 0, &needed);
+    EXPECT_EQ(rc, c.size ? DWORD(ERROR_MORE_DATA) : DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(needed, c.size);
+    EXPECT_EQ(type, c.type);
+    std::vector<BYTE> buf(c.size + 8, 0xEE);
+    if (c.size) {
+      EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, buf.data(), c.size - 1, &needed),
+                DWORD(ERROR_MORE_DATA));
+      EXPECT_EQ(needed, c.size);
+      EXPECT_EQ(buf[0], 0xEE) << "a short buffer stays untouched";
+    }
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, buf.data(), DWORD(buf.size()), &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(needed, c.size);
+    EXPECT_EQ(0, memcmp(buf.data(), c.data, c.size));
+    EXPECT_EQ(buf[c.size], 0xEE);
+    // The same value through the Ex form and its key, under any case of name.
+    std::u16string upper(c.name);
+    for (auto &ch : upper) ch = towupper16(ch);
+    EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", upper.c_str(), &type, buf.data(), DWORD(buf.size()),
+                                &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(needed, c.size);
+  }
+  DWORD needed = 5;
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Missing"), nullptr, nullptr, 0, &needed),
+            DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrinterDataExW(h, u"OtherKey", u"InitializeData", nullptr, nullptr, 0, &needed),
+            DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"profile")), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Profile")), DWORD(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, EnumeratingPrinterDataGivesFirstWrittenOrderAndLargestSizes) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  const BYTE data[300] = {1, 2, 3};
+  SetPrinterDataW(h, const_cast<LPWSTR>(u"B"), REG_BINARY, const_cast<LPBYTE>(data), 300);
+  SetPrinterDataW(h, const_cast<LPWSTR>(u"LongerName"), REG_BINARY, const_cast<LPBYTE>(data), 2);
+  SetPrinterDataW(h, const_cast<LPWSTR>(u"b"), REG_DWORD, const_cast<LPBYTE>(data), 4);  // rewrites "B" in place
+
+  DWORD cbName = 0, cbData = 0, type = 0;
+  EXPECT_EQ(EnumPrinterDataW(h, 0, nullptr, 0, &cbName, &type, nullptr, 0, &cbData), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(cbName, sizeof(u"LongerName"));
+  EXPECT_EQ(cbData, 4u);
+
+  WCHAR name[32];
+  BYTE buf[8];
+  EXPECT_EQ(EnumPrinterDataW(h, 0, name, sizeof name, &cbName, &type, buf, 2, &cbData), DWORD(ERROR_MORE_DATA));
+  EXPECT_EQ(cbData, 4u);
+  EXPECT_EQ(EnumPrinterDataW(h, 0, name, sizeof name, &cbName, &type, buf, sizeof buf, &cbData),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(U8(name), "B");
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(EnumPrinterDataW(h, 1, name, sizeof name, &cbName, &type, buf, sizeof buf, &cbData),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(U8(name), "LongerName");
+  EXPECT_EQ(EnumPrinterDataW(h, 2, name, sizeof name, &cbName, &type, buf, sizeof buf, &cbData),
+            DWORD(ERROR_NO_MORE_ITEMS));
+
+  DWORD cbAll = 0, count = 9;
+  EXPECT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &cbAll, &count), DWORD(ERROR_MORE_DATA));
+  std::vector<BYTE> all(cbAll);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", all.data(), cbAll, &cbAll, &count), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(count, 2u);
+  auto *values = reinterpret_cast<PRINTER_ENUM_VALUESW *>(all.data());
+  EXPECT_EQ(U8(values[1].pValueName), "LongerName");
+  EXPECT_EQ(values[1].cbData, 2u);
+  EXPECT_EQ(values[1].pData[1], 2);
+  EXPECT_EQ(EnumPrinterDataExW(h, u"NoSuchKey", nullptr, 0, &cbAll, &count), DWORD(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, AFailingPrinterDataWriteChangesNothing) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  DWORD one = 1, two = 2, got = 0, needed = 0;
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"V"), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4), 0u);
+  Standin_FailPrinterDataWrites(1, ERROR_DISK_FULL);
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"V"), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
+            DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"V"), nullptr, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u);
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"V"), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4), 0u)
+      << "one fault only";
+  ClosePrinter(h);
+}
+
+// ---- forms ------------------------------------------------------------------------
+
+TEST_F(SpoolerTest, BuiltInFormsHaveTheirSizesAndPositions) {
+  HANDLE h = Open();
+  DWORD needed = 0, count = 7;
+  EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(count, 0u);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumFormsW(h, 1, buf.data(), needed, &needed, &count));
+  auto *forms = reinterpret_cast<FORM_INFO_1W *>(buf.data());
+  struct Case {
+    DWORD position;  // 1-based
+    const char *name;
+    LONG cx, cy;
+  } cases[] = {{1, "Letter", 215900, 279400}, {3, "Tabloid", 279400, 431800}, {4, "Ledger", 431800, 279400},
+               {5, "Legal", 215900, 355600},  {7, "Executive", 184150, 266700}, {8, "A3", 297000, 420000},
+               {9, "A4", 210000, 297000},     {11, "A5", 148000, 210000},      {12, "B4 (JIS)", 257000, 364000},
+               {13, "B5 (JIS)", 182000, 257000}, {20, "Envelope #10", 104775, 241300},
+               {27, "Envelope DL", 110000, 220000}, {28, "Envelope C5", 162000, 229000}};
+  for (const Case &c : cases) {
+    ASSERT_LE(c.position, count);
+    const FORM_INFO_1W &f = forms[c.position - 1];
+    EXPECT_EQ(U8(f.pName), c.name);
+    EXPECT_EQ(f.Flags, DWORD(FORM_BUILTIN)) << c.name;
+    EXPECT_EQ(f.Size.cx, c.cx) << c.name;
+    EXPECT_EQ(f.Size.cy, c.cy) << c.name;
+    EXPECT_EQ(f.ImageableArea.right, c.cx) << c.name;
+  }
+  // GetForm: a size query without a buffer, then the form; names in any case.
+  EXPECT_FALSE(GetFormW(h, const_cast<LPWSTR>(u"a4"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, sizeof(FORM_INFO_1W) + sizeof(u"A4"));
+  std::vector<BYTE> one(needed);
+  ASSERT_TRUE(GetFormW(h, const_cast<LPWSTR>(u"a4"), 1, one.data(), needed, &needed));
+  EXPECT_EQ(U8(reinterpret_cast<FORM_INFO_1W *>(one.data())->pName), "A4");
+  EXPECT_FALSE(GetFormW(h, const_cast<LPWSTR>(u"A9 Giant"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FORM_NAME));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, UserFormsAreAddedLastAndOnlyByAdministrators) {
+  HANDLE h = Open();
+  FORM_INFO_1W form = {FORM_USER, const_cast<LPWSTR>(u"Label 100x50"), {100000, 50000}, {1000, 1000, 99000, 49000}};
+  EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+  Standin_SetAdministrator(TRUE);
+  ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
+  DWORD needed = 0, count = 0;
+  EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumFormsW(h, 1, buf.data(), needed, &needed, &count));
+  const FORM_INFO_1W &last = reinterpret_cast<FORM_INFO_1W *>(buf.data())[count - 1];
+  EXPECT_EQ(U8(last.pName), "Label 100x50");
+  EXPECT_EQ(last.Flags, DWORD(FORM_USER));
+  EXPECT_EQ(last.ImageableArea.right, 99000);
+
+  struct Case {
+    LPCWSTR name;
+    SIZEL size;
+    RECTL area;
+    DWORD error;
+  } refused[] = {
+      {u"LABEL 100X50", {1000, 1000}, {0, 0, 1000, 1000}, ERROR_FILE_EXISTS},
+      {u"Letter", {1000, 1000}, {0, 0, 1000, 1000}, ERROR_FILE_EXISTS},
+      {u"Too Big Area", {1000, 1000}, {0, 0, 1001, 1000}, ERROR_INVALID_PARAMETER},
+      {u"", {1000, 1000}, {0, 0, 1000, 1000}, ERROR_INVALID_PARAMETER},
+      {u"A name far too long for a DEVMODE form", {1000, 1000}, {0, 0, 1000, 1000}, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case &c : refused) {
+    FORM_INFO_1W f = {FORM_USER, const_cast<LPWSTR>(c.name), c.size, c.area};
+    EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&f))) << U8(c.name);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.name);
+  }
+  EXPECT_FALSE(DeleteFormW(h, const_cast<LPWSTR>(u"Letter")));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  form.Size.cx = 120000;
+  form.ImageableArea.right = 120000;
+  EXPECT_TRUE(SetFormW(h, const_cast<LPWSTR>(u"label 100x50"), 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_TRUE(DeleteFormW(h, const_cast<LPWSTR>(u"label 100x50")));
+  EXPECT_FALSE(DeleteFormW(h, const_cast<LPWSTR>(u"label 100x50")));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FORM_NAME));
+  ClosePrinter(h);
+}
+
+// ---- jobs ---------------------------------------------------------------------------
+
+TEST_F(SpoolerTest, WrittenBytesReachTheSpoolFileAndTheJobNamesItsOwnerAndMachine) {
+  Standin_SetComputerName(u"PRINTHOST");
+  HANDLE h = Open();
+  DWORD job = StartDoc(h, u"Report");
+  ASSERT_NE(job, 0u) << GetLastError();
+  ASSERT_TRUE(StartPagePrinter(h));
+  const char part1[] = "\x1B%-12345X@PJL\r\n", part2[] = ") HP-PCL XL;2;0\r\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, (LPVOID)part1, sizeof part1 - 1, &written));
+  EXPECT_EQ(written, sizeof part1 - 1);
+  ASSERT_TRUE(WritePrinter(h, (LPVOID)part2, sizeof part2 - 1, &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetJobW(h, job, 1, buf.data(), needed, &needed));
+  auto *j1 = reinterpret_cast<JOB_INFO_1W *>(buf.data());
+  EXPECT_EQ(j1->JobId, job);
+  EXPECT_EQ(U8(j1->pUserName), "tavlin");
+  EXPECT_EQ(U8(j1->pMachineName), "\\\\PRINTHOST");
+  EXPECT_EQ(U8(j1->pDocument), "Report");
+  EXPECT_EQ(U8(j1->pPrinterName), U8(kPrinter));
+  EXPECT_EQ(j1->Status, DWORD(JOB_STATUS_SPOOLING));
+  EXPECT_EQ(j1->Position, 1u);
+  ASSERT_TRUE(EndDocPrinter(h));
+
+  EXPECT_EQ(ReadFile(SpoolFile(job)), std::string(part1) + part2);
+  GetJobW(h, job, 2, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed));
+  auto *j2 = reinterpret_cast<JOB_INFO_2W *>(buf.data());
+  EXPECT_EQ(j2->Size, DWORD(sizeof part1 + sizeof part2 - 2));
+  EXPECT_EQ(j2->TotalPages, 1u);
+  EXPECT_EQ(j2->Status, 0u) << "waiting in the queue";
+  EXPECT_EQ(U8(j2->pDriverName), U8(kDriver));
+  EXPECT_EQ(U8(j2->pNotifyName), "tavlin");
+
+  // The owner is the user who printed, also when that user impersonates.
+  ASSERT_TRUE(Standin_ImpersonateUser(u"alice", u"S-1-5-21-7-8-9-1005", FALSE));
+  DWORD second = StartDoc(h, u"Other");
+  ASSERT_TRUE(EndDocPrinter(h));
+  Standin_RevertImpersonation();
+  GetJobW(h, second, 1, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetJobW(h, second, 1, buf.data(), needed, &needed));
+  EXPECT_EQ(U8(reinterpret_cast<JOB_INFO_1W *>(buf.data())->pUserName), "alice");
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_1W *>(buf.data())->Position, 2u);
+
+  EXPECT_FALSE(GetJobW(h, 999, 1, buf.data(), DWORD(buf.size()), &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, WriteFaultsWriteShortOrFail) {
+  HANDLE h = Open();
+  ASSERT_NE(StartDoc(h, u"Faults"), 0u);
+  const char data[] = "0123456789";
+  DWORD written = 99;
+  Standin_FailPrinterWrites(1, TRUE, 0);
+  ASSERT_TRUE(WritePrinter(h, (LPVOID)data, 10, &written));
+  EXPECT_EQ(written, 5u);
+  Standin_FailPrinterWrites(1, FALSE, ERROR_NOT_READY);
+  EXPECT_FALSE(WritePrinter(h, (LPVOID)data, 10, &written));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(WritePrinter(h, (LPVOID)data, 10, &written));
+  EXPECT_EQ(written, 10u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, DocumentCallsFollowTheirOrder) {
+  HANDLE h = Open();
+  DWORD written = 0;
+  EXPECT_FALSE(WritePrinter(h, (LPVOID)"x", 1, &written));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+  EXPECT_EQ(StartDoc(h, u"EMF", nullptr, u"NT EMF 1.008"), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATATYPE));
+
+  // A job cancelled from another handle refuses further data.
+  DWORD job = StartDoc(h, u"Cancelled");
+  ASSERT_NE(job, 0u);
+  EXPECT_EQ(StartDoc(h, u"Twice"), 0u);
+  HANDLE other = Open();
+  ASSERT_TRUE(SetJobW(other, job, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_FALSE(WritePrinter(h, (LPVOID)"x", 1, &written));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+  EXPECT_TRUE(EndDocPrinter(h));
+
+  // An aborted job leaves the queue; other users' jobs need administer rights.
+  job = StartDoc(h, u"Aborted");
+  ASSERT_TRUE(AbortPrinter(h));
+  DWORD needed = 0, count = 0;
+  EXPECT_TRUE(EnumJobsW(h, 0, 10, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(count, 0u);
+  ASSERT_TRUE(Standin_ImpersonateUser(u"bob", u"S-1-5-21-7-8-9-1006", FALSE));
+  job = StartDoc(h, u"Bob's");
+  ASSERT_TRUE(EndDocPrinter(h));
+  Standin_RevertImpersonation();
+  EXPECT_FALSE(SetJobW(other, job, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(EnumJobsW(h, 0, 10, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER)) << "a waiting job";
+  ClosePrinter(other);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, AJobPrintedToAFileLeavesTheQueue) {
+  HANDLE h = Open();
+  std::u16string out;
+  ASSERT_TRUE(Standin_PosixPathToWin((HomeDir() + "/out.prn").c_str(), out));
+  DWORD job = StartDoc(h, u"To file", out.c_str());
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, (LPVOID)"PCLXL", 5, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadFile(HomeDir() + "/out.prn"), "PCLXL");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(h);
+}
+
+// ---- ports, drivers and the default printer --------------------------------------------
+
+TEST_F(SpoolerTest, PortTransceiveAnswersWhatWasConfigured) {
+  ASSERT_TRUE(Standin_SetXcvAnswer(kTcpPort, u"IPAddress", u"192.168.0.10"));
+  std::u16string xcvName = std::u16string(u",XcvPort ") + kTcpPort;
+  PRINTER_DEFAULTSW admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  HANDLE x = nullptr;
+  EXPECT_FALSE(OpenPrinterW(xcvName.data(), &x, &admin));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(OpenPrinterW(xcvName.data(), &x, nullptr));
+
+  DWORD needed = 0, status = 0;
+  ASSERT_TRUE(XcvDataW(x, u"IPAddress", nullptr, 0, nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, sizeof(u"192.168.0.10"));
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(XcvDataW(x, u"ipaddress", nullptr, 0, buf.data(), needed, &needed, &status));
+  EXPECT_EQ(status, DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(U8(reinterpret_cast<LPCWSTR>(buf.data())), "192.168.0.10");
+  ASSERT_TRUE(XcvDataW(x, u"DeviceID", nullptr, 0, nullptr, 0, &needed, &status));
+  EXPECT_EQ(needed, 0u) << "the monitor does not know it";
+  EXPECT_NE(status, DWORD(ERROR_SUCCESS));
+  ClosePrinter(x);
+
+  HANDLE p = Open();
+  EXPECT_FALSE(XcvDataW(p, u"IPAddress", nullptr, 0, nullptr, 0, &needed, &status));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  ClosePrinter(p);
+}
+
+TEST_F(SpoolerTest, DriverLevelsNameFilesInTheDriverDirectory) {
+  HANDLE h = Open();
+  const std::string dir = U8(TestBinDirWin());  // ends with a backslash
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  for (DWORD level : {1u, 2u, 3u}) {
+    GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, level, buf.data(), needed, &needed)) << level;
+    auto *d = reinterpret_cast<DRIVER_INFO_3W *>(buf.data());
+    if (level == 1) {
+      EXPECT_EQ(U8(reinterpret_cast<DRIVER_INFO_1W *>(buf.data())->pName), U8(kDriver));
+      continue;
+    }
+    EXPECT_EQ(d->cVersion, 3u);
+    EXPECT_EQ(U8(d->pEnvironment), "Windows x64");
+    EXPECT_EQ(U8(d->pDriverPath), dir + "TAVLIN_X.DLL");
+    EXPECT_EQ(U8(d->pConfigFile), dir + "TAVLIN_C.DLL");
+    EXPECT_EQ(U8(d->pDataFile), dir + "TAVLIN_D.XDT");
+    if (level == 3) {
+      EXPECT_EQ(U8(d->pDependentFiles), dir + "TAVLIN_U.DLL");
+      const WCHAR *second = d->pDependentFiles + dir.size() + 13;
+      EXPECT_EQ(U8(second), dir + "TAVLIN_D.DLL");
+      EXPECT_EQ(second[dir.size() + 12 + 1], 0) << "an empty name ends the list";
+    }
+  }
+  EXPECT_FALSE(GetPrinterDriverW(h, const_cast<LPWSTR>(u"Windows NT x86"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_ENVIRONMENT));
+
+  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+  std::vector<BYTE> dirBuf(needed);
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dirBuf.data(), needed, &needed));
+  EXPECT_EQ(U8(reinterpret_cast<LPCWSTR>(dirBuf.data())) + "\\", dir);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, DocumentPropertiesFailsAsAFailedDriverCallWithoutTheDriverLibrary) {
+  // The configuration library is not built yet: the forwarded call fails.
+  Standin_SetLibraryMissing(u"TAVLIN_C.DLL", TRUE);
+  HANDLE h = Open();
+  EXPECT_LT(DocumentPropertiesW(nullptr, h, const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, const_cast<LPWSTR>(u"Nobody"), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, TheFirstPrinterBecomesTheDefaultAndDeletingTakesItsDataAlong) {
+  WCHAR name[4];
+  DWORD cch = 4;
+  EXPECT_FALSE(GetDefaultPrinterW(name, &cch));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(cch, DWORD(sizeof(kPrinter) / 2));
+  WCHAR full[64];
+  cch = 64;
+  ASSERT_TRUE(GetDefaultPrinterW(full, &cch));
+  EXPECT_EQ(U8(full), U8(kPrinter));
+
+  Standin_SetAdministrator(TRUE);
+  ASSERT_TRUE(AddPrinter(u"Second", u"LPT1:", 0));
+  EXPECT_FALSE(AddPrinter(u"second", u"LPT1:", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINTER_ALREADY_EXISTS));
+  EXPECT_FALSE(AddPrinter(u"Third", u"LPT9:", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PORT));
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  DWORD value = 1;
+  SetPrinterDataW(h, const_cast<LPWSTR>(u"V"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4);
+  ASSERT_TRUE(SetDefaultPrinterW(kPrinter));
+  ASSERT_TRUE(DeletePrinter(h));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(h);
+  cch = 64;
+  ASSERT_TRUE(GetDefaultPrinterW(full, &cch));
+  EXPECT_EQ(U8(full), "Second") << "the default went to the remaining printer";
+
+  DWORD returned = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buf.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  EXPECT_EQ(U8(reinterpret_cast<PRINTER_INFO_4W *>(buf.data())->pPrinterName), "Second");
+  ASSERT_TRUE(AddPrinter(kPrinter, kTcpPort, 0));
+  h = Open(PRINTER_ALL_ACCESS);
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"V"), nullptr, nullptr, 0, &needed), DWORD(ERROR_FILE_NOT_FOUND))
+      << "a new printer of the same name starts empty";
+  ClosePrinter(h);
+}
+
+}  // namespace
