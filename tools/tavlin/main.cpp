@@ -29,6 +29,20 @@ const Command kCommands[] = {
      "      DevDMode a reset printer-wide block holding the halftone defaults and\n"
      "      that block.",
      Cmd_Record},
+    {"printer",
+     "printer add NAME [--port PORT] [--address HOST] [--usb] [--default] | list | remove NAME |\n"
+     "      set-address NAME HOST",
+     "Manage this machine's printers of the package (driver \"ZT7210 PCL XL\", whose\n"
+     "      files are the ones beside this program). add: a printer on PORT; without\n"
+     "      one, on the first free USBnnn port with a USB printer device (--usb), on\n"
+     "      IP_HOST (--address), else on LPT1:. --address HOST is what the port\n"
+     "      reports as the printer's address; --default makes it the default printer\n"
+     "      (the first printer is the default anyway). list: one line per printer:\n"
+     "      name, port, address (\"-\" for none), driver, then \"default\" for the\n"
+     "      default printer, separated by tabs. remove: deletes the printer with its\n"
+     "      settings and jobs. set-address: the address the printer's port reports\n"
+     "      (\"\" for none).",
+     Cmd_Printer},
 };
 
 void PrintHelp(FILE *out) {

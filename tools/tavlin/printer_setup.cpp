@@ -1,0 +1,264 @@
+#include "printer_setup.h"
+
+#include <cstdio>
+
+#include <standin/control.h>
+#include <standin/strings.h>
+#include <win/winspool.h>
+
+namespace {
+
+std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
+
+// Acts as the machine's administrator while it lives.
+class AdministratorScope {
+ public:
+  AdministratorScope() : was_(CallerIsAdministrator()) { Standin_SetAdministrator(TRUE); }
+  ~AdministratorScope() { Standin_SetAdministrator(was_); }
+
+ private:
+  static BOOL CallerIsAdministrator() {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID admins = nullptr;
+    BOOL member = FALSE;
+    if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                 &admins)) {
+      if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
+      FreeSid(admins);
+    }
+    return member;
+  }
+  BOOL was_;
+};
+
+// A failed call's message: what was done, and why.
+std::string Failure(const std::string &what, DWORD code) {
+  const char *why = nullptr;
+  switch (code) {
+    case ERROR_PRINTER_ALREADY_EXISTS: why = "a printer of that name exists"; break;
+    case ERROR_INVALID_PRINTER_NAME: why = "no such printer (or the name is not valid)"; break;
+    case ERROR_UNKNOWN_PORT: why = "unknown port"; break;
+    case ERROR_ACCESS_DENIED: why = "access denied"; break;
+    case ERROR_INVALID_PARAMETER: why = "invalid name"; break;
+    default: break;
+  }
+  char text[64];
+  if (!why) {
+    snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(code));
+    why = text;
+  }
+  return what + ": " + why;
+}
+
+bool PortExists(const std::u16string &port) {
+  std::u16string xcv = u",XcvPort " + port;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(xcv.data(), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+// The printer's port (PRINTER_INFO_5).
+bool PrinterPort(HANDLE h, std::u16string &port) {
+  DWORD cb = 0;
+  if (GetPrinterW(h, 5, nullptr, 0, &cb) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+  std::vector<BYTE> buf(cb);
+  if (!GetPrinterW(h, 5, buf.data(), cb, &cb)) return false;
+  const auto *info = reinterpret_cast<const PRINTER_INFO_5W *>(buf.data());
+  port = info->pPortName ? info->pPortName : u"";
+  return true;
+}
+
+// What the port's monitor reports as its address ("IPAddress"); empty when
+// nothing.
+std::u16string PortAddress(const std::u16string &port) {
+  std::u16string xcv = u",XcvPort " + port, address;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(xcv.data(), &h, nullptr)) return address;
+  DWORD needed = 0, status = 0;
+  if (XcvDataW(h, u"IPAddress", nullptr, 0, nullptr, 0, &needed, &status) && needed >= sizeof(WCHAR)) {
+    std::u16string text(needed / sizeof(WCHAR), u'\0');
+    if (XcvDataW(h, u"IPAddress", nullptr, 0, reinterpret_cast<PBYTE>(text.data()), needed, &needed, &status) &&
+        status == ERROR_SUCCESS)
+      address.assign(text.c_str());
+  }
+  ClosePrinter(h);
+  return address;
+}
+
+}  // namespace
+
+std::u16string Setup_ProgramDirectory() {
+  WCHAR path[MAX_PATH + 1] = {};
+  DWORD cch = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (cch == 0 || cch >= MAX_PATH) return std::u16string();
+  std::u16string dir(path, cch);
+  size_t cut = dir.find_last_of(u'\\');
+  return cut == std::u16string::npos ? std::u16string() : dir.substr(0, cut);
+}
+
+bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error) {
+  AdministratorScope admin;
+  if (driverDirectory.empty() || !Standin_SetPrinterDriverDirectory(driverDirectory.c_str())) {
+    error = Failure("cannot use the driver directory '" + U8(driverDirectory) + "'", GetLastError());
+    return false;
+  }
+  // The driver's files: the rendering core, the device description, the
+  // printer interface, and what they load.
+  static const char16_t *const kDependents[] = {u"TAVLIN_U.DLL", u"TAVLIN_D.DLL", u"TAVLIN_F.DLL",
+                                                u"TAVLIN_S.DLL", u"TAVLIN_R.DLL", u"TAVLIN_J.DLL",
+                                                u"TAVLIN_C.XDT", u"TAVLIN_M.XDT", u"TAVLIN__.XDT"};
+  std::u16string dependents;
+  for (const char16_t *f : kDependents) dependents += std::u16string(f) + u'\0';
+  dependents += u'\0';
+  DRIVER_INFO_3W info = {};
+  info.cVersion = SPOOLER_DRIVER_VERSION;
+  info.pName = const_cast<LPWSTR>(TAVLIN_DRIVER_NAME);
+  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  info.pHelpFile = const_cast<LPWSTR>(u"TAVLIN__.CHM");
+  info.pDependentFiles = dependents.data();
+  info.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
+    error = Failure("cannot install the driver", GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error) {
+  if (setup.usb && !setup.address.empty()) {
+    error = "a USB printer has no network address (--usb and --address exclude each other)";
+    return false;
+  }
+  if (!Setup_InstallDriver(driverDirectory, error)) return false;
+  AdministratorScope admin;
+  std::u16string port = setup.port;
+  if (setup.usb) {
+    for (int n = 1; port.empty() && n <= 999; ++n) {
+      char16_t name[8] = {u'U', u'S', u'B', char16_t(u'0' + n / 100), char16_t(u'0' + n / 10 % 10),
+                          char16_t(u'0' + n % 10)};
+      if (!PortExists(name)) port = name;
+    }
+    if (port.empty() || !Standin_AddUsbPrinterDevice(port.c_str(), TAVLIN_USB_MODEL)) {
+      error = Failure("cannot add a USB printer port", GetLastError());
+      return false;
+    }
+  } else {
+    if (port.empty()) port = setup.address.empty() ? u"LPT1:" : u"IP_" + setup.address;
+    const char16_t *monitor = setup.address.empty() ? u"Local Port" : u"Standard TCP/IP Port";
+    if (!PortExists(port) && !Standin_AddPort(port.c_str(), monitor)) {
+      error = Failure("cannot add the port '" + U8(port) + "'", GetLastError());
+      return false;
+    }
+    if (!setup.address.empty() && !Standin_SetXcvAnswer(port.c_str(), u"IPAddress", setup.address.c_str())) {
+      error = Failure("cannot set the address of port '" + U8(port) + "'", GetLastError());
+      return false;
+    }
+  }
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = const_cast<LPWSTR>(setup.name.c_str());
+  info.pPortName = port.data();
+  info.pDriverName = const_cast<LPWSTR>(TAVLIN_DRIVER_NAME);
+  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  info.pDatatype = const_cast<LPWSTR>(u"RAW");
+  info.Priority = DEF_PRIORITY;
+  // Bidirectional support: on for the ports whose monitors answer queries.
+  info.Attributes = PRINTER_ATTRIBUTE_QUEUED | (setup.usb || !setup.address.empty() ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  if (!h) {
+    error = Failure("cannot add printer '" + U8(setup.name) + "'", GetLastError());
+    return false;
+  }
+  ClosePrinter(h);
+  if (setup.makeDefault && !SetDefaultPrinterW(setup.name.c_str())) {
+    error = Failure("cannot make '" + U8(setup.name) + "' the default printer", GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool Setup_RemovePrinter(const std::u16string &name, std::string &error) {
+  AdministratorScope admin;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all)) {
+    error = Failure("cannot remove printer '" + U8(name) + "'", GetLastError());
+    return false;
+  }
+  BOOL ok = DeletePrinter(h);
+  DWORD code = GetLastError();
+  ClosePrinter(h);
+  if (!ok) error = Failure("cannot remove printer '" + U8(name) + "'", code);
+  return ok != FALSE;
+}
+
+bool Setup_SetPrinterAddress(const std::u16string &name, const std::u16string &address, std::string &error) {
+  AdministratorScope admin;
+  HANDLE h = nullptr;
+  std::u16string port;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr)) {
+    error = Failure("cannot set the address of printer '" + U8(name) + "'", GetLastError());
+    return false;
+  }
+  bool havePort = PrinterPort(h, port);
+  DWORD code = GetLastError();
+  ClosePrinter(h);
+  if (!havePort || !Standin_SetXcvAnswer(port.c_str(), u"IPAddress", address.empty() ? nullptr : address.c_str())) {
+    error = Failure("cannot set the address of printer '" + U8(name) + "'", havePort ? GetLastError() : code);
+    return false;
+  }
+  return true;
+}
+
+bool Setup_ListPrinters(std::vector<PrinterListing> &printers, std::string &error) {
+  printers.clear();
+  DWORD needed = 0, count = 0;
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    error = Failure("cannot list the printers", GetLastError());
+    return false;
+  }
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count)) {
+    error = Failure("cannot list the printers", GetLastError());
+    return false;
+  }
+  WCHAR def[256] = {};
+  DWORD cch = 256;
+  std::u16string defaultName = GetDefaultPrinterW(def, &cch) ? def : u"";
+  const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    PrinterListing p;
+    p.name = info[i].pPrinterName ? info[i].pPrinterName : u"";
+    p.port = info[i].pPortName ? info[i].pPortName : u"";
+    p.driver = info[i].pDriverName ? info[i].pDriverName : u"";
+    p.address = PortAddress(p.port);
+    p.isDefault = p.name == defaultName;
+    printers.push_back(p);
+  }
+  return true;
+}
+
+bool Setup_EnsureDefaultPrinter(const std::u16string &driverDirectory, std::u16string *name, std::string &error) {
+  WCHAR def[256] = {};
+  DWORD cch = 256;
+  if (!GetDefaultPrinterW(def, &cch)) {
+    SetDefaultPrinterW(nullptr);  // the first printer, when there is one
+    cch = 256;
+    if (!GetDefaultPrinterW(def, &cch)) {
+      PrinterSetup setup;
+      setup.name = TAVLIN_DEFAULT_PRINTER_NAME;
+      setup.makeDefault = true;
+      if (!Setup_AddPrinter(setup, driverDirectory, error)) return false;
+      cch = 256;
+      if (!GetDefaultPrinterW(def, &cch)) {
+        error = Failure("cannot find the default printer", GetLastError());
+        return false;
+      }
+    }
+  }
+  if (name) *name = def;
+  return true;
+}

@@ -1,0 +1,55 @@
+// Installing the package on this machine: the printer driver (whose files are
+// the deliverables beside the host program), printers with their ports, the
+// addresses the ports report, and the default printer. Used by the host
+// program's printer commands and by `tavlin print` for a first use.
+//
+// Printer management is an administrator's work: these functions act as the
+// machine's administrator for their duration, as an installer does, and put
+// the caller's rights back afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <win/windows.h>
+
+// The driver every printer of the package uses, and the name of the printer
+// made for a first use.
+#define TAVLIN_DRIVER_NAME u"ZT7210 PCL XL"
+#define TAVLIN_DEFAULT_PRINTER_NAME u"ZT7210"
+// The model a USB printer reports.
+#define TAVLIN_USB_MODEL u"ZT7210"
+
+struct PrinterSetup {
+  std::u16string name;
+  std::u16string port;     // empty: USBnnn (the first free one) for USB, IP_<address> with an address, else LPT1:
+  std::u16string address;  // host name or IP address the port's monitor reports (empty: none)
+  bool usb = false;        // a USB printer: the port is a USB printer port with its device
+  bool makeDefault = false;
+};
+
+struct PrinterListing {
+  std::u16string name, port, driver, address;
+  bool isDefault = false;
+};
+
+// The folder of the running program (Windows path, no trailing backslash):
+// the deliverables' folder.
+std::u16string Setup_ProgramDirectory();
+
+// Records the driver with its files in driverDirectory and makes that the
+// driver directory.
+bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error);
+
+// Adds a printer of the package's driver (installing the driver first).
+bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error);
+bool Setup_RemovePrinter(const std::u16string &name, std::string &error);
+// What the printer's port reports as its address; an empty address removes it.
+bool Setup_SetPrinterAddress(const std::u16string &name, const std::u16string &address, std::string &error);
+// The printers in the order they were added.
+bool Setup_ListPrinters(std::vector<PrinterListing> &printers, std::string &error);
+
+// Makes sure there is a default printer: keeps the current one, else makes the
+// first printer the default, else adds TAVLIN_DEFAULT_PRINTER_NAME (on LPT1:)
+// as the default. Its name in *name.
+bool Setup_EnsureDefaultPrinter(const std::u16string &driverDirectory, std::u16string *name, std::string &error);

@@ -1,0 +1,175 @@
+// tavlin printer: printers added by one run are seen by the next, their ports
+// and addresses, one-line errors; and the default printer made for a first use.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <standin/control.h>
+#include <standin/paths.h>
+#include <standin/strings.h>
+#include <win/windows.h>
+#include <win/winspool.h>
+
+#include "printer_setup.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+struct Result {
+  int exitCode;
+  std::vector<std::string> out, err;
+};
+
+std::vector<std::string> Lines(const std::string &path) {
+  std::vector<std::string> lines;
+  FILE *f = fopen(path.c_str(), "r");
+  if (!f) return lines;
+  std::string line;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  fclose(f);
+  return lines;
+}
+
+// Each test's runs of the program share the test's state folder.
+class TavlinPrinterTest : public StandinTest {
+ protected:
+  Result Run(const std::string &args) {
+    const std::string out = HomeDir() + "/out.txt", err = HomeDir() + "/err.txt";
+    const std::string cmd = "TAVLIN_HOME='" + HomeDir() + "' '" + std::string(TAVLIN_PATH) + "' " + args + " >'" +
+                            out + "' 2>'" + err + "'";
+    int status = system(cmd.c_str());
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Lines(out), Lines(err)};
+  }
+};
+
+TEST_F(TavlinPrinterTest, PrintersAddedByOneRunAreListedByTheNext) {
+  ASSERT_EQ(Run("printer add 'ZT Office' --address 10.0.0.7").exitCode, 0);
+  ASSERT_EQ(Run("printer add Lab --usb").exitCode, 0);
+  ASSERT_EQ(Run("printer add Desk --port LPT2: --default").exitCode, 0);
+  ASSERT_EQ(Run("printer add Lab2 --usb").exitCode, 0);
+  Result list = Run("printer list");
+  ASSERT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.out, (std::vector<std::string>{"ZT Office\tIP_10.0.0.7\t10.0.0.7\tZT7210 PCL XL",
+                                                 "Lab\tUSB001\t-\tZT7210 PCL XL",
+                                                 "Desk\tLPT2:\t-\tZT7210 PCL XL\tdefault",
+                                                 "Lab2\tUSB002\t-\tZT7210 PCL XL"}));
+  EXPECT_TRUE(list.err.empty());
+
+  ASSERT_EQ(Run("printer set-address Lab 192.168.1.20").exitCode, 0);
+  ASSERT_EQ(Run("printer set-address 'ZT Office' ''").exitCode, 0);
+  ASSERT_EQ(Run("printer remove Desk").exitCode, 0);
+  list = Run("printer list");
+  EXPECT_EQ(list.out, (std::vector<std::string>{"ZT Office\tIP_10.0.0.7\t-\tZT7210 PCL XL\tdefault",
+                                                 "Lab\tUSB001\t192.168.1.20\tZT7210 PCL XL",
+                                                 "Lab2\tUSB002\t-\tZT7210 PCL XL"}));
+}
+
+TEST_F(TavlinPrinterTest, TheDriverIsTheOneBesideTheProgram) {
+  ASSERT_EQ(Run("printer add Lab --usb").exitCode, 0);
+  // This process sees what the program recorded in the same state folder.
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab"), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, buf.data(), needed, &needed));
+  auto *driver = reinterpret_cast<DRIVER_INFO_2W *>(buf.data());
+  std::string program(TAVLIN_PATH);
+  std::u16string dir;
+  ASSERT_TRUE(Standin_PosixPathToWin(program.substr(0, program.rfind('/')).c_str(), dir));
+  EXPECT_EQ(Standin_Utf16ToUtf8(driver->pName), "ZT7210 PCL XL");
+  EXPECT_EQ(Standin_Utf16ToUtf8(driver->pDriverPath), Standin_Utf16ToUtf8(dir) + "\\TAVLIN_X.DLL");
+  EXPECT_EQ(Standin_Utf16ToUtf8(driver->pConfigFile), Standin_Utf16ToUtf8(dir) + "\\TAVLIN_C.DLL");
+  // A USB printer: its port belongs to a USB printer device, bidirectional support on.
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+  EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_2W *>(buf.data())->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  ClosePrinter(h);
+}
+
+TEST_F(TavlinPrinterTest, ErrorsAreOneLineWithANonZeroExit) {
+  ASSERT_EQ(Run("printer add Lab").exitCode, 0);
+  const char *cases[] = {
+      "printer add Lab",
+      "printer add",
+      "printer add X --port",
+      "printer add X --bogus",
+      "printer add X Y",
+      "printer add X --usb --address 10.0.0.1",
+      "printer add 'Bad\\Name'",
+      "printer remove Nobody",
+      "printer remove",
+      "printer set-address Nobody 1.2.3.4",
+      "printer set-address Lab",
+      "printer list extra",
+      "printer frobnicate",
+      "printer",
+  };
+  for (const char *args : cases) {
+    Result r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args;
+    ASSERT_EQ(r.err.size(), 1u) << args;
+    EXPECT_EQ(r.err[0].rfind("tavlin: ", 0), 0u) << r.err[0];
+    EXPECT_TRUE(r.out.empty()) << args;
+  }
+  EXPECT_EQ(Run("printer list").out.size(), 1u) << "nothing was added or removed";
+}
+
+TEST_F(TavlinPrinterTest, HelpDocumentsEverySubcommand) {
+  Result r = Run("printer --help");
+  ASSERT_EQ(r.exitCode, 0);
+  std::string text;
+  for (const std::string &l : r.out) text += l + "\n";
+  for (const char *word : {"add NAME", "--port", "--address", "--usb", "--default", "list", "remove NAME",
+                           "set-address NAME HOST"})
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  r = Run("--help");
+  ASSERT_EQ(r.exitCode, 0);
+  bool listed = false;
+  for (const std::string &l : r.out) listed = listed || l.find("printer add") != std::string::npos;
+  EXPECT_TRUE(listed);
+}
+
+// Making sure of a default printer, as a first `tavlin print` does.
+TEST_F(TavlinPrinterTest, AFirstUseGetsADefaultPrinter) {
+  const std::u16string dir = TestBinDirWin();
+  std::u16string name;
+  std::string error;
+  // A fresh machine: the package's printer is made.
+  ASSERT_TRUE(Setup_EnsureDefaultPrinter(dir, &name, error)) << error;
+  EXPECT_EQ(Standin_Utf16ToUtf8(name), "ZT7210");
+  // The default stays as it is.
+  PrinterSetup other;
+  other.name = u"Other";
+  ASSERT_TRUE(Setup_AddPrinter(other, dir, error)) << error;
+  ASSERT_TRUE(Setup_EnsureDefaultPrinter(dir, &name, error));
+  EXPECT_EQ(Standin_Utf16ToUtf8(name), "ZT7210");
+  // A user without a default gets the first printer; nothing is added.
+  ASSERT_TRUE(Standin_ImpersonateUser(u"newcomer", u"S-1-5-21-4-5-6-1010", FALSE));
+  ASSERT_TRUE(Setup_EnsureDefaultPrinter(dir, &name, error)) << error;
+  EXPECT_EQ(Standin_Utf16ToUtf8(name), "ZT7210");
+  Standin_RevertImpersonation();
+  std::vector<PrinterListing> printers;
+  ASSERT_TRUE(Setup_ListPrinters(printers, error));
+  EXPECT_EQ(printers.size(), 2u);
+  // The caller's rights are as they were.
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Other"), &h, &all));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+}  // namespace
