@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../kernel/internal.h"
+#include "../security/security.h"
 #include "internal.h"
 
 namespace spl {
@@ -139,9 +140,42 @@ bool AddPort(const std::u16string &name, const std::u16string &monitor) {
   return false;
 }
 
+std::u16string PortMonitor(const std::u16string &port) {
+  store::Statement s("SELECT monitor FROM spl_ports WHERE name_key = ?1");
+  return s.Bind(1, NameKey(port)).Step() ? U16(s.Text(0)) : std::u16string();
+}
+
+// The standard TCP/IP monitor keeps its ports' addresses in the registry too,
+// where they are found without asking the monitor.
+bool MirrorTcpAddress(const std::u16string &port, const WCHAR *text) {
+  sec::SystemContext system;
+  const std::u16string path =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\" + port;
+  HKEY key = nullptr;
+  LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    if (text) {
+      std::u16string value(text);
+      rc = RegSetValueExW(key, u"IPAddress", 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+    } else {
+      rc = RegDeleteValueW(key, u"IPAddress");
+      if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+  }
+  if (rc != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(rc));
+  return rc == ERROR_SUCCESS;
+}
+
 bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, const WCHAR *text) {
   if (!PortExists(port) || dataName.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  store::Transaction t;
+  if (!t.ok()) {
+    SetLastError(ERROR_CANTWRITE);
     return false;
   }
   bool ok;
@@ -157,8 +191,16 @@ bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, co
              .BindBlob(4, value.c_str(), (value.size() + 1) * sizeof(WCHAR))
              .Run();
   }
-  if (!ok) SetLastError(ERROR_CANTWRITE);
-  return ok;
+  if (!ok) {
+    SetLastError(ERROR_CANTWRITE);
+    return false;
+  }
+  if (SameName(dataName, u"IPAddress") && SameName(PortMonitor(port), u"Standard TCP/IP Port") &&
+      !MirrorTcpAddress(port, text))
+    return false;
+  if (t.Commit()) return true;
+  SetLastError(ERROR_CANTWRITE);
+  return false;
 }
 
 bool GetXcvAnswer(const std::u16string &port, const std::u16string &dataName, std::u16string &text) {
@@ -169,11 +211,6 @@ bool GetXcvAnswer(const std::u16string &port, const std::u16string &dataName, st
   memcpy(text.data(), bytes.data(), text.size() * sizeof(WCHAR));
   while (!text.empty() && text.back() == 0) text.pop_back();
   return true;
-}
-
-std::u16string PortMonitor(const std::u16string &port) {
-  store::Statement s("SELECT monitor FROM spl_ports WHERE name_key = ?1");
-  return s.Bind(1, NameKey(port)).Step() ? U16(s.Text(0)) : std::u16string();
 }
 
 }  // namespace spl

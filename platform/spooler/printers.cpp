@@ -222,7 +222,7 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWO
     return FALSE;
   }
   size_t recordSize = PrinterRecordSize(level);
-  if (!recordSize || (ansi && (level == 7 || level == 8 || level == 9))) {
+  if (!recordSize) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }

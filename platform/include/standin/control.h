@@ -118,7 +118,10 @@ WINAPI_EXPORT BOOL Standin_SetPrinterDriverDirectory(LPCWSTR directory);
 WINAPI_EXPORT BOOL Standin_AddPort(LPCWSTR portName, LPCWSTR monitorName);
 
 // What XcvDataW on ",XcvPort <portName>" answers for dataName ("IPAddress",
-// "DeviceID" ...): the text, or nothing when text is null.
+// "DeviceID" ...): the text, or nothing when text is null. A port of the
+// standard TCP/IP monitor also keeps its "IPAddress" where that monitor keeps
+// it: the REG_SZ value IPAddress of the key
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Standard TCP/IP Port\Ports\<portName>.
 WINAPI_EXPORT BOOL Standin_SetXcvAnswer(LPCWSTR portName, LPCWSTR dataName, LPCWSTR text);
 
 // The POSIX path of a job's spool file.

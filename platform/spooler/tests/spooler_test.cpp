@@ -190,6 +190,11 @@ TEST_F(SpoolerTest, LevelsDescribeThePrinter) {
   std::vector<BYTE> buf(cb);
   ASSERT_TRUE(GetPrinterA(ha, 1, buf.data(), cb, &cb));
   EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_1A *>(buf.data())->pName, "ZT Office");
+  for (DWORD level : {2u, 4u, 5u, 6u, 7u, 8u, 9u}) {
+    GetPrinterA(ha, level, nullptr, 0, &cb);
+    buf.assign(cb, 0);
+    EXPECT_TRUE(GetPrinterA(ha, level, buf.data(), cb, &cb)) << level;
+  }
   ClosePrinter(ha);
 }
 
@@ -692,6 +697,20 @@ TEST_F(SpoolerTest, PortTransceiveAnswersWhatWasConfigured) {
   EXPECT_FALSE(XcvDataW(p, u"IPAddress", nullptr, 0, nullptr, 0, &needed, &status));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
   ClosePrinter(p);
+
+  // The TCP/IP monitor's registry key holds the same address, and loses it with the answer.
+  const std::u16string key =
+      std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\") +
+      kTcpPort;
+  WCHAR value[32] = {};
+  DWORD cb = sizeof value;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), u"IPAddress", RRF_RT_REG_SZ, nullptr, value, &cb),
+            ERROR_SUCCESS);
+  EXPECT_EQ(U8(value), "192.168.0.10");
+  ASSERT_TRUE(Standin_SetXcvAnswer(kTcpPort, u"IPAddress", nullptr));
+  cb = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), u"IPAddress", RRF_RT_REG_SZ, nullptr, value, &cb),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(SpoolerTest, DriverLevelsNameFilesInTheDriverDirectory) {
