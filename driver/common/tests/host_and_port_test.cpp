@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -28,7 +29,8 @@ TEST(HostProcess, ExecutableNameAndExtensionAreComparedWithoutCase) {
     const char *answer;  // "<explorer> <excel>"
   } cases[] = {{"EXPLORER.EXE", "1 0"}, {"explorer.exe", "1 0"}, {"explorer.com", "0 0"}, {"explorer", "0 0"},
                {"EXCEL.EXE", "0 1"},    {"Excel.exe", "0 1"},    {"excel.exe.bak", "0 0"}, {"myexplorer.exe", "0 0"}};
-  const std::string home = std::string(::testing::TempDir()) + "tavlin_host_probe";
+  std::string home = std::string(::testing::TempDir()) + "tavlin-host-probe-XXXXXX";
+  ASSERT_NE(mkdtemp(home.data()), nullptr);
   const std::string windows = home + "/drive_c/Windows";
   std::filesystem::create_directories(windows);
   for (const Case &c : cases) {
