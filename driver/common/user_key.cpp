@@ -194,6 +194,64 @@ DWORD Reg_CreateUserKey(void *, void *, LPCWSTR pszSubKey, HKEY *phKey) {
                                phKey, nullptr));
 }
 
+namespace {
+
+// GetPrinterW or GetPrinterDriverW at level 1 into a LocalAlloc'ed block
+// (size query, then the read); null when the spooler gives nothing.
+template <typename Query> BYTE *QueryLevel1(Query query) {
+  DWORD cbNeeded = 0;
+  if (query(nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded == 0) return nullptr;
+  auto *pBlock = static_cast<BYTE *>(LocalAlloc(LPTR, cbNeeded));
+  if (pBlock && !query(pBlock, cbNeeded, &cbNeeded)) {
+    LocalFree(pBlock);
+    pBlock = nullptr;
+  }
+  return pBlock;
+}
+
+}  // namespace
+
+BOOL Ui_GetPrinterName(HANDLE hPrinter, LPWSTR pszName, DWORD cchName) {
+  if (!pszName || cchName == 0) return FALSE;
+  pszName[0] = 0;
+  BYTE *pBlock = QueryLevel1([hPrinter](BYTE *p, DWORD cb, DWORD *pcb) { return GetPrinterW(hPrinter, 1, p, cb, pcb); });
+  if (!pBlock) return FALSE;
+  PRINTER_INFO_1W info;
+  memcpy(&info, pBlock, sizeof(info));
+  BOOL bOk = info.pName != nullptr;
+  if (bOk) lstrcpynW(pszName, info.pName, int(cchName));
+  LocalFree(pBlock);
+  return bOk;
+}
+
+BOOL Ui_GetPrinterDriverName(HANDLE hPrinter, LPWSTR pszName) {
+  if (!pszName) return FALSE;
+  memset(pszName, 0, REG_KEY_PATH_CCH * sizeof(WCHAR));
+  BYTE *pBlock = QueryLevel1(
+      [hPrinter](BYTE *p, DWORD cb, DWORD *pcb) { return GetPrinterDriverW(hPrinter, nullptr, 1, p, cb, pcb); });
+  if (!pBlock) return FALSE;
+  DRIVER_INFO_1W info;
+  memcpy(&info, pBlock, sizeof(info));
+  BOOL bOk = info.pName != nullptr;
+  if (bOk) lstrcpynW(pszName, info.pName, REG_KEY_PATH_CCH);
+  LocalFree(pBlock);
+  return bOk;
+}
+
+BOOL Reg_GetPrinterUserKeyPath(HANDLE hPrinter, void *, LPWSTR pszPath) {
+  if (!hPrinter || !pszPath) return FALSE;
+  WCHAR szDriver[REG_KEY_PATH_CCH];
+  if (!Ui_GetPrinterDriverName(hPrinter, szDriver)) return FALSE;
+  WCHAR szPrinter[REG_KEY_PATH_CCH];
+  if (!Ui_GetPrinterName(hPrinter, szPrinter, REG_KEY_PATH_CCH)) szPrinter[0] = 0;
+  // A path cut short would name another key: it is refused.
+  if (FAILED(StringCchPrintfW(pszPath, REG_KEY_PATH_CCH, u"Software\\%s\\%s\\%s", CompanyName, szDriver, szPrinter))) {
+    pszPath[0] = 0;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 DWORD Reg_GetPrinterKeyName(LPCWSTR pszName, LPCWSTR pszPrefix, LPWSTR pszOut, DWORD cchOut) {
   if (!pszName || !pszOut) return ERROR_INVALID_PARAMETER;
   const size_t cch = cchOut != 0 && cchOut < REG_KEY_PATH_CCH ? cchOut : REG_KEY_PATH_CCH;

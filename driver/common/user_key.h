@@ -9,6 +9,7 @@
 #pragma once
 
 #include <win/windows.h>
+#include <win/winspool.h>
 
 #include "xdt_reader.h"
 
@@ -52,6 +53,24 @@ BOOL Reg_ConvertSidText(PSID pSid, LPWSTR *ppszText, LPWSTR pszWork);
 // arguments are not read. Returns the registry's result (0 success) or
 // ERROR_INVALID_PARAMETER for a null phKey.
 DWORD Reg_CreateUserKey(void *pReserved1, void *pReserved2, LPCWSTR pszSubKey, HKEY *phKey);
+
+// The path "Software\<company>\<driver>\<printer>" of the printer's per-user
+// key into pszPath (260 units), with the driver name of the printer's driver
+// information and the printer name of its printer information as they come (a
+// connection's name keeps its leading backslashes; a name that cannot be read
+// is empty). 1 with the path; 0 when the handle or the buffer is missing, the
+// driver name cannot be had, or the path would not fit. The second argument is
+// not read.
+BOOL Reg_GetPrinterUserKeyPath(HANDLE hPrinter, void *pReserved, LPWSTR pszPath);
+
+// The printer's name (PRINTER_INFO_1), at most cchName - 1 characters and a
+// terminator; 0 when it cannot be read.
+BOOL Ui_GetPrinterName(HANDLE hPrinter, LPWSTR pszName, DWORD cchName);
+
+// Clears the 260 units of pszName and copies the name of the printer's driver
+// (DRIVER_INFO_1, at most 259 characters); 0 when the spooler gives no driver
+// information.
+BOOL Ui_GetPrinterDriverName(HANDLE hPrinter, LPWSTR pszName);
 
 // The printer name as the per-user key spells it, into pszOut: leading
 // backslashes dropped; a "CSR|server\printer" name (client-side rendering)

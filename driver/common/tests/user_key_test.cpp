@@ -235,6 +235,50 @@ TEST_F(UserKeyTest, PrinterKeyNames) {
   EXPECT_EQ(Reg_GetPrinterKeyName(u"Printer1", nullptr, small, 8), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
+TEST_F(UserKeyTest, PrinterUserKeyPathFromTheSpooler) {
+  Standin_SetAdministrator(TRUE);
+  DRIVER_INFO_3W driver = {};
+  driver.cVersion = 3;
+  driver.pName = const_cast<LPWSTR>(u"ZT7210 PCL XL");
+  driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+  driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = const_cast<LPWSTR>(u"Office ZT7210");
+  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  info.pDriverName = driver.pName;
+  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(added, nullptr);
+  ClosePrinter(added);
+  Standin_SetAdministrator(FALSE);
+
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW use = {nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office ZT7210"), &printer, &use));
+  WCHAR path[REG_KEY_PATH_CCH];
+  ASSERT_TRUE(Reg_GetPrinterUserKeyPath(printer, nullptr, path));
+  EXPECT_EQ(U8(path), "Software\\ZERIDA PALUVEX\\ZT7210 PCL XL\\Office ZT7210");
+  WCHAR name[8];
+  ASSERT_TRUE(Ui_GetPrinterName(printer, name, 8));
+  EXPECT_EQ(U8(name), "Office ");  // cut to the buffer
+  EXPECT_FALSE(Reg_GetPrinterUserKeyPath(printer, nullptr, nullptr));
+
+  // A path that would not fit in 260 units is refused, not cut.
+  lstrcpynW(CompanyName, std::u16string(230, u'c').c_str(), REG_COMPANY_NAME_CCH);
+  path[0] = u'#';
+  EXPECT_FALSE(Reg_GetPrinterUserKeyPath(printer, nullptr, path));
+  EXPECT_EQ(path[0], 0);
+  ClosePrinter(printer);
+
+  // No printer: no driver name, no path.
+  EXPECT_FALSE(Reg_GetPrinterUserKeyPath(nullptr, nullptr, path));
+  EXPECT_FALSE(Reg_GetPrinterUserKeyPath(printer, nullptr, path));  // closed
+  EXPECT_FALSE(Ui_GetPrinterDriverName(printer, path));
+  EXPECT_EQ(path[0], 0);
+}
+
 TEST_F(UserKeyTest, VendorNameReplacesTheCompanyName) {
   EXPECT_EQ(U8(CompanyName), "ZERIDA PALUVEX");
   struct {

@@ -147,8 +147,9 @@ WINAPI_EXPORT LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 // cannot be deleted.
 WINAPI_EXPORT LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 WINAPI_EXPORT LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
-// Deletes the subkey with everything below it; with a null path, every
-// subkey and value of hKey (hKey itself stays).
+// Deletes the subkey with everything below it; with a null or empty path,
+// every subkey and value of hKey (hKey itself stays). The handle needs DELETE,
+// KEY_ENUMERATE_SUB_KEYS and KEY_QUERY_VALUE access.
 WINAPI_EXPORT LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 
 // Index-based enumeration in creation order; ERROR_NO_MORE_ITEMS past the
