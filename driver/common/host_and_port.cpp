@@ -142,7 +142,10 @@ int Port_GetPrinterAddress(int, HMODULE hDDProc, LPCWSTR pszPrinterName, const D
   int nResult = PORT_ADDRESS_UNKNOWN;
   char szAddress[64] = {};
   DWORD cbNeeded = 0;
-  if (pfnGetAddress(pszPrinterName, pDevOption, szAddress, sizeof szAddress, &cbNeeded)) {
+  // The library also reports success for an address too long for the buffer
+  // (with the size it needs and nothing written): that is no address here.
+  if (pfnGetAddress(pszPrinterName, pDevOption, szAddress, sizeof szAddress, &cbNeeded) &&
+      cbNeeded <= sizeof szAddress && szAddress[0] != 0) {
     // At most 62 characters of what the library wrote into the 64 bytes.
     if (pnUsb) *pnUsb = 0;
     if (pszAddress) memcpy(pszAddress, szAddress, strnlen(szAddress, PORT_ADDRESS_SIZE - 1));

@@ -52,7 +52,9 @@ BOOL Port_GetPrinterState(HANDLE hPrinter, LPDWORD pdwStatus, LPDWORD pdwAttribu
 
 // The printer's network address through the device-dependent library
 // hDDProc, or, for a USB printer on Windows Vista and later, whether it can
-// be queried over USB. nMode is not used. On success (0) *pnUsb tells which
+// be queried over USB. An address the library reports but could not write
+// (too long for its 64 bytes) counts as none. nMode is not used. On success
+// (0) *pnUsb tells which
 // (0: the address is in pszAddress; 1: a USB printer, pszAddress empty); for
 // the USB state codes 5 to 8 *pnUsb is 1. pszAddress has PORT_ADDRESS_SIZE
 // bytes; it is cleared once the printer is open. pnUsb may be null.

@@ -214,13 +214,17 @@ TEST_F(PrinterAddressTest, ArgumentsLibraryAndPrinterAreCheckedFirst) {
   EXPECT_STREQ(address, "unchanged");
   EXPECT_EQ(usb, -1);
 
-  // An address longer than the 62 characters taken is cut.
+  // An address the library could not write into its 64 bytes is no address;
+  // one that fits is cut to the 62 characters taken.
   ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_10.0.0.7", u"IPAddress", std::u16string(70, u'a').c_str()));
-  EXPECT_EQ(Port_GetPrinterAddress(1, hDDProc_, u"Network Printer", &option, nullptr, address), 0);
-  EXPECT_EQ(std::string(address), "") << "the library could not write an address this long";
+  usb = -1;
+  EXPECT_EQ(Port_GetPrinterAddress(1, hDDProc_, u"Network Printer", &option, &usb, address), 4);
+  EXPECT_EQ(std::string(address), "");
+  EXPECT_EQ(usb, -1);
   ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_10.0.0.7", u"IPAddress", std::u16string(63, u'b').c_str()));
-  EXPECT_EQ(Port_GetPrinterAddress(1, hDDProc_, u"Network Printer", &option, nullptr, address), 0);
+  EXPECT_EQ(Port_GetPrinterAddress(1, hDDProc_, u"Network Printer", &option, &usb, address), 0);
   EXPECT_EQ(std::string(address), std::string(62, 'b'));
+  EXPECT_EQ(usb, 0);
 }
 
 }  // namespace
