@@ -1,0 +1,137 @@
+// Exports of the user-interface library TAVLIN_U.DLL that its sibling
+// libraries bind by name (GetProcAddress), with the procedure types the
+// callers cast to. The library itself declares the same functions with
+// these signatures; a caller that finds a slot null skips its step.
+//
+// Conventions of the DEVMODE exports:
+//   - the DEVMODEW is the public part of a DriverDevMode; the OEMDEV is passed
+//     as its own pointer (callers pass the record at offset 224 of the same
+//     DriverDevMode) and its hPrinter holds the caller's printer handle during
+//     the call, so that the printer's custom papers and forms can be listed;
+//   - `reserved` is a 64-bit argument that callers pass as 0 and that is
+//     handed on unread;
+//   - printer names are UTF-16, the spooler's name of the printer.
+#pragma once
+
+#include <win/windows.h>
+#include <win/wingdi.h>
+
+#include "devdmode.h"
+#include "oemdev.h"
+
+// The value the printer interface stores in dmDriverVersion.
+#define UI_DRIVER_VERSION 0x0100
+
+// DeviceCapabilities indexes the library answers (or hands to the
+// device-dependent library first).
+#ifndef DC_FIELDS
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_BINADJUST 19
+#define DC_EMF_COMPLIANT 20
+#define DC_DATATYPE_PRODUCED 21
+#define DC_COLLATE 22
+#define DC_MANUFACTURER 23
+#define DC_MODEL 24
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DC_MEDIATYPENAMES 34
+#define DC_MEDIATYPES 35
+#endif
+#ifndef DCTT_BITMAP
+#define DCTT_BITMAP 0x0000001L
+#define DCTT_DOWNLOAD 0x0000002L
+#define DCTT_SUBDEV 0x0000004L
+#endif
+#ifndef DMTT_BITMAP
+#define DMTT_BITMAP 1
+#define DMTT_DOWNLOAD 2
+#define DMTT_SUBDEV 3
+#endif
+#ifndef PRINTRATEUNIT_PPM
+#define PRINTRATEUNIT_PPM 1
+#define PRINTRATEUNIT_CPS 2
+#define PRINTRATEUNIT_LPM 3
+#define PRINTRATEUNIT_IPM 4
+#endif
+
+// Prc_GetDriverVersion () -> UI_DRIVER_VERSION.
+typedef WORD (*PFN_Prc_GetDriverVersion)(void);
+
+// Prc_ResetDocDMode (DEVMODE or null, OEMDEV or null, reserved, printer name):
+// the record takes the printer's default document settings (the built-in
+// default, the monochrome driver's colour mode, a stored first-use record),
+// then the public fields are refreshed from it when both are given. Always 1.
+typedef int (*PFN_Prc_ResetDocDMode)(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved,
+                                     LPCWSTR pszPrinterName);
+
+// Prc_ResetDevDMode (DevDMode, reserved, printer name): writes the default
+// printer-wide block. 1; 0 for a null block. The last two arguments are not read.
+typedef int (*PFN_Prc_ResetDevDMode)(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
+
+// Prc_ResetDevOption (DevOption or null): copies the built-in default
+// device-option block (968 bytes).
+typedef void (*PFN_Prc_ResetDevOption)(DevOption *pDevOption);
+
+// Prc_UpdateCmnDModeArea (DEVMODE, OEMDEV, DevDMode or null, reserved,
+// printer name or null): writes the public fields from the record. The
+// result carries no information.
+typedef int (*PFN_Prc_UpdateCmnDModeArea)(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDevDMode,
+                                          LONG_PTR reserved, LPCWSTR pszPrinterName);
+
+// Prc_MergeDMode (target DEVMODE, target OEMDEV, reserved, source DEVMODE,
+// printer name, the printer's DevOption): merges the source's public fields
+// that its dmFields select into the record within the device's ranges,
+// normalises the record and refreshes the target's public fields.
+typedef int (*PFN_Prc_MergeDMode)(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, const DEVMODEW *pSource,
+                                  LPCWSTR pszPrinterName, const DevOption *pDevOption);
+
+// Prc_NormalizeDMode (DEVMODE, OEMDEV, reserved, printer name): does nothing.
+typedef void (*PFN_Prc_NormalizeDMode)(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved,
+                                       LPCWSTR pszPrinterName);
+
+// Prc_DeviceCapabilities (DEVMODE, OEMDEV, DevDMode, reserved, capability,
+// output or null): the answer of a DeviceCapabilities query; 0xFFFFFFFF for
+// an index not answered or a null DEVMODE or record.
+typedef DWORD (*PFN_Prc_DeviceCapabilities)(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDevDMode,
+                                            LONG_PTR reserved, WORD wCapability, void *pOutput);
+
+// Prc_GetDefaultInPaperKey (buffer or null, size in bytes): the locale's
+// default paper key, cut to the buffer and terminated; returns the key's
+// length plus 1.
+typedef DWORD (*PFN_Prc_GetDefaultInPaperKey)(LPSTR pszBuffer, DWORD cbBuffer);
+
+// GetCompanyName (buffer or null, capacity in units): the company name of the
+// per-user registry keys, cut and always terminated.
+typedef void (*PFN_GetCompanyName)(LPWSTR pszBuffer, DWORD cchBuffer);
+
+// GetImgResInst (): the module handle of the image resource library
+// TAVLIN_R, null when it is not loaded.
+typedef HMODULE (*PFN_GetImgResInst)(void);
+
+// SetEasySetPreset (printer name): installs the printer's first presets; 1
+// installed now or earlier, 0 failed. (Comes with the presets.)
+typedef int (*PFN_SetEasySetPreset)(LPCWSTR pszPrinterName);
