@@ -206,7 +206,8 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
   if (cbText > CRYPT_KEY_FILE_MAX) return fail(0, "file too large");
 
   std::string_view text(pText, cbText);
-  bool header = false, desOrder = false, permutation = false, desFallback = false, phraseFallback = false;
+  bool header = false, desOrder = false, permutation = false, desFallback = false, phraseFallback = false,
+       defaultPhrase = false;
   int desRows = 0, phraseRows = 0, lineNo = 0;
   Line line;
   size_t pos = 0;
@@ -262,6 +263,11 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
       r.nKeyId = CRYPT_FALLBACK_KEY_ID;
       r.nModelId = 0;
       phraseFallback = true;
+    } else if (kw == "default-phrase") {
+      if (defaultPhrase) return fail(lineNo, "a second default pass phrase");
+      if (line.count != 2 || !ParsePassPhrase(line.tokens[1], pKeys->achDefaultPassPhrase))
+        return fail(lineNo, "the default pass phrase is \"default-phrase PASS-PHRASE\"");
+      defaultPhrase = true;
     } else if (kw == "phrase-permutation") {
       if (permutation) return fail(lineNo, "a second pass-phrase permutation");
       if (!ParsePermutation(line, CRYPT_PASSPHRASE_LEN, pKeys->abPermutation))
@@ -283,6 +289,7 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
   if (!phraseFallback) return fail(0, "no pass-phrase fallback row");
   if (!permutation) return fail(0, "no pass-phrase permutation");
   if (!desOrder) return fail(0, "no DES key order");
+  if (!defaultPhrase) return fail(0, "no default pass phrase");
   if (const char *reason = CheckTables(*pKeys)) return fail(0, reason);
   return TRUE;
 }

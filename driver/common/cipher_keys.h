@@ -1,5 +1,7 @@
 // Key material of the cipher module: the DES key table, the AES pass-phrase
-// table, the pass-phrase permutation and the DES key byte order.
+// table, the pass-phrase permutation, the DES key byte order, and the default
+// pass phrase of the credential cipher (the AES pass phrase of key id 0 for a
+// printer that has no key text of its own).
 //
 // The values are an installed setting, not code: the file TAVLIN_K.KEY beside
 // the library that links this module (its text format is described in its
@@ -44,6 +46,7 @@ struct CryptKeyMaterial {
   CryptPassPhraseRow aPassPhrases[CRYPT_PASSPHRASE_ROWS + 1];
   BYTE abPermutation[CRYPT_PASSPHRASE_LEN];  // character i moves to position abPermutation[i]
   BYTE abDesKeyOrder[8];                     // byte n of the DES key is stored byte abDesKeyOrder[n]
+  char achDefaultPassPhrase[CRYPT_PASSPHRASE_LEN];  // used as it stands (not permuted)
 };
 
 // Why the key material is or is not usable.

@@ -53,6 +53,7 @@ constexpr int kDesGroups[10] = {3, 2, 1, 4, 2, 3, 1, 2, 3, 2};  // rows per key 
 constexpr BYTE kDesOrder[8] = {2, 5, 0, 7, 1, 4, 6, 3};
 constexpr const char *kDesFallback = "F0E1D2C3B4A59687";
 constexpr const char *kPhraseFallback = "fallbackPassPhrase!!";
+constexpr const char *kDefaultPhrase = "defaultPassPhrase#20";
 
 int PermutationOf(int i) { return (i * 7 + 3) % CRYPT_PASSPHRASE_LEN; }
 
@@ -93,6 +94,7 @@ std::vector<std::string> KeyLines() {
   for (int i = 0; i < CRYPT_PASSPHRASE_LEN; ++i) lines.back() += " " + std::to_string(PermutationOf(i));
   for (int k = 1; k <= CRYPT_PASSPHRASE_ROWS; ++k) lines.push_back("phrase " + std::to_string(k) + " 0 " + PhraseOf(k));
   lines.push_back(std::string("phrase-fallback ") + kPhraseFallback);
+  lines.push_back(std::string("default-phrase ") + kDefaultPhrase);
   return lines;
 }
 
@@ -851,6 +853,9 @@ TEST(CipherKeyText, MalformedTextsAreRefused) {
       {"a pass phrase of 19 characters", replace("phrase 9 ", "phrase 9 0 ABCDEFGHIJKLMNOPQRS")},
       {"a pass phrase of 21 characters", replace("phrase 9 ", "phrase 9 0 ABCDEFGHIJKLMNOPQRSTU")},
       {"no pass-phrase fallback", drop("phrase-fallback")},
+      {"no default pass phrase", drop("default-phrase")},
+      {"two default pass phrases", add("default-phrase ABCDEFGHIJKLMNOPQRST")},
+      {"a default pass phrase of 19 characters", replace("default-phrase", "default-phrase ABCDEFGHIJKLMNOPQRS")},
       {"no permutation", drop("phrase-permutation")},
       {"a permutation of 19 positions",
        replace("phrase-permutation", "phrase-permutation 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18")},
@@ -883,6 +888,7 @@ TEST(CipherKeyText, MalformedTextsAreRefused) {
   for (const auto &l : KeyLines()) text += "  " + l + "\r\n\n\t# comment\r\n";
   CryptKeyMaterial keys;
   EXPECT_TRUE(Crypt_ParseKeyMaterial(text.data(), static_cast<DWORD>(text.size()), &keys, nullptr, nullptr));
+  EXPECT_EQ(std::string(keys.achDefaultPassPhrase, CRYPT_PASSPHRASE_LEN), kDefaultPhrase);
   EXPECT_FALSE(Crypt_ParseKeyMaterial(text.data(), CRYPT_KEY_FILE_MAX + 1, &keys, nullptr, nullptr));
 }
 
@@ -913,6 +919,8 @@ TEST(CipherKeyFile, InstalledFileIsOwnerOnlyAndValid) {
   // rows of its own in both tables.
   EXPECT_EQ(keys.aDesKeys[Crypt_SelectDesKeyRow(&keys, 1, 0)].nKeyId, 1);
   EXPECT_EQ(keys.aPassPhrases[Crypt_SelectPassPhraseRow(&keys, 1, 0)].nKeyId, 1);
+  // The credentials' default pass phrase keeps the value the printers know.
+  EXPECT_EQ(std::string(keys.achDefaultPassPhrase, CRYPT_PASSPHRASE_LEN), "47193528604718395260");
 }
 
 TEST(CipherKeyFile, DefaultFileIsBesideTheModule) {
