@@ -1,6 +1,7 @@
 // Library entry and the shared device data of the rendering library.
 #include <cstring>
 
+#include "crypt_text.h"
 #include "default_oemdev.h"
 #include "drender.h"
 #include "module_path.h"
@@ -73,6 +74,7 @@ BOOL Pdev_AcquireDeviceData() {
 
   ++g_Drender.nRefCount;
   Dev_LoadVendorName(pFile);
+  Crypt_ReadEncryptionSettings(pFile);
   Xdt_Close(pFile);
   return TRUE;
 }

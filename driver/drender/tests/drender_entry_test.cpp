@@ -13,6 +13,7 @@
 #include <standin/engine_log.h>
 #include <standin/paths.h>
 
+#include "crypt_text.h"
 #include "drender.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
@@ -181,6 +182,17 @@ TEST_F(DeviceDataTest, VendorNameReplacesTheCompanyName) {
   ASSERT_TRUE(Pdev_AcquireDeviceData());
   EXPECT_EQ(Company(), std::u16string(127, u'n'));
   Pdev_ReleaseDeviceData();
+}
+
+TEST_F(DeviceDataTest, AttachReadsTheCredentialCipherSettings) {
+  Crypt_ResetEncryptionSettings();
+  WriteData(std::string(kPapers) +
+            "section UI_Encryption table\n  Encryption = AES\n  EncKeyID = 6\n  ModelID = 2\nend\n");
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(g_CryptSettings.EncryptionMode, CRYPT_MODE_AES);
+  EXPECT_EQ(g_CryptSettings.nKeyId, 6);
+  EXPECT_EQ(g_CryptSettings.nModelId, 2);
+  Crypt_ResetEncryptionSettings();
 }
 
 TEST_F(DeviceDataTest, CompanyNameSurvivesAReloadWithoutVendorName) {
