@@ -1,0 +1,170 @@
+// The small queries the settings code asks: system version class, locale
+// defaults of the built-in default record, finishing positions, spreadsheet
+// job control, RAW-only queues and the monochrome driver.
+#include "ui_queries.h"
+
+#include <gtest/gtest.h>
+#include <standin/control.h>
+
+#include <cstring>
+
+#include "settings_printer.h"
+#include "user_key.h"
+
+namespace {
+
+using OsVersionTest = StandinTest;
+
+TEST_F(OsVersionTest, ClassOfTheSystemVersion) {
+  struct Case {
+    DWORD major, minor, platform;
+    int expected;
+  } cases[] = {
+      {4, 0, VER_PLATFORM_WIN32_NT, 0},  {5, 0, VER_PLATFORM_WIN32_NT, 1},   {5, 1, VER_PLATFORM_WIN32_NT, 2},
+      {5, 2, VER_PLATFORM_WIN32_NT, 3},  {5, 3, VER_PLATFORM_WIN32_NT, 4},   {6, 1, VER_PLATFORM_WIN32_NT, 4},
+      {10, 0, VER_PLATFORM_WIN32_NT, 4}, {3, 51, VER_PLATFORM_WIN32_NT, -1}, {4, 0, VER_PLATFORM_WIN32_WINDOWS, -1},
+  };
+  for (const Case &c : cases) {
+    Standin_SetOsVersion(c.major, c.minor, 1000, c.platform);
+    EXPECT_EQ(Ui_GetOsVersionClass(), c.expected) << c.major << "." << c.minor;
+  }
+}
+
+class LocaleDefaultsTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    saved_ = g_DefaultOemDev;
+    AddPaper("A4", 9, 2100, 2970, 40);
+    AddPaper("8half11", 1, 2159, 2794, 30);
+    model_.PaperSizeList = papers_;
+  }
+  void TearDown() override {
+    g_DefaultOemDev = saved_;
+    StandinTest::TearDown();
+  }
+  void AddPaper(const char *key, int32_t id, int32_t w, int32_t l, int32_t margin) {
+    PaperSizeRow &row = papers_[n_++];
+    strcpy(row.szKey, key);
+    row.nValue = id;
+    row.nWidth = w;
+    row.nLength = l;
+    for (int i = 0; i < 4; ++i) row.Margins[i] = margin + i;
+  }
+  OEMDEV saved_;
+  PaperSizeRow papers_[3] = {};
+  int n_ = 0;
+  DeviceModel model_ = {};
+};
+
+TEST_F(LocaleDefaultsTest, PaperAndUnitsFollowTheUsersLocale) {
+  struct Case {
+    LCID locale;
+    int16_t paper, width, margin;
+    uint8_t unit;
+  } cases[] = {
+      {0x0409, 1, 2159, 30, 1},  // United States: Letter, inches
+      {0x1009, 1, 2159, 30, 0},  // Canada: Letter, metric
+      {0x0407, 9, 2100, 40, 0},  // Germany: A4, metric
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(Standin_SetUserLocale(c.locale));
+    g_DefaultOemDev = g_OemDevTemplate;
+    Ui_ApplyLocaleToDefaultOemDev(&model_, nullptr);
+    EXPECT_EQ(g_DefaultOemDev.nPaperSize, c.paper) << c.locale;
+    EXPECT_EQ(g_DefaultOemDev.sizPaper.cx, c.width) << c.locale;
+    EXPECT_EQ(g_DefaultOemDev.rcMargin.left, c.margin) << c.locale;
+    EXPECT_EQ(g_DefaultOemDev.rcMargin.bottom, c.margin + 3) << c.locale;
+    for (uint8_t unit :
+         {g_DefaultOemDev.byUnitInUserDefPaper, g_DefaultOemDev.byUnitOutUserDefPaper, g_DefaultOemDev.byBindingUnit,
+          g_DefaultOemDev.byPerfectBindingUnit, g_DefaultOemDev.byTABImageShiftUnit})
+      EXPECT_EQ(unit, c.unit) << c.locale;
+  }
+  // A model without a Letter row leaves the paper, but the units follow.
+  papers_[1].szKey[0] = 0;
+  ASSERT_TRUE(Standin_SetUserLocale(0x0409));
+  g_DefaultOemDev = g_OemDevTemplate;
+  g_DefaultOemDev.nPaperSize = 70;
+  Ui_ApplyLocaleToDefaultOemDev(&model_, nullptr);
+  EXPECT_EQ(g_DefaultOemDev.nPaperSize, 70);
+  EXPECT_EQ(g_DefaultOemDev.byBindingUnit, 1);
+  Ui_ApplyLocaleToDefaultOemDev(nullptr, nullptr);
+  EXPECT_EQ(g_DefaultOemDev.nPaperSize, 70);
+}
+
+TEST(FinishPositions, CopiedByKeyOnModelsWithoutFourEdgeBinding) {
+  FinishPositionRow staples[3] = {};
+  FinishPositionRow punches[2] = {};
+  strcpy(staples[0].szKey, "TwoStaplesRight");
+  strcpy(staples[1].szKey, "twostaplesleft");  // keys compare with case
+  strcpy(punches[0].szKey, "FourHolesTop");
+  DeviceModel model = {};
+  model.StapleList = staples;
+  model.HolePunchList = punches;
+  model.BindingEdge = 1;
+  Ui_SetFinishPositions(&model);
+  EXPECT_EQ(staples[0].Positions[0], 0) << "four-edge models keep their rows";
+  model.BindingEdge = 0;
+  Ui_SetFinishPositions(&model);
+  const int32_t right[12] = {1, 113, 5, 114, 0, 0, 0, 0, 1, 113, 7, 113};
+  const int32_t top[12] = {1, 114, 10, 120, 1, 114, 11, 123, 0, 0, 0, 0};
+  EXPECT_EQ(memcmp(staples[0].Positions, right, sizeof(right)), 0);
+  EXPECT_EQ(memcmp(punches[0].Positions, top, sizeof(top)), 0);
+  for (int32_t v : staples[1].Positions) EXPECT_EQ(v, 0);
+  Ui_SetFinishPositions(nullptr);
+}
+
+class PrinterQueriesTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    InstallSettingsDriver(kSettingsDriver);
+    InstallSettingsDriver(kSettingsMonoDriver);
+    InstallSettingsDriver(u"ZT7210 Draft mono");
+    AddSettingsPrinter(u"Plain", kSettingsDriver);
+    AddSettingsPrinter(u"Raw", kSettingsDriver, PRINTER_ATTRIBUTE_RAW_ONLY | PRINTER_ATTRIBUTE_QUEUED);
+    AddSettingsPrinter(u"Grey", kSettingsMonoDriver);
+    AddSettingsPrinter(u"Lower", u"ZT7210 Draft mono");
+    model_.ExcelJobCtrlDefault = 1;
+    g_pDeviceModel = &model_;
+  }
+  void TearDown() override {
+    g_pDeviceModel = nullptr;
+    StandinTest::TearDown();
+  }
+  DeviceModel model_ = {};
+};
+
+TEST_F(PrinterQueriesTest, ExcelJobCtrlFallsBackToTheModelsDefault) {
+  HANDLE h = OpenSettingsPrinter(u"Plain");
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(h, CompanyName), 1) << "no key: the model's default, not 0";
+  SetExcelJobCtrl(CompanyName, kSettingsDriver, u"Plain", 0);
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(h, CompanyName), 0);
+  SetExcelJobCtrl(CompanyName, kSettingsDriver, u"Plain", 2);
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(h, CompanyName), 2);
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(h, u"Another Company"), 1);
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(nullptr, CompanyName), 1);
+  model_.ExcelJobCtrlDefault = 0;
+  EXPECT_EQ(Ui_ReadExcelJobCtrl(h, u"Another Company"), 0);
+  ClosePrinter(h);
+}
+
+TEST_F(PrinterQueriesTest, RawOnlyQueuesAndTheMonochromeDriver) {
+  struct Case {
+    const char16_t *printer;
+    BOOL rawOnly, mono;
+  } cases[] = {{u"Plain", FALSE, FALSE}, {u"Raw", TRUE, FALSE}, {u"Grey", FALSE, TRUE}, {u"Lower", FALSE, FALSE}};
+  for (const Case &c : cases) {
+    HANDLE h = OpenSettingsPrinter(c.printer);
+    EXPECT_EQ(Ui_IsRawOnlyPrinter(h), c.rawOnly);
+    EXPECT_EQ(Odm_IsMonoDriver(h, nullptr), c.mono);
+    EXPECT_EQ(Odm_IsMonoDriver(nullptr, c.printer), c.mono);
+    ClosePrinter(h);
+  }
+  EXPECT_FALSE(Ui_IsRawOnlyPrinter(nullptr));
+  EXPECT_FALSE(Odm_IsMonoDriver(nullptr, u"No Such Printer"));
+  EXPECT_FALSE(Odm_IsMonoDriver(nullptr, u""));
+  EXPECT_FALSE(Odm_IsMonoDriver(nullptr, nullptr));
+}
+
+}  // namespace

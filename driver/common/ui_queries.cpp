@@ -1,0 +1,170 @@
+#include "ui_queries.h"
+
+#include <win/strsafe.h>
+#include <win/wcrt.h>
+
+#include <cstring>
+
+#include "default_oemdev.h"
+#include "user_key.h"
+
+DeviceModel *g_pDeviceModel = nullptr;
+
+namespace {
+
+// A finishing position row: twelve values, four for each of the binding
+// sides 15, 16 and 17 {alternative available, message code, alternative
+// value, message code}.
+struct FinishPositionTableRow {
+  const char *pszKey;
+  int32_t Values[12];
+};
+
+constexpr FinishPositionTableRow kFinishPositions[] = {
+    {"OneStapleLeftTop", {0, 0, 0, 0, 1, 110, 4, 110, 0, 0, 0, 0}},
+    {"OneStapleRightTop", {1, 111, 3, 111, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"TwoStaplesLeft", {0, 0, 0, 0, 1, 112, 6, 112, 1, 112, 7, 113}},
+    {"TwoStaplesRight", {1, 113, 5, 114, 0, 0, 0, 0, 1, 113, 7, 113}},
+    {"TwoStaplesTop", {1, 114, 5, 114, 1, 114, 6, 112, 0, 0, 0, 0}},
+    {"TwoStaplesCenter", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"TwoHolesLeft", {0, 0, 0, 0, 1, 112, 5, 121, 1, 112, 6, 124}},
+    {"TwoHolesRight", {1, 113, 4, 118, 0, 0, 0, 0, 1, 113, 6, 124}},
+    {"TwoHolesTop", {1, 114, 4, 118, 1, 114, 5, 121, 0, 0, 0, 0}},
+    {"ThreeHolesLeft", {0, 0, 0, 0, 1, 112, 8, 122, 1, 112, 9, 125}},
+    {"ThreeHolesRight", {1, 113, 7, 119, 0, 0, 0, 0, 1, 113, 9, 125}},
+    {"ThreeHolesTop", {1, 114, 7, 119, 1, 114, 8, 122, 0, 0, 0, 0}},
+    {"FourHolesLeft", {0, 0, 0, 0, 1, 112, 11, 123, 1, 112, 12, 126}},
+    {"FourHolesRight", {1, 113, 10, 120, 0, 0, 0, 0, 1, 113, 12, 126}},
+    {"FourHolesTop", {1, 114, 10, 120, 1, 114, 11, 123, 0, 0, 0, 0}},
+};
+
+void ApplyFinishPositions(FinishPositionRow *pRows) {
+  if (!pRows) return;
+  for (FinishPositionRow *pRow = pRows; pRow->szKey[0]; ++pRow)
+    for (const FinishPositionTableRow &entry : kFinishPositions)
+      if (strcmp(pRow->szKey, entry.pszKey) == 0) {
+        memcpy(pRow->Positions, entry.Values, sizeof(pRow->Positions));
+        break;
+      }
+}
+
+// PRINTER_INFO_2 of a printer into a block the caller frees with LocalFree.
+BYTE *QueryPrinterInfo2(HANDLE hPrinter) {
+  DWORD cbNeeded = 0;
+  if (GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      cbNeeded < sizeof(PRINTER_INFO_2W))
+    return nullptr;
+  auto *pBlock = static_cast<BYTE *>(LocalAlloc(LPTR, cbNeeded));
+  if (!pBlock) return nullptr;
+  if (!GetPrinterW(hPrinter, 2, pBlock, cbNeeded, &cbNeeded)) {
+    LocalFree(pBlock);
+    return nullptr;
+  }
+  return pBlock;
+}
+
+}  // namespace
+
+int Ui_GetOsVersionClass() {
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (!GetVersionExW(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT) return -1;
+  if (info.dwMajorVersion == 4) return 0;
+  if (info.dwMajorVersion == 5) {
+    if (info.dwMinorVersion == 0) return 1;
+    if (info.dwMinorVersion == 1) return 2;
+    if (info.dwMinorVersion == 2) return 3;
+    return 4;
+  }
+  return info.dwMajorVersion > 5 ? 4 : -1;
+}
+
+BOOL Ui_IsUserUnitInch() {
+  WCHAR szMeasure[4] = {};
+  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, szMeasure, 4)) return FALSE;
+  return szMeasure[0] == u'1' && szMeasure[1] == 0;
+}
+
+void Ui_ApplyLocaleToDefaultOemDev(const DeviceModel *pModel, void *) {
+  char szKey[OPTION_KEY_SIZE];
+  Ui_GetLocaleDefaultPaperKey(pModel, szKey, sizeof(szKey));
+  if (pModel && pModel->PaperSizeList && szKey[0]) {
+    for (const PaperSizeRow *pRow = pModel->PaperSizeList; pRow->szKey[0]; ++pRow) {
+      if (strcmp(pRow->szKey, szKey) != 0) continue;
+      g_DefaultOemDev.nPaperSize = static_cast<int16_t>(pRow->nValue);
+      g_DefaultOemDev.sizPaper.cx = static_cast<int16_t>(pRow->nWidth);
+      g_DefaultOemDev.sizPaper.cy = static_cast<int16_t>(pRow->nLength);
+      g_DefaultOemDev.rcMargin.left = static_cast<int16_t>(pRow->Margins[0]);
+      g_DefaultOemDev.rcMargin.top = static_cast<int16_t>(pRow->Margins[1]);
+      g_DefaultOemDev.rcMargin.right = static_cast<int16_t>(pRow->Margins[2]);
+      g_DefaultOemDev.rcMargin.bottom = static_cast<int16_t>(pRow->Margins[3]);
+      break;
+    }
+  }
+  const uint8_t byUnit = Ui_IsUserUnitInch() ? 1 : 0;
+  g_DefaultOemDev.byUnitInUserDefPaper = byUnit;
+  g_DefaultOemDev.byUnitOutUserDefPaper = byUnit;
+  g_DefaultOemDev.byBindingUnit = byUnit;
+  g_DefaultOemDev.byPerfectBindingUnit = byUnit;
+  g_DefaultOemDev.byTABImageShiftUnit = byUnit;
+}
+
+void Ui_SetFinishPositions(DeviceModel *pModel) {
+  if (!pModel || pModel->BindingEdge) return;
+  ApplyFinishPositions(pModel->StapleList);
+  ApplyFinishPositions(pModel->HolePunchList);
+}
+
+int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
+  const int32_t nDefault = g_pDeviceModel ? g_pDeviceModel->ExcelJobCtrlDefault : 0;
+  WCHAR szDriver[REG_KEY_PATH_CCH];
+  WCHAR szPrinter[REG_KEY_PATH_CCH];
+  if (!hPrinter || !Ui_GetPrinterDriverName(hPrinter, szDriver) ||
+      !Ui_GetPrinterName(hPrinter, szPrinter, REG_KEY_PATH_CCH))
+    return nDefault;
+  const WCHAR *pszPrinter = szPrinter;
+  while (*pszPrinter == u'\\') ++pszPrinter;
+  WCHAR szPath[REG_KEY_PATH_CCH];
+  // A path cut short would name another key.
+  if (FAILED(StringCchPrintfW(szPath, REG_KEY_PATH_CCH, u"Software\\%s\\%s\\%s", pszCompanyName ? pszCompanyName : u"",
+                              szDriver, pszPrinter)))
+    return nDefault;
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return nDefault;
+  DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
+  LSTATUS status =
+      RegQueryValueExW(hKey, u"ExcelJobCtrl", nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwValue), &cbValue);
+  RegCloseKey(hKey);
+  if (status != ERROR_SUCCESS || dwType != REG_DWORD || cbValue != sizeof(dwValue)) return nDefault;
+  return static_cast<int32_t>(dwValue);
+}
+
+BOOL Ui_IsRawOnlyPrinter(HANDLE hPrinter) {
+  BYTE *pBlock = QueryPrinterInfo2(hPrinter);
+  if (!pBlock) return FALSE;
+  PRINTER_INFO_2W info;
+  memcpy(&info, pBlock, sizeof(info));
+  LocalFree(pBlock);
+  return (info.Attributes & PRINTER_ATTRIBUTE_RAW_ONLY) ? TRUE : FALSE;
+}
+
+BOOL Odm_IsMonoDriver(HANDLE hPrinter, LPCWSTR pszPrinterName) {
+  HANDLE hOpened = nullptr;
+  if (!hPrinter) {
+    if (!pszPrinterName || !pszPrinterName[0] || !OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hOpened, nullptr))
+      return FALSE;
+    hPrinter = hOpened;
+  }
+  BOOL bMono = FALSE;
+  if (BYTE *pBlock = QueryPrinterInfo2(hPrinter)) {
+    PRINTER_INFO_2W info;
+    memcpy(&info, pBlock, sizeof(info));
+    if (info.pDriverName) {
+      size_t cch = wcslen(info.pDriverName);
+      bMono = cch >= 4 && memcmp(info.pDriverName + cch - 4, u"Mono", 4 * sizeof(WCHAR)) == 0;
+    }
+    LocalFree(pBlock);
+  }
+  if (hOpened) ClosePrinter(hOpened);
+  return bMono;
+}

@@ -1,0 +1,50 @@
+// Small queries of the user-interface library that the settings model asks:
+// the library's device model, the system's version class, the user's unit
+// and locale defaults of the built-in default record, the finishing position
+// tables, and printer queries (spreadsheet job control, RAW-only queue,
+// monochrome driver).
+#pragma once
+
+#include <win/windows.h>
+#include <win/winspool.h>
+
+#include "device_model.h"
+#include "oemdev.h"
+
+// The device model of this library: set by the library that builds it
+// (TAVLIN_U at process attach) and read by the settings code; null while
+// there is none. Each library links its own copy of this pointer.
+extern DeviceModel *g_pDeviceModel;
+
+// 0 Windows NT 4.0, 1 Windows 2000, 2 XP, 3 Server 2003, 4 any later NT
+// version, -1 otherwise (below version 4, or not an NT platform).
+int Ui_GetOsVersionClass();
+
+// 1 when the user default locale measures in inches (LOCALE_IMEASURE 1).
+BOOL Ui_IsUserUnitInch();
+
+// The locale's paper and the user's unit in the built-in default record:
+// the model paper row whose key equals the locale paper key (exactly) gives
+// nPaperSize, sizPaper and rcMargin; the unit bytes of the user-sized
+// settings become 1 for inches, else 0. The second argument is not read.
+void Ui_ApplyLocaleToDefaultOemDev(const DeviceModel *pModel, void *pUnused);
+
+// Fills the staple and hole-punch position rows of a model without
+// four-edge binding from the built-in finishing position tables (rows
+// matched by key, exactly); a model with BindingEdge set is left alone.
+void Ui_SetFinishPositions(DeviceModel *pModel);
+
+// The per-user REG_DWORD "ExcelJobCtrl" of HKEY_CURRENT_USER
+// "Software\<company>\<driver>\<printer>" (the printer name without leading
+// backslashes); the model's ExcelJobCtrlDefault (0 without a model) when
+// the key or the value cannot be read.
+int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName);
+
+// PRINTER_ATTRIBUTE_RAW_ONLY of the printer's attributes as 1 or 0; 0 when
+// the printer information cannot be read.
+BOOL Ui_IsRawOnlyPrinter(HANDLE hPrinter);
+
+// TRUE when the printer's driver name ends in "Mono" (letter case counts).
+// The handle is used when given, else the printer is opened by name; every
+// failure answers FALSE.
+BOOL Odm_IsMonoDriver(HANDLE hPrinter, LPCWSTR pszPrinterName);
