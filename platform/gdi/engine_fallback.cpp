@@ -1,11 +1,13 @@
-// Engine drawing that drivers hand calls back to. The device surface of a
-// printer is managed by its driver, so what the engine would draw there never
-// reaches the printer: these services record the call.
+// The log of engine drawing calls, and the services that only record: text
+// and path drawing handed back by a driver never reaches the printer's page
+// (its device surface is managed by the driver). The services that compute
+// pixels record their calls here too (engine_blit.cpp, engine_gradient.cpp).
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "engine_internal.h"
 #include "standin/engine_log.h"
 #include "win/winbase.h"
 #include "win/winddi.h"
@@ -19,19 +21,16 @@ std::map<std::string, ULONG> &CallLog() {
   return log;
 }
 
-void Record(const char *pszService) {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  ++CallLog()[pszService];
-}
-
-// Services whose pixels must be computed are not available yet.
-BOOL NotAvailable(const char *pszService) {
-  Record(pszService);
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
 }  // namespace
+
+namespace gdi {
+
+void recordEngineCall(const char *service) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  ++CallLog()[service];
+}
+
+}  // namespace gdi
 
 ULONG Standin_EngCallCount(const char *pszService) {
   std::lock_guard<std::mutex> lock(g_logLock);
@@ -44,38 +43,13 @@ void Standin_EngResetCalls() {
   CallLog().clear();
 }
 
-BOOL EngBitBlt(SURFOBJ *, SURFOBJ *, SURFOBJ *, CLIPOBJ *, XLATEOBJ *, RECTL *, POINTL *, POINTL *, BRUSHOBJ *,
-               POINTL *, ROP4) {
-  Record("EngBitBlt");
-  return TRUE;
-}
-
-BOOL EngCopyBits(SURFOBJ *, SURFOBJ *, CLIPOBJ *, XLATEOBJ *, RECTL *, POINTL *) {
-  Record("EngCopyBits");
-  return TRUE;
-}
-
 BOOL EngTextOut(SURFOBJ *, STROBJ *, FONTOBJ *, CLIPOBJ *, RECTL *, RECTL *, BRUSHOBJ *, BRUSHOBJ *, POINTL *, MIX) {
-  Record("EngTextOut");
+  gdi::recordEngineCall("EngTextOut");
   return TRUE;
 }
 
 BOOL EngStrokeAndFillPath(SURFOBJ *, PATHOBJ *, CLIPOBJ *, XFORMOBJ *, BRUSHOBJ *, LINEATTRS *, BRUSHOBJ *, POINTL *,
                           MIX, FLONG) {
-  Record("EngStrokeAndFillPath");
+  gdi::recordEngineCall("EngStrokeAndFillPath");
   return TRUE;
-}
-
-BOOL EngStretchBlt(SURFOBJ *, SURFOBJ *, SURFOBJ *, CLIPOBJ *, XLATEOBJ *, COLORADJUSTMENT *, POINTL *, RECTL *,
-                   RECTL *, POINTL *, ULONG) {
-  return NotAvailable("EngStretchBlt");
-}
-
-BOOL EngStretchBltROP(SURFOBJ *, SURFOBJ *, SURFOBJ *, CLIPOBJ *, XLATEOBJ *, COLORADJUSTMENT *, POINTL *, RECTL *,
-                      RECTL *, POINTL *, ULONG, BRUSHOBJ *, DWORD) {
-  return NotAvailable("EngStretchBltROP");
-}
-
-BOOL EngGradientFill(SURFOBJ *, CLIPOBJ *, XLATEOBJ *, TRIVERTEX *, ULONG, PVOID, ULONG, RECTL *, POINTL *, ULONG) {
-  return NotAvailable("EngGradientFill");
 }

@@ -23,6 +23,9 @@ namespace gdi {
 
 enum ObjectKind : BYTE {
   OBJ_KIND_DC = 1,
+  OBJ_KIND_SURFACE = 2,  // engine surfaces and bitmaps (HSURF, HBITMAP)
+  OBJ_KIND_PALETTE = 3,  // engine palettes (HPALETTE)
+  OBJ_KIND_DEVICE = 4,   // engine devices (HDEV)
 };
 
 // A new handle for the object; null with ERROR_NOT_ENOUGH_MEMORY when the

@@ -16,11 +16,29 @@ typedef union {
   LONG l;
 } FLOAT_LONG, *PFLOAT_LONG;
 
+typedef FLOAT FLOATOBJ;  // the engine's floating-point number on 64-bit Windows
+
 DECLARE_HANDLE(DHPDEV);
 DECLARE_HANDLE(DHSURF);
 DECLARE_HANDLE(HSURF);
 DECLARE_HANDLE(HDEV);
 DECLARE_HANDLE(HPALETTE);
+// Engine bitmaps share the handle space of surfaces: an HBITMAP of
+// EngCreateBitmap is an HSURF for every Eng* surface service.
+DECLARE_HANDLE(HBITMAP);
+
+// A point and a rectangle in 28.4 fixed point (16 units a pixel).
+typedef struct _POINTFIX {
+  FIX x;
+  FIX y;
+} POINTFIX, *PPOINTFIX;
+
+typedef struct _RECTFX {
+  FIX xLeft;
+  FIX yTop;
+  FIX xRight;
+  FIX yBottom;
+} RECTFX, *PRECTFX;
 
 typedef struct _SURFOBJ {
   DHSURF dhsurf;
@@ -105,6 +123,242 @@ typedef struct _LINEATTRS {
   FLOAT_LONG elStyleState;
 } LINEATTRS;
 
+static_assert(sizeof(SURFOBJ) == 80 && offsetof(SURFOBJ, sizlBitmap) == 32 && offsetof(SURFOBJ, pvScan0) == 56);
+static_assert(offsetof(SURFOBJ, lDelta) == 64 && offsetof(SURFOBJ, iType) == 76);
+static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, iDComplexity) == 20);
+static_assert(sizeof(XLATEOBJ) == 24 && offsetof(XLATEOBJ, pulXlate) == 16);
+static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8);
+static_assert(sizeof(PATHOBJ) == 8 && sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
+
+// ---- surfaces ---------------------------------------------------------------
+
+// SURFOBJ iType.
+#define STYPE_BITMAP 0L     // a bitmap whose bits the engine can draw on
+#define STYPE_DEVICE 1L     // the device's own surface, managed by the driver
+#define STYPE_DEVBITMAP 3L  // a bitmap managed by the driver
+
+// Bitmap formats (SURFOBJ iBitmapFormat).
+#define BMF_1BPP 1L
+#define BMF_4BPP 2L
+#define BMF_8BPP 3L
+#define BMF_16BPP 4L
+#define BMF_24BPP 5L
+#define BMF_32BPP 6L
+#define BMF_4RLE 7L
+#define BMF_8RLE 8L
+#define BMF_JPEG 9L
+#define BMF_PNG 10L
+
+// EngCreateBitmap flags; BMF_TOPDOWN is also the SURFOBJ fjBitmap bit of a
+// bitmap whose first row in memory is its top row.
+#define BMF_TOPDOWN 0x0001
+#define BMF_NOZEROINIT 0x0002
+#define BMF_DONTCACHE 0x0004
+#define BMF_USERMEM 0x0008
+#define BMF_KMSECTION 0x0010
+#define BMF_NOTSYSMEM 0x0020
+#define BMF_WINDOW_BLT 0x0040
+
+// Drawing operations a driver hooks on its surface (EngAssociateSurface).
+#define HOOK_BITBLT 0x00000001L
+#define HOOK_STRETCHBLT 0x00000002L
+#define HOOK_PLGBLT 0x00000004L
+#define HOOK_TEXTOUT 0x00000008L
+#define HOOK_PAINT 0x00000010L
+#define HOOK_STROKEPATH 0x00000020L
+#define HOOK_FILLPATH 0x00000040L
+#define HOOK_STROKEANDFILLPATH 0x00000080L
+#define HOOK_LINETO 0x00000100L
+#define HOOK_COPYBITS 0x00000400L
+#define HOOK_MOVEPANNING 0x00000800L
+#define HOOK_SYNCHRONIZE 0x00001000L
+#define HOOK_STRETCHBLTROP 0x00002000L
+#define HOOK_SYNCHRONIZEACCESS 0x00004000L
+#define HOOK_TRANSPARENTBLT 0x00008000L
+#define HOOK_ALPHABLEND 0x00010000L
+#define HOOK_GRADIENTFILL 0x00020000L
+
+// ---- clipping ---------------------------------------------------------------
+
+// CLIPOBJ iDComplexity.
+#define DC_TRIVIAL 0  // nothing is clipped: rclBounds bounds the drawing
+#define DC_RECT 1     // clipped to rclBounds
+#define DC_COMPLEX 3  // clipped to a region; enumerate it
+// CLIPOBJ iFComplexity.
+#define FC_RECT 1
+#define FC_RECT4 2
+#define FC_COMPLEX 3
+// CLIPOBJ iMode.
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
+// CLIPOBJ fjOptions.
+#define OC_BANK_CLIP 1
+
+// CLIPOBJ_cEnumStart: what is enumerated, and in which order.
+#define CT_RECTANGLES 0L
+#define CD_RIGHTDOWN 0x00000000L
+#define CD_LEFTDOWN 0x00000001L
+#define CD_LEFTWARDS 0x00000001L
+#define CD_RIGHTUP 0x00000002L
+#define CD_UPWARDS 0x00000002L
+#define CD_LEFTUP 0x00000003L
+#define CD_ANY 0x00000004L
+
+// What CLIPOBJ_bEnum writes into the caller's buffer: a count and as many
+// rectangles as the buffer holds.
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+static_assert(sizeof(ENUMRECTS) == 20 && offsetof(ENUMRECTS, arcl) == 4);
+
+// ---- paths ------------------------------------------------------------------
+
+// PATHOBJ fl.
+#define PO_BEZIERS 0x00000001L
+#define PO_ELLIPSE 0x00000002L
+#define PO_ALL_INTEGERS 0x00000004L
+#define PO_ENUM_AS_INTEGERS 0x00000008L
+
+// PATHDATA flags.
+#define PD_BEGINSUBPATH 0x00000001L
+#define PD_ENDSUBPATH 0x00000002L
+#define PD_RESETSTYLE 0x00000004L
+#define PD_CLOSEFIGURE 0x00000008L
+#define PD_BEZIERS 0x00000010L
+#define PD_ALL (PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_RESETSTYLE | PD_CLOSEFIGURE | PD_BEZIERS)
+
+// One run of a path's points as PATHOBJ_bEnum hands it out: lines from point
+// to point, or Bézier curves of three points each (PD_BEZIERS).
+typedef struct _PATHDATA {
+  FLONG flags;
+  ULONG count;
+  POINTFIX *pptfx;
+} PATHDATA, *PPATHDATA;
+static_assert(sizeof(PATHDATA) == 16 && offsetof(PATHDATA, pptfx) == 8);
+
+// Fill modes of DrvFillPath and DrvStrokeAndFillPath.
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
+
+// LINEATTRS fl, iJoin and iEndCap.
+#define LA_GEOMETRIC 0x00000001L
+#define LA_ALTERNATE 0x00000002L
+#define LA_STARTGAP 0x00000004L
+#define LA_STYLED 0x00000008L
+#define JOIN_ROUND 0L
+#define JOIN_BEVEL 1L
+#define JOIN_MITER 2L
+#define ENDCAP_ROUND 0L
+#define ENDCAP_SQUARE 1L
+#define ENDCAP_BUTT 2L
+
+// ---- colours ------------------------------------------------------------------
+
+// Palette kinds (EngCreatePalette iMode, XLATEOBJ iSrcType and iDstType).
+// PAL_RGB colours hold red in the low byte (0x00BBGGRR), PAL_BGR colours blue
+// (0x00RRGGBB).
+#define PAL_INDEXED 0x00000001L
+#define PAL_BITFIELDS 0x00000002L
+#define PAL_RGB 0x00000004L
+#define PAL_BGR 0x00000008L
+#define PAL_CMYK 0x00000010L
+
+// XLATEOBJ flXlate.
+#define XO_TRIVIAL 0x00000001L  // colours pass unchanged
+#define XO_TABLE 0x00000002L    // indexed source: pulXlate holds the cEntries translations
+#define XO_TO_MONO 0x00000004L
+#define XO_FROM_CMYK 0x00000008L
+#define XO_DEVICE_ICM 0x00000010L
+#define XO_HOST_ICM 0x00000020L
+
+// XLATEOBJ_cGetPalette: which palette.
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+#define XO_DESTDCPALETTE 3
+#define XO_SRCBITFIELDS 4
+#define XO_DESTBITFIELDS 5
+
+// BRUSHOBJ flColorType.
+#define BR_DEVICE_ICM 0x01
+#define BR_HOST_ICM 0x02
+#define BR_CMYKCOLOR 0x04
+#define BR_ORIGCOLOR 0x08
+
+// Hatch styles; a brush whose iHatch is HS_DDI_MAX or more is not hatched.
+#ifndef HS_HORIZONTAL
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#endif
+#define HS_DDI_MAX 6
+
+// ---- transforms ---------------------------------------------------------------
+
+// A transform: x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy.
+typedef struct _XFORML {
+  FLOATL eM11;
+  FLOATL eM12;
+  FLOATL eM21;
+  FLOATL eM22;
+  FLOATL eDx;
+  FLOATL eDy;
+} XFORML, *PXFORML;
+
+typedef struct _FLOATOBJ_XFORM {
+  FLOATOBJ eM11;
+  FLOATOBJ eM12;
+  FLOATOBJ eM21;
+  FLOATOBJ eM22;
+  FLOATOBJ eDx;
+  FLOATOBJ eDy;
+} FLOATOBJ_XFORM, *PFLOATOBJ_XFORM;
+
+// XFORMOBJ_iGetXform and XFORMOBJ_iGetFloatObjXform results.
+#define GX_IDENTITY 0L
+#define GX_OFFSET 1L
+#define GX_SCALE 2L
+#define GX_GENERAL 3L
+
+// XFORMOBJ_bApplyXform modes: POINTL to POINTL, its inverse, POINTL to
+// POINTFIX, and POINTFIX back through the inverse to POINTL.
+#define XF_LTOL 0L
+#define XF_INV_LTOL 1L
+#define XF_LTOFX 2L
+#define XF_INV_FXTOL 3L
+
+#define DDI_ERROR 0xFFFFFFFF
+
+// ---- stretching and gradients -------------------------------------------------
+
+// Stretch modes of EngStretchBlt and EngStretchBltROP.
+#ifndef BLACKONWHITE
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#endif
+
+// Gradient fill modes and the meshes that go with them.
+#ifndef GRADIENT_FILL_RECT_H
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+#define GRADIENT_FILL_TRIANGLE 0x00000002
+#define GRADIENT_FILL_OP_FLAG 0x000000ff
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT, *PGRADIENT_RECT;
+typedef struct _GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+} GRADIENT_TRIANGLE, *PGRADIENT_TRIANGLE;
+#endif
+
 // Records the engine and the driver exchange at enable time and for fonts;
 // their members come with the code that fills them.
 typedef struct _GDIINFO GDIINFO;
@@ -155,7 +409,26 @@ typedef struct _DRVFN {
 
 #define FD_ERROR 0xFFFFFFFF
 
-// Engine drawing that a driver hands a call back to.
+// Engine drawing that a driver hands a call back to. On a bitmap
+// (STYPE_BITMAP) the engine computes the pixels: ROP4s with source, pattern
+// and mask (low byte where the mask is 1, high byte where it is 0), colour
+// translation from the source, clipping. A surface the driver manages
+// (STYPE_DEVICE, STYPE_DEVBITMAP) has no bits the engine could draw on: the
+// call is recorded (standin/engine_log.h) and answered TRUE. EngTextOut and
+// EngStrokeAndFillPath only record their calls.
+//
+// EngStretchBlt and EngStretchBltROP map each destination pixel to the source
+// pixel under its centre (COLORONCOLOR); when shrinking, BLACKONWHITE and
+// WHITEONBLACK combine the source pixels a destination pixel covers with AND
+// and OR, and HALFTONE averages them byte by byte on 24 and 32-bit
+// destinations (other destinations sample as COLORONCOLOR). A destination
+// rectangle with right < left or bottom < top mirrors the image. The colour
+// adjustment and the halftone origin are not used.
+//
+// EngGradientFill interpolates 16-bit channels linearly (rectangles from edge
+// to edge, triangles at pixel centres with a top-left fill rule), takes their
+// high bytes as the RGB colour 0x00BBGGRR and translates that with pxlo (or
+// writes it as it is without one). The dither origin is not used.
 WINAPI_EXPORT BOOL EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
                              RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush,
                              ROP4 rop4);
@@ -175,3 +448,107 @@ WINAPI_EXPORT BOOL EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ
 WINAPI_EXPORT BOOL EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo,
                                         BRUSHOBJ *pboStroke, LINEATTRS *plineattrs, BRUSHOBJ *pboFill,
                                         POINTL *pptlBrushOrg, MIX mixFill, FLONG flOptions);
+
+// ---- surfaces and bitmaps -----------------------------------------------------
+//
+// Without BMF_TOPDOWN the bitmap is bottom-up: pvScan0 addresses its top
+// row, which is the last row in memory, and lDelta is negative. With pvBits
+// null the engine allocates the bits, rows padded to 32 bits (a longer lWidth
+// gives longer rows, also padded to 32 bits), and clears them (BMF_NOZEROINIT
+// is accepted and the bits are cleared anyway, so that nothing undefined
+// reaches a page); otherwise the caller's bits are used, lWidth being their
+// row length in bytes. Formats BMF_1BPP to BMF_32BPP.
+WINAPI_EXPORT HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+// A surface the driver manages (STYPE_DEVICE, no bits); dhsurf is the driver's.
+WINAPI_EXPORT HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+// Ties a surface to a device of the engine: its SURFOBJ takes the device's
+// handle and driver record (dhpdev), and flHooks (HOOK_*) tells which drawing
+// operations the driver does itself.
+WINAPI_EXPORT BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+// Marks a surface as drawn in bands.
+WINAPI_EXPORT BOOL EngMarkBandingSurface(HSURF hsurf);
+// The surface's SURFOBJ, valid until EngUnlockSurface, even when the surface
+// is deleted meanwhile. Null with ERROR_INVALID_HANDLE for a bad handle.
+WINAPI_EXPORT SURFOBJ *EngLockSurface(HSURF hsurf);
+WINAPI_EXPORT VOID EngUnlockSurface(SURFOBJ *pso);
+WINAPI_EXPORT BOOL EngDeleteSurface(HSURF hsurf);
+// Fills the rectangle (clipped to the surface) with the colour iColor, a
+// value of the surface's own format.
+WINAPI_EXPORT BOOL EngEraseSurface(SURFOBJ *pso, RECTL *prcl, ULONG iColor);
+
+// ---- palettes and colour translation ------------------------------------------
+
+// PAL_INDEXED: cColors colours 0x00BBGGRR from pulColors; PAL_BITFIELDS: the
+// three masks; PAL_RGB, PAL_BGR: nothing else.
+WINAPI_EXPORT HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG *pulColors, FLONG flRed, FLONG flGreen,
+                                        FLONG flBlue);
+WINAPI_EXPORT BOOL EngDeletePalette(HPALETTE hpal);
+// The destination colour of a source colour or index.
+WINAPI_EXPORT ULONG XLATEOBJ_iXlate(XLATEOBJ *pxlo, ULONG iColor);
+// Copies at most cPal entries of the palette iPal (XO_SRCPALETTE ...) into
+// pPal and returns how many it copied; with pPal null, how many there are.
+WINAPI_EXPORT ULONG XLATEOBJ_cGetPalette(XLATEOBJ *pxlo, ULONG iPal, ULONG cPal, ULONG *pPal);
+// The translation table of an indexed source, or null.
+WINAPI_EXPORT PULONG XLATEOBJ_piVector(XLATEOBJ *pxlo);
+
+// ---- clip objects ---------------------------------------------------------------
+
+// Starts an enumeration of the clip region (iType CT_RECTANGLES) in the
+// order iDirection; returns the number of rectangles, or 0xFFFFFFFF when
+// there are more than cLimit (cLimit 0: no limit).
+WINAPI_EXPORT ULONG CLIPOBJ_cEnumStart(CLIPOBJ *pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Fills the ENUMRECTS of cj bytes with the next rectangles; TRUE while more
+// follow.
+WINAPI_EXPORT BOOL CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pv);
+// The clip region as a path of closed figures; delete it with EngDeletePath.
+WINAPI_EXPORT PATHOBJ *CLIPOBJ_ppoGetPath(CLIPOBJ *pco);
+
+// ---- paths ------------------------------------------------------------------------
+
+WINAPI_EXPORT PATHOBJ *EngCreatePath(VOID);
+WINAPI_EXPORT VOID EngDeletePath(PATHOBJ *ppo);
+WINAPI_EXPORT VOID PATHOBJ_vEnumStart(PATHOBJ *ppo);
+// The next run of points; TRUE while more follow.
+WINAPI_EXPORT BOOL PATHOBJ_bEnum(PATHOBJ *ppo, PATHDATA *ppd);
+WINAPI_EXPORT VOID PATHOBJ_vGetBounds(PATHOBJ *ppo, PRECTFX prectfx);
+// Building a path: a new figure at a point, lines and Bézier curves (three
+// points each) from the current point, and closing the figure.
+WINAPI_EXPORT BOOL PATHOBJ_bMoveTo(PATHOBJ *ppo, POINTFIX ptfx);
+WINAPI_EXPORT BOOL PATHOBJ_bPolyLineTo(PATHOBJ *ppo, POINTFIX *pptfx, ULONG cptfx);
+WINAPI_EXPORT BOOL PATHOBJ_bPolyBezierTo(PATHOBJ *ppo, POINTFIX *pptfx, ULONG cptfx);
+WINAPI_EXPORT BOOL PATHOBJ_bCloseFigure(PATHOBJ *ppo);
+
+// ---- brushes ----------------------------------------------------------------------
+
+// Memory of cj bytes for the driver's realization of the brush, owned by the
+// brush; called from DrvRealizeBrush.
+WINAPI_EXPORT PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ *pbo, ULONG cj);
+// The driver's realization of the brush; the first call has the device's
+// DrvRealizeBrush make it, later calls return the same memory. The hook gets
+// the brush's pattern (hatched and pattern brushes), its colour translation
+// and iHatch: the hatch style, or 0xFFFFFFFF for a brush that is not hatched.
+// A realization that fails is not kept: the next call asks again.
+WINAPI_EXPORT PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ *pbo);
+// The RGB colour (0x00BBGGRR) of a solid brush; 0xFFFFFFFF for other brushes.
+WINAPI_EXPORT ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ *pbo);
+
+// ---- transforms -------------------------------------------------------------------
+
+// The transform's kind (GX_*), and its matrix when pxform is not null;
+// DDI_ERROR for an object the engine did not make.
+WINAPI_EXPORT ULONG XFORMOBJ_iGetXform(XFORMOBJ *pxo, XFORML *pxform);
+WINAPI_EXPORT ULONG XFORMOBJ_iGetFloatObjXform(XFORMOBJ *pxo, FLOATOBJ_XFORM *pxfo);
+// Transforms cPoints points (XF_* mode); results are rounded to the nearest
+// integer. FALSE for a bad mode or, for the inverse modes, a transform that
+// has no inverse.
+WINAPI_EXPORT BOOL XFORMOBJ_bApplyXform(XFORMOBJ *pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+
+// ---- data modules -------------------------------------------------------------------
+
+// Opens a file as a data module (no code of it runs); null when it cannot be
+// opened.
+WINAPI_EXPORT HANDLE EngLoadModule(LPWSTR pwsz);
+// The resource iName of type iType in the module, and its size in bytes;
+// null when the module has no such resource.
+WINAPI_EXPORT PVOID EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize);
+WINAPI_EXPORT VOID EngFreeModule(HANDLE h);
