@@ -1,0 +1,299 @@
+// The printer interface's module state and checks driven directly: attach and
+// detach, the version classes, the public-field check, the host application,
+// the spreadsheet switch, and the merge's writes and bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <standin/control.h>
+
+#include "duicore.h"
+#include "private_devmode.h"
+#include "testing/driver_fixture.h"
+#include "testing/standin_fixture.h"
+#include "testing/xdt_fixture.h"
+
+namespace {
+
+constexpr char16_t kDriver[] = u"ZT7210 PCL XL";
+constexpr char16_t kPrinter[] = u"P1";
+
+// The module state of the linked library code, with a folder that holds the
+// device description, the user-interface double and the module whose path
+// the library takes as its own.
+class ModuleTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    dir_ = HomeDir() + "/driver";
+    std::filesystem::create_directories(dir_);
+    g_Dui = {};
+    g_pDeviceOptionTable = nullptr;
+  }
+  void TearDown() override {
+    if (attached_) DllMain(self_, DLL_PROCESS_DETACH, nullptr);
+    if (self_) FreeLibrary(self_);
+    StandinTest::TearDown();
+  }
+  void WithUi() {
+    std::filesystem::copy_file(std::string(DUICORE_DOUBLES_DIR) + "/full/TAVLIN_U.DLL", dir_ + "/TAVLIN_U.DLL");
+  }
+  void WithShippedData() { std::filesystem::copy_file(TestBinDir() + "/TAVLIN_D.XDT", dir_ + "/TAVLIN_D.XDT"); }
+  void Attach() {
+    // Any library serves as the module whose folder holds the files.
+    self_ = LoadLibraryCopy(DoublePath("TAVLIN_F.DLL"), dir_ + "/SELF.DLL");
+    ASSERT_NE(self_, nullptr);
+    ASSERT_TRUE(DllMain(self_, DLL_PROCESS_ATTACH, nullptr));
+    attached_ = true;
+  }
+  // The driver and printer P1, the test acting as an administrator.
+  HANDLE InstallPrinter() {
+    Standin_SetAdministrator(TRUE);
+    EXPECT_TRUE(Standin_SetPrinterDriverDirectory(WinPath(dir_).c_str()));
+    DRIVER_INFO_3W driver = {};
+    driver.cVersion = SPOOLER_DRIVER_VERSION;
+    driver.pName = const_cast<LPWSTR>(kDriver);
+    driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+    driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+    driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+    EXPECT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(kPrinter);
+    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    info.pDriverName = const_cast<LPWSTR>(kDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    EXPECT_NE(h, nullptr) << GetLastError();
+    return h;
+  }
+
+  std::string dir_;
+  HMODULE self_ = nullptr;
+  bool attached_ = false;
+};
+
+TEST_F(ModuleTest, AttachBuildsTheDeviceDataAndDetachFreesIt) {
+  WithShippedData();
+  Attach();
+  EXPECT_NE(g_Dui.pModel, nullptr);
+  EXPECT_NE(g_Dui.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, g_Dui.pDeviceOptions);
+  EXPECT_NE(g_Dui.pMediaTypeLists, nullptr);
+  EXPECT_TRUE(g_Dui.bAuthMessages);
+  EXPECT_TRUE(g_Dui.bCacheLock);
+  EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"ZERIDA PALUVEX");
+  EXPECT_EQ(g_Dui.nExcelJobCtrlDefault, 0);
+  EXPECT_EQ(g_Dui.pSubstituteDevMode, nullptr);
+  EXPECT_EQ(g_Dui.cbSubstituteDevMode, 0u);
+
+  ASSERT_TRUE(DllMain(self_, DLL_PROCESS_DETACH, nullptr));
+  attached_ = false;
+  EXPECT_EQ(g_Dui.pModel, nullptr);
+  EXPECT_EQ(g_Dui.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_pDeviceOptionTable, nullptr);
+  EXPECT_EQ(g_Dui.pMediaTypeLists, nullptr);
+  EXPECT_FALSE(g_Dui.bAuthMessages);
+  EXPECT_FALSE(g_Dui.bCacheLock);
+}
+
+TEST_F(ModuleTest, AttachTakesTheCompanyNameFromTheDeviceDescription) {
+  ASSERT_TRUE(WriteXdtFixture(dir_ + "/TAVLIN_D.XDT",
+                              "section RegistryKeySetting table 32 256\n  VendorName = \"Ostrel Office\"\nend\n"));
+  Attach();
+  EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"Ostrel Office");
+}
+
+TEST_F(ModuleTest, AttachWithoutTheDeviceDescriptionRunsWithEmptyTables) {
+  Attach();
+  EXPECT_EQ(g_Dui.pModel, nullptr);
+  EXPECT_EQ(g_Dui.pDeviceOptions, nullptr);
+  EXPECT_EQ(g_Dui.pMediaTypeLists, nullptr);
+  EXPECT_TRUE(g_Dui.bCacheLock);
+  EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"ZERIDA PALUVEX");
+}
+
+TEST_F(ModuleTest, TheUserInterfaceLibraryIsLoadedOnceAndKept) {
+  WithUi();
+  Attach();
+  EXPECT_EQ(g_Dui.hUiLibrary, nullptr);  // not before the first need
+  EXPECT_EQ(Drv_GetDriverVersion(), 0x0100);
+  HMODULE first = g_Dui.hUiLibrary;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Drv_GetUiLibrary(), first);
+  EXPECT_EQ(Drv_GetUiProc("NoSuchExport"), nullptr);
+}
+
+TEST_F(ModuleTest, WindowsVersionClasses) {
+  struct Case {
+    DWORD major, minor, platform;
+    int expected;
+  };
+  const Case cases[] = {
+      {4, 0, VER_PLATFORM_WIN32_NT, DRV_OS_NT4},        {4, 0, VER_PLATFORM_WIN32_WINDOWS, DRV_OS_WIN95},
+      {4, 10, VER_PLATFORM_WIN32_WINDOWS, DRV_OS_WIN98}, {4, 90, VER_PLATFORM_WIN32_WINDOWS, DRV_OS_WIN98},
+      {5, 0, VER_PLATFORM_WIN32_NT, DRV_OS_WIN2000},    {5, 1, VER_PLATFORM_WIN32_NT, DRV_OS_WINXP},
+      {5, 2, VER_PLATFORM_WIN32_NT, DRV_OS_WIN2003},    {5, 3, VER_PLATFORM_WIN32_NT, DRV_OS_WINXP},
+      {6, 0, VER_PLATFORM_WIN32_NT, DRV_OS_OTHER},      {10, 0, VER_PLATFORM_WIN32_NT, DRV_OS_OTHER},
+      {3, 51, VER_PLATFORM_WIN32_NT, DRV_OS_OTHER},
+  };
+  for (const Case &c : cases) {
+    Standin_SetOsVersion(c.major, c.minor, 1000, c.platform);
+    EXPECT_EQ(Drv_GetWindowsVersionClass(), c.expected) << c.major << "." << c.minor << " platform " << c.platform;
+  }
+}
+
+TEST(PublicFieldCheck, EachNamedFieldMustHoldAValidValue) {
+  struct Case {
+    const char *what;
+    DWORD fields;
+    void (*set)(DEVMODEW &);
+    int expected;
+  };
+  const Case cases[] = {
+      {"nothing named", 0, [](DEVMODEW &) {}, 1},
+      {"print quality -5", DM_PRINTQUALITY, [](DEVMODEW &d) { d.dmPrintQuality = -5; }, 0},
+      {"print quality 0", DM_PRINTQUALITY, [](DEVMODEW &d) { d.dmPrintQuality = 0; }, 0},
+      {"print quality 600", DM_PRINTQUALITY, [](DEVMODEW &d) { d.dmPrintQuality = 600; }, 1},
+      {"print quality -4 (high)", DM_PRINTQUALITY, [](DEVMODEW &d) { d.dmPrintQuality = -4; }, 1},
+      {"print quality -5 not named", 0, [](DEVMODEW &d) { d.dmPrintQuality = -5; }, 1},
+      {"collate 2", DM_COLLATE, [](DEVMODEW &d) { d.dmCollate = 2; }, 0},
+      {"collate 2 not named", 0, [](DEVMODEW &d) { d.dmCollate = 2; }, 1},
+      {"collate 1", DM_COLLATE, [](DEVMODEW &d) { d.dmCollate = 1; }, 1},
+      {"paper length 0", DM_PAPERLENGTH, [](DEVMODEW &d) { d.dmPaperLength = 0; }, 0},
+      {"paper width -1", DM_PAPERWIDTH, [](DEVMODEW &d) { d.dmPaperWidth = -1; }, 0},
+      {"scale 0", DM_SCALE, [](DEVMODEW &d) { d.dmScale = 0; }, 0},
+      {"n-up 3", DM_NUP, [](DEVMODEW &d) { d.dmNup = 3; }, 0},
+      {"n-up 2", DM_NUP, [](DEVMODEW &d) { d.dmNup = 2; }, 1},
+      {"colour 3", DM_COLOR, [](DEVMODEW &d) { d.dmColor = 3; }, 0},
+      {"duplex 0", DM_DUPLEX, [](DEVMODEW &d) { d.dmDuplex = 0; }, 0},
+      {"duplex 3", DM_DUPLEX, [](DEVMODEW &d) { d.dmDuplex = 3; }, 1},
+      {"Y resolution 0", DM_YRESOLUTION, [](DEVMODEW &d) { d.dmYResolution = 0; }, 0},
+      {"TrueType option 5", DM_TTOPTION, [](DEVMODEW &d) { d.dmTTOption = 5; }, 0},
+      {"TrueType option 4", DM_TTOPTION, [](DEVMODEW &d) { d.dmTTOption = 4; }, 1},
+      {"orientation is not checked", DM_ORIENTATION, [](DEVMODEW &d) { d.dmOrientation = 9; }, 1},
+  };
+  for (const Case &c : cases) {
+    DEVMODEW dm = {};
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmFields = c.fields;
+    dm.dmPaperLength = dm.dmPaperWidth = dm.dmScale = dm.dmPrintQuality = dm.dmYResolution = 1;
+    dm.dmColor = dm.dmDuplex = dm.dmTTOption = 1;
+    dm.dmNup = 1;
+    c.set(dm);
+    EXPECT_EQ(Drv_ValidatePublicDevmode(&dm), c.expected) << c.what;
+  }
+  EXPECT_EQ(Drv_ValidatePublicDevmode(nullptr), 0);
+
+  // A DEVMODE too short for dmFields is not valid; a field beyond dmSize is
+  // not there to check (the bytes behind a short DEVMODE are not read).
+  std::vector<BYTE> tiny(offsetof(DEVMODEW, dmFields));
+  reinterpret_cast<DEVMODEW *>(tiny.data())->dmSize = static_cast<WORD>(tiny.size());
+  EXPECT_EQ(Drv_ValidatePublicDevmode(reinterpret_cast<DEVMODEW *>(tiny.data())), 0);
+  std::vector<BYTE> shortOne(offsetof(DEVMODEW, dmNup));
+  auto *s = reinterpret_cast<DEVMODEW *>(shortOne.data());
+  s->dmSize = static_cast<WORD>(shortOne.size());
+  s->dmFields = DM_NUP;
+  EXPECT_EQ(Drv_ValidatePublicDevmode(s), 1);
+}
+
+TEST_F(ModuleTest, TheHostApplicationIsNamedWithinFifteenCharacters) {
+  WCHAR name[DRV_APP_NAME_CCH];
+  memset(name, 0xFF, sizeof(name));
+  Drv_GetHostAppName(name);
+  EXPECT_EQ(std::u16string(name), u"duicore_module_");  // "duicore_module_tests" cut to 15
+  EXPECT_EQ(name[15], 0);
+  EXPECT_EQ(Drv_GetHostAppVersion(), 0);
+}
+
+TEST_F(ModuleTest, TheSpreadsheetSwitchIsReadFromTheUsersPrinterKey) {
+  WithShippedData();
+  Attach();
+  HANDLE h = InstallPrinter();
+  struct Case {
+    const char *what;
+    DWORD type;
+    DWORD value;
+    int expected;
+  };
+  const Case cases[] = {
+      {"missing", 0, 0, 0}, {"on", REG_DWORD, 1, 1}, {"off", REG_DWORD, 0, 0}, {"text", REG_SZ, 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\ZERIDA PALUVEX");
+    if (c.type) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZERIDA PALUVEX\\ZT7210 PCL XL\\P1", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      ASSERT_EQ(RegSetValueExW(key, u"ExcelJobCtrl", 0, c.type, reinterpret_cast<const BYTE *>(&c.value), 4),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(Drv_GetExcelJobCtrl(h, kPrinter), c.expected);
+    EXPECT_EQ(Drv_GetExcelJobCtrl(h, u"\\\\P1"), c.expected);  // leading backslashes are not in the key
+    EXPECT_EQ(Drv_GetExcelJobCtrl(nullptr, kPrinter), c.expected);  // opened by name
+  }
+  EXPECT_EQ(Drv_GetExcelJobCtrl(nullptr, u"Nobody"), 0);
+  ClosePrinter(h);
+}
+
+TEST_F(ModuleTest, UpdateStoresThePrinterWidePartAndTheOutputMustHoldTheResult) {
+  WithShippedData();
+  WithUi();
+  Attach();
+  HANDLE h = InstallPrinter();
+  std::vector<BYTE> out(sizeof(JobSettings), 0xCD);
+  // Outputs smaller than what the flags copy are refused before anything.
+  SetLastError(0);
+  EXPECT_EQ(Drv_MergeDevmode(out.data(), sizeof(DriverDevMode) - 1, nullptr, h, kPrinter, DM_OUT_BUFFER | DM_UPDATE),
+            0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(Drv_MergeDevmode(out.data(), sizeof(DriverDevMode), nullptr, h, kPrinter, DRV_MERGE_WHOLE_RECORD), 0);
+  EXPECT_EQ(out[0], 0xCD);
+  DWORD type = 0, cb = 0;
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &cb),
+            DWORD(ERROR_FILE_NOT_FOUND));
+
+  EXPECT_EQ(Drv_MergeDevmode(nullptr, 0, nullptr, h, kPrinter, DM_UPDATE), 1);
+  auto *stored = static_cast<JobSettings *>(calloc(1, sizeof(JobSettings)));
+  ASSERT_TRUE(Odm_ReadPrivateDevMode(h, &stored->DevDM));
+  EXPECT_EQ(stored->DevDM.HalftoneInfo[1], 7);  // the double's reset printer-wide part
+
+  // The whole record, with the printer's part as stored.
+  ASSERT_EQ(Drv_MergeDevmode(out.data(), sizeof(JobSettings), nullptr, h, kPrinter, DRV_MERGE_WHOLE_RECORD), 1);
+  EXPECT_EQ(memcmp(out.data() + offsetof(JobSettings, DevDM), &stored->DevDM, sizeof(DevDMode)), 0);
+  free(stored);
+  ClosePrinter(h);
+}
+
+TEST_F(ModuleTest, SettingsThatCannotBeResetAreNotMarkedValid) {
+  // No user-interface library: a stored DEVMODE cannot be recognised and the
+  // defaults cannot be built; what was read must not come back under a new
+  // checksum.
+  WithShippedData();
+  Attach();
+  HANDLE h = InstallPrinter();
+  std::vector<BYTE> stored(sizeof(DriverDevMode));
+  auto *dm = reinterpret_cast<DriverDevMode *>(stored.data());
+  dm->dmPublic.dmSpecVersion = DM_SPECVERSION;
+  dm->dmPublic.dmSize = sizeof(DEVMODEW);
+  dm->dmPublic.dmDriverExtra = DRIVERDEVMODE_EXTRA;
+  dm->OemDev = g_OemDevTemplate;
+  dm->OemDev.nCopies = 7;
+  dm->dwSignature = DRIVERDEVMODE_SIGNATURE;
+  PRINTER_INFO_9W info = {reinterpret_cast<LPDEVMODEW>(stored.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0));
+
+  auto *settings = static_cast<JobSettings *>(calloc(1, sizeof(JobSettings)));
+  EXPECT_EQ(Drv_LoadPrinterSettings(settings, h, kPrinter), 1);
+  EXPECT_EQ(settings->DriverDM.OemDev.nCopies, 0);
+  EXPECT_FALSE(Odm_IsAcceptedRecord(&settings->DriverDM.OemDev));
+  EXPECT_EQ(settings->DriverDM.dwSignature, DWORD(DRIVERDEVMODE_SIGNATURE));
+  EXPECT_EQ(Drv_LoadPrinterSettings(nullptr, h, kPrinter), 0);
+  free(settings);
+  ClosePrinter(h);
+}
+
+}  // namespace

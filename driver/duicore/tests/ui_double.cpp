@@ -1,0 +1,139 @@
+// A stand-in for the user-interface library in the printer interface's tests:
+// the DEVMODE exports with small, visible rules, and counters the tests read.
+//
+//   - Prc_ResetDocDMode: the record template, with "EasySetFirstOEMDev" taken
+//     over when the printer holds exactly 10,584 bytes of it, then the refresh.
+//   - Prc_UpdateCmnDModeArea: device name, orientation, paper, copies, duplex
+//     and colour from the record.
+//   - Prc_MergeDMode: orientation (1, 2) and copies (1..9999) from the source
+//     as its dmFields select them, then the refresh.
+//   - Prc_DeviceCapabilities: DC_FIELDS, DC_SIZE and DC_PAPERS (ids 9 and 1).
+//   - SetEasySetPreset: marks the printer with "SetEasySetPreset" = 1.
+// Built without UI_DOUBLE_FULL, the library lacks Prc_ResetDevDMode,
+// Prc_DeviceCapabilities and SetEasySetPreset.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <win/windows.h>
+#include <win/winspool.h>
+
+#include "devdmode.h"
+#include "oemdev.h"
+#include "ui_exports.h"
+
+namespace {
+
+std::map<std::string, int> g_calls;
+HANDLE g_lastPrinter = nullptr;
+BOOL g_lastHadDevDMode = FALSE;
+
+void Count(const char *name) { ++g_calls[name]; }
+
+void Refresh(DEVMODEW *dm, const OEMDEV *oem, LPCWSTR name) {
+  if (name) lstrcpynW(dm->dmDeviceName, name, CCHDEVICENAME);
+  dm->dmOrientation = oem->nOrientation;
+  dm->dmPaperSize = oem->nPaperSize;
+  dm->dmCopies = static_cast<SHORT>(oem->nCopies);
+  dm->dmDuplex = oem->nDuplex == 1 ? DMDUP_SIMPLEX : DMDUP_VERTICAL;
+  dm->dmColor = oem->nColorMode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+  dm->dmScale = 100;
+}
+
+}  // namespace
+
+// Calls of an export so far.
+extern "C" DECLSPEC_EXPORT int UiDouble_Calls(const char *name) {
+  auto it = g_calls.find(name);
+  return it == g_calls.end() ? 0 : it->second;
+}
+// The printer handle the record held at the last capability query, and
+// whether a printer-wide block came with it.
+extern "C" DECLSPEC_EXPORT HANDLE UiDouble_LastPrinter() { return g_lastPrinter; }
+extern "C" DECLSPEC_EXPORT BOOL UiDouble_LastHadDevDMode() { return g_lastHadDevDMode; }
+
+extern "C" DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void) { return UI_DRIVER_VERSION; }
+
+extern "C" DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *dm, OEMDEV *oem, LONG_PTR, LPCWSTR name) {
+  Count("Prc_ResetDocDMode");
+  if (const char *result = getenv("UI_DOUBLE_RESET_RESULT")) return atoi(result);
+  if (!oem) return 1;
+  memcpy(oem, &g_OemDevTemplate, sizeof(OEMDEV));
+  oem->nCopies = 1;
+  oem->nOrientation = DMORIENT_PORTRAIT;
+  oem->nPaperSize = 9;
+  oem->nDuplex = 1;
+  HANDLE h = nullptr;
+  if (name && OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr)) {
+    static BYTE stored[sizeof(OEMDEV)];
+    DWORD type = 0, cb = 0;
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(u"EasySetFirstOEMDev"), &type, stored, sizeof(stored), &cb) ==
+            ERROR_SUCCESS &&
+        cb == sizeof(OEMDEV))
+      memcpy(oem, stored, sizeof(OEMDEV));
+    ClosePrinter(h);
+  }
+  if (dm) Refresh(dm, oem, name);
+  return 1;
+}
+
+extern "C" DECLSPEC_EXPORT int Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *oem, DevDMode *, LONG_PTR, LPCWSTR name) {
+  Count("Prc_UpdateCmnDModeArea");
+  if (dm && oem) Refresh(dm, oem, name);
+  return 1;
+}
+
+extern "C" DECLSPEC_EXPORT int Prc_MergeDMode(DEVMODEW *dm, OEMDEV *oem, LONG_PTR, const DEVMODEW *src, LPCWSTR name,
+                                              const DevOption *option) {
+  Count("Prc_MergeDMode");
+  if (!dm || !oem || !src || !option) return 0;
+  if ((src->dmFields & DM_ORIENTATION) && (src->dmOrientation == 1 || src->dmOrientation == 2))
+    oem->nOrientation = static_cast<uint8_t>(src->dmOrientation);
+  if (src->dmFields & DM_COPIES) {
+    int copies = src->dmCopies < 1 ? 1 : src->dmCopies > 9999 ? 9999 : src->dmCopies;
+    oem->nCopies = static_cast<uint16_t>(copies);
+  }
+  Refresh(dm, oem, name);
+  return 1;
+}
+
+extern "C" DECLSPEC_EXPORT void Prc_NormalizeDMode(DEVMODEW *, OEMDEV *, LONG_PTR, LPCWSTR) {
+  Count("Prc_NormalizeDMode");
+}
+
+#ifdef UI_DOUBLE_FULL
+extern "C" DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *devdm, LONG_PTR, LPCWSTR) {
+  Count("Prc_ResetDevDMode");
+  return devdm && Dom_ResetDevDMode(devdm) ? 1 : 0;
+}
+
+extern "C" DECLSPEC_EXPORT DWORD Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *oem, DevDMode *devdm, LONG_PTR,
+                                                        WORD cap, void *out) {
+  Count("Prc_DeviceCapabilities");
+  if (!dm || !oem) return 0xFFFFFFFF;
+  g_lastPrinter = oem->hPrinter;
+  g_lastHadDevDMode = devdm != nullptr;
+  switch (cap) {
+    case DC_FIELDS: return dm->dmFields;
+    case DC_SIZE: return dm->dmSize;
+    case DC_PAPERS:
+      if (out) {
+        WORD ids[2] = {9, 1};
+        memcpy(out, ids, sizeof(ids));
+      }
+      return 2;
+    default: return 0xFFFFFFFF;
+  }
+}
+
+extern "C" DECLSPEC_EXPORT int SetEasySetPreset(LPCWSTR name) {
+  Count("SetEasySetPreset");
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE h = nullptr;
+  if (!name || !OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults)) return 0;
+  DWORD one = 1;
+  SetPrinterDataW(h, const_cast<LPWSTR>(u"SetEasySetPreset"), REG_DWORD, reinterpret_cast<BYTE *>(&one), sizeof(one));
+  ClosePrinter(h);
+  return 1;
+}
+#endif
