@@ -1,0 +1,104 @@
+// TAVLIN_U.DLL, the user-interface library: its module-wide state, its
+// exports and the internal operations behind them.
+#pragma once
+
+#include <win/windows.h>
+#include <win/wingdi.h>
+
+#include "ddproc_exports.h"
+#include "devdmode.h"
+#include "device_model.h"
+#include "device_options.h"
+#include "oemdev.h"
+#include "ui_exports.h"
+
+// Procedures bound from the device-dependent library TAVLIN_D.DLL.
+struct DeviceProcTable {
+  HMODULE hModule;  // stays set once binding was tried and the library loaded
+  FARPROC Slots[DDPROC_SLOT_COUNT];
+};
+
+#define UI_LANGUAGE_TAG_CCH 64
+#define UI_DRIVER_NAME_CCH 260
+
+// Module-wide state, from process attach to detach.
+struct UiModule {
+  HMODULE hModule;
+  HMODULE hImgRes;  // TAVLIN_R.DLL, null when missing
+  MediaTypeListSet *pMediaTypeLists;
+  DeviceProcTable DeviceProcs;
+  WCHAR szLanguageTag[UI_LANGUAGE_TAG_CCH];  // Dev_GetLanguageTag's last answer
+  WCHAR szDriverName[UI_DRIVER_NAME_CCH];    // Dev_GetDriverName's last answer
+};
+extern UiModule g_UiModule;
+
+// Process attach (reason 1) and detach (reason 0); other reasons do nothing.
+// Always TRUE: a missing file or library leaves empty tables, never a
+// refused load.
+BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason);
+void Ui_ModuleStartup(HMODULE hModule);
+void Ui_ModuleShutdown();
+// The device model, the default settings record, the device options, the
+// company name and the media-type lists from TAVLIN_D.XDT beside the library.
+void Ui_LoadDeviceDataTables(HMODULE hModule);
+// The same from an open file (left open); hModule's folder holds the font
+// library.
+void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule);
+void Ui_FreeDeviceDataTables();
+// Binds TAVLIN_D.DLL beside the library into the slot table, once.
+void Ui_LoadDeviceLibrary(HMODULE hModule);
+void Ui_FreeDeviceLibrary();
+
+// The operations behind the DEVMODE exports; the exports call these, and so
+// does the library itself, so that no call inside the library goes through an
+// exported name.
+int Dmd_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
+int Dmd_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, const DevDMode *pDevDMode, LONG_PTR reserved,
+                           LPCWSTR pszPrinterName);
+int Dmd_MergeDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, const DEVMODEW *pSource,
+                   LPCWSTR pszPrinterName, const DevOption *pDevOption);
+DWORD Dmd_DeviceCapabilities(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDevDMode, LONG_PTR reserved,
+                             WORD wCapability, void *pOutput);
+
+// A stored first-use record ("EasySetFirstOEMDev") that may be taken over:
+// exactly 10,584 bytes, its header {10584, "SPLX", 1}, and the checks of an
+// accepted record (private size, model and PDL strings, checksum).
+BOOL Dmd_IsUsableFirstUseRecord(const BYTE *pData, DWORD cbData);
+
+// dmDuplex from nDuplex, bMusenToji and the binding side; 1 when it changed.
+int Odm_SetDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord);
+// dmDuplex for the refresh: from the built-in default (useDefault) or from
+// the record by the model's binding kind; 1 when it changed.
+int Odm_UpdateDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord, BOOL bUseDefault, const OEMDEV *pDefault);
+// Models without four-edge binding: long-edge duplex, and the automatic
+// binding resolved to the edge the source DEVMODE's duplex direction asks
+// for; 1 when nDuplex or nBinding changed.
+int Odm_MapDuplexToAutoBinding(OEMDEV *pRecord, const DEVMODEW *pSource);
+// Four-edge binding models: nBinding into the pair the DEVMODE duplex value
+// (1, 2 or 3) asks for; 1 when it changed.
+int Odm_MapDuplexToBindingEdge(OEMDEV *pRecord, int nDuplex);
+
+// The language tag of the model's language ("EN-US", or the identifier in
+// four upper-case hexadecimal digits), in a module-wide buffer.
+LPCWSTR Dev_GetLanguageTag();
+// The printer's driver name in a module-wide buffer; empty on failure.
+LPCWSTR Dev_GetDriverName(HANDLE hPrinter);
+
+// The exports (C linkage, bound by name); signatures as ui_exports.h.
+extern "C" {
+DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
+DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
+DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
+DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
+DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);
+DECLSPEC_EXPORT int Prc_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDevDMode, LONG_PTR reserved,
+                                           LPCWSTR pszPrinterName);
+DECLSPEC_EXPORT int Prc_MergeDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, const DEVMODEW *pSource,
+                                   LPCWSTR pszPrinterName, const DevOption *pDevOption);
+DECLSPEC_EXPORT void Prc_NormalizeDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
+DECLSPEC_EXPORT DWORD Prc_DeviceCapabilities(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDevDMode,
+                                             LONG_PTR reserved, WORD wCapability, void *pOutput);
+DECLSPEC_EXPORT DWORD Prc_GetDefaultInPaperKey(LPSTR pszBuffer, DWORD cbBuffer);
+DECLSPEC_EXPORT void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer);
+DECLSPEC_EXPORT HMODULE GetImgResInst(void);
+}

@@ -1,0 +1,134 @@
+// Process attach and detach of the user-interface library, the slot table of
+// the device-dependent library and the small module services.
+#include <cstring>
+#include <type_traits>
+
+#include "default_oemdev.h"
+#include "dproc.h"
+#include "module_path.h"
+#include "ui_queries.h"
+#include "user_key.h"
+
+// The exports keep the procedure types their callers bind them with.
+static_assert(std::is_same_v<decltype(&Prc_GetDriverVersion), PFN_Prc_GetDriverVersion>);
+static_assert(std::is_same_v<decltype(&Prc_ResetDocDMode), PFN_Prc_ResetDocDMode>);
+static_assert(std::is_same_v<decltype(&Prc_ResetDevDMode), PFN_Prc_ResetDevDMode>);
+static_assert(std::is_same_v<decltype(&Prc_ResetDevOption), PFN_Prc_ResetDevOption>);
+static_assert(std::is_same_v<decltype(&Prc_UpdateCmnDModeArea), PFN_Prc_UpdateCmnDModeArea>);
+static_assert(std::is_same_v<decltype(&Prc_MergeDMode), PFN_Prc_MergeDMode>);
+static_assert(std::is_same_v<decltype(&Prc_NormalizeDMode), PFN_Prc_NormalizeDMode>);
+static_assert(std::is_same_v<decltype(&Prc_DeviceCapabilities), PFN_Prc_DeviceCapabilities>);
+static_assert(std::is_same_v<decltype(&Prc_GetDefaultInPaperKey), PFN_Prc_GetDefaultInPaperKey>);
+static_assert(std::is_same_v<decltype(&GetCompanyName), PFN_GetCompanyName>);
+static_assert(std::is_same_v<decltype(&GetImgResInst), PFN_GetImgResInst>);
+
+UiModule g_UiModule = {};
+
+namespace {
+
+constexpr const char *kDeviceProcNames[DDPROC_SLOT_COUNT] = {DDPROC_SLOT_NAMES};
+
+}  // namespace
+
+void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
+  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  if (!pModel) return;
+  g_pDeviceModel = pModel;
+  // The locale's paper key, the default settings record (with the font
+  // library's substitutes), the locale defaults of the default device-option
+  // block and the device-option table.
+  Ui_BuildDefaultSettings(pFile, pModel, hModule);
+  Ui_SetFinishPositions(pModel);
+  // (The display strings, option texts and message tables are loaded here
+  // once the pages exist.)
+  Reg_LoadCompanyName(pFile);
+  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
+}
+
+void Ui_LoadDeviceDataTables(HMODULE hModule) {
+  WCHAR szPath[MAX_PATH];
+  if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return;
+  Ui_LoadDeviceData(pFile, hModule);
+  Xdt_Close(pFile);
+  if (g_pDeviceModel) Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
+}
+
+void Ui_FreeDeviceDataTables() {
+  Dev_FreeDeviceModel(g_pDeviceModel);
+  g_pDeviceModel = nullptr;
+  Dev_FreeMediaTypeLists(g_UiModule.pMediaTypeLists);
+  g_UiModule.pMediaTypeLists = nullptr;
+  Dev_FreeDeviceOptions(g_pDeviceOptionTable);
+  g_pDeviceOptionTable = nullptr;
+}
+
+void Ui_LoadDeviceLibrary(HMODULE hModule) {
+  if (g_UiModule.DeviceProcs.hModule) return;  // bound once per process
+  HMODULE hDevice = Mod_LoadSibling(hModule, u"TAVLIN_D.DLL");
+  if (!hDevice) return;
+  for (int i = 0; i < DDPROC_SLOT_COUNT; ++i)
+    g_UiModule.DeviceProcs.Slots[i] = GetProcAddress(hDevice, kDeviceProcNames[i]);
+  g_UiModule.DeviceProcs.hModule = hDevice;
+}
+
+void Ui_FreeDeviceLibrary() {
+  if (!g_UiModule.DeviceProcs.hModule) return;
+  FreeLibrary(g_UiModule.DeviceProcs.hModule);
+  memset(g_UiModule.DeviceProcs.Slots, 0, sizeof(g_UiModule.DeviceProcs.Slots));
+}
+
+void Ui_ModuleStartup(HMODULE hModule) {
+  g_UiModule.hModule = hModule;
+  // Only this library honours the model's "Enable_JALocale"; the tab-paper
+  // features are off on Windows NT 6.0 and later, as in every 64-bit library.
+  g_DevModelOptions.bAcceptJaLocale = TRUE;
+  g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
+  g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
+  // (The dialog-template library, the message blocks and the hint lists
+  // come here.)
+  Ui_LoadDeviceDataTables(hModule);
+  // (The constraint-rule file is read here.)
+  Ui_LoadDeviceLibrary(hModule);
+  // (The feature table, the rule binding and the version texts follow.)
+}
+
+void Ui_ModuleShutdown() {
+  if (g_UiModule.hImgRes) FreeLibrary(g_UiModule.hImgRes);
+  g_UiModule.hImgRes = nullptr;
+  Ui_FreeDeviceDataTables();
+  Ui_FreeDeviceLibrary();
+}
+
+BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason) {
+  if (dwReason == DLL_PROCESS_ATTACH)
+    Ui_ModuleStartup(hModule);
+  else if (dwReason == DLL_PROCESS_DETACH)
+    Ui_ModuleShutdown();
+  return TRUE;
+}
+
+BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) { return Ui_ProcessAttachDetach(hInstance, dwReason); }
+
+WORD Prc_GetDriverVersion(void) { return UI_DRIVER_VERSION; }
+
+DWORD Prc_GetDefaultInPaperKey(LPSTR pszBuffer, DWORD cbBuffer) {
+  char szKey[OPTION_KEY_SIZE];
+  Ui_GetLocaleDefaultPaperKey(g_pDeviceModel, szKey, sizeof(szKey));
+  const size_t cchKey = strnlen(szKey, sizeof(szKey) - 1);
+  if (pszBuffer && cbBuffer > 0) {
+    memset(pszBuffer, 0, cbBuffer);
+    memcpy(pszBuffer, szKey, cchKey < cbBuffer ? cchKey : cbBuffer);
+    pszBuffer[cbBuffer - 1] = 0;
+  }
+  return static_cast<DWORD>(cchKey + 1);
+}
+
+void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer) {
+  if (!pszBuffer || cchBuffer == 0) return;
+  memset(pszBuffer, 0, cchBuffer * sizeof(WCHAR));
+  for (DWORD i = 0; i + 1 < cchBuffer && i < REG_COMPANY_NAME_CCH && CompanyName[i]; ++i) pszBuffer[i] = CompanyName[i];
+}
+
+HMODULE GetImgResInst(void) { return g_UiModule.hImgRes; }
