@@ -30,12 +30,15 @@ const Command kCommands[] = {
      "      that block.",
      Cmd_Record},
     {"printer",
-     "printer add NAME [--port PORT] [--address HOST] [--usb] [--default] | list | remove NAME |\n"
-     "      set-address NAME HOST",
+     "printer add NAME [--port PORT] [--address HOST] [--usb] [--default] [--mono] | list |\n"
+     "      remove NAME | set-address NAME HOST",
      "Manage this machine's printers of the package (driver \"ZT7210 PCL XL\", whose\n"
-     "      files are the ones beside this program). add: a printer on PORT; without\n"
-     "      one, on the first free USBnnn port with a USB printer device (--usb), on\n"
-     "      IP_HOST (--address), else on LPT1:. --address HOST is what the port\n"
+     "      files are the ones beside this program; with --mono the same files as the\n"
+     "      monochrome driver \"ZT7210 PCL XL Mono\", whose defaults print in black and\n"
+     "      white). add: a printer on PORT; without one, on the first free USBnnn\n"
+     "      port with a USB printer device (--usb), on IP_HOST (--address), else on\n"
+     "      LPT1:; it starts with its driver's default DEVMODE when the driver's\n"
+     "      printer interface is there. --address HOST is what the port\n"
      "      reports as the printer's address; --default makes it the default printer\n"
      "      (the first printer is the default anyway). list: one line per printer:\n"
      "      name, port, address (\"-\" for none), driver, then \"default\" for the\n"
@@ -43,6 +46,23 @@ const Command kCommands[] = {
      "      settings and jobs. set-address: the address the printer's port reports\n"
      "      (\"\" for none).",
      Cmd_Printer},
+    {"devmode", "devmode NAME",
+     "Print the printer's current default DEVMODE as its driver's printer interface\n"
+     "      (DrvDocumentProperties of the driver's TAVLIN_C.DLL) hands it out: the\n"
+     "      public DEVMODE fields by name (dmOrientation = 1 ...), then the private\n"
+     "      settings record member by member as tavlin record prints it, then the\n"
+     "      driver's signature. The current default is the user's own DEVMODE of the\n"
+     "      printer, else the printer's, else the driver's defaults.",
+     Cmd_Devmode},
+    {"caps", "caps NAME",
+     "Print what the printer's driver answers to the device capability queries\n"
+     "      (DrvDeviceCapabilities) for the printer's current settings: fields, sizes\n"
+     "      and versions; the papers (id, name, width x length in 0.1 mm); the\n"
+     "      smallest and largest user-defined paper; bins; resolutions; media types;\n"
+     "      the media ready; duplex, copies, collate, orientation, TrueType, n-up,\n"
+     "      staple, colour and print rate. \"not answered\" stands for a query the\n"
+     "      driver does not answer.",
+     Cmd_Caps},
 };
 
 void PrintHelp(FILE *out) {

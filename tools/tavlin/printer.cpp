@@ -23,6 +23,8 @@ int Add(const std::vector<std::string> &args) {
       setup.usb = true;
     } else if (a == "--default") {
       setup.makeDefault = true;
+    } else if (a == "--mono") {
+      setup.mono = true;
     } else if (a == "--port" || a == "--address") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(a + " needs a value");
       (a == "--port" ? setup.port : setup.address) = U16(args[++i]);

@@ -1,6 +1,7 @@
 #include "printer_setup.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <standin/control.h>
 #include <standin/strings.h>
@@ -86,6 +87,39 @@ std::u16string PortAddress(const std::u16string &port) {
   return address;
 }
 
+// The driver's default DEVMODE as the printer's default: asked of the
+// driver's configuration library as the spooler asks it (DrvConvertDevMode,
+// CDM_DRIVER_DEFAULT) and stored as the printer's global default. Without the
+// library, its export or its answer the printer keeps none.
+void StoreDriverDefault(HANDLE hPrinter, const std::u16string &name) {
+  DWORD cb = 0;
+  GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &cb);
+  std::vector<BYTE> info(cb ? cb : 1);
+  if (!GetPrinterDriverW(hPrinter, nullptr, 2, info.data(), cb, &cb)) return;
+  const auto *driver = reinterpret_cast<const DRIVER_INFO_2W *>(info.data());
+  if (!driver->pConfigFile) return;
+  HMODULE hLibrary = LoadLibraryW(driver->pConfigFile);
+  if (!hLibrary) return;
+  typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+  constexpr DWORD kDriverDefault = 0x04;  // CDM_DRIVER_DEFAULT
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(hLibrary, "DrvConvertDevMode"));
+  std::u16string printerName = name;
+  LONG needed = 0;
+  if (convert && !convert(printerName.data(), nullptr, nullptr, &needed, kDriverDefault) &&
+      needed >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    std::vector<BYTE> devmode(static_cast<size_t>(needed));
+    LONG cbDevMode = needed;
+    const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
+    if (convert(printerName.data(), nullptr, reinterpret_cast<PDEVMODEW>(devmode.data()), &cbDevMode,
+                kDriverDefault) &&
+        size_t(dm->dmSize) + dm->dmDriverExtra <= devmode.size()) {
+      PRINTER_INFO_8W global = {reinterpret_cast<LPDEVMODEW>(devmode.data())};
+      SetPrinterW(hPrinter, 8, reinterpret_cast<LPBYTE>(&global), 0);
+    }
+  }
+  FreeLibrary(hLibrary);
+}
+
 }  // namespace
 
 std::u16string Setup_ProgramDirectory() {
@@ -97,7 +131,7 @@ std::u16string Setup_ProgramDirectory() {
   return cut == std::u16string::npos ? std::u16string() : dir.substr(0, cut);
 }
 
-bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error) {
+bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error, const char16_t *driverName) {
   AdministratorScope admin;
   if (driverDirectory.empty() || !Standin_SetPrinterDriverDirectory(driverDirectory.c_str())) {
     error = Failure("cannot use the driver directory '" + U8(driverDirectory) + "'", GetLastError());
@@ -113,7 +147,7 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
   dependents += u'\0';
   DRIVER_INFO_3W info = {};
   info.cVersion = SPOOLER_DRIVER_VERSION;
-  info.pName = const_cast<LPWSTR>(TAVLIN_DRIVER_NAME);
+  info.pName = const_cast<LPWSTR>(driverName);
   info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
   info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
   info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
@@ -132,7 +166,8 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     error = "a USB printer has no network address (--usb and --address exclude each other)";
     return false;
   }
-  if (!Setup_InstallDriver(driverDirectory, error)) return false;
+  const char16_t *driverName = setup.mono ? TAVLIN_MONO_DRIVER_NAME : TAVLIN_DRIVER_NAME;
+  if (!Setup_InstallDriver(driverDirectory, error, driverName)) return false;
   AdministratorScope admin;
   std::u16string port = setup.port;
   if (setup.usb) {
@@ -160,7 +195,7 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
   PRINTER_INFO_2W info = {};
   info.pPrinterName = const_cast<LPWSTR>(setup.name.c_str());
   info.pPortName = port.data();
-  info.pDriverName = const_cast<LPWSTR>(TAVLIN_DRIVER_NAME);
+  info.pDriverName = const_cast<LPWSTR>(driverName);
   info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
   info.pDatatype = const_cast<LPWSTR>(u"RAW");
   info.Priority = DEF_PRIORITY;
@@ -171,6 +206,7 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     error = Failure("cannot add printer '" + U8(setup.name) + "'", GetLastError());
     return false;
   }
+  StoreDriverDefault(h, setup.name);
   ClosePrinter(h);
   if (setup.makeDefault && !SetDefaultPrinterW(setup.name.c_str())) {
     error = Failure("cannot make '" + U8(setup.name) + "' the default printer", GetLastError());

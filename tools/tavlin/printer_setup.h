@@ -16,6 +16,9 @@
 // The driver every printer of the package uses, and the name of the printer
 // made for a first use.
 #define TAVLIN_DRIVER_NAME u"ZT7210 PCL XL"
+// The same files as a monochrome driver: a driver name ending in "Mono" gives
+// the monochrome defaults.
+#define TAVLIN_MONO_DRIVER_NAME u"ZT7210 PCL XL Mono"
 #define TAVLIN_DEFAULT_PRINTER_NAME u"ZT7210"
 // The model a USB printer reports.
 #define TAVLIN_USB_MODEL u"ZT7210"
@@ -26,6 +29,7 @@ struct PrinterSetup {
   std::u16string address;  // host name or IP address the port's monitor reports (empty: none)
   bool usb = false;        // a USB printer: the port is a USB printer port with its device
   bool makeDefault = false;
+  bool mono = false;       // a printer of the monochrome driver
 };
 
 struct PrinterListing {
@@ -37,11 +41,16 @@ struct PrinterListing {
 // the deliverables' folder.
 std::u16string Setup_ProgramDirectory();
 
-// Records the driver with its files in driverDirectory and makes that the
-// driver directory.
-bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error);
+// Records the driver (by default TAVLIN_DRIVER_NAME) with its files in
+// driverDirectory and makes that the driver directory.
+bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error,
+                         const char16_t *driverName = TAVLIN_DRIVER_NAME);
 
-// Adds a printer of the package's driver (installing the driver first).
+// Adds a printer of the package's driver (installing the driver first). As
+// the spooler does for a printer added without a DEVMODE, the printer's
+// default DEVMODE is then the driver's default (DrvConvertDevMode with
+// CDM_DRIVER_DEFAULT of the driver's configuration library); without that
+// library the printer has none.
 bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error);
 bool Setup_RemovePrinter(const std::u16string &name, std::string &error);
 // What the printer's port reports as its address; an empty address removes it.

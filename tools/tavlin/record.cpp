@@ -73,14 +73,6 @@ std::string FormatValue(const RecordMember &m, const BYTE *pRecord, size_t cbRec
   }
 }
 
-void PrintRecord(const RecordLayout &layout, const void *pRecord) {
-  const BYTE *p = static_cast<const BYTE *>(pRecord);
-  for (uint32_t i = 0; i < layout.cMembers; ++i) {
-    const RecordMember &m = layout.pMembers[i];
-    printf("%s = %s\n", m.szName, FormatValue(m, p, layout.cbRecord).c_str());
-  }
-}
-
 // Builds the library defaults (the default settings record and the default
 // device-option block) from a device description, as the user-interface
 // library does when it starts.
@@ -115,6 +107,14 @@ BOOL BuildDefaults(const std::string &xdtPath, std::string *pError) {
 
 }  // namespace
 
+void PrintRecordMembers(const RecordLayout &layout, const void *pRecord) {
+  const BYTE *p = static_cast<const BYTE *>(pRecord);
+  for (uint32_t i = 0; i < layout.cMembers; ++i) {
+    const RecordMember &m = layout.pMembers[i];
+    printf("%s = %s\n", m.szName, FormatValue(m, p, layout.cbRecord).c_str());
+  }
+}
+
 int Cmd_Record(const std::vector<std::string> &args) {
   std::string name, xdtPath;
   UINT codePage = 0;
@@ -143,13 +143,13 @@ int Cmd_Record(const std::vector<std::string> &args) {
   if (!BuildDefaults(xdtPath, &error)) return Fail(error);
 
   if (pLayout == &g_OemDevLayout) {
-    PrintRecord(*pLayout, &g_DefaultOemDev);
+    PrintRecordMembers(*pLayout, &g_DefaultOemDev);
   } else if (pLayout == &g_DevOptionLayout) {
-    PrintRecord(*pLayout, &g_DefaultDevOption);
+    PrintRecordMembers(*pLayout, &g_DefaultDevOption);
   } else {
     DevDMode devDMode;
     Dom_ResetDevDMode(&devDMode);
-    PrintRecord(*pLayout, &devDMode);
+    PrintRecordMembers(*pLayout, &devDMode);
   }
   return 0;
 }

@@ -1,0 +1,35 @@
+// A printer of this machine opened by name together with the printer
+// interface library of its driver (the driver's configuration file, loaded
+// from the driver directory as the spooler loads it), for the subcommands
+// that ask the driver about a printer.
+#pragma once
+
+#include <string>
+
+#include <win/windows.h>
+#include <win/winspool.h>
+
+class PrinterInterface {
+ public:
+  PrinterInterface() = default;
+  ~PrinterInterface();
+  PrinterInterface(const PrinterInterface &) = delete;
+  PrinterInterface &operator=(const PrinterInterface &) = delete;
+
+  // Opens the printer (UTF-8 name) and loads its driver's library. false
+  // with a one-line message.
+  bool Open(const std::string &printerName, std::string &error);
+  // An export of the library; null with a message when it is missing.
+  FARPROC Proc(const char *exportName, std::string &error) const;
+
+  HANDLE printer() const { return hPrinter_; }
+  LPWSTR name() { return name_.data(); }
+  const std::string &nameUtf8() const { return nameUtf8_; }
+
+ private:
+  HANDLE hPrinter_ = nullptr;
+  HMODULE hLibrary_ = nullptr;
+  std::u16string name_;
+  std::string nameUtf8_;
+  std::string libraryUtf8_;
+};

@@ -1,0 +1,179 @@
+// tavlin devmode and tavlin caps: a printer added by one run shows its
+// driver's default settings and capabilities in the next, a printer of the
+// monochrome driver its monochrome defaults; errors are one line.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <standin/strings.h>
+#include <win/windows.h>
+#include <win/winspool.h>
+
+#include "oemdev.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+struct Result {
+  int exitCode;
+  std::vector<std::string> out, err;
+};
+
+std::vector<std::string> Lines(const std::string &path) {
+  std::vector<std::string> lines;
+  FILE *f = fopen(path.c_str(), "r");
+  if (!f) return lines;
+  std::string line;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  fclose(f);
+  return lines;
+}
+
+// "name = value" lines as a map (a name seen twice keeps its first value).
+std::map<std::string, std::string> Members(const std::vector<std::string> &lines) {
+  std::map<std::string, std::string> members;
+  for (const std::string &l : lines) {
+    size_t eq = l.find(" = ");
+    if (eq != std::string::npos && l[0] != ' ') members.emplace(l.substr(0, eq), l.substr(eq + 3));
+  }
+  return members;
+}
+
+class TavlinDevmodeTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    // The settings come from the user-interface library beside the driver.
+    if (!std::filesystem::exists(TestBinDir() + "/TAVLIN_U.DLL"))
+      GTEST_SKIP() << "TAVLIN_U.DLL is not built: the driver has no settings to show";
+  }
+  Result Run(const std::string &args) {
+    const std::string out = HomeDir() + "/out.txt", err = HomeDir() + "/err.txt";
+    const std::string cmd = "TAVLIN_HOME='" + HomeDir() + "' '" + std::string(TAVLIN_PATH) + "' " + args + " >'" +
+                            out + "' 2>'" + err + "'";
+    int status = system(cmd.c_str());
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Lines(out), Lines(err)};
+  }
+};
+
+TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  Result r = Run("devmode P");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.err.empty());
+  auto dm = Members(r.out);
+  EXPECT_EQ(dm["dmDeviceName"], "\"P\"");
+  EXPECT_EQ(dm["dmSpecVersion"], "0x0401");
+  EXPECT_EQ(dm["dmDriverVersion"], "0x0100");
+  EXPECT_EQ(dm["dmSize"], "220");
+  EXPECT_EQ(dm["dmDriverExtra"], "10596");
+  EXPECT_EQ(dm["dmFields"], "0x02003F0F");
+  EXPECT_EQ(dm["dmPaperSize"], dm["nPaperSize"]);
+  EXPECT_EQ(dm["dmCopies"], dm["nCopies"]);
+  EXPECT_EQ(dm["dmPrintQuality"], dm["nResoH"]);
+  EXPECT_EQ(dm["szAppName"], "\"tavlin\"");
+  EXPECT_EQ(dm["nColorMode"], "0");
+  EXPECT_EQ(r.out.back(), "dwSignature = 0x28116119");
+
+  // The private record is the model's default record, as tavlin record
+  // prints it, but for what the printer interface and the user's locale set.
+  Result record = Run("record OEMDEV");
+  ASSERT_EQ(record.exitCode, 0);
+  const std::set<std::string> setLater = {"hPrinter", "byUnitInUserDefPaper", "byUnitOutUserDefPaper",
+                                          "byBindingUnit", "byPerfectBindingUnit", "byTABImageShiftUnit",
+                                          "szAppName", "nAppVersion", "dwCheckSum"};
+  size_t compared = 0;
+  for (const auto &[name, value] : Members(record.out)) {
+    if (setLater.count(name)) continue;
+    EXPECT_EQ(dm[name], value) << name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 500u);
+}
+
+TEST_F(TavlinDevmodeTest, APrinterOfTheMonochromeDriverGetsTheMonochromeDefaults) {
+  ASSERT_EQ(Run("printer add Colour").exitCode, 0);
+  ASSERT_EQ(Run("printer add Grey --mono").exitCode, 0);
+  Result list = Run("printer list");
+  EXPECT_EQ(list.out, (std::vector<std::string>{"Colour\tLPT1:\t-\tZT7210 PCL XL\tdefault",
+                                                 "Grey\tLPT1:\t-\tZT7210 PCL XL Mono"}));
+  EXPECT_EQ(Members(Run("devmode Colour").out)["nColorMode"], "0");
+  EXPECT_EQ(Members(Run("devmode Grey").out)["nColorMode"], "1");
+}
+
+TEST_F(TavlinDevmodeTest, AddingStoresTheDriversDefaultDevMode) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(h, 8, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(h, 8, buf.data(), needed, &needed));
+  const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_8W *>(buf.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  ASSERT_EQ(dm->dmSize, 220);
+  ASSERT_EQ(dm->dmDriverExtra, 10596);
+  EXPECT_TRUE(Odm_IsAcceptedRecord(reinterpret_cast<const OEMDEV *>(reinterpret_cast<const BYTE *>(dm) + 224)));
+  ClosePrinter(h);
+}
+
+TEST_F(TavlinDevmodeTest, CapabilitiesOfTheShippedModel) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  Result r = Run("caps P");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.err.empty());
+  auto caps = Members(r.out);
+  EXPECT_EQ(caps["fields"], "0x02003F0F");
+  EXPECT_EQ(caps["size"], "220");
+  EXPECT_EQ(caps["extra"], "10596");
+  EXPECT_EQ(caps["version"], "0x00000401");
+  EXPECT_EQ(caps["driver"], "0x00000100");
+  EXPECT_EQ(caps["papers"], "20");
+  EXPECT_EQ(caps["minextent"], "900 x 1480");
+  EXPECT_EQ(caps["maxextent"], "3200 x 12000");
+  EXPECT_EQ(caps["resolutions"], "2");
+  EXPECT_EQ(caps["copies"], "9999");
+  EXPECT_EQ(caps["collate"], "0");
+  EXPECT_EQ(caps["duplex"], "1");
+  EXPECT_EQ(caps["colordevice"], "1");
+  EXPECT_EQ(caps["nup"], "not answered");
+  std::set<std::string> lines(r.out.begin(), r.out.end());
+  for (const char *row : {"  9 \"A4 (210 x 297 mm)\" 2100 x 2970", "  1 \"Letter (8.5 x 11 in)\" 2159 x 2794",
+                          "  600 x 600", "  1200 x 1200", "  257 \"Plain\""})
+    EXPECT_TRUE(lines.count(row)) << row;
+}
+
+TEST_F(TavlinDevmodeTest, ErrorsAreOneLineWithANonZeroExit) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  for (const char *args : {"devmode", "devmode Nobody", "devmode P Q", "devmode --bogus", "caps", "caps Nobody",
+                           "caps P Q"}) {
+    Result r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args;
+    ASSERT_EQ(r.err.size(), 1u) << args;
+    EXPECT_EQ(r.err[0].rfind("tavlin: ", 0), 0u) << r.err[0];
+    EXPECT_TRUE(r.out.empty()) << args;
+  }
+  EXPECT_EQ(Run("devmode Nobody").err, std::vector<std::string>{"tavlin: cannot open printer 'Nobody': no such printer"});
+  for (const char *args : {"devmode --help", "caps --help"}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << args;
+    EXPECT_EQ(r.out.at(0).rfind("usage: tavlin ", 0), 0u) << args;
+  }
+}
+
+}  // namespace
