@@ -132,6 +132,10 @@ typedef void (*PFN_GetCompanyName)(LPWSTR pszBuffer, DWORD cchBuffer);
 // TAVLIN_R, null when it is not loaded.
 typedef HMODULE (*PFN_GetImgResInst)(void);
 
+// SetUIAesKeyInfo (printer handle with administer rights): gives the printer
+// new random key data for the credential cipher when its key id is 0.
+typedef BOOL (*PFN_SetUIAesKeyInfo)(HANDLE hPrinter);
+
 // SetEasySetPreset (printer name): installs the printer's first presets; 1
 // installed now or earlier, 0 failed. (Comes with the presets.)
 typedef int (*PFN_SetEasySetPreset)(LPCWSTR pszPrinterName);

@@ -101,4 +101,5 @@ DECLSPEC_EXPORT DWORD Prc_DeviceCapabilities(DEVMODEW *pDevMode, OEMDEV *pOemDev
 DECLSPEC_EXPORT DWORD Prc_GetDefaultInPaperKey(LPSTR pszBuffer, DWORD cbBuffer);
 DECLSPEC_EXPORT void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer);
 DECLSPEC_EXPORT HMODULE GetImgResInst(void);
+DECLSPEC_EXPORT BOOL SetUIAesKeyInfo(HANDLE hPrinter);
 }

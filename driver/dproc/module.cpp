@@ -3,6 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "auth_values.h"
+#include "crypt_text.h"
 #include "default_oemdev.h"
 #include "dproc.h"
 #include "module_path.h"
@@ -21,6 +23,7 @@ static_assert(std::is_same_v<decltype(&Prc_DeviceCapabilities), PFN_Prc_DeviceCa
 static_assert(std::is_same_v<decltype(&Prc_GetDefaultInPaperKey), PFN_Prc_GetDefaultInPaperKey>);
 static_assert(std::is_same_v<decltype(&GetCompanyName), PFN_GetCompanyName>);
 static_assert(std::is_same_v<decltype(&GetImgResInst), PFN_GetImgResInst>);
+static_assert(std::is_same_v<decltype(&SetUIAesKeyInfo), PFN_SetUIAesKeyInfo>);
 
 UiModule g_UiModule = {};
 
@@ -42,7 +45,9 @@ void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
   // (The display strings, option texts and message tables are loaded here
   // once the pages exist.)
   Reg_LoadCompanyName(pFile);
+  Crypt_ReadEncryptionSettings(pFile);
   g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
+  Auth_LoadMessages(pFile);
 }
 
 void Ui_LoadDeviceDataTables(HMODULE hModule) {
@@ -62,6 +67,7 @@ void Ui_FreeDeviceDataTables() {
   g_UiModule.pMediaTypeLists = nullptr;
   Dev_FreeDeviceOptions(g_pDeviceOptionTable);
   g_pDeviceOptionTable = nullptr;
+  Auth_FreeMessages();
 }
 
 void Ui_LoadDeviceLibrary(HMODULE hModule) {
@@ -132,3 +138,5 @@ void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer) {
 }
 
 HMODULE GetImgResInst(void) { return g_UiModule.hImgRes; }
+
+BOOL SetUIAesKeyInfo(HANDLE hPrinter) { return Crypt_SetUIAesKeyInfo(hPrinter); }

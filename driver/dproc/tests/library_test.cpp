@@ -30,6 +30,7 @@ struct UiExports {
   PFN_Prc_GetDefaultInPaperKey GetDefaultInPaperKey;
   PFN_GetCompanyName GetCompanyName;
   PFN_GetImgResInst GetImgResInst;
+  PFN_SetUIAesKeyInfo SetUIAesKeyInfo;
 
   explicit UiExports(HMODULE h) {
     Bind(h, "Prc_GetDriverVersion", GetDriverVersion);
@@ -43,6 +44,7 @@ struct UiExports {
     Bind(h, "Prc_GetDefaultInPaperKey", GetDefaultInPaperKey);
     Bind(h, "GetCompanyName", GetCompanyName);
     Bind(h, "GetImgResInst", GetImgResInst);
+    Bind(h, "SetUIAesKeyInfo", SetUIAesKeyInfo);
   }
   template <typename T>
   static void Bind(HMODULE h, const char *name, T &slot) {
@@ -118,6 +120,9 @@ TEST_F(UiLibraryTest, LoadsByItsWindowsPathAndServesItsSiblings) {
   DevOption option = {};
   ui.ResetDevOption(&option);
   EXPECT_EQ(option.nOptionCount, PrinterWide().Option.nOptionCount);
+  // The shipped model's credentials use a key of the key table (key id 6), so
+  // the printer gets no random key data of its own.
+  EXPECT_FALSE(ui.SetUIAesKeyInfo(hPrinter_));
   EXPECT_TRUE(FreeLibrary(h));
 }
 
