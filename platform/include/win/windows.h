@@ -8,3 +8,4 @@
 #include "winnls.h"
 #include "winsec.h"
 #include "winreg.h"
+#include "winuser.h"
