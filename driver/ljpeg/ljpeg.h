@@ -1,0 +1,152 @@
+// Internals of TAVLIN_J, the JPEG encoder library: the byte streams it reads
+// pixels from and writes the JPEG stream to, the per-call encoder state and
+// the stages of its pixel pipeline. Everything lives on the caller's stack
+// for one call; the library keeps no state of its own.
+#pragma once
+
+#include <win/windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jpeg_params.h"
+
+extern "C" DECLSPEC_EXPORT WORD Jpeg_EncodeStart(JpegEncodeParams *pParams, BYTE bMode);
+
+// ---------------------------------------------------------------------------
+// Byte streams
+
+struct JpegStream;
+
+// The operations of a stream; a null slot is an operation the stream does not
+// offer.
+struct JpegStreamOps {
+  void (*SetReadOrder)(JpegStream *pStream, int nLsbFirst);   // 1 = least significant byte first
+  void (*SetWriteOrder)(JpegStream *pStream, int nLsbFirst);  // 1 = least significant byte first
+  uint64_t (*Tell)(const JpegStream *pStream);
+  BOOL (*Seek)(JpegStream *pStream, int64_t nOffset, int nOrigin);  // origin 0 start, 1 current, 2 end
+  BOOL (*ReadByte)(JpegStream *pStream, BYTE *pb);
+  BOOL (*WriteByte)(JpegStream *pStream, BYTE b);
+  BOOL (*WriteWord)(JpegStream *pStream, WORD w);
+  BOOL (*FlushBits)(JpegStream *pStream);
+  // Appends a piece of bytes already stuffed by the entropy coder, all or
+  // nothing.
+  BOOL (*Append)(JpegStream *pStream, const BYTE *pb, size_t cb);
+};
+
+// A memory stream over a caller buffer, or a counting stream that stores
+// nothing. Positions are 64-bit so that a count can never wrap.
+struct JpegStream {
+  const BYTE *pIn;     // memory stream read from
+  BYTE *pOut;          // memory stream written to
+  uint64_t cbSize;     // capacity of a memory stream
+  uint64_t nPos;       // current position
+  uint64_t nHigh;      // counting stream: the furthest position reached
+  uint32_t dwBits;     // pending bits of the entropy coder, in the low nBits bits
+  int nBits;           // number of pending bits, 0 to 7 between pieces
+  int nReadLsbFirst;
+  int nWriteLsbFirst;
+  WORD *pwResult;      // the call's result code: a failed bound adds JPEG_FLAG_BOUND
+  const JpegStreamOps *pOps;
+};
+
+// A memory stream reading from pIn or writing to pOut, bounded by cb.
+void Jpeg_OpenMemoryStream(JpegStream *pStream, const BYTE *pIn, BYTE *pOut, uint64_t cb, WORD *pwResult);
+// A counting stream.
+void Jpeg_OpenCountingStream(JpegStream *pStream, WORD *pwResult);
+// The length of what was written: the position of a memory stream, the
+// furthest position of a counting stream.
+uint64_t Jpeg_StreamLength(const JpegStream *pStream);
+
+// ---------------------------------------------------------------------------
+// Tables
+
+// Code table of one DC or AC table, indexed by symbol: length 0 means the
+// symbol has no code.
+struct JpegCodeTable {
+  BYTE abLength[256];
+  WORD awCode[256];
+};
+
+// Counts of codes per length 1..16 and the symbols, as a DHT entry holds them.
+struct JpegHuffmanSpec {
+  BYTE abCounts[16];
+  const BYTE *pbSymbols;
+  int nSymbols;
+};
+
+// Quantisation table: its id and the divisors (8 x the DQT entry) in natural
+// order.
+struct JpegQuantTable {
+  BYTE bId;
+  WORD awDivisor[64];
+};
+
+extern const BYTE g_abJpegZigzag[64];  // natural index of each zig-zag position
+extern const JpegHuffmanSpec g_aJpegHuffmanSpecs[4];  // luminance DC, luminance AC, chrominance DC, chrominance AC
+
+// Derives a code table from a table's counts and symbols.
+void Jpeg_BuildCodeTable(const JpegHuffmanSpec *pSpec, JpegCodeTable *pTable);
+// The DQT entry at natural position i of table 0 (luminance) or 1 (chrominance) at a quality 1..100.
+BYTE Jpeg_QuantEntry(int nTable, int i, int nQuality);
+void Jpeg_BuildQuantTable(int nTable, int nQuality, JpegQuantTable *pTable);
+
+// ---------------------------------------------------------------------------
+// Encoder state and pipeline
+
+struct JpegEncoder;
+
+// Reads n pixels of one image line that starts at byte nOffset of the input
+// and stores them converted at the start of the three plane rows (only the
+// first for grey).
+typedef BOOL (*JpegRowFetch)(JpegEncoder *pEnc, uint64_t nOffset, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
+// Splits the MCU's sample planes into its 8 x 8 blocks in coding order.
+typedef void (*JpegSubsample)(JpegEncoder *pEnc);
+
+struct JpegComponent {
+  BYTE bId;          // 1, 2, 3
+  BYTE bH, bV;       // sampling factors
+  int16_t nDcPred;   // DC predictor
+  const JpegCodeTable *pDc;
+  const JpegCodeTable *pAc;
+  const JpegQuantTable *pQuant;
+};
+
+enum { JPEG_PLANE = 16 };  // row length of a sample plane
+
+struct JpegEncoder {
+  BOOL fWrite;                 // encode pass (memory output) or size pass (counting)
+  uint32_t nWidth, nHeight;
+  uint64_t nPitch;             // DWORD-aligned row length of the input
+  uint32_t nBytesPerPixel;     // 1, 2, 3, 4
+  uint32_t nMcuWidth, nMcuHeight;
+  uint32_t nMcusPerRow;
+  uint64_t nMcuTotal, nMcuNext;
+  int nComponents;
+  JpegComponent aComp[3];
+  JpegRowFetch pfnFetch;
+  JpegSubsample pfnSubsample;
+  JpegStream *pIn;
+  JpegStream *pOut;
+  BYTE abPlane[3][JPEG_PLANE][JPEG_PLANE];  // Y (or grey), Cb, Cr of one MCU
+  BYTE abBlock[6][64];                      // the MCU's blocks in coding order
+  int nBlocks;
+};
+
+// Converts one pixel to Y, Cb, Cr.
+void Jpeg_RgbToYcc(int r, int g, int b, BYTE *pY, BYTE *pCb, BYTE *pCr);
+// The row fetch for a bit count and colour order; null for other bit counts.
+JpegRowFetch Jpeg_SelectRowFetch(int nBitCount, BYTE bColorOrder);
+// The subsampling for the MCU of a grey image (fGrey) or a sampling mode.
+JpegSubsample Jpeg_SelectSubsample(BOOL fGrey, BYTE bSampling);
+
+// Fills the sample planes of the next MCU; FALSE when a read passes the input.
+BOOL Jpeg_FetchMcu(JpegEncoder *pEnc);
+// Forward DCT of one block: 64 coefficients scaled by 8, natural order.
+void Jpeg_ForwardDct(const BYTE *pbBlock, int32_t *plCoef);
+// Quantises 64 coefficients by a table's divisors, natural order.
+void Jpeg_Quantize(const int32_t *plCoef, const JpegQuantTable *pTable, int16_t *pnOut);
+// Codes one block of quantised coefficients into the output stream's bits.
+BOOL Jpeg_EncodeBlock(JpegStream *pOut, JpegComponent *pComp, const int16_t *pnCoef);
+// Runs the MCU loop from the first MCU to the last and flushes the bits.
+BOOL Jpeg_EncodeScan(JpegEncoder *pEnc);
