@@ -160,7 +160,7 @@ DWORD Reg_GetTokenSidText(HANDLE hToken, LPWSTR pszText, DWORD *pcchText) {
   return dwResult;
 }
 
-DWORD Reg_CreateUserKey(void *, void *, LPCWSTR pszSubKey, HKEY *phKey) {
+DWORD Reg_OpenUserKey(BOOL bCreate, LPCWSTR pszSubKey, HKEY *phKey) {
   if (!phKey) return ERROR_INVALID_PARAMETER;
   *phKey = nullptr;
   LPCWSTR pszSub = pszSubKey ? pszSubKey : u"";
@@ -190,9 +190,12 @@ DWORD Reg_CreateUserKey(void *, void *, LPCWSTR pszSubKey, HKEY *phKey) {
     }
     CloseHandle(hToken);
   }
+  if (!bCreate) return DWORD(RegOpenKeyExW(hRoot, path.c_str(), 0, KEY_ALL_ACCESS, phKey));
   return DWORD(RegCreateKeyExW(hRoot, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                phKey, nullptr));
 }
+
+DWORD Reg_CreateUserKey(void *, void *, LPCWSTR pszSubKey, HKEY *phKey) { return Reg_OpenUserKey(TRUE, pszSubKey, phKey); }
 
 namespace {
 

@@ -54,6 +54,11 @@ BOOL Reg_ConvertSidText(PSID pSid, LPWSTR *ppszText, LPWSTR pszWork);
 // ERROR_INVALID_PARAMETER for a null phKey.
 DWORD Reg_CreateUserKey(void *pReserved1, void *pReserved2, LPCWSTR pszSubKey, HKEY *phKey);
 
+// The same key opened rather than created when bCreate is 0: an existing key
+// is opened (KEY_ALL_ACCESS) and none is made; a missing key returns the
+// registry's error. With a nonzero bCreate it is Reg_CreateUserKey.
+DWORD Reg_OpenUserKey(BOOL bCreate, LPCWSTR pszSubKey, HKEY *phKey);
+
 // The path "Software\<company>\<driver>\<printer>" of the printer's per-user
 // key into pszPath (260 units), with the driver name of the printer's driver
 // information and the printer name of its printer information as they come (a

@@ -24,8 +24,6 @@ BOOL OpenPrinterByName(LPCWSTR pszPrinterName, HANDLE *phPrinter) {
   return pszPrinterName && pszPrinterName[0] && OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), phPrinter, nullptr);
 }
 
-BOOL IsPortrait(int nOrientation) { return nOrientation == DMORIENT_PORTRAIT; }
-
 // dmDuplex by the rule of a record whose binding is told by
 // Page_IsDuplexVertical; bMusenToji counts when bUseAdhesive is set.
 short DuplexFor(const DeviceModel *pModel, const OEMDEV *pRecord, BOOL bUseAdhesive) {
@@ -161,14 +159,7 @@ int Dmd_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LP
 }
 
 int Odm_SetDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord) {
-  const int d = pRecord->nDuplex;
-  if (d == 1) return StoreDuplex(pDevMode, DMDUP_SIMPLEX);
-  if (d == 3 || pRecord->bMusenToji) return StoreDuplex(pDevMode, DMDUP_VERTICAL);
-  if (d == 2)
-    return StoreDuplex(pDevMode, Page_IsDuplexVertical(g_pDeviceModel, pRecord->nOrientation, pRecord)
-                                     ? DMDUP_VERTICAL
-                                     : DMDUP_HORIZONTAL);
-  return 0;
+  return Odm_SetDmDuplexFor(g_pDeviceModel, pDevMode, pRecord);
 }
 
 int Odm_UpdateDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord, BOOL bUseDefault, const OEMDEV *pDefault) {
@@ -179,56 +170,7 @@ int Odm_UpdateDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord, BOOL bUseDefau
 }
 
 int Odm_MapDuplexToAutoBinding(OEMDEV *pRecord, const DEVMODEW *pSource) {
-  int nChanged = 0;
-  if (pRecord->nDuplex != 2) {
-    pRecord->nDuplex = 2;
-    nChanged = 1;
-  }
-  if (pRecord->nBinding != BINDING_AUTO) return nChanged;
-  const DeviceModel *pModel = g_pDeviceModel;
-  int nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, pRecord->nOutPaperSize);
-  int nAuto = Page_GetAutoBindingPosition(
-      pModel, nPaper, Page_GetEffectiveOrientation(pModel, pRecord->nOrientation, pRecord), pRecord);
-
-  int n = pRecord->nNup;
-  if (n == 7 || n == 8 || n == 9) n = 0;
-  BOOL bTurned;
-  if (pRecord->bNup == 0 || (pRecord->bNup == 1 && (n == 2 || n == 4 || n == 5)))
-    bTurned = pRecord->bLayout != 0;
-  else if (pRecord->bNup == 1 && (n == 1 || n == 3))
-    bTurned = pRecord->bLayout == 0;
-  else
-    return nChanged;
-
-  const int nSourceOrientation = pSource->dmOrientation;
-  if (nSourceOrientation != DMORIENT_PORTRAIT && nSourceOrientation != DMORIENT_LANDSCAPE) return nChanged;
-  const BOOL bLongEdge = pSource->dmDuplex == DMDUP_VERTICAL;
-  int nAsked = (bLongEdge == IsPortrait(nSourceOrientation)) ? BINDING_LEFT : BINDING_TOP;
-  if (bTurned) nAsked = nAsked == BINDING_LEFT ? BINDING_TOP : BINDING_LEFT;
-  if (nAuto != nAsked) {
-    pRecord->nBinding = static_cast<uint8_t>(nAsked);
-    nChanged = 1;
-  }
-  return nChanged;
-}
-
-int Odm_MapDuplexToBindingEdge(OEMDEV *pRecord, int nDuplex) {
-  if (nDuplex != DMDUP_VERTICAL && nDuplex != DMDUP_HORIZONTAL) return 0;
-  const int n = Page_GetNupIndex(pRecord);
-  if (n >= 6) return 0;
-  const BOOL bTurned = n == 1 || n == 3;
-  const BOOL bPortrait = IsPortrait(pRecord->nOrientation);
-  // The first code of the pair: long edge {0, 1} portrait / {2, 3}
-  // landscape sheet, short edge {6, 7} portrait / {4, 5} landscape sheet.
-  const BOOL bPortraitSheet = bPortrait != bTurned;
-  uint8_t nFirst;
-  if (nDuplex == DMDUP_VERTICAL)
-    nFirst = bPortraitSheet ? 0 : 2;
-  else
-    nFirst = bPortraitSheet ? 6 : 4;
-  if (pRecord->nBinding == nFirst || pRecord->nBinding == nFirst + 1) return 0;
-  pRecord->nBinding = nFirst;
-  return 1;
+  return Odm_MapDuplexToAutoBindingFor(g_pDeviceModel, pRecord, pSource);
 }
 
 int Dmd_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, const DevDMode *pDevDMode, LONG_PTR,

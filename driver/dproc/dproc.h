@@ -7,6 +7,7 @@
 
 #include "ddproc_exports.h"
 #include "devdmode.h"
+#include "duplex_rules.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "oemdev.h"
@@ -74,9 +75,7 @@ int Odm_UpdateDmDuplex(DEVMODEW *pDevMode, const OEMDEV *pRecord, BOOL bUseDefau
 // binding resolved to the edge the source DEVMODE's duplex direction asks
 // for; 1 when nDuplex or nBinding changed.
 int Odm_MapDuplexToAutoBinding(OEMDEV *pRecord, const DEVMODEW *pSource);
-// Four-edge binding models: nBinding into the pair the DEVMODE duplex value
-// (1, 2 or 3) asks for; 1 when it changed.
-int Odm_MapDuplexToBindingEdge(OEMDEV *pRecord, int nDuplex);
+// Four-edge binding models: Odm_MapDuplexToBindingEdge of duplex_rules.h.
 
 // The language tag of the model's language ("EN-US", or the identifier in
 // four upper-case hexadecimal digits), in a module-wide buffer.

@@ -1,0 +1,34 @@
+// How a DEVMODE's duplex value and a settings record's duplex and binding
+// agree: dmDuplex written from the record, and the record's binding moved to
+// the edge an application's duplex value asks for. The user-interface library
+// applies them to its own model, the rendering library to its shared model.
+#pragma once
+
+#include <win/windows.h>
+#include <win/wingdi.h>
+
+#include "device_model.h"
+#include "oemdev.h"
+
+// dmDuplex from the record: nDuplex 1 gives DMDUP_SIMPLEX; 3 (booklet) or a
+// set bMusenToji gives DMDUP_VERTICAL; 2 gives DMDUP_VERTICAL when the
+// binding means long-edge duplex for the record's orientation
+// (Page_IsDuplexVertical of the model), else DMDUP_HORIZONTAL; any other
+// nDuplex leaves dmDuplex. 1 when dmDuplex changed.
+int Odm_SetDmDuplexFor(const DeviceModel *pModel, DEVMODEW *pDevMode, const OEMDEV *pRecord);
+
+// Models without four-edge binding: nDuplex := 2, and an automatic binding
+// (14) resolved against the source DEVMODE's dmDuplex and dmOrientation: the
+// edge the source asks for (15 left or 17 top, swapped for a sheet that
+// 2-up, 6-up or the combination layout turns) replaces 14 when the automatic
+// position of the effective output paper is the other edge. Layouts other
+// than none, 2-, 4-, 6-, 9- and 16-up, and source orientations other than 1
+// and 2, leave the binding. 1 when nDuplex or nBinding changed.
+int Odm_MapDuplexToAutoBindingFor(const DeviceModel *pModel, OEMDEV *pRecord, const DEVMODEW *pSource);
+
+// Four-edge binding models: nBinding into the pair that the DEVMODE duplex
+// value (1, 2 or 3) asks for: {0, 1} long edge and {6, 7} short edge on a
+// portrait sheet, {2, 3} long edge and {4, 5} short edge on a landscape sheet
+// (2-up and 6-up turn the sheet); the pair's first code when nBinding is not
+// already in it. 1 when it changed.
+int Odm_MapDuplexToBindingEdge(OEMDEV *pRecord, int nDuplex);
