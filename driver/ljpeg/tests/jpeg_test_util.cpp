@@ -21,7 +21,8 @@ RgbImage MakePicture(uint32_t width, uint32_t height) {
       uint8_t *p = &img.rgb[3 * (static_cast<size_t>(y) * width + x)];
       p[0] = static_cast<uint8_t>(30 + 190 * x / (width > 1 ? width - 1 : 1));
       p[1] = static_cast<uint8_t>(128 + 60 * std::sin(x / 11.0 + y / 5.0));
-      p[2] = static_cast<uint8_t>(220 - (20 * y) % 200);
+      uint32_t fold = y % 20 < 10 ? y % 20 : 20 - y % 20;  // 0 to 10 and back
+      p[2] = static_cast<uint8_t>(220 - 20 * fold);
     }
   }
   return img;
