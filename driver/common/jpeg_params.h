@@ -47,7 +47,9 @@ enum : uint8_t {
 };
 
 // bColorOrder: 1 when the first byte of a pixel (or, at 16 bits, bits 0-4) is
-// blue, the order of a Windows bitmap; any other value means red first.
+// blue, the order of a Windows bitmap; any other value means red first. The
+// rendering core passes 1 for 16-bit sources and for rows its colour
+// translation marks as lying blue first, else 0.
 enum : uint8_t {
   JPEG_ORDER_RED_FIRST = 0,
   JPEG_ORDER_BLUE_FIRST = 1,
