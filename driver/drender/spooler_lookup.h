@@ -9,6 +9,8 @@
 #include <win/winreg.h>
 #include <win/winspool.h>
 
+#include "user_key.h"
+
 // Items of the printer's PRINTER_INFO_2 that Reg_GetPrinterInfoItem copies.
 #define PRINTER_ITEM_DRIVER_NAME 0      // pDriverName, text
 #define PRINTER_ITEM_PRINT_PROCESSOR 4  // pPrintProcessor, text
@@ -21,13 +23,9 @@
 #define REG_JOB_KEY_NAME_CCH 260  // what the callers give for a printer key name
 #define REG_COMPUTER_NAME_CCH 16  // the local computer name: 15 characters and a terminator
 
-// Creates (bCreate nonzero) or opens (bCreate 0, nothing is created) the
-// per-user key pszSubKey (null or empty: the user's root key) below the hive
-// of the user whose token the calling thread carries, else the process's
-// user; HKEY_CURRENT_USER when no SID can be had. KEY_ALL_ACCESS. Returns the
-// registry's result (0 success), ERROR_INVALID_PARAMETER for a null phKey.
-// Callers treat any nonzero result as no key.
-DWORD Reg_OpenUserKey(BOOL bCreate, LPCWSTR pszSubKey, HKEY *phKey);
+// The per-user key of the user the calling thread runs for is opened with
+// Reg_OpenUserKey of user_key.h: created with a nonzero flag (the job's
+// per-user values), opened only with 0 (the overlay form lookup).
 
 // The printer's name as the per-user key of a spooler job spells it: the
 // machine that submitted the job is read from the job (JOB_INFO_1
