@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,25 @@ RgbImage MakeNoise(uint32_t width, uint32_t height, uint32_t seed, bool fGrey) {
       img.rgb[i + c] = static_cast<uint8_t>(s >> 16);
     }
     if (fGrey) img.rgb[i + 1] = img.rgb[i + 2] = img.rgb[i];
+  }
+  return img;
+}
+
+RgbImage MakeBasisPatterns() {
+  RgbImage img;
+  img.width = 512;
+  img.height = 8;
+  img.rgb.resize(3 * 512 * 8);
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 512; ++x) {
+      int u = (x / 8) % 8, v = x / 64;
+      double basis =
+          std::cos((2 * (x % 8) + 1) * u * std::numbers::pi / 16) * std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+      uint8_t *p = &img.rgb[3 * (y * 512 + x)];
+      p[0] = basis >= 0 ? 255 : 0;
+      p[1] = 0;
+      p[2] = static_cast<uint8_t>(255 - p[0]);
+    }
   }
   return img;
 }

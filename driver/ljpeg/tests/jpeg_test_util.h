@@ -25,6 +25,11 @@ RgbImage MakePicture(uint32_t width, uint32_t height);
 // Noise of a seed, grey in every channel when fGrey.
 RgbImage MakeNoise(uint32_t width, uint32_t height, uint32_t seed, bool fGrey);
 
+// 64 blocks side by side, block (u, v) holding 0 or 255 by the sign of the
+// DCT basis function (u, v): the largest coefficient each position can reach.
+// Red carries the pattern, green is 0 and blue its inverse.
+RgbImage MakeBasisPatterns();
+
 // The encoder's input: DWORD-aligned rows, bottom row first. 8 bits take the
 // red byte as grey; 16 bits pack 5-5-5 (first value in bits 0-4); the colour
 // order puts blue or red first.

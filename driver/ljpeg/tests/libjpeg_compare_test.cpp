@@ -32,18 +32,22 @@ TEST(JpegAgainstLibjpeg, TablesEqualLibjpegsAtEveryQuality) {
 }
 
 TEST(JpegAgainstLibjpeg, GreyScanBytesEqualLibjpegs) {
+  enum Content { kPicture, kNoise, kBasis };
   struct Case {
     uint32_t width, height;
-    bool noise;
+    Content content;
   } cases[] = {
-      {1, 1, false},  {17, 1, false},  {1280, 1, false}, {1, 10, false}, {17, 10, false},
-      {1280, 10, false}, {1, 1, true}, {17, 10, true}, {64, 48, true},   {300, 17, true},
+      {1, 1, kPicture},    {17, 1, kPicture}, {1280, 1, kPicture}, {1, 10, kPicture},  {17, 10, kPicture},
+      {1280, 10, kPicture}, {1, 1, kNoise},   {17, 10, kNoise},    {64, 48, kNoise},   {300, 17, kNoise},
+      {512, 8, kBasis},
   };
   for (const Case &c : cases) {
     for (int quality : kQualities) {
-      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.noise ? " noise" : " picture")
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", content " << c.content
                                       << ", quality " << quality);
-      RgbImage img = c.noise ? MakeNoise(c.width, c.height, c.width + quality, true) : MakePicture(c.width, c.height);
+      RgbImage img = c.content == kNoise   ? MakeNoise(c.width, c.height, c.width + quality, true)
+                     : c.content == kBasis ? MakeBasisPatterns()
+                                           : MakePicture(c.width, c.height);
       EncodeResult ours = EncodeTwoPass(PackBottomUp(img, 8, 0), c.width, c.height, 8, quality, 0, 0);
       ParsedStream mine = ParseStream(ours.stream);
       ParsedStream theirs = ParseStream(EncodeWithLibjpeg(img, true, quality));

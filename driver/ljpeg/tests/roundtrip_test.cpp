@@ -49,21 +49,25 @@ TEST(JpegRoundTrip, LibjpegDecodesEveryFormatAndSizeUpright) {
   }
 }
 
-// Noise at the extremes of quality: codes of every length, runs of sixteen
-// zeros, blocks with and without an end-of-block code, stuffed bytes.
-TEST(JpegRoundTrip, NoiseAtEveryQualityDecodesWithoutWarnings) {
+// Noise and the largest coefficients at the extremes of quality: codes of
+// every length, runs of sixteen zeros, blocks with and without an
+// end-of-block code, stuffed bytes.
+TEST(JpegRoundTrip, NoiseAndExtremesAtEveryQualityDecodeWithoutWarnings) {
   constexpr int kQualities[] = {1, 2, 25, 50, 75, 100};
   for (int bitCount : {8, 24}) {
     for (int quality : kQualities) {
-      SCOPED_TRACE(testing::Message() << bitCount << " bpp, quality " << quality);
-      RgbImage img = MakeNoise(40, 24, static_cast<uint32_t>(quality), bitCount == 8);
-      EncodeResult r = EncodeTwoPass(PackBottomUp(img, bitCount, 1), 40, 24, bitCount, quality, 0, 1);
-      ASSERT_EQ(r.encodeCode, 0);
-      Decoded dec = DecodeWithLibjpeg(r.stream);
-      ASSERT_TRUE(dec.ok) << dec.message;
-      EXPECT_EQ(dec.warnings, 0) << dec.message;
-      if (quality == 100 && bitCount == 8) {
-        EXPECT_GE(Psnr(dec, img), 45);
+      for (bool basis : {false, true}) {
+        SCOPED_TRACE(testing::Message() << bitCount << " bpp, quality " << quality
+                                        << (basis ? ", basis patterns" : ", noise"));
+        RgbImage img = basis ? MakeBasisPatterns() : MakeNoise(40, 24, static_cast<uint32_t>(quality), bitCount == 8);
+        EncodeResult r = EncodeTwoPass(PackBottomUp(img, bitCount, 1), img.width, img.height, bitCount, quality, 2, 1);
+        ASSERT_EQ(r.encodeCode, 0);
+        Decoded dec = DecodeWithLibjpeg(r.stream);
+        ASSERT_TRUE(dec.ok) << dec.message;
+        EXPECT_EQ(dec.warnings, 0) << dec.message;
+        if (quality == 100 && bitCount == 8 && !basis) {
+          EXPECT_GE(Psnr(dec, img), 45);
+        }
       }
     }
   }
