@@ -166,3 +166,56 @@ typedef BOOL (*PFN_DevQueryPrint)(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *p
 typedef BOOL (*PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO pDQPInfo);
 typedef BOOL (*PFN_DrvQueryColorProfile)(HANDLE hPrinter, PDEVMODEW pdevmode, ULONG ulQueryMode,
                                          VOID *pvProfileData, ULONG *pcbProfileData, FLONG *pflProfileData);
+
+// ---------------------------------------------------------------------------
+// Document events: GDI calls the configuration library's DrvDocumentEvent
+// around the life of a printer device context
+// ---------------------------------------------------------------------------
+#define DOCUMENTEVENT_EVENT(iEsc) (LOWORD(iEsc))
+#define DOCUMENTEVENT_FIRST 1
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTDOCPRE 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ENDDOCPRE 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_QUERYFILTER 14
+#define DOCUMENTEVENT_LAST 15
+#define DOCUMENTEVENT_SPOOLED 0x10000
+
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_FAILURE (-1)
+
+// What DOCUMENTEVENT_CREATEDCPRE receives in pvIn. The event may answer a
+// DEVMODE to use instead of pdm through pvOut (a PDEVMODEW); the
+// DOCUMENTEVENT_CREATEDCPOST that follows gets, in pvIn, a pointer to that
+// DEVMODE pointer (null when the device context could not be made).
+typedef struct _DOCEVENT_CREATEDCPRE {
+  PWSTR pszDriver;
+  PWSTR pszDevice;
+  PDEVMODEW pdm;
+  BOOL bIC;
+} DOCEVENT_CREATEDCPRE, *PDCEVENT_CREATEDCPRE;
+static_assert(sizeof(DOCEVENT_CREATEDCPRE) == 32 && offsetof(DOCEVENT_CREATEDCPRE, bIC) == 24);
+
+// What DOCUMENTEVENT_ESCAPE receives in pvIn; pvOut and cbOut are the
+// escape's output buffer.
+typedef struct _DOCEVENT_ESCAPE {
+  int iEscape;
+  int cjInput;
+  PVOID pvInData;
+} DOCEVENT_ESCAPE, *PDOCEVENT_ESCAPE;
+static_assert(sizeof(DOCEVENT_ESCAPE) == 16 && offsetof(DOCEVENT_ESCAPE, pvInData) == 8);
+
+typedef int (*PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                    PVOID pvOut);

@@ -397,3 +397,209 @@ WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc);
 // it released the context and 0 otherwise.
 WINAPI_EXPORT HDC WINAPI GetDC(HWND hWnd);
 WINAPI_EXPORT int WINAPI ReleaseDC(HWND hWnd, HDC hdc);
+
+// ---- printer device contexts ------------------------------------------------
+//
+// A printer's device context: CreateDCW with the name of a printer of the
+// spooler enables the printer's driver for it (the printer interface's
+// document events, then the rendering library's device, device completion
+// and surface); CreateICW does the same without a surface, for queries only.
+// CreateDCW(L"DISPLAY", ...) gives a context of the screen, as GetDC(null)
+// but deleted with DeleteDC. DeleteDC ends an open document as AbortDoc does,
+// then disables the surface and the device.
+
+typedef struct _DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;    // null: the printer's port
+  LPCWSTR lpszDatatype;  // null: the printer's data type
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8);
+static_assert(offsetof(DOCINFOW, lpszDatatype) == 24 && offsetof(DOCINFOW, fwType) == 32);
+
+#define DI_APPBANDING 0x00000001
+#define DI_ROPS_READ_DESTINATION 0x00000002
+
+// Results of the document functions.
+#define SP_NOTREPORTED 0x4000
+#define SP_ERROR (-1)
+#define SP_APPABORT (-2)
+#define SP_USERABORT (-3)
+#define SP_OUTOFDISK (-4)
+#define SP_OUTOFMEMORY (-5)
+
+// Escapes every printer driver knows (ExtEscape codes).
+#define NEWFRAME 1
+#define ABORTDOC 2
+#define NEXTBAND 3
+#define SETCOLORTABLE 4
+#define GETCOLORTABLE 5
+#define FLUSHOUTPUT 6
+#define DRAFTMODE 7
+#define QUERYESCSUPPORT 8
+#define SETABORTPROC 9
+#define STARTDOC 10
+#define ENDDOC 11
+#define GETPHYSPAGESIZE 12
+#define GETPRINTINGOFFSET 13
+#define GETSCALINGFACTOR 14
+#define SETCOPYCOUNT 17
+#define PASSTHROUGH 19
+#define GETTECHNOLOGY 20
+
+// GetDeviceCaps indexes.
+#define DRIVERVERSION 0
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMBRUSHES 16
+#define NUMPENS 18
+#define NUMMARKERS 20
+#define NUMFONTS 22
+#define NUMCOLORS 24
+#define PDEVICESIZE 26
+#define CURVECAPS 28
+#define LINECAPS 30
+#define POLYGONALCAPS 32
+#define TEXTCAPS 34
+#define CLIPCAPS 36
+#define RASTERCAPS 38
+#define ASPECTX 40
+#define ASPECTY 42
+#define ASPECTXY 44
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define SIZEPALETTE 104
+#define NUMRESERVED 106
+#define COLORRES 108
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#define SCALINGFACTORX 114
+#define SCALINGFACTORY 115
+#define VREFRESH 116
+#define DESKTOPVERTRES 117
+#define DESKTOPHORZRES 118
+#define BLTALIGNMENT 119
+#define SHADEBLENDCAPS 120
+#define COLORMGMTCAPS 121
+
+// TECHNOLOGY values.
+#define DT_PLOTTER 0
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define DT_RASCAMERA 3
+#define DT_CHARSTREAM 4
+#define DT_METAFILE 5
+#define DT_DISPFILE 6
+
+// CURVECAPS, LINECAPS and POLYGONALCAPS: what GDI draws on any device.
+#define CC_NONE 0
+#define CC_CIRCLES 1
+#define CC_PIE 2
+#define CC_CHORD 4
+#define CC_ELLIPSES 8
+#define CC_WIDE 16
+#define CC_STYLED 32
+#define CC_WIDESTYLED 64
+#define CC_INTERIORS 128
+#define CC_ROUNDRECT 256
+#define LC_NONE 0
+#define LC_POLYLINE 2
+#define LC_MARKER 4
+#define LC_POLYMARKER 8
+#define LC_WIDE 16
+#define LC_STYLED 32
+#define LC_WIDESTYLED 64
+#define LC_INTERIORS 128
+#define PC_NONE 0
+#define PC_POLYGON 1
+#define PC_RECTANGLE 2
+#define PC_WINDPOLYGON 4
+#define PC_TRAPEZOID 4
+#define PC_SCANLINE 8
+#define PC_WIDE 16
+#define PC_STYLED 32
+#define PC_WIDESTYLED 64
+#define PC_INTERIORS 128
+#define PC_POLYPOLYGON 256
+#define PC_PATHS 512
+#define CP_NONE 0
+#define CP_RECTANGLE 1
+#define CP_REGION 2
+
+// TEXTCAPS bits.
+#define TC_OP_CHARACTER 0x00000001
+#define TC_OP_STROKE 0x00000002
+#define TC_CP_STROKE 0x00000004
+#define TC_CR_90 0x00000008
+#define TC_CR_ANY 0x00000010
+#define TC_SF_X_YINDEP 0x00000020
+#define TC_SA_DOUBLE 0x00000040
+#define TC_SA_INTEGER 0x00000080
+#define TC_SA_CONTIN 0x00000100
+#define TC_EA_DOUBLE 0x00000200
+#define TC_IA_ABLE 0x00000400
+#define TC_UA_ABLE 0x00000800
+#define TC_SO_ABLE 0x00001000
+#define TC_RA_ABLE 0x00002000
+#define TC_VA_ABLE 0x00004000
+#define TC_RESERVED 0x00008000
+#define TC_SCROLLBLT 0x00010000
+
+// RASTERCAPS bits.
+#define RC_BITBLT 1
+#define RC_BANDING 2
+#define RC_SCALING 4
+#define RC_BITMAP64 8
+#define RC_GDI20_OUTPUT 0x0010
+#define RC_GDI20_STATE 0x0020
+#define RC_SAVEBITMAP 0x0040
+#define RC_DI_BITMAP 0x0080
+#define RC_PALETTE 0x0100
+#define RC_DIBTODEV 0x0200
+#define RC_BIGFONT 0x0400
+#define RC_STRETCHBLT 0x0800
+#define RC_FLOODFILL 0x1000
+#define RC_STRETCHDIB 0x2000
+#define RC_OP_DX_OUTPUT 0x4000
+#define RC_DEVBITS 0x8000
+
+// The device context of a printer (lpszDevice, a printer name of the spooler;
+// lpszDriver is not needed, "DISPLAY" gives the screen's context) with the
+// application's DEVMODE (null: the printer's). Null with the last error when
+// the printer, its driver or the driver's device cannot be had; a device the
+// driver refuses leaves the driver's error.
+WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR lpszOutput,
+                                   const DEVMODEW *lpInitData);
+// An information context of a printer: device capabilities and escapes that
+// need no surface, no documents.
+WINAPI_EXPORT HDC WINAPI CreateICW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR lpszOutput,
+                                   const DEVMODEW *lpInitData);
+
+// A capability of the device (the indexes above); 0 for an unknown index or
+// a bad device context.
+WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index);
+
+// Documents and pages of a printer's device context. StartDocW returns the
+// spooler's job id; the others a positive value. Failures return SP_ERROR
+// with the last error set.
+WINAPI_EXPORT int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi);
+WINAPI_EXPORT int WINAPI StartPage(HDC hdc);
+WINAPI_EXPORT int WINAPI EndPage(HDC hdc);
+WINAPI_EXPORT int WINAPI EndDoc(HDC hdc);
+WINAPI_EXPORT int WINAPI AbortDoc(HDC hdc);
+
+// An escape of the printer's driver, with the input and output buffers of
+// the sizes given (each size bounds what the driver reads or writes). The
+// driver's answer: positive when done, 0 when the escape is not supported or
+// refused; -1 for a bad device context, negative sizes or an information
+// context (no surface).
+WINAPI_EXPORT int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
+                                   LPSTR lpOutData);
