@@ -34,17 +34,22 @@
 BOOL Pdev_IsValidDevMode(const DEVMODEW *pDevMode, LPCWSTR pszPrinterName);
 
 // The printer's stored settings into the block: its DEVMODE and both
-// "Private DevMode" values when all are there and valid; otherwise the
-// defaults of the printer interface library (TAVLIN_C's _UdcResetSelfDMode,
-// loaded beside this library for the call), signed and checksummed. FALSE
-// only for a null block.
+// "Private DevMode" values when all are there and valid; otherwise the whole
+// block is cleared and takes the defaults of the printer interface library
+// (TAVLIN_C's _UdcResetSelfDMode, loaded beside this library for the call),
+// signed and checksummed. FALSE for a null block, and when the defaults
+// cannot be had (TAVLIN_C, its export or its user-interface library missing):
+// the block is then all zero, unsigned, so that nothing takes it for valid
+// settings.
 BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName);
 
 // Builds a job's settings: the printer's settings, the application DEVMODE's
 // private record when Pdev_IsValidDevMode accepts it, its public fields
 // merged within the device's ranges (also from a DEVMODE that is not this
-// driver's), the checksum. pAppDevMode may be null. FALSE when the work block
-// cannot be allocated.
+// driver's), the checksum. pAppDevMode may be null. FALSE, with the
+// destination untouched, when the work block cannot be allocated or
+// Pdev_ReadPrinterSettings fails: the device cannot be enabled without
+// settings.
 BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
                            LPCWSTR pszPrinterName);
 
