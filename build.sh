@@ -2,6 +2,7 @@
 # Set-up and everyday commands of the package.
 #   ./build.sh main   build everything and run the main job
 #   ./build.sh test   build and run every test, then the sanitizer build's tests
+#   ./build.sh bench  build the benchmark programs optimised and run them
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,9 +11,12 @@ PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
           libssl-dev fonts-liberation2)
 
-install_missing() {
+# And what only the benchmark programs need.
+BENCH_PACKAGES=(libbenchmark-dev)
+
+install_missing() {  # extra packages...
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -48,8 +52,13 @@ case "${1:-}" in
     configure_and_build build-asan -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
+  bench)
+    install_missing "${BENCH_PACKAGES[@]}"
+    configure_and_build build-bench -DTAVLIN_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
+    ./build-bench/bench/jpeg_bench
+    ;;
   *)
-    echo "usage: $0 main|test" >&2
+    echo "usage: $0 main|test|bench" >&2
     exit 2
     ;;
 esac
