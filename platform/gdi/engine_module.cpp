@@ -5,15 +5,17 @@
 
 namespace gdi {
 
-// Resources of loaded modules. The resource container of modules is not
-// part of the stand-in yet: until it is, no module has resources.
+// A resource of a loaded module, through the module's resource directory
+// (FindResourceW, language fallback from LANG_NEUTRAL): its read-only bytes,
+// which live until the module is freed, and their size. Type and name are
+// resource identifiers: MAKEINTRESOURCE numbers or names.
 const void *findModuleResource(HMODULE module, ULONG_PTR type, ULONG_PTR name, ULONG *size) {
-  (void)module;
-  (void)type;
-  (void)name;
   if (size) *size = 0;
-  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-  return nullptr;
+  HRSRC res = FindResourceW(module, reinterpret_cast<LPCWSTR>(name), reinterpret_cast<LPCWSTR>(type));
+  HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+  if (!data) return nullptr;
+  if (size) *size = SizeofResource(module, res);
+  return LockResource(data);
 }
 
 }  // namespace gdi
@@ -35,9 +37,18 @@ PVOID EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  // Numbers only: a value past 16 bits is no resource id.
+  if (iType <= 0 || iType > 0xFFFF || iName <= 0 || iName > 0xFFFF) {
+    SetLastError(iType <= 0 || iType > 0xFFFF ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
   ULONG size = 0;
   const void *data = findModuleResource(reinterpret_cast<HMODULE>(h), ULONG_PTR(ULONG(iType)), ULONG_PTR(ULONG(iName)), &size);
-  if (!data) return nullptr;
+  if (!data) {
+    // A module without resources answers as one without the type.
+    if (GetLastError() == ERROR_RESOURCE_DATA_NOT_FOUND) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
   if (pulSize) *pulSize = size;
   return const_cast<void *>(data);
 }

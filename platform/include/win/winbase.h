@@ -562,3 +562,48 @@ WINAPI_EXPORT BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR 
                                                      LPCWSTR lpFileName);
 WINAPI_EXPORT BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                                      LPCSTR lpFileName);
+
+// ---------------------------------------------------------------------------
+// Resources of modules (the module's file carries them; see
+// standin/resource_format.h). A type or name is MAKEINTRESOURCEW(id), a
+// string (matched without regard to case) or "#123" for id 123.
+//
+// Language fallback: the language asked for, its neutral and default
+// sublanguages, the user's UI language (and its neutral and default
+// sublanguages), LANG_NEUTRAL, English (US, then neutral), then the
+// resource's first language. FindResourceW asks for LANG_NEUTRAL, which
+// starts at the UI language.
+//
+// An HRSRC names a directory entry of its module; the data LoadResource
+// gives is read-only and lives until the module is freed. A damaged
+// directory makes the module's resources unfindable
+// (ERROR_RESOURCE_DATA_NOT_FOUND); an entry whose bytes lie outside the
+// container is never found.
+// ---------------------------------------------------------------------------
+#ifndef ERROR_RESOURCE_ENUM_USER_STOP
+#define ERROR_RESOURCE_ENUM_USER_STOP 15106L
+#endif
+
+typedef BOOL(CALLBACK *ENUMRESTYPEPROCW)(HMODULE hModule, LPWSTR lpType, LONG_PTR lParam);
+typedef BOOL(CALLBACK *ENUMRESNAMEPROCW)(HMODULE hModule, LPCWSTR lpType, LPWSTR lpName, LONG_PTR lParam);
+typedef BOOL(CALLBACK *ENUMRESLANGPROCW)(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage,
+                                         LONG_PTR lParam);
+
+WINAPI_EXPORT HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+WINAPI_EXPORT HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage);
+// Names in the ANSI code page.
+WINAPI_EXPORT HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+WINAPI_EXPORT HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+WINAPI_EXPORT LPVOID WINAPI LockResource(HGLOBAL hResData);
+WINAPI_EXPORT DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+// Resources need no freeing: always FALSE.
+WINAPI_EXPORT BOOL WINAPI FreeResource(HGLOBAL hResData);
+// Types, names and languages in directory order (named before numbered). A
+// callback answering FALSE stops the walk: FALSE with
+// ERROR_RESOURCE_ENUM_USER_STOP. A name passed to a callback is valid
+// during the call only.
+WINAPI_EXPORT BOOL WINAPI EnumResourceTypesW(HMODULE hModule, ENUMRESTYPEPROCW lpEnumFunc, LONG_PTR lParam);
+WINAPI_EXPORT BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc,
+                                             LONG_PTR lParam);
+WINAPI_EXPORT BOOL WINAPI EnumResourceLanguagesW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName,
+                                                 ENUMRESLANGPROCW lpEnumFunc, LONG_PTR lParam);

@@ -1144,3 +1144,37 @@ WINAPI_EXPORT int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaptio
 WINAPI_EXPORT int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 // Does nothing but note the beep in the same log.
 WINAPI_EXPORT BOOL WINAPI MessageBeep(UINT uType);
+
+// ---------------------------------------------------------------------------
+// Resource types and strings (finding resources: winbase.h)
+// ---------------------------------------------------------------------------
+#ifndef MAKEINTRESOURCE
+#define MAKEINTRESOURCE(i) MAKEINTRESOURCEW(i)
+#endif
+#define RT_CURSOR MAKEINTRESOURCEW(1)
+#define RT_BITMAP MAKEINTRESOURCEW(2)
+#define RT_ICON MAKEINTRESOURCEW(3)
+#define RT_MENU MAKEINTRESOURCEW(4)
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_STRING MAKEINTRESOURCEW(6)
+#define RT_FONTDIR MAKEINTRESOURCEW(7)
+#define RT_FONT MAKEINTRESOURCEW(8)
+#define RT_ACCELERATOR MAKEINTRESOURCEW(9)
+#define RT_RCDATA MAKEINTRESOURCEW(10)
+#define RT_MESSAGETABLE MAKEINTRESOURCEW(11)
+#define RT_GROUP_CURSOR MAKEINTRESOURCEW(12)
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
+#define RT_VERSION MAKEINTRESOURCEW(16)
+#define RT_MANIFEST MAKEINTRESOURCEW(24)
+
+// String uID of the module's string table (block uID / 16 + 1 of RT_STRING,
+// language fallback as FindResourceW). With cchBufferMax 0, *(LPCWSTR *)
+// lpBuffer receives a read-only pointer to the string in the resource (not
+// terminated; null when there is no such string) and the result is its
+// length; otherwise at most cchBufferMax - 1 characters are copied and
+// terminated, and the result is the number copied. 0 for a string that is
+// missing or empty (the buffer then holds "").
+WINAPI_EXPORT int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
+// The string in the ANSI code page, cut at cchBufferMax - 1 bytes without
+// splitting a double-byte character.
+WINAPI_EXPORT int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
