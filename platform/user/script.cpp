@@ -1,0 +1,300 @@
+// The scripted user: scripts registered for dialogs, and the actions, each of
+// which posts the input a user's hand would make and lets the posted messages
+// be handled before it goes on.
+#include <mutex>
+
+#include "user_internal.h"
+
+namespace user {
+
+void advanceClock(DWORD ms);
+bool fireDueTimer(DWORD limit, bool anyTime);
+
+namespace {
+
+struct Registered {
+  int templateId;
+  std::u16string title;
+  std::unique_ptr<Script> script;
+};
+
+std::recursive_mutex g_lock;
+std::vector<Registered> g_scripts;
+
+std::unique_ptr<Script> copyScript(const UI_ACTION *actions, UINT count) {
+  auto s = std::make_unique<Script>();
+  s->texts.reserve(count);
+  for (UINT i = 0; i < count; ++i) {
+    const UI_ACTION &a = actions[i];
+    if (a.kind < UI_ACTION_CLICK || a.kind > UI_ACTION_END) return nullptr;
+    if (a.kind == UI_ACTION_CALLBACK && !a.callback) return nullptr;
+    if (a.kind == UI_ACTION_TYPE && !a.text) return nullptr;
+    s->texts.push_back(a.text ? std::u16string(a.text) : std::u16string());
+    s->actions.push_back(a);
+  }
+  for (UINT i = 0; i < count; ++i)
+    if (s->actions[i].text) s->actions[i].text = s->texts[i].c_str();
+  return s;
+}
+
+// A control of the dialog by id, looking into child dialogs too.
+HWND findControl(HWND hDlg, int id) {
+  std::shared_ptr<Wnd> w = peekWnd(hDlg);
+  if (!w) return nullptr;
+  for (HWND k : w->children) {
+    std::shared_ptr<Wnd> kw = peekWnd(k);
+    if (kw && (int)kw->id == id) return k;
+  }
+  for (HWND k : w->children) {
+    std::shared_ptr<Wnd> kw = peekWnd(k);
+    if (kw && (kw->dialog || (kw->exStyle & WS_EX_CONTROLPARENT))) {
+      HWND found = findControl(k, id);
+      if (found) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool reachable(HWND ctl) { return IsWindowVisible(ctl) && IsWindowEnabled(ctl); }
+
+void postClick(HWND target, int x, int y, bool twice) {
+  LPARAM at = MAKELPARAM(x, y);
+  PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(target, WM_LBUTTONUP, 0, at);
+  if (twice) {
+    PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(target, WM_LBUTTONUP, 0, at);
+  }
+  pumpQueue();
+}
+
+void clickCentre(HWND ctl, bool twice) {
+  RECT rc;
+  GetClientRect(ctl, &rc);
+  postClick(ctl, rc.right / 2, rc.bottom / 2, twice);
+}
+
+WCHAR charOfKey(UINT vk) {
+  switch (vk) {
+    case VK_RETURN: return u'\r';
+    case VK_ESCAPE: return 0x1b;
+    case VK_TAB: return u'\t';
+    case VK_BACK: return 8;
+    case VK_SPACE: return u' ';
+  }
+  return 0;
+}
+
+HWND keyTarget(HWND hDlg) {
+  HWND f = GetFocus();
+  return f ? f : hDlg;
+}
+
+void pressKey(HWND hDlg, UINT vk, UINT flags) {
+  HWND target = keyTarget(hDlg);
+  if (flags & UI_KEY_SHIFT) PostMessageW(target, WM_KEYDOWN, VK_SHIFT, 1);
+  if (flags & UI_KEY_CONTROL) PostMessageW(target, WM_KEYDOWN, VK_CONTROL, 1);
+  PostMessageW(target, WM_KEYDOWN, vk, 1);
+  WCHAR ch = charOfKey(vk);
+  if (ch && !(flags & UI_KEY_CONTROL)) PostMessageW(target, WM_CHAR, ch, 1);
+  PostMessageW(target, WM_KEYUP, vk, (LPARAM)0xC0000001);
+  if (flags & UI_KEY_CONTROL) PostMessageW(target, WM_KEYUP, VK_CONTROL, (LPARAM)0xC0000001);
+  if (flags & UI_KEY_SHIFT) PostMessageW(target, WM_KEYUP, VK_SHIFT, (LPARAM)0xC0000001);
+  pumpQueue();
+}
+
+void typeChar(HWND hDlg, WCHAR ch) {
+  HWND target = keyTarget(hDlg);
+  UINT vk = VK_PACKET;
+  if (ch >= u'a' && ch <= u'z') vk = ch - u'a' + u'A';
+  else if ((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u' ') vk = ch;
+  PostMessageW(target, WM_KEYDOWN, vk, 1);
+  PostMessageW(target, WM_CHAR, ch, 1);
+  PostMessageW(target, WM_KEYUP, vk, (LPARAM)0xC0000001);
+  pumpQueue();
+}
+
+int resolveIndex(HWND ctl, const UI_ACTION &a, bool combo) {
+  if (a.index >= 0 || !a.text) return a.index;
+  return (int)SendMessageW(ctl, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)a.text);
+}
+
+void focusControl(HWND ctl) {
+  HWND parent = GetParent(ctl);
+  if (parent && dialogOf(parent))
+    SendMessageW(parent, WM_NEXTDLGCTL, (WPARAM)ctl, TRUE);
+  else
+    SetFocus(ctl);
+}
+
+HWND comboList(HWND combo) {
+  // The combo box's own list window: the "ComboLBox" it owns.
+  for (HWND h = FindWindowW(u"ComboLBox", nullptr); h; h = FindWindowExW(nullptr, h, u"ComboLBox", nullptr))
+    if (GetWindow(h, GW_OWNER) == combo) return h;
+  return nullptr;
+}
+
+bool chooseMouse(HWND ctl, const UI_ACTION &a) {
+  bool combo = classIs(ctl, u"ComboBox");
+  int index = resolveIndex(ctl, a, combo);
+  int count = (int)SendMessageW(ctl, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  if (index < 0 || index >= count) return false;
+  if (!reachable(ctl)) return true;
+  HWND list = ctl;
+  if (combo) {
+    if (!SendMessageW(ctl, CB_GETDROPPEDSTATE, 0, 0)) {
+      RECT rc;
+      GetClientRect(ctl, &rc);
+      postClick(ctl, rc.right - 8, rc.bottom / 2, false);  // the drop-down button
+    }
+    if (!peekWnd(ctl) || !SendMessageW(ctl, CB_GETDROPPEDSTATE, 0, 0)) return true;
+    list = comboList(ctl);
+    if (!list) return false;
+  }
+  // Scroll the item into view, as a user would before clicking it.
+  RECT item;
+  RECT client;
+  GetClientRect(list, &client);
+  SendMessageW(list, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&item);
+  if (item.top < 0 || item.bottom > client.bottom) {
+    SendMessageW(list, LB_SETTOPINDEX, (WPARAM)index, 0);
+    SendMessageW(list, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&item);
+  }
+  postClick(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2, false);
+  return true;
+}
+
+bool chooseKeys(HWND hDlg, HWND ctl, const UI_ACTION &a) {
+  bool combo = classIs(ctl, u"ComboBox");
+  int index = resolveIndex(ctl, a, combo);
+  int count = (int)SendMessageW(ctl, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  if (index < 0 || index >= count) return false;
+  if (!reachable(ctl)) return true;
+  focusControl(ctl);
+  if (combo && !SendMessageW(ctl, CB_GETDROPPEDSTATE, 0, 0))
+    pressKey(hDlg, SendMessageW(ctl, CB_GETEXTENDEDUI, 0, 0) ? VK_DOWN : VK_F4, 0);
+  for (int guard = 0; guard <= count + 1 && peekWnd(ctl); ++guard) {
+    int cur = (int)SendMessageW(ctl, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    if (cur == index) break;
+    pressKey(hDlg, cur < 0 || cur < index ? VK_DOWN : VK_UP, 0);
+  }
+  if (combo && peekWnd(ctl)) pressKey(hDlg, VK_RETURN, 0);
+  return true;
+}
+
+}  // namespace
+
+void resetScripts() {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_scripts.clear();
+}
+
+std::unique_ptr<Script> takeScript(int templateId, const std::u16string &title) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto it = g_scripts.begin(); it != g_scripts.end(); ++it) {
+      bool match = pass == 0 ? (templateId != 0 && it->templateId == templateId)
+                             : (it->templateId == 0 && lstrcmpiW(it->title.c_str(), title.c_str()) == 0);
+      if (!match) continue;
+      std::unique_ptr<Script> s = std::move(it->script);
+      g_scripts.erase(it);
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+bool runAction(HWND hDlg, const UI_ACTION &a) {
+  HWND ctl = nullptr;
+  bool needsControl = a.kind == UI_ACTION_CLICK || a.kind == UI_ACTION_DOUBLE_CLICK ||
+                      a.kind == UI_ACTION_CHOOSE_MOUSE || a.kind == UI_ACTION_CHOOSE_KEYS ||
+                      a.kind == UI_ACTION_FOCUS || (a.kind == UI_ACTION_TYPE && a.id != 0);
+  if (needsControl) {
+    ctl = findControl(hDlg, a.id);
+    if (!ctl) return false;
+  }
+  switch (a.kind) {
+    case UI_ACTION_CLICK:
+      if (reachable(ctl)) clickCentre(ctl, false);
+      return true;
+    case UI_ACTION_RIGHT_CLICK: {
+      HWND target = a.id ? findControl(hDlg, a.id) : hDlg;
+      if (!target) return false;
+      if (!reachable(target)) return true;
+      RECT rc;
+      GetClientRect(target, &rc);
+      LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+      PostMessageW(target, WM_RBUTTONDOWN, MK_RBUTTON, at);
+      PostMessageW(target, WM_RBUTTONUP, 0, at);
+      pumpQueue();
+      return true;
+    }
+    case UI_ACTION_DOUBLE_CLICK:
+      if (!reachable(ctl)) return true;
+      if (a.index >= 0 && classIs(ctl, u"ListBox")) {
+        RECT item;
+        if (SendMessageW(ctl, LB_GETITEMRECT, (WPARAM)a.index, (LPARAM)&item) == LB_ERR) return false;
+        postClick(ctl, (item.left + item.right) / 2, (item.top + item.bottom) / 2, true);
+        return true;
+      }
+      clickCentre(ctl, true);
+      return true;
+    case UI_ACTION_TYPE:
+      if (ctl) {
+        if (!reachable(ctl)) return true;
+        if (GetFocus() != ctl && !IsChild(ctl, GetFocus())) SetFocus(ctl);
+      }
+      for (const char16_t *p = a.text; p && *p; ++p) typeChar(hDlg, *p);
+      return true;
+    case UI_ACTION_KEY:
+      for (UINT i = 0; i < (a.count ? a.count : 1); ++i) pressKey(hDlg, a.key, a.flags);
+      return true;
+    case UI_ACTION_CHOOSE_MOUSE: return chooseMouse(ctl, a);
+    case UI_ACTION_CHOOSE_KEYS: return chooseKeys(hDlg, ctl, a);
+    case UI_ACTION_FOCUS:
+      focusControl(ctl);
+      return true;
+    case UI_ACTION_WAIT_TIMERS:
+      for (UINT i = 0; i < a.count; ++i)
+        if (!fireDueTimer(0, true)) break;
+      return true;
+    case UI_ACTION_WAIT_MS: advanceClock(a.count); return true;
+    case UI_ACTION_CALLBACK:
+      if (a.callback) a.callback(hDlg, a.context);
+      return true;
+    case UI_ACTION_END: return EndDialog(hDlg, a.result) != FALSE;
+  }
+  return false;
+}
+
+}  // namespace user
+
+using namespace user;
+
+WINAPI_EXPORT BOOL Standin_UiSetDialogScript(int templateId, const UI_ACTION *actions, UINT count) {
+  if (templateId == 0 || (!actions && count)) return FALSE;
+  std::unique_ptr<Script> s = copyScript(actions, count);
+  if (!s) return FALSE;
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_scripts.push_back(Registered{templateId, u"", std::move(s)});
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL Standin_UiSetDialogScriptByTitle(LPCWSTR title, const UI_ACTION *actions, UINT count) {
+  if (!title || (!actions && count)) return FALSE;
+  std::unique_ptr<Script> s = copyScript(actions, count);
+  if (!s) return FALSE;
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_scripts.push_back(Registered{0, title, std::move(s)});
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL Standin_UiRunActions(HWND hDlg, const UI_ACTION *actions, UINT count) {
+  if (!findWnd(hDlg) || (!actions && count)) return FALSE;
+  BOOL ok = TRUE;
+  for (UINT i = 0; i < count && peekWnd(hDlg); ++i) {
+    if (!runAction(hDlg, actions[i])) ok = FALSE;
+    pumpQueue();
+  }
+  return ok;
+}

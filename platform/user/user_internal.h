@@ -1,0 +1,186 @@
+// Internal records of the window manager, shared by its files (and by the
+// common controls, which build on it).
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standin/ui_script.h"
+#include "win/winbase.h"
+#include "win/winuser.h"
+
+namespace user {
+
+struct WndClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  bool system = false;
+  int windows = 0;
+};
+
+// State a control keeps beside its window; each control kind derives from it.
+struct ControlData {
+  virtual ~ControlData() = default;
+};
+
+struct DialogData;
+
+struct Wnd {
+  HWND handle = nullptr;
+  std::shared_ptr<WndClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  std::u16string text;
+  RECT rect{};  // window rectangle, in the parent's client coordinates (screen for top-level windows)
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // z-order, top first
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;
+  bool destroying = false;
+  bool invalid = false;
+  RECT invalidRect{};
+  HFONT font = nullptr;
+  std::unique_ptr<ControlData> control;
+  std::unique_ptr<DialogData> dialog;
+};
+
+// A parsed dialog template.
+struct TemplateItem {
+  DWORD helpId = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  DWORD id = 0;
+  std::u16string className;  // the standard class's name for an atom
+  std::u16string title;
+  bool titleIsOrdinal = false;
+  WORD titleOrdinal = 0;
+  const BYTE *data = nullptr;  // creation data, starting with its size word
+  WORD dataSize = 0;
+};
+
+struct DialogTemplate {
+  bool extended = false;
+  DWORD helpId = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::u16string menu;
+  bool menuIsOrdinal = false;
+  std::u16string className;
+  bool classIsOrdinal = false;
+  WORD classOrdinal = 0;
+  std::u16string title;
+  WORD pointSize = 0;
+  WORD weight = 0;
+  BYTE italic = 0;
+  BYTE charset = 0;
+  std::u16string face;
+  std::vector<TemplateItem> items;
+  size_t extent = 0;  // bytes the template takes, up to the end of its last item
+};
+
+// Parses a template within `size` bytes; FALSE for a template that is cut
+// short or malformed.
+bool parseDialogTemplate(const BYTE *bytes, size_t size, DialogTemplate *out);
+
+struct Script {
+  std::vector<UI_ACTION> actions;
+  std::vector<std::u16string> texts;  // owners of the actions' texts
+  size_t next = 0;
+};
+
+struct DialogData {
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  int defId = 0;
+  HWND focusSave = nullptr;
+  int templateId = 0;
+  std::unique_ptr<Script> script;
+  std::u16string face;
+  WORD pointSize = 0;
+};
+
+// Window table ---------------------------------------------------------------
+
+// The window of a handle, or null with ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<Wnd> findWnd(HWND hwnd);
+// The same without touching the last error.
+std::shared_ptr<Wnd> peekWnd(HWND hwnd);
+// The control data of a window, of the given kind (null when it has none).
+template <typename T>
+T *controlOf(HWND hwnd) {
+  std::shared_ptr<Wnd> w = peekWnd(hwnd);
+  return w ? dynamic_cast<T *>(w->control.get()) : nullptr;
+}
+DialogData *dialogOf(HWND hwnd);
+
+bool classIs(HWND hwnd, const char16_t *name);
+std::u16string lowerCase(const std::u16string &s);
+int compareNoCase(const std::u16string &a, const std::u16string &b);
+
+// Standard classes -----------------------------------------------------------
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboLBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+void registerSystemClasses();
+
+// Helpers shared by the controls ---------------------------------------------
+// WM_COMMAND with a notification to the control's parent.
+void notifyParent(HWND control, UINT code);
+// The control's default item height (the dialog font's text height).
+constexpr int kTextHeight = 13;
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+// The screen's client origin of a window.
+POINT clientOrigin(HWND hwnd);
+// A string-list shared by the list box and the combo box.
+struct ListItem {
+  std::u16string text;
+  ULONG_PTR data = 0;
+  bool selected = false;
+  UINT height = kTextHeight;
+};
+
+// Messages and the modal loop --------------------------------------------------
+// Dispatches posted messages until the queue is empty, through the innermost
+// modal dialog's IsDialogMessageW.
+int pumpQueue();
+// Runs the modal loop of a dialog until it ends; returns its result.
+INT_PTR runModalLoop(HWND hDlg);
+// Runs one script action against a dialog.
+bool runAction(HWND hDlg, const UI_ACTION &action);
+// A script registered for a template or title, taken by the dialog.
+std::unique_ptr<Script> takeScript(int templateId, const std::u16string &title);
+// The clock.
+DWORD clockNow();
+// Resets of the files' own state.
+void resetWindows();
+void resetScripts();
+void resetMessageBoxes();
+void resetDialogTemplates();
+// A registered template for (module, id).
+bool findRegisteredTemplate(HINSTANCE module, int id, std::vector<BYTE> *bytes);
+
+}  // namespace user
