@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,8 +111,10 @@ bool LibjpegEncode(const RgbImage &img, int quality, int sampling, std::vector<u
 }
 
 // TAVLIN_J as the rendering core calls it: the size pass, then the encode
-// pass into a buffer of that size.
-bool TavlinEncode(const std::vector<uint8_t> &input, int quality, int sampling, std::vector<uint8_t> *pOut) {
+// pass into a buffer of that size; with fEncodeOnly the size is taken from
+// the buffer already there and only the encode pass runs.
+bool TavlinEncode(const std::vector<uint8_t> &input, int quality, int sampling, bool fEncodeOnly,
+                  std::vector<uint8_t> *pOut) {
   JpegEncodeParams params{};
   params.pInput = input.data();
   params.cbInput = static_cast<uint32_t>(input.size());
@@ -121,23 +124,33 @@ bool TavlinEncode(const std::vector<uint8_t> &input, int quality, int sampling, 
   params.bQuality = static_cast<uint8_t>(quality);
   params.bSampling = static_cast<uint8_t>(sampling);
   params.bColorOrder = JPEG_ORDER_RED_FIRST;
-  if (Jpeg_EncodeStart(&params, JPEG_MODE_SIZE) != JPEG_OK) return false;
-  pOut->resize(params.cbOutput);
+  if (fEncodeOnly && !pOut->empty()) {
+    params.cbOutput = static_cast<uint32_t>(pOut->size());
+  } else {
+    if (Jpeg_EncodeStart(&params, JPEG_MODE_SIZE) != JPEG_OK) return false;
+    pOut->resize(params.cbOutput);
+  }
   params.pOutput = pOut->data();
   return Jpeg_EncodeStart(&params, JPEG_MODE_ENCODE) == JPEG_OK;
 }
 
+enum Encoder { kTavlinTwoPass, kTavlinEncodePass, kLibjpeg };
+const char *const kEncoderNames[] = {"tavlin_j", "tavlin_j_encode_pass", "libjpeg"};
+
 // args: picture kind (0 photo, 1 flat), quality, sampling.
-template <bool kTavlin>
+template <Encoder kEncoder>
 void BM_Encode(benchmark::State &state) {
   const Picture &pic = GetPicture(static_cast<int>(state.range(0)));
   int quality = static_cast<int>(state.range(1));
   int sampling = static_cast<int>(state.range(2));
   std::vector<std::vector<uint8_t>> streams(kBands);
+  if (kEncoder == kTavlinEncodePass)
+    for (int b = 0; b < kBands; ++b) TavlinEncode(pic.packed[b], quality, sampling, false, &streams[b]);
   for (auto _ : state) {
     for (int b = 0; b < kBands; ++b) {
-      bool ok = kTavlin ? TavlinEncode(pic.packed[b], quality, sampling, &streams[b])
-                        : LibjpegEncode(pic.bands[b], quality, sampling, &streams[b]);
+      bool ok = kEncoder == kLibjpeg
+                    ? LibjpegEncode(pic.bands[b], quality, sampling, &streams[b])
+                    : TavlinEncode(pic.packed[b], quality, sampling, kEncoder == kTavlinEncodePass, &streams[b]);
       if (!ok) {
         state.SkipWithError("encoding failed");
         return;
@@ -170,8 +183,9 @@ void Cases(benchmark::internal::Benchmark *b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Encode<true>)->Name("tavlin_j")->Apply(Cases);
-BENCHMARK(BM_Encode<false>)->Name("libjpeg")->Apply(Cases);
+BENCHMARK(BM_Encode<kTavlinTwoPass>)->Name(kEncoderNames[kTavlinTwoPass])->Apply(Cases);
+BENCHMARK(BM_Encode<kTavlinEncodePass>)->Name(kEncoderNames[kTavlinEncodePass])->Apply(Cases);
+BENCHMARK(BM_Encode<kLibjpeg>)->Name(kEncoderNames[kLibjpeg])->Apply(Cases);
 
 // Collects every run to print TAVLIN_J's figures against libjpeg's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -181,8 +195,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run &run : runs) {
       if (run.error_occurred) continue;
       std::string name = run.benchmark_name();
-      bool tavlin = name.rfind("tavlin_j", 0) == 0;
-      Figures &f = figures_[run.report_label][tavlin ? 0 : 1];
+      int nEncoder = kLibjpeg;
+      for (int e : {kTavlinTwoPass, kTavlinEncodePass})
+        if (size_t n = std::strlen(kEncoderNames[e]); name.compare(0, n, kEncoderNames[e]) == 0 && name[n] == '/')
+          nEncoder = e;
+      Figures &f = figures_[run.report_label][nEncoder];
       f.time = run.GetAdjustedRealTime();
       auto bytes = run.counters.find("bytes");
       auto psnr = run.counters.find("psnr_db");
@@ -193,12 +210,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-18s %10s %10s %10s %10s\n", "case", "time", "size", "psnr", "psnr");
-    std::printf("%-18s %10s %10s %10s %10s\n", "", "ratio", "ratio", "tavlin_j", "libjpeg");
-    for (const auto &[label, pair] : figures_) {
-      if (!pair[0].present || !pair[1].present) continue;
-      std::printf("%-18s %10.3f %10.4f %10.2f %10.2f\n", label.c_str(), pair[0].time / pair[1].time,
-                  pair[0].bytes / pair[1].bytes, pair[0].psnr, pair[1].psnr);
+    // Ratios of TAVLIN_J to libjpeg: time of both passes, time of the
+    // encode pass alone, stream size; then the PSNR of each.
+    std::printf("\n%-18s %10s %10s %10s %10s %10s\n", "case", "time", "time", "size", "psnr", "psnr");
+    std::printf("%-18s %10s %10s %10s %10s %10s\n", "", "2 passes", "encode", "ratio", "tavlin_j", "libjpeg");
+    for (const auto &[label, f] : figures_) {
+      if (!f[kTavlinTwoPass].present || !f[kTavlinEncodePass].present || !f[kLibjpeg].present) continue;
+      std::printf("%-18s %10.3f %10.3f %10.4f %10.2f %10.2f\n", label.c_str(),
+                  f[kTavlinTwoPass].time / f[kLibjpeg].time, f[kTavlinEncodePass].time / f[kLibjpeg].time,
+                  f[kTavlinTwoPass].bytes / f[kLibjpeg].bytes, f[kTavlinTwoPass].psnr, f[kLibjpeg].psnr);
     }
   }
 
@@ -207,7 +227,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     bool present = false;
     double time = 0, bytes = 0, psnr = 0;
   };
-  std::map<std::string, Figures[2]> figures_;
+  std::map<std::string, Figures[3]> figures_;
 };
 
 }  // namespace

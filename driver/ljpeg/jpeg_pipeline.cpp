@@ -3,6 +3,7 @@
 // the baseline Huffman coding of each block into the output stream.
 #include "ljpeg.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -141,10 +142,14 @@ void Dct8(const int32_t *pIn, int32_t *pOut, int nStep, bool fRows) {
 }
 
 // Significant bits of a magnitude.
-int BitSize(int n) {
-  int nSize = 0;
-  for (unsigned u = n < 0 ? -n : n; u; u >>= 1) ++nSize;
-  return nSize;
+int BitSize(int n) { return std::bit_width(static_cast<unsigned>(n < 0 ? -n : n)); }
+
+// n / d rounded down, by the table's reciprocal where that is exact (a
+// divisor below 2^11 and a numerator below 2^21: the reciprocal's error times
+// the numerator stays under one part in 2^32).
+inline uint32_t DivideBy(uint32_t n, const JpegQuantTable *pTable, int i) {
+  if (n < (1u << 21)) return static_cast<uint32_t>((n * pTable->aqwReciprocal[i]) >> 32);
+  return n / pTable->awDivisor[i];
 }
 
 // A piece holds the bytes one block's DC part or AC part completes: at most
@@ -252,10 +257,11 @@ void Jpeg_ForwardDct(const BYTE *pbBlock, int32_t *plCoef) {
 // Rounds coefficient / divisor to the nearest integer, halves away from zero.
 void Jpeg_Quantize(const int32_t *plCoef, const JpegQuantTable *pTable, int16_t *pnOut) {
   for (int i = 0; i < 64; ++i) {
-    int32_t lDivisor = pTable->awDivisor[i];
-    int32_t lHalf = lDivisor / 2;
+    uint32_t dwHalf = pTable->awDivisor[i] / 2u;
     int32_t c = plCoef[i];
-    pnOut[i] = static_cast<int16_t>(c >= 0 ? (c + lHalf) / lDivisor : -((lHalf - c) / lDivisor));
+    uint32_t dwMagnitude = c >= 0 ? static_cast<uint32_t>(c) : 0u - static_cast<uint32_t>(c);
+    int32_t q = static_cast<int32_t>(DivideBy(dwMagnitude + dwHalf, pTable, i));
+    pnOut[i] = static_cast<int16_t>(c >= 0 ? q : -q);
   }
 }
 

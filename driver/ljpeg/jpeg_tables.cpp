@@ -109,5 +109,8 @@ BYTE Jpeg_QuantEntry(int nTable, int i, int nQuality) {
 
 void Jpeg_BuildQuantTable(int nTable, int nQuality, JpegQuantTable *pTable) {
   pTable->bId = static_cast<BYTE>(nTable);
-  for (int i = 0; i < 64; ++i) pTable->awDivisor[i] = static_cast<WORD>(8 * Jpeg_QuantEntry(nTable, i, nQuality));
+  for (int i = 0; i < 64; ++i) {
+    pTable->awDivisor[i] = static_cast<WORD>(8 * Jpeg_QuantEntry(nTable, i, nQuality));
+    pTable->aqwReciprocal[i] = (uint64_t{1} << 32) / pTable->awDivisor[i] + 1;
+  }
 }

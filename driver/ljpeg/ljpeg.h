@@ -76,10 +76,12 @@ struct JpegHuffmanSpec {
 };
 
 // Quantisation table: its id and the divisors (8 x the DQT entry) in natural
-// order.
+// order, with each divisor's reciprocal floor(2^32 / d) + 1, which divides
+// exactly by a multiplication and a shift for numerators below 2^21.
 struct JpegQuantTable {
   BYTE bId;
   WORD awDivisor[64];
+  uint64_t aqwReciprocal[64];
 };
 
 extern const BYTE g_abJpegZigzag[64];  // natural index of each zig-zag position

@@ -109,6 +109,28 @@ TEST(JpegPipeline, QuantisationEntriesFollowTheQuality) {
   EXPECT_EQ(table.awDivisor[0], 8 * 17);
 }
 
+// The quantiser divides by multiplication: it must equal plain division for
+// every coefficient the DCT can give and beyond.
+TEST(JpegPipeline, QuantisationEqualsDivision) {
+  for (int nTable : {0, 1}) {
+    for (int nQuality : {1, 10, 50, 90, 100}) {
+      JpegQuantTable table;
+      Jpeg_BuildQuantTable(nTable, nQuality, &table);
+      for (int i = 0; i < 64; ++i) {
+        int32_t d = table.awDivisor[i];
+        int32_t coef[64] = {};
+        int16_t out[64];
+        for (int32_t c = -70000; c <= 70000; c += (c > -3000 && c < 3000) ? 1 : 7) {
+          coef[i] = c;
+          Jpeg_Quantize(coef, &table, out);
+          int32_t expected = c >= 0 ? (c + d / 2) / d : -((d / 2 - c) / d);
+          ASSERT_EQ(out[i], expected) << "table " << nTable << " q" << nQuality << " index " << i << " c " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegPipeline, QuantisationRoundsHalvesAwayFromZero) {
   JpegQuantTable table;
   Jpeg_BuildQuantTable(0, 50, &table);  // divisor 128 at index 0, 88 at index 1
