@@ -31,7 +31,8 @@ endfunction()
 # resource source (relative to the calling folder) with resc and links the
 # container into the target's file, in the section the stand-in's resource
 # functions read (standin/resource_format.h). The files the source reads are
-# tracked through a depfile; a changed resource relinks the target.
+# tracked through a depfile; a changed resource relinks the target. Call it in
+# the folder that defines the target.
 function(tavlin_add_resources target)
   cmake_parse_arguments(ARG "" "SOURCE" "INCLUDE_DIRS" ${ARGN})
   if(NOT ARG_SOURCE)

@@ -294,6 +294,7 @@ struct Damage {
   uint32_t at;     // offset in the container
   uint32_t value;  // 32-bit little-endian value written there
   bool anyFound;   // whether other resources stay findable
+  bool inElfHeader = false;  // `at` counts from the start of the file instead
 };
 
 class DamagedContainer : public StandinTest, public ::testing::WithParamInterface<Damage> {};
@@ -306,7 +307,8 @@ TEST_P(DamagedContainer, RefusedWithoutReadingOutside) {
   const size_t base = file.find(std::string(kResMagic, 4) + std::string("\x01\x00\x20\x00", 4));
   ASSERT_NE(base, std::string::npos);
   ASSERT_EQ(file.find(std::string(kResMagic, 4), base + 1), std::string::npos);
-  for (int i = 0; i < 4; ++i) file[base + d.at + i] = char(d.value >> (8 * i));
+  const size_t at = d.inElfHeader ? d.at : base + d.at;
+  for (int i = 0; i < 4; ++i) file[at + i] = char(d.value >> (8 * i));
   const std::string copy = HomeDir() + "/DAMAGED.DLL";
   std::ofstream(copy, std::ios::binary) << file;
 
@@ -335,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"TotalPastSection", standin_res::kResHdrTotalSize, 0x7FFFFFFF, false},
                       Damage{"EntryDataOutside", kFirst + standin_res::kResEntOffset, 0xFFFFFFF0, true},
                       Damage{"EntrySizeOutside", kFirst + standin_res::kResEntSize, 0x7FFFFFFF, true},
-                      Damage{"EntryTypeNameOutside", kFirst + standin_res::kResEntType, 0x8FFFFFFF, true}),
+                      Damage{"EntryTypeNameOutside", kFirst + standin_res::kResEntType, 0x8FFFFFFF, true},
+                      Damage{"ElfSectionTableOutside", 0x28, 0xFFFFFFF0, false, true},   // e_shoff
+                      Damage{"ElfSectionEntrySize", 0x3A, 0x00010010, false, true}),  // e_shentsize, e_shnum
     [](const ::testing::TestParamInfo<Damage> &info) { return std::string(info.param.name); });
 
 }  // namespace
