@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -164,6 +165,15 @@ class Compiler {
   Compiler(const Options& options, std::vector<std::string>* deps) : options_(options), deps_(deps) {}
 
   bool CompileText(std::string_view text, const std::string& file_name);
+  // The source itself: a file of that name counts as open, so that an
+  // include of it is refused.
+  bool CompileTop(std::string_view text, const std::string& file_name) {
+    std::error_code ec;
+    const std::string key = std::filesystem::weakly_canonical(file_name, ec).string();
+    open_files_.push_back(ec ? file_name : key);
+    included_.insert(open_files_.back());
+    return CompileText(text, file_name);
+  }
   bool Finish(std::vector<uint8_t>* out);
   const std::string& error() const { return error_; }
 
@@ -408,13 +418,19 @@ bool Compiler::DoInclude(const std::vector<Token>& args) {
   std::vector<uint8_t> bytes;
   std::string path;
   if (!Load(args[0], &bytes, &path)) return false;
-  if (std::find(open_files_.begin(), open_files_.end(), path) != open_files_.end())
+  // The same file under another spelling of its path is the same file.
+  std::error_code ec;
+  std::string key = std::filesystem::weakly_canonical(path, ec).string();
+  if (ec) key = path;
+  if (std::find(open_files_.begin(), open_files_.end(), key) != open_files_.end())
     return Fail("'" + args[0].text + "' includes itself");
-  if (!included_.insert(path).second) return true;  // read once
+  if (!included_.insert(key).second) return true;  // read once
+  open_files_.push_back(key);
   const std::string saved_file = file_, saved_dir = dir_;
   const int saved_line = line_;
   const uint16_t saved_language = language_;
   const bool ok = CompileText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
+  open_files_.pop_back();
   file_ = saved_file;
   dir_ = saved_dir;
   line_ = saved_line;
@@ -585,7 +601,6 @@ bool Compiler::DoDataFile(const std::vector<Token>& args) {
 bool Compiler::CompileText(std::string_view text, const std::string& file_name) {
   file_ = file_name;
   dir_ = DirOf(file_name);
-  open_files_.push_back(file_name);
   line_ = 0;
   std::vector<Token> tokens;
   size_t at = 0;
@@ -644,7 +659,6 @@ bool Compiler::CompileText(std::string_view text, const std::string& file_name) 
     line_ = block_line_;
     ok = Fail(std::string("'") + (block_ == Block::kStrings ? "strings" : "data") + "' block is not closed by 'end'");
   }
-  open_files_.pop_back();
   return ok;
 }
 
@@ -766,7 +780,7 @@ bool Compile(std::string_view source, const Options& options, std::vector<uint8_
              std::vector<std::string>* dependencies) {
   out->clear();
   Compiler c(options, dependencies);
-  if (!c.CompileText(source, options.source_name) || !c.Finish(out)) {
+  if (!c.CompileTop(source, options.source_name) || !c.Finish(out)) {
     out->clear();
     *error = c.error();
     return false;

@@ -132,6 +132,7 @@ TEST(RescContainer, FilesIncludesAndDependencies) {
   const std::string top = dir.Write("top.rsrc",
                                     "include \"sub/part.rsrc\"\n"
                                     "include \"sub/part.rsrc\"   # read once\n"
+                                    "include \"more/../sub/part.rsrc\"  # the same file\n"
                                     "file 10 7 \"glyphs.bin\"     # found through -I\n"
                                     "data 10 8\n  file \"glyphs.bin\"\n  u8 9\nend\n");
   resc::Options options;
@@ -153,7 +154,7 @@ TEST(RescContainer, FilesIncludesAndDependencies) {
   with9.push_back(9);
   EXPECT_EQ(entries[2].data, with9);
   const std::vector<std::string> want_deps = {top, inc, dir.path() + "/sub/../more/glyphs.bin",
-                                              dir.path() + "/more/glyphs.bin"};
+                                              dir.path() + "/more/../sub/part.rsrc", dir.path() + "/more/glyphs.bin"};
   EXPECT_EQ(deps, want_deps);
   (void)bin;
 }
