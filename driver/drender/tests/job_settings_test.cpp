@@ -52,7 +52,7 @@ TEST_F(JobSettingsTest, StoredSettingsAreTakenWholeOrResetWhole) {
   const uint16_t nDefaultCopies = Settings(defaults)->DriverDM.OemDev.nCopies;
   struct Case {
     const char *what;
-    int devmode;  // 0 none, 1 valid, 2 checksum broken, 3 spec version 0x400
+    int devmode;  // 0 none, 1 valid, 2 checksum broken, 3 dmSpecVersion 0x400
     DWORD cbPart1, cbPart2;
     bool stored;
   } cases[] = {
@@ -61,7 +61,7 @@ TEST_F(JobSettingsTest, StoredSettingsAreTakenWholeOrResetWhole) {
       {"first value larger than its part", 1, 1030, 220, false},
       {"second value missing", 1, 1024, 0, false},
       {"record checksum broken", 2, 1024, 220, false},
-      {"foreign spec version", 3, 1024, 220, false},
+      {"dmSpecVersion 0x400", 3, 1024, 220, false},
       {"no DEVMODE", 0, 1024, 220, false},
   };
   int n = 0;
@@ -140,7 +140,7 @@ TEST_F(JobSettingsTest, ApplicationRecordIsTakenOnlyWhenValidAndPublicFieldsAlwa
     const char *what;
     WORD specVersion;
     bool taken;
-  } cases[] = {{"own DEVMODE", 0x401, true}, {"spec version 0x400", 0x400, false}};
+  } cases[] = {{"own DEVMODE", 0x401, true}, {"dmSpecVersion 0x400", 0x400, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> app = DefaultBlock();
