@@ -422,6 +422,46 @@ bool AllPrintable(const XlDecDatum &d) {
   return true;
 }
 
+// Scalar value of an attribute, or a default when it is missing.
+int64_t ScalarOr(const XlDecOp &op, uint16_t id, int64_t fallback) {
+  for (const XlDecAttr &a : op.attrs)
+    if (a.id == id && a.value.shape == XlDecShape::Scalar && !a.value.values.empty()) return a.value.values[0];
+  return fallback;
+}
+
+// What uncompressed raster rows of the current image or pattern look like.
+struct RasterShape {
+  bool known = false;
+  int64_t width = 0;
+  int64_t bitsPerPixel = 0;
+};
+
+// From BeginImage or BeginRastPattern and the colour space in force.
+RasterShape ShapeOf(const XlDecOp &begin, int64_t colorSpace) {
+  RasterShape shape;
+  int64_t depth = ScalarOr(begin, 98, -1);      // ColorDepth: e1Bit, e4Bit, e8Bit
+  int64_t mapping = ScalarOr(begin, 100, -1);   // ColorMapping: eDirectPixel, eIndexedPixel
+  shape.width = ScalarOr(begin, 108, -1);       // SourceWidth
+  int64_t bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 0;
+  int64_t components = mapping == 1 ? 1 : colorSpace == 1 ? 1 : 3;  // eGray one, eRGB and eSRGB three
+  shape.known = bits && mapping >= 0 && shape.width >= 0;
+  shape.bitsPerPixel = bits * components;
+  return shape;
+}
+
+// Uncompressed blocks hold BlockHeight rows, each padded to 4 bytes.
+bool CheckRasterBlock(const XlDecOp &op, const RasterShape &shape, size_t at, std::string *error) {
+  if (!shape.known || ScalarOr(op, 101, 0) != 0) return true;  // CompressMode other than eNoCompression
+  int64_t rows = ScalarOr(op, 99, -1);                          // BlockHeight
+  if (rows < 0) return true;
+  int64_t rowBytes = 4 * ((shape.width * shape.bitsPerPixel + 31) / 32);
+  if (static_cast<int64_t>(op.data.size()) == rows * rowBytes) return true;
+  *error = Format("offset %zu: %s data of %zu bytes, but %" PRId64 " uncompressed rows of %" PRId64
+                  " bytes take %" PRId64,
+                  at, op.Name().c_str(), op.data.size(), rows, rowBytes, rows * rowBytes);
+  return false;
+}
+
 }  // namespace
 
 std::string XlDecDatum::TypeName() const {
@@ -526,6 +566,12 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
   const XlDecOp *last = nullptr;  // the operator just completed, while data may follow
   std::vector<XlDecOp> localOps;
   std::vector<XlDecOp> &out = ops ? *ops : localOps;
+  // Graphics state the raster checks need: the colour space (eGray until
+  // set), saved by PushGS and restored by PopGS, and the open image and
+  // pattern.
+  int64_t colorSpace = 1;
+  std::vector<int64_t> savedColorSpaces;
+  RasterShape image, pattern;
 
   auto checkDataOf = [&](const XlDecOp &op) -> bool {
     if (RequiresData(op.tag) && !op.hasData) {
@@ -586,6 +632,8 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
       }
       op.hasData = true;
       op.longLengthForm = b == 0xFA;
+      if (op.tag == 0xB1 && !CheckRasterBlock(op, image, at, error)) return false;
+      if (op.tag == 0xB4 && !CheckRasterBlock(op, pattern, at, error)) return false;
       if (uint16_t lengthAttr = LengthAttributeOf(op.tag)) {
         const XlDecAttr *a = op.Find(lengthAttr);
         if (a && a->value.shape == XlDecShape::Scalar && static_cast<uint64_t>(a->value.values[0]) != len) {
@@ -610,6 +658,28 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
     r.Next();
     pending.tag = b;
     pending.offset = at;
+    switch (b) {
+      case 0x6A:  // SetColorSpace
+        colorSpace = ScalarOr(pending, 3, colorSpace);
+        break;
+      case 0x61:  // PushGS
+        savedColorSpaces.push_back(colorSpace);
+        break;
+      case 0x60:  // PopGS
+        if (!savedColorSpaces.empty()) {
+          colorSpace = savedColorSpaces.back();
+          savedColorSpaces.pop_back();
+        }
+        break;
+      case 0xB0:  // BeginImage
+        image = ShapeOf(pending, colorSpace);
+        break;
+      case 0xB3:  // BeginRastPattern
+        pattern = ShapeOf(pending, colorSpace);
+        break;
+      default:
+        break;
+    }
     out.push_back(std::move(pending));
     pending = XlDecOp();
     last = &out.back();

@@ -4,7 +4,10 @@
 // data that follows it, and rejects what the format forbids (unknown tags,
 // truncated values or data, attributes without an operator, values without
 // an attribute identifier, embedded data where no operator takes it, and
-// embedded data whose length disagrees with the operator's length attribute).
+// embedded data whose length disagrees with the operator's length attribute
+// or, for uncompressed image and pattern blocks, with BlockHeight rows of the
+// source width at the colour depth and colour space in force, each row padded
+// to a multiple of 4 bytes).
 //
 // Listing form, one line per operator:
 //   OperatorName Attr=type{v,...} Attr=type[n]{v,...} dataLengthByte[n]

@@ -119,6 +119,48 @@ TEST(XlDecoder, RejectsWhatTheFormatForbids) {
   }
 }
 
+// Streams with one image block of a given size: direct 8-bit pixels, 3
+// wide, 2 rows, in the colour space that the prefix leaves in force.
+Bytes ImageStream(const Bytes &prefix, uint8_t compression, uint8_t dataLength) {
+  Bytes b = prefix;
+  b.insert(b.end(), {0xC0, 0x00, 0xF8, 0x64, 0xC0, 0x02, 0xF8, 0x62, 0xC1, 0x03, 0x00, 0xF8, 0x6C, 0xC1, 0x02,
+                     0x00, 0xF8, 0x6B, 0xD1, 0x03, 0x00, 0x02, 0x00, 0xF8, 0x67, 0xB0});
+  b.insert(b.end(), {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x02, 0x00, 0xF8, 0x63, 0xC0, compression, 0xF8, 0x65, 0xB1,
+                     0xFB, dataLength});
+  b.insert(b.end(), dataLength, 0x80);
+  b.push_back(0xB2);
+  return b;
+}
+
+TEST(XlDecoder, UncompressedRasterBlocksHoldPaddedRows) {
+  const Bytes rgb = {0xC0, 0x02, 0xF8, 0x03, 0x6A};  // SetColorSpace eRGB
+  const Bytes rgbThenRestoredGray = {0x61, 0xC0, 0x02, 0xF8, 0x03, 0x6A, 0x60};
+  struct {
+    const char *name;
+    Bytes bytes;
+    bool ok;
+  } cases[] = {
+      {"rgb rows of 9 bytes padded to 12", ImageStream(rgb, 0, 24), true},
+      {"rgb rows unpadded", ImageStream(rgb, 0, 18), false},
+      {"gray rows of 3 bytes padded to 4", ImageStream({}, 0, 8), true},
+      {"gray again after PopGS", ImageStream(rgbThenRestoredGray, 0, 8), true},
+      {"gray rows too long", ImageStream({}, 0, 24), false},
+      {"compressed blocks are not measured", ImageStream(rgb, 1, 5), true},
+      {"1-bit pattern rows of 4 bytes",
+       {0xC0, 0x01, 0xF8, 0x64, 0xC0, 0x00, 0xF8, 0x62, 0xC1, 0x08, 0x00, 0xF8, 0x6C, 0xB3, 0xC1, 0x00, 0x00, 0xF8,
+        0x6D, 0xC1, 0x02, 0x00, 0xF8, 0x63, 0xC0, 0x00, 0xF8, 0x65, 0xB4, 0xFB, 0x08, 1, 0, 0, 0, 2, 0, 0, 0, 0xB5},
+       true},
+  };
+  for (const auto &c : cases) {
+    std::vector<XlDecOp> ops;
+    std::string error;
+    EXPECT_EQ(XlDecode(c.bytes, &ops, &error), c.ok) << c.name << ": " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find("uncompressed rows"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(XlDecoder, OptionsForByteOrderAndWhiteSpace) {
   std::vector<XlDecOp> ops;
   std::string error;
