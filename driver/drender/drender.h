@@ -6,6 +6,7 @@
 
 #include "device_model.h"
 #include "device_options.h"
+#include "pdev.h"
 
 // The device data all device records of the process share: loaded at process
 // attach and held by a reference count that attach and every enabled device
@@ -27,27 +28,9 @@ void Pdev_ReleaseDeviceData();
 BOOL Pdev_LookupDefaultPaperId(XdtFile *pFile, DeviceModel *pModel, LPCSTR pszKey, int32_t *pnPaperId);
 void Dev_LoadVendorName(XdtFile *pFile);
 
-// The device record: a signature at its start and again further in, and its
-// own size, at positions fixed because the record also travels whole to the
-// printer interface.
-#define PDEV_SIGNATURE 0x8940
-#define PDEV_SIZE 32864
-#define PDEV_SIGNATURE2_OFFSET 27824
-
-#pragma pack(push, 1)
-struct PDEV {
-  WORD wSignature;
-  WORD wReserved;
-  DWORD dwSize;
-  BYTE JobSettings[12072];
-  BYTE Body1[PDEV_SIGNATURE2_OFFSET - 12080];
-  WORD wSignature2;
-  BYTE Body2[PDEV_SIZE - PDEV_SIGNATURE2_OFFSET - 2];
-};
-#pragma pack(pop)
-static_assert(sizeof(PDEV) == PDEV_SIZE && offsetof(PDEV, JobSettings) == 8);
-static_assert(offsetof(PDEV, wSignature2) == PDEV_SIGNATURE2_OFFSET);
-
+// The device record (pdev.h). Every hook first checks the record it is given:
+// not null, the signature at its start and again at
+// PDEV_SIGNATURE2_OFFSET, and its size.
 BOOL Pdev_IsValid(const void *pDevice);
 
 // One row of the drawing-hook table handed to the graphics driver library.

@@ -1,8 +1,12 @@
-// The drawing-hook table handed to the graphics driver library, and what each
-// hook does with a device record that fails its check.
+// The drawing-hook table handed to the graphics driver library, the device
+// enable, completion, surface and disable hooks, and what each hook does with
+// a device record that fails its check.
 #include <cstring>
 
+#include "device_fonts.h"
 #include "drender.h"
+#include "job_settings.h"
+#include "spooler_lookup.h"
 
 BOOL Pdev_IsValid(const void *pDevice) {
   if (!pDevice) return FALSE;
@@ -39,10 +43,48 @@ T InvalidParameter(T result) {
 
 extern "C" void DrvDisableDriver() {}
 
-extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *, LPWSTR, ULONG, HSURF *, ULONG, ULONG *, ULONG, DEVINFO *, HDEV, LPWSTR,
-                                HANDLE) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return nullptr;
+extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *phsurfPatterns, ULONG cjCaps,
+                                ULONG *pdevcaps, ULONG cjDevInfo, DEVINFO *pdi, HDEV, LPWSTR, HANDLE hPrinter) {
+  if (!Pdev_AcquireDeviceData()) return nullptr;
+
+  WCHAR szPrinterName[260];
+  if (!Reg_GetPrinterInfoItem(hPrinter, szPrinterName, sizeof(szPrinterName), PRINTER_ITEM_PRINTER_NAME)) {
+    Pdev_ReleaseDeviceData();
+    return nullptr;
+  }
+
+  PDEV *pPdev = static_cast<PDEV *>(GlobalAlloc(GPTR, sizeof(PDEV)));
+  if (!pPdev) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    Pdev_ReleaseDeviceData();
+    return nullptr;
+  }
+  auto fail = [pPdev]() -> DHPDEV {
+    Pdev_FreeDeviceResources(pPdev);
+    GlobalFree(pPdev);
+    Pdev_ReleaseDeviceData();
+    return nullptr;
+  };
+
+  if (!Pdev_BuildJobSettings(&pPdev->Settings, pdm, hPrinter, szPrinterName)) return fail();
+  pPdev->wSignature = PDEV_SIGNATURE;
+  pPdev->wSignature2 = PDEV_SIGNATURE;
+  pPdev->dwSize = PDEV_SIZE;
+  pPdev->pSettings = &pPdev->Settings;
+
+  Pdev_InitJobFields(pPdev, pPdev->pSettings);
+  if (!Pdev_InitDevice(pPdev, pPdev->pSettings, hPrinter, szPrinterName)) return fail();
+  Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_ENABLE);
+
+  Font_LoadDeviceFonts(pPdev);
+  pPdev->cReportedFonts = 0;
+  pPdev->bReportedCaps = 0;
+
+  Pdev_FillGdiInfo(pdevcaps, cjCaps, pPdev);
+  Pdev_FillDevInfo(pdi, cjDevInfo, pPdev);
+  // The device has no standard patterns.
+  if (phsurfPatterns) memset(phsurfPatterns, 0, cPatterns * sizeof(HSURF));
+  return reinterpret_cast<DHPDEV>(pPdev);
 }
 
 extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
@@ -50,21 +92,53 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   return FALSE;
 }
 
-extern "C" void DrvCompletePDEV(DHPDEV dhpdev, HDEV) {
-  if (!CheckedPdev(dhpdev)) InvalidParameter(0);
+extern "C" void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  PDEV *pPdev = CheckedPdev(dhpdev);
+  if (!pPdev) {
+    InvalidParameter(0);
+    return;
+  }
+  pPdev->hdev = hdev;
 }
 
 extern "C" void DrvDisablePDEV(DHPDEV dhpdev) {
-  if (!CheckedPdev(dhpdev)) InvalidParameter(0);
+  PDEV *pPdev = CheckedPdev(dhpdev);
+  if (!pPdev) {
+    InvalidParameter(0);
+    return;
+  }
+  Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_DISABLE);
+  pPdev->nDeviceFontCount = 0;
+  Font_FreeDeviceFonts(pPdev);
+  // A surface GDI did not disable goes with the device.
+  Pdev_DestroySurface(pPdev);
+  Pdev_FreeDeviceResources(pPdev);
+  // A freed record fails the check of any hook still handed it.
+  pPdev->wSignature = 0;
+  pPdev->wSignature2 = 0;
+  GlobalFree(pPdev);
+  Pdev_ReleaseDeviceData();
 }
 
 extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
-  if (!CheckedPdev(dhpdev)) return InvalidParameter<HSURF>(nullptr);
-  return nullptr;
+  PDEV *pPdev = CheckedPdev(dhpdev);
+  if (!pPdev) return InvalidParameter<HSURF>(nullptr);
+  if (!Pdev_CreateSurface(pPdev)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_SURFACE_ENABLE);
+  return pPdev->hsurf;
 }
 
 extern "C" void DrvDisableSurface(DHPDEV dhpdev) {
-  if (!CheckedPdev(dhpdev)) InvalidParameter(0);
+  PDEV *pPdev = CheckedPdev(dhpdev);
+  if (!pPdev) {
+    InvalidParameter(0);
+    return;
+  }
+  Pdev_DestroySurface(pPdev);
+  Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_SURFACE_DISABLE);
 }
 
 // Bitmap hooks: an invalid record hands the call to the engine.

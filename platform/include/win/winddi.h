@@ -359,10 +359,140 @@ typedef struct _GRADIENT_TRIANGLE {
 } GRADIENT_TRIANGLE, *PGRADIENT_TRIANGLE;
 #endif
 
-// Records the engine and the driver exchange at enable time and for fonts;
-// their members come with the code that fills them.
-typedef struct _GDIINFO GDIINFO;
-typedef struct _DEVINFO DEVINFO;
+// ---- device capabilities ------------------------------------------------------
+//
+// What a driver tells the engine of its device at DrvEnablePDEV: GDIINFO (the
+// device's size, resolution, colours and halftoning) and DEVINFO (graphics
+// capabilities, default fonts and palette). Both keep their Windows layouts.
+
+// A colour's chromaticity: x and y, and luminance Y, in 1/10,000.
+typedef struct _CIECHROMA {
+  LONG x;
+  LONG y;
+  LONG Y;
+} CIECHROMA;
+
+// The device's colours for halftoning: primaries, secondaries, white, gammas
+// (1/10,000) and the dye impurities of the three inks.
+typedef struct _COLORINFO {
+  CIECHROMA Red;
+  CIECHROMA Green;
+  CIECHROMA Blue;
+  CIECHROMA Cyan;
+  CIECHROMA Magenta;
+  CIECHROMA Yellow;
+  CIECHROMA AlignmentWhite;
+  LONG RedGamma;
+  LONG GreenGamma;
+  LONG BlueGamma;
+  LONG MagentaInCyanDye;
+  LONG YellowInCyanDye;
+  LONG CyanInMagentaDye;
+  LONG YellowInMagentaDye;
+  LONG CyanInYellowDye;
+  LONG MagentaInYellowDye;
+} COLORINFO, *PCOLORINFO;
+static_assert(sizeof(COLORINFO) == 120 && offsetof(COLORINFO, RedGamma) == 84);
+
+typedef struct _GDIINFO {
+  ULONG ulVersion;
+  ULONG ulTechnology;
+  ULONG ulHorzSize;  // millimetres
+  ULONG ulVertSize;
+  ULONG ulHorzRes;   // pixels
+  ULONG ulVertRes;
+  ULONG cBitsPixel;
+  ULONG cPlanes;
+  ULONG ulNumColors;
+  ULONG flRaster;
+  ULONG ulLogPixelsX;
+  ULONG ulLogPixelsY;
+  ULONG flTextCaps;
+  ULONG ulDACRed;
+  ULONG ulDACGreen;
+  ULONG ulDACBlue;
+  ULONG ulAspectX;
+  ULONG ulAspectY;
+  ULONG ulAspectXY;
+  LONG xStyleStep;
+  LONG yStyleStep;
+  LONG denStyleStep;
+  POINTL ptlPhysOffset;
+  SIZEL szlPhysSize;
+  ULONG ulNumPalReg;
+  COLORINFO ciDevice;
+  ULONG ulDevicePelsDPI;
+  ULONG ulPrimaryOrder;
+  ULONG ulHTPatternSize;
+  ULONG ulHTOutputFormat;
+  ULONG flHTFlags;
+  ULONG ulVRefresh;
+  ULONG ulBltAlignment;
+  ULONG ulPanningHorzRes;
+  ULONG ulPanningVertRes;
+  ULONG xPanningAlignment;
+  ULONG yPanningAlignment;
+  ULONG cxHTPat;
+  ULONG cyHTPat;
+  LPBYTE pHTPatA;
+  LPBYTE pHTPatB;
+  LPBYTE pHTPatC;
+  ULONG flShadeBlend;
+  ULONG ulPhysicalPixelCharacteristics;
+  ULONG ulPhysicalPixelGamma;
+} GDIINFO, *PGDIINFO;
+static_assert(sizeof(GDIINFO) == 320);
+static_assert(offsetof(GDIINFO, ulLogPixelsX) == 40 && offsetof(GDIINFO, ulAspectX) == 64);
+static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88 && offsetof(GDIINFO, szlPhysSize) == 96);
+static_assert(offsetof(GDIINFO, ulNumPalReg) == 104 && offsetof(GDIINFO, ciDevice) == 108);
+static_assert(offsetof(GDIINFO, ulDevicePelsDPI) == 228 && offsetof(GDIINFO, flHTFlags) == 244);
+static_assert(offsetof(GDIINFO, pHTPatA) == 280 && offsetof(GDIINFO, ulPhysicalPixelGamma) == 312);
+
+typedef struct _DEVINFO {
+  FLONG flGraphicsCaps;
+  LOGFONTW lfDefaultFont;
+  LOGFONTW lfAnsiVarFont;
+  LOGFONTW lfAnsiFixFont;
+  ULONG cFonts;
+  ULONG iDitherFormat;
+  USHORT cxDither;
+  USHORT cyDither;
+  HPALETTE hpalDefault;
+  FLONG flGraphicsCaps2;
+} DEVINFO, *PDEVINFO;
+static_assert(sizeof(DEVINFO) == 312);
+static_assert(offsetof(DEVINFO, lfDefaultFont) == 4 && offsetof(DEVINFO, lfAnsiFixFont) == 188);
+static_assert(offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, cxDither) == 288);
+static_assert(offsetof(DEVINFO, hpalDefault) == 296 && offsetof(DEVINFO, flGraphicsCaps2) == 304);
+
+// GDIINFO ulHTOutputFormat (ulTechnology and flTextCaps take the DT_* and
+// TC_* values of wingdi.h).
+#define HT_FORMAT_1BPP 0
+#define HT_FORMAT_4BPP 2
+#define HT_FORMAT_4BPP_IRGB 3
+#define HT_FORMAT_8BPP 4
+#define HT_FORMAT_16BPP 5
+#define HT_FORMAT_24BPP 6
+#define HT_FORMAT_32BPP 7
+
+// DEVINFO flGraphicsCaps.
+#define GCAPS_BEZIERS 0x00000001
+#define GCAPS_GEOMETRICWIDE 0x00000002
+#define GCAPS_ALTERNATEFILL 0x00000004
+#define GCAPS_WINDINGFILL 0x00000008
+#define GCAPS_HALFTONE 0x00000010
+#define GCAPS_COLOR_DITHER 0x00000020
+#define GCAPS_HORIZSTRIKE 0x00000040
+#define GCAPS_VERTSTRIKE 0x00000080
+#define GCAPS_OPAQUERECT 0x00000100
+#define GCAPS_VECTORFONT 0x00000200
+#define GCAPS_MONO_DITHER 0x00000400
+#define GCAPS_ASYNCCHANGE 0x00000800
+#define GCAPS_ASYNCMOVE 0x00001000
+#define GCAPS_DONTJOURNAL 0x00002000
+
+// Records the engine and the driver exchange for fonts; their members come
+// with the code that fills them.
 typedef struct _IFIMETRICS IFIMETRICS, *PIFIMETRICS;
 typedef struct _GLYPHDATA GLYPHDATA;
 typedef struct _TTPOLYGONHEADER TTPOLYGONHEADER;

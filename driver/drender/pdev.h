@@ -1,0 +1,361 @@
+// The device record (PDEV): everything the rendering library keeps for one
+// printer device context, from DrvEnablePDEV to DrvDisablePDEV, and the
+// enable, disable, surface and page-geometry operations on it.
+//
+// The record also travels whole, as a byte image, to the printer interface
+// library, which reads it at fixed byte positions: the signature at 0, the
+// size at 4, the job settings at 8, the spooler job id at 17,224, the page
+// geometry at 17,308, the imposition cell counter at 26,432, the side counter
+// at 26,700, the overlay form file handle at 26,832 and the second signature
+// at 27,824. Those positions are checked below; every other byte is the
+// library's own business. Groups of fields whose code is not written yet are
+// kept as named reserved areas of their size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <win/windows.h>
+#include <win/winddi.h>
+
+#include "oemdev.h"
+
+#define PDEV_SIGNATURE 0x8940
+#define PDEV_SIZE 32864
+
+// The fixed byte positions of the record image.
+#define PDEV_SETTINGS_OFFSET 8
+#define PDEV_JOBID_OFFSET 17224
+#define PDEV_GEOMETRY_OFFSET 17308
+#define PDEV_CELL_COUNTER_OFFSET 26432
+#define PDEV_SIDE_COUNTER_OFFSET 26700
+#define PDEV_FORM_FILE_OFFSET 26832
+#define PDEV_SIGNATURE2_OFFSET 27824
+
+// Fixed configuration of every record (written at enable, never changed).
+#define PDEV_OUTPUT_LIMIT 512          // bytes collected before a spooler write
+#define PDEV_SURFACE_DEVICE 2          // one device-managed surface (1: bitmap surface, not used)
+#define PDEV_COLOR_RGB24 2             // RGB palette, 24 bits per pixel
+#define PDEV_RENDER_FLAGS 0x49         // bit 3: open the device-font library; bit 6: DrvStretchBltROP
+#define PDEV_BLIT_FLAGS 0x2002         // bits 1 and 13: the blit hooks
+#define PDEV_DRAW_SWITCH 0x73FF3       // bit 16 DrvBitBlt, 17 DrvLineTo, 18 the path hooks
+#define PDEV_RENDER_OPEN_FONT_LIBRARY 0x08
+#define PDEV_MAX_BANDS 128
+#define PDEV_BAND_ENTRIES (PDEV_MAX_BANDS + 1)
+#define PDEV_OUTPUT_BLOCK_SIZE 65536   // the output buffer's block: (limit + 66,559) rounded down to 64 KB
+
+// Job-state flags (PDEV dwJobState).
+#define JOB_STATE_STARTED 0x01        // the job header has been written for this document
+#define JOB_STATE_PAGE_OPEN 0x02
+#define JOB_STATE_DATA_WRITTEN 0x04   // data went to the spooler (or was dropped: output suppressed)
+#define JOB_STATE_STOP_WRITING 0x08   // a spooler write failed or the document was aborted
+#define JOB_STATE_PAGE_ENDED 0x10
+
+// Phases of Pdev_ResetState.
+#define PDEV_PHASE_ENABLE 1
+#define PDEV_PHASE_DISABLE 2
+#define PDEV_PHASE_SURFACE_ENABLE 5
+#define PDEV_PHASE_SURFACE_DISABLE 6
+
+// Layout classes of the surface (PdevSurfaceLayout nLayoutClass).
+#define PDEV_LAYOUT_PORTRAIT 17
+#define PDEV_LAYOUT_LANDSCAPE_270 18
+#define PDEV_LAYOUT_LANDSCAPE 34
+
+// The current page's sizes and margins (Pdev_ComputePageGeometry).
+struct PageGeometry {
+  int32_t nPaperWidthMM;       // paper width in the page's orientation, 0.1 mm
+  int32_t nPaperHeightMM;      // paper height, 0.1 mm
+  int32_t nPrintableWidthMM;   // paper width less the settings' side margins, 0.1 mm
+  int32_t nPrintableHeightMM;  // paper height less the settings' top and bottom margins, 0.1 mm
+  int32_t nPaperWidth;         // pixels
+  int32_t nPaperHeight;
+  int32_t nPrintableWidth;     // paper width less the device's left and right margins, pixels
+  int32_t nPrintableHeight;
+  int32_t nLeftMargin;         // pixels
+  int32_t nTopMargin;
+};
+static_assert(sizeof(PageGeometry) == 40 && offsetof(PageGeometry, nPrintableWidth) == 24);
+
+// How the drawing surface is cut into bands.
+struct PdevSurfaceLayout {
+  int32_t nMinBands;      // 1
+  int32_t nMaxBands;      // 1 (never above PDEV_MAX_BANDS)
+  int32_t nBytesPerGroup; // 4
+  int32_t nBandGranule;   // 1
+  int32_t nLayoutClass;   // PDEV_LAYOUT_*
+  int32_t bForceBanding;  // 0
+};
+static_assert(sizeof(PdevSurfaceLayout) == 24);
+
+// One band of the surface.
+struct PdevBand {
+  int32_t x;             // origin
+  int32_t y;
+  int32_t Extent[5];     // band extent
+  uint32_t dwFlags;      // PDEV_BAND_DRAWN
+};
+static_assert(sizeof(PdevBand) == 32);
+#define PDEV_BAND_DRAWN 0x01
+
+// The downloaded-font list: the fonts defined on the printer for the current
+// page, with the character codes each holds.
+struct DownloadedFont;
+struct DownloadedFontList {
+  DownloadedFont *pEntries;  // room for 20 at the start of a page
+  uint16_t nCount;           // entries in use, at most 200
+  uint16_t nNext;            // slot the next new font takes
+  int16_t nCurrent;          // entry in use, -1 for none
+  int16_t nCurrentVariant;   // variant of that entry in use, -1 for none
+};
+static_assert(sizeof(DownloadedFontList) == 16);
+
+struct PageStore;
+struct DeviceFontEntry;
+struct CommandTemplateEntry;
+
+// Sizes of the areas kept for groups whose code comes later.
+#define PDEV_GSTATE_AREA_SIZE 4344     // graphics-state cache, page-content state of the writers
+#define PDEV_CAPTURE_AREA_SIZE 212     // page entries, current-page snapshot and cell grid state
+#define PDEV_PAGE_STATE_AREA_SIZE 48   // BeginPage state: copy side counter, last tray, media, duplex ...
+#define PDEV_FONT_AREA_SIZE 952        // device-font area
+#define PDEV_TAIL_AREA_SIZE 5000       // after the command-template tables
+
+struct PDEV {
+  // 1, 2: signature and size, checked by every hook (Pdev_IsValid).
+  WORD wSignature;
+  WORD wReserved2;
+  DWORD dwSize;
+
+  // 3, 4: the job's settings: DEVMODE, private settings record and the
+  // printer-wide part; the printer interface replaces the OEMDEV and the
+  // DevOption block by escape.
+  JobSettings Settings;
+  JobSettings *pSettings;
+
+  // 5-8: taken from the settings at enable.
+  int32_t nEnableOrientation;  // 1 portrait, 2 landscape
+  int32_t nResoH;
+  int32_t nResoV;
+  int32_t nResoHV;
+  int32_t nCopyCount;          // SETCOPYCOUNT replaces it
+  int32_t nOutputLimitConfig;  // PDEV_OUTPUT_LIMIT
+  int32_t nSurfaceKind;        // PDEV_SURFACE_DEVICE
+  int32_t nColorFormat;        // PDEV_COLOR_RGB24
+  DWORD dwRenderFlags;         // PDEV_RENDER_FLAGS
+  DWORD dwBlitFlags;           // PDEV_BLIT_FLAGS
+  DWORD dwDrawSwitch;          // PDEV_DRAW_SWITCH
+
+  // 9-11: names and the spooler's job.
+  WCHAR szPrinterName[260];
+  WCHAR szDocName[260];        // set by DrvStartDoc
+  BYTE reserved13172[4052];    // unused: keeps the spooler job id at its image position
+  int32_t nJobId;              // spooler job id, set by DrvStartDoc
+  BYTE reserved17228[80];      // unused: keeps the page geometry at its image position
+
+  // 12-16: page geometry, surface layout, fonts and handles.
+  PageGeometry Geometry;
+  PdevSurfaceLayout Layout;
+  LOGFONTW lfDefaultFont;
+  LOGFONTW lfAnsiVarFont;
+  LOGFONTW lfAnsiFixFont;
+  int32_t cReportedFonts;      // device fonts reported to GDI: 0
+  BYTE bReportedCaps;          // adds GCAPS_HORIZSTRIKE when set: never
+  BYTE reserved17653[3];
+  HANDLE hPrinter;
+  HDEV hdev;                   // from DrvCompletePDEV
+  HPALETTE hpalDefault;
+  HSURF hsurf;
+  HANDLE hFontModule;          // TAVLIN_F opened as a data module
+
+  // 17-19: page counters, bands, resolution copies.
+  int32_t nDocPages;           // pages since DrvStartDoc; 1 marks the first page of a job
+  int32_t nDocPages2;          // a second count since DrvStartDoc
+  int32_t nEnabledPages;       // pages since enable, never cleared
+  PdevBand Bands[PDEV_BAND_ENTRIES];
+  int32_t cBands;
+  int32_t iBand;               // current band
+  POINTL ptlBand;              // current band origin
+  int32_t bBanding;            // the surface was marked as banded
+  int32_t nGdiOrientation;     // copies of the enable orientation and resolutions
+  int32_t nGdiResoH;
+  int32_t nGdiResoV;
+  int32_t nGdiResoHV;
+
+  // 20, 21: output buffer and job state.
+  BYTE *pOutputBlock;          // allocated with the surface
+  BYTE *pOutputBuffer;         // the buffer inside the block
+  int32_t nOutputLimit;
+  int32_t nOutputFill;
+  DWORD dwJobState;            // JOB_STATE_*
+
+  // 22: built-in halftone and colour information, and colour adjustment.
+  int32_t HalftoneInfo[DEVDMODE_HTINFO_COUNT];
+  COLORADJUSTMENT ColorAdjust;
+
+  // 23: graphics-state cache (its writers keep it equal to what the printer
+  // has), then the downloaded-font list.
+  BYTE GraphicsState[PDEV_GSTATE_AREA_SIZE];
+  DownloadedFontList DownloadedFonts;
+
+  // 24: page marks.
+  DWORD dwPageContent;         // one bit per kind of mark written on the page
+  int32_t bWatermarkMode;
+  int32_t bClipBypass;
+  DWORD dwPageMarks;           // 1 once a drawing hook has touched the page
+  WORD wCellCounter;           // N-up cell counter
+  WORD wReserved26434;
+  int32_t bPageBegun;          // BeginPage written for the current sheet
+
+  // 25: image compression.
+  int32_t nImageCompression;
+  int32_t nJpegSampling;
+  int32_t nJpegQuality;
+
+  // 26: capture and imposition state.
+  int32_t bCaptureMode;
+  int32_t bStoreReplay;
+  int32_t reserved26460;
+  PageStore *pCaptureStore;
+  PageStore *pJobStore;
+  int32_t nImpositionScaleX;   // cell scale, 1/10,000 %: 1,000,000 is 100 %
+  int32_t nImpositionScaleY;
+  BYTE CaptureState[PDEV_CAPTURE_AREA_SIZE];
+  int32_t nSideCounter;        // printed sides so far in the job
+  BYTE PageState[PDEV_PAGE_STATE_AREA_SIZE];
+
+  // 27: values the printer interface sends by escape.
+  int16_t nPageOriginX;
+  int16_t nPageOriginY;
+  BYTE bJobHeaderWritten;
+  BYTE reserved26757[3];
+  int32_t nJobIdCopy;          // names the page stores when the spooler job id is 0
+  int32_t nJobFlag;
+  void *pChapterList;          // a GlobalAlloc block owned by the record
+  int32_t bTabProcEnabled;
+  int32_t bTabProcDefined;
+  int32_t bSavedCaptureMode;
+  int32_t reserved26788;
+  PageStore *pSavedCaptureStore;
+  char szJobIdText[27];
+  BYTE reserved26827;
+  int32_t bOutputSuppressed;
+  HANDLE hFormFile;            // overlay form file, INVALID_HANDLE_VALUE for none
+  char szDateStamp[9];
+  BYTE reserved26849[7];
+
+  // 28: device fonts.
+  DeviceFontEntry *pDeviceFonts;
+  int32_t nDeviceFontCount;
+  int32_t reserved26868;
+  BYTE DeviceFontArea[PDEV_FONT_AREA_SIZE];
+
+  // 29: second signature.
+  WORD wSignature2;
+  BYTE reserved27826[6];
+
+  // 30: command-template tables and device text tables.
+  CommandTemplateEntry *pBeginPageTemplates;
+  CommandTemplateEntry *pStartCommandTemplates;
+  CommandTemplateEntry *pEndCommandTemplates;
+  CommandTemplateEntry *pColorSettingCommands;
+  BYTE reservedTail[PDEV_TAIL_AREA_SIZE];
+};
+
+// The image positions the printer interface reads.
+static_assert(sizeof(PDEV) == PDEV_SIZE);
+static_assert(offsetof(PDEV, wSignature) == 0 && offsetof(PDEV, dwSize) == 4);
+static_assert(offsetof(PDEV, Settings) == PDEV_SETTINGS_OFFSET);
+static_assert(offsetof(PDEV, Settings.DriverDM.OemDev) == 232 && offsetof(PDEV, Settings.DevDM) == 10824);
+static_assert(offsetof(PDEV, Settings.DevDM.Option) == 10956);
+static_assert(offsetof(PDEV, nJobId) == PDEV_JOBID_OFFSET);
+static_assert(offsetof(PDEV, Geometry) == PDEV_GEOMETRY_OFFSET);
+static_assert(offsetof(PDEV, Geometry.nPrintableWidth) == 17332 && offsetof(PDEV, Geometry.nPrintableHeight) == 17336);
+static_assert(offsetof(PDEV, wCellCounter) == PDEV_CELL_COUNTER_OFFSET);
+static_assert(offsetof(PDEV, nSideCounter) == PDEV_SIDE_COUNTER_OFFSET);
+static_assert(offsetof(PDEV, hFormFile) == PDEV_FORM_FILE_OFFSET);
+static_assert(offsetof(PDEV, wSignature2) == PDEV_SIGNATURE2_OFFSET);
+// Where each group of the record starts.
+static_assert(offsetof(PDEV, pSettings) == 12080 && offsetof(PDEV, nEnableOrientation) == 12088);
+static_assert(offsetof(PDEV, nOutputLimitConfig) == 12108 && offsetof(PDEV, szPrinterName) == 12132);
+static_assert(offsetof(PDEV, szDocName) == 12652 && offsetof(PDEV, reserved13172) == 13172);
+static_assert(offsetof(PDEV, Layout) == 17348 && offsetof(PDEV, lfDefaultFont) == 17372);
+static_assert(offsetof(PDEV, cReportedFonts) == 17648 && offsetof(PDEV, hPrinter) == 17656);
+static_assert(offsetof(PDEV, nDocPages) == 17696 && offsetof(PDEV, Bands) == 17708);
+static_assert(offsetof(PDEV, cBands) == 21836 && offsetof(PDEV, nGdiOrientation) == 21856);
+static_assert(offsetof(PDEV, pOutputBlock) == 21872 && offsetof(PDEV, dwJobState) == 21896);
+static_assert(offsetof(PDEV, HalftoneInfo) == 21900 && offsetof(PDEV, ColorAdjust) == 22032);
+static_assert(offsetof(PDEV, GraphicsState) == 22056 && offsetof(PDEV, DownloadedFonts) == 26400);
+static_assert(offsetof(PDEV, dwPageContent) == 26416 && offsetof(PDEV, nImageCompression) == 26440);
+static_assert(offsetof(PDEV, bCaptureMode) == 26452 && offsetof(PDEV, pCaptureStore) == 26464);
+static_assert(offsetof(PDEV, nImpositionScaleX) == 26480 && offsetof(PDEV, CaptureState) == 26488);
+static_assert(offsetof(PDEV, PageState) == 26704 && offsetof(PDEV, nPageOriginX) == 26752);
+static_assert(offsetof(PDEV, pChapterList) == 26768 && offsetof(PDEV, pSavedCaptureStore) == 26792);
+static_assert(offsetof(PDEV, szJobIdText) == 26800 && offsetof(PDEV, bOutputSuppressed) == 26828);
+static_assert(offsetof(PDEV, szDateStamp) == 26840 && offsetof(PDEV, pDeviceFonts) == 26856);
+static_assert(offsetof(PDEV, DeviceFontArea) == 26872);
+static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, reservedTail) == 27864);
+
+// ---- enable and disable --------------------------------------------------------
+
+// Fields taken from the settings at enable: orientation, resolutions, copy
+// count and the fixed configuration words. TRUE.
+BOOL Pdev_InitJobFields(PDEV *pPdev, const JobSettings *pSettings);
+
+// The device: printer name, page geometry, surface layout, default fonts,
+// handles, the device-font library (TAVLIN_F beside the printer driver,
+// opened as a data module), the default palette and the built-in colour
+// tables. FALSE when the driver's path, the font library or the palette
+// cannot be had; what was taken is then still in the record (the caller
+// gives it back).
+BOOL Pdev_InitDevice(PDEV *pPdev, const JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName);
+
+// The state resets of enable (phase 1), disable (2), surface enable (5) and
+// surface disable (6). TRUE.
+BOOL Pdev_ResetState(PDEV *pPdev, const JobSettings *pSettings, int nPhase);
+
+// The image compression code, JPEG sampling code and JPEG quality of the
+// record, from the settings' nCompressMode, nJpegSamplingRate and
+// nJpegCompressRatio.
+void Pdev_SetImageCompression(PDEV *pPdev, const JobSettings *pSettings);
+
+// Gives back what an enable or a disable holds besides the record itself:
+// the device-font table, the default palette, the device-font module and
+// the chapter list.
+void Pdev_FreeDeviceResources(PDEV *pPdev);
+
+// ---- page geometry ---------------------------------------------------------------
+
+// The page's sizes and margins for the settings' paper in an orientation (1
+// portrait, any other value landscape), with the device margins of the
+// model's paper row (or the default margins) at the settings' resolution.
+void Pdev_ComputePageGeometry(PageGeometry *pGeometry, const JobSettings *pSettings, int nOrientation);
+
+// The device's default margins in pixels (left, top, right, bottom) at a
+// resolution: the model's user-paper area of that resolution, else its
+// user-paper margins converted.
+void Pdev_GetDefaultMargins(int32_t *pMargins, int32_t nResolution);
+
+// A length in 0.1 mm in pixels at a resolution.
+int32_t Pdev_MMToPixels(int32_t nLength, int32_t nResolution);
+
+// ---- what GDI is told -----------------------------------------------------------
+
+// Clear cbDest bytes of the destination, then copy at most the record's
+// 320-byte GDIINFO (312-byte DEVINFO) into it.
+void Pdev_FillGdiInfo(void *pDest, ULONG cbDest, PDEV *pPdev);
+void Pdev_FillDevInfo(void *pDest, ULONG cbDest, PDEV *pPdev);
+
+// ---- surface ---------------------------------------------------------------------
+
+// The drawing surface, associated with GDI's device, and the output buffer.
+// FALSE (with ERROR_NOT_ENOUGH_MEMORY) when either cannot be had; nothing this
+// call made is then left.
+BOOL Pdev_CreateSurface(PDEV *pPdev);
+
+// The band layout for nBands bands (1 with the fixed configuration) and the
+// surface size it needs.
+void Pdev_ComputeBands(PDEV *pPdev, int32_t nBands, SIZEL *pSize);
+
+// Deletes the surface and drops the output buffer with whatever is in it.
+void Pdev_DestroySurface(PDEV *pPdev);
