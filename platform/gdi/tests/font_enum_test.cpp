@@ -62,7 +62,14 @@ class FontEnumTest : public StandinTest {
   // The judge's faces grouped by family name.
   std::map<std::u16string, std::vector<JudgeFace>> Families() const {
     std::map<std::u16string, std::vector<JudgeFace>> families;
-    for (const JudgeFace &j : judge_) families[j.family].push_back(j);
+    // A face installed twice (a file and a differently named copy or link of
+    // it) is one face of its family.
+    for (const JudgeFace &j : judge_) {
+      std::vector<JudgeFace> &faces = families[j.family];
+      bool seen = false;
+      for (const JudgeFace &f : faces) seen = seen || f.fullName == j.fullName;
+      if (!seen) faces.push_back(j);
+    }
     return families;
   }
 
