@@ -167,6 +167,10 @@ struct ListItem {
 // Dispatches posted messages until the queue is empty, through the innermost
 // modal dialog's IsDialogMessageW.
 int pumpQueue();
+// Makes a dialog from template bytes read within `size` (modal: the modal
+// loop will run it); null when the template or a control fails.
+HWND createDialog(HINSTANCE inst, const BYTE *bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param,
+                  bool modal, int templateId);
 // Runs the modal loop of a dialog until it ends; returns its result.
 INT_PTR runModalLoop(HWND hDlg);
 // Runs one script action against a dialog.

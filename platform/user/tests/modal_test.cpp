@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog_builder.h"
+#include "standin/paths.h"
 #include "standin/ui_script.h"
 
 namespace {
@@ -185,6 +186,38 @@ TEST_F(UiTest, DialogResultsGoThroughMsgResult) {
   SetWindowLongPtrW(dlg, DWLP_USER, 99);
   EXPECT_EQ(GetWindowLongPtrW(dlg, DWLP_USER), 99);
   DestroyWindow(dlg);
+}
+
+// A template among a library's resources, found through its module.
+INT_PTR CALLBACK NumberProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    BOOL ok = FALSE;
+    UINT n = GetDlgItemInt(hDlg, 10, &ok, FALSE);
+    EndDialog(hDlg, ok ? (INT_PTR)n : -2);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CheckResourceDialog(HWND hDlg, void *) {
+  WCHAR title[32];
+  GetWindowTextW(hDlg, title, 32);
+  EXPECT_EQ(std::u16string(title), u"Resource");
+  EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, 10));
+}
+
+TEST_F(UiTest, TemplateFromALibrarysResources) {
+  std::u16string path;
+  ASSERT_TRUE(Standin_PosixPathToWin(USERDLG_DLL, path));
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr) << GetLastError();
+  const UI_ACTION actions[] = {UiCallback(CheckResourceDialog, nullptr), UiType(10, u"42"), UiKey(VK_RETURN)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(100, actions, 3));
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(100), nullptr, NumberProc, 0), 42);
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(101), nullptr, NumberProc, 0), -1);
+  EXPECT_EQ(CreateDialogParamW(module, u"NOSUCH", nullptr, NumberProc, 0), nullptr);
+  FreeLibrary(module);
 }
 
 }  // namespace

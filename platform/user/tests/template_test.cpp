@@ -225,4 +225,61 @@ TEST_F(UiTest, InitDialogFocusRules) {
   }
 }
 
+// A child page (WS_CHILD and DS_CONTROL) inside a dialog: its controls join
+// the dialog's tab order and the scripted user reaches them.
+LPARAM g_pageParam;
+INT_PTR CALLBACK PageProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) g_pageParam = lParam;
+  return FALSE;
+}
+
+TEST_F(UiTest, ChildPageJoinsTheDialog) {
+  DialogSpec outer;
+  outer.items = {{kButton, nullptr, u"Before", 10, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 40, 14},
+                 {kButton, nullptr, u"OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 80, 40, 14}};
+  DialogSpec page;
+  page.style = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
+  page.x = 60;
+  page.y = 8;
+  page.cx = 100;
+  page.cy = 60;
+  page.items = {{kEdit, nullptr, u"", 500, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 12},
+                {kEdit, nullptr, u"", 501, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 20, 80, 12}};
+  std::vector<BYTE> a = BuildTemplate(outer, false), b = BuildTemplate(page, true);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, (LPCDLGTEMPLATEW)a.data(), nullptr, PlainProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND pg = CreateDialogIndirectParamW(nullptr, (LPCDLGTEMPLATEW)b.data(), dlg, PageProc, 1234);
+  ASSERT_NE(pg, nullptr);
+  EXPECT_EQ(g_pageParam, 1234);
+  EXPECT_EQ(GetParent(pg), dlg);
+  EXPECT_EQ(GetWindowLongW(pg, GWL_EXSTYLE) & WS_EX_CONTROLPARENT, WS_EX_CONTROLPARENT);
+  RECT r;
+  GetWindowRect(pg, &r);
+  MapWindowPoints(nullptr, dlg, (LPPOINT)&r, 2);
+  EXPECT_EQ(r.left, 90);
+  EXPECT_EQ(r.top, 13);
+  EXPECT_EQ(GetDlgItem(dlg, 500), nullptr);  // not the dialog's own child
+  EXPECT_NE(GetDlgItem(pg, 500), nullptr);
+
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10));
+  const int order[] = {IDOK, 500, 501, 10};
+  for (int id : order) {
+    UI_ACTION tab = UiKey(VK_TAB);
+    EXPECT_TRUE(Standin_UiRunActions(dlg, &tab, 1));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
+  }
+  UI_ACTION back = UiKey(VK_TAB, UI_KEY_SHIFT);
+  EXPECT_TRUE(Standin_UiRunActions(dlg, &back, 1));
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 501);
+  UI_ACTION type = UiType(500, u"page");
+  EXPECT_TRUE(Standin_UiRunActions(dlg, &type, 1));
+  WCHAR buf[8];
+  GetDlgItemTextW(pg, 500, buf, 8);
+  EXPECT_EQ(std::u16string(buf), u"page");
+  UI_ACTION missing = UiClick(999);
+  EXPECT_FALSE(Standin_UiRunActions(dlg, &missing, 1));
+  DestroyWindow(dlg);
+  EXPECT_FALSE(IsWindow(pg));
+}
+
 }  // namespace

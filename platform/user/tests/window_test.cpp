@@ -202,6 +202,26 @@ TEST_F(WindowTest, TimersRunOnTheTestClock) {
   EXPECT_FALSE(Standin_UiFireNextTimer());
 }
 
+TEST_F(UiTest, KeyTableAnswersKeyState) {
+  const struct {
+    int set;
+    BOOL down, toggled;
+    int asked;
+    SHORT state;
+  } cases[] = {
+      {VK_CONTROL, TRUE, FALSE, VK_CONTROL, (SHORT)0x8000}, {VK_LSHIFT, TRUE, FALSE, VK_SHIFT, (SHORT)0x8000},
+      {VK_CAPITAL, FALSE, TRUE, VK_CAPITAL, 1},             {VK_F1, TRUE, TRUE, VK_F1, (SHORT)0x8001},
+      {VK_MENU, FALSE, FALSE, VK_MENU, 0},
+  };
+  for (const auto &c : cases) {
+    Standin_UiSetKeyState(c.set, c.down, c.toggled);
+    EXPECT_EQ(GetKeyState(c.asked), c.state) << c.set;
+    EXPECT_EQ(GetAsyncKeyState(c.asked) & 0x8000, c.state & 0x8000) << c.set;
+  }
+  Standin_UiReset();
+  EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+}
+
 std::vector<DRAWITEMSTRUCT> g_drawn;
 std::vector<MEASUREITEMSTRUCT> g_measured;
 std::vector<DELETEITEMSTRUCT> g_deleted;
