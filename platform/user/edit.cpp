@@ -13,7 +13,7 @@
 namespace user {
 namespace {
 
-constexpr UINT kDefaultLimit = 30000;
+constexpr UINT kDefaultLimit = 32767;  // before any EM_LIMITTEXT
 
 struct EditData : ControlData {
   int selStart = 0;

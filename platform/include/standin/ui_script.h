@@ -15,7 +15,14 @@
 //
 // Defaults (Standin_UiReset puts them back and destroys every window): no
 // scripts, no registered templates, empty message-box log, clock at 0, every
-// key up, no posted messages, no timers.
+// key up, no posted messages, no timers. Standin_ResetDefaults
+// (standin/control.h) leaves the window manager as it is.
+//
+// Orders chosen where Windows leaves them open: a mouse choice in a combo
+// box's list sends CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE; moving over
+// the open list with the mouse selects nothing; an arrow key on a closed
+// drop-down list sends CBN_SELCHANGE alone; a click on the list box item
+// already selected sends no LBN_SELCHANGE.
 #pragma once
 
 #include "win/windef.h"

@@ -65,7 +65,7 @@ TEST_F(UiTest, EditSelectionAndLimits) {
                          {kEdit, nullptr, u"", 101, WS_CHILD | WS_VISIBLE | ES_MULTILINE, 5, 20, 80, 30}});
   ASSERT_NE(dlg, nullptr);
   HWND edit = GetDlgItem(dlg, 100);
-  EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 30000);
+  EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 32767);
   SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
   EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
   SendMessageW(edit, EM_SETSEL, 1, 3);
@@ -81,7 +81,7 @@ TEST_F(UiTest, EditSelectionAndLimits) {
   EXPECT_EQ(TextOf(edit), u"heXYo");  // the owner reads the real text
 
   HWND multi = GetDlgItem(dlg, 101);
-  EXPECT_EQ(SendMessageW(multi, EM_GETLIMITTEXT, 0, 0), 30000);
+  EXPECT_EQ(SendMessageW(multi, EM_GETLIMITTEXT, 0, 0), 32767);
   SetWindowTextW(multi, u"one\r\ntwo\r\nthree");
   EXPECT_EQ(SendMessageW(multi, EM_GETLINECOUNT, 0, 0), 3);
   EXPECT_EQ(SendMessageW(multi, EM_LINEINDEX, 2, 0), 10);
