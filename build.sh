@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 # Debian packages the build and the tests need.
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
-          libssl-dev fonts-liberation2)
+          libssl-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
+          fonts-ipafont-mincho)
 
 # And what only the benchmark programs need.
 BENCH_PACKAGES=(libbenchmark-dev)

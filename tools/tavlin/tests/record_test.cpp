@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "oemdev_members.h"
+#include "testing/xdt_fixture.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(TavlinRecord, FormatsValuesByType) {
   Result oemdev = RunTavlin("record OEMDEV");
   for (const char *line : {"dwSignature = \"SPLX\"", "szModelName = \"ZT7210\"", "nFormListPos = -1",
                            "hPrinter = 0", "PTInfoEach[9].nPaperWeight = 257", "CharRGBSc.szProfileName = \"sRGB\"",
-                           "SubTTFontName[1] = \"Courier New\"", "SubTTFontNameNumber[0] = 489",
-                           "SubTTFontNameNumber[2] = 1385", "WmkInfo.crColor = 255", "WmkInfo.szWmkTitle = \"\""})
+                           "SubTTFontName[2] = \"Courier New\"", "SubTTFontNameNumber[0] = 489",
+                           "SubTTFontNameNumber[3] = 1385", "WmkInfo.crColor = 255", "WmkInfo.szWmkTitle = \"\""})
     EXPECT_TRUE(Has(oemdev, line)) << line;
   EXPECT_TRUE(Has(oemdev, "bySecPassword = " + std::string(2 * 73, '0')));
   EXPECT_TRUE(Has(oemdev, "MiddleServer = " + std::string(2 * 4452, '0')));
@@ -107,9 +108,19 @@ TEST(TavlinRecord, DefaultsFromTheShippedDescriptionMatchTheGoldenFiles) {
 }
 
 TEST(TavlinRecord, AnsiTextFollowsTheCodePage) {
-  EXPECT_TRUE(Has(RunTavlin("record OEMDEV --codepage 932"), "SubTTFontName[5] = \"ＭＳ ゴシック\""));
-  EXPECT_TRUE(Has(RunTavlin("record OEMDEV --codepage 932"), "SubTTFontName[8] = \"ＭＳ Ｐ明朝\""));
-  EXPECT_FALSE(Has(RunTavlin("record OEMDEV --codepage 1252"), "SubTTFontName[5] = \"ＭＳ ゴシック\""));
+  // Substitutes of Japanese faces from a description written in code page 932.
+  const std::string xdt = std::string(::testing::TempDir()) + "tavlin_record_932.XDT";
+  ASSERT_TRUE(WriteXdtFixture(xdt,
+                              "codepage 932\n"
+                              "section XLFontSubList records FontSubstituteRecord\n"
+                              "  record\n    TrueTypeFace = Arial\n    DeviceFont = Arial\n  end\n"
+                              "  record\n    TrueTypeFace = ＭＳ ゴシック\n    DeviceFont = HGGothic-Bold\n  end\n"
+                              "  record\n    TrueTypeFace = ＭＳ Ｐ明朝\n    DeviceFont = HGPMincho-Light\n  end\n"
+                              "end\n"));
+  const std::string args = "record OEMDEV --xdt '" + xdt + "' --codepage ";
+  EXPECT_TRUE(Has(RunTavlin(args + "932"), "SubTTFontName[1] = \"ＭＳ ゴシック\""));
+  EXPECT_TRUE(Has(RunTavlin(args + "932"), "SubTTFontName[2] = \"ＭＳ Ｐ明朝\""));
+  EXPECT_FALSE(Has(RunTavlin(args + "1252"), "SubTTFontName[1] = \"ＭＳ ゴシック\""));
 }
 
 TEST(TavlinRecord, ErrorsAreOneLine) {
