@@ -1,9 +1,11 @@
 // Device contexts: memory contexts (CreateCompatibleDC) and the screen's
 // context (GetDC of no window). Each is a record of the GDI object table; its
-// kind says which functions may end it.
+// kind says which functions may end it. Printer contexts are made in
+// printer_dc.cpp; DeleteDC ends them there.
 #include <new>
 
 #include "gdi_internal.h"
+#include "printer_dc.h"
 #include "win/winerror.h"
 
 namespace gdi {
@@ -11,8 +13,6 @@ namespace gdi {
 std::shared_ptr<DcRecord> findDc(HDC hdc) {
   return std::static_pointer_cast<DcRecord>(findObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC));
 }
-
-namespace {
 
 HDC addDc(const DcRecord &record) {
   try {
@@ -23,7 +23,6 @@ HDC addDc(const DcRecord &record) {
   }
 }
 
-}  // namespace
 }  // namespace gdi
 
 using namespace gdi;
@@ -46,6 +45,16 @@ WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
   if (dc->fromGetDC) {  // belongs to ReleaseDC
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+  }
+  if (dc->printer) {
+    // The printer's driver is taken down first; the handle stays valid until
+    // then, so that the document events of the deletion still name it.
+    std::lock_guard<std::recursive_mutex> g(dc->printer->lock);
+    if (dc->printer->deleted) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!deletePrinterDc(*dc->printer)) return FALSE;
   }
   return removeObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC);
 }

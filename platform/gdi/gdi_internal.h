@@ -39,9 +39,13 @@ BOOL removeObject(HANDLE handle, BYTE kind);
 // ---- device contexts (dc.cpp) -----------------------------------------------
 
 enum DcKind : DWORD {
-  DC_KIND_MEMORY = 1,  // CreateCompatibleDC
-  DC_KIND_SCREEN = 2,  // the display
+  DC_KIND_MEMORY = 1,       // CreateCompatibleDC
+  DC_KIND_SCREEN = 2,       // the display
+  DC_KIND_PRINTER = 3,      // CreateDCW of a printer
+  DC_KIND_INFORMATION = 4,  // CreateICW of a printer
 };
+
+struct PrinterDc;  // printer_dc.h
 
 struct DcRecord {
   DWORD kind = DC_KIND_MEMORY;
@@ -49,10 +53,13 @@ struct DcRecord {
   HWND hwnd = nullptr;     // the window of a GetDC context (null: the screen)
   LONG logPixelsX = 96;
   LONG logPixelsY = 96;
+  std::shared_ptr<PrinterDc> printer;  // the printer's driver (printer kinds only)
 };
 
 // The record of a live device context, else null with ERROR_INVALID_HANDLE.
 std::shared_ptr<DcRecord> findDc(HDC hdc);
+// A new handle for a context; null with ERROR_NOT_ENOUGH_MEMORY.
+HDC addDc(const DcRecord &record);
 
 // ---- installed fonts (font_table.cpp) ---------------------------------------
 //
