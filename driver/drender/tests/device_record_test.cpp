@@ -330,6 +330,56 @@ TEST_F(DeviceRecordTest, JournalCapabilityFromEmfSpoolingWatermarkAndSeparators)
   }
 }
 
+// ---- state resets ------------------------------------------------------------------
+
+TEST_F(DeviceRecordTest, ImageCompressionCodesFromTheSettings) {
+  struct {
+    uint8_t compress, sampling, quality;
+    int32_t code, samplingCode, qualityCode;
+  } cases[] = {
+      {0, 0, 95, 0, 0, 0},  {2, 0, 95, 1, 0, 0},  {3, 0, 95, 3, 0, 0},   {4, 0, 95, 2, 2, 95},
+      {4, 1, 80, 2, 1, 80}, {4, 2, 95, 2, 0, 95}, {4, 7, 50, 2, 0, 50},  {1, 0, 95, -1, 0, 0},
+      {9, 1, 95, -1, 0, 0},
+  };
+  PDEV *p = MakeRecord(Settings(kA4, 2100, 2970, 600));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.compress) << "/" << int(c.sampling));
+    p->Settings.DriverDM.OemDev.nCompressMode = c.compress;
+    p->Settings.DriverDM.OemDev.nJpegSamplingRate = c.sampling;
+    p->Settings.DriverDM.OemDev.nJpegCompressRatio = c.quality;
+    Pdev_ResetState(p, p->pSettings, PDEV_PHASE_SURFACE_ENABLE);
+    EXPECT_EQ(p->nImageCompression, c.code);
+    EXPECT_EQ(p->nJpegSampling, c.samplingCode);
+    EXPECT_EQ(p->nJpegQuality, c.qualityCode);
+  }
+}
+
+TEST_F(DeviceRecordTest, ResetPhasesTouchTheirOwnFields) {
+  struct {
+    int phase;
+    bool formInvalid, scaleReset, suppressCleared, marksCleared;
+  } cases[] = {
+      {PDEV_PHASE_ENABLE, true, true, true, true},
+      {PDEV_PHASE_DISABLE, false, false, true, false},
+      {PDEV_PHASE_SURFACE_ENABLE, true, false, false, true},
+      {PDEV_PHASE_SURFACE_DISABLE, false, false, false, false},
+  };
+  PDEV *p = MakeRecord(Settings(kA4, 2100, 2970, 600));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.phase);
+    p->hFormFile = reinterpret_cast<HANDLE>(0x1234);
+    p->nImpositionScaleX = 5;
+    p->bOutputSuppressed = 1;
+    p->dwPageMarks = 1;
+    p->bWatermarkMode = 1;
+    EXPECT_TRUE(Pdev_ResetState(p, p->pSettings, c.phase));
+    EXPECT_EQ(p->hFormFile == INVALID_HANDLE_VALUE, c.formInvalid);
+    EXPECT_EQ(p->nImpositionScaleX == 1000000, c.scaleReset);
+    EXPECT_EQ(p->bOutputSuppressed == 0, c.suppressCleared);
+    EXPECT_EQ(p->dwPageMarks == 0 && p->bWatermarkMode == 0, c.marksCleared);
+  }
+}
+
 // ---- surface ---------------------------------------------------------------------
 
 TEST_F(DeviceRecordTest, SurfaceOfThePrintableSizeWithTheOutputBuffer) {
