@@ -1,0 +1,551 @@
+// Command templates: the loader of the template file and of the device text
+// tables, the template line expander and the PJL job header.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_templates.h"
+#include "drender.h"
+#include "job_values.h"
+#include "page_store.h"
+#include "pdev.h"
+#include "pjl_header.h"
+#include "testing/standin_fixture.h"
+#include "template_expand.h"
+#include "testing/xdt_fixture.h"
+
+namespace {
+
+std::u16string WinPath(const std::string &posix) {
+  std::u16string path = u"Z:";
+  for (char c : posix) path += c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c));
+  return path;
+}
+
+// A device record whose output is captured in a memory store.
+class JobTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    pdev_ = static_cast<PDEV *>(calloc(1, sizeof(PDEV)));
+    pdev_->pCaptureStore = Out_CreateStore(1, 0);
+    pdev_->bCaptureMode = 1;
+    saved_model_ = g_Drender.pModel;
+    saved_options_ = g_Drender.pDeviceOptions;
+    g_Drender.pModel = &model_;
+    g_Drender.pDeviceOptions = nullptr;
+  }
+  void TearDown() override {
+    Job_FreeCommandTemplates(pdev_);
+    Out_DestroyStore(pdev_->pCaptureStore);
+    free(pdev_);
+    g_Drender.pModel = saved_model_;
+    g_Drender.pDeviceOptions = saved_options_;
+    g_pfnJobValueCipher = nullptr;
+    StandinTest::TearDown();
+  }
+  std::string Output() {
+    PageStore *store = pdev_->pCaptureStore;
+    std::string bytes(store->dwHighWater, '\0');
+    uint32_t got = 0;
+    if (!bytes.empty()) Out_ReadStore(store, 0, bytes.data(), store->dwHighWater, &got);
+    return bytes;
+  }
+  OEMDEV &Odm() { return pdev_->Settings.DriverDM.OemDev; }
+
+  PDEV *pdev_ = nullptr;
+  DeviceModel model_{};
+  DeviceModel *saved_model_ = nullptr;
+  DeviceOptionRow *saved_options_ = nullptr;
+};
+
+// ---- template line expander ----------------------------------------------------
+
+struct LineCase {
+  const char *name;
+  const char *line;
+  int result;
+  std::string bytes;
+};
+
+class TemplateLineTest : public JobTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(TemplateLineTest, WritesExpandedBytes) {
+  const LineCase &c = GetParam();
+  Odm().nCopies = 3;
+  EXPECT_EQ(Job_WriteTemplateLine(pdev_, c.line), c.result);
+  EXPECT_EQ(Output(), c.bytes);
+}
+
+const std::string kKey31(31, 'K');
+const std::string kKey32(32, 'K');
+const std::string kLine31 = "\"<%s{(" + kKey31 + "),4,ANSI,NON}>\"";
+const std::string kLine32 = "\"<%s{(" + kKey32 + "),4,ANSI,NON}>\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TemplateLineTest,
+    ::testing::Values(
+        LineCase{"Empty", "", 1, ""},
+        LineCase{"LineEndEscapes", "\"@PJL\\r\\n\"", 1, "@PJL\r\n"},
+        LineCase{"QuoteBackslashOther", "\"a\\\"b\\\\c\\q\"", 1, "a\"b\\cq"},
+        LineCase{"HexBothCases", "\"\\x1B\\x4a\\x4A\"", 1, "\x1BJJ"},
+        LineCase{"HexFirstNotDigit", "\"A\\xZ1B\"", 1, std::string("A\x01" "B")},
+        LineCase{"HexOneDigitAtEnd", "\"A\\x4", 1, "A@"},
+        LineCase{"HexAtEnd", "\"A\\x", 1, "A"},
+        LineCase{"UnquotedStopsAtQuote", "ab\"cd", 1, "ab"},
+        LineCase{"OmitWithoutPlaceholder", "\"X\" /OMIT", 1, "X"},
+        LineCase{"Placeholder", "\"Q=%s{(Copies),4,ANSI,NON}\\r\\n\"", 1, "Q=3\r\n"},
+        LineCase{"OmitSecondEmpty", "\"%s{(Copies),4,ANSI,NON}-%s{(NoSuchKey),4,ANSI,NON}.\" /OMIT", 1, ""},
+        LineCase{"SecondEmptyWithoutOmit", "\"%s{(Copies),4,ANSI,NON}-%s{(NoSuchKey),4,ANSI,NON}.\"", 1, "3-."},
+        LineCase{"OmitIsCaseSensitive", "\"%s{(NoSuchKey),4,ANSI,NON}.\" /omit", 1, "."},
+        LineCase{"StrayPercentStopsExpansion", "\"50% %s{(Copies),4,ANSI,NON}\"", 1, "50% %s{(Copies),4,ANSI,NON}"},
+        LineCase{"Key31", kLine31.c_str(), 1, "<>"},
+        LineCase{"Key32Fails", kLine32.c_str(), 0, ""},
+        LineCase{"LengthFourDigitsFails", "\"%s{(Copies),1000,ANSI,NON}\"", 0, ""},
+        LineCase{"LengthNegative", "\"%s{(Copies),-1,ANSI,NON}\"", 1, "3"},
+        LineCase{"LengthZeroEmpties", "\"[%s{(Copies),0,ANSI,NON}]\"", 1, "[]"},
+        LineCase{"WrongFormFails", "\"%s{API(Copies),4,ANSI,NON}\"", 0, ""},
+        LineCase{"ApiFormAnyCase", "\"%s{aPi(DateStampType),9,ANSI,NON}\"", 0, ""},
+        LineCase{"ProducerNotAvailableFails", "\"%s{API(UserName),80,UTF8,NON}\"", 0, ""},
+        LineCase{"AlwaysFailingKey", "\"%s{(SecurePrintId),9,ANSI,NON}\"", 0, ""},
+        LineCase{"MissingBraceFails", "\"%s{(Copies),4,ANSI,NON\"", 0, ""},
+        LineCase{"MissingThirdCommaFails", "\"%s{(Copies),4,ANSI}\"", 0, ""},
+        LineCase{"CipherWithoutCipherFails", "\"%s{(PublicUser),8,ANSI,aes}\"", 0, ""},
+        LineCase{"LengthCutsValue", "\"%s{(PublicUser),3,ANSI,NON}!\"", 1, "Pub!"}),
+    [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
+
+struct EmitCase {
+  const char *name;
+  const char *source;
+  BOOL utf8;
+  DWORD max;
+  std::string bytes;
+};
+
+TEST(EmitValueText, CopiesConvertsAndBreaksLines) {
+  const EmitCase cases[] = {
+      {"backslash pair", "a\\\\b", FALSE, 511, "a\r\nb"},
+      {"single backslash", "a\\b", FALSE, 511, "a\\b"},
+      {"three backslashes", "\\\\\\", FALSE, 511, "\r\n\\"},
+      {"cut", "abcdef", FALSE, 3, "abc"},
+      {"utf8", "\xE9t\xE9", TRUE, 511, "\xC3\xA9t\xC3\xA9"},
+      {"utf8 cut inside a character", "\xE9", TRUE, 1, "\xC3"},
+      {"empty", "", TRUE, 511, ""},
+  };
+  for (const EmitCase &c : cases) {
+    char value[TEMPLATE_VALUE_BUFFER] = {};
+    EXPECT_EQ(Job_EmitValueText(c.source, c.utf8, value, c.max), 1) << c.name;
+    EXPECT_EQ(std::string(value), c.bytes) << c.name;
+  }
+}
+
+// The length field never places its zero byte outside the value buffer.
+TEST_F(JobTest, NegativeLengthWritesNothingBeforeTheBuffer) {
+  Odm().nCopies = 42;
+  for (const char *text : {"%s{(Copies),-1,ANSI,NON}", "%s{(Copies),-99,ANSI,NON}", "%s{(Copies), -5,ANSI,NON}"}) {
+    char guarded[8 + TEMPLATE_VALUE_BUFFER + 8];
+    memset(guarded, 0x55, sizeof guarded);
+    char *value = guarded + 8;
+    memset(value, 0, TEMPLATE_VALUE_BUFFER);
+    DWORD cb = 0;
+    int cipher = -1;
+    EXPECT_EQ(Job_ExpandPlaceholder(pdev_, text, value, TEMPLATE_VALUE_BUFFER, &cb, &cipher), 1) << text;
+    EXPECT_EQ(std::string(value), "42") << text;
+    EXPECT_EQ(cb, 2u);
+    EXPECT_EQ(cipher, 0);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(guarded[i], 0x55) << text;
+      EXPECT_EQ(guarded[8 + TEMPLATE_VALUE_BUFFER + i], 0x55) << text;
+    }
+  }
+}
+
+DWORD g_cipher_bytes = 0;
+DWORD FakeCipher(PDEV *, int, BYTE *value, DWORD capacity, DWORD) {
+  if (g_cipher_bytes > capacity) return 0;
+  for (DWORD i = 0; i < g_cipher_bytes; ++i) value[i] = static_cast<BYTE>(0xA0 + i);
+  return g_cipher_bytes;
+}
+
+// Enciphered values become upper-case hexadecimal text, kept whole past the
+// length field; a text that would not fit the value buffer fails the line.
+TEST_F(JobTest, EncipheredValuesAsHexText) {
+  g_pfnJobValueCipher = FakeCipher;
+  model_.MachineEncryption = 1;
+  struct {
+    DWORD cipher_bytes;
+    int result;
+    std::string bytes;
+  } cases[] = {
+      {3, 1, "K=A0A1A2;"},
+      {255, 1, ""},   // 510 characters: fits
+      {256, 0, ""},   // 512 characters and the terminator: does not
+  };
+  for (const auto &c : cases) {
+    g_cipher_bytes = c.cipher_bytes;
+    Out_ResetStore(pdev_->pCaptureStore, TRUE);
+    EXPECT_EQ(Job_WriteTemplateLine(pdev_, "\"K=%s{(PublicUser),2,ANSI,DES};\""), c.result) << c.cipher_bytes;
+    if (c.cipher_bytes == 255) {
+      EXPECT_EQ(Output().size(), 3u + 510u);
+    } else {
+      EXPECT_EQ(Output(), c.bytes) << c.cipher_bytes;
+    }
+  }
+}
+
+// ---- loader ----------------------------------------------------------------------
+
+TEST_F(JobTest, ShippedTemplateFileLoads) {
+  Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
+  ASSERT_NE(pdev_->pBeginPageTemplates, nullptr);
+  ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
+  ASSERT_NE(pdev_->pEndCommandTemplates, nullptr);
+  const CommandTemplateEntry *trailer = Job_FindTemplateEntry(pdev_->pEndCommandTemplates, "Trailer");
+  ASSERT_NE(trailer, nullptr);
+  Job_WritePjlTrailer(pdev_);
+  EXPECT_EQ(Output(), "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
+  EXPECT_NE(Job_FindTemplateEntry(pdev_->pBeginPageTemplates, "BP_InTray"), nullptr);
+
+  // A plain job's header: lines whose values are not available are left out.
+  Out_ResetStore(pdev_->pCaptureStore, TRUE);
+  Odm().nCopies = 1;
+  Odm().nDuplex = 1;
+  Job_WritePjlHeader(pdev_);
+  const std::string header = Output();
+  EXPECT_EQ(header.rfind("\x1B%-12345X@PJL JOB\r\n@PJL COMMENT \"ZT7210 PCL XL\"\r\n", 0), 0u) << header;
+  EXPECT_NE(header.find("@PJL SET QTY=1\r\n@PJL SET RENDERMODE=COLOR\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos) << header;
+  EXPECT_EQ(header.find("USERNAME"), std::string::npos) << header;
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
+  EXPECT_EQ(header.substr(header.size() - enter.size()), enter);
+}
+
+std::vector<uint8_t> CompileTemplates(const char *source) {
+  XdtFixtureOptions options;
+  options.shared_layouts = false;
+  return BuildXdtFixture(source, options);
+}
+
+void Put32(std::vector<uint8_t> &bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+size_t Find(const std::vector<uint8_t> &bytes, const std::string &text) {
+  auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+  return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
+}
+
+TEST_F(JobTest, TemplateFileEdges) {
+  const std::string long_name(40, 'E');
+  std::vector<uint8_t> bytes = CompileTemplates(
+      ("section pjl_startcommand templates\n"
+       "  entry First\n    Row = \"first\"\n  end\nend\n"
+       "section PJL_StartCommanZ templates\n"
+       "  entry Second\n    Row = \"second\"\n  end\nend\n"
+       "section PJL_EndCommand templates\nend\n"
+       "section BeginPage templates\n"
+       "  entry Lengths\n    Long = " + std::string(511, 'x') + "\n    One = \"1\"\n  end\nend\n")
+          .c_str());
+  // Names longer than the field compile only as far as the field; the file
+  // is edited to carry a 40-character name and the odd length fields.
+  ASSERT_FALSE(bytes.empty());
+  bytes[Find(bytes, "PJL_StartCommanZ") + 15] = 'd';  // the compiler refuses two spellings of one name
+  const size_t long_row = Find(bytes, "Long");
+  const size_t one_row = Find(bytes, "One");
+  ASSERT_NE(long_row, std::string::npos);
+  Put32(bytes, long_row + 32, 600);
+  Put32(bytes, one_row + 32, 1);
+  const size_t entry = Find(bytes, "Lengths");
+  memset(&bytes[entry], 'E', 32);  // no terminator within the 32-byte name
+  const std::string path = HomeDir() + "/edges.XDT";
+  ASSERT_TRUE(WriteXdtBytes(path, bytes));
+  Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+
+  ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
+  EXPECT_STREQ(pdev_->pStartCommandTemplates[0].szName, "First");  // the first of two spellings
+  ASSERT_NE(pdev_->pEndCommandTemplates, nullptr);
+  EXPECT_EQ(pdev_->pEndCommandTemplates[0].szName[0], 0);  // no entries: the end element
+  const CommandTemplateEntry *begin = pdev_->pBeginPageTemplates;
+  ASSERT_NE(begin, nullptr);
+  EXPECT_EQ(std::string(begin[0].szName), std::string(31, 'E'));
+  EXPECT_EQ(Job_FindTemplateEntry(begin, long_name.c_str()), nullptr);
+  // A length of 600 gives 511 bytes; 1 gives an empty text.
+  EXPECT_EQ(std::string(begin[0].pRows[0].szText), std::string(511, 'x'));
+  EXPECT_STREQ(begin[0].pRows[1].szText, "");
+  EXPECT_EQ(Job_FindValueRow(begin[0].pRows, "Missing"), 2);
+  EXPECT_EQ(Job_FindValueRow(begin[0].pRows, "one"), 2);  // names are case-sensitive
+  Job_WritePjlHeader(pdev_);
+  EXPECT_EQ(Output(), "");  // "First" is no header entry
+}
+
+TEST_F(JobTest, DamagedTemplateFilesLoadCleanly) {
+  const std::vector<uint8_t> good = CompileTemplates(
+      "section PJL_StartCommand templates\n  entry NonUI1\n    StartJob = \"S\"\n  end\nend\n");
+  ASSERT_FALSE(good.empty());
+  struct Damage {
+    const char *name;
+    std::function<void(std::vector<uint8_t> &)> apply;
+  } damages[] = {
+      {"truncated inside the directory", [](std::vector<uint8_t> &b) { b.resize(20); }},
+      {"entry count huge", [](std::vector<uint8_t> &b) { Put32(b, 48, 0xFFFFFFFF); }},
+      {"entry table outside", [](std::vector<uint8_t> &b) { Put32(b, 52, 0x7FFFFFF0); }},
+      {"row count huge", [](std::vector<uint8_t> &b) {
+         const size_t e = Find(b, "NonUI1");
+         Put32(b, e + 32, 0xFFFFFFF0);
+       }},
+      {"value chain loops", [](std::vector<uint8_t> &b) {
+         const size_t e = Find(b, "NonUI1");
+         const size_t v = Find(b, "StartJob");
+         Put32(b, e + 32, 50);
+         Put32(b, v + 40, static_cast<uint32_t>(v));
+       }},
+      {"text offset outside", [](std::vector<uint8_t> &b) { Put32(b, Find(b, "StartJob") + 36, 0x7FFFFFF0); }},
+      {"section chain points back", [](std::vector<uint8_t> &b) {
+         Put32(b, 4, 0x1000);
+         Put32(b, 8 + 36, 8);
+         memcpy(&b[8], "Other\0", 6);
+       }},
+      {"empty file", [](std::vector<uint8_t> &b) { b.clear(); }},
+  };
+  for (const Damage &d : damages) {
+    std::vector<uint8_t> bytes = good;
+    d.apply(bytes);
+    const std::string path = HomeDir() + "/damaged.XDT";
+    ASSERT_TRUE(WriteXdtBytes(path, bytes));
+    Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+    Job_WritePjlHeader(pdev_);
+    Job_FreeCommandTemplates(pdev_);
+    EXPECT_EQ(pdev_->pStartCommandTemplates, nullptr) << d.name;
+  }
+  Job_LoadCommandTemplatesFrom(pdev_, WinPath(HomeDir() + "/missing.XDT").c_str());
+  EXPECT_EQ(pdev_->pBeginPageTemplates, nullptr);
+}
+
+TEST_F(JobTest, DeviceTextTables) {
+  const std::string path = HomeDir() + "/TAVLIN_D.XDT";
+  ASSERT_TRUE(WriteXdtFixture(path,
+                              "layout ColorEntry 40\n  char[32] Name @0\n  pairs[32,32] Rows @32\nend\n"
+                              "layout SeparatorRecord 128\n"
+                              "  str Key0 @12\n  wstr Text0 @16\n  str Face0 @20\n  int32 Size0 @24\n"
+                              "  str Key3 @72\n  wstr Text3 @76\n  int32 Size3 @84\nend\n"
+                              "section ColorSettingCommand records ColorEntry\n"
+                              "  record\n    Name = Color_Photo\n    Rows\n      Img_RGBProf = Img_sRGB\n    end\n  end\n"
+                              "end\n"
+                              "section SeparatorPage records SeparatorRecord\n"
+                              "  record\n    Key0 = Start\n    Text0 = \"Start page\"\n    Face0 = Arial\n    Size0 = 40\n"
+                              "    Key3 = Host\n    Text3 = \"Host\"\n    Size3 = 12\n  end\nend\n"));
+  Job_LoadDeviceTextTablesFrom(pdev_, WinPath(path).c_str());
+  const CommandTemplateEntry *photo = Job_FindTemplateEntry(pdev_->pColorSettingCommands, "Color_Photo");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_STREQ(photo->pColorRows[Job_FindColorSettingRow(photo->pColorRows, "Img_RGBProf")].szText, "Img_sRGB");
+  EXPECT_EQ(Job_FindColorSettingRow(photo->pColorRows, "Text_Edge"), 1);
+  EXPECT_STREQ(SeparatorPageTable[0].szKey, "Start");
+  EXPECT_EQ(std::u16string(SeparatorPageTable[0].szText), u"Start page");
+  EXPECT_STREQ(SeparatorPageTable[0].szFaceName, "Arial");
+  EXPECT_EQ(SeparatorPageTable[0].nPointSize, 40);
+  EXPECT_STREQ(SeparatorPageTable[3].szKey, "Host");
+  EXPECT_STREQ(SeparatorPageTable[3].szFaceName, "");  // an empty face stays empty
+  EXPECT_EQ(SeparatorPageTable[3].nPointSize, 12);
+  EXPECT_EQ(SeparatorPageTable[1].nPointSize, 0);  // the whole table was replaced
+}
+
+// ---- job header ------------------------------------------------------------------
+
+const char kNonUI1[] = "StartJob\nComment\nUserName\nQDCOE\nDriverJobId\nStringCodeSet\nDateStamp\n";
+const char kNonUI2[] = "OsType64bit\nDrvVersion\n";
+
+// Option rows of the device-option table the header tests use.
+OptionValueRow MakeValue(const char *key) {
+  OptionValueRow row{};
+  row.dwSize = sizeof row;
+  strcpy(row.szKey, key);
+  return row;
+}
+
+class HeaderTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    Job_LoadCommandTemplatesFrom(pdev_, WinPath(ECHO_TEMPLATES_PATH).c_str());
+    ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
+    auth_ = {MakeValue("DevUserAuthentic_Dis"), MakeValue("DevUserAuthentic_InterSV"),
+             MakeValue("DevUserAuthentic_Engin"), MakeValue("DevUserAuthentic_GeneralSV"), OptionValueRow{}};
+    hdd_ = {MakeValue("DisOpHDD"), MakeValue("EnOpHDD"), OptionValueRow{}};
+    card_ = {MakeValue("DisOpMemoryCard1"), MakeValue("EnOpMemoryCard1"), OptionValueRow{}};
+    const char *keys[] = {"DevUserAuthentication", "OpHDD", "OpMemoryCard1"};
+    OptionValueRow *values[] = {auth_.data(), hdd_.data(), card_.data()};
+    for (int i = 0; i < 3; ++i) {
+      options_[i].dwSize = sizeof options_[i];
+      strcpy(options_[i].szKey, keys[i]);
+      options_[i].nIndex = i;
+      options_[i].pValues = values[i];
+    }
+    g_Drender.pDeviceOptions = options_;
+    SetAuth(0, false);
+    Odm().nCopies = 1;
+    Odm().nDuplex = 1;
+  }
+  // Authentication value index and whether storage is fitted.
+  void SetAuth(int value, bool storage) {
+    pdev_->Settings.DevDM.Option.nOptionValue[0] = value;
+    pdev_->Settings.DevDM.Option.nOptionValue[1] = storage ? 1 : 0;
+    pdev_->Settings.DevDM.Option.nOptionValue[2] = 0;
+  }
+  std::string Header() {
+    Job_WritePjlHeader(pdev_);
+    return Output();
+  }
+  // The expected header around the rows of the entries that vary.
+  static std::string Expected(const std::string &retention, const std::string &method, const std::string &collate,
+                              const std::string &color, const std::string &auth, const std::string &language) {
+    return std::string(kNonUI1) + "JobNameAuto\n" + retention + method + collate + collate + "FullColor\n" +
+           "600dpi_4bit\n" + color + "DuplexOFF\n" + auth + kNonUI2 + language + "EnterLang\n";
+  }
+
+  std::vector<OptionValueRow> auth_, hdd_, card_;
+  DeviceOptionRow options_[4] = {};
+};
+
+TEST_F(HeaderTest, PlainJob) {
+  EXPECT_EQ(Header(), Expected("NormalPrint\n", "NormalPrint\n", "CollateOFF\n", "Text_EdgeOFF\n",
+                               "UserAuthenticationOFF\n", ""));
+}
+
+TEST_F(HeaderTest, SecurePrint) {
+  Odm().nOutputMethod = 3;
+  EXPECT_EQ(Header(), Expected("SecurePrint\n", "SecurePrint\nSecurePrintId\nSecPassword\n", "CollateOFF\n",
+                               "Text_EdgeOFF\n", "", ""));
+}
+
+TEST_F(HeaderTest, CollateAndDriverSeparator) {
+  Odm().bCollate = 1;
+  Odm().nCopies = 5;
+  pdev_->nPageCopiesOverride = 77;
+  model_.SeparatePagePrint = 1;
+  model_.SeparatePageByDriver = 1;
+  Odm().CoverPrinter.bSeparator = 1;
+  Odm().CoverPrinter.nSeparatorMode = 1;
+  EXPECT_EQ(Header(), Expected("NormalPrint\n", "NormalPrint\n", "", "Text_EdgeOFF\n", "UserAuthenticationOFF\n", ""));
+  EXPECT_EQ(pdev_->nPageCopiesOverride, 77);
+
+  Out_ResetStore(pdev_->pCaptureStore, TRUE);
+  Odm().CoverPrinter.nSeparatorMode = 2;
+  EXPECT_EQ(Header(), Expected("NormalPrint\n", "NormalPrint\n", "CollateON\n", "Text_EdgeOFF\n",
+                               "UserAuthenticationOFF\n", ""));
+  EXPECT_EQ(pdev_->nPageCopiesOverride, 5);
+}
+
+TEST_F(HeaderTest, ColourPresetAgainstCustom) {
+  const std::string path = HomeDir() + "/TAVLIN_D.XDT";
+  ASSERT_TRUE(WriteXdtFixture(path,
+                              "layout ColorEntry 40\n  char[32] Name @0\n  pairs[32,32] Rows @32\nend\n"
+                              "section ColorSettingCommand records ColorEntry\n"
+                              "  record\n    Name = Color_Photo\n    Rows\n      Img_RGBProf = Img_sRGB\n"
+                              "      Text_Edge = Text_EdgeON\n    end\n  end\nend\n"));
+  Job_LoadDeviceTextTablesFrom(pdev_, WinPath(path).c_str());
+  struct {
+    int match;
+    std::string color;
+  } cases[] = {
+      {2, "Img_sRGB\nText_EdgeON\n"},        // the Color_Photo rows
+      {8, "Img_DeviceRGB\nText_EdgeOFF\n"},  // the job's own settings
+      {3, "Text_EdgeOFF\n"},                 // no Color_Presen entry: the fallback only
+  };
+  for (const auto &c : cases) {
+    Out_ResetStore(pdev_->pCaptureStore, TRUE);
+    Odm().nColorMatch = static_cast<uint8_t>(c.match);
+    EXPECT_EQ(Header(), Expected("NormalPrint\n", "NormalPrint\n", "CollateOFF\n", c.color,
+                                 "UserAuthenticationOFF\n", ""))
+        << c.match;
+  }
+}
+
+std::vector<std::pair<PDEV *, int>> g_hook_calls;
+void RecordHook(PDEV *pdev, int index) { g_hook_calls.emplace_back(pdev, index); }
+
+TEST_F(HeaderTest, EmbededEntriesCallTheirSlot) {
+  EmbededHook saved[EMBEDED_HOOK_COUNT];
+  memcpy(saved, EmbededHookTable, sizeof saved);
+  for (EmbededHook &hook : EmbededHookTable) hook = RecordHook;
+  g_hook_calls.clear();
+  Header();
+  memcpy(EmbededHookTable, saved, sizeof saved);
+  // "Embeded", "Embeded_11" and "Embeded_0" call nothing; "Embeded_3" (entry 1) calls slot 3.
+  ASSERT_EQ(g_hook_calls.size(), 1u);
+  EXPECT_EQ(g_hook_calls[0].second, 1);
+}
+
+TEST_F(HeaderTest, UserAuthenticationBranches) {
+  auto interim = [](OEMDEV &o) {
+    MiddleServerValues &m = o.MiddleServer;
+    m.nInterimCount = 3;
+    m.byInterimControl[0][32] = 1;  // text
+    m.byInterimControl[1][32] = 5;  // skipped
+    m.byInterimControl[2][32] = 4;  // date
+    m.byInterimControl[2][34] = 3;  // time only
+  };
+  struct {
+    const char *name;
+    int auth;
+    bool storage;
+    int recipient;
+    int output_method;
+    int interim_flag;
+    bool with_controls;
+    std::string rows;
+  } cases[] = {
+      {"disabled", 0, true, 1, 0, 0, false, "UserAuthenticationOFF\n"},
+      {"interim without the model's support", 1, true, 1, 0, 0, false, "UserAuthenticationOFF\n"},
+      {"disabled with output method 9", 0, true, 1, 9, 0, false, ""},
+      {"public user", 2, true, 0, 0, 0, false, "PublicUser\nUserAuthSVType_None\n"},
+      {"recipient at the engine", 2, true, 1, 0, 0, false,
+       "RecipientUser\nRecipientUserName\nRecipientPassword\nUserAuthSVType_None\n"},
+      {"recipient, general server, no storage", 3, false, 1, 0, 0, false,
+       "RecipientUser\nUserAuthSVType_Numb\nServerSetting\n"},
+      {"recipient, interim server", 1, true, 1, 0, 1, true,
+       "RecipientUser\nInterim_SelectType_Flex\nInterim_ControlCount\nInterim_ControlID\nInterim_ControlType\n"
+       "Interim_String\nInterim_ControlID\nInterim_ControlType\nInterim_Hour\nInterim_Minute\nInterim_ScreenID\n"},
+  };
+  for (const auto &c : cases) {
+    Out_ResetStore(pdev_->pCaptureStore, TRUE);
+    SetAuth(c.auth, c.storage);
+    Odm().nRecipientUserType = static_cast<uint8_t>(c.recipient);
+    Odm().nOutputMethod = static_cast<uint8_t>(c.output_method);
+    model_.InterimAuthenticSetting = c.interim_flag;
+    memset(&Odm().MiddleServer, 0, sizeof Odm().MiddleServer);
+    if (c.with_controls) interim(Odm());
+    const std::string out = Header();
+    const size_t from = out.find("DuplexOFF\n") + strlen("DuplexOFF\n");
+    const size_t to = out.find(kNonUI2);
+    ASSERT_NE(to, std::string::npos) << c.name;
+    EXPECT_EQ(out.substr(from, to - from), c.rows) << c.name;
+  }
+  EXPECT_EQ(pdev_->nInterimSkipped, 1);
+  EXPECT_EQ(pdev_->nInterimControl, 2);
+}
+
+TEST_F(HeaderTest, LanguageRowByCountry) {
+  struct {
+    int country;
+    std::string row;
+  } cases[] = {{4, ""}, {1033, "DrvLanguageEnglishUSA\n"}, {1, "DrvLanguageArabic\n"}};
+  for (const auto &c : cases) {
+    Out_ResetStore(pdev_->pCaptureStore, TRUE);
+    model_.Country = c.country;
+    const std::string out = Header();
+    EXPECT_EQ(out.substr(out.find(kNonUI2)), std::string(kNonUI2) + c.row + "EnterLang\n") << c.country;
+  }
+}
+
+TEST_F(HeaderTest, NoTemplatesWriteNothing) {
+  Job_FreeCommandTemplates(pdev_);
+  Job_WritePjlHeader(pdev_);
+  Job_WritePjlTrailer(pdev_);
+  EXPECT_EQ(Output(), "");
+}
+
+}  // namespace
