@@ -119,7 +119,7 @@ struct CommandTemplateEntry;
 #define PDEV_CAPTURE_AREA_SIZE 212     // page entries, current-page snapshot and cell grid state
 #define PDEV_PAGE_STATE_AREA_SIZE 48   // BeginPage state: copy side counter, last tray, media, duplex ...
 #define PDEV_FONT_AREA_SIZE 952        // device-font area
-#define PDEV_TAIL_AREA_SIZE 5000       // after the command-template tables
+#define PDEV_TAIL_AREA_SIZE 4984       // after the job header state
 
 struct PDEV {
   // 1, 2: signature and size, checked by every hook (Pdev_IsValid).
@@ -259,6 +259,13 @@ struct PDEV {
   CommandTemplateEntry *pStartCommandTemplates;
   CommandTemplateEntry *pEndCommandTemplates;
   CommandTemplateEntry *pColorSettingCommands;
+
+  // 31: job header state, set while the header is written and read by the
+  // placeholders and the page writer during the same job.
+  int32_t nPageCopiesOverride;  // copies the printer makes when it collates; 0 for none
+  int16_t nInterimControl;      // interim control the Inp... placeholders read
+  int16_t nInterimSkipped;      // interim controls skipped (kind 5)
+  void *pChapterListInUse;      // the chapter list the Chapter placeholder reads, or null
   BYTE reservedTail[PDEV_TAIL_AREA_SIZE];
 };
 
@@ -294,7 +301,8 @@ static_assert(offsetof(PDEV, pChapterList) == 26768 && offsetof(PDEV, pSavedCapt
 static_assert(offsetof(PDEV, szJobIdText) == 26800 && offsetof(PDEV, bOutputSuppressed) == 26828);
 static_assert(offsetof(PDEV, szDateStamp) == 26840 && offsetof(PDEV, pDeviceFonts) == 26856);
 static_assert(offsetof(PDEV, DeviceFontArea) == 26872);
-static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, reservedTail) == 27864);
+static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, nPageCopiesOverride) == 27864);
+static_assert(offsetof(PDEV, pChapterListInUse) == 27872 && offsetof(PDEV, reservedTail) == 27880);
 
 // ---- enable and disable --------------------------------------------------------
 

@@ -94,7 +94,14 @@ struct Item {
   std::string text;  // UTF-16LE
 };
 
-enum class Kind { kTable, kItems, kRecords, kRange };
+enum class Kind { kTable, kItems, kRecords, kRange, kTemplates };
+
+// An entry of a command-template section: named rows, each one template line
+// kept byte for byte as written.
+struct TemplateEntry {
+  std::string name;  // ANSI
+  std::vector<Row> rows;  // ANSI row name, ANSI line
+};
 
 struct Section {
   std::string name;  // ANSI
@@ -112,6 +119,7 @@ struct Section {
   Location default_where;
   int32_t range[3] = {0, 0, 0};  // minimum, maximum, default
   bool range_set[3] = {false, false, false};
+  std::vector<TemplateEntry> entries;  // templates
 };
 
 // ---------------------------------------------------------------- lexing
@@ -210,7 +218,7 @@ class Compiler {
   std::vector<std::string> dependencies;
 
  private:
-  enum class Block { kNone, kLayout, kSection, kRecord, kPairs };
+  enum class Block { kNone, kLayout, kSection, kRecord, kPairs, kEntry };
 
   bool Fail(const Location& where, const std::string& message) {
     if (where.line > 0)
@@ -244,6 +252,8 @@ class Compiler {
   bool DoSectionBody(std::string_view line, const std::vector<Token>& t, const Location& where);
   bool DoRecordLine(std::string_view line, const std::vector<Token>& t, const Location& where);
   bool DoPairsLine(std::string_view line, const std::vector<Token>& t, const Location& where);
+  bool DoTemplateRow(std::string_view line, const Location& where);
+  bool EmitTemplates(std::vector<uint8_t>* out);
 
   bool ToAnsi(const std::string& utf8, const Location& where, std::string* out);
   bool FixedAnsi(const std::string& utf8, uint32_t width, const std::string& what, const Location& where,
@@ -289,6 +299,7 @@ bool Compiler::ProcessText(std::string_view text, const std::string& file, const
     if (!ProcessLine(text.substr(pos, nl - pos), {file, line_no}, dir, depth)) return false;
     pos = nl + 1;
   }
+  if (block_ == Block::kEntry) return Fail(record_where_, "entry not closed: 'end' missing");
   if (block_ == Block::kRecord || block_ == Block::kPairs) {
     return Fail(block_ == Block::kPairs ? open_where_ : record_where_,
                 block_ == Block::kPairs ? "key/value block not closed: 'end' missing"
@@ -440,6 +451,9 @@ bool Compiler::CloseInnermost(const Location& where) {
       record_ = nullptr;
       block_ = Block::kSection;
       return true;
+    case Block::kEntry:
+      block_ = Block::kSection;
+      return true;
     case Block::kLayout:
     case Block::kSection:
       return CloseTop();
@@ -450,6 +464,7 @@ bool Compiler::CloseInnermost(const Location& where) {
 }
 
 bool Compiler::ProcessLine(std::string_view line, const Location& where, const std::string& dir, int depth) {
+  if (block_ == Block::kEntry) return DoTemplateRow(line, where);
   std::vector<Token> t;
   if (!Tokenize(line, where, &t)) return false;
   if (t.empty()) return true;
@@ -671,9 +686,14 @@ bool Compiler::DoSection(const std::vector<Token>& t, const Location& where) {
     for (const auto& l : layouts_)
       if (l->name == t[3].text) s.layout = l.get();
     if (s.layout == nullptr) return Fail(where, "unknown layout '" + t[3].text + "'");
+  } else if (kind == "templates") {
+    if (t.size() != 3) return Fail(where, "usage: section NAME templates");
+    s.kind = Kind::kTemplates;
   } else {
-    return Fail(where, "unknown section kind '" + kind + "' (expected table, items, records or range)");
+    return Fail(where, "unknown section kind '" + kind + "' (expected table, items, records, range or templates)");
   }
+  if (!sections_.empty() && (sections_.front().kind == Kind::kTemplates) != (s.kind == Kind::kTemplates))
+    return Fail(where, "a file holds either only templates sections or none");
   sections_.push_back(std::move(s));
   section_ = &sections_.back();
   block_ = Block::kSection;
@@ -709,6 +729,17 @@ bool Compiler::DoSectionBody(std::string_view line, const std::vector<Token>& t,
     s.default_where = where;
     if (s.kind == Kind::kItems) return ToAnsi(t[1].text, where, &s.default_name);
     s.default_name = t[1].text;
+    return true;
+  }
+  if (s.kind == Kind::kTemplates) {
+    if (!directive || t[0].text != "entry" || t.size() != 2 || t[1].type != Tok::kWord)
+      return Fail(where, "expected 'entry NAME' or 'end'");
+    TemplateEntry e;
+    if (!FixedAnsi(t[1].text, 32, "entry name", where, &e.name)) return false;
+    if (e.name.empty()) return Fail(where, "empty entry name");
+    s.entries.push_back(std::move(e));
+    block_ = Block::kEntry;
+    record_where_ = where;
     return true;
   }
   if (s.kind == Kind::kRecords) {
@@ -1004,7 +1035,87 @@ class Writer {
   std::vector<Pending> pending_;
 };
 
+// A template row: NAME = LINE, the line kept as written from the first
+// character after the blanks that follow '=' to the last non-blank one (no
+// escapes, quotes or comments are interpreted: the driver reads them).
+bool Compiler::DoTemplateRow(std::string_view line, const Location& where) {
+  size_t b = 0, e = line.size();
+  while (b < e && IsBlank(line[b])) ++b;
+  while (e > b && IsBlank(line[e - 1])) --e;
+  const std::string_view text = line.substr(b, e - b);
+  if (text.empty() || text[0] == '#') return true;
+  if (text == "end") return CloseInnermost(where);
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return Fail(where, "expected 'ROW = LINE' or 'end'");
+  size_t ne = eq;
+  while (ne > 0 && IsBlank(text[ne - 1])) --ne;
+  size_t vb = eq + 1;
+  while (vb < text.size() && IsBlank(text[vb])) ++vb;
+  const std::string name(text.substr(0, ne));
+  if (name.empty() || std::any_of(name.begin(), name.end(), [](char c) { return IsBlank(c); }))
+    return Fail(where, "a row name is one word");
+  Row row;
+  if (!FixedAnsi(name, 32, "row name", where, &row.first)) return false;
+  if (!ToAnsi(std::string(text.substr(vb)), where, &row.second)) return false;
+  if (row.second.size() > kMaxTemplateLine)
+    return Fail(where, "template line is " + std::to_string(row.second.size()) + " bytes; at most " +
+                           std::to_string(kMaxTemplateLine) + " are read");
+  section_->entries.back().rows.push_back(std::move(row));
+  return true;
+}
+
+// The command-template container: 40-byte section headers each followed by
+// an 8-byte descriptor {entry count, entry table}; 40-byte entry records
+// {name, row count, first value record}; 44-byte value records {name, text
+// length with its terminator, text, next record} chained in source order.
+bool Compiler::EmitTemplates(std::vector<uint8_t>* out) {
+  std::vector<uint8_t> buf;
+  Writer w(&buf);
+  const size_t dir_end = kFileHeaderSize + sections_.size() * (kTemplateSectionHeaderSize + kTemplateDescriptorSize);
+  w.Reserve(dir_end);
+  w.Set32(4, dir_end);
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const Section& s = sections_[i];
+    const size_t h = kFileHeaderSize + i * (kTemplateSectionHeaderSize + kTemplateDescriptorSize);
+    const size_t d = h + kTemplateSectionHeaderSize;
+    w.Fixed(h, s.name);
+    w.Set32(h + 36, i + 1 < sections_.size() ? h + kTemplateSectionHeaderSize + kTemplateDescriptorSize : dir_end);
+    const size_t count = s.entries.size();
+    w.Align(4);
+    const size_t table = w.Reserve(4 * count);
+    w.Set32(d, count);
+    w.Set32(d + 4, count ? table : 0);
+    for (size_t k = 0; k < count; ++k) {
+      const TemplateEntry& e = s.entries[k];
+      w.Align(4);
+      const size_t er = w.Reserve(kTemplateEntrySize);
+      w.Set32(table + 4 * k, er);
+      w.Fixed(er, e.name);
+      w.Set32(er + 32, e.rows.size());
+      size_t link = er + 36;
+      for (const Row& r : e.rows) {
+        w.Align(4);
+        const size_t vr = w.Reserve(kTemplateValueSize);
+        w.Set32(link, vr);
+        w.Fixed(vr, r.first);
+        w.Set32(vr + 32, r.second.size() + 1);
+        const size_t text = w.Reserve(r.second.size() + 1);
+        w.Fixed(text, r.second);
+        w.Set32(vr + 36, text);
+        link = vr + 40;
+      }
+    }
+  }
+  if (buf.size() > UINT32_MAX) {
+    *error_ = "xdtc: the output would exceed 4 GiB";
+    return false;
+  }
+  out->swap(buf);
+  return true;
+}
+
 bool Compiler::Emit(std::vector<uint8_t>* out) {
+  if (!sections_.empty() && sections_.front().kind == Kind::kTemplates) return EmitTemplates(out);
   std::vector<uint8_t> buf;
   Writer w(&buf);
   std::vector<size_t> header_at;
@@ -1115,6 +1226,8 @@ bool Compiler::Emit(std::vector<uint8_t>* out) {
         }
         break;
       }
+      case Kind::kTemplates:
+        break;
       case Kind::kRange: {
         kind_hint = kKindRange;
         element_size = kRangeSize;

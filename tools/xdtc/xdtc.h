@@ -57,4 +57,11 @@ inline constexpr uint32_t kTableHeaderSize = 12;
 inline constexpr uint32_t kMaxSectionName = 31;
 inline constexpr uint32_t kMaxStringLength = 290;  // ANSI bytes or UTF-16 units
 
+// The command-template container (files of `templates` sections).
+inline constexpr uint32_t kTemplateSectionHeaderSize = 40;
+inline constexpr uint32_t kTemplateDescriptorSize = 8;
+inline constexpr uint32_t kTemplateEntrySize = 40;
+inline constexpr uint32_t kTemplateValueSize = 44;
+inline constexpr uint32_t kMaxTemplateLine = 511;  // bytes of a template line
+
 }  // namespace xdtc

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LineOutsideSection", "Staple = Enable\n",
                   "<source>:1: expected section, layout, include or codepage, found 'Staple'"},
         ErrorCase{"UnknownKind", "section S list\n",
-                  "<source>:1: unknown section kind 'list' (expected table, items, records or range)"},
+                  "<source>:1: unknown section kind 'list' (expected table, items, records, range or templates)"},
         ErrorCase{"UnterminatedString", "section S table\n  K = \"abc\n", "<source>:2: unterminated string"},
         ErrorCase{"UnknownEscape", "section S table\n  K = \"a\\qb\"\n", "<source>:2: unknown escape '\\q' in string"},
         ErrorCase{"ShortUnicodeEscape", "section S table\n  K = \"\\u12\"\n",

@@ -1,0 +1,82 @@
+// The command-template container written for `templates` sections, and the
+// errors of their source.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "xdt_view.h"
+#include "xdtc.h"
+
+namespace {
+
+TEST(XdtcTemplates, Layout) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(xdtc::Compile("section PJL_StartCommand templates\n"
+                            "  entry NonUI1\n"
+                            "    StartJob = \"\\x1B%-12345X@PJL JOB\\r\\n\"   # kept, comment and all\n"
+                            "    Empty =\n"
+                            "  end\n"
+                            "  entry NonUI2\n"
+                            "  end\n"
+                            "end\n"
+                            "section PJL_EndCommand templates\n"
+                            "end\n",
+                            {}, &bytes, &error))
+      << error;
+  XdtView v(bytes);
+  // Two 40-byte headers with their 8-byte descriptors: directory end 8 + 2 * 48.
+  EXPECT_EQ(v.U32(4), 104u);
+  EXPECT_EQ(v.Fixed(8, 32), "PJL_StartCommand");
+  EXPECT_EQ(v.U32(8 + 36), 56u);
+  EXPECT_EQ(v.Fixed(56, 32), "PJL_EndCommand");
+  EXPECT_EQ(v.U32(56 + 36), 104u);
+  EXPECT_EQ(v.U32(48), 2u);  // entries
+  EXPECT_EQ(v.U32(96), 0u);
+  const uint32_t table = v.U32(52);
+  const uint32_t first = v.U32(table);
+  EXPECT_EQ(v.Fixed(first, 32), "NonUI1");
+  EXPECT_EQ(v.U32(first + 32), 2u);
+  const uint32_t row = v.U32(first + 36);
+  EXPECT_EQ(v.Fixed(row, 32), "StartJob");
+  const std::string line = "\"\\x1B%-12345X@PJL JOB\\r\\n\"   # kept, comment and all";
+  EXPECT_EQ(v.U32(row + 32), line.size() + 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[v.U32(row + 36)])), line);
+  const uint32_t second_row = v.U32(row + 40);
+  EXPECT_EQ(v.Fixed(second_row, 32), "Empty");
+  EXPECT_EQ(v.U32(second_row + 32), 1u);
+  EXPECT_EQ(v.U32(second_row + 40), 0u);
+  const uint32_t second = v.U32(table + 4);
+  EXPECT_EQ(v.Fixed(second, 32), "NonUI2");
+  EXPECT_EQ(v.U32(second + 32), 0u);
+}
+
+TEST(XdtcTemplates, Errors) {
+  const struct {
+    const char *source;
+    const char *message;
+  } cases[] = {
+      {"section A templates\n  Row = \"x\"\nend\n", "<source>:2: expected 'entry NAME' or 'end'"},
+      {"section A templates\n  entry E\n    no equals\n  end\nend\n", "<source>:3: expected 'ROW = LINE' or 'end'"},
+      {"section A templates\n  entry E\n    two words = x\n  end\nend\n", "<source>:3: a row name is one word"},
+      {"section A templates\n  entry E\n    Row = x\n", "<source>:2: entry not closed: 'end' missing"},
+      {"section A templates\nend\nsection B table\nend\n",
+       "<source>:3: a file holds either only templates sections or none"},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(xdtc::Compile(c.source, {}, &bytes, &error)) << c.source;
+    EXPECT_EQ(error, c.message);
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_FALSE(xdtc::Compile("section A templates\n  entry E\n    Row = " + std::string(512, 'x') + "\n  end\nend\n", {},
+                             &bytes, &error));
+  EXPECT_EQ(error, "<source>:3: template line is 512 bytes; at most 511 are read");
+  EXPECT_FALSE(xdtc::Compile("section A templates\n  entry " + std::string(32, 'E') + "\n  end\nend\n", {}, &bytes,
+                             &error));
+}
+
+}  // namespace
