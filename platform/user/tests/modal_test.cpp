@@ -220,4 +220,53 @@ TEST_F(UiTest, TemplateFromALibrarysResources) {
   FreeLibrary(module);
 }
 
+// Enter, Escape and closing, as the default dialog handling answers them.
+std::vector<int> g_commands;
+INT_PTR CALLBACK CommandProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND) g_commands.push_back(LOWORD(wParam));
+  return FALSE;
+}
+
+void SetDefault7(HWND hDlg, void *) { SendMessageW(hDlg, DM_SETDEFID, 7, 0); }
+void DisableCancel(HWND hDlg, void *) { EnableWindow(GetDlgItem(hDlg, IDCANCEL), FALSE); }
+void Close(HWND hDlg, void *) { SendMessageW(hDlg, WM_CLOSE, 0, 0); }
+
+TEST_F(UiTest, DefaultDialogKeys) {
+  DialogSpec spec;
+  spec.items = {{kEdit, nullptr, u"", 100, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 12},
+                {kButton, nullptr, u"Seven", 7, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 20, 40, 14},
+                {kButton, nullptr, u"Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 50, 20, 40, 14}};
+  std::vector<BYTE> tpl = BuildTemplate(spec, false);
+  const struct {
+    const char *name;
+    std::vector<UI_ACTION> actions;
+    std::vector<int> commands;
+    int beeps;
+  } cases[] = {
+      {"Enter without a default button", {UiKey(VK_RETURN)}, {IDOK}, 0},
+      {"Enter after DM_SETDEFID", {UiCallback(SetDefault7, nullptr), UiKey(VK_RETURN)}, {7}, 0},
+      {"Enter on a focused push button", {UiFocus(IDCANCEL), UiKey(VK_RETURN)}, {IDCANCEL}, 0},
+      {"Space on a focused push button", {UiFocus(7), UiKey(VK_SPACE)}, {7}, 0},
+      {"Escape", {UiKey(VK_ESCAPE)}, {IDCANCEL}, 0},
+      {"Escape with Cancel disabled", {UiCallback(DisableCancel, nullptr), UiKey(VK_ESCAPE)}, {}, 1},
+      {"WM_CLOSE", {UiCallback(Close, nullptr)}, {IDCANCEL}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Standin_UiReset();
+    g_commands.clear();
+    HWND dlg = CreateDialogIndirectParamW(nullptr, (LPCDLGTEMPLATEW)tpl.data(), nullptr, CommandProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(Standin_UiRunActions(dlg, c.actions.data(), (UINT)c.actions.size()));
+    Standin_UiPumpMessages();
+    std::vector<int> commands;
+    for (int id : g_commands)
+      if (id != 100) commands.push_back(id);  // the edit's focus notifications
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(Standin_UiMessageBoxCount(), c.beeps);
+    DestroyWindow(dlg);
+  }
+}
+
 }  // namespace
