@@ -189,6 +189,13 @@ DWORD Job_FindTemplateSection(XdtFile *pFile, LPCSTR pszName) {
 }
 
 void Job_LoadCommandTemplatesFrom(PDEV *pPdev, LPCWSTR pszPath) {
+  // Tables of an earlier enable of the same record are given back first.
+  FreeTable(pPdev->pBeginPageTemplates);
+  FreeTable(pPdev->pStartCommandTemplates);
+  FreeTable(pPdev->pEndCommandTemplates);
+  pPdev->pBeginPageTemplates = nullptr;
+  pPdev->pStartCommandTemplates = nullptr;
+  pPdev->pEndCommandTemplates = nullptr;
   XdtFile *pFile = Xdt_Open(pszPath);
   if (pFile == nullptr) return;
   pPdev->pBeginPageTemplates = ReadTemplateSection(pFile, "BeginPage");
@@ -206,6 +213,8 @@ void Job_LoadCommandTemplates(PDEV *pPdev) {
 }
 
 void Job_LoadDeviceTextTablesFrom(PDEV *pPdev, LPCWSTR pszPath) {
+  FreeTable(pPdev->pColorSettingCommands);
+  pPdev->pColorSettingCommands = nullptr;
   XdtFile *pFile = Xdt_Open(pszPath);
   if (pFile == nullptr) return;
   pPdev->pColorSettingCommands = ReadColorSettingTable(pFile);

@@ -104,6 +104,7 @@ class DeviceRecordTest : public StandinTest {
     return p;
   }
   static void FreeRecord(PDEV *p) {
+    Pdev_ResetState(p, p->pSettings, PDEV_PHASE_DISABLE);  // as DrvDisablePDEV does
     Pdev_DestroySurface(p);
     Pdev_FreeDeviceResources(p);
     GlobalFree(p);
