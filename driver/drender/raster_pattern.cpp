@@ -1,6 +1,7 @@
 // The PCL XL raster-pattern operators.
 #include "raster_pattern.h"
 
+#include "gstate_cache.h"
 #include "pdev.h"
 #include "rle_pattern.h"
 #include "xl_encode.h"
@@ -24,6 +25,7 @@ BOOL Xl_WriteBeginRastPattern(PDEV *pPdev, int16_t nPatternId, WORD wSourceWidth
   Xl_WriteUByte(pPdev, XL_PATTERN_PERSISTENCE, FALSE);
   Xl_WriteAttr(pPdev, XLA_PATTERN_PERSISTENCE);
   Xl_WriteOperator(pPdev, XLOP_BEGIN_RAST_PATTERN);
+  Xl_StoreBrushCache(pPdev, XL_ENTRY_PATTERN_DEFINED, nullptr, 0);
   return TRUE;
 }
 
@@ -39,16 +41,50 @@ void Xl_WriteReadRastPattern(PDEV *pPdev, const BYTE *pData, WORD wStartLine, WO
   Xl_WriteEmbeddedData(pPdev, pData, cbLength, FALSE);
 }
 
-BOOL Xl_DefineRasterPattern(PDEV *pPdev, int16_t nPatternId, const BYTE *pPattern, int cbPattern, WORD wWidth,
-                            WORD wHeight) {
+void Xl_DefineRasterPattern(PDEV *pPdev, int16_t nPatternId, const BYTE *pPattern, DWORD cbPattern, int32_t nWidth,
+                            int32_t nHeight) {
   BYTE rows[4 * 63];
-  if (!pPdev || !pPattern || cbPattern < int(wHeight)) return FALSE;
-  const int cbRows = Xl_BuildHatchPatternRows(pPattern, wHeight, rows, int(sizeof(rows)));
-  if (cbRows == 0) return FALSE;
+  if (!pPdev || !pPattern || nHeight < 1 || cbPattern < DWORD(nHeight)) return;
+  const int cbRows = Xl_BuildHatchPatternRows(pPattern, nHeight, rows, int(sizeof(rows)));
+  if (cbRows == 0) return;
   LONG cxDest = 0, cyDest = 0;
   Xl_PatternDestinationSize(8, 8, pPdev->Settings.DriverDM.OemDev.nColorPattern != 0, &cxDest, &cyDest);
-  Xl_WriteBeginRastPattern(pPdev, nPatternId, wWidth, wHeight, WORD(cxDest), WORD(cyDest), 1, 1);
-  Xl_WriteReadRastPattern(pPdev, rows, 0, wHeight, WORD(cbRows), 0);
+  Xl_WriteBeginRastPattern(pPdev, nPatternId, WORD(nWidth), WORD(nHeight), WORD(cxDest), WORD(cyDest), 1, 1);
+  Xl_WriteReadRastPattern(pPdev, rows, 0, WORD(nHeight), WORD(cbRows), 0);
   Xl_WriteOperator(pPdev, XLOP_END_RAST_PATTERN);
-  return TRUE;
+}
+
+BOOL Xl_BeginRastPatternScaled(PDEV *pPdev, WORD wSourceWidth, WORD wSourceHeight, int nPixelClass,
+                               BYTE colorMapping) {
+  LONG cxDest = 0, cyDest = 0;
+  Xl_PatternDestinationSize(wSourceWidth, wSourceHeight, pPdev->Settings.DriverDM.OemDev.nColorPattern != 0, &cxDest,
+                            &cyDest);
+  return Xl_WriteBeginRastPattern(pPdev, Xl_GetGraphicsStateCache(pPdev)->nPatternId, wSourceWidth, wSourceHeight,
+                                  WORD(cxDest), WORD(cyDest), nPixelClass, colorMapping);
+}
+
+void Xl_EndPatternAndSelect(PDEV *pPdev) {
+  Xl_WriteOperator(pPdev, XLOP_END_RAST_PATTERN);
+  Xl_WriteSInt16(pPdev, Xl_GetGraphicsStateCache(pPdev)->nPatternId);
+  Xl_WriteAttr(pPdev, XLA_PATTERN_SELECT_ID);
+  Xl_WriteOperator(pPdev, XLOP_SET_BRUSH_SOURCE);
+}
+
+int Xl_WriteWatermarkPattern(PDEV *pPdev, BOOL bSolid) {
+  const OEMDEV &record = pPdev->Settings.DriverDM.OemDev;
+  BYTE palette[6];
+  BYTE nSpace = 0;
+  const int cbPalette = Xl_BuildWatermarkPalette(record.WmkInfo.crColor, record.nColorMode == 1, palette,
+                                                 int(sizeof(palette)), &nSpace);
+  Xl_SetColorSpace(pPdev, nSpace, palette, WORD(cbPalette));
+  Xl_WriteBeginRastPattern(pPdev, Xl_GetGraphicsStateCache(pPdev)->nPatternId, XL_WMK_PATTERN_SIZE,
+                           XL_WMK_PATTERN_SIZE, XL_WMK_PATTERN_SIZE, XL_WMK_PATTERN_SIZE, 1, 1);
+  BYTE data[XL_WMK_PATTERN_SOLID_BYTES];
+  BYTE nCompression = 0;
+  const int cbData = Xl_BuildWatermarkPatternRows(bSolid, data, int(sizeof(data)), &nCompression);
+  Xl_WriteReadRastPattern(pPdev, data, 0, XL_WMK_PATTERN_SIZE, WORD(cbData), nCompression);
+  Xl_EndPatternAndSelect(pPdev);
+  Xl_WriteSetPatternTxMode(pPdev, 1);
+  Xl_WriteSetSourceTxMode(pPdev, 1);
+  return 1;
 }
