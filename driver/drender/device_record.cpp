@@ -215,6 +215,7 @@ BOOL Pdev_ResetState(PDEV *pPdev, const JobSettings *pSettings, int nPhase) {
     Job_LoadDeviceTextTables(pPdev);
   }
   if (nPhase == PDEV_PHASE_DISABLE || nPhase == PDEV_PHASE_SURFACE_DISABLE) {
+    Xl_FreeGraphicsStateCache(pPdev);
     Font_FreeDownloadedFontList(pPdev);
     Draw_ForgetClipPath(pPdev);
   }

@@ -166,7 +166,7 @@ void Xl_WriteSInt16Array(PDEV *pPdev, const int16_t *pValues, WORD count) {
 }
 
 void Xl_WriteDataLength(PDEV *pPdev, DWORD cbLength, BOOL bLongForm) {
-  BYTE seq[5];
+  BYTE seq[5] = {};
   if (!bLongForm && cbLength < XL_SHORT_DATA_LIMIT) {
     seq[0] = XlDataTypeTable[XLDT_DATA_LENGTH_BYTE];
     seq[1] = static_cast<BYTE>(cbLength);

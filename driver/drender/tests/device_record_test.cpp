@@ -15,6 +15,7 @@
 
 #include "device_lists.h"
 #include "drender.h"
+#include "gstate_cache.h"
 #include "printer_setup.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
@@ -424,6 +425,23 @@ TEST_F(DeviceRecordTest, SurfaceOfThePrintableSizeWithTheOutputBuffer) {
     EXPECT_EQ(p->pOutputBuffer, nullptr);
     EXPECT_EQ(p->nOutputFill, 0);
     EXPECT_FALSE(Standin_EngQuerySurface(hsurf, &info));
+  }
+}
+
+// The cache keeps copies of the brush, pen and blank patterns it compares
+// against; disabling the surface or the device gives them back (the leak
+// checker of the sanitizer build sees any left).
+TEST_F(DeviceRecordTest, DisableFreesTheGraphicsStateCopies) {
+  for (int nPhase : {PDEV_PHASE_SURFACE_DISABLE, PDEV_PHASE_DISABLE}) {
+    SCOPED_TRACE(nPhase);
+    PDEV *p = MakeRecord(Settings(kA4, 2100, 2970, 600));
+    const BYTE pattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    Xl_StoreBrushCache(p, 2, pattern, sizeof(pattern));
+    Xl_StorePenCache(p, 2, pattern, sizeof(pattern));
+    ASSERT_TRUE(Xl_IsBrushCached(p, 2, pattern, sizeof(pattern)));
+    Pdev_ResetState(p, p->pSettings, nPhase);
+    EXPECT_FALSE(Xl_IsBrushCached(p, 2, pattern, sizeof(pattern)));
+    EXPECT_FALSE(Xl_IsPenCached(p, 2, pattern, sizeof(pattern)));
   }
 }
 
