@@ -114,7 +114,10 @@ TEST_F(GstateCacheTest, SettersWriteOnlyWhatChanges) {
          Xl_SetBrushSource(p, kHatch, 8, 8, 8, t->Cache().nPatternId, FALSE);
          Xl_SetBrushSource(p, kHatch, 8, 8, 8, t->Cache().nPatternId, FALSE);
        },
-       {"SetBrushSource PatternSelectID=sint16{1}", "SetBrushSource PatternSelectID=sint16{1}"}},
+       {"BeginRastPattern ColorMapping=ubyte{1} ColorDepth=ubyte{0} SourceWidth=uint16{8} SourceHeight=uint16{8} "
+        "DestinationSize=uint16_xy{8,8} PatternDefineID=sint16{1} PatternPersistence=ubyte{1}",
+        "ReadRastPattern StartLine=uint16{0} BlockHeight=uint16{8} CompressMode=ubyte{0} dataLengthByte[32]",
+        "EndRastPattern", "SetBrushSource PatternSelectID=sint16{1}", "SetBrushSource PatternSelectID=sint16{1}"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

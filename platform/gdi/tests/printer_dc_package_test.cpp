@@ -11,6 +11,7 @@
 namespace {
 
 constexpr short kPaperA4 = 9;  // dmPaperSize of A4
+constexpr short kPaperLetter = 1;
 
 class PackagePrinterDcTest : public StandinTest {
  protected:
@@ -48,6 +49,55 @@ TEST_F(PackagePrinterDcTest, A4At600DpiReachesGetDeviceCaps) {
   };
   for (const Case &c : cases) EXPECT_EQ(c.expected, GetDeviceCaps(hdc, c.index)) << "index " << c.index;
   EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// A page's size at a resolution, as the library converts tenths of a
+// millimetre to pixels.
+int Pixels(int tenthsMm, int dpi) { return ((tenthsMm * 1000 + 127) / 254) * dpi / 1000; }
+
+// Paper, orientation and resolution of the application's DEVMODE reach the
+// page GDI reports: the full sheet, turned for landscape, with the printable
+// area inside it.
+TEST_F(PackagePrinterDcTest, PageOfTheApplicationsDevmode) {
+  struct Case {
+    short paper;
+    int width, length;  // tenths of a millimetre
+    short orientation;
+    short dpi;
+  };
+  const Case cases[] = {
+      {kPaperA4, 2100, 2970, DMORIENT_PORTRAIT, 600},   {kPaperA4, 2100, 2970, DMORIENT_LANDSCAPE, 600},
+      {kPaperA4, 2100, 2970, DMORIENT_PORTRAIT, 1200},  {kPaperA4, 2100, 2970, DMORIENT_LANDSCAPE, 1200},
+      {kPaperLetter, 2159, 2794, DMORIENT_PORTRAIT, 600}, {kPaperLetter, 2159, 2794, DMORIENT_LANDSCAPE, 1200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "paper " << c.paper << " orientation " << c.orientation << " dpi " << c.dpi);
+    DEVMODEW dm = {};
+    dm.dmSize = sizeof(dm);
+    dm.dmSpecVersion = 0x401;
+    dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.dmPaperSize = c.paper;
+    dm.dmOrientation = c.orientation;
+    dm.dmPrintQuality = c.dpi;
+    dm.dmYResolution = c.dpi;
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm);
+    ASSERT_NE(nullptr, hdc) << GetLastError();
+    const bool landscape = c.orientation == DMORIENT_LANDSCAPE;
+    const int shortSide = Pixels(c.width, c.dpi), longSide = Pixels(c.length, c.dpi);
+    EXPECT_EQ(c.dpi, GetDeviceCaps(hdc, LOGPIXELSX));
+    EXPECT_EQ(c.dpi, GetDeviceCaps(hdc, LOGPIXELSY));
+    EXPECT_EQ(landscape ? longSide : shortSide, GetDeviceCaps(hdc, PHYSICALWIDTH));
+    EXPECT_EQ(landscape ? shortSide : longSide, GetDeviceCaps(hdc, PHYSICALHEIGHT));
+    const int horz = GetDeviceCaps(hdc, HORZRES), vert = GetDeviceCaps(hdc, VERTRES);
+    const int offX = GetDeviceCaps(hdc, PHYSICALOFFSETX), offY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+    EXPECT_GT(offX, 0);
+    EXPECT_GT(offY, 0);
+    EXPECT_LE(offX + horz, GetDeviceCaps(hdc, PHYSICALWIDTH));
+    EXPECT_LE(offY + vert, GetDeviceCaps(hdc, PHYSICALHEIGHT));
+    EXPECT_GT(horz, GetDeviceCaps(hdc, PHYSICALWIDTH) * 9 / 10);
+    EXPECT_NEAR(horz * 254 / (10 * c.dpi), GetDeviceCaps(hdc, HORZSIZE), 1);
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
 }
 
 }  // namespace
