@@ -18,12 +18,6 @@ namespace {
 
 typedef int (*PFN_UdcResetSelfDMode)(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName);
 
-// DEVMODE values the public part is given: TrueType fonts as bitmaps, no
-// image colour matching, the contrast intent.
-constexpr short kTTOptionBitmap = 1;
-constexpr DWORD kIcmMethodNone = 1;
-constexpr DWORD kIcmIntentContrast = 2;
-
 constexpr size_t kSignatureOffset = offsetof(DriverDevMode, dwSignature);
 constexpr size_t kOemDevOffset = offsetof(DriverDevMode, OemDev);
 
@@ -314,10 +308,10 @@ BOOL Pdev_UpdatePublicFields(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR ps
   dm.dmColor = (pModel && pModel->DmColor == 2) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
   if (dm.dmFields & DM_DUPLEX) Pdev_SetDmDuplex(pSettings, &pSettings->DriverDM.OemDev);
   dm.dmYResolution = r.nResoV;
-  dm.dmTTOption = kTTOptionBitmap;
+  dm.dmTTOption = DMTT_BITMAP;
   dm.dmMediaType = static_cast<DWORD>(r.nMediaType);
-  dm.dmICMMethod = kIcmMethodNone;
-  dm.dmICMIntent = kIcmIntentContrast;
+  dm.dmICMMethod = DMICMMETHOD_NONE;
+  dm.dmICMIntent = DMICM_CONTRAST;
   Pdev_GetFormName(hPrinter, &pSettings->DriverDM, &pSettings->DevDM, nIndex, dm.dmFormName);
   return TRUE;
 }
