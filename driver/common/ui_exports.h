@@ -15,6 +15,7 @@
 
 #include <win/windows.h>
 #include <win/wingdi.h>
+#include <win/winddiui.h>
 
 #include "devdmode.h"
 #include "oemdev.h"
@@ -22,56 +23,8 @@
 // The value the printer interface stores in dmDriverVersion.
 #define UI_DRIVER_VERSION 0x0100
 
-// DeviceCapabilities indexes the library answers (or hands to the
-// device-dependent library first).
-#ifndef DC_FIELDS
-#define DC_FIELDS 1
-#define DC_PAPERS 2
-#define DC_PAPERSIZE 3
-#define DC_MINEXTENT 4
-#define DC_MAXEXTENT 5
-#define DC_BINS 6
-#define DC_DUPLEX 7
-#define DC_SIZE 8
-#define DC_EXTRA 9
-#define DC_VERSION 10
-#define DC_DRIVER 11
-#define DC_BINNAMES 12
-#define DC_ENUMRESOLUTIONS 13
-#define DC_FILEDEPENDENCIES 14
-#define DC_TRUETYPE 15
-#define DC_PAPERNAMES 16
-#define DC_ORIENTATION 17
-#define DC_COPIES 18
-#define DC_BINADJUST 19
-#define DC_EMF_COMPLIANT 20
-#define DC_DATATYPE_PRODUCED 21
-#define DC_COLLATE 22
-#define DC_MANUFACTURER 23
-#define DC_MODEL 24
-#define DC_PERSONALITY 25
-#define DC_PRINTRATE 26
-#define DC_PRINTRATEUNIT 27
-#define DC_PRINTERMEM 28
-#define DC_MEDIAREADY 29
-#define DC_STAPLE 30
-#define DC_PRINTRATEPPM 31
-#define DC_COLORDEVICE 32
-#define DC_NUP 33
-#define DC_MEDIATYPENAMES 34
-#define DC_MEDIATYPES 35
-#endif
-#ifndef DCTT_BITMAP
-#define DCTT_BITMAP 0x0000001L
-#define DCTT_DOWNLOAD 0x0000002L
-#define DCTT_SUBDEV 0x0000004L
-#endif
-#ifndef PRINTRATEUNIT_PPM
-#define PRINTRATEUNIT_PPM 1
-#define PRINTRATEUNIT_CPS 2
-#define PRINTRATEUNIT_LPM 3
-#define PRINTRATEUNIT_IPM 4
-#endif
+// The DeviceCapabilities indexes, TrueType and print-rate values the
+// library answers come from winddiui.h.
 
 // Prc_GetDriverVersion () -> UI_DRIVER_VERSION.
 typedef WORD (*PFN_Prc_GetDriverVersion)(void);
