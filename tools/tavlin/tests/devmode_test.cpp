@@ -2,7 +2,6 @@
 // driver's default settings and capabilities in the next, a printer of the
 // monochrome driver its monochrome defaults; errors are one line.
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
@@ -17,32 +16,12 @@
 #include <win/winspool.h>
 
 #include "oemdev.h"
+#include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
 namespace {
 
-struct Result {
-  int exitCode;
-  std::vector<std::string> out, err;
-};
-
-std::vector<std::string> Lines(const std::string &path) {
-  std::vector<std::string> lines;
-  FILE *f = fopen(path.c_str(), "r");
-  if (!f) return lines;
-  std::string line;
-  for (int c; (c = fgetc(f)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  fclose(f);
-  return lines;
-}
+using Result = TavlinResult;
 
 // "name = value" lines as a map (a name seen twice keeps its first value).
 std::map<std::string, std::string> Members(const std::vector<std::string> &lines) {
@@ -62,13 +41,7 @@ class TavlinDevmodeTest : public StandinTest {
     if (!std::filesystem::exists(TestBinDir() + "/TAVLIN_U.DLL"))
       GTEST_SKIP() << "TAVLIN_U.DLL is not built: the driver has no settings to show";
   }
-  Result Run(const std::string &args) {
-    const std::string out = HomeDir() + "/out.txt", err = HomeDir() + "/err.txt";
-    const std::string cmd = "TAVLIN_HOME='" + HomeDir() + "' '" + std::string(TAVLIN_PATH) + "' " + args + " >'" +
-                            out + "' 2>'" + err + "'";
-    int status = system(cmd.c_str());
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Lines(out), Lines(err)};
-  }
+  Result Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
 };
 
 TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {

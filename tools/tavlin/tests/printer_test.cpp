@@ -1,7 +1,6 @@
 // tavlin printer: printers added by one run are seen by the next, their ports
 // and addresses, one-line errors; and the default printer made for a first use.
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -15,43 +14,17 @@
 #include <win/winspool.h>
 
 #include "printer_setup.h"
+#include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
 namespace {
 
-struct Result {
-  int exitCode;
-  std::vector<std::string> out, err;
-};
-
-std::vector<std::string> Lines(const std::string &path) {
-  std::vector<std::string> lines;
-  FILE *f = fopen(path.c_str(), "r");
-  if (!f) return lines;
-  std::string line;
-  for (int c; (c = fgetc(f)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  fclose(f);
-  return lines;
-}
+using Result = TavlinResult;
 
 // Each test's runs of the program share the test's state folder.
 class TavlinPrinterTest : public StandinTest {
  protected:
-  Result Run(const std::string &args) {
-    const std::string out = HomeDir() + "/out.txt", err = HomeDir() + "/err.txt";
-    const std::string cmd = "TAVLIN_HOME='" + HomeDir() + "' '" + std::string(TAVLIN_PATH) + "' " + args + " >'" +
-                            out + "' 2>'" + err + "'";
-    int status = system(cmd.c_str());
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Lines(out), Lines(err)};
-  }
+  Result Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
 };
 
 TEST_F(TavlinPrinterTest, PrintersAddedByOneRunAreListedByTheNext) {
