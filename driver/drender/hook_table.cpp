@@ -5,6 +5,7 @@
 
 #include "device_fonts.h"
 #include "drender.h"
+#include "hooks.h"
 #include "job_settings.h"
 #include "spooler_lookup.h"
 
@@ -18,26 +19,6 @@ BOOL Pdev_IsValid(const void *pDevice) {
   memcpy(&wSignature2, p + PDEV_SIGNATURE2_OFFSET, 2);
   return wSignature == PDEV_SIGNATURE && dwSize == PDEV_SIZE && wSignature2 == PDEV_SIGNATURE;
 }
-
-namespace {
-
-// The device record behind a surface, or null when the record fails its check.
-PDEV *SurfacePdev(SURFOBJ *pso) {
-  if (!pso || !Pdev_IsValid(pso->dhpdev)) return nullptr;
-  return reinterpret_cast<PDEV *>(pso->dhpdev);
-}
-
-PDEV *CheckedPdev(DHPDEV dhpdev) {
-  return Pdev_IsValid(dhpdev) ? reinterpret_cast<PDEV *>(dhpdev) : nullptr;
-}
-
-template <typename T>
-T InvalidParameter(T result) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return result;
-}
-
-}  // namespace
 
 // Device hooks.
 
@@ -139,151 +120,6 @@ extern "C" void DrvDisableSurface(DHPDEV dhpdev) {
   }
   Pdev_DestroySurface(pPdev);
   Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_SURFACE_DISABLE);
-}
-
-// Bitmap hooks: an invalid record hands the call to the engine.
-
-extern "C" BOOL DrvBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
-                          RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush,
-                          ROP4 rop4) {
-  if (!SurfacePdev(psoTrg))
-    return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-  return FALSE;
-}
-
-extern "C" BOOL DrvStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
-                              COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc,
-                              POINTL *pptlMask, ULONG iMode) {
-  if (!SurfacePdev(psoDest))
-    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
-  return FALSE;
-}
-
-extern "C" BOOL DrvCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest,
-                            POINTL *pptlSrc) {
-  if (!SurfacePdev(psoDest)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-  return FALSE;
-}
-
-extern "C" BOOL DrvGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex, ULONG nVertex,
-                                PVOID pMesh, ULONG nMesh, RECTL *prclExtents, POINTL *pptlDitherOrg, ULONG ulMode) {
-  if (!SurfacePdev(psoDest))
-    return EngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
-  return FALSE;
-}
-
-extern "C" BOOL DrvStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
-                                 COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc,
-                                 POINTL *pptlMask, ULONG iMode, BRUSHOBJ *pbo, DWORD rop4) {
-  if (!SurfacePdev(psoDest))
-    return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
-                            pbo, rop4);
-  return FALSE;
-}
-
-// Text and font hooks.
-
-extern "C" BOOL DrvTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra,
-                           RECTL *prclOpaque, BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix) {
-  if (!SurfacePdev(pso)) return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-  return FALSE;
-}
-
-extern "C" ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return 0; }
-
-extern "C" PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR *) {
-  if (!CheckedPdev(dhpdev)) return InvalidParameter<PIFIMETRICS>(nullptr);
-  return nullptr;
-}
-
-extern "C" PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR *) {
-  if (!CheckedPdev(dhpdev)) return InvalidParameter<PVOID>(nullptr);
-  return nullptr;
-}
-
-extern "C" LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ *, ULONG, HGLYPH, GLYPHDATA *, PVOID, ULONG) {
-  if (!CheckedPdev(dhpdev)) return InvalidParameter<LONG>(static_cast<LONG>(FD_ERROR));
-  return static_cast<LONG>(FD_ERROR);
-}
-
-extern "C" void DrvDestroyFont(FONTOBJ *) {}
-
-extern "C" LONG DrvQueryTrueTypeOutline(DHPDEV dhpdev, FONTOBJ *, HGLYPH, BOOL, GLYPHDATA *, ULONG,
-                                        TTPOLYGONHEADER *) {
-  if (!CheckedPdev(dhpdev)) return InvalidParameter<LONG>(static_cast<LONG>(FD_ERROR));
-  return static_cast<LONG>(FD_ERROR);
-}
-
-// Brush and path hooks.
-
-extern "C" BOOL DrvRealizeBrush(BRUSHOBJ *, SURFOBJ *psoTarget, SURFOBJ *, SURFOBJ *, XLATEOBJ *, ULONG) {
-  if (!SurfacePdev(psoTarget)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvPaint(SURFOBJ *pso, CLIPOBJ *, BRUSHOBJ *, POINTL *, MIX) {
-  if (!SurfacePdev(pso)) return FALSE;
-  return FALSE;
-}
-
-extern "C" BOOL DrvFillPath(SURFOBJ *pso, PATHOBJ *, CLIPOBJ *, BRUSHOBJ *, POINTL *, MIX, FLONG) {
-  if (!SurfacePdev(pso)) return FALSE;
-  return FALSE;
-}
-
-extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pboStroke,
-                                     LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *pptlBrushOrg, MIX mixFill,
-                                     FLONG flOptions) {
-  if (!SurfacePdev(pso))
-    return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
-  return FALSE;
-}
-
-extern "C" BOOL DrvLineTo(SURFOBJ *pso, CLIPOBJ *, BRUSHOBJ *, LONG, LONG, LONG, LONG, RECTL *, MIX) {
-  if (!SurfacePdev(pso)) return FALSE;
-  return FALSE;
-}
-
-extern "C" BOOL DrvStrokePath(SURFOBJ *pso, PATHOBJ *, CLIPOBJ *, XFORMOBJ *, BRUSHOBJ *, POINTL *, LINEATTRS *, MIX) {
-  if (!SurfacePdev(pso)) return FALSE;
-  return FALSE;
-}
-
-// Document and page framing.
-
-extern "C" BOOL DrvStartDoc(SURFOBJ *pso, LPWSTR, DWORD) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvStartPage(SURFOBJ *pso) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvSendPage(SURFOBJ *pso) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvEndDoc(SURFOBJ *pso, FLONG) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvStartBanding(SURFOBJ *pso, POINTL *) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" BOOL DrvNextBand(SURFOBJ *pso, POINTL *) {
-  if (!SurfacePdev(pso)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
-extern "C" ULONG DrvEscape(SURFOBJ *pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  if (!SurfacePdev(pso)) return InvalidParameter<ULONG>(0);
-  return 0;
 }
 
 #define HOOK(index, fn) {index, reinterpret_cast<void *>(fn)}
