@@ -218,7 +218,10 @@ bool IsTextAttribute(uint16_t id) { return id == 39 || id == 129 || id == 138 ||
 bool RequiresData(uint8_t tag) {
   return tag == 0x50 || tag == 0x53 || tag == 0x5C || tag == 0xB1 || tag == 0xB4 || tag == 0xB9 || tag == 0xBF;
 }
-bool AllowsData(uint8_t tag) { return RequiresData(tag) || tag == 0x46; }
+// BezierPath, BezierRelPath, LinePath and LineRelPath take their points as
+// embedded data when given NumberOfPoints and PointType.
+bool IsPointPathOp(uint8_t tag) { return tag == 0x93 || tag == 0x95 || tag == 0x9B || tag == 0x9D; }
+bool AllowsData(uint8_t tag) { return RequiresData(tag) || tag == 0x46 || IsPointPathOp(tag); }
 
 // The attribute whose value must equal the embedded data's length.
 uint16_t LengthAttributeOf(uint8_t tag) {
@@ -574,7 +577,7 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
   RasterShape image, pattern;
 
   auto checkDataOf = [&](const XlDecOp &op) -> bool {
-    if (RequiresData(op.tag) && !op.hasData) {
+    if ((RequiresData(op.tag) || (IsPointPathOp(op.tag) && op.Find(77))) && !op.hasData) {
       *error = Format("offset %zu: %s without its embedded data", op.offset, op.Name().c_str());
       return false;
     }
@@ -634,6 +637,24 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
       op.longLengthForm = b == 0xFA;
       if (op.tag == 0xB1 && !CheckRasterBlock(op, image, at, error)) return false;
       if (op.tag == 0xB4 && !CheckRasterBlock(op, pattern, at, error)) return false;
+      if (IsPointPathOp(op.tag)) {
+        // NumberOfPoints (77) points of PointType (80): bytes (0, 1) or 16-bit
+        // values (2, 3), two a point.
+        const XlDecAttr *n = op.Find(77);
+        const XlDecAttr *type = op.Find(80);
+        if (!n || !type || n->value.shape != XlDecShape::Scalar || type->value.shape != XlDecShape::Scalar ||
+            type->value.values[0] < 0 || type->value.values[0] > 3) {
+          *error = Format("offset %zu: %s data without NumberOfPoints and PointType", at, op.Name().c_str());
+          return false;
+        }
+        const uint64_t expected =
+            static_cast<uint64_t>(n->value.values[0]) * (type->value.values[0] <= 1 ? 2u : 4u);
+        if (expected != len) {
+          *error = Format("offset %zu: %s data of %" PRIu64 " bytes for %" PRId64 " points (%" PRIu64 " expected)", at,
+                          op.Name().c_str(), len, n->value.values[0], expected);
+          return false;
+        }
+      }
       if (uint16_t lengthAttr = LengthAttributeOf(op.tag)) {
         const XlDecAttr *a = op.Find(lengthAttr);
         if (a && a->value.shape == XlDecShape::Scalar && static_cast<uint64_t>(a->value.values[0]) != len) {

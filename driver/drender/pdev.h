@@ -112,6 +112,28 @@ static_assert(sizeof(DownloadedFontList) == 16);
 
 struct PageStore;
 struct DeviceFontEntry;
+struct ClipPathRecord;
+
+// What the brush, pen and clip selection of the drawing hooks remember
+// between calls.
+struct DrawDeviceState {
+  // The most recently realized brush: its pattern id and two colours, and
+  // whether they differ from the brush realized before it.
+  int16_t nPatternId;
+  int16_t nDefinedHatch;       // hatch code whose pattern the current pattern id holds; 0 none
+  int32_t bPatternChanged;
+  uint32_t crColor1;
+  uint32_t crColor2;
+  // The last clip object: its unique id, its complexity, fill complexity,
+  // mode and options bytes, and its bounds when it was a rectangle.
+  ULONG nClipId;
+  BYTE ClipKind[4];
+  RECTL rclClip;
+  // The copy of the last complex clip path, one entry a path record.
+  int32_t nClipPathRecords;
+  ClipPathRecord *pClipPath;
+};
+static_assert(sizeof(DrawDeviceState) == 56);
 struct CommandTemplateEntry;
 
 // Sizes of the areas kept for groups whose code comes later.
@@ -119,7 +141,7 @@ struct CommandTemplateEntry;
 #define PDEV_CAPTURE_AREA_SIZE 212     // page entries, current-page snapshot and cell grid state
 #define PDEV_PAGE_STATE_AREA_SIZE 48   // BeginPage state: copy side counter, last tray, media, duplex ...
 #define PDEV_FONT_AREA_SIZE 952        // device-font area
-#define PDEV_TAIL_AREA_SIZE 4984       // after the job header state
+#define PDEV_TAIL_AREA_SIZE 4928       // after the drawing state
 
 struct PDEV {
   // 1, 2: signature and size, checked by every hook (Pdev_IsValid).
@@ -266,6 +288,9 @@ struct PDEV {
   int16_t nInterimControl;      // interim control the Inp... placeholders read
   int16_t nInterimSkipped;      // interim controls skipped (kind 5)
   void *pChapterListInUse;      // the chapter list the Chapter placeholder reads, or null
+
+  // 32: brush, pen and clip selection state of the drawing hooks.
+  DrawDeviceState Draw;
   BYTE reservedTail[PDEV_TAIL_AREA_SIZE];
 };
 
@@ -302,7 +327,8 @@ static_assert(offsetof(PDEV, szJobIdText) == 26800 && offsetof(PDEV, bOutputSupp
 static_assert(offsetof(PDEV, szDateStamp) == 26840 && offsetof(PDEV, pDeviceFonts) == 26856);
 static_assert(offsetof(PDEV, DeviceFontArea) == 26872);
 static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, nPageCopiesOverride) == 27864);
-static_assert(offsetof(PDEV, pChapterListInUse) == 27872 && offsetof(PDEV, reservedTail) == 27880);
+static_assert(offsetof(PDEV, pChapterListInUse) == 27872 && offsetof(PDEV, Draw) == 27880);
+static_assert(offsetof(PDEV, reservedTail) == 27936);
 
 // ---- enable and disable --------------------------------------------------------
 

@@ -1,0 +1,423 @@
+// Brushes, pens, clips and the path hooks, driven with the stand-in engine's
+// objects on a valid device record whose output is captured and decoded.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <standin/engine.h>
+
+#include "brush_select.h"
+#include "device_lists.h"
+#include "clip_select.h"
+#include "hooks.h"
+#include "path_output.h"
+#include "xl_capture_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr MIX kCopyPen = 13 | (13 << 8);
+
+[[maybe_unused]] POINTFIX Fix(LONG x, LONG y) { return {x * 16, y * 16}; }
+
+class DrawTest : public XlCaptureTest {
+ protected:
+  void SetUp() override {
+    XlCaptureTest::SetUp();
+    PDEV *p = Dev();
+    p->wSignature = p->wSignature2 = PDEV_SIGNATURE;
+    p->dwSize = PDEV_SIZE;
+    p->dwDrawSwitch = PDEV_DRAW_SWITCH;
+    p->cBands = 1;
+    p->Bands[0].dwFlags = PDEV_BAND_DRAWN;
+    // An ordinary page: the document paper is the output paper.
+    PageGeometry &g = p->Geometry;
+    g.nPaperWidthMM = 2100;
+    g.nPaperHeightMM = 2970;
+    Record().nOutPaperSize = OUT_PAPER_COUNTERPART;
+    Record().bScaleAuto = 1;
+    Record().nScale = 100;
+    Record().nColorMode = 1;
+    Xl_ResetGraphicsStateCache(p);
+
+    DRVFN rows[] = {{INDEX_DrvRealizeBrush, reinterpret_cast<PVOID>(DrvRealizeBrush)}};
+    hdev_ = Standin_EngCreateDevice(rows, 1);
+    ASSERT_NE(hdev_, nullptr);
+    Standin_EngSetDevicePdev(hdev_, reinterpret_cast<DHPDEV>(p));
+    surface_.dhpdev = reinterpret_cast<DHPDEV>(p);
+    surface_.hdev = hdev_;
+    surface_.sizlBitmap = {4800, 6800};
+    surface_.iType = STYPE_DEVICE;
+  }
+  void TearDown() override {
+    for (BRUSHOBJ *b : brushes_) Standin_EngDeleteBrush(b);
+    for (CLIPOBJ *c : clips_) Standin_EngDeleteClipObj(c);
+    for (PATHOBJ *path : paths_) EngDeletePath(path);
+    if (pdev_) Draw_ForgetClipPath(Dev());
+    Standin_EngDeleteDevice(hdev_);
+    XlCaptureTest::TearDown();
+  }
+
+  SURFOBJ *Surface() { return &surface_; }
+
+  BRUSHOBJ *Solid(ULONG cr) { return Keep(Standin_EngCreateSolidBrush(Surface(), cr, cr)); }
+  BRUSHOBJ *Hatch(ULONG iHatch, ULONG fore, ULONG back) {
+    return Keep(Standin_EngCreateHatchBrush(Surface(), iHatch, fore, back));
+  }
+  BRUSHOBJ *Keep(BRUSHOBJ *b) {
+    EXPECT_NE(b, nullptr);
+    brushes_.push_back(b);
+    return b;
+  }
+  CLIPOBJ *Clip(std::initializer_list<RECTL> rects) {
+    std::vector<RECTL> v(rects);
+    CLIPOBJ *c = Standin_EngCreateClipObj(v.data(), ULONG(v.size()));
+    EXPECT_NE(c, nullptr);
+    clips_.push_back(c);
+    return c;
+  }
+  // A path of figures, each a list of points; a figure is closed when asked.
+  PATHOBJ *Path(std::initializer_list<std::vector<POINTFIX>> figures, bool bClose = false) {
+    PATHOBJ *ppo = EngCreatePath();
+    EXPECT_NE(ppo, nullptr);
+    for (const auto &f : figures) {
+      PATHOBJ_bMoveTo(ppo, f[0]);
+      std::vector<POINTFIX> rest(f.begin() + 1, f.end());
+      if (!rest.empty()) PATHOBJ_bPolyLineTo(ppo, rest.data(), ULONG(rest.size()));
+      if (bClose) PATHOBJ_bCloseFigure(ppo);
+    }
+    paths_.push_back(ppo);
+    return ppo;
+  }
+  PATHOBJ *RawPath(std::initializer_list<std::pair<FLONG, std::vector<POINTFIX>>> records) {
+    PATHOBJ *ppo = EngCreatePath();
+    EXPECT_NE(ppo, nullptr);
+    for (const auto &r : records) EXPECT_TRUE(Standin_EngPathAddRecord(ppo, r.first, r.second.data(), ULONG(r.second.size())));
+    paths_.push_back(ppo);
+    return ppo;
+  }
+
+  HDEV hdev_ = nullptr;
+  SURFOBJ surface_ = {};
+  std::vector<BRUSHOBJ *> brushes_;
+  std::vector<CLIPOBJ *> clips_;
+  std::vector<PATHOBJ *> paths_;
+};
+
+
+// A test's listing holds the line.
+bool Has(const Lines &lines, const std::string &line) {
+  for (const auto &l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+std::string Joined(const Lines &lines) {
+  std::string all;
+  for (const auto &l : lines) all += l + "\n";
+  return all;
+}
+
+// The operators written since the last call, decoded, with their data.
+std::vector<XlDecOp> Decode(const std::vector<uint8_t> &bytes) {
+  std::vector<XlDecOp> ops;
+  std::string error;
+  EXPECT_TRUE(XlDecode(bytes, &ops, &error)) << error;
+  return ops;
+}
+
+// A 1-bit 8 x 8 top-down bitmap of the rows.
+struct MonoBitmap {
+  HSURF hsurf = nullptr;
+  SURFOBJ *pso = nullptr;
+  MonoBitmap(const BYTE (&rows)[8], ULONG iFormat = BMF_1BPP, LONG cx = 8, LONG cy = 8) {
+    hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{cx, cy}, 0, iFormat, BMF_TOPDOWN, nullptr));
+    pso = EngLockSurface(hsurf);
+    if (iFormat == BMF_1BPP)
+      for (int y = 0; y < 8; ++y) static_cast<BYTE *>(pso->pvScan0)[y * pso->lDelta] = rows[y];
+  }
+  ~MonoBitmap() {
+    EngUnlockSurface(pso);
+    EngDeleteSurface(hsurf);
+  }
+};
+
+// ---- brushes -----------------------------------------------------------------------
+
+TEST_F(DrawTest, SolidBrushesAsGreyLevelsOrRgbWithPrintBlack) {
+  struct Case {
+    const char *name;
+    uint8_t colorMode, bPrintBlack, watermark;
+    BOOL request;
+    ULONG color;
+    Lines expected;
+  } cases[] = {
+      {"red in grey", 1, 0, 0, TRUE, 0x0000FF,
+       {"SetColorSpace ColorSpace=ubyte{1}", "SetBrushSource GrayLevel=ubyte{76}"}},
+      {"red under print-black", 1, 1, 0, TRUE, 0x0000FF,
+       {"SetColorSpace ColorSpace=ubyte{1}", "SetBrushSource GrayLevel=ubyte{0}"}},
+      {"white under print-black", 1, 1, 0, TRUE, 0xFFFFFF,
+       {"SetColorSpace ColorSpace=ubyte{1}", "SetBrushSource GrayLevel=ubyte{255}"}},
+      {"print-black not asked for", 1, 1, 0, FALSE, 0x808080,
+       {"SetColorSpace ColorSpace=ubyte{1}", "SetBrushSource GrayLevel=ubyte{128}"}},
+      {"print-black off while the watermark is drawn", 1, 1, 1, TRUE, 0x808080,
+       {"SetColorSpace ColorSpace=ubyte{1}", "SetBrushSource GrayLevel=ubyte{128}"}},
+      {"red in colour", 0, 1, 0, TRUE, 0x0000FF,
+       {"SetColorSpace ColorSpace=ubyte{2}", "SetBrushSource RGBColor=ubyte_array[3]{255,0,0}"}},
+      {"not a colour", 1, 0, 0, TRUE, 0x01000000, {"SetBrushSource NullBrush=ubyte{0}"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Record().nColorMode = c.colorMode;
+    Record().bPrintBlack = c.bPrintBlack;
+    Dev()->bWatermarkMode = c.watermark;
+    Xl_ResetGraphicsStateCache(Dev());
+    EXPECT_EQ(Draw_SetBrush(Dev(), Solid(c.color), nullptr, c.request), 1);
+    EXPECT_EQ(TakeListing(), c.expected);
+  }
+  // No brush at all: the null brush, once, and 0.
+  Xl_ResetGraphicsStateCache(Dev());
+  EXPECT_EQ(Draw_SetBrush(Dev(), nullptr, nullptr, FALSE), 0);
+  EXPECT_EQ(Draw_SetBrush(Dev(), nullptr, nullptr, FALSE), 0);
+  EXPECT_EQ(TakeListing(), (Lines{"SetBrushSource NullBrush=ubyte{0}"}));
+  EXPECT_EQ(Draw_IsSolidBrush(Dev(), nullptr), 0);
+  EXPECT_EQ(Draw_IsSolidBrush(Dev(), Solid(0)), 1);
+}
+
+TEST_F(DrawTest, HatchBrushIsDownloadedOnceAndThenSelected) {
+  BRUSHOBJ *cross = Hatch(HS_CROSS, 0x000000, 0xFFFFFF);
+  EXPECT_EQ(Draw_IsSolidBrush(Dev(), cross), 1);  // realizes it
+  const auto *rb = static_cast<const RealizedBrush *>(cross->pvRbrush);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->nKind, RBRUSH_HATCH);
+  EXPECT_EQ(rb->nHatchCode, 5);
+  EXPECT_EQ(rb->crColor1, 0x000000u);
+  EXPECT_EQ(rb->crColor2, 0xFFFFFFu);
+
+  EXPECT_EQ(Draw_SetBrush(Dev(), cross, nullptr, FALSE), 1);
+  std::vector<XlDecOp> ops = Decode(Take());
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_EQ(ops[0].Listing(), "SetColorSpace ColorSpace=ubyte{1} PaletteDepth=ubyte{2} PaletteData=ubyte_array[2]{0,255}");
+  EXPECT_EQ(ops[1].Name(), "BeginRastPattern");
+  ASSERT_EQ(ops[2].data.size(), 32u);
+  const BYTE expectedRows[8] = {0x00, 0x00, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_EQ(ops[2].data[4 * y], expectedRows[y]) << y;
+    EXPECT_EQ(ops[2].data[4 * y + 1] | ops[2].data[4 * y + 2] | ops[2].data[4 * y + 3], 0) << y;
+  }
+  EXPECT_EQ(ops[3].Name(), "EndRastPattern");
+  EXPECT_EQ(ops[4].Listing(), "SetBrushSource PatternSelectID=sint16{1}");
+
+  // Selected again: only the pattern id.
+  EXPECT_EQ(Draw_SetBrush(Dev(), Solid(0x00FF00), nullptr, FALSE), 1);
+  Take();
+  EXPECT_EQ(Draw_SetBrush(Dev(), cross, nullptr, FALSE), 1);
+  EXPECT_EQ(TakeListing(), (Lines{"SetColorSpace ColorSpace=ubyte{1} PaletteDepth=ubyte{2} PaletteData=ubyte_array[2]{0,255}",
+                                  "SetBrushSource PatternSelectID=sint16{1}"}));
+
+  // Another brush of the same pattern and colours, realized right after:
+  // nothing to download.
+  const BYTE none[8] = {};
+  MonoBitmap pattern(none);
+  const ULONG colors[2] = {0xFFFFFF, 0x000000};
+  XLATEOBJ *pxlo = Standin_EngCreateXlateTable(colors, 2);
+  BRUSHOBJ *second = Hatch(HS_CROSS, 0x000000, 0xFFFFFF);
+  BRUSHOBJ *third = Hatch(HS_CROSS, 0x000000, 0xFFFFFF);
+  ASSERT_TRUE(DrvRealizeBrush(second, Surface(), pattern.pso, nullptr, pxlo, HS_CROSS));
+  EXPECT_EQ(Dev()->Draw.bPatternChanged, 1);  // a new pattern id
+  ASSERT_TRUE(DrvRealizeBrush(third, Surface(), pattern.pso, nullptr, pxlo, HS_CROSS));
+  EXPECT_EQ(Dev()->Draw.bPatternChanged, 0);
+  EXPECT_EQ(Draw_SetBrush(Dev(), Solid(0x00FF00), nullptr, FALSE), 1);
+  Take();
+  EXPECT_EQ(Draw_SetBrush(Dev(), third, nullptr, FALSE), 1);
+  EXPECT_EQ(TakeListing(), (Lines{"SetColorSpace ColorSpace=ubyte{1} PaletteDepth=ubyte{2} PaletteData=ubyte_array[2]{0,255}",
+                                  "SetBrushSource PatternSelectID=sint16{1}"}));
+
+  // A new page has lost its patterns: the hatch is defined again.
+  Xl_ResetGraphicsStateCache(Dev());
+  EXPECT_EQ(Draw_SetBrush(Dev(), third, nullptr, FALSE), 1);
+  Lines page2 = TakeListing();
+  EXPECT_TRUE(Has(page2, "EndRastPattern")) << Joined(page2);
+  // A different hatch under the same pattern id is defined, not just selected.
+  EXPECT_EQ(Draw_SetBrush(Dev(), Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF), nullptr, FALSE), 1);
+  Lines other = TakeListing();
+  EXPECT_TRUE(Has(other, "EndRastPattern")) << Joined(other);
+  Standin_EngDeleteXlateObj(pxlo);
+}
+
+TEST_F(DrawTest, PatternBrushOf32BitPixelsIsStoredAs24BitRowsAndSentDeltaRowCoded) {
+  Record().nColorMode = 0;
+  HSURF hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{2, 2}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+  SURFOBJ *pso = EngLockSurface(hsurf);
+  ASSERT_NE(pso, nullptr);
+  const ULONG pixels[2][2] = {{0x00112233, 0x00445566}, {0x00112233, 0x00AABBCC}};
+  for (int y = 0; y < 2; ++y) memcpy(static_cast<BYTE *>(pso->pvScan0) + y * pso->lDelta, pixels[y], 8);
+  BRUSHOBJ *brush = Keep(Standin_EngCreatePatternBrush(Surface(), pso, nullptr));
+  EngUnlockSurface(pso);
+  EngDeleteSurface(hsurf);
+
+  const auto *rb = static_cast<const RealizedBrush *>(BRUSHOBJ_pvGetRbrush(brush));
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->nKind, RBRUSH_PATTERN);
+  EXPECT_EQ(rb->nBitsPerPixel, 24);
+  EXPECT_EQ(rb->dwFlags & RBRUSH_TOPDOWN, DWORD(RBRUSH_TOPDOWN));
+  const BYTE *bits = reinterpret_cast<const BYTE *>(rb + 1);
+  EXPECT_EQ(std::vector<BYTE>(bits, bits + 16),
+            (std::vector<BYTE>{0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0, 0x33, 0x22, 0x11, 0xCC, 0xBB, 0xAA, 0, 0}));
+
+  EXPECT_EQ(Draw_SetBrush(Dev(), brush, nullptr, FALSE), 1);
+  std::vector<XlDecOp> ops = Decode(Take());
+  ASSERT_EQ(ops.size(), 4u);  // a 24-bit pattern keeps the colour space
+  EXPECT_EQ(ops[0].Listing(),
+            "BeginRastPattern ColorMapping=ubyte{0} ColorDepth=ubyte{2} SourceWidth=uint16{2} SourceHeight=uint16{2} "
+            "DestinationSize=uint16_xy{2,2} PatternDefineID=sint16{1} PatternPersistence=ubyte{1}");
+  EXPECT_EQ(ops[1].Listing(),
+            "ReadRastPattern StartLine=uint16{0} BlockHeight=uint16{2} CompressMode=ubyte{3} dataLengthByte[15]");
+  // Row 1: six literal bytes; row 2: bytes 3..5 replaced after 3 unchanged.
+  EXPECT_EQ(ops[1].data,
+            (std::vector<uint8_t>{7, 0, 0xA0, 0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 4, 0, 0x43, 0xCC, 0xBB, 0xAA}));
+  EXPECT_EQ(ops[2].Name(), "EndRastPattern");
+  EXPECT_EQ(ops[3].Listing(), "SetBrushSource PatternSelectID=sint16{1}");
+}
+
+TEST_F(DrawTest, WhitePatternIsListedAsBlankWhileBlankPagesAreSuppressed) {
+  Record().bStopBlankPaper = 1;
+  const ULONG table[2] = {0xFFFFFF, 0x000000};
+  XLATEOBJ *pxlo = Standin_EngCreateXlateTable(table, 2);
+  const BYTE white[8] = {};
+  const BYTE dot[8] = {0, 0, 0, 0x10, 0, 0, 0, 0};
+  MonoBitmap whiteBits(white), dotBits(dot);
+  BRUSHOBJ *blank = Keep(Standin_EngCreatePatternBrush(Surface(), whiteBits.pso, pxlo));
+  BRUSHOBJ *marked = Keep(Standin_EngCreatePatternBrush(Surface(), dotBits.pso, pxlo));
+
+  EXPECT_EQ(Draw_SetBrush(Dev(), blank, nullptr, FALSE), 1);
+  Lines lines = TakeListing();
+  EXPECT_EQ(lines.front(), "SetColorSpace ColorSpace=ubyte{1} PaletteDepth=ubyte{2} PaletteData=ubyte_array[2]{255,0}");
+  ASSERT_EQ(Cache().nBlankPatterns, 1);
+  EXPECT_EQ(Cache().pBlankPatterns[0], 1);
+  EXPECT_EQ(Draw_SetBrush(Dev(), marked, nullptr, FALSE), 1);
+  EXPECT_EQ(Cache().nBlankPatterns, 0);
+  Take();
+  Standin_EngDeleteXlateObj(pxlo);
+}
+
+// ---- pens --------------------------------------------------------------------------
+
+TEST_F(DrawTest, PenWidthDashAndColour) {
+  XFORML half = {0.5f, 0, 0, 0.5f, 0, 0};
+  XFORMOBJ *pxoHalf = Standin_EngCreateXformObj(&half);
+  FLOAT_LONG dash31[2], zeros[2], geo[2];
+  dash31[0].l = 3, dash31[1].l = 1;
+  zeros[0].l = 0, zeros[1].l = 0;
+  geo[0].e = 20.7f, geo[1].e = 10.2f;
+  struct Case {
+    const char *name;
+    FLONG fl;
+    float eWidth;
+    LONG lWidth;
+    PFLOAT_LONG pstyle;
+    XFORMOBJ *pxo;
+    int32_t reso;
+    std::string width, dash;
+  } cases[] = {
+      {"geometric width under a 0.5 scale", LA_GEOMETRIC, 10.0f, 0, nullptr, pxoHalf, 600, "uint16{5}", "SolidLine"},
+      {"cosmetic dash 3, 1", 0, 0, 1, dash31, nullptr, 600, "uint16{1}", "LineDashStyle=uint16_array[2]{36,12}"},
+      {"all-zero style", 0, 0, 2, zeros, nullptr, 600, "uint16{2}", "SolidLine"},
+      {"geometric dash truncated", LA_GEOMETRIC, 6.9f, 0, geo, nullptr, 600, "uint16{6}",
+       "LineDashStyle=uint16_array[2]{20,10}"},
+      {"negative width at 300 dpi", 0, 0, -1, nullptr, nullptr, 300, "uint16{4}", "SolidLine"},
+      {"negative width at 600 dpi", 0, 0, -1, nullptr, nullptr, 600, "uint16{8}", "SolidLine"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Dev()->nResoH = c.reso;
+    Xl_ResetGraphicsStateCache(Dev());
+    LINEATTRS la = {};
+    la.fl = c.fl;
+    if (c.fl & LA_GEOMETRIC) la.elWidth.e = c.eWidth;
+    else la.elWidth.l = c.lWidth;
+    la.cstyle = c.pstyle ? 2 : 0;
+    la.pstyle = c.pstyle;
+    EXPECT_EQ(Draw_SetPen(Dev(), &la, Solid(0x000000), c.pxo, FALSE), 1);
+    Lines lines = TakeListing();
+    EXPECT_TRUE(Has(lines, "SetPenWidth PenWidth=" + c.width)) << Joined(lines);
+    const std::string dash = c.dash == "SolidLine" ? "SetLineDash SolidLine=ubyte{0}"
+                                                   : "SetLineDash " + c.dash + " DashOffset=uint16{0}";
+    EXPECT_TRUE(Has(lines, dash)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "SetLineCap LineCapStyle=ubyte{1}")) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "SetLineJoin LineJoinStyle=ubyte{1}")) << Joined(lines);
+  }
+  Standin_EngDeleteXformObj(pxoHalf);
+}
+
+TEST_F(DrawTest, PenColourGreyWithPrintBlackAndTheNullPen) {
+  Record().bPrintBlack = 1;
+  LINEATTRS la = {};
+  la.elWidth.l = 1;
+  BRUSHOBJ *grey = Solid(0x808080);
+  EXPECT_EQ(Draw_SetPen(Dev(), &la, grey, nullptr, FALSE), 1);
+  EXPECT_TRUE(Has(TakeListing(), "SetPenSource GrayLevel=ubyte{128}"));
+  EXPECT_EQ(Draw_SetPen(Dev(), &la, grey, nullptr, TRUE), 1);
+  // Only the colour changed: caps, joins, width and dash are cached.
+  EXPECT_EQ(TakeListing(), (Lines{"SetPenSource GrayLevel=ubyte{0}"}));
+  // A hatch brush's pen takes its first colour.
+  Record().bPrintBlack = 0;
+  EXPECT_EQ(Draw_SetPen(Dev(), &la, Hatch(HS_CROSS, 0x0000FF, 0xFFFFFF), nullptr, FALSE), 1);
+  EXPECT_EQ(TakeListing(), (Lines{"SetPenSource GrayLevel=ubyte{76}"}));
+  EXPECT_EQ(Draw_SetPen(Dev(), nullptr, grey, nullptr, FALSE), 0);
+  EXPECT_EQ(TakeListing(), (Lines{"SetPenSource NullPen=ubyte{0}"}));
+}
+
+// ---- clips -------------------------------------------------------------------------
+
+TEST_F(DrawTest, RectangleClipIsWrittenOnceAndNotAtAllWhileBypassed) {
+  CLIPOBJ *rect = Clip({{10, 20, 300, 400}});
+  ASSERT_EQ(rect->iDComplexity, DC_RECT);
+  EXPECT_EQ(Draw_SetClip(Dev(), rect), 1);
+  EXPECT_EQ(Draw_SetClip(Dev(), rect), 1);
+  EXPECT_EQ(TakeListing(), (Lines{"SetClipMode ClipMode=ubyte{1}",
+                                  "SetClipRectangle BoundingBox=sint16_box{10,20,300,400} ClipRegion=ubyte{0}"}));
+  // The page again: the rectangle's restriction is undone.
+  EXPECT_EQ(Draw_SetClip(Dev(), nullptr), 1);
+  EXPECT_EQ(TakeListing(), (Lines{"SetClipToPage", "SetClipMode ClipMode=ubyte{0}"}));
+  EXPECT_EQ(Draw_SetClip(Dev(), nullptr), 1);
+  EXPECT_TRUE(Take().empty());
+
+  Dev()->bClipBypass = 1;
+  EXPECT_EQ(Draw_SetClip(Dev(), Clip({{0, 0, 5, 5}})), 1);
+  EXPECT_EQ(Draw_SetClip(Dev(), Clip({{0, 0, 5, 5}, {0, 10, 5, 20}})), 1);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(DrawTest, ComplexClipPathIsWrittenOnlyWhenItChanges) {
+  CLIPOBJ *region = Clip({{0, 0, 100, 100}, {50, 100, 200, 300}});
+  ASSERT_EQ(region->iDComplexity, DC_COMPLEX);
+  EXPECT_EQ(Draw_SetClip(Dev(), region), 1);
+  Lines first = TakeListing();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0], "SetClipMode ClipMode=ubyte{1}");
+  EXPECT_EQ(first[1], "NewPath");
+  EXPECT_EQ(first.back(), "SetClipReplace ClipRegion=ubyte{0}");
+  EXPECT_EQ(Dev()->Draw.nClipPathRecords, 2);
+
+  // The same clip, and another object of the same region: nothing.
+  EXPECT_EQ(Draw_SetClip(Dev(), region), 1);
+  EXPECT_EQ(Draw_SetClip(Dev(), Clip({{0, 0, 100, 100}, {50, 100, 200, 300}})), 1);
+  EXPECT_TRUE(Take().empty());
+  // A different region is written.
+  EXPECT_EQ(Draw_SetClip(Dev(), Clip({{0, 0, 100, 100}, {50, 100, 200, 301}})), 1);
+  EXPECT_FALSE(Take().empty());
+  // A rectangle between forgets the path: the same region is written again.
+  EXPECT_EQ(Draw_SetClip(Dev(), Clip({{1, 1, 2, 2}})), 1);
+  EXPECT_EQ(Dev()->Draw.nClipPathRecords, 0);
+  Take();
+  EXPECT_EQ(Draw_SetClip(Dev(), region), 1);
+  Lines again = TakeListing();
+  EXPECT_EQ(again.front(), "SetClipToPage");  // the rectangle's restriction is undone first
+  EXPECT_EQ(again.back(), "SetClipReplace ClipRegion=ubyte{0}");
+}
+
+}  // namespace
