@@ -88,6 +88,23 @@ bool ParsePassPhrase(std::string_view t, char phrase[CRYPT_PASSPHRASE_LEN]) {
   return true;
 }
 
+// A family name: 1 to 15 printable characters without blanks.
+bool ParseFamilyName(std::string_view t, char name[CRYPT_FAMILY_NAME_SIZE]) {
+  if (t.empty() || t.size() >= CRYPT_FAMILY_NAME_SIZE) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] < 0x21 || t[i] > 0x7E) return false;
+    name[i] = t[i];
+  }
+  name[t.size()] = 0;
+  return true;
+}
+
+// "aes-family NAME KEY-ID MODEL-ID" or "des-family NAME KEY-ID MODEL-ID".
+bool ParseFamilyRow(const Line &line, CryptFamilyRow &row) {
+  return line.count == 4 && ParseFamilyName(line.tokens[1], row.szFamily) && ParseInt(line.tokens[2], row.nKeyId) &&
+         ParseInt(line.tokens[3], row.nModelId) && row.nKeyId != CRYPT_FALLBACK_KEY_ID;
+}
+
 // count positions, each of 0..count-1 exactly once.
 bool ParsePermutation(const Line &line, int count, BYTE *out) {
   if (line.count != count + 1) return false;
@@ -208,7 +225,7 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
   std::string_view text(pText, cbText);
   bool header = false, desOrder = false, permutation = false, desFallback = false, phraseFallback = false,
        defaultPhrase = false;
-  int desRows = 0, phraseRows = 0, lineNo = 0;
+  int desRows = 0, phraseRows = 0, aesFamilyRows = 0, desFamilyRows = 0, lineNo = 0;
   Line line;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -278,6 +295,18 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
       if (!ParsePermutation(line, 8, pKeys->abDesKeyOrder))
         return fail(lineNo, "the DES key order is 8 positions, each of 0..7 once");
       desOrder = true;
+    } else if (kw == "aes-family") {
+      if (aesFamilyRows == CRYPT_AES_FAMILY_ROWS) return fail(lineNo, "more than 18 AES machine-family rows");
+      CryptFamilyRow &r = pKeys->aAesFamilies[aesFamilyRows];
+      if (!ParseFamilyRow(line, r))
+        return fail(lineNo, "a machine-family row is \"aes-family NAME KEY-ID MODEL-ID\", the name 1 to 15 characters");
+      if (r.nModelId != 0) return fail(lineNo, "AES machine-family rows have model id 0");
+      ++aesFamilyRows;
+    } else if (kw == "des-family") {
+      if (desFamilyRows == CRYPT_DES_FAMILY_ROWS) return fail(lineNo, "more than 25 DES machine-family rows");
+      if (!ParseFamilyRow(line, pKeys->aDesFamilies[desFamilyRows]))
+        return fail(lineNo, "a machine-family row is \"des-family NAME KEY-ID MODEL-ID\", the name 1 to 15 characters");
+      ++desFamilyRows;
     } else {
       return fail(lineNo, "unknown entry");
     }
@@ -290,6 +319,8 @@ BOOL Crypt_ParseKeyMaterial(const char *pText, DWORD cbText, CryptKeyMaterial *p
   if (!permutation) return fail(0, "no pass-phrase permutation");
   if (!desOrder) return fail(0, "no DES key order");
   if (!defaultPhrase) return fail(0, "no default pass phrase");
+  if (aesFamilyRows != CRYPT_AES_FAMILY_ROWS) return fail(0, "not 18 AES machine-family rows");
+  if (desFamilyRows != CRYPT_DES_FAMILY_ROWS) return fail(0, "not 25 DES machine-family rows");
   if (const char *reason = CheckTables(*pKeys)) return fail(0, reason);
   return TRUE;
 }

@@ -1,7 +1,8 @@
 // Key material of the cipher module: the DES key table, the AES pass-phrase
-// table, the pass-phrase permutation, the DES key byte order, and the default
+// table, the pass-phrase permutation, the DES key byte order, the default
 // pass phrase of the credential cipher (the AES pass phrase of key id 0 for a
-// printer that has no key text of its own).
+// printer that has no key text of its own), and the machine-family tables
+// that choose the key id and model id of the job values for each cipher.
 //
 // The values are an installed setting, not code: the file TAVLIN_K.KEY beside
 // the library that links this module (its text format is described in its
@@ -27,6 +28,9 @@
 #define CRYPT_PASSPHRASE_LEN 20     // characters of a pass phrase (not terminated)
 #define CRYPT_FALLBACK_KEY_ID (-1)  // key id of both fallback rows
 #define CRYPT_KEY_FILE_MAX 65536    // larger key files are refused
+#define CRYPT_AES_FAMILY_ROWS 18    // rows of the machine-family table of the job values' AES
+#define CRYPT_DES_FAMILY_ROWS 25    // rows of the machine-family table of the job values' DES
+#define CRYPT_FAMILY_NAME_SIZE 16   // a family name: at most 15 characters and a terminator
 
 struct CryptDesKeyRow {
   int32_t nKeyId;
@@ -40,6 +44,14 @@ struct CryptPassPhraseRow {
   char achPassPhrase[CRYPT_PASSPHRASE_LEN];
 };
 
+// A machine family and the key id and model id that select its key
+// material for the job values.
+struct CryptFamilyRow {
+  char szFamily[CRYPT_FAMILY_NAME_SIZE];
+  int32_t nKeyId;
+  int32_t nModelId;
+};
+
 // The whole key material. The fallback rows are the last row of each table.
 struct CryptKeyMaterial {
   CryptDesKeyRow aDesKeys[CRYPT_DES_KEY_ROWS + 1];
@@ -47,6 +59,8 @@ struct CryptKeyMaterial {
   BYTE abPermutation[CRYPT_PASSPHRASE_LEN];  // character i moves to position abPermutation[i]
   BYTE abDesKeyOrder[8];                     // byte n of the DES key is stored byte abDesKeyOrder[n]
   char achDefaultPassPhrase[CRYPT_PASSPHRASE_LEN];  // used as it stands (not permuted)
+  CryptFamilyRow aAesFamilies[CRYPT_AES_FAMILY_ROWS];  // job values enciphered with AES
+  CryptFamilyRow aDesFamilies[CRYPT_DES_FAMILY_ROWS];  // job values enciphered with DES
 };
 
 // Why the key material is or is not usable.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drender.h"
+#include "job_values.h"
 #include "module_path.h"
 #include "pdev.h"
 #include "text_fields.h"
@@ -201,10 +202,15 @@ void Job_LoadCommandTemplatesFrom(PDEV *pPdev, LPCWSTR pszPath) {
   pPdev->pBeginPageTemplates = ReadTemplateSection(pFile, "BeginPage");
   pPdev->pStartCommandTemplates = ReadTemplateSection(pFile, "PJL_StartCommand");
   pPdev->pEndCommandTemplates = ReadTemplateSection(pFile, "PJL_EndCommand");
-  // The job value cipher reads its "PJL_Encryption" section from this open
-  // file when it is built.
+  Pjl_ReadEncryptionSettings(pFile);
   Xdt_Close(pFile);
 }
+
+CommandTemplateEntry *Job_ReadTemplateSection(XdtFile *pFile, LPCSTR pszSection) {
+  return pFile ? ReadTemplateSection(pFile, pszSection) : nullptr;
+}
+
+void Job_FreeTemplateTable(CommandTemplateEntry *pTable) { FreeTable(pTable); }
 
 void Job_LoadCommandTemplates(PDEV *pPdev) {
   WCHAR szPath[MAX_PATH];

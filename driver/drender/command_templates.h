@@ -95,6 +95,12 @@ void Job_LoadCommandTemplates(PDEV *pPdev);
 // The same from the file at a path. A missing file loads nothing.
 void Job_LoadCommandTemplatesFrom(PDEV *pPdev, LPCWSTR pszPath);
 
+// The entries of a templates section of an open command-template file, as
+// the tables above are built (null when the section is missing); given back
+// with Job_FreeTemplateTable.
+CommandTemplateEntry *Job_ReadTemplateSection(XdtFile *pFile, LPCSTR pszSection);
+void Job_FreeTemplateTable(CommandTemplateEntry *pTable);
+
 // Offset of the named section's header in an open command-template file
 // (names compared without regard to case); 0 when there is none.
 DWORD Job_FindTemplateSection(XdtFile *pFile, LPCSTR pszName);

@@ -20,7 +20,6 @@ void EmptyHook(PDEV *, int) {}
 
 EmbededHook EmbededHookTable[EMBEDED_HOOK_COUNT] = {EmptyHook, EmptyHook, EmptyHook, EmptyHook, EmptyHook,
                                                    EmptyHook, EmptyHook, EmptyHook, EmptyHook, EmptyHook};
-UserJobValuesLoader g_pfnLoadUserJobValues = nullptr;
 
 namespace {
 

@@ -15,7 +15,7 @@ typedef void (*EmbededHook)(PDEV *pPdev, int nEntryIndex);
 extern EmbededHook EmbededHookTable[EMBEDED_HOOK_COUNT];
 
 // Reads the user's per-user job values into the job's settings before the
-// header is written; null until they are available.
+// header is written: Job_LoadUserJobValues (null reads nothing).
 typedef int (*UserJobValuesLoader)(PDEV *pPdev);
 extern UserJobValuesLoader g_pfnLoadUserJobValues;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cipher_keys.h"
 #include "drender.h"
 #include "job_values.h"
 #include "pdev.h"
@@ -166,32 +167,41 @@ int Job_ExpandPlaceholder(PDEV *pPdev, LPCSTR pszText, char *pValue, DWORD cbVal
   DWORD cbMax = static_cast<DWORD>(nLength);
   if (cbMax > cbValue - 1) cbMax = cbValue - 1;
 
-  const JobValueRequest request = {szKey, bApi, bUtf8, cbMax};
+  const JobValueRequest request = {szKey, bApi, bUtf8, cbMax, nCipher};
   int nResult = Job_ProduceValue(pPdev, request, pValue);
   pValue[cbValue - 1] = 0;
   DWORD cb = static_cast<DWORD>(strlen(pValue));
 
   if (nCipher != 0 && nResult) {
-    // An encrypted value goes out only enciphered: without a cipher the
-    // placeholder fails.
-    if (g_pfnJobValueCipher == nullptr) return 0;
-    cb = g_pfnJobValueCipher(pPdev, nCipher, reinterpret_cast<BYTE *>(pValue), cbValue, cbMax);
-    if (cb == 0 || cb > cbValue) return 0;
+    // An encrypted value goes out only enciphered, and only to a printer that
+    // deciphers AES or DES: otherwise the placeholder fails and the value is
+    // wiped.
     const DeviceModel *pModel = g_Drender.pModel;
-    if (pModel && (pModel->MachineEncryption == 1 || pModel->MachineEncryption == 2)) {
-      // Upper-case hexadecimal text, two characters a byte, converted from
-      // the end so that it can share the buffer; a text that would not fit
-      // with its terminator fails the placeholder.
-      if (cb > (cbValue - 1) / 2) return 0;
-      static const char kHex[] = "0123456789ABCDEF";
-      for (DWORD i = cb; i-- > 0;) {
-        const BYTE b = static_cast<BYTE>(pValue[i]);
-        pValue[2 * i] = kHex[b >> 4];
-        pValue[2 * i + 1] = kHex[b & 15];
-      }
-      cb *= 2;
-      pValue[cb] = 0;
+    const BOOL bCipher = pModel && (pModel->MachineEncryption == 1 || pModel->MachineEncryption == 2);
+    if (!bCipher || g_pfnJobValueCipher == nullptr) {
+      Crypt_Wipe(pValue, cbValue);
+      return 0;
     }
+    cb = g_pfnJobValueCipher(pPdev, nCipher, reinterpret_cast<BYTE *>(pValue), cbValue, cbMax);
+    if (cb == 0 || cb > cbValue) {
+      Crypt_Wipe(pValue, cbValue);
+      return 0;
+    }
+    // Upper-case hexadecimal text, two characters a byte, converted from
+    // the end so that it can share the buffer; a text that would not fit
+    // with its terminator fails the placeholder.
+    if (cb > (cbValue - 1) / 2) {
+      Crypt_Wipe(pValue, cbValue);
+      return 0;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    for (DWORD i = cb; i-- > 0;) {
+      const BYTE b = static_cast<BYTE>(pValue[i]);
+      pValue[2 * i] = kHex[b >> 4];
+      pValue[2 * i + 1] = kHex[b & 15];
+    }
+    cb *= 2;
+    pValue[cb] = 0;
   }
   // The length field ends the text, never inside what was produced and
   // never before the buffer.

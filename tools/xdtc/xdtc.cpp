@@ -25,11 +25,71 @@
 #include <utility>
 
 #include <stdlib.h>
+#include <strings.h>
 
 #include "text.h"
 
 namespace xdtc {
 namespace {
+
+// The template line as the driver reads it: one leading quote skipped, the
+// text up to the closing quote with its escapes undone.
+std::string UnescapeTemplateLine(const std::string& line) {
+  std::string out;
+  size_t i = !line.empty() && line[0] == '"' ? 1 : 0;
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  while (i < line.size() && line[i] != '"') {
+    if (line[i] != '\\') {
+      out += line[i++];
+      continue;
+    }
+    if (i + 1 >= line.size()) break;
+    const char e = line[i + 1];
+    i += 2;
+    if (e == 'n') out += '\n';
+    else if (e == 'r') out += '\r';
+    else if (e == 'x') {
+      int v = 0;
+      for (int k = 0; k < 2 && i < line.size(); ++k, ++i) {
+        const int h = hex(line[i]);
+        if (h >= 0) v = k == 0 ? h * 16 : v + h;
+      }
+      out += static_cast<char>(v);
+    } else {
+      out += e;
+    }
+  }
+  return out;
+}
+
+// Keys whose values are credentials: the printer may receive them only
+// enciphered.
+bool IsCredentialKey(const std::string& key) {
+  return key == "Password" || key == "RecipientPassword" || key == "DepartmentPassword" ||
+         key == "ExpenseCodePassword";
+}
+
+// The first placeholder %s{[API](KEY),LENGTH,ENCODING,CIPHER} of the line
+// that names a credential key without the cipher AES or DES; empty when
+// there is none.
+std::string UncipheredCredential(const std::string& row) {
+  const std::string line = UnescapeTemplateLine(row);
+  for (size_t at = line.find("%s{"); at != std::string::npos; at = line.find("%s{", at + 3)) {
+    const size_t open = line.find('(', at + 3);
+    const size_t close = open == std::string::npos ? open : line.find(')', open + 1);
+    if (close == std::string::npos) continue;
+    const std::string key = line.substr(open + 1, close - open - 1);
+    if (!IsCredentialKey(key)) continue;
+    size_t comma = close;
+    for (int k = 0; k < 3 && comma != std::string::npos; ++k) comma = line.find(',', comma + 1);
+    const std::string cipher = comma == std::string::npos ? "" : line.substr(comma + 1, 3);
+    if (strncasecmp(cipher.c_str(), "AES", 3) != 0 && strncasecmp(cipher.c_str(), "DES", 3) != 0) return key;
+  }
+  return "";
+}
+
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr uint32_t kMaxRecordSize = 1u << 20;
@@ -1060,6 +1120,9 @@ bool Compiler::DoTemplateRow(std::string_view line, const Location& where) {
   if (row.second.size() > kMaxTemplateLine)
     return Fail(where, "template line is " + std::to_string(row.second.size()) + " bytes; at most " +
                            std::to_string(kMaxTemplateLine) + " are read");
+  const std::string credential = UncipheredCredential(row.second);
+  if (!credential.empty())
+    return Fail(where, "placeholder '" + credential + "' is a credential: its cipher must be AES or DES");
   section_->entries.back().rows.push_back(std::move(row));
   return true;
 }

@@ -95,6 +95,10 @@ std::vector<std::string> KeyLines() {
   for (int k = 1; k <= CRYPT_PASSPHRASE_ROWS; ++k) lines.push_back("phrase " + std::to_string(k) + " 0 " + PhraseOf(k));
   lines.push_back(std::string("phrase-fallback ") + kPhraseFallback);
   lines.push_back(std::string("default-phrase ") + kDefaultPhrase);
+  for (int k = 1; k <= CRYPT_AES_FAMILY_ROWS; ++k)
+    lines.push_back("aes-family AF" + std::to_string(k) + " " + std::to_string((k - 1) % CRYPT_PASSPHRASE_ROWS + 1) + " 0");
+  for (int k = 1; k <= CRYPT_DES_FAMILY_ROWS; ++k)
+    lines.push_back("des-family DF" + std::to_string(k) + " " + std::to_string((k - 1) % 10 + 1) + " 0");
   return lines;
 }
 
@@ -864,6 +868,13 @@ TEST(CipherKeyText, MalformedTextsAreRefused) {
       {"a DES key order with a repeat", replace("des-key-order", "des-key-order 0 1 2 3 4 5 6 6")},
       {"no DES key order", drop("des-key-order")},
       {"an unknown entry", add("aes 1 0 00")},
+      {"17 AES family rows", drop("aes-family AF9 ")},
+      {"19 AES family rows", add("aes-family AX 1 0")},
+      {"an AES family row with a model id", replace("aes-family AF9 ", "aes-family AF9 9 4")},
+      {"24 DES family rows", drop("des-family DF9 ")},
+      {"26 DES family rows", add("des-family DX 1 0")},
+      {"a family name of 16 characters", replace("des-family DF9 ", "des-family ABCDEFGHIJKLMNOP 9 0")},
+      {"a family row without its model id", replace("des-family DF9 ", "des-family DF9 9")},
       {"a line of 201 characters", add("# " + std::string(199, 'x'))},
       {"a byte outside ASCII", add("# caf\xc3\xa9")},
       {"a NUL byte", add(std::string("# a\0b", 5))},

@@ -36,6 +36,7 @@ class JobTest : public StandinTest {
     pdev_->bCaptureMode = 1;
     saved_model_ = g_Drender.pModel;
     saved_options_ = g_Drender.pDeviceOptions;
+    saved_cipher_ = g_pfnJobValueCipher;
     g_Drender.pModel = &model_;
     g_Drender.pDeviceOptions = nullptr;
   }
@@ -45,7 +46,7 @@ class JobTest : public StandinTest {
     free(pdev_);
     g_Drender.pModel = saved_model_;
     g_Drender.pDeviceOptions = saved_options_;
-    g_pfnJobValueCipher = nullptr;
+    g_pfnJobValueCipher = saved_cipher_;
     StandinTest::TearDown();
   }
   std::string Output() {
@@ -61,6 +62,7 @@ class JobTest : public StandinTest {
   DeviceModel model_{};
   DeviceModel *saved_model_ = nullptr;
   DeviceOptionRow *saved_options_ = nullptr;
+  JobValueCipher saved_cipher_ = nullptr;
 };
 
 // ---- template line expander ----------------------------------------------------
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LengthZeroEmpties", "\"[%s{(Copies),0,ANSI,NON}]\"", 1, "[]"},
         LineCase{"WrongFormFails", "\"%s{API(Copies),4,ANSI,NON}\"", 0, ""},
         LineCase{"ApiFormAnyCase", "\"%s{aPi(DateStampType),9,ANSI,NON}\"", 0, ""},
-        LineCase{"ProducerNotAvailableFails", "\"%s{API(UserName),80,UTF8,NON}\"", 0, ""},
+        LineCase{"ApiKeyInPlainFormFails", "\"%s{(UserName),80,UTF8,NON}\"", 0, ""},
         LineCase{"AlwaysFailingKey", "\"%s{(SecurePrintId),9,ANSI,NON}\"", 0, ""},
         LineCase{"MissingBraceFails", "\"%s{(Copies),4,ANSI,NON\"", 0, ""},
         LineCase{"MissingThirdCommaFails", "\"%s{(Copies),4,ANSI}\"", 0, ""},
@@ -210,7 +212,7 @@ TEST_F(JobTest, ShippedTemplateFileLoads) {
   EXPECT_EQ(Output(), "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
   EXPECT_NE(Job_FindTemplateEntry(pdev_->pBeginPageTemplates, "BP_InTray"), nullptr);
 
-  // A plain job's header: lines whose values are not available are left out.
+  // A plain job's header: lines whose values are empty are left out.
   Out_ResetStore(pdev_->pCaptureStore, TRUE);
   Odm().nCopies = 1;
   Odm().nDuplex = 1;
@@ -219,7 +221,8 @@ TEST_F(JobTest, ShippedTemplateFileLoads) {
   EXPECT_EQ(header.rfind("\x1B%-12345X@PJL JOB\r\n@PJL COMMENT \"ZT7210 PCL XL\"\r\n", 0), 0u) << header;
   EXPECT_NE(header.find("@PJL SET QTY=1\r\n@PJL SET RENDERMODE=COLOR\r\n"), std::string::npos) << header;
   EXPECT_NE(header.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos) << header;
-  EXPECT_EQ(header.find("USERNAME"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET USERNAME=\""), std::string::npos) << header;
+  EXPECT_EQ(header.find("@DJID="), std::string::npos) << header;
   const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
   EXPECT_EQ(header.substr(header.size() - enter.size()), enter);
 }

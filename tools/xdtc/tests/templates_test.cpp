@@ -63,6 +63,15 @@ TEST(XdtcTemplates, Errors) {
       {"section A templates\n  entry E\n    Row = x\n", "<source>:2: entry not closed: 'end' missing"},
       {"section A templates\nend\nsection B table\nend\n",
        "<source>:3: a file holds either only templates sections or none"},
+      // A credential goes to the printer only enciphered.
+      {"section A templates\n  entry E\n    P = \"PW=%s{(Password),8,ANSI,NON}\"\n  end\nend\n",
+       "<source>:3: placeholder 'Password' is a credential: its cipher must be AES or DES"},
+      {"section A templates\n  entry E\n    P = \"%s{(Copies),4,ANSI,AES}%s{(DepartmentPassword),8,ANSI,}\"\n  end\nend\n",
+       "<source>:3: placeholder 'DepartmentPassword' is a credential: its cipher must be AES or DES"},
+      {"section A templates\n  entry E\n    P = \"\\x25s{(RecipientPassword),8,ANSI,no}\"\n  end\nend\n",
+       "<source>:3: placeholder 'RecipientPassword' is a credential: its cipher must be AES or DES"},
+      {"section A templates\n  entry E\n    P = \"%s{(ExpenseCodePassword),8,ANSI}\"\n  end\nend\n",
+       "<source>:3: placeholder 'ExpenseCodePassword' is a credential: its cipher must be AES or DES"},
   };
   for (const auto &c : cases) {
     std::vector<uint8_t> bytes;
@@ -77,6 +86,11 @@ TEST(XdtcTemplates, Errors) {
   EXPECT_EQ(error, "<source>:3: template line is 512 bytes; at most 511 are read");
   EXPECT_FALSE(xdtc::Compile("section A templates\n  entry " + std::string(32, 'E') + "\n  end\nend\n", {}, &bytes,
                              &error));
+  // Enciphered credentials, in either letter case, compile.
+  EXPECT_TRUE(xdtc::Compile("section A templates\n  entry E\n    P = \"%s{(Password),64,ANSI,aes}\"\n"
+                            "    D = \"%s{(DepartmentPassword),64,ANSI,DES}\"\n  end\nend\n",
+                            {}, &bytes, &error))
+      << error;
 }
 
 }  // namespace
