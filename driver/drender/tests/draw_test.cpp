@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 
 constexpr MIX kCopyPen = 13 | (13 << 8);
 
-[[maybe_unused]] POINTFIX Fix(LONG x, LONG y) { return {x * 16, y * 16}; }
+POINTFIX Fix(LONG x, LONG y) { return {x * 16, y * 16}; }
 
 class DrawTest : public XlCaptureTest {
  protected:
@@ -418,6 +418,229 @@ TEST_F(DrawTest, ComplexClipPathIsWrittenOnlyWhenItChanges) {
   Lines again = TakeListing();
   EXPECT_EQ(again.front(), "SetClipToPage");  // the rectangle's restriction is undone first
   EXPECT_EQ(again.back(), "SetClipReplace ClipRegion=ubyte{0}");
+}
+
+// ---- paths ------------------------------------------------------------------------
+
+TEST_F(DrawTest, RelativePointTypeFollowsTheLargestStep) {
+  // Steps of at most 127: PointType 1, two bytes a point.
+  Draw_OutputPath(Dev(), Path({{Fix(100, 100), Fix(227, 100), Fix(227, -28), Fix(100, 99)}}), DRAW_PATH_DRAW);
+  std::vector<XlDecOp> ops = Decode(Take());
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].Listing(), "SetCursor Point=sint16_xy{100,100}");
+  EXPECT_EQ(ops[1].Listing(), "LineRelPath NumberOfPoints=uint16{3} PointType=ubyte{1} dataLengthByte[6]");
+  EXPECT_EQ(ops[1].data, (std::vector<uint8_t>{127, 0, 0, 0x80, 0x81, 127}));
+  // One step of 128 makes the whole record PointType 3.
+  Draw_OutputPath(Dev(), Path({{Fix(100, 100), Fix(101, 100), Fix(229, 100)}}), DRAW_PATH_DRAW);
+  ops = Decode(Take());
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[1].Listing(), "LineRelPath NumberOfPoints=uint16{2} PointType=ubyte{3} dataLengthByte[8]");
+  EXPECT_EQ(ops[1].data, (std::vector<uint8_t>{1, 0, 0, 0, 128, 0, 0, 0}));
+  // Curves: each group of three from the end of the group before.
+  Draw_OutputPath(Dev(), RawPath({{PD_BEGINSUBPATH | PD_BEZIERS,
+                                   {Fix(10, 10), Fix(20, 10), Fix(30, 20), Fix(30, 30), Fix(30, 40), Fix(20, 50),
+                                    Fix(10, 50)}}}),
+                  DRAW_PATH_DRAW);
+  ops = Decode(Take());
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[1].Listing(), "BezierRelPath NumberOfPoints=uint16{6} PointType=ubyte{1} dataLengthByte[12]");
+  EXPECT_EQ(ops[1].data, (std::vector<uint8_t>{10, 0, 20, 10, 20, 20, 0, 10, 0xF6, 20, 0xEC, 20}));
+}
+
+TEST_F(DrawTest, SixtyFourPointsTakeTheLongLengthForm) {
+  for (ULONG n : {63u, 64u}) {
+    std::vector<POINTFIX> points;
+    for (ULONG i = 0; i < n; ++i) points.push_back(Fix(LONG(i % 2) * 200, LONG(i) * 300));
+    // A run inside a figure: all its points are written from the current point.
+    PATHOBJ *ppo = RawPath({{PD_BEGINSUBPATH, {Fix(0, 0)}}, {0, points}, {PD_ENDSUBPATH, {Fix(0, 0)}}});
+    Draw_OutputPath(Dev(), ppo, DRAW_PATH_DRAW);
+    std::vector<XlDecOp> ops = Decode(Take());
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[1].Find("NumberOfPoints")->value.values[0], int64_t(n));
+    EXPECT_EQ(ops[1].Find("PointType")->value.values[0], 3);
+    EXPECT_EQ(ops[1].data.size(), n * 4);
+    EXPECT_EQ(ops[1].longLengthForm, n == 64) << n;
+  }
+}
+
+TEST_F(DrawTest, CoordinatesBeyondTheSixteenBitRangeStayOffThePage) {
+  Xl_SetCursor(Dev(), -40000, 25);
+  EXPECT_EQ(TakeListing(), (Lines{"SetCursor Point=sint16_xy{-32768,0}", "SetCursorRel Point=sint16_xy{-7232,25}"}));
+  Xl_SetCursor(Dev(), 12, -40000);
+  EXPECT_EQ(TakeListing(), (Lines{"SetCursor Point=sint16_xy{0,-32768}", "SetCursorRel Point=sint16_xy{12,-7232}"}));
+
+  // A path point at x = 40000 is held at 32767, not written as -25536.
+  Draw_OutputPath(Dev(), Path({{Fix(40000, 10), Fix(40010, 10)}}), DRAW_PATH_DRAW);
+  EXPECT_EQ(TakeListing(), (Lines{"SetCursor Point=sint16_xy{32767,10}",
+                                  "LineRelPath NumberOfPoints=uint16{1} PointType=ubyte{1} dataLengthByte[2]"}));
+  // A line across the whole range: its offset would not fit in 16 bits, so
+  // it is written with absolute points.
+  Draw_OutputPath(Dev(), Path({{Fix(-50000, 10), Fix(50000, 20)}}), DRAW_PATH_DRAW);
+  EXPECT_EQ(TakeListing(), (Lines{"SetCursor Point=sint16_xy{-32768,10}", "LinePath EndPoint=sint16_xy{32767,20}"}));
+  // DrvLineTo holds its coordinates the same way.
+  EXPECT_TRUE(DrvLineTo(Surface(), nullptr, Solid(0), -70000, 5, 70000, 6, nullptr, kCopyPen));
+  Lines lines = TakeListing();
+  EXPECT_TRUE(Has(lines, "SetCursor Point=sint16_xy{-32768,5}")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "LinePath EndPoint=sint16_xy{32767,6}")) << Joined(lines);
+}
+
+TEST_F(DrawTest, LineToWritesNewPathCursorEndPointAndPaintPath) {
+  EXPECT_TRUE(DrvLineTo(Surface(), nullptr, Solid(0x000000), 10, 20, 30, 40, nullptr, kCopyPen));
+  EXPECT_EQ(TakeListing(), (Lines{
+                               "SetBrushSource NullBrush=ubyte{0}",
+                               "SetPatternTxMode TxMode=ubyte{0}",
+                               "SetSourceTxMode TxMode=ubyte{0}",
+                               "SetROP ROP3=ubyte{240}",
+                               "SetColorSpace ColorSpace=ubyte{1}",
+                               "SetPenSource GrayLevel=ubyte{0}",
+                               "SetPenWidth PenWidth=uint16{1}",
+                               "SetLineCap LineCapStyle=ubyte{1}",
+                               "SetLineJoin LineJoinStyle=ubyte{1}",
+                               "SetLineDash SolidLine=ubyte{0}",
+                               "NewPath",
+                               "SetCursor Point=sint16_xy{10,20}",
+                               "LinePath EndPoint=sint16_xy{30,40}",
+                               "PaintPath",
+                           }));
+  EXPECT_EQ(Dev()->dwPageMarks, 1u);
+  // The same line again: only the path.
+  EXPECT_TRUE(DrvLineTo(Surface(), nullptr, Solid(0x000000), 10, 20, 30, 40, nullptr, kCopyPen));
+  EXPECT_EQ(TakeListing(), (Lines{"NewPath", "SetCursor Point=sint16_xy{10,20}", "LinePath EndPoint=sint16_xy{30,40}",
+                                  "PaintPath"}));
+}
+
+TEST_F(DrawTest, HooksSkipOrRefuseAsTheRecordSays) {
+  PATHOBJ *ppo = Path({{Fix(0, 0), Fix(10, 10)}});
+  LINEATTRS la = {};
+  la.elWidth.l = 1;
+  BRUSHOBJ *black = Solid(0);
+  const auto all = [&]() {
+    return std::vector<BOOL>{DrvLineTo(Surface(), nullptr, black, 0, 0, 5, 5, nullptr, kCopyPen),
+                             DrvStrokePath(Surface(), ppo, nullptr, nullptr, black, nullptr, &la, kCopyPen),
+                             DrvFillPath(Surface(), ppo, nullptr, black, nullptr, kCopyPen, FP_WINDINGMODE),
+                             DrvPaint(Surface(), nullptr, black, nullptr, kCopyPen)};
+  };
+  // Output suppressed, or a band that is not the vector band: success, nothing written.
+  Dev()->bOutputSuppressed = 1;
+  EXPECT_EQ(all(), (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE}));
+  Dev()->bOutputSuppressed = 0;
+  Dev()->Bands[0].dwFlags = 0;
+  EXPECT_EQ(all(), (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE}));
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Dev()->dwPageMarks, 1u);
+  Dev()->Bands[0].dwFlags = PDEV_BAND_DRAWN;
+  // Hooks not enabled in the record's mask fail; DrvPaint has no bit.
+  Dev()->dwDrawSwitch = PDEV_DRAW_SWITCH & ~0x60000u;
+  EXPECT_EQ(all(), (std::vector<BOOL>{FALSE, FALSE, FALSE, TRUE}));
+  Take();
+  // A record that fails its check.
+  Dev()->dwDrawSwitch = PDEV_DRAW_SWITCH;
+  Dev()->wSignature2 = 0;
+  EXPECT_EQ(all(), (std::vector<BOOL>{FALSE, FALSE, FALSE, FALSE}));
+  SetLastError(0);
+  EXPECT_FALSE(DrvRealizeBrush(Hatch(HS_CROSS, 0, 0xFFFFFF), Surface(), nullptr, nullptr, nullptr, HS_CROSS));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(Take().empty());
+  Dev()->wSignature2 = PDEV_SIGNATURE;
+}
+
+TEST_F(DrawTest, FillModesAndPageContentOutsideAndInsideWatermarkMode) {
+  Record().bStopBlankPaper = 1;
+  PATHOBJ *ppo = RawPath({{PD_BEGINSUBPATH | PD_BEZIERS, {Fix(10, 10), Fix(20, 10), Fix(30, 20), Fix(30, 30)}},
+                          {PD_ENDSUBPATH | PD_CLOSEFIGURE, {Fix(10, 30)}}});
+  EXPECT_TRUE(DrvFillPath(Surface(), ppo, nullptr, Solid(0), nullptr, kCopyPen, FP_ALTERNATEMODE));
+  Lines lines = TakeListing();
+  EXPECT_TRUE(Has(lines, "SetFillMode FillMode=ubyte{1}")) << Joined(lines);
+  EXPECT_EQ(Dev()->dwPageContent, DWORD(XL_CONTENT_BEZIER_REL_PATH | XL_CONTENT_LINE_REL_PATH |
+                                        XL_CONTENT_CLOSE_SUB_PATH | XL_CONTENT_PAINT_PATH));
+  EXPECT_TRUE(DrvFillPath(Surface(), ppo, nullptr, Solid(0), nullptr, kCopyPen, FP_WINDINGMODE));
+  EXPECT_TRUE(Has(TakeListing(), "SetFillMode FillMode=ubyte{0}"));
+
+  Dev()->dwPageContent = 0;
+  Dev()->bWatermarkMode = 1;
+  EXPECT_TRUE(DrvFillPath(Surface(), ppo, nullptr, Solid(0), nullptr, kCopyPen, FP_WINDINGMODE));
+  lines = TakeListing();
+  const Lines tail(lines.end() - 6, lines.end());
+  EXPECT_EQ(tail, (Lines{"NewPath", "SetCursor Point=sint16_xy{10,10}",
+                         "BezierPath NumberOfPoints=uint16{3} PointType=ubyte{3} dataLengthByte[12]",
+                         "LinePath EndPoint=sint16_xy{10,30}", "CloseSubPath", "PaintPath"}));
+  EXPECT_EQ(Dev()->dwPageContent, 0u);
+}
+
+TEST_F(DrawTest, PaintWritesRectanglesOfTheClip) {
+  BRUSHOBJ *grey = Solid(0x808080);
+  EXPECT_TRUE(DrvPaint(Surface(), Clip({{10, 20, 110, 220}}), grey, nullptr, kCopyPen));
+  Lines lines = TakeListing();
+  EXPECT_EQ(lines.back(), "Rectangle BoundingBox=sint16_box{10,20,110,220}");
+  EXPECT_FALSE(Has(lines, "PaintPath"));
+  EXPECT_FALSE(Has(lines, "NewPath"));
+  // A complex clip: one rectangle a piece (its clip path set first).
+  EXPECT_TRUE(DrvPaint(Surface(), Clip({{0, 0, 10, 10}, {20, 0, 30, 10}, {0, 40, 30, 50}}), grey, nullptr, kCopyPen));
+  lines = TakeListing();
+  int nRectangles = 0;
+  for (const auto &l : lines) nRectangles += l.rfind("Rectangle ", 0) == 0;
+  EXPECT_EQ(nRectangles, 3) << Joined(lines);
+  EXPECT_EQ(lines.back(), "Rectangle BoundingBox=sint16_box{0,40,30,50}");
+}
+
+TEST_F(DrawTest, DashedWideStrokeUnderAScale) {
+  XFORML scale = {2.0f, 0, 0, 2.0f, 0, 0};
+  XFORMOBJ *pxo = Standin_EngCreateXformObj(&scale);
+  FLOAT_LONG style[2];
+  style[0].e = 40.0f;
+  style[1].e = 20.0f;
+  LINEATTRS la = {};
+  la.fl = LA_GEOMETRIC | LA_STYLED;
+  la.elWidth.e = 12.0f;
+  la.cstyle = 2;
+  la.pstyle = style;
+  Record().nColorMode = 0;
+  EXPECT_TRUE(DrvStrokePath(Surface(), Path({{Fix(100, 100), Fix(900, 100)}}), Clip({{0, 0, 1000, 1000}}), pxo,
+                            Solid(0x0000FF), nullptr, &la, 7 | (7 << 8)));
+  EXPECT_EQ(TakeListing(), (Lines{
+                               "SetClipMode ClipMode=ubyte{1}",
+                               "SetClipRectangle BoundingBox=sint16_box{0,0,1000,1000} ClipRegion=ubyte{0}",
+                               "SetBrushSource NullBrush=ubyte{0}",
+                               "SetPatternTxMode TxMode=ubyte{0}",
+                               "SetSourceTxMode TxMode=ubyte{0}",
+                               "SetROP ROP3=ubyte{90}",
+                               "SetColorSpace ColorSpace=ubyte{2}",
+                               "SetPenSource RGBColor=ubyte_array[3]{255,0,0}",
+                               "SetPenWidth PenWidth=uint16{24}",
+                               "SetLineCap LineCapStyle=ubyte{1}",
+                               "SetLineJoin LineJoinStyle=ubyte{1}",
+                               "SetLineDash LineDashStyle=uint16_array[2]{40,20} DashOffset=uint16{0}",
+                               "NewPath",
+                               "SetCursor Point=sint16_xy{100,100}",
+                               "LineRelPath NumberOfPoints=uint16{1} PointType=ubyte{3} dataLengthByte[4]",
+                               "PaintPath",
+                           }));
+  Standin_EngDeleteXformObj(pxo);
+}
+
+TEST_F(DrawTest, StrokeAndFillSetsPenBrushAndTheFillRule) {
+  LINEATTRS la = {};
+  la.elWidth.l = 3;
+  Record().bPrintBlack = 1;
+  EXPECT_TRUE(DrvStrokeAndFillPath(Surface(), Path({{Fix(0, 0), Fix(50, 0), Fix(50, 50)}}, true), nullptr, nullptr,
+                                   Solid(0x808080), &la, Hatch(HS_HORIZONTAL, 0x000000, 0xFFFFFF), nullptr, kCopyPen,
+                                   FP_ALTERNATEMODE));
+  Lines lines = TakeListing();
+  // The pen is set first without print-black, and again with it.
+  EXPECT_TRUE(Has(lines, "SetPenSource GrayLevel=ubyte{128}")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "SetPenSource GrayLevel=ubyte{0}")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "SetBrushSource PatternSelectID=sint16{1}")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "SetFillMode FillMode=ubyte{1}")) << Joined(lines);
+  EXPECT_EQ(lines.back(), "PaintPath");
+}
+
+TEST_F(DrawTest, BinaryRasterOperationsAsTernaryCodes) {
+  EXPECT_EQ(Xl_Rop2ToRop3(13), 0x00F00021u);
+  const std::pair<ULONG, BYTE> cases[] = {{1, 0x00}, {2, 0x05}, {6, 0x55}, {7, 0x5A}, {11, 0xAA}, {16, 0xFF}};
+  for (const auto &c : cases) EXPECT_EQ(Xl_MixToRop3(c.first | (c.first << 8)), c.second) << c.first;
+  EXPECT_EQ(Xl_Rop2ToRop3(0), 0xFFFFFFFFu);
+  EXPECT_EQ(Xl_Rop2ToRop3(17), 0xFFFFFFFFu);
+  EXPECT_EQ(Xl_MixToRop3(0), 0xFF);
 }
 
 }  // namespace
