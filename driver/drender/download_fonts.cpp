@@ -11,3 +11,10 @@ void Font_InitDownloadedFontList(PDEV *pPdev) {
 }
 
 void Font_FreeDownloadedFontList(PDEV *) {}
+
+void Font_PurgeDownloadedFonts(PDEV *pPdev) {
+  pPdev->DownloadedFonts.nCount = 0;
+  pPdev->DownloadedFonts.nNext = 0;
+  pPdev->DownloadedFonts.nCurrent = -1;
+  pPdev->DownloadedFonts.nCurrentVariant = -1;
+}

@@ -10,3 +10,7 @@ void Font_InitDownloadedFontList(PDEV *pPdev);
 
 // Frees the list with its entries.
 void Font_FreeDownloadedFontList(PDEV *pPdev);
+
+// Removes every downloaded font from the printer and empties the list, which
+// keeps its storage.
+void Font_PurgeDownloadedFonts(PDEV *pPdev);

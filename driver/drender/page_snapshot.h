@@ -71,3 +71,8 @@ static_assert(offsetof(PageSettingsSnapshot, nPageStampStartPage) == 510 &&
 // Copies the snapshot's members back into the settings record; the two flag
 // bytes at its end are not settings and are never copied.
 void Imp_ApplyPageSettings(OEMDEV *pRecord, const PageSettingsSnapshot *pSnapshot);
+
+struct PDEV;
+// Fills a snapshot from the job's settings: the settings members, the record's
+// job-header flag, and 255 for the tab-stream flag.
+void Imp_SnapshotPageSettings(const PDEV *pPdev, PageSettingsSnapshot *pSnapshot);

@@ -244,7 +244,19 @@ struct PDEV {
   int32_t nImpositionScaleY;
   BYTE CaptureState[PDEV_CAPTURE_AREA_SIZE];
   int32_t nSideCounter;        // printed sides so far in the job
-  BYTE PageState[PDEV_PAGE_STATE_AREA_SIZE];
+  // BeginPage state: what the last page selected, so that MediaSource,
+  // MediaType and the duplex mode are written only when they change, and the
+  // counters of printed sides.
+  int32_t nCopySideCounter;     // printed sides times the copies of each page
+  int16_t nLastMediaSource;     // tray of the last page for which MediaSource was decided
+  int16_t nLastMediaType;       // media type of the last page for which MediaType was decided
+  uint8_t nLastPageDuplex;      // nDuplex of the last page (1 when it could not be printed duplex)
+  uint8_t nLastWrittenDuplex;   // nDuplex of the last SimplexPageMode or DuplexPageMode written
+  int16_t nLastOrientation;     // nOrientation of the last page
+  int16_t nLastPageCopies;      // copies of the last EndPage
+  int16_t reserved26718;
+  int32_t bSettingsChanged;     // this page's settings differ from the previous page's
+  BYTE reservedPageState[PDEV_PAGE_STATE_AREA_SIZE - 20];
 
   // 27: values the printer interface sends by escape.
   int16_t nPageOriginX;
@@ -321,7 +333,7 @@ static_assert(offsetof(PDEV, GraphicsState) == 22056 && offsetof(PDEV, Downloade
 static_assert(offsetof(PDEV, dwPageContent) == 26416 && offsetof(PDEV, nImageCompression) == 26440);
 static_assert(offsetof(PDEV, bCaptureMode) == 26452 && offsetof(PDEV, pCaptureStore) == 26464);
 static_assert(offsetof(PDEV, nImpositionScaleX) == 26480 && offsetof(PDEV, CaptureState) == 26488);
-static_assert(offsetof(PDEV, PageState) == 26704 && offsetof(PDEV, nPageOriginX) == 26752);
+static_assert(offsetof(PDEV, nCopySideCounter) == 26704 && offsetof(PDEV, nPageOriginX) == 26752);
 static_assert(offsetof(PDEV, pChapterList) == 26768 && offsetof(PDEV, pSavedCaptureStore) == 26792);
 static_assert(offsetof(PDEV, szJobIdText) == 26800 && offsetof(PDEV, bOutputSuppressed) == 26828);
 static_assert(offsetof(PDEV, szDateStamp) == 26840 && offsetof(PDEV, pDeviceFonts) == 26856);

@@ -159,6 +159,9 @@ static_assert(sizeof(PATHOBJ) == 8 && sizeof(LINEATTRS) == 40 && offsetof(LINEAT
 #define BMF_NOTSYSMEM 0x0020
 #define BMF_WINDOW_BLT 0x0040
 
+// DrvEndDoc flags.
+#define ED_ABORTDOC 1
+
 // Drawing operations a driver hooks on its surface (EngAssociateSurface).
 #define HOOK_BITBLT 0x00000001L
 #define HOOK_STRETCHBLT 0x00000002L

@@ -1,0 +1,185 @@
+// The framing of a job's output.
+//
+// The bytes of a job written straight to the spooler, in order: the PJL job
+// header; the stream header line; BeginSession; SourceType, DataOrg,
+// OpenDataSource; then per page: BeginPage, the page transform, the page-area
+// clip, ClipMode, FillMode, ROP3, the page's drawing, [ExecStream "TABPROC"],
+// PageCopies and EndPage; at the end: CloseDataSource, EndSession and the PJL
+// trailer.
+#include "job_framing.h"
+
+#include <cstdio>
+
+#include "download_fonts.h"
+#include "drender.h"
+#include "gstate_cache.h"
+#include "model_queries.h"
+#include "page_begin.h"
+#include "page_store.h"
+#include "page_transform.h"
+#include "pdev.h"
+#include "pjl_header.h"
+#include "xl_encode.h"
+#include "xl_output.h"
+
+namespace {
+
+const OEMDEV &Record(const PDEV *pPdev) { return pPdev->Settings.DriverDM.OemDev; }
+
+BOOL IsPoster(const OEMDEV &r) { return r.bNup && (r.nNup == 7 || r.nNup == 8 || r.nNup == 9); }
+
+// Whether the job's output is captured for replay, and whether the captured
+// pages are reordered or filtered at the end.
+void DecideCapture(PDEV *pPdev, BOOL *pbCapture, BOOL *pbReplay) {
+  const OEMDEV &r = Record(pPdev);
+  const BOOL bSeparator = Dev_IsSeparatorPageOn(pPdev);
+  const BOOL bOhp = Dev_IsOhpInterleaveOn(pPdev) && r.nOHPMode != 0;
+  const BOOL bBooklet = Dev_IsBookletOn(pPdev);
+  const BOOL bOverlay = r.bOverlay == 1 && r.nFormListPos != -1;
+  *pbCapture = r.bStopBlankPaper || (Dev_IsFrontCoverOn(pPdev) && r.nFrontCoverMode != 0) ||
+               (Dev_IsBackCoverOn(pPdev) && r.nBackCoverMode != 0) ||
+               (bSeparator && r.CoverPrinter.nSeparatorMode != 0) || bOhp || bBooklet || r.bCreateForm || bOverlay ||
+               IsPoster(r);
+  *pbReplay = bOhp || bBooklet || (r.bCollate && bSeparator && r.CoverPrinter.nSeparatorMode == 1) ||
+              r.bCreateForm || bOverlay || r.bStopBlankPaper || IsPoster(r);
+}
+
+void WriteStreamHeaderLine(PDEV *pPdev) {
+  static char s_szStreamHeader[32];
+  const DeviceModel *pModel = g_Drender.pModel;
+  const int nClass = pModel ? pModel->PDLTypeMajor : 0;
+  const int nRevision = pModel ? pModel->PDLTypeMinor : 0;
+  const int cch = snprintf(s_szStreamHeader, sizeof(s_szStreamHeader), ") HP-PCL XL;%d;%d;\n", nClass, nRevision);
+  if (cch > 0) WriteOutput(pPdev, s_szStreamHeader, static_cast<DWORD>(cch));
+}
+
+// ExecStream "TABPROC" when the printer interface enabled and defined it.
+void ExecTabProcIfDue(PDEV *pPdev) {
+  if (!pPdev->bTabProcEnabled || !pPdev->bTabProcDefined) return;
+  Xl_PurgeDownloadedFonts(pPdev);
+  Xl_WriteExecStream(pPdev, "TABPROC");
+}
+
+}  // namespace
+
+unsigned Xl_PageCopyCount(const PDEV *pPdev) {
+  const OEMDEV &r = Record(pPdev);
+  return r.bCollate ? 1u : static_cast<unsigned>(r.nCopies);
+}
+
+void Xl_FrameJobStart(PDEV *pPdev) {
+  // The capture decision is the job's: set here, never cleared here.
+  BOOL bCapture = FALSE, bReplay = FALSE;
+  DecideCapture(pPdev, &bCapture, &bReplay);
+  if (Imp_IsCaptureAvailable()) {
+    if (bCapture) pPdev->bCaptureMode = 1;
+    if (bReplay) pPdev->bStoreReplay = 1;
+  }
+  if (pPdev->bCaptureMode) {
+    const DWORD dwId = pPdev->nJobId ? static_cast<DWORD>(pPdev->nJobId) : static_cast<DWORD>(pPdev->nJobIdCopy);
+    if (!pPdev->pCaptureStore) pPdev->pCaptureStore = Out_CreateStore(dwId, 1);
+    if (!pPdev->pJobStore) pPdev->pJobStore = Out_CreateStore(dwId, 2);
+  }
+
+  pPdev->nPageOriginX = 0;
+  pPdev->nPageOriginY = 0;
+  if (!pPdev->DownloadedFonts.pEntries) Font_InitDownloadedFontList(pPdev);
+
+  // A record that took over a running job writes no second header.
+  if (pPdev->bJobHeaderWritten) return;
+
+  pPdev->nPageCopiesOverride = 0;
+  Job_WritePjlHeader(pPdev);
+  WriteStreamHeaderLine(pPdev);
+  Xl_WriteBeginSession(pPdev);
+  // SourceType eDefaultDataSource, DataOrg eBinaryLowByteFirst, OpenDataSource.
+  static const BYTE kOpenDataSource[] = {0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
+  WriteOutput(pPdev, kOpenDataSource, sizeof(kOpenDataSource));
+  pPdev->bJobHeaderWritten = 1;
+}
+
+void Xl_FramePageStart(PDEV *pPdev) {
+  pPdev->dwPageContent = 0;
+  if (!pPdev->bCaptureMode) {
+    Xl_WriteBeginPageForSettings(pPdev);
+    pPdev->bPageBegun = 1;
+    Imp_WritePageTransform(pPdev, pPdev->wCellCounter);
+  } else {
+    GraphicsStateCache *c = Xl_GetGraphicsStateCache(pPdev);
+    c->bPenBlank = 0;
+    c->bBrushBlank = 0;
+    c->nBlankPatterns = 0;
+    PageSettingsSnapshot snapshot;
+    Imp_SnapshotPageSettings(pPdev, &snapshot);
+    pPdev->nLastPageDuplex = Dev_PageFitsDuplex(pPdev, &snapshot) ? snapshot.nDuplex : 1;
+  }
+  pPdev->dwPageMarks = 0;
+  Xl_ClipToPageArea(pPdev);
+  Xl_SetClipMode(pPdev, 0);
+  Xl_SetFillMode(pPdev, 0);
+  Xl_SetRop3(pPdev, 0xCC);
+  pPdev->dwJobState |= JOB_STATE_PAGE_OPEN;
+}
+
+void Xl_FramePageEnd(PDEV *pPdev) {
+  if (!pPdev->bCaptureMode) {
+    ExecTabProcIfDue(pPdev);
+    Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
+    pPdev->bPageBegun = 0;
+    pPdev->bSettingsChanged = 0;
+  }
+  Xl_ResetPageState(pPdev);
+  pPdev->dwJobState &= ~JOB_STATE_PAGE_OPEN;
+  pPdev->dwJobState |= JOB_STATE_PAGE_ENDED;
+}
+
+void Xl_FrameJobEnd(PDEV *pPdev) {
+  if (pPdev->bCaptureMode) {
+    if (pPdev->pCaptureStore) Out_ResetStore(pPdev->pCaptureStore, TRUE);
+  } else {
+    // A document that ended no page still closes the page it opened.
+    if (!(pPdev->dwJobState & JOB_STATE_PAGE_ENDED)) {
+      ExecTabProcIfDue(pPdev);
+      Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
+    }
+    pPdev->bSettingsChanged = 0;
+  }
+  Xl_PurgeDownloadedFonts(pPdev);
+  Font_FreeDownloadedFontList(pPdev);
+
+  // CloseDataSource, EndSession.
+  static const BYTE kClose[] = {0x49, 0x42};
+  WriteOutput(pPdev, kClose, sizeof(kClose));
+  Job_WritePjlTrailer(pPdev);
+  pPdev->nSideCounter = 0;
+  pPdev->bPageBegun = 0;
+  pPdev->bSettingsChanged = 0;
+
+  if (pPdev->pCaptureStore) {
+    Out_DestroyStore(pPdev->pCaptureStore);
+    pPdev->pCaptureStore = nullptr;
+  }
+  if (pPdev->pJobStore) {
+    Out_DestroyStore(pPdev->pJobStore);
+    pPdev->pJobStore = nullptr;
+  }
+
+  pPdev->nLastMediaSource = 0;
+  pPdev->nLastMediaType = 0;
+  pPdev->nLastPageDuplex = 0;
+  pPdev->nLastWrittenDuplex = 0;
+  pPdev->wCellCounter = 0;
+  pPdev->nSideCounter = 0;
+  pPdev->nCopySideCounter = 0;
+  pPdev->nLastOrientation = 0;
+}
+
+void Xl_ResetPageState(PDEV *pPdev) {
+  if (Record(pPdev).nFontDownLoad == 2) Xl_PurgeDownloadedFonts(pPdev);
+  Xl_ResetGraphicsStateCache(pPdev);
+  pPdev->DownloadedFonts.nCurrent = -1;
+  pPdev->DownloadedFonts.nCurrentVariant = -1;
+  pPdev->dwPageMarks = 0;
+}
+
+void Xl_PurgeDownloadedFonts(PDEV *pPdev) { Font_PurgeDownloadedFonts(pPdev); }
