@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up and everyday commands of the package.
-#   ./build.sh main   build everything and run the main job
+#   ./build.sh main   build everything and print the sample job to build/sample.prn
 #   ./build.sh test   build and run every test, then the sanitizer build's tests
 #   ./build.sh bench  build the benchmark programs optimised and run them
 set -euo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 # Debian packages the build and the tests need.
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
-          libssl-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
+          libssl-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
           fonts-ipafont-mincho)
 
 # And what only the benchmark programs need.
@@ -44,7 +44,8 @@ case "${1:-}" in
   main)
     install_missing
     configure_and_build build
-    ./build/bin/tavlin describe
+    ./build/bin/tavlin print examples/blank_two_pages.json -o build/sample.prn
+    echo "wrote build/sample.prn ($(wc -c <build/sample.prn) bytes)"
     ;;
   test)
     install_missing

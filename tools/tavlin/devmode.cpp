@@ -123,30 +123,50 @@ FARPROC PrinterInterface::Proc(const char *exportName, std::string &error) const
   return proc;
 }
 
+bool PrinterInterface::ReadDevmode(const DEVMODEW *pInput, std::vector<BYTE> &buffer, LONG *pcb, std::string &error) {
+  auto properties = reinterpret_cast<PFN_DrvDocumentProperties>(Proc("DrvDocumentProperties", error));
+  if (!properties) return false;
+  const LONG cb = properties(nullptr, hPrinter_, name(), nullptr, nullptr, 0);
+  if (cb < static_cast<LONG>(sizeof(DEVMODEW))) {
+    error = "printer '" + nameUtf8_ + "': the driver gives no DEVMODE size";
+    return false;
+  }
+  buffer.assign(static_cast<size_t>(cb) > sizeof(DriverDevMode) ? cb : sizeof(DriverDevMode), 0);
+  const DWORD fMode = pInput ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER;
+  if (properties(nullptr, hPrinter_, name(), reinterpret_cast<PDEVMODEW>(buffer.data()),
+                 const_cast<PDEVMODEW>(pInput), fMode) < 0) {
+    error = "printer '" + nameUtf8_ + "': the driver gives no DEVMODE: " + Why(GetLastError());
+    return false;
+  }
+  *pcb = cb;
+  return true;
+}
+
+OEMDEV *DriverSettingsRecord(std::vector<BYTE> &buffer, LONG cb) {
+  if (cb < static_cast<LONG>(sizeof(DriverDevMode)) || buffer.size() < sizeof(DriverDevMode)) return nullptr;
+  const auto *dm = reinterpret_cast<const DriverDevMode *>(buffer.data());
+  const auto *pPublic = reinterpret_cast<const DEVMODEW *>(buffer.data());
+  auto *pRecord = reinterpret_cast<OEMDEV *>(buffer.data() + offsetof(DriverDevMode, OemDev));
+  const bool own = pPublic->dmSize == sizeof(DEVMODEW) && pPublic->dmDriverExtra == DRIVERDEVMODE_EXTRA &&
+                   dm->dwSignature == DRIVERDEVMODE_SIGNATURE && Odm_IsAcceptedRecord(pRecord);
+  return own ? pRecord : nullptr;
+}
+
 int Cmd_Devmode(const std::vector<std::string> &args) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
     return Fail("devmode needs one printer name (see tavlin devmode --help)");
   PrinterInterface printer;
   std::string error;
   if (!printer.Open(args[0], error)) return Fail(error);
-  auto properties = reinterpret_cast<PFN_DrvDocumentProperties>(printer.Proc("DrvDocumentProperties", error));
-  if (!properties) return Fail(error);
-  LONG cb = properties(nullptr, printer.printer(), printer.name(), nullptr, nullptr, 0);
-  if (cb < static_cast<LONG>(sizeof(DEVMODEW)))
-    return Fail("printer '" + args[0] + "': the driver gives no DEVMODE size");
-  std::vector<BYTE> buffer(static_cast<size_t>(cb) > sizeof(DriverDevMode) ? cb : sizeof(DriverDevMode));
-  if (properties(nullptr, printer.printer(), printer.name(), reinterpret_cast<PDEVMODEW>(buffer.data()), nullptr,
-                 DM_OUT_BUFFER) < 0)
-    return Fail("printer '" + args[0] + "': the driver gives no DEVMODE: " + Why(GetLastError()));
-  const auto *dm = reinterpret_cast<const DriverDevMode *>(buffer.data());
-  const auto *pPublic = reinterpret_cast<const DEVMODEW *>(buffer.data());
-  const OEMDEV *pRecord = reinterpret_cast<const OEMDEV *>(buffer.data() + offsetof(DriverDevMode, OemDev));
-  bool own = cb >= static_cast<LONG>(sizeof(DriverDevMode)) && pPublic->dmSize == sizeof(DEVMODEW) &&
-             pPublic->dmDriverExtra == DRIVERDEVMODE_EXTRA && dm->dwSignature == DRIVERDEVMODE_SIGNATURE &&
-             Odm_IsAcceptedRecord(pRecord);
-  if (!own)
+  std::vector<BYTE> buffer;
+  LONG cb = 0;
+  if (!printer.ReadDevmode(nullptr, buffer, &cb, error)) return Fail(error);
+  const OEMDEV *pRecord = DriverSettingsRecord(buffer, cb);
+  if (!pRecord)
     return Fail("printer '" + args[0] + "': the driver's DEVMODE holds no valid settings record "
                 "(is TAVLIN_U.DLL beside the driver?)");
+  const auto *pPublic = reinterpret_cast<const DEVMODEW *>(buffer.data());
+  const auto *dm = reinterpret_cast<const DriverDevMode *>(buffer.data());
   PrintPublicFields(*pPublic);
   PrintRecordMembers(g_OemDevLayout, pRecord);
   printf("dwSignature = %s\n", Hex(dm->dwSignature, 8).c_str());

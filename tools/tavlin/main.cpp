@@ -14,6 +14,15 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"print", "print JOB.json [-o OUT.prn] [--printer NAME]",
+     "Play a job file through a printer device context as an application would\n"
+     "      (CreateDC with the job's DEVMODE, StartDoc, StartPage ... EndPage per page,\n"
+     "      EndDoc) and write the spool file the driver produced (PJL job header,\n"
+     "      PCL XL, PJL trailer) to OUT.prn; without -o the spool file's path is\n"
+     "      printed. The printer is --printer, else the job's \"printer\", else the\n"
+     "      default printer (one of this driver is added on a first use). The job\n"
+     "      file's format is in the README.",
+     Cmd_Print},
     {"describe", "describe [FILE.XDT]",
      "Print a device-description file (sections, items, key/value rows, ranges,\n"
      "      records) and the device model built from it. FILE.XDT defaults to the\n"

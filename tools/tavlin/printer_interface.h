@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <win/windows.h>
 #include <win/winspool.h>
@@ -22,6 +23,12 @@ class PrinterInterface {
   // An export of the library; null with a message when it is missing.
   FARPROC Proc(const char *exportName, std::string &error) const;
 
+  // The DEVMODE the driver hands out (DrvDocumentProperties): the printer's
+  // current default, or with pInput that DEVMODE merged into it as an
+  // application's changes are. The buffer holds at least the driver's whole
+  // record; *pcb is the size the driver reports.
+  bool ReadDevmode(const DEVMODEW *pInput, std::vector<BYTE> &buffer, LONG *pcb, std::string &error);
+
   HANDLE printer() const { return hPrinter_; }
   LPWSTR name() { return name_.data(); }
   const std::string &nameUtf8() const { return nameUtf8_; }
@@ -33,3 +40,8 @@ class PrinterInterface {
   std::string nameUtf8_;
   std::string libraryUtf8_;
 };
+
+// The settings record inside a DEVMODE the driver handed out (ReadDevmode), or
+// null when the DEVMODE is not the driver's own with a valid record.
+struct OEMDEV;
+OEMDEV *DriverSettingsRecord(std::vector<BYTE> &buffer, LONG cb);

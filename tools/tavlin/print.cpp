@@ -1,0 +1,314 @@
+// tavlin print JOB.json [-o OUT.prn] [--printer NAME]: plays a job file
+// through a printer device context as an application does (CreateDCW with the
+// job's DEVMODE, StartDocW, StartPage ... EndPage per page, EndDoc) and hands
+// over the spool file the job produced.
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <standin/control.h>
+#include <standin/strings.h>
+#include <win/wingdi.h>
+
+#include "oemdev.h"
+#include "oemdev_members.h"
+#include "print_job.h"
+#include "printer_interface.h"
+#include "printer_setup.h"
+#include "tavlin.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The DEVMODE fields a job file may set, with the dmFields bit each sets.
+struct PublicField {
+  const char *name;
+  size_t offset;
+  size_t size;  // 2 or 4 bytes; 0 for the form name
+  DWORD flag;
+};
+
+#define FIELD(member, flag) {#member, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member), flag}
+const PublicField kPublicFields[] = {
+    FIELD(dmOrientation, DM_ORIENTATION),
+    FIELD(dmPaperSize, DM_PAPERSIZE),
+    FIELD(dmPaperLength, DM_PAPERLENGTH),
+    FIELD(dmPaperWidth, DM_PAPERWIDTH),
+    FIELD(dmScale, DM_SCALE),
+    FIELD(dmCopies, DM_COPIES),
+    FIELD(dmDefaultSource, DM_DEFAULTSOURCE),
+    FIELD(dmPrintQuality, DM_PRINTQUALITY),
+    FIELD(dmColor, DM_COLOR),
+    FIELD(dmDuplex, DM_DUPLEX),
+    FIELD(dmYResolution, DM_YRESOLUTION),
+    FIELD(dmTTOption, DM_TTOPTION),
+    FIELD(dmCollate, DM_COLLATE),
+    {"dmFormName", offsetof(DEVMODEW, dmFormName), 0, DM_FORMNAME},
+    FIELD(dmNup, DM_NUP),
+    FIELD(dmICMMethod, DM_ICMMETHOD),
+    FIELD(dmICMIntent, DM_ICMINTENT),
+    FIELD(dmMediaType, DM_MEDIATYPE),
+    FIELD(dmDitherType, DM_DITHERTYPE),
+};
+#undef FIELD
+
+bool ReadJobFile(const std::string &path, json &job, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read job file '" + path + "'";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  job = json::parse(text.str(), nullptr, false);
+  if (job.is_discarded() || !job.is_object()) {
+    error = "job file '" + path + "' is not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+bool IntegerIn(const json &value, int64_t lo, int64_t hi, int64_t *out) {
+  if (!value.is_number_integer()) return false;
+  const int64_t v = value.get<int64_t>();
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool ApplyPublicFields(const json &fields, DEVMODEW *dm, std::string &error) {
+  if (fields.is_null()) return true;
+  if (!fields.is_object()) {
+    error = "\"devmode\" must be an object of DEVMODE fields";
+    return false;
+  }
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const PublicField *field = nullptr;
+    for (const PublicField &f : kPublicFields)
+      if (it.key() == f.name) field = &f;
+    if (!field) {
+      error = "\"devmode\": unknown field " + it.key();
+      return false;
+    }
+    BYTE *p = reinterpret_cast<BYTE *>(dm) + field->offset;
+    if (field->size == 0) {
+      if (!it.value().is_string()) {
+        error = "\"devmode\": " + it.key() + " must be a string";
+        return false;
+      }
+      std::u16string text = Standin_Utf8ToUtf16(it.value().get<std::string>());
+      if (text.size() >= CCHFORMNAME) {
+        error = "\"devmode\": " + it.key() + " is longer than " + std::to_string(CCHFORMNAME - 1) + " characters";
+        return false;
+      }
+      memset(p, 0, CCHFORMNAME * sizeof(WCHAR));
+      memcpy(p, text.data(), text.size() * sizeof(WCHAR));
+    } else {
+      int64_t v = 0;
+      const bool ok = field->size == 2 ? IntegerIn(it.value(), INT16_MIN, INT16_MAX, &v)
+                                       : IntegerIn(it.value(), 0, UINT32_MAX, &v);
+      if (!ok) {
+        error = "\"devmode\": " + it.key() + " must be an integer that fits the field";
+        return false;
+      }
+      if (field->size == 2) {
+        const int16_t s = static_cast<int16_t>(v);
+        memcpy(p, &s, 2);
+      } else {
+        const uint32_t d = static_cast<uint32_t>(v);
+        memcpy(p, &d, 4);
+      }
+    }
+    dm->dmFields |= field->flag;
+  }
+  return true;
+}
+
+bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error) {
+  if (members.is_null()) return true;
+  if (!members.is_object()) {
+    error = "\"oemdev\" must be an object of settings-record members";
+    return false;
+  }
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    const RecordMember *member = Rec_FindMember(&g_OemDevLayout, it.key().c_str());
+    if (!member) {
+      error = "\"oemdev\": unknown member " + it.key();
+      return false;
+    }
+    BYTE *p = reinterpret_cast<BYTE *>(record) + member->dwOffset;
+    if (member->type == RMT_CHAR || member->type == RMT_WCHAR) {
+      if (!it.value().is_string()) {
+        error = "\"oemdev\": " + it.key() + " must be a string";
+        return false;
+      }
+      const std::string text = it.value().get<std::string>();
+      const std::u16string wide = Standin_Utf8ToUtf16(text);
+      const size_t cb = member->type == RMT_CHAR ? text.size() : wide.size() * sizeof(WCHAR);
+      if (cb + (member->type == RMT_CHAR ? 1 : 2) > member->cbSize) {
+        error = "\"oemdev\": " + it.key() + " is too long for the member";
+        return false;
+      }
+      memset(p, 0, member->cbSize);
+      memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(text.data()) : wide.data(), cb);
+      continue;
+    }
+    if (!it.value().is_number_integer() ||
+        !Rec_SetInteger(member, record, sizeof(OEMDEV), it.value().get<int64_t>())) {
+      error = "\"oemdev\": " + it.key() + " must be an integer";
+      return false;
+    }
+  }
+  Odm_StoreChecksum(record);
+  return true;
+}
+
+// The job's DEVMODE: the printer's default from its driver, the job's public
+// fields merged in by the driver, then the job's settings-record members.
+bool BuildDevmode(PrinterInterface &printer, const json &job, std::vector<BYTE> &devmode, std::string &error) {
+  std::vector<BYTE> defaults;
+  LONG cb = 0;
+  if (!printer.ReadDevmode(nullptr, defaults, &cb, error)) return false;
+  auto *dm = reinterpret_cast<DEVMODEW *>(defaults.data());
+  dm->dmFields = 0;
+  if (!ApplyPublicFields(job.value("devmode", json()), dm, error)) return false;
+  if (!printer.ReadDevmode(dm, devmode, &cb, error)) return false;
+  const json members = job.value("oemdev", json());
+  if (members.is_null()) return true;
+  OEMDEV *record = DriverSettingsRecord(devmode, cb);
+  if (!record) {
+    error = "printer '" + printer.nameUtf8() + "': its DEVMODE holds no settings record for \"oemdev\"";
+    return false;
+  }
+  return ApplyRecordMembers(members, record, error);
+}
+
+std::string DirectoryOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string DocumentNameOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool CopyFile(const std::string &from, const std::string &to, std::string &error) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) {
+    error = "cannot write '" + to + "'";
+    return false;
+  }
+  out << in.rdbuf();
+  out.close();
+  if (!out) {
+    error = "cannot write '" + to + "'";
+    return false;
+  }
+  return true;
+}
+
+// Plays the pages through a printer DC; the spooler's job id in *jobId.
+bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &job, const std::string &jobPath,
+             DWORD *jobId, std::string &error) {
+  HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, dm);
+  if (!hdc) {
+    error = "cannot create a device context for the printer (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  const std::u16string docName = Standin_Utf8ToUtf16(job.value("document", DocumentNameOf(jobPath)));
+  DOCINFOW di = {};
+  di.cbSize = sizeof(di);
+  di.lpszDocName = docName.c_str();
+  const int id = StartDocW(hdc, &di);
+  bool ok = id > 0;
+  if (!ok) error = "StartDoc failed (error " + std::to_string(GetLastError()) + ")";
+  const json &pages = job["pages"];
+  for (size_t i = 0; ok && i < pages.size(); ++i) {
+    const json &page = pages[i];
+    if (StartPage(hdc) <= 0) {
+      error = "StartPage of page " + std::to_string(i + 1) + " failed";
+      ok = false;
+      break;
+    }
+    if (!PlayPageCalls(hdc, page.is_object() ? page.value("calls", json()) : json(), DirectoryOf(jobPath), error)) {
+      error = "page " + std::to_string(i + 1) + ": " + error;
+      ok = false;
+      break;
+    }
+    if (EndPage(hdc) <= 0) {
+      error = "EndPage of page " + std::to_string(i + 1) + " failed";
+      ok = false;
+    }
+  }
+  if (ok) {
+    if (EndDoc(hdc) <= 0) {
+      error = "EndDoc failed";
+      ok = false;
+    }
+  } else if (id > 0) {
+    AbortDoc(hdc);
+  }
+  DeleteDC(hdc);
+  *jobId = id > 0 ? static_cast<DWORD>(id) : 0;
+  return ok;
+}
+
+}  // namespace
+
+int Cmd_Print(const std::vector<std::string> &args) {
+  std::string jobPath, outPath, printerArg;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--printer") && i + 1 < args.size()) {
+      (args[i] == "-o" ? outPath : printerArg) = args[i + 1];
+      ++i;
+    } else if (!args[i].empty() && args[i][0] != '-' && jobPath.empty()) {
+      jobPath = args[i];
+    } else {
+      return Fail("print: unexpected argument '" + args[i] + "' (see tavlin print --help)");
+    }
+  }
+  if (jobPath.empty()) return Fail("print needs a job file (see tavlin print --help)");
+
+  json job;
+  std::string error;
+  if (!ReadJobFile(jobPath, job, error)) return Fail(error);
+  if (!job.contains("pages") || !job["pages"].is_array() || job["pages"].empty())
+    return Fail("job file '" + jobPath + "' has no \"pages\" array with at least one page");
+  if (job.contains("printer") && !job["printer"].is_string()) return Fail("\"printer\" must be a string");
+  if (job.contains("document") && !job["document"].is_string()) return Fail("\"document\" must be a string");
+
+  // The printer: named on the command line, else by the job, else the
+  // default printer, made on a first use.
+  std::string printerName = !printerArg.empty() ? printerArg : job.value("printer", std::string());
+  if (printerName.empty()) {
+    std::u16string name;
+    if (!Setup_EnsureDefaultPrinter(Setup_ProgramDirectory(), &name, error)) return Fail(error);
+    printerName = Standin_Utf16ToUtf8(name);
+  }
+
+  PrinterInterface printer;
+  if (!printer.Open(printerName, error)) return Fail(error);
+  std::vector<BYTE> devmode;
+  if (!BuildDevmode(printer, job, devmode, error)) return Fail(error);
+
+  DWORD jobId = 0;
+  if (!PlayJob(Standin_Utf8ToUtf16(printerName), reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath,
+               &jobId, error))
+    return Fail(error);
+
+  char spoolFile[4096];
+  if (!Standin_GetJobSpoolFile(jobId, spoolFile, sizeof(spoolFile)))
+    return Fail("the spooler has no spool file for job " + std::to_string(jobId));
+  if (outPath.empty()) {
+    printf("%s\n", spoolFile);
+    return 0;
+  }
+  if (!CopyFile(spoolFile, outPath, error)) return Fail(error);
+  return 0;
+}

@@ -1,0 +1,111 @@
+// tavlin print: a job file played through a printer device context on a fresh
+// machine gives a spool file with the PJL header, the framed PCL XL stream and
+// the PJL trailer; bad job files give one clear line.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+#include "testing/xl_decoder.h"
+
+namespace {
+
+class TavlinPrintTest : public StandinTest {
+ protected:
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+  std::string Example(const char *name) { return std::string(TAVLIN_SOURCE_DIR) + "/examples/" + name; }
+  std::string Write(const char *name, const std::string &text) {
+    const std::string path = HomeDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+};
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(TavlinPrintTest, BlankTwoPageJobOnAFreshMachine) {
+  const std::string out = HomeDir() + "/out.prn";
+  TavlinResult r = Run("print '" + Example("blank_two_pages.json") + "' -o '" + out + "'");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(r.out.empty());
+
+  const std::string spool = ReadAll(out);
+  EXPECT_EQ(spool.rfind("\x1B%-12345X@PJL JOB\r\n", 0), 0u);
+  const size_t start = spool.find("@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;1;\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t trailer = spool.rfind("\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
+  ASSERT_NE(trailer, std::string::npos);
+  EXPECT_EQ(trailer + 28, spool.size());
+
+  const std::string stream = spool.substr(start + 27, trailer - start - 27);
+  std::vector<XlDecOp> ops;
+  std::string error;
+  ASSERT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+  std::vector<std::string> frame;
+  std::vector<const XlDecOp *> pages;
+  for (const XlDecOp &op : ops) {
+    const std::string name = op.Name();
+    if (name == "BeginPage") pages.push_back(&op);
+    if (name == "BeginSession" || name == "OpenDataSource" || name == "BeginPage" || name == "EndPage" ||
+        name == "CloseDataSource" || name == "EndSession")
+      frame.push_back(name);
+  }
+  EXPECT_EQ(frame, (std::vector<std::string>{"BeginSession", "OpenDataSource", "BeginPage", "EndPage", "BeginPage",
+                                             "EndPage", "CloseDataSource", "EndSession"}));
+  ASSERT_EQ(pages.size(), 2u);
+  // A4 portrait from the second tray: the tray once, size and orientation on both pages.
+  EXPECT_EQ(pages[0]->Find("MediaSource")->value.values.at(0), 5);
+  EXPECT_EQ(pages[1]->Find("MediaSource"), nullptr);
+  for (const XlDecOp *p : pages) {
+    EXPECT_EQ(p->Find("MediaSize")->value.values.at(0), 2);
+    EXPECT_EQ(p->Find("Orientation")->value.values.at(0), 0);
+  }
+
+  // The first use made a default printer of the driver.
+  TavlinResult list = Run("printer list");
+  ASSERT_EQ(list.out.size(), 1u);
+  EXPECT_EQ(list.out[0].rfind("ZT7210\t", 0), 0u);
+  EXPECT_NE(list.out[0].find("default"), std::string::npos);
+}
+
+TEST_F(TavlinPrintTest, WithoutAnOutputFileThePathOfTheSpoolFileIsPrinted) {
+  TavlinResult r = Run("print '" + Example("blank_two_pages.json") + "'");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.out.size(), 1u);
+  EXPECT_EQ(ReadAll(r.out[0]).rfind("\x1B%-12345X@PJL JOB", 0), 0u);
+}
+
+TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
+  struct Case {
+    const char *job;
+    const char *message;
+  } cases[] = {
+      {"not json", "is not a JSON object"},
+      {"{}", "no \"pages\" array"},
+      {"{\"pages\": []}", "no \"pages\" array"},
+      {"{\"devmode\": {\"dmPaperSizes\": 9}, \"pages\": [{}]}", "unknown field dmPaperSizes"},
+      {"{\"devmode\": {\"dmCopies\": 70000}, \"pages\": [{}]}", "dmCopies must be an integer that fits"},
+      {"{\"oemdev\": {\"nNoSuchMember\": 1}, \"pages\": [{}]}", "unknown member nNoSuchMember"},
+      {"{\"pages\": [{\"calls\": [{\"call\": \"Frobnicate\"}]}]}", "unknown call Frobnicate"},
+      {"{\"printer\": \"Nobody\", \"pages\": [{}]}", "cannot open printer 'Nobody'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.job);
+    TavlinResult r = Run("print '" + Write("job.json", c.job) + "' -o '" + HomeDir() + "/x.prn'");
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0].rfind("tavlin: ", 0), 0u);
+    EXPECT_NE(r.err[0].find(c.message), std::string::npos) << r.err[0];
+  }
+  EXPECT_NE(Run("print").exitCode, 0);
+  EXPECT_NE(Run("print '" + HomeDir() + "/missing.json'").exitCode, 0);
+}
+
+}  // namespace
