@@ -281,7 +281,7 @@ struct PDEV {
   // 28: device fonts.
   DeviceFontEntry *pDeviceFonts;
   int32_t nDeviceFontCount;
-  int32_t reserved26868;
+  int32_t nDeviceFontTableSize;  // entries allocated in pDeviceFonts
   BYTE DeviceFontArea[PDEV_FONT_AREA_SIZE];
 
   // 29: second signature.

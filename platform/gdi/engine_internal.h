@@ -32,6 +32,8 @@ enum EngineKind : BYTE {
   ENGINE_BRUSH,
   ENGINE_XFORM,
   ENGINE_SURFACE,
+  ENGINE_FONT,
+  ENGINE_STRING,
 };
 
 struct EngineObject {

@@ -104,3 +104,16 @@ WINAPI_EXPORT BOOL Standin_EngPathAddRecord(PATHOBJ *ppo, FLONG flags, const POI
 
 WINAPI_EXPORT XFORMOBJ *Standin_EngCreateXformObj(const XFORML *pxform);
 WINAPI_EXPORT VOID Standin_EngDeleteXformObj(XFORMOBJ *pxo);
+
+// ---- fonts and strings --------------------------------------------------------------
+//
+// A font object with the public fields of *pfoFields (iFace, flFontType,
+// pvConsumer ...), the metrics pifi (the caller's, kept by pointer: they must
+// outlive the object; may be null) and, when pxform is not null, its own
+// transform from notional to device space. Null with the last error set.
+WINAPI_EXPORT FONTOBJ *Standin_EngCreateFontObj(const FONTOBJ *pfoFields, PIFIMETRICS pifi, const XFORML *pxform);
+WINAPI_EXPORT VOID Standin_EngDeleteFontObj(FONTOBJ *pfo);
+// A string object holding its own copy of cGlyphs UTF-16 units (pwszOrg),
+// with flAccel (SO_*) and the code page STROBJ_dwGetCodePage answers.
+WINAPI_EXPORT STROBJ *Standin_EngCreateStrObj(LPCWSTR pwsz, ULONG cGlyphs, FLONG flAccel, DWORD dwCodePage);
+WINAPI_EXPORT VOID Standin_EngDeleteStrObj(STROBJ *pstro);

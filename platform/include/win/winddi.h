@@ -494,11 +494,140 @@ static_assert(offsetof(DEVINFO, hpalDefault) == 296 && offsetof(DEVINFO, flGraph
 #define GCAPS_ASYNCMOVE 0x00001000
 #define GCAPS_DONTJOURNAL 0x00002000
 
-// Records the engine and the driver exchange for fonts; their members come
-// with the code that fills them.
+// Records the engine and the driver exchange for fonts. IFIMETRICS is laid
+// out where the font resources are (driver/common/xl_font_resources.h).
 typedef struct _IFIMETRICS IFIMETRICS, *PIFIMETRICS;
-typedef struct _GLYPHDATA GLYPHDATA;
 typedef struct _TTPOLYGONHEADER TTPOLYGONHEADER;
+struct _GLYPHBITS;
+
+// FONTOBJ flFontType.
+#define FO_TYPE_RASTER 0x00000001
+#define FO_TYPE_DEVICE 0x00000002
+#define FO_TYPE_TRUETYPE 0x00000004
+#define FO_TYPE_OPENTYPE 0x00000008
+#define FO_SIM_BOLD 0x00002000
+#define FO_SIM_ITALIC 0x00004000
+#define FO_EM_HEIGHT 0x00008000
+#define FO_GRAY16 0x00010000
+#define FO_NOGRAY16 0x00020000
+#define FO_NOHINTS 0x00040000
+#define FO_NO_CHOICE 0x00080000
+
+// STROBJ flAccel.
+#define SO_FLAG_DEFAULT_PLACEMENT 0x00000001
+#define SO_HORIZONTAL 0x00000002
+#define SO_VERTICAL 0x00000004
+#define SO_REVERSED 0x00000008
+#define SO_ZERO_BEARINGS 0x00000010
+#define SO_CHAR_INC_EQUAL_BM_BASE 0x00000020
+#define SO_MAXEXT_EQUAL_BM_SIDE 0x00000040
+#define SO_DO_NOT_SUBSTITUTE_DEVICE_FONT 0x00000080
+#define SO_GLYPHINDEX_TEXTOUT 0x00000100
+#define SO_ESC_NOT_ORIENT 0x00000200
+#define SO_DXDY 0x00000400
+#define SO_CHARACTER_EXTRA 0x00000800
+#define SO_BREAK_EXTRA 0x00001000
+
+// A run of consecutive UTF-16 characters and the glyph handles they map to.
+typedef struct _WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH *phg;
+} WCRUN, *PWCRUN;
+
+// A font's characters and their glyph handles, as runs.
+typedef struct _FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+} FD_GLYPHSET, *PFD_GLYPHSET;
+static_assert(sizeof(WCRUN) == 16 && offsetof(WCRUN, phg) == 8);
+static_assert(sizeof(FD_GLYPHSET) == 32 && offsetof(FD_GLYPHSET, awcrun) == 16);
+
+// FD_GLYPHSET flAccel.
+#define GS_UNICODE_HANDLES 0x00000001
+#define GS_8BIT_HANDLES 0x00000002
+#define GS_16BIT_HANDLES 0x00000004
+
+typedef struct _POINTE {
+  FLOATL x;
+  FLOATL y;
+} POINTE, *PPOINTE;
+
+typedef struct _POINTQF {
+  LARGE_INTEGER x;
+  LARGE_INTEGER y;
+} POINTQF, *PPOINTQF;
+
+typedef struct _FD_XFORM {
+  FLOATL eXX;
+  FLOATL eXY;
+  FLOATL eYX;
+  FLOATL eYY;
+} FD_XFORM, *PFD_XFORM;
+
+typedef union _GLYPHDEF {
+  struct _GLYPHBITS *pgb;
+  PATHOBJ *ppo;
+} GLYPHDEF;
+
+// One glyph's advance and ink box in device space (FIX: 28.4 fixed point).
+typedef struct _GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH hg;
+  FIX fxD;
+  FIX fxA;
+  FIX fxAB;
+  FIX fxInkTop;
+  FIX fxInkBottom;
+  RECTL rclInk;
+  POINTQF ptqD;
+} GLYPHDATA, *PGLYPHDATA;
+static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, hg) == 8 && offsetof(GLYPHDATA, fxInkBottom) == 28);
+static_assert(offsetof(GLYPHDATA, rclInk) == 32 && offsetof(GLYPHDATA, ptqD) == 48);
+
+// A realized font's extents in device space.
+typedef struct _FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;
+  POINTE pteSide;
+  LONG lD;
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeOut;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+} FD_DEVICEMETRICS, *PFD_DEVICEMETRICS;
+static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, lD) == 20);
+static_assert(offsetof(FD_DEVICEMETRICS, ptlUnderline1) == 32 && offsetof(FD_DEVICEMETRICS, cxMax) == 64);
+static_assert(offsetof(FD_DEVICEMETRICS, lNonLinearExtLeading) == 92 && offsetof(FD_DEVICEMETRICS, lMinD) == 116);
+
+// DrvQueryFontData modes.
+#define QFD_GLYPHANDBITMAP 1L
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS 3L
+#define QFD_TT_GLYPHANDBITMAP 4L
+#define QFD_TT_GRAY1_BITMAP 5L
+
+// DrvQueryFontTree modes.
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
 
 // Rows of a driver's function table: a drawing-hook index and its hook.
 typedef struct _DRVFN {
@@ -685,3 +814,30 @@ WINAPI_EXPORT HANDLE EngLoadModule(LPWSTR pwsz);
 // null when the module has no such resource.
 WINAPI_EXPORT PVOID EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize);
 WINAPI_EXPORT VOID EngFreeModule(HANDLE h);
+
+// ---- memory ---------------------------------------------------------------------------
+
+#define FL_ZERO_MEMORY 0x00000001
+#define FL_NONPAGED_MEMORY 0x00000002
+// cj bytes (cleared with FL_ZERO_MEMORY), freed with EngFreeMem; null when
+// the memory cannot be had.
+WINAPI_EXPORT PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG ulTag);
+WINAPI_EXPORT VOID EngFreeMem(PVOID pv);
+
+// ---- fonts and strings ----------------------------------------------------------------
+
+// The font's metrics, as the font's producer gave them; null when there are
+// none or the object is not the engine's.
+WINAPI_EXPORT PIFIMETRICS FONTOBJ_pifi(FONTOBJ *pfo);
+// The transform from the font's notional space to device space; null when
+// the font has none or the object is not the engine's.
+WINAPI_EXPORT XFORMOBJ *FONTOBJ_pxoGetXform(FONTOBJ *pfo);
+// The code page of the string's text (0 when it has none given).
+WINAPI_EXPORT DWORD STROBJ_dwGetCodePage(STROBJ *pstro);
+// The glyph set of cChars single-byte codes from nFirstChar of the code page
+// (0: the ANSI code page): the characters the codes decode to, in runs of
+// consecutive characters, each mapped to its code (GS_8BIT_HANDLES); codes
+// the code page does not decode are left out, as is a code whose character
+// an earlier code already has. One block of EngAllocMem memory, cjThis bytes,
+// freed with EngFreeMem; null when the code page is unknown or memory short.
+WINAPI_EXPORT FD_GLYPHSET *EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);

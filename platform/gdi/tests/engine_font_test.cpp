@@ -1,0 +1,111 @@
+// Font and string objects, the glyph sets of single-byte code pages and the
+// engine's memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "standin/engine.h"
+#include "win/winddi.h"
+#include "win/winnls.h"
+
+namespace {
+
+// The glyph of a character in a glyph set, or -1.
+long HandleOf(const FD_GLYPHSET *gs, WCHAR wc) {
+  for (ULONG r = 0; r < gs->cRuns; ++r) {
+    const WCRUN &run = (&gs->awcrun[0])[r];
+    if (wc >= run.wcLow && wc < run.wcLow + run.cGlyphs) return long(run.phg[wc - run.wcLow]);
+  }
+  return -1;
+}
+
+// Every code the code page decodes is in the set, under its character, in
+// ascending separate runs whose handles follow each other in one block of
+// cjThis bytes.
+TEST(EngineGlyphSetTest, SingleByteCodePages) {
+  for (INT cp : {1252, 932}) {
+    SCOPED_TRACE(cp);
+    FD_GLYPHSET *gs = EngComputeGlyphSet(cp, 0, 256);
+    ASSERT_NE(gs, nullptr);
+    EXPECT_EQ(gs->flAccel, ULONG(GS_8BIT_HANDLES));
+    ULONG glyphs = 0;
+    for (ULONG r = 0; r < gs->cRuns; ++r) {
+      const WCRUN &run = (&gs->awcrun[0])[r];
+      if (r) {
+        const WCRUN &prev = (&gs->awcrun[0])[r - 1];
+        EXPECT_GT(run.wcLow, prev.wcLow + prev.cGlyphs);
+        EXPECT_EQ(run.phg, prev.phg + prev.cGlyphs);
+      }
+      EXPECT_LE(reinterpret_cast<const BYTE *>(run.phg + run.cGlyphs), reinterpret_cast<const BYTE *>(gs) + gs->cjThis);
+      glyphs += run.cGlyphs;
+    }
+    EXPECT_EQ(glyphs, gs->cGlyphsSupported);
+    int decodable = 0;
+    for (int b = 0; b < 256; ++b) {
+      const char c = char(b);
+      WCHAR wc = 0;
+      if (MultiByteToWideChar(UINT(cp), MB_ERR_INVALID_CHARS, &c, 1, &wc, 1) != 1) continue;
+      ++decodable;
+      EXPECT_EQ(HandleOf(gs, wc), b) << b;
+    }
+    EXPECT_EQ(ULONG(decodable), gs->cGlyphsSupported);
+    EngFreeMem(gs);
+  }
+  FD_GLYPHSET *latin = EngComputeGlyphSet(0, 0x20, 0x5F);  // the ANSI code page, printable ASCII
+  ASSERT_NE(latin, nullptr);
+  EXPECT_EQ(latin->cRuns, 1u);
+  EXPECT_EQ(latin->awcrun[0].wcLow, u' ');
+  EXPECT_EQ(latin->awcrun[0].cGlyphs, 0x5F);
+  EngFreeMem(latin);
+  EXPECT_EQ(EngComputeGlyphSet(12345, 0, 256), nullptr);
+  EXPECT_EQ(EngComputeGlyphSet(1252, 200, 100), nullptr);
+}
+
+TEST(EngineFontObjectTest, MetricsTransformAndCodePage) {
+  alignas(8) BYTE metrics[256] = {};
+  FONTOBJ fields{};
+  fields.iFace = 7;
+  fields.flFontType = FO_TYPE_TRUETYPE | FO_SIM_BOLD;
+  XFORML m{2, 0, 0, 2, 0, 0};
+  FONTOBJ *pfo = Standin_EngCreateFontObj(&fields, reinterpret_cast<PIFIMETRICS>(metrics), &m);
+  ASSERT_NE(pfo, nullptr);
+  EXPECT_EQ(pfo->iFace, 7u);
+  EXPECT_EQ(pfo->flFontType, ULONG(FO_TYPE_TRUETYPE | FO_SIM_BOLD));
+  EXPECT_EQ(FONTOBJ_pifi(pfo), reinterpret_cast<PIFIMETRICS>(metrics));
+  XFORMOBJ *pxo = FONTOBJ_pxoGetXform(pfo);
+  ASSERT_NE(pxo, nullptr);
+  POINTL p{3, 4};
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &p, &p));
+  EXPECT_EQ(p.x, 96);
+  EXPECT_EQ(p.y, 128);
+  Standin_EngDeleteFontObj(pfo);
+
+  FONTOBJ *bare = Standin_EngCreateFontObj(nullptr, nullptr, nullptr);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(FONTOBJ_pifi(bare), nullptr);
+  EXPECT_EQ(FONTOBJ_pxoGetXform(bare), nullptr);
+  Standin_EngDeleteFontObj(bare);
+  FONTOBJ foreign{};
+  EXPECT_EQ(FONTOBJ_pifi(&foreign), nullptr);
+  EXPECT_EQ(FONTOBJ_pxoGetXform(&foreign), nullptr);
+
+  STROBJ *pstro = Standin_EngCreateStrObj(u"Abc", 3, SO_HORIZONTAL, 932);
+  ASSERT_NE(pstro, nullptr);
+  EXPECT_EQ(pstro->cGlyphs, 3u);
+  EXPECT_EQ(std::u16string(pstro->pwszOrg, 3), u"Abc");
+  EXPECT_EQ(STROBJ_dwGetCodePage(pstro), 932u);
+  Standin_EngDeleteStrObj(pstro);
+  STROBJ foreignString{};
+  EXPECT_EQ(STROBJ_dwGetCodePage(&foreignString), 0u);
+}
+
+TEST(EngineMemoryTest, ZeroedAndAligned) {
+  auto *p = static_cast<BYTE *>(EngAllocMem(FL_ZERO_MEMORY, 100, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+  EngFreeMem(p);
+  EngFreeMem(nullptr);
+}
+
+}  // namespace
