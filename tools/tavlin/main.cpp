@@ -72,6 +72,18 @@ const Command kCommands[] = {
      "      staple, colour and print rate. \"not answered\" stands for a query the\n"
      "      driver does not answer.",
      Cmd_Caps},
+    {"fonts", "fonts NAME",
+     "Print the printer's resident fonts as its driver's libraries see them. First\n"
+     "      the font families the user interface lists (families = N, then per\n"
+     "      family: number, name, character set 0 ANSI, 2 symbol or 128 Shift-JIS),\n"
+     "      as the font library TAVLIN_F.DLL beside the driver builds the list\n"
+     "      (families its device description hides are left out). Then the device\n"
+     "      fonts as the rendering library loads them when it enables a device for\n"
+     "      the printer (devicefonts = N, then per font: number, the 16-character\n"
+     "      PCL XL font name, face name, character set, pitch and family, PCL\n"
+     "      symbol set, and the styles the printer simulates: B bold, I italic, BI\n"
+     "      both, - none).",
+     Cmd_Fonts},
 };
 
 void PrintHelp(FILE *out) {
