@@ -191,9 +191,9 @@ extern "C" LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ *pfo, ULONG iMode, HGLYP
 
 extern "C" void DrvDestroyFont(FONTOBJ *pfo) {
   if (!pfo || !pfo->pvConsumer) return;
+  // A cache whose tables were never read goes too: the font object does.
   auto *pCache = static_cast<TrueTypeFontCache *>(pfo->pvConsumer);
-  if (!pCache->bTablesRead) return;
-  EngFreeMem(pCache->pCmap);
+  if (pCache->pCmap) EngFreeMem(pCache->pCmap);
   EngFreeMem(pCache);
   pfo->pvConsumer = nullptr;
 }

@@ -141,7 +141,7 @@ struct CommandTemplateEntry;
 #define PDEV_CAPTURE_AREA_SIZE 212     // page entries, current-page snapshot and cell grid state
 #define PDEV_PAGE_STATE_AREA_SIZE 48   // BeginPage state: copy side counter, last tray, media, duplex ...
 #define PDEV_FONT_AREA_SIZE 952        // device-font area
-#define PDEV_TAIL_AREA_SIZE 4928       // after the drawing state
+#define PDEV_TAIL_AREA_SIZE 4856       // after the text output state
 
 struct PDEV {
   // 1, 2: signature and size, checked by every hook (Pdev_IsValid).
@@ -303,6 +303,12 @@ struct PDEV {
 
   // 32: brush, pen and clip selection state of the drawing hooks.
   DrawDeviceState Draw;
+
+  // 33: text output: the font of the last SetFont on the page and the
+  // character download in progress.
+  char szCurrentFontName[64];  // FontName of the last SetFont, zero-filled
+  int32_t nLastFontId;         // font id of the last string drawn
+  int32_t bCharOpen;           // a BeginChar is written and not yet closed by EndChar
   BYTE reservedTail[PDEV_TAIL_AREA_SIZE];
 };
 
@@ -340,7 +346,7 @@ static_assert(offsetof(PDEV, szDateStamp) == 26840 && offsetof(PDEV, pDeviceFont
 static_assert(offsetof(PDEV, DeviceFontArea) == 26872);
 static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, nPageCopiesOverride) == 27864);
 static_assert(offsetof(PDEV, pChapterListInUse) == 27872 && offsetof(PDEV, Draw) == 27880);
-static_assert(offsetof(PDEV, reservedTail) == 27936);
+static_assert(offsetof(PDEV, szCurrentFontName) == 27936 && offsetof(PDEV, reservedTail) == 28008);
 
 // ---- enable and disable --------------------------------------------------------
 

@@ -1,8 +1,7 @@
 // The per-font cache of the TrueType download: where a font's tables lie in
 // the engine's image of its file and a copy of its format-4 cmap subtable.
 // Hung on the font object's pvConsumer (zero-filled when made); the cache and
-// the cmap copy are engine memory (EngAllocMem) and DrvDestroyFont frees them
-// once the tables have been read.
+// the cmap copy are engine memory (EngAllocMem); DrvDestroyFont frees them.
 #pragma once
 
 #include <cstdint>
@@ -23,4 +22,5 @@ struct TrueTypeFontCache {
   uint16_t nEncodingId;
   uint16_t nNumberOfHMetrics;
   uint32_t dpHmtxTable;
+  uint32_t cbCmap;  // bytes of the cmap copy
 };

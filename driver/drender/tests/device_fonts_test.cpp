@@ -446,19 +446,22 @@ TEST_F(DeviceFontsTest, QueryFontDataRefusesOtherFonts) {
   EXPECT_EQ(DrvQueryFontData(Handle(), noFace.pfo, QFD_GLYPHANDBITMAP, 'A', &gd, nullptr, 0), LONG(FD_ERROR));
 }
 
-// DrvDestroyFont frees a cache whose tables were read, and only such a cache.
-TEST(DestroyFontTest, FreesAFilledCacheOnly) {
+// DrvDestroyFont frees the cache of the font object, filled or not (the
+// sanitizer build sees a leak otherwise).
+TEST(DestroyFontTest, FreesTheCache) {
   FONTOBJ fo{};
   auto *cache = static_cast<TrueTypeFontCache *>(EngAllocMem(FL_ZERO_MEMORY, sizeof(TrueTypeFontCache), 0));
   ASSERT_NE(cache, nullptr);
   fo.pvConsumer = cache;
   DrvDestroyFont(&fo);
-  EXPECT_EQ(fo.pvConsumer, cache);  // never filled: kept
+  EXPECT_EQ(fo.pvConsumer, nullptr);  // never filled: freed as well
 
+  cache = static_cast<TrueTypeFontCache *>(EngAllocMem(FL_ZERO_MEMORY, sizeof(TrueTypeFontCache), 0));
+  fo.pvConsumer = cache;
   cache->bTablesRead = 1;
   cache->pCmap = static_cast<uint8_t *>(EngAllocMem(0, 64, 0));
   DrvDestroyFont(&fo);
-  EXPECT_EQ(fo.pvConsumer, nullptr);  // freed (the sanitizer build sees a leak otherwise)
+  EXPECT_EQ(fo.pvConsumer, nullptr);
   DrvDestroyFont(&fo);
   DrvDestroyFont(nullptr);
 }
