@@ -283,6 +283,35 @@ TEST_F(DrawTest, PatternBrushOf32BitPixelsIsStoredAs24BitRowsAndSentDeltaRowCode
   EXPECT_EQ(ops[3].Listing(), "SetBrushSource PatternSelectID=sint16{1}");
 }
 
+TEST_F(DrawTest, DirectColourPatternIsSentAsGreyLevelsInGreyscaleMode) {
+  HSURF hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{3, 1}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+  SURFOBJ *pso = EngLockSurface(hsurf);
+  ASSERT_NE(pso, nullptr);
+  const ULONG pixels[3] = {0x0000FF, 0xFFFFFF, 0x808080};  // 0x00BBGGRR without a translation
+  memcpy(pso->pvScan0, pixels, sizeof(pixels));
+  Record().nPrintBlack = 1;
+  for (uint8_t bPrintBlack : {0, 1}) {
+    SCOPED_TRACE(int(bPrintBlack));
+    Record().bPrintBlack = bPrintBlack;
+    Xl_ResetGraphicsStateCache(Dev());
+    BRUSHOBJ *brush = Keep(Standin_EngCreatePatternBrush(Surface(), pso, nullptr));
+    const auto *rb = static_cast<const RealizedBrush *>(BRUSHOBJ_pvGetRbrush(brush));
+    ASSERT_NE(rb, nullptr);
+    ASSERT_EQ(rb->nBitsPerPixel, 8);
+    const BYTE *bits = reinterpret_cast<const BYTE *>(rb + 1);
+    const std::vector<BYTE> expected = bPrintBlack ? std::vector<BYTE>{0, 255, 0} : std::vector<BYTE>{76, 255, 128};
+    EXPECT_EQ(std::vector<BYTE>(bits, bits + 3), expected);
+    EXPECT_EQ(Draw_SetBrush(Dev(), brush, nullptr, TRUE), 1);
+    std::vector<XlDecOp> ops = Decode(Take());
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[0].Listing(), "SetColorSpace ColorSpace=ubyte{1}");
+    EXPECT_EQ(ops[1].Find("ColorMapping")->value.values[0], 0);
+    EXPECT_EQ(ops[1].Find("ColorDepth")->value.values[0], 2);
+  }
+  EngUnlockSurface(pso);
+  EngDeleteSurface(hsurf);
+}
+
 TEST_F(DrawTest, WhitePatternIsListedAsBlankWhileBlankPagesAreSuppressed) {
   Record().bStopBlankPaper = 1;
   const ULONG table[2] = {0xFFFFFF, 0x000000};
