@@ -663,6 +663,47 @@ TEST_F(DrawTest, StrokeAndFillSetsPenBrushAndTheFillRule) {
   EXPECT_EQ(lines.back(), "PaintPath");
 }
 
+TEST_F(DrawTest, ClippedEllipseFilledWithAHatch) {
+  PATHOBJ *ellipse = EngCreatePath();
+  ASSERT_NE(ellipse, nullptr);
+  paths_.push_back(ellipse);
+  POINTFIX curves[12] = {Fix(300, 228), Fix(255, 250), Fix(200, 250), Fix(145, 250), Fix(100, 228), Fix(100, 200),
+                         Fix(100, 172), Fix(145, 150), Fix(200, 150), Fix(255, 150), Fix(300, 172), Fix(300, 200)};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(ellipse, Fix(300, 200)));
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(ellipse, curves, 12));
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(ellipse));
+  CLIPOBJ *clip = Clip({{150, 100, 250, 200}, {100, 200, 300, 260}});
+  EXPECT_TRUE(DrvFillPath(Surface(), ellipse, clip, Hatch(HS_BDIAGONAL, 0x000000, 0xFFFFFF), nullptr, kCopyPen,
+                          FP_WINDINGMODE));
+  EXPECT_EQ(TakeListing(),
+            (Lines{
+                "SetClipMode ClipMode=ubyte{1}",
+                "NewPath",
+                "SetCursor Point=sint16_xy{150,100}",
+                "LineRelPath NumberOfPoints=uint16{3} PointType=ubyte{1} dataLengthByte[6]",
+                "CloseSubPath",
+                "SetCursor Point=sint16_xy{100,200}",
+                "LineRelPath NumberOfPoints=uint16{3} PointType=ubyte{3} dataLengthByte[12]",
+                "CloseSubPath",
+                "SetClipReplace ClipRegion=ubyte{0}",
+                "SetColorSpace ColorSpace=ubyte{1} PaletteDepth=ubyte{2} PaletteData=ubyte_array[2]{0,255}",
+                "BeginRastPattern ColorMapping=ubyte{1} ColorDepth=ubyte{0} SourceWidth=uint16{8} SourceHeight=uint16{8} "
+                "DestinationSize=uint16_xy{8,8} PatternDefineID=sint16{1} PatternPersistence=ubyte{1}",
+                "ReadRastPattern StartLine=uint16{0} BlockHeight=uint16{8} CompressMode=ubyte{0} dataLengthByte[32]",
+                "EndRastPattern",
+                "SetBrushSource PatternSelectID=sint16{1}",
+                "SetPatternTxMode TxMode=ubyte{0}",
+                "SetSourceTxMode TxMode=ubyte{0}",
+                "SetROP ROP3=ubyte{240}",
+                "SetPenSource NullPen=ubyte{0}",
+                "NewPath",
+                "SetCursor Point=sint16_xy{300,200}",
+                "BezierRelPath NumberOfPoints=uint16{12} PointType=ubyte{1} dataLengthByte[24]",
+                "CloseSubPath",
+                "PaintPath",
+            }));
+}
+
 TEST_F(DrawTest, BinaryRasterOperationsAsTernaryCodes) {
   EXPECT_EQ(Xl_Rop2ToRop3(13), 0x00F00021u);
   const std::pair<ULONG, BYTE> cases[] = {{1, 0x00}, {2, 0x05}, {6, 0x55}, {7, 0x5A}, {11, 0xAA}, {16, 0xFF}};
