@@ -58,6 +58,7 @@ case "${1:-}" in
     install_missing "${BENCH_PACKAGES[@]}"
     configure_and_build build-bench -DTAVLIN_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
     ./build-bench/bench/jpeg_bench
+    ./build-bench/bench/image_bench
     ;;
   *)
     echo "usage: $0 main|test|bench" >&2
