@@ -313,7 +313,6 @@ int SelectPattern(PDEV *pPdev, const RealizedBrush *pBrush, BOOL bPrintBlack) {
   if (bBlankCheck) Xl_UpdateBlankPatternList(pPdev, c->nPatternId, !bContent);
   Xl_EndPatternAndSelect(pPdev);
   pPdev->Draw.bPatternChanged = 0;
-  pPdev->Draw.nDefinedHatch = 0;  // the current pattern id now holds this bitmap
   return 1;
 }
 
@@ -405,7 +404,6 @@ int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *, BOOL bPrintBlackRequest)
   if (!pBrush) {
     if (pPdev->bWatermarkMode && Record(pPdev).WmkInfo.bBkGrnd) {
       Draw_SetWatermarkPatternBrush(pPdev);
-      pPdev->Draw.nDefinedHatch = 0;
       return 1;
     }
     if (pbo->iSolidColor > 0xFFFFFF) {

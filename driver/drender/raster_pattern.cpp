@@ -26,6 +26,8 @@ BOOL Xl_WriteBeginRastPattern(PDEV *pPdev, int16_t nPatternId, WORD wSourceWidth
   Xl_WriteAttr(pPdev, XLA_PATTERN_PERSISTENCE);
   Xl_WriteOperator(pPdev, XLOP_BEGIN_RAST_PATTERN);
   Xl_StoreBrushCache(pPdev, XL_ENTRY_PATTERN_DEFINED, nullptr, 0);
+  // Whatever hatch the identifier held is replaced.
+  pPdev->Draw.nDefinedHatch = 0;
   return TRUE;
 }
 

@@ -245,6 +245,14 @@ TEST_F(DrawTest, HatchBrushIsDownloadedOnceAndThenSelected) {
   EXPECT_EQ(Draw_SetBrush(Dev(), Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF), nullptr, FALSE), 1);
   Lines other = TakeListing();
   EXPECT_TRUE(Has(other, "EndRastPattern")) << Joined(other);
+  // A bitmap downloaded under the same id in between: the hatch again is
+  // defined again.
+  BRUSHOBJ *bitmap = Keep(Standin_EngCreatePatternBrush(Surface(), pattern.pso, pxlo));
+  EXPECT_EQ(Draw_SetBrush(Dev(), bitmap, nullptr, FALSE), 1);
+  Take();
+  EXPECT_EQ(Draw_SetBrush(Dev(), third, nullptr, FALSE), 1);
+  Lines after = TakeListing();
+  EXPECT_TRUE(Has(after, "EndRastPattern")) << Joined(after);
   Standin_EngDeleteXlateObj(pxlo);
 }
 
