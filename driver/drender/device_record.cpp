@@ -209,7 +209,8 @@ BOOL Pdev_ResetState(PDEV *pPdev, const JobSettings *pSettings, int nPhase) {
     pPdev->bStoreReplay = 0;
     pPdev->pCaptureStore = nullptr;
     pPdev->pJobStore = nullptr;
-    memset(pPdev->CaptureState, 0, sizeof(pPdev->CaptureState));
+    memset(&pPdev->Imposition, 0, sizeof(pPdev->Imposition));
+    memset(&pPdev->Capture, 0, sizeof(pPdev->Capture));
     pPdev->nJobFlag = 0;
     Job_LoadCommandTemplates(pPdev);
     Job_LoadDeviceTextTables(pPdev);

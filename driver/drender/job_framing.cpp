@@ -13,6 +13,7 @@
 #include "download_fonts.h"
 #include "drender.h"
 #include "gstate_cache.h"
+#include "imposition.h"
 #include "model_queries.h"
 #include "page_begin.h"
 #include "page_store.h"
@@ -68,6 +69,14 @@ unsigned Xl_PageCopyCount(const PDEV *pPdev) {
 }
 
 void Xl_FrameJobStart(PDEV *pPdev) {
+  // An imposed job starts its sheets in the layout's sheet orientation.
+  if (Imp_IsImposed(pPdev)) {
+    OEMDEV &r = pPdev->Settings.DriverDM.OemDev;
+    const int32_t *row = Imp_GetLayoutRow(pPdev);
+    r.nOrientation = static_cast<uint8_t>(r.nOrientation == 1 ? row[NUP_COL_SHEET_FOR_PORTRAIT]
+                                                              : row[NUP_COL_SHEET_FOR_LANDSCAPE]);
+    Pdev_ComputePageGeometry(&pPdev->Geometry, &pPdev->Settings, r.nOrientation);
+  }
   // The capture decision is the job's: set here, never cleared here.
   BOOL bCapture = FALSE, bReplay = FALSE;
   DecideCapture(pPdev, &bCapture, &bReplay);
@@ -101,9 +110,20 @@ void Xl_FrameJobStart(PDEV *pPdev) {
 void Xl_FramePageStart(PDEV *pPdev) {
   pPdev->dwPageContent = 0;
   if (!pPdev->bCaptureMode) {
-    Xl_WriteBeginPageForSettings(pPdev);
-    pPdev->bPageBegun = 1;
-    Imp_WritePageTransform(pPdev, pPdev->wCellCounter);
+    if (!Imp_IsImposed(pPdev)) {
+      Xl_WriteBeginPageForSettings(pPdev);
+      pPdev->bPageBegun = 1;
+      Imp_WritePageTransform(pPdev, pPdev->wCellCounter);
+    } else {
+      // A new sheet every N pages; every page its cell.
+      if (pPdev->wCellCounter % Imp_GetCellsPerSheet(pPdev) == 0) {
+        PageSettingsSnapshot snapshot;
+        Imp_SnapshotPageSettings(pPdev, &snapshot);
+        Xl_WriteBeginPage(pPdev, &snapshot);
+      }
+      Imp_SetupCell(pPdev, &pPdev->Settings, pPdev->wCellCounter);
+      ++pPdev->wCellCounter;
+    }
   } else {
     GraphicsStateCache *c = Xl_GetGraphicsStateCache(pPdev);
     c->bPenBlank = 0;
@@ -122,7 +142,12 @@ void Xl_FramePageStart(PDEV *pPdev) {
 }
 
 void Xl_FramePageEnd(PDEV *pPdev) {
-  if (!pPdev->bCaptureMode) {
+  BOOL bSheetOpen = FALSE;
+  if (!pPdev->bCaptureMode && Imp_IsImposed(pPdev)) {
+    if (Record(pPdev).bNupBorder_ui) Imp_DrawCellBorder(pPdev, &pPdev->Settings, pPdev->wCellCounter);
+    bSheetOpen = pPdev->wCellCounter % Imp_GetCellsPerSheet(pPdev) != 0;
+  }
+  if (!pPdev->bCaptureMode && !bSheetOpen) {
     ExecTabProcIfDue(pPdev);
     Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
     pPdev->bPageBegun = 0;
@@ -137,10 +162,14 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   if (pPdev->bCaptureMode) {
     if (pPdev->pCaptureStore) Out_ResetStore(pPdev->pCaptureStore, TRUE);
   } else {
-    // A document that ended no page still closes the page it opened.
-    if (!(pPdev->dwJobState & JOB_STATE_PAGE_ENDED)) {
+    // A document that ended no page still closes the page it opened, and a
+    // partly filled imposed sheet is closed.
+    const BOOL bPartSheet =
+        Imp_IsImposed(pPdev) && pPdev->wCellCounter % Imp_GetCellsPerSheet(pPdev) != 0;
+    if (bPartSheet || !(pPdev->dwJobState & JOB_STATE_PAGE_ENDED)) {
       ExecTabProcIfDue(pPdev);
       Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
+      if (bPartSheet) pPdev->bPageBegun = 0;
     }
     pPdev->bSettingsChanged = 0;
   }
@@ -171,7 +200,15 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   pPdev->wCellCounter = 0;
   pPdev->nSideCounter = 0;
   pPdev->nCopySideCounter = 0;
+  // The document orientation again, and its geometry for the next job.
+  OEMDEV &r = pPdev->Settings.DriverDM.OemDev;
+  const int nDocument = Imp_GetPlacementOrientation(pPdev);
+  if (nDocument != r.nOrientation) {
+    r.nOrientation = static_cast<uint8_t>(nDocument);
+    Pdev_ComputePageGeometry(&pPdev->Geometry, &pPdev->Settings, r.nOrientation);
+  }
   pPdev->nLastOrientation = 0;
+  pPdev->Imposition.bSheetStateTaken = 0;
 }
 
 void Xl_ResetPageState(PDEV *pPdev) {

@@ -19,6 +19,7 @@
 #include <win/winddi.h>
 
 #include "oemdev.h"
+#include "page_snapshot.h"
 
 #define PDEV_SIGNATURE 0x8940
 #define PDEV_SIZE 32864
@@ -135,6 +136,51 @@ struct DrawDeviceState {
 };
 static_assert(sizeof(DrawDeviceState) == 56);
 struct CommandTemplateEntry;
+struct PageEntry;
+
+// The cell grid of an imposed sheet side and the sheet state taken at its
+// first cell (imposition layout), with the capture bookkeeping flags.
+#define IMP_MAX_CELLS 16
+struct ImpositionState {
+  int32_t nCellWidth;              // pixels
+  int32_t nCellHeight;
+  int32_t nScaledWidth;            // the page scaled into a cell, pixels
+  int32_t nScaledHeight;
+  int32_t nCenterX;                // centring offsets within a cell
+  int32_t nCenterY;
+  int32_t CellOrigin[IMP_MAX_CELLS][2];
+  uint8_t Order[IMP_MAX_CELLS];    // the cell that the k-th page of a sheet side takes
+  uint8_t nCells;                  // pages per sheet side of the order above
+  // Sheet state.
+  uint8_t nSheetOrientation;
+  uint8_t bSheetRotate180;
+  uint8_t nSheetBinding;
+  uint8_t bSheetBinding;
+  uint8_t bSheetImgShift;
+  uint8_t nSheetBindingMode;
+  uint8_t bSheetStateTaken;        // the binding and image-shift values below are set
+  int16_t nSheetBindingUp;
+  int16_t nSheetBindingDown;
+  int16_t nSheetImgShift[4];       // front x, front y, back x, back y
+  // Capture bookkeeping.
+  uint8_t bFontPurge;              // remove downloaded fonts at every captured page end
+  uint8_t bHeaderPresent;          // the first framing entry is the job header piece
+  uint8_t bOverlayDefined;         // the overlay stream exists in the printer for this job
+  uint8_t reserved191;
+};
+static_assert(sizeof(ImpositionState) == 192 && offsetof(ImpositionState, Order) == 152);
+
+// The pieces a capturing job has stored: the framing list (job header and
+// trailer) and the page list, and the snapshot of the page being captured.
+struct CaptureLists {
+  PageEntry *pFraming;
+  PageEntry *pPages;
+  int32_t nFramingCount;
+  int32_t nPageCount;
+  PageSettingsSnapshot CurrentPage;
+  BYTE reserved540[4];
+};
+static_assert(sizeof(CaptureLists) == 544);
 
 // Sizes of the areas kept for groups whose code comes later.
 #define PDEV_GSTATE_AREA_SIZE 4344     // graphics-state cache, page-content state of the writers
@@ -242,7 +288,8 @@ struct PDEV {
   PageStore *pJobStore;
   int32_t nImpositionScaleX;   // cell scale, 1/10,000 %: 1,000,000 is 100 %
   int32_t nImpositionScaleY;
-  BYTE CaptureState[PDEV_CAPTURE_AREA_SIZE];
+  ImpositionState Imposition;
+  BYTE reservedCapture[PDEV_CAPTURE_AREA_SIZE - sizeof(ImpositionState)];
   int32_t nSideCounter;        // printed sides so far in the job
   // BeginPage state: what the last page selected, so that MediaSource,
   // MediaType and the duplex mode are written only when they change, and the
@@ -309,7 +356,9 @@ struct PDEV {
   char szCurrentFontName[64];  // FontName of the last SetFont, zero-filled
   int32_t nLastFontId;         // font id of the last string drawn
   int32_t bCharOpen;           // a BeginChar is written and not yet closed by EndChar
-  BYTE reservedTail[PDEV_TAIL_AREA_SIZE];
+  BYTE reservedTail[PDEV_TAIL_AREA_SIZE - sizeof(CaptureLists)];
+  // 34: what a capturing job has stored so far.
+  CaptureLists Capture;
 };
 
 // The image positions the printer interface reads.
@@ -338,7 +387,7 @@ static_assert(offsetof(PDEV, HalftoneInfo) == 21900 && offsetof(PDEV, ColorAdjus
 static_assert(offsetof(PDEV, GraphicsState) == 22056 && offsetof(PDEV, DownloadedFonts) == 26400);
 static_assert(offsetof(PDEV, dwPageContent) == 26416 && offsetof(PDEV, nImageCompression) == 26440);
 static_assert(offsetof(PDEV, bCaptureMode) == 26452 && offsetof(PDEV, pCaptureStore) == 26464);
-static_assert(offsetof(PDEV, nImpositionScaleX) == 26480 && offsetof(PDEV, CaptureState) == 26488);
+static_assert(offsetof(PDEV, nImpositionScaleX) == 26480 && offsetof(PDEV, Imposition) == 26488);
 static_assert(offsetof(PDEV, nCopySideCounter) == 26704 && offsetof(PDEV, nPageOriginX) == 26752);
 static_assert(offsetof(PDEV, pChapterList) == 26768 && offsetof(PDEV, pSavedCaptureStore) == 26792);
 static_assert(offsetof(PDEV, szJobIdText) == 26800 && offsetof(PDEV, bOutputSuppressed) == 26828);
@@ -347,6 +396,7 @@ static_assert(offsetof(PDEV, DeviceFontArea) == 26872);
 static_assert(offsetof(PDEV, pBeginPageTemplates) == 27832 && offsetof(PDEV, nPageCopiesOverride) == 27864);
 static_assert(offsetof(PDEV, pChapterListInUse) == 27872 && offsetof(PDEV, Draw) == 27880);
 static_assert(offsetof(PDEV, szCurrentFontName) == 27936 && offsetof(PDEV, reservedTail) == 28008);
+static_assert(offsetof(PDEV, Capture) == PDEV_SIZE - 544);
 
 // ---- enable and disable --------------------------------------------------------
 
