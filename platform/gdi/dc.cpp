@@ -4,7 +4,7 @@
 // printer_dc.cpp; DeleteDC ends them there.
 #include <new>
 
-#include "gdi_internal.h"
+#include "gdi_draw.h"
 #include "printer_dc.h"
 #include "win/winerror.h"
 
@@ -16,7 +16,10 @@ std::shared_ptr<DcRecord> findDc(HDC hdc) {
 
 HDC addDc(const DcRecord &record) {
   try {
-    return reinterpret_cast<HDC>(addObject(OBJ_KIND_DC, std::make_shared<DcRecord>(record)));
+    auto dc = std::make_shared<DcRecord>(record);
+    dc->state = std::make_shared<DcState>();
+    initDcState(*dc);
+    return reinterpret_cast<HDC>(addObject(OBJ_KIND_DC, dc));
   } catch (const std::bad_alloc &) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

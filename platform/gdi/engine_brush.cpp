@@ -90,6 +90,7 @@ BOOL BrushPixels::init(BRUSHOBJ *pbo, const POINTL *origin) {
     return FALSE;
   }
   solid_ = false;
+  hatched_ = brush->hatch != kNotHatched;
   xlate_ = brush->xlate;
   orgX_ = origin ? origin->x : 0;
   orgY_ = origin ? origin->y : 0;
@@ -100,6 +101,11 @@ ULONG BrushPixels::at(LONG x, LONG y) const {
   if (solid_) return color_;
   ULONG value = pattern_.get(wrap(int64_t(x) - orgX_, pattern_.cx), wrap(int64_t(y) - orgY_, pattern_.cy));
   return xlate_ ? xlate_->translate(value) : value;
+}
+
+bool BrushPixels::background(LONG x, LONG y) const {
+  if (solid_ || !hatched_) return false;
+  return pattern_.get(wrap(int64_t(x) - orgX_, pattern_.cx), wrap(int64_t(y) - orgY_, pattern_.cy)) == 0;
 }
 
 }  // namespace gdi

@@ -1,7 +1,8 @@
 // The log of engine drawing calls, and the services that only record: text
-// and path drawing handed back by a driver never reaches the printer's page
-// (its device surface is managed by the driver). The services that compute
-// pixels record their calls here too (engine_blit.cpp, engine_gradient.cpp).
+// handed back by a driver never reaches the printer's page (its device
+// surface is managed by the driver). The services that compute pixels record
+// their calls here too (engine_blit.cpp, engine_gradient.cpp,
+// engine_raster.cpp).
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -45,11 +46,5 @@ void Standin_EngResetCalls() {
 
 BOOL EngTextOut(SURFOBJ *, STROBJ *, FONTOBJ *, CLIPOBJ *, RECTL *, RECTL *, BRUSHOBJ *, BRUSHOBJ *, POINTL *, MIX) {
   gdi::recordEngineCall("EngTextOut");
-  return TRUE;
-}
-
-BOOL EngStrokeAndFillPath(SURFOBJ *, PATHOBJ *, CLIPOBJ *, XFORMOBJ *, BRUSHOBJ *, LINEATTRS *, BRUSHOBJ *, POINTL *,
-                          MIX, FLONG) {
-  gdi::recordEngineCall("EngStrokeAndFillPath");
   return TRUE;
 }

@@ -214,9 +214,13 @@ class BrushPixels {
   // solid colour that the engine did not make.
   BOOL init(BRUSHOBJ *pbo, const POINTL *origin);
   ULONG at(LONG x, LONG y) const;
+  // Whether the pixel is the background of a hatch (its 0 bits), which a
+  // mix with a different background operation treats apart.
+  bool background(LONG x, LONG y) const;
 
  private:
   bool solid_ = true;
+  bool hatched_ = false;
   ULONG color_ = 0;
   PixelView pattern_;
   const Xlate *xlate_ = nullptr;

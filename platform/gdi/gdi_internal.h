@@ -26,7 +26,13 @@ enum ObjectKind : BYTE {
   OBJ_KIND_SURFACE = 2,  // engine surfaces and bitmaps (HSURF, HBITMAP)
   OBJ_KIND_PALETTE = 3,  // engine palettes (HPALETTE)
   OBJ_KIND_DEVICE = 4,   // engine devices (HDEV)
+  OBJ_KIND_PEN = 5,      // HPEN (gdi_objects.cpp)
+  OBJ_KIND_BRUSH = 6,    // HBRUSH
+  OBJ_KIND_REGION = 7,   // HRGN
 };
+
+// The kind of a handle as its value tells it (0 for no handle of the table).
+BYTE handleKind(HANDLE handle);
 
 // A new handle for the object; null with ERROR_NOT_ENOUGH_MEMORY when the
 // table is full.
@@ -46,6 +52,7 @@ enum DcKind : DWORD {
 };
 
 struct PrinterDc;  // printer_dc.h
+struct DcState;    // gdi_draw.h: attributes, selected objects, path
 
 struct DcRecord {
   DWORD kind = DC_KIND_MEMORY;
@@ -54,6 +61,7 @@ struct DcRecord {
   LONG logPixelsX = 96;
   LONG logPixelsY = 96;
   std::shared_ptr<PrinterDc> printer;  // the printer's driver (printer kinds only)
+  std::shared_ptr<DcState> state;      // made by addDc
 };
 
 // The record of a live device context, else null with ERROR_INVALID_HANDLE.

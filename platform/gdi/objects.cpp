@@ -75,6 +75,12 @@ HANDLE addObject(BYTE kind, std::shared_ptr<void> object) {
   }
 }
 
+BYTE handleKind(HANDLE handle) {
+  ULONG_PTR value = reinterpret_cast<ULONG_PTR>(handle);
+  if (!value || value >> 32) return 0;
+  return BYTE(value >> 16);
+}
+
 std::shared_ptr<void> findObject(HANDLE handle, BYTE kind) {
   ObjectTable &t = table();
   std::lock_guard<std::mutex> g(t.lock);

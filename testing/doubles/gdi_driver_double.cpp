@@ -102,7 +102,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPat, HSURF *phsurfPatterns, U
   memset(pdevcaps, 0, cjCaps);
   memcpy(pdevcaps, &gi, cjCaps < sizeof(gi) ? cjCaps : sizeof(gi));
   DEVINFO di = {};
-  di.flGraphicsCaps = GDI_DOUBLE_GRAPHICS_CAPS;
+  di.flGraphicsCaps = g_settings.graphicsCaps;
   di.iDitherFormat = BMF_24BPP;
   memset(pdi, 0, cjDevInfo);
   memcpy(pdi, &di, cjDevInfo < sizeof(di) ? cjDevInfo : sizeof(di));
@@ -137,7 +137,7 @@ HSURF DrvEnableSurface(DHPDEV dhpdev) {
   SIZEL size = {GDI_DOUBLE_HORZRES, GDI_DOUBLE_VERTRES};
   HSURF hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_24BPP);
   if (!hsurf) return nullptr;
-  if (!EngAssociateSurface(hsurf, pdev->hdev, HOOK_BITBLT) ||
+  if (!EngAssociateSurface(hsurf, pdev->hdev, g_settings.drawHooks) ||
       (g_settings.bandedSurface && !EngMarkBandingSurface(hsurf))) {
     EngDeleteSurface(hsurf);
     return nullptr;
@@ -247,9 +247,213 @@ ULONG DrvEscape(SURFOBJ *pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
   }
 }
 
-BOOL DrvRealizeBrush(BRUSHOBJ *pbo, SURFOBJ *psoTarget, SURFOBJ *, SURFOBJ *, XLATEOBJ *, ULONG) {
-  Log(std::string("DrvRealizeBrush") + (PdevOf(psoTarget) ? "" : " bad"));
-  return BRUSHOBJ_pvAllocRbrush(pbo, 16) != nullptr;
+// The realization of the double: the hatch style and the pattern's size.
+struct DoubleBrush {
+  ULONG hatch;
+  LONG cx, cy;
+};
+
+BOOL DrvRealizeBrush(BRUSHOBJ *pbo, SURFOBJ *psoTarget, SURFOBJ *psoPattern, SURFOBJ *, XLATEOBJ *, ULONG iHatch) {
+  std::string line = "DrvRealizeBrush";
+  if (iHatch < HS_DDI_MAX) line += " hatch=" + std::to_string(iHatch);
+  else if (psoPattern)
+    line += " pattern=" + std::to_string(psoPattern->sizlBitmap.cx) + "x" + std::to_string(psoPattern->sizlBitmap.cy);
+  Log(line + (PdevOf(psoTarget) ? "" : " bad"));
+  auto *realized = static_cast<DoubleBrush *>(BRUSHOBJ_pvAllocRbrush(pbo, sizeof(DoubleBrush)));
+  if (!realized) return FALSE;
+  *realized = {iHatch, psoPattern ? psoPattern->sizlBitmap.cx : 0, psoPattern ? psoPattern->sizlBitmap.cy : 0};
+  return TRUE;
+}
+
+// ---- drawing hooks: each logs the call and its objects ----------------------------
+
+std::string Hex(ULONG v) {
+  char text[16];
+  snprintf(text, sizeof(text), "0x%lx", static_cast<unsigned long>(v));
+  return text;
+}
+
+std::string Num(double v) {
+  char text[32];
+  snprintf(text, sizeof(text), "%g", v);
+  return text;
+}
+
+std::string Point(const POINTFIX &p) { return Num(p.x / 16.0) + "," + Num(p.y / 16.0); }
+
+std::string Rect(const RECTL &r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+std::string PathText(PATHOBJ *ppo) {
+  if (!ppo) return "path=none";
+  std::string out = "path";
+  if (ppo->fl & PO_BEZIERS) out += "(beziers)";
+  out += "=";
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  bool more;
+  do {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    ULONG i = 0;
+    if (pd.flags & PD_BEGINSUBPATH) {
+      out += " M " + Point(pd.pptfx[0]);
+      i = 1;
+    }
+    if (i < pd.count) out += (pd.flags & PD_BEZIERS) ? " C" : " L";
+    for (; i < pd.count; ++i) out += " " + Point(pd.pptfx[i]);
+    if (pd.flags & PD_CLOSEFIGURE) out += " Z";
+  } while (more);
+  return out;
+}
+
+std::string ClipText(CLIPOBJ *pco) {
+  if (!pco) return "clip=none";
+  switch (pco->iDComplexity) {
+    case DC_TRIVIAL: return "clip=trivial";
+    case DC_RECT: return "clip=rect(" + Rect(pco->rclBounds) + ")";
+    default: {
+      std::string out = "clip=complex(";
+      CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+      struct {
+        ULONG c;
+        RECTL r[8];
+      } rects;
+      bool more, first = true;
+      do {
+        more = CLIPOBJ_bEnum(pco, sizeof(rects), &rects.c);
+        for (ULONG i = 0; i < rects.c; ++i) {
+          out += (first ? "" : " ") + Rect(rects.r[i]);
+          first = false;
+        }
+      } while (more);
+      return out + ")";
+    }
+  }
+}
+
+std::string BrushText(BRUSHOBJ *pbo) {
+  if (!pbo) return "brush=none";
+  if (pbo->iSolidColor != 0xFFFFFFFF) return "brush=" + Hex(pbo->iSolidColor);
+  auto *realized = static_cast<DoubleBrush *>(BRUSHOBJ_pvGetRbrush(pbo));
+  if (!realized) return "brush=unrealized";
+  if (realized->hatch < HS_DDI_MAX) return "brush=hatch" + std::to_string(realized->hatch);
+  return "brush=pattern" + std::to_string(realized->cx) + "x" + std::to_string(realized->cy);
+}
+
+std::string LineText(LINEATTRS *pla) {
+  if (!pla) return "la=none";
+  std::string out = "la=" + Hex(pla->fl);
+  if (pla->fl & LA_GEOMETRIC)
+    out += ",w=" + Num(pla->elWidth.e) + ",join=" + std::to_string(pla->iJoin) + ",cap=" + std::to_string(pla->iEndCap);
+  else
+    out += ",w=" + std::to_string(pla->elWidth.l);
+  if (pla->cstyle) {
+    out += ",style=";
+    for (ULONG i = 0; i < pla->cstyle; ++i)
+      out += (i ? "/" : "") + ((pla->fl & LA_GEOMETRIC) ? Num(pla->pstyle[i].e) : std::to_string(pla->pstyle[i].l));
+  }
+  return out;
+}
+
+std::string XformText(XFORMOBJ *pxo) {
+  XFORML xf;
+  if (!pxo || XFORMOBJ_iGetXform(pxo, &xf) == DDI_ERROR) return "xform=none";
+  return "xform=" + Num(xf.eM11) + "," + Num(xf.eM22);
+}
+
+BOOL Drawn(ULONG hook, const std::string &line) {
+  Log(line);
+  if (g_settings.refuseHooks & hook) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DrvStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo, POINTL *, LINEATTRS *pla,
+                   MIX mix) {
+  return Drawn(HOOK_STROKEPATH, std::string("DrvStrokePath") + (PdevOf(pso) ? "" : " bad") + " " + PathText(ppo) +
+                                    " " + ClipText(pco) + " " + BrushText(pbo) + " " + LineText(pla) + " " +
+                                    XformText(pxo) + " mix=" + Hex(mix));
+}
+
+BOOL DrvFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *, MIX mix, FLONG flOptions) {
+  return Drawn(HOOK_FILLPATH, std::string("DrvFillPath") + (PdevOf(pso) ? "" : " bad") + " " + PathText(ppo) + " " +
+                                  ClipText(pco) + " " + BrushText(pbo) + " mix=" + Hex(mix) +
+                                  (flOptions & FP_WINDINGMODE ? " winding" : " alternate"));
+}
+
+BOOL DrvStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pboStroke,
+                          LINEATTRS *pla, BRUSHOBJ *pboFill, POINTL *, MIX mix, FLONG flOptions) {
+  return Drawn(HOOK_STROKEANDFILLPATH, std::string("DrvStrokeAndFillPath") + (PdevOf(pso) ? "" : " bad") + " " +
+                                           PathText(ppo) + " " + ClipText(pco) + " stroke" + BrushText(pboStroke) +
+                                           " fill" + BrushText(pboFill) + " " + LineText(pla) + " " + XformText(pxo) +
+                                           " mix=" + Hex(mix) + (flOptions & FP_WINDINGMODE ? " winding" : " alternate"));
+}
+
+BOOL DrvLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL *, MIX mix) {
+  return Drawn(HOOK_LINETO, std::string("DrvLineTo") + (PdevOf(pso) ? "" : " bad") + " " + std::to_string(x1) + "," +
+                                std::to_string(y1) + " " + std::to_string(x2) + "," + std::to_string(y2) + " " +
+                                ClipText(pco) + " " + BrushText(pbo) + " mix=" + Hex(mix));
+}
+
+BOOL DrvPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *, MIX mix) {
+  return Drawn(HOOK_PAINT, std::string("DrvPaint") + (PdevOf(pso) ? "" : " bad") + " " + ClipText(pco) + " " +
+                               BrushText(pbo) + " mix=" + Hex(mix));
+}
+
+std::string SurfaceText(SURFOBJ *pso) {
+  if (!pso) return "src=none";
+  return "src=" + std::to_string(pso->sizlBitmap.cx) + "x" + std::to_string(pso->sizlBitmap.cy) + "/" +
+         std::to_string(pso->iBitmapFormat);
+}
+
+std::string XlateText(XLATEOBJ *pxlo) {
+  if (!pxlo) return "xlate=none";
+  // What colour value 0 of the source becomes.
+  return "xlate=" + Hex(XLATEOBJ_iXlate(pxlo, 0));
+}
+
+BOOL DrvBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *, RECTL *prclTrg,
+               POINTL *pptlSrc, POINTL *, BRUSHOBJ *pbo, POINTL *, ROP4 rop4) {
+  return Drawn(HOOK_BITBLT, std::string("DrvBitBlt") + (PdevOf(psoTrg) ? "" : " bad") + " " + SurfaceText(psoSrc) +
+                                " dst=" + Rect(*prclTrg) +
+                                (pptlSrc ? " at=" + std::to_string(pptlSrc->x) + "," + std::to_string(pptlSrc->y) : "") +
+                                " " + ClipText(pco) + " " + BrushText(pbo) + " rop=" + Hex(rop4));
+}
+
+BOOL DrvCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest, POINTL *pptlSrc) {
+  return Drawn(HOOK_COPYBITS, std::string("DrvCopyBits") + (PdevOf(psoDest) ? "" : " bad") + " " +
+                                  SurfaceText(psoSrc) + " dst=" + Rect(*prclDest) + " at=" + std::to_string(pptlSrc->x) +
+                                  "," + std::to_string(pptlSrc->y) + " " + ClipText(pco) + " " + XlateText(pxlo));
+}
+
+BOOL DrvStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, COLORADJUSTMENT *,
+                   POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *, ULONG iMode) {
+  return Drawn(HOOK_STRETCHBLT, std::string("DrvStretchBlt") + (PdevOf(psoDest) ? "" : " bad") + " " +
+                                    SurfaceText(psoSrc) + " dst=" + Rect(*prclDest) + " from=" + Rect(*prclSrc) + " " +
+                                    ClipText(pco) + " " + XlateText(pxlo) + " mode=" + std::to_string(iMode));
+}
+
+BOOL DrvStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *, COLORADJUSTMENT *,
+                      POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *, ULONG iMode, BRUSHOBJ *pbo, DWORD rop4) {
+  return Drawn(HOOK_STRETCHBLTROP, std::string("DrvStretchBltROP") + (PdevOf(psoDest) ? "" : " bad") + " " +
+                                       SurfaceText(psoSrc) + " dst=" + Rect(*prclDest) + " from=" + Rect(*prclSrc) +
+                                       " " + ClipText(pco) + " " + BrushText(pbo) + " mode=" + std::to_string(iMode) +
+                                       " rop=" + Hex(rop4));
+}
+
+BOOL DrvGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *, TRIVERTEX *pVertex, ULONG nVertex, PVOID, ULONG nMesh,
+                     RECTL *prclExtents, POINTL *, ULONG ulMode) {
+  std::string vertices;
+  for (ULONG i = 0; i < nVertex; ++i)
+    vertices += " " + std::to_string(pVertex[i].x) + "," + std::to_string(pVertex[i].y) + "/" +
+                Hex(pVertex[i].Red >> 8 | (pVertex[i].Green >> 8) << 8 | (pVertex[i].Blue >> 8) << 16);
+  return Drawn(HOOK_GRADIENTFILL, std::string("DrvGradientFill") + (PdevOf(psoDest) ? "" : " bad") + vertices +
+                                      " meshes=" + std::to_string(nMesh) + " extents=" + Rect(*prclExtents) + " " +
+                                      ClipText(pco) + " mode=" + std::to_string(ulMode));
 }
 
 struct HookRow {
@@ -272,6 +476,16 @@ const HookRow kHooks[] = {
     {INDEX_DrvStartBanding, reinterpret_cast<void *>(&DrvStartBanding)},
     {INDEX_DrvNextBand, reinterpret_cast<void *>(&DrvNextBand)},
     {INDEX_DrvEscape, reinterpret_cast<void *>(&DrvEscape)},
+    {INDEX_DrvStrokePath, reinterpret_cast<void *>(&DrvStrokePath)},
+    {INDEX_DrvFillPath, reinterpret_cast<void *>(&DrvFillPath)},
+    {INDEX_DrvStrokeAndFillPath, reinterpret_cast<void *>(&DrvStrokeAndFillPath)},
+    {INDEX_DrvLineTo, reinterpret_cast<void *>(&DrvLineTo)},
+    {INDEX_DrvPaint, reinterpret_cast<void *>(&DrvPaint)},
+    {INDEX_DrvBitBlt, reinterpret_cast<void *>(&DrvBitBlt)},
+    {INDEX_DrvCopyBits, reinterpret_cast<void *>(&DrvCopyBits)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<void *>(&DrvStretchBlt)},
+    {INDEX_DrvStretchBltROP, reinterpret_cast<void *>(&DrvStretchBltROP)},
+    {INDEX_DrvGradientFill, reinterpret_cast<void *>(&DrvGradientFill)},
 };
 constexpr ULONG kHookCount = sizeof(kHooks) / sizeof(kHooks[0]);
 

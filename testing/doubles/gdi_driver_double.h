@@ -1,6 +1,10 @@
 // Doubles of a printer's rendering library (exporting QueryFunctionTblPtr)
 // and of its printer interface (exporting DrvDocumentEvent), for the tests of
-// printer device contexts. Both write one line per call they receive into a
+// printer device contexts. The rendering double's drawing hooks log each
+// call with the objects it received: the path (M move, L lines, C curves, Z
+// close; pixels), the clip (trivial, rect or complex with its rectangles),
+// the brush (its solid colour, or realized: hatch or pattern), the line
+// attributes, the transform and the mix or ROP. Both write one line per call they receive into a
 // log that the test provides, and take their behaviour from a settings
 // record the test hands over. Tests bind the exports below by name.
 #pragma once
@@ -36,6 +40,11 @@ typedef struct GDI_DRIVER_DOUBLE_SETTINGS {
   BOOL bandedSurface = FALSE;      // the surface is marked as banded, in bandCount bands
   int bandCount = 0;
   BOOL endlessBands = FALSE;       // DrvNextBand never reports the last band
+  // Drawing: the operations the surface hooks (HOOK_*), those whose hooks
+  // answer FALSE, and the DEVINFO graphics capabilities.
+  ULONG drawHooks = 0x225FB;
+  ULONG refuseHooks = 0;
+  ULONG graphicsCaps = GDI_DOUBLE_GRAPHICS_CAPS;
 } GDI_DRIVER_DOUBLE_SETTINGS;
 
 // What the printer interface double does. By default every event succeeds.

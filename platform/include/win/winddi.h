@@ -676,8 +676,8 @@ typedef struct _DRVFN {
 // and mask (low byte where the mask is 1, high byte where it is 0), colour
 // translation from the source, clipping. A surface the driver manages
 // (STYPE_DEVICE, STYPE_DEVBITMAP) has no bits the engine could draw on: the
-// call is recorded (standin/engine_log.h) and answered TRUE. EngTextOut and
-// EngStrokeAndFillPath only record their calls.
+// call is recorded (standin/engine_log.h) and answered TRUE. EngTextOut only
+// records its calls.
 //
 // EngStretchBlt and EngStretchBltROP map each destination pixel to the source
 // pixel under its centre (COLORONCOLOR); when shrinking, BLACKONWHITE and
@@ -710,6 +710,21 @@ WINAPI_EXPORT BOOL EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ
 WINAPI_EXPORT BOOL EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo,
                                         BRUSHOBJ *pboStroke, LINEATTRS *plineattrs, BRUSHOBJ *pboFill,
                                         POINTL *pptlBrushOrg, MIX mixFill, FLONG flOptions);
+// Vector drawing on bitmaps. The mix's low byte is the binary raster
+// operation (R2_*) of the brush's pixels, its high byte that of the
+// background pixels of a hatch brush. Fills sample pixel centres (flOptions
+// FP_ALTERNATEMODE or FP_WINDINGMODE); cosmetic lines are one pixel wide and
+// leave out their last pixel, their style entries counting 6 pixels each;
+// geometric lines (LA_GEOMETRIC) are widened in the world units of pxo, with
+// their caps, joins and dashes, and filled. EngPaint fills the clip region.
+// EngStrokeAndFillPath fills, then strokes.
+WINAPI_EXPORT BOOL EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix,
+                               FLONG flOptions);
+WINAPI_EXPORT BOOL EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
+                                 POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);
+WINAPI_EXPORT BOOL EngLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                             RECTL *prclBounds, MIX mix);
+WINAPI_EXPORT BOOL EngPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix);
 
 // ---- surfaces and bitmaps -----------------------------------------------------
 //

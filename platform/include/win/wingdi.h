@@ -615,3 +615,6 @@ WINAPI_EXPORT int WINAPI AbortDoc(HDC hdc);
 // context (no surface).
 WINAPI_EXPORT int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
                                    LPSTR lpOutData);
+
+// Pens, brushes, regions, bitmaps, device-context state and drawing.
+#include "wingdi_draw.h"
