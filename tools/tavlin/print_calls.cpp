@@ -1,17 +1,504 @@
-// The GDI calls a job file's page may hold.
+// The GDI calls a job file's page may hold: each object of the page's
+// "calls" array names a GDI function ("call") and gives its arguments by
+// name. Coordinates are the context's logical units (device pixels until the
+// page sets a mapping mode); objects are named by "id" and live until the
+// end of the page; images are PNG files beside the job file.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "print_job.h"
 
-bool PlayPageCalls(HDC, const nlohmann::json &calls, const std::string &, std::string &error) {
+#include <win/wingdi.h>
+
+namespace {
+
+using json = nlohmann::json;
+
+struct CallError {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string &text) { throw CallError{text}; }
+
+// ---- values -----------------------------------------------------------------
+
+const json &Arg(const json &call, const char *key) {
+  auto it = call.find(key);
+  if (it == call.end()) Fail(std::string("missing \"") + key + "\"");
+  return *it;
+}
+
+int IntOf(const json &v, const char *what) {
+  if (!v.is_number_integer() || v.get<int64_t>() < -0x7FFFFFFF || v.get<int64_t>() > 0x7FFFFFFF)
+    Fail(std::string("\"") + what + "\" must be an integer");
+  return v.get<int>();
+}
+
+int Int(const json &call, const char *key) { return IntOf(Arg(call, key), key); }
+
+int IntOr(const json &call, const char *key, int fallback) {
+  return call.contains(key) ? Int(call, key) : fallback;
+}
+
+std::vector<int> Ints(const json &v, size_t n, const char *what) {
+  if (!v.is_array() || v.size() != n) Fail(std::string("\"") + what + "\" must be " + std::to_string(n) + " integers");
+  std::vector<int> out;
+  for (const json &e : v) out.push_back(IntOf(e, what));
+  return out;
+}
+
+POINT PointOf(const json &v, const char *what) {
+  std::vector<int> p = Ints(v, 2, what);
+  return {p[0], p[1]};
+}
+
+RECT RectOf(const json &v, const char *what) {
+  std::vector<int> r = Ints(v, 4, what);
+  return {r[0], r[1], r[2], r[3]};
+}
+
+std::vector<POINT> PointsOf(const json &v, const char *what) {
+  if (!v.is_array()) Fail(std::string("\"") + what + "\" must be an array of points");
+  std::vector<POINT> out;
+  for (const json &p : v) out.push_back(PointOf(p, what));
+  return out;
+}
+
+// "#RRGGBB", [r, g, b] or a COLORREF number (0x00BBGGRR).
+COLORREF ColorOf(const json &v) {
+  if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    unsigned r, g, b;
+    char extra;
+    if (s.size() == 7 && sscanf(s.c_str(), "#%2x%2x%2x%c", &r, &g, &b, &extra) == 3) return RGB(r, g, b);
+  } else if (v.is_array() && v.size() == 3) {
+    std::vector<int> c = Ints(v, 3, "color");
+    for (int x : c)
+      if (x < 0 || x > 255) Fail("colour channels are 0 to 255");
+    return RGB(c[0], c[1], c[2]);
+  } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 0xFFFFFF) {
+    return COLORREF(v.get<int64_t>());
+  }
+  Fail("a colour is \"#RRGGBB\", [r, g, b] or a COLORREF number");
+}
+
+struct Name {
+  const char *name;
+  long value;
+};
+
+// A constant by its Windows name (or its number); names of a list are or-ed.
+long Named(const json &v, const std::vector<Name> &names, const char *what) {
+  if (v.is_number_integer()) return long(v.get<int64_t>());
+  if (v.is_array()) {
+    long all = 0;
+    for (const json &e : v) all |= Named(e, names, what);
+    return all;
+  }
+  if (v.is_string())
+    for (const Name &n : names)
+      if (v.get<std::string>() == n.name) return n.value;
+  Fail(std::string("unknown ") + what + " " + v.dump());
+}
+
+#define N(x) {#x, long(x)}
+const std::vector<Name> kPenStyles = {N(PS_SOLID),        N(PS_DASH),         N(PS_DOT),          N(PS_DASHDOT),
+                                      N(PS_DASHDOTDOT),   N(PS_NULL),         N(PS_INSIDEFRAME),  N(PS_USERSTYLE),
+                                      N(PS_ALTERNATE),    N(PS_ENDCAP_ROUND), N(PS_ENDCAP_SQUARE), N(PS_ENDCAP_FLAT),
+                                      N(PS_JOIN_ROUND),   N(PS_JOIN_BEVEL),   N(PS_JOIN_MITER),   N(PS_COSMETIC),
+                                      N(PS_GEOMETRIC)};
+const std::vector<Name> kBrushStyles = {N(BS_SOLID), N(BS_NULL), N(BS_HATCHED)};
+const std::vector<Name> kHatches = {N(HS_HORIZONTAL), N(HS_VERTICAL), N(HS_FDIAGONAL),
+                                    N(HS_BDIAGONAL),  N(HS_CROSS),    N(HS_DIAGCROSS)};
+const std::vector<Name> kRop2 = {N(R2_BLACK),   N(R2_NOTMERGEPEN), N(R2_MASKNOTPEN), N(R2_NOTCOPYPEN),
+                                 N(R2_MASKPENNOT), N(R2_NOT),      N(R2_XORPEN),     N(R2_NOTMASKPEN),
+                                 N(R2_MASKPEN), N(R2_NOTXORPEN),   N(R2_NOP),        N(R2_MERGENOTPEN),
+                                 N(R2_COPYPEN), N(R2_MERGEPENNOT), N(R2_MERGEPEN),   N(R2_WHITE)};
+const std::vector<Name> kFillModes = {N(ALTERNATE), N(WINDING)};
+const std::vector<Name> kBkModes = {N(TRANSPARENT), N(OPAQUE)};
+const std::vector<Name> kMapModes = {N(MM_TEXT),      N(MM_LOMETRIC), N(MM_HIMETRIC),  N(MM_LOENGLISH),
+                                     N(MM_HIENGLISH), N(MM_TWIPS),    N(MM_ISOTROPIC), N(MM_ANISOTROPIC)};
+const std::vector<Name> kStretchModes = {N(BLACKONWHITE), N(WHITEONBLACK), N(COLORONCOLOR), N(HALFTONE)};
+const std::vector<Name> kRegionModes = {N(RGN_AND), N(RGN_OR), N(RGN_XOR), N(RGN_DIFF), N(RGN_COPY)};
+const std::vector<Name> kRops = {N(SRCCOPY),   N(SRCPAINT),  N(SRCAND),    N(SRCINVERT), N(SRCERASE),
+                                 N(NOTSRCCOPY), N(NOTSRCERASE), N(MERGECOPY), N(MERGEPAINT), N(PATCOPY),
+                                 N(PATPAINT),  N(PATINVERT), N(DSTINVERT), N(BLACKNESS), N(WHITENESS)};
+const std::vector<Name> kGradientModes = {N(GRADIENT_FILL_RECT_H), N(GRADIENT_FILL_RECT_V), N(GRADIENT_FILL_TRIANGLE)};
+const std::vector<Name> kStock = {N(WHITE_BRUSH), N(LTGRAY_BRUSH), N(GRAY_BRUSH), N(DKGRAY_BRUSH), N(BLACK_BRUSH),
+                                  N(NULL_BRUSH),  N(WHITE_PEN),    N(BLACK_PEN), N(NULL_PEN),      N(DC_BRUSH),
+                                  N(DC_PEN)};
+#undef N
+
+// ---- images -------------------------------------------------------------------
+
+// An image as a 32-bit top-down DIB: blue, green, red and a zero byte a pixel.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<BYTE> bits;
+  BITMAPINFO Info() const {
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return bmi;
+  }
+};
+
+// The largest image a job may load: 16,384 pixels a side, 64 million pixels.
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = 64ull << 20;
+
+// Reads a PNG file with libpng; transparent pixels are laid over white.
+Image LoadPng(const std::string &path) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (!file) Fail("cannot open image '" + path + "'");
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_stdio(&image, file)) Fail("'" + path + "' is not a PNG image: " + image.message);
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
+      uint64_t(image.width) * image.height > kMaxPixels) {
+    png_image_free(&image);
+    Fail("image '" + path + "' is too large");
+  }
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<BYTE> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    Fail("cannot read image '" + path + "': " + message);
+  }
+  Image out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.bits.resize(size_t(out.width) * out.height * 4);
+  for (size_t i = 0; i < out.bits.size(); i += 4) {
+    unsigned a = rgba[i + 3];
+    for (int c = 0; c < 3; ++c) out.bits[i + c] = BYTE((rgba[i + c] * a + 255 * (255 - a) + 127) / 255);
+    out.bits[i + 3] = 0;
+  }
+  return out;
+}
+
+// ---- the page -------------------------------------------------------------------
+
+struct Page {
+  HDC hdc;
+  std::string directory;
+  std::map<std::string, HGDIOBJ> objects;
+  std::map<std::string, Image> images;
+
+  ~Page() {
+    SelectObject(hdc, GetStockObject(BLACK_PEN));
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    for (auto &o : objects) DeleteObject(o.second);
+  }
+
+  const Image &ImageOf(const json &call) {
+    const json &name = Arg(call, "image");
+    if (!name.is_string()) Fail("\"image\" must be a file name");
+    std::string file = name.get<std::string>();
+    auto it = images.find(file);
+    if (it != images.end()) return it->second;
+    std::string path = !file.empty() && file[0] == '/' ? file : directory + "/" + file;
+    return images.emplace(file, LoadPng(path)).first->second;
+  }
+
+  void Add(const json &call, HGDIOBJ object) {
+    if (!object) Fail("failed (error " + std::to_string(GetLastError()) + ")");
+    const json &id = Arg(call, "id");
+    if (!id.is_string()) Fail("\"id\" must be a name");
+    auto it = objects.find(id.get<std::string>());
+    if (it != objects.end()) {
+      SelectObject(hdc, GetStockObject(BLACK_PEN));
+      SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+      DeleteObject(it->second);
+      objects.erase(it);
+    }
+    objects[id.get<std::string>()] = object;
+  }
+
+  // An object by its id, or a stock object by its name.
+  HGDIOBJ Object(const json &v) {
+    if (!v.is_string()) Fail("an object is named by its id or a stock name");
+    auto it = objects.find(v.get<std::string>());
+    if (it != objects.end()) return it->second;
+    return GetStockObject(int(Named(v, kStock, "object")));
+  }
+
+  HRGN Region(const json &v) {
+    HGDIOBJ o = Object(v);
+    if (GetObjectType(o) != OBJ_REGION) Fail(v.dump() + " is not a region");
+    return static_cast<HRGN>(o);
+  }
+};
+
+void Check(BOOL ok) {
+  if (!ok) Fail("failed (error " + std::to_string(GetLastError()) + ")");
+}
+
+// StretchBlt or BitBlt of an image through a memory context holding it.
+void BlitImage(Page &page, const Image &image, RECT dest, RECT source, DWORD rop) {
+  HDC memory = CreateCompatibleDC(page.hdc);
+  BITMAPINFO bmi = image.Info();
+  void *bits = nullptr;
+  HBITMAP dib = CreateDIBSection(memory, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!memory || !dib) {
+    if (memory) DeleteDC(memory);
+    Fail("cannot make a bitmap of the image");
+  }
+  memcpy(bits, image.bits.data(), image.bits.size());
+  HGDIOBJ old = SelectObject(memory, dib);
+  BOOL ok = StretchBlt(page.hdc, dest.left, dest.top, dest.right, dest.bottom, memory, source.left, source.top,
+                       source.right, source.bottom, rop);
+  SelectObject(memory, old);
+  DeleteObject(dib);
+  DeleteDC(memory);
+  Check(ok);
+}
+
+void Play(Page &page, const json &call) {
+  if (!call.is_object() || !call.contains("call") || !call["call"].is_string()) Fail("a call is an object with \"call\"");
+  const std::string name = call["call"].get<std::string>();
+  HDC hdc = page.hdc;
+
+  // Objects.
+  if (name == "CreatePen") {
+    page.Add(call, CreatePen(int(Named(Arg(call, "style"), kPenStyles, "pen style")), IntOr(call, "width", 0),
+                             ColorOf(Arg(call, "color"))));
+  } else if (name == "ExtCreatePen") {
+    const json &b = Arg(call, "brush");
+    LOGBRUSH lb = {UINT(Named(b.value("style", json("BS_SOLID")), kBrushStyles, "brush style")),
+                   b.contains("color") ? ColorOf(b["color"]) : 0,
+                   ULONG_PTR(b.contains("hatch") ? Named(b["hatch"], kHatches, "hatch") : 0)};
+    std::vector<DWORD> styles;
+    if (call.contains("styles"))
+      for (const json &s : call["styles"]) {
+        int v = IntOf(s, "styles");
+        if (v < 0) Fail("style lengths are not negative");
+        styles.push_back(DWORD(v));
+      }
+    int width = Int(call, "width");
+    if (width < 0) Fail("\"width\" is not negative");
+    page.Add(call, ExtCreatePen(DWORD(Named(Arg(call, "style"), kPenStyles, "pen style")), DWORD(width), &lb,
+                                DWORD(styles.size()), styles.empty() ? nullptr : styles.data()));
+  } else if (name == "CreateSolidBrush") {
+    page.Add(call, CreateSolidBrush(ColorOf(Arg(call, "color"))));
+  } else if (name == "CreateHatchBrush") {
+    page.Add(call, CreateHatchBrush(int(Named(Arg(call, "hatch"), kHatches, "hatch")), ColorOf(Arg(call, "color"))));
+  } else if (name == "CreatePatternBrush") {
+    const Image &image = page.ImageOf(call);
+    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + image.bits.size());
+    BITMAPINFO bmi = image.Info();
+    memcpy(packed.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
+    memcpy(packed.data() + sizeof(BITMAPINFOHEADER), image.bits.data(), image.bits.size());
+    page.Add(call, CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS));
+  } else if (name == "CreateRectRgn") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    page.Add(call, CreateRectRgn(r.left, r.top, r.right, r.bottom));
+  } else if (name == "CreateEllipticRgn") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    page.Add(call, CreateEllipticRgn(r.left, r.top, r.right, r.bottom));
+  } else if (name == "CreatePolygonRgn") {
+    std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
+    page.Add(call, CreatePolygonRgn(pts.data(), int(pts.size()),
+                                    int(Named(call.value("mode", json("ALTERNATE")), kFillModes, "fill mode"))));
+  } else if (name == "CombineRgn") {
+    if (CombineRgn(page.Region(Arg(call, "id")), page.Region(Arg(call, "src1")),
+                   call.contains("src2") ? page.Region(call["src2"]) : nullptr,
+                   int(Named(Arg(call, "mode"), kRegionModes, "region mode"))) == ERROR)
+      Check(FALSE);
+  } else if (name == "SelectObject") {
+    HGDIOBJ o = page.Object(Arg(call, "object"));
+    HGDIOBJ r = SelectObject(hdc, o);
+    if (!r || r == HGDI_ERROR) Check(FALSE);
+  } else if (name == "DeleteObject") {
+    const json &id = Arg(call, "object");
+    auto it = id.is_string() ? page.objects.find(id.get<std::string>()) : page.objects.end();
+    if (it == page.objects.end()) Fail("no object " + id.dump());
+    Check(DeleteObject(it->second));
+    page.objects.erase(it);
+  } else if (name == "SelectClipRgn") {
+    const json &r = Arg(call, "region");
+    if (SelectClipRgn(hdc, r.is_null() ? nullptr : page.Region(r)) == ERROR) Check(FALSE);
+  } else if (name == "ExtSelectClipRgn") {
+    const json &r = Arg(call, "region");
+    if (ExtSelectClipRgn(hdc, r.is_null() ? nullptr : page.Region(r),
+                         int(Named(Arg(call, "mode"), kRegionModes, "region mode"))) == ERROR)
+      Check(FALSE);
+  } else if (name == "IntersectClipRect" || name == "ExcludeClipRect") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    int kind = name == "IntersectClipRect" ? IntersectClipRect(hdc, r.left, r.top, r.right, r.bottom)
+                                           : ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
+    if (kind == ERROR) Check(FALSE);
+
+    // State.
+  } else if (name == "SetROP2") {
+    Check(SetROP2(hdc, int(Named(Arg(call, "rop2"), kRop2, "ROP2"))));
+  } else if (name == "SetPolyFillMode") {
+    Check(SetPolyFillMode(hdc, int(Named(Arg(call, "mode"), kFillModes, "fill mode"))));
+  } else if (name == "SetBkMode") {
+    Check(SetBkMode(hdc, int(Named(Arg(call, "mode"), kBkModes, "background mode"))));
+  } else if (name == "SetBkColor") {
+    Check(SetBkColor(hdc, ColorOf(Arg(call, "color"))) != CLR_INVALID);
+  } else if (name == "SetTextColor") {
+    Check(SetTextColor(hdc, ColorOf(Arg(call, "color"))) != CLR_INVALID);
+  } else if (name == "SetStretchBltMode") {
+    Check(SetStretchBltMode(hdc, int(Named(Arg(call, "mode"), kStretchModes, "stretch mode"))));
+  } else if (name == "SetBrushOrgEx") {
+    POINT p = PointOf(Arg(call, "point"), "point");
+    Check(SetBrushOrgEx(hdc, p.x, p.y, nullptr));
+  } else if (name == "SetMapMode") {
+    Check(SetMapMode(hdc, int(Named(Arg(call, "mode"), kMapModes, "mapping mode"))));
+  } else if (name == "SetWindowOrgEx" || name == "SetViewportOrgEx") {
+    POINT p = PointOf(Arg(call, "point"), "point");
+    Check(name == "SetWindowOrgEx" ? SetWindowOrgEx(hdc, p.x, p.y, nullptr) : SetViewportOrgEx(hdc, p.x, p.y, nullptr));
+  } else if (name == "SetWindowExtEx" || name == "SetViewportExtEx") {
+    POINT s = PointOf(Arg(call, "size"), "size");
+    Check(name == "SetWindowExtEx" ? SetWindowExtEx(hdc, s.x, s.y, nullptr) : SetViewportExtEx(hdc, s.x, s.y, nullptr));
+  } else if (name == "SaveDC") {
+    Check(SaveDC(hdc));
+  } else if (name == "RestoreDC") {
+    Check(RestoreDC(hdc, IntOr(call, "level", -1)));
+
+    // Figures.
+  } else if (name == "MoveToEx" || name == "LineTo") {
+    POINT p = PointOf(Arg(call, "point"), "point");
+    Check(name == "MoveToEx" ? MoveToEx(hdc, p.x, p.y, nullptr) : LineTo(hdc, p.x, p.y));
+  } else if (name == "Polyline" || name == "Polygon") {
+    std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
+    Check(name == "Polyline" ? Polyline(hdc, pts.data(), int(pts.size())) : Polygon(hdc, pts.data(), int(pts.size())));
+  } else if (name == "PolylineTo" || name == "PolyBezier" || name == "PolyBezierTo") {
+    std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
+    DWORD n = DWORD(pts.size());
+    Check(name == "PolylineTo" ? PolylineTo(hdc, pts.data(), n)
+          : name == "PolyBezier" ? PolyBezier(hdc, pts.data(), n)
+                                 : PolyBezierTo(hdc, pts.data(), n));
+  } else if (name == "PolyPolygon") {
+    const json &polys = Arg(call, "polygons");
+    if (!polys.is_array()) Fail("\"polygons\" must be an array of point arrays");
+    std::vector<POINT> pts;
+    std::vector<INT> counts;
+    for (const json &poly : polys) {
+      std::vector<POINT> p = PointsOf(poly, "polygons");
+      pts.insert(pts.end(), p.begin(), p.end());
+      counts.push_back(INT(p.size()));
+    }
+    Check(PolyPolygon(hdc, pts.data(), counts.data(), int(counts.size())));
+  } else if (name == "Rectangle" || name == "Ellipse") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    Check(name == "Rectangle" ? Rectangle(hdc, r.left, r.top, r.right, r.bottom)
+                              : Ellipse(hdc, r.left, r.top, r.right, r.bottom));
+  } else if (name == "RoundRect") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    POINT c = PointOf(Arg(call, "corner"), "corner");
+    Check(RoundRect(hdc, r.left, r.top, r.right, r.bottom, c.x, c.y));
+  } else if (name == "Arc" || name == "Chord" || name == "Pie") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    POINT s = PointOf(Arg(call, "start"), "start"), e = PointOf(Arg(call, "end"), "end");
+    auto fn = name == "Arc" ? Arc : name == "Chord" ? Chord : Pie;
+    Check(fn(hdc, r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y));
+  } else if (name == "BeginPath") {
+    Check(BeginPath(hdc));
+  } else if (name == "EndPath") {
+    Check(EndPath(hdc));
+  } else if (name == "CloseFigure") {
+    Check(CloseFigure(hdc));
+  } else if (name == "AbortPath") {
+    Check(AbortPath(hdc));
+  } else if (name == "StrokePath") {
+    Check(StrokePath(hdc));
+  } else if (name == "FillPath") {
+    Check(FillPath(hdc));
+  } else if (name == "StrokeAndFillPath") {
+    Check(StrokeAndFillPath(hdc));
+
+    // Areas, images and gradients.
+  } else if (name == "FillRgn") {
+    Check(FillRgn(hdc, page.Region(Arg(call, "region")), static_cast<HBRUSH>(page.Object(Arg(call, "brush")))));
+  } else if (name == "PaintRgn") {
+    Check(PaintRgn(hdc, page.Region(Arg(call, "region"))));
+  } else if (name == "FillRect") {
+    RECT r = RectOf(Arg(call, "rect"), "rect");
+    Check(FillRect(hdc, &r, static_cast<HBRUSH>(page.Object(Arg(call, "brush")))));
+  } else if (name == "PatBlt") {
+    RECT d = RectOf(Arg(call, "dest"), "dest");
+    Check(PatBlt(hdc, d.left, d.top, d.right, d.bottom, DWORD(Named(call.value("rop", json("PATCOPY")), kRops, "ROP"))));
+  } else if (name == "StretchDIBits" || name == "StretchBlt" || name == "BitBlt") {
+    const Image &image = page.ImageOf(call);
+    DWORD rop = DWORD(Named(call.value("rop", json("SRCCOPY")), kRops, "ROP"));
+    RECT source = call.contains("source") ? RectOf(call["source"], "source") : RECT{0, 0, image.width, image.height};
+    RECT dest;
+    if (name == "BitBlt") {
+      POINT at = PointOf(Arg(call, "point"), "point");
+      dest = {at.x, at.y, source.right, source.bottom};
+    } else {
+      dest = RectOf(Arg(call, "dest"), "dest");
+    }
+    if (name == "StretchDIBits") {
+      BITMAPINFO bmi = image.Info();
+      Check(StretchDIBits(hdc, dest.left, dest.top, dest.right, dest.bottom, source.left, source.top, source.right,
+                          source.bottom, image.bits.data(), &bmi, DIB_RGB_COLORS, rop) != 0);
+    } else {
+      BlitImage(page, image, dest, source, rop);
+    }
+  } else if (name == "GradientFill") {
+    const json &vs = Arg(call, "vertices");
+    if (!vs.is_array() || vs.empty()) Fail("\"vertices\" must be an array of vertices");
+    std::vector<TRIVERTEX> vertices;
+    for (const json &v : vs) {
+      POINT p = PointOf(Arg(v, "point"), "point");
+      COLORREF c = ColorOf(Arg(v, "color"));
+      vertices.push_back({p.x, p.y, COLOR16(GetRValue(c) << 8), COLOR16(GetGValue(c) << 8), COLOR16(GetBValue(c) << 8), 0});
+    }
+    std::vector<ULONG> mesh;
+    ULONG mode;
+    ULONG count;
+    if (call.contains("triangles")) {
+      for (const json &t : call["triangles"])
+        for (int i : Ints(t, 3, "triangles")) mesh.push_back(ULONG(i));
+      mode = GRADIENT_FILL_TRIANGLE;
+      count = ULONG(mesh.size() / 3);
+    } else {
+      for (const json &r : Arg(call, "rects"))
+        for (int i : Ints(r, 2, "rects")) mesh.push_back(ULONG(i));
+      mode = ULONG(Named(call.value("mode", json("GRADIENT_FILL_RECT_H")), kGradientModes, "gradient mode"));
+      count = ULONG(mesh.size() / 2);
+    }
+    if (mesh.empty()) Fail("a gradient needs rectangles or triangles");
+    Check(GradientFill(hdc, vertices.data(), ULONG(vertices.size()), mesh.data(), count, mode));
+  } else {
+    Fail("unknown call " + name);
+  }
+}
+
+}  // namespace
+
+bool PlayPageCalls(HDC hdc, const nlohmann::json &calls, const std::string &jobDirectory, std::string &error) {
   if (calls.is_null()) return true;
   if (!calls.is_array()) {
     error = "a page's \"calls\" must be an array";
     return false;
   }
-  if (calls.empty()) return true;
-  const nlohmann::json &first = calls.front();
-  std::string name = first.is_object() && first.contains("call") && first["call"].is_string()
-                         ? first["call"].get<std::string>()
-                         : first.dump();
-  error = "unknown call " + name;
-  return false;
+  Page page{hdc, jobDirectory.empty() ? std::string(".") : jobDirectory, {}, {}};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const json &call = calls[i];
+    std::string name = call.is_object() && call.contains("call") && call["call"].is_string()
+                           ? call["call"].get<std::string>()
+                           : std::string("?");
+    try {
+      Play(page, call);
+    } catch (const CallError &e) {
+      error = "call " + std::to_string(i + 1) + " (" + name + "): " + e.text;
+      return false;
+    } catch (const std::exception &e) {
+      error = "call " + std::to_string(i + 1) + " (" + name + "): " + e.what();
+      return false;
+    }
+  }
+  return true;
 }

@@ -1,0 +1,166 @@
+// The drawing calls of job files: the sample jobs print streams that the
+// PCL XL decoder accepts operator by operator; small jobs give the decoded
+// listings kept in golden/ (TAVLIN_UPDATE_GOLDEN=1 writes them anew); bad
+// calls give one clear line.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+#include "testing/xl_decoder.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TavlinPrintCallsTest : public StandinTest {
+ protected:
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+  std::string Write(const char *name, const std::string &text) {
+    const std::string path = HomeDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Prints the job and decodes its PCL XL stream.
+  std::vector<XlDecOp> Print(const std::string &jobPath) {
+    const std::string out = HomeDir() + "/out.prn";
+    TavlinResult r = Run("print '" + jobPath + "' -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    const std::string spool = ReadAll(out);
+    const size_t start = spool.find(") HP-PCL XL;");
+    const size_t trailer = spool.rfind("\x1B%-12345X@PJL EOJ");
+    std::vector<XlDecOp> ops;
+    if (start == std::string::npos || trailer == std::string::npos) {
+      ADD_FAILURE() << "no PCL XL stream in the spool file";
+      return ops;
+    }
+    const std::string stream = spool.substr(start, trailer - start);
+    std::string error;
+    EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+    return ops;
+  }
+
+  // A job of one A4 page at 600 dpi with these calls, beside the sample images.
+  std::string Job(const std::string &calls) {
+    return Write("job.json", "{\"devmode\": {\"dmPaperSize\": 9, \"dmPrintQuality\": 600, \"dmYResolution\": 600, "
+                             "\"dmColor\": 2}, \"pages\": [{\"calls\": [" + calls + "]}]}");
+  }
+
+  void CopyImages() {
+    for (const char *name : {"photo.png", "tile.png"}) {
+      std::ofstream(HomeDir() + "/" + name, std::ios::binary)
+          << ReadAll(std::string(TAVLIN_SOURCE_DIR) + "/examples/" + name);
+    }
+  }
+};
+
+// The page's operators, from the first after BeginPage to the last before
+// EndPage.
+std::vector<std::string> PageListing(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> lines = XlListingLines(ops), page;
+  bool in = false;
+  for (const std::string &line : lines) {
+    if (line.rfind("EndPage", 0) == 0) break;
+    if (in) page.push_back(line);
+    if (line.rfind("BeginPage", 0) == 0) in = true;
+  }
+  return page;
+}
+
+size_t Count(const std::vector<XlDecOp> &ops, const char *name) {
+  size_t n = 0;
+  for (const XlDecOp &op : ops) n += op.Name() == name;
+  return n;
+}
+
+TEST_F(TavlinPrintCallsTest, SampleJobsPrintWellFormedStreams) {
+  std::vector<XlDecOp> shapes = Print(std::string(TAVLIN_SOURCE_DIR) + "/examples/shapes.json");
+  EXPECT_EQ(2u, Count(shapes, "BeginPage"));
+  EXPECT_GE(Count(shapes, "PaintPath"), 10u);
+  EXPECT_GE(Count(shapes, "SetClipReplace"), 2u);
+  EXPECT_GE(Count(shapes, "BezierRelPath"), 1u);
+  EXPECT_GE(Count(shapes, "BeginRastPattern"), 2u);  // the hatch and the tile pattern
+  EXPECT_GE(Count(shapes, "BeginImage"), 2u);        // the gradients
+
+  std::vector<XlDecOp> photo = Print(std::string(TAVLIN_SOURCE_DIR) + "/examples/photo.json");
+  EXPECT_EQ(1u, Count(photo, "BeginPage"));
+  EXPECT_GE(Count(photo, "BeginImage"), 5u);
+}
+
+TEST_F(TavlinPrintCallsTest, SmallJobsGiveTheirGoldenListings) {
+  CopyImages();
+  struct Case {
+    const char *name;
+    const char *calls;
+  } cases[] = {
+      {"dashed_wide_line",
+       R"({"call": "ExtCreatePen", "id": "p", "style": ["PS_GEOMETRIC", "PS_DASH", "PS_ENDCAP_FLAT"], "width": 20,
+           "brush": {"color": "#204080"}},
+          {"call": "SelectObject", "object": "p"},
+          {"call": "MoveToEx", "point": [100, 100]}, {"call": "LineTo", "point": [400, 100]})"},
+      {"polygon_fill_modes",
+       R"({"call": "SelectObject", "object": "NULL_PEN"}, {"call": "SelectObject", "object": "BLACK_BRUSH"},
+          {"call": "Polygon", "points": [[150, 100], [210, 280], [60, 170], [240, 170], [90, 280]]},
+          {"call": "SetPolyFillMode", "mode": "WINDING"},
+          {"call": "Polygon", "points": [[450, 100], [510, 280], [360, 170], [540, 170], [390, 280]]})"},
+      {"clipped_ellipse",
+       R"({"call": "CreateEllipticRgn", "id": "r", "rect": [100, 100, 300, 200]},
+          {"call": "SelectClipRgn", "region": "r"},
+          {"call": "SelectObject", "object": "GRAY_BRUSH"},
+          {"call": "Ellipse", "rect": [150, 50, 400, 250]})"},
+      {"hatch_and_pattern_brush",
+       R"({"call": "CreateHatchBrush", "id": "h", "hatch": "HS_CROSS", "color": "#ff0000"},
+          {"call": "CreatePatternBrush", "id": "t", "image": "tile.png"},
+          {"call": "FillRect", "rect": [100, 100, 200, 200], "brush": "h"},
+          {"call": "FillRect", "rect": [300, 100, 400, 200], "brush": "t"})"},
+      {"stretched_image", R"({"call": "StretchDIBits", "image": "photo.png", "dest": [100, 100, 192, 128]})"},
+      {"gradient",
+       R"({"call": "GradientFill", "vertices": [{"point": [100, 100], "color": "#ff0000"},
+                                               {"point": [164, 132], "color": "#0000ff"}], "rects": [[0, 1]]})"},
+  };
+  const bool update = getenv("TAVLIN_UPDATE_GOLDEN") != nullptr;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<XlDecOp> ops = Print(Job(c.calls));
+    std::string listing;
+    for (const std::string &line : PageListing(ops)) listing += line + "\n";
+    const std::string golden = std::string(TAVLIN_SOURCE_DIR) + "/tools/tavlin/tests/golden/" + c.name + ".txt";
+    if (update) std::ofstream(golden, std::ios::binary) << listing;
+    EXPECT_EQ(ReadAll(golden), listing);
+  }
+}
+
+TEST_F(TavlinPrintCallsTest, BadCallsGiveOneLine) {
+  struct Case {
+    const char *calls;
+    const char *message;
+  } cases[] = {
+      {R"({"call": "LineTo"})", "call 1 (LineTo): missing \"point\""},
+      {R"({"call": "LineTo", "point": [1, "2"]})", "\"point\" must be an integer"},
+      {R"({"call": "CreatePen", "id": "p", "style": "PS_WAVY", "color": "#000000"})", "unknown pen style"},
+      {R"({"call": "CreateSolidBrush", "id": "b", "color": "red"})", "a colour is"},
+      {R"({"call": "SelectObject", "object": "nothing"})", "unknown object"},
+      {R"({"call": "StretchDIBits", "image": "none.png", "dest": [0, 0, 1, 1]})", "cannot open image"},
+      {R"({"call": "StretchDIBits", "image": "job.json", "dest": [0, 0, 1, 1]})", "is not a PNG image"},
+      {R"({"call": "Polyline", "points": [[0, 0]]})", "call 1 (Polyline): failed"},
+      {R"({"call": "GradientFill", "vertices": [{"point": [0, 0], "color": "#000000"}], "rects": [[0, 5]]})",
+       "call 1 (GradientFill): failed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.calls);
+    TavlinResult r = Run("print '" + Job(c.calls) + "' -o '" + HomeDir() + "/x.prn'");
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find(c.message), std::string::npos) << r.err[0];
+  }
+}
+
+}  // namespace
