@@ -1,0 +1,90 @@
+// tavlin print: the job's settings reach the PJL job header of the spool file
+// as the @PJL SET lines the printer expects.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+class TavlinPrintHeaderTest : public StandinTest {
+ protected:
+  // The header lines of the spool file of a job: the text before the stream
+  // of the page language.
+  std::vector<std::string> HeaderLines(const std::string &job) {
+    const std::string jobPath = HomeDir() + "/job.json", out = HomeDir() + "/out.prn";
+    std::ofstream(jobPath) << job;
+    TavlinResult r = RunTavlin(HomeDir(), "print '" + jobPath + "' -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    std::ifstream in(out, std::ios::binary);
+    const std::string spool((std::istreambuf_iterator<char>(in)), {});
+    const size_t end = spool.find("@PJL ENTER LANGUAGE=PCLXL\r\n");
+    EXPECT_NE(end, std::string::npos);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < end && end != std::string::npos;) {
+      const size_t next = spool.find("\r\n", at);
+      lines.push_back(spool.substr(at, next - at));
+      at = next + 2;
+    }
+    return lines;
+  }
+};
+
+bool Has(const std::vector<std::string> &lines, const std::string &line) {
+  for (const std::string &l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+bool HasPrefix(const std::vector<std::string> &lines, const std::string &prefix) {
+  for (const std::string &l : lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
+  struct Case {
+    const char *what;
+    const char *job;  // the job file's fields besides "pages"
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;  // prefixes of lines the header must not have
+  } cases[] = {
+      {"plain job", "\"document\": \"Quarterly report\", \"devmode\": {\"dmPaperSize\": 9}",
+       {"@PJL SET USERNAME=\"tavlin\"", "@PJL SET JOBNAME=\"Quarterly report\"", "@PJL SET QTY=1",
+        "@PJL SET RENDERMODE=COLOR", "@PJL SET RESOLUTION=600", "@PJL SET BITSPERPIXEL=4", "@PJL SET DUPLEX=OFF",
+        "@PJL SET STAPLE=NONE", "@PJL SET FINISH=NONE", "@PJL SET PUNCH=OFF", "@PJL SET OUTBIN=MAINTRAY",
+        "@PJL SET PAPER=A4"},
+       {"@PJL SET HOLDKEY"}},
+      {"job name in UTF-8", "\"document\": \"\\u00dcberblick\"", {"@PJL SET JOBNAME=\"\xC3\x9C" "berblick\""}, {}},
+      {"custom job name", "\"oemdev\": {\"nJobName\": 1, \"szJobName\": \"Payroll run\"}",
+       {"@PJL SET JOBNAME=\"Payroll run\""}, {}},
+      {"staple left", "\"oemdev\": {\"bStaple\": 1, \"nStapleMode\": 3}",
+       {"@PJL SET STAPLE=LEFT1", "@PJL SET FINISH=STAPLELEFT1"}, {}},
+      {"punch three holes", "\"oemdev\": {\"bPunch\": 1, \"nPunchNum\": 2}", {"@PJL SET PUNCH=3"}, {}},
+      {"punch four holes", "\"oemdev\": {\"bPunch\": 1, \"nPunchNum\": 3}", {"@PJL SET PUNCH=4"}, {}},
+      {"finisher tray", "\"oemdev\": {\"nOutBin\": 272}", {"@PJL SET OUTBIN=FINISHERTRAY1"}, {}},
+      {"unknown output tray", "\"oemdev\": {\"nOutBin\": 999}", {}, {"@PJL SET OUTBIN"}},
+      {"duplex, top binding", "\"devmode\": {\"dmDuplex\": 3}, \"oemdev\": {\"nBinding\": 17}",
+       {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=TOPEDGE"}, {}},
+      {"right binding", "\"oemdev\": {\"nBinding\": 16}", {"@PJL SET BINDING=RIGHTEDGE"}, {}},
+      {"greyscale", "\"devmode\": {\"dmColor\": 1}, \"oemdev\": {\"nColorMode\": 1}",
+       {"@PJL SET RENDERMODE=GRAYSCALE"}, {}},
+      {"one bit per pixel", "\"oemdev\": {\"byResolution\": 1}",
+       {"@PJL SET RESOLUTION=600", "@PJL SET BITSPERPIXEL=1"}, {}},
+      {"collated copies", "\"devmode\": {\"dmCopies\": 3, \"dmCollate\": 1}, \"oemdev\": {\"bCollate\": 1, \"nCopies\": 3}",
+       {"@PJL SET QTY=3"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines = HeaderLines("{" + std::string(c.job) + ", \"pages\": [{\"calls\": []}]}");
+    for (const std::string &line : c.lines) EXPECT_TRUE(Has(lines, line)) << line;
+    for (const std::string &prefix : c.absent) EXPECT_FALSE(HasPrefix(lines, prefix)) << prefix;
+  }
+}
+
+}  // namespace
