@@ -229,6 +229,16 @@ TEST_F(DeviceFontsTest, ReadsStayInsideTheNameAndTheResource) {
   EXPECT_TRUE(e.bBoldSimulated && e.bItalicSimulated);
   Font_FreeDeviceFontEntry(&e);
 
+  // The letters count only for their variants: as a regular font no flag,
+  // as an italic font no bold flag, as a bold font no italic flag.
+  for (int index : {4, 5, 6}) {
+    e = {};
+    ASSERT_EQ(Font_FillDeviceFontEntry(pdev_->hFontModule, &e, index, res.data(), ULONG(res.size())), 1);
+    EXPECT_EQ(e.bBoldSimulated, index == 5) << index;
+    EXPECT_EQ(e.bItalicSimulated, index == 6) << index;
+    Font_FreeDeviceFontEntry(&e);
+  }
+
   // The same record with a 16-byte name: the letters behind it are not the name's.
   res[sel + 4] = 16;
   e = {};
