@@ -3,7 +3,6 @@
 // rendering library hangs on a font object.
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "device_fonts.h"
 #include "hooks.h"
@@ -35,18 +34,24 @@ struct Mapper {
   POINTL L(LONG x, LONG y) const { return Map(XF_LTOL, x, y); }
 };
 
-// The UTF-16 family name of a metrics block, within its cjThis bytes.
-std::u16string FamilyName(const IFIMETRICS *pifi) {
-  std::u16string name;
-  if (!pifi || pifi->dpwszFamilyName <= 0) return name;
-  const BYTE *p = reinterpret_cast<const BYTE *>(pifi);
-  for (ULONG at = ULONG(pifi->dpwszFamilyName); at + 2 <= pifi->cjThis; at += 2) {
-    WCHAR c;
-    memcpy(&c, p + at, 2);
-    if (!c) break;
-    name += c;
+// Character k of the family name of a metrics block; 0 past its end or
+// outside the block's cjThis bytes.
+WCHAR FamilyChar(const IFIMETRICS *pifi, ULONG k) {
+  if (pifi->dpwszFamilyName <= 0) return 0;
+  const ULONG at = ULONG(pifi->dpwszFamilyName) + 2 * k;
+  if (at + 2 > pifi->cjThis) return 0;
+  WCHAR c;
+  memcpy(&c, reinterpret_cast<const BYTE *>(pifi) + at, 2);
+  return c;
+}
+
+// Whether two metrics blocks name the same family (UTF-16, exactly).
+bool SameFamily(const IFIMETRICS *a, const IFIMETRICS *b) {
+  for (ULONG k = 0;; ++k) {
+    const WCHAR ca = FamilyChar(a, k);
+    if (ca != FamilyChar(b, k)) return false;
+    if (!ca) return true;
   }
-  return name;
 }
 
 void FillDeviceMetrics(const PDEV *pPdev, const IFIMETRICS &ifi, const Mapper &m, FD_DEVICEMETRICS *pdm) {
@@ -136,10 +141,9 @@ LONG Font_QueryDeviceFontData(PDEV *pPdev, FONTOBJ *pfo, ULONG iMode, HGLYPH hg,
   XFORMOBJ *pxo = FONTOBJ_pxoGetXform(pfo);
   const IFIMETRICS *pifiFont = FONTOBJ_pifi(pfo);
   if (!pxo || !pifiFont) return LONG(FD_ERROR);
-  const std::u16string family = FamilyName(pifiFont);
   bool known = false;
   for (int i = 0; i < pPdev->nDeviceFontTableSize && !known; ++i)
-    known = pPdev->pDeviceFonts[i].pMetrics && FamilyName(pPdev->pDeviceFonts[i].pMetrics) == family;
+    known = pPdev->pDeviceFonts[i].pMetrics && SameFamily(pPdev->pDeviceFonts[i].pMetrics, pifiFont);
   if (!known || !pEntry->pMetrics) return LONG(FD_ERROR);
   const Mapper m{pxo};
 
