@@ -5,26 +5,41 @@
 // their rectangles and vertices to device units. draw_dispatch.cpp draws.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gdi_draw.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
+#include "standin/gdi_log.h"
 
 namespace gdi {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Runs f with the context's printer (if any) and state locked.
+// The most lines a context's drawing log keeps; older ones are dropped.
+constexpr size_t kMaxLogLines = 4096;
+
+void logCall(DcRecord &dc, const char *name) {
+  if (dc.printer || !name) return;
+  std::vector<std::string> &log = dc.state->log;
+  if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 2);
+  log.emplace_back(name);
+}
+
+// Runs f with the context's printer (if any) and state locked; the call is
+// entered in the drawing log of a memory or screen context under its name.
 template <typename F>
-BOOL withDc(HDC hdc, F f) {
+BOOL withDcNamed(HDC hdc, const char *name, F f) {
   std::shared_ptr<DcRecord> dc = drawableDc(hdc);
   if (!dc) return FALSE;
   std::unique_lock<std::recursive_mutex> printerLock;
   if (dc->printer) printerLock = std::unique_lock<std::recursive_mutex>(dc->printer->lock);
   std::lock_guard<std::mutex> g(dc->state->lock);
+  logCall(*dc, name);
   return f(*dc, dc->state->attrs);
 }
+#define withDc(hdc, ...) withDcNamed(hdc, __func__, __VA_ARGS__)
 
 // Figures being built in device units.
 struct Builder {
@@ -96,7 +111,7 @@ bool deviceCounterclockwise(const DcAttrs &a) { return scaleX(a) * scaleY(a) > 0
 
 // Arc, Chord and Pie: kind 0 an open arc, 1 a chord, 2 a pie.
 BOOL arcFigure(HDC hdc, int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  return withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+  return withDcNamed(hdc, kind == 0 ? "Arc" : kind == 1 ? "Chord" : "Pie", [&](DcRecord &dc, DcAttrs &a) -> BOOL {
     Box box = deviceBox(a, x1, y1, x2, y2);
     if (box.empty()) return TRUE;
     PointD c = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -141,12 +156,12 @@ Figure &openFigure(DcAttrs &a) {
 }
 
 // Lines or curves from the current position, which moves to the last point.
-BOOL fromPosition(HDC hdc, const POINT *apt, DWORD cpt, bool curves) {
+BOOL fromPosition(HDC hdc, const char *name, const POINT *apt, DWORD cpt, bool curves) {
   if ((cpt && !apt) || (curves && cpt % 3)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+  return withDcNamed(hdc, name, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
     if (cpt == 0) return TRUE;
     Builder b;
     b.move(toDevice(a, a.position.x, a.position.y));
@@ -220,7 +235,7 @@ ULONG dibFormat(WORD bpp) {
 }
 
 // Blits from a source context (or none) in logical units of both contexts.
-BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+BOOL stretch(const char *name, HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
              int hSrc, DWORD rop) {
   DWORD rop3 = (rop >> 16) & 0xFF;
   bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
@@ -230,7 +245,7 @@ BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
   if (usesSource) {
     src = drawableDc(hdcSrc);
     if (!src) return FALSE;
-    if (src->kind != DC_KIND_MEMORY) {
+    if (src->kind != DC_KIND_MEMORY && src->kind != DC_KIND_SCREEN) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -246,6 +261,7 @@ BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
     dstLock.lock();
   }
   DcAttrs &a = dst->state->attrs;
+  logCall(*dst, name);
   RECTL dstRect = roundedRect(toDevice(a, xDest, yDest), toDevice(a, double(xDest) + wDest, double(yDest) + hDest));
   // A mirrored destination covers the pixels from its start backwards.
   if (dstRect.right < dstRect.left) ++dstRect.left, ++dstRect.right;
@@ -262,11 +278,12 @@ BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
     std::swap(srcRect.top, srcRect.bottom);
     std::swap(dstRect.top, dstRect.bottom);
   }
-  SURFOBJ *pso = sa.hbitmap ? EngLockSurface(reinterpret_cast<HSURF>(sa.hbitmap)) : nullptr;
+  HSURF srcSurface = rasterOf(*src, sa);
+  SURFOBJ *pso = srcSurface ? EngLockSurface(srcSurface) : nullptr;
   if (!pso) return FALSE;
   BlitSource source;
   source.pso = pso;
-  source.palette = surfacePalette(pso, reinterpret_cast<HSURF>(sa.hbitmap));
+  source.palette = surfacePalette(pso, srcSurface);
   // The source rectangle must lie in the source bitmap.
   RECTL inside = intersectRect(srcRect, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy});
   BOOL ok;
@@ -314,9 +331,9 @@ WINAPI_EXPORT BOOL WINAPI Polyline(HDC hdc, const POINT *apt, int cpt) {
   });
 }
 
-WINAPI_EXPORT BOOL WINAPI PolylineTo(HDC hdc, const POINT *apt, DWORD cpt) { return fromPosition(hdc, apt, cpt, false); }
+WINAPI_EXPORT BOOL WINAPI PolylineTo(HDC hdc, const POINT *apt, DWORD cpt) { return fromPosition(hdc, "PolylineTo", apt, cpt, false); }
 
-WINAPI_EXPORT BOOL WINAPI PolyBezierTo(HDC hdc, const POINT *apt, DWORD cpt) { return fromPosition(hdc, apt, cpt, true); }
+WINAPI_EXPORT BOOL WINAPI PolyBezierTo(HDC hdc, const POINT *apt, DWORD cpt) { return fromPosition(hdc, "PolyBezierTo", apt, cpt, true); }
 
 WINAPI_EXPORT BOOL WINAPI PolyBezier(HDC hdc, const POINT *apt, DWORD cpt) {
   if (!apt || cpt < 4 || (cpt - 1) % 3) {
@@ -469,8 +486,8 @@ WINAPI_EXPORT BOOL WINAPI CloseFigure(HDC hdc) {
 namespace {
 
 // Draws the ended path and discards it; a fill closes every figure.
-BOOL drawPath(HDC hdc, bool fill, bool stroke) {
-  return withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+BOOL drawPath(HDC hdc, const char *name, bool fill, bool stroke) {
+  return withDcNamed(hdc, name, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
     if (a.pathState != 2) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;
@@ -486,9 +503,9 @@ BOOL drawPath(HDC hdc, bool fill, bool stroke) {
 
 }  // namespace
 
-WINAPI_EXPORT BOOL WINAPI StrokePath(HDC hdc) { return drawPath(hdc, false, true); }
-WINAPI_EXPORT BOOL WINAPI FillPath(HDC hdc) { return drawPath(hdc, true, false); }
-WINAPI_EXPORT BOOL WINAPI StrokeAndFillPath(HDC hdc) { return drawPath(hdc, true, true); }
+WINAPI_EXPORT BOOL WINAPI StrokePath(HDC hdc) { return drawPath(hdc, "StrokePath", false, true); }
+WINAPI_EXPORT BOOL WINAPI FillPath(HDC hdc) { return drawPath(hdc, "FillPath", true, false); }
+WINAPI_EXPORT BOOL WINAPI StrokeAndFillPath(HDC hdc) { return drawPath(hdc, "StrokeAndFillPath", true, true); }
 
 WINAPI_EXPORT BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   std::shared_ptr<RegionObject> rgn = findRegion(hrgn);
@@ -514,16 +531,16 @@ WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT *lprc, HBRUSH hbr) {
 }
 
 WINAPI_EXPORT BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  return stretch(hdc, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
+  return stretch("PatBlt", hdc, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
 }
 
 WINAPI_EXPORT BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-  return stretch(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+  return stretch("BitBlt", hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
 WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                                      int ySrc, int wSrc, int hSrc, DWORD rop) {
-  return stretch(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
+  return stretch("StretchBlt", hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
 }
 
 WINAPI_EXPORT int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
@@ -603,14 +620,15 @@ WINAPI_EXPORT BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVerte
 
 WINAPI_EXPORT COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   COLORREF result = CLR_INVALID;
-  withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
-    if (dc.kind != DC_KIND_MEMORY || !a.hbitmap) return FALSE;
-    SURFOBJ *pso = EngLockSurface(reinterpret_cast<HSURF>(a.hbitmap));
+  withDcNamed(hdc, nullptr, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+    HSURF raster = rasterOf(dc, a);
+    if (!raster) return FALSE;
+    SURFOBJ *pso = EngLockSurface(raster);
     PixelView view;
     if (pso && pixelViewOf(pso, &view)) {
       PointD p = toDevice(a, x, y);
       LONG px = LONG(std::floor(p.x)), py = LONG(std::floor(p.y));
-      if (view.contains(px, py)) result = surfacePalette(pso, reinterpret_cast<HSURF>(a.hbitmap)).toRgb(view.get(px, py)) & 0xFFFFFF;
+      if (view.contains(px, py)) result = surfacePalette(pso, raster).toRgb(view.get(px, py)) & 0xFFFFFF;
     }
     if (pso) EngUnlockSurface(pso);
     return TRUE;
@@ -621,8 +639,9 @@ WINAPI_EXPORT COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   COLORREF result = CLR_INVALID;
   withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
-    if (dc.kind != DC_KIND_MEMORY || !a.hbitmap) return FALSE;
-    SURFOBJ *pso = EngLockSurface(reinterpret_cast<HSURF>(a.hbitmap));
+    HSURF raster = rasterOf(dc, a);
+    if (!raster) return FALSE;
+    SURFOBJ *pso = EngLockSurface(raster);
     PixelView view;
     if (pso && pixelViewOf(pso, &view)) {
       PointD p = toDevice(a, x, y);
@@ -634,7 +653,7 @@ WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
           if (px >= r.left && px < r.right && py >= r.top && py < r.bottom) clipped = false;
       }
       if (view.contains(px, py) && !clipped) {
-        PaletteData palette = surfacePalette(pso, reinterpret_cast<HSURF>(a.hbitmap));
+        PaletteData palette = surfacePalette(pso, raster);
         ULONG value = palette.fromRgb(color & 0xFFFFFF);
         view.put(px, py, value);
         markDrawn(pso);
@@ -645,4 +664,28 @@ WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return TRUE;
   });
   return result;
+}
+
+WINAPI_EXPORT size_t Standin_GdiDrawLog(HDC hdc, char *buffer, size_t size) {
+  std::shared_ptr<DcRecord> dc = drawableDc(hdc);
+  if (!dc) return 0;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> g(dc->state->lock);
+    for (const std::string &line : dc->state->log) text += line + "\n";
+  }
+  if (buffer && size) {
+    size_t n = std::min(size - 1, text.size());
+    memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+  }
+  return text.size() + 1;
+}
+
+WINAPI_EXPORT BOOL Standin_GdiClearDrawLog(HDC hdc) {
+  std::shared_ptr<DcRecord> dc = drawableDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard<std::mutex> g(dc->state->lock);
+  dc->state->log.clear();
+  return TRUE;
 }

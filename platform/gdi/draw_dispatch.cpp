@@ -27,6 +27,22 @@ void RealizedBrush::reset() {
   hsurf = nullptr;
 }
 
+HSURF rasterOf(const DcRecord &dc, const DcAttrs &a) {
+  if (dc.kind == DC_KIND_MEMORY) return reinterpret_cast<HSURF>(a.hbitmap);
+  if (dc.kind != DC_KIND_SCREEN) return nullptr;
+  // Made on first use and kept for the process, white to begin with.
+  static HSURF screen = [] {
+    HSURF hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{1920, 1080}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+    if (SURFOBJ *so = hsurf ? EngLockSurface(hsurf) : nullptr) {
+      RECTL all = {0, 0, 1920, 1080};
+      EngEraseSurface(so, &all, 0xFFFFFF);
+      EngUnlockSurface(so);
+    }
+    return hsurf;
+  }();
+  return screen;
+}
+
 FIX toFix(double pixels) {
   constexpr double kLimit = double(0x7FFFFFFF / 16 - 1);
   return FIX(std::lround(std::clamp(pixels, -kLimit, kLimit) * 16));
@@ -124,8 +140,8 @@ BOOL openTarget(DcRecord &dc, DcAttrs &a, Target *t, bool *drawable) {
     if (palette) t->palette = palette->data;
     else t->palette.mode = PAL_RGB;
     SetLastError(ERROR_SUCCESS);
-  } else if (dc.kind == DC_KIND_MEMORY && a.hbitmap) {
-    t->hsurf = reinterpret_cast<HSURF>(a.hbitmap);
+  } else if (HSURF raster = rasterOf(dc, a)) {
+    t->hsurf = raster;
   } else {
     return TRUE;
   }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine_geometry.h"
@@ -150,6 +151,7 @@ struct DcState {
   std::mutex lock;
   DcAttrs attrs;
   std::vector<DcAttrs> saved;
+  std::vector<std::string> log;  // drawing calls of memory and screen contexts
   RealizedBrush fillBrush;
   RealizedBrush penBrush;
 };
@@ -159,6 +161,10 @@ void initDcState(DcRecord &dc);
 
 // The record of a live context with its state; null with the last error.
 std::shared_ptr<DcRecord> drawableDc(HDC hdc);
+
+// The bitmap a memory or screen context draws on (the screen: one 32-bit
+// bitmap of 1920 x 1080 pixels shared by every screen context), or null.
+HSURF rasterOf(const DcRecord &dc, const DcAttrs &a);
 
 // Logical to device, in pixels (fractions kept).
 PointD toDevice(const DcAttrs &a, double x, double y);

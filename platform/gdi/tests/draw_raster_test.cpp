@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/gdi_log.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
 #include "win/wingdi.h"
@@ -431,6 +432,29 @@ TEST_F(DrawRasterTest, ObjectsDescribeThemselves) {
   EXPECT_EQ(DWORD(OBJ_PEN), GetObjectType(GetStockObject(BLACK_PEN)));
   for (HGDIOBJ h : {HGDIOBJ(pen), HGDIOBJ(brush), HGDIOBJ(bitmap)}) EXPECT_TRUE(DeleteObject(h));
   EXPECT_FALSE(DeleteObject(pen));
+}
+
+TEST_F(DrawRasterTest, ScreenContextsShareOneRasterAndContextsLogTheirCalls) {
+  HDC a = GetDC(nullptr), b = GetDC(nullptr);
+  ASSERT_EQ(kWhite, GetPixel(a, 100, 100));
+  ASSERT_TRUE(PatBlt(a, 100, 100, 2, 2, BLACKNESS));
+  EXPECT_EQ(kBlack, GetPixel(b, 101, 101));
+  ASSERT_TRUE(PatBlt(b, 100, 100, 2, 2, WHITENESS));
+  char log[64];
+  EXPECT_EQ(8u, Standin_GdiDrawLog(a, log, sizeof(log)));
+  EXPECT_STREQ("PatBlt\n", log);
+  ReleaseDC(nullptr, a);
+  ReleaseDC(nullptr, b);
+
+  Canvas canvas(4, 4);
+  Rectangle(canvas.dc(), 0, 0, 2, 2);
+  Pie(canvas.dc(), 0, 0, 4, 4, 4, 2, 2, 0);
+  MoveToEx(canvas.dc(), 0, 0, nullptr);
+  LineTo(canvas.dc(), 3, 3);
+  EXPECT_GT(Standin_GdiDrawLog(canvas.dc(), log, sizeof(log)), 0u);
+  EXPECT_STREQ("Rectangle\nPie\nLineTo\n", log);
+  EXPECT_TRUE(Standin_GdiClearDrawLog(canvas.dc()));
+  EXPECT_EQ(1u, Standin_GdiDrawLog(canvas.dc(), log, sizeof(log)));
 }
 
 }  // namespace
