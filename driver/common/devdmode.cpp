@@ -77,3 +77,15 @@ struct DefaultDevOptionInit {
   DefaultDevOptionInit() { Dom_InitDefaultDevOption(); }
 } g_defaultDevOptionInit;
 }  // namespace
+
+BOOL Dom_IsAcceptedDevOption(const void *pData, size_t cbData) {
+  if (!pData || cbData < sizeof(DevOption)) return FALSE;
+  const BYTE *p = static_cast<const BYTE *>(pData);
+  int32_t nOptionCount = 0;
+  int16_t nKeyLen = 0;
+  memcpy(&nOptionCount, p + offsetof(DevOption, nOptionCount), sizeof nOptionCount);
+  memcpy(&nKeyLen, p + offsetof(DevOption, nEncryptionKeyLen), sizeof nKeyLen);
+  if (nOptionCount < 0 || nOptionCount > DEVOPTION_MAX_OPTIONS) return FALSE;
+  constexpr int16_t kKeyBytes = static_cast<int16_t>(sizeof(DevOption::byEncryptionKey));
+  return nKeyLen >= 0 && nKeyLen <= kKeyBytes;
+}

@@ -3,6 +3,8 @@
 // libraries, so their layouts are fixed byte for byte.
 #pragma once
 
+#include <cstddef>
+
 #include <win/windows.h>
 #include <win/wingdi.h>
 
@@ -131,3 +133,10 @@ BOOL Dom_JoinDevDMode(DevDMode *pDevDMode, const BYTE *pPart1, DWORD cbPart1, co
 // default when it is there with exactly 968 bytes (result TRUE), else the
 // built-in default (result FALSE). Nothing is written for a null destination.
 BOOL Dom_TakeDefaultDevOption(DevOption *pDevOption, const BYTE *pStored, DWORD cbStored);
+
+// The check a device-option block handed in from outside gets (an escape's
+// input). The block has no header or checksum; it is accepted when it holds
+// at least 968 bytes and its counts stay inside their arrays: nOptionCount
+// 0..64 and nEncryptionKeyLen 0..73. Reads only the cbData bytes given;
+// FALSE for null data.
+BOOL Dom_IsAcceptedDevOption(const void *pData, size_t cbData);

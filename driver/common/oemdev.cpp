@@ -234,6 +234,12 @@ BOOL Odm_IsAcceptedRecord(const OEMDEV *pRecord) {
          pRecord->dwCheckSum == Odm_ComputeChecksum(pRecord);
 }
 
+BOOL Odm_IsAcceptedBlock(const void *pData, size_t cbData) {
+  if (!pData || cbData < sizeof(OEMDEV)) return FALSE;
+  if (memcmp(pData, &g_OemDevTemplate, ODM_HEADER_SIZE) != 0) return FALSE;
+  return Odm_IsAcceptedRecord(static_cast<const OEMDEV *>(pData));
+}
+
 const OEMDEV *Odm_FindInDriverExtra(const void *pExtra, size_t cbExtra) {
   if (!pExtra || cbExtra < ODM_HEADER_SIZE) return nullptr;
   const BYTE *p = static_cast<const BYTE *>(pExtra);

@@ -1119,6 +1119,12 @@ BOOL Odm_StoreChecksum(OEMDEV *pRecord);
 // the "SPLX" tag and the version are the locator's; they are not examined here.
 BOOL Odm_IsAcceptedRecord(const OEMDEV *pRecord);
 
+// The check a whole record handed in from outside gets (an escape's input):
+// at least 10,584 bytes, the 12-byte header {10584, "SPLX", 1} of the
+// template at its start, and Odm_IsAcceptedRecord. Reads only the cbData
+// bytes given; FALSE for null data.
+BOOL Odm_IsAcceptedBlock(const void *pData, size_t cbData);
+
 // Finds the record in a DEVMODE's driver-extra bytes: scans byte by byte for
 // the first 12 bytes {10584, "SPLX", 1}. Reads only the cbExtra bytes given.
 // The first match is the result when the whole record fits in the bytes that

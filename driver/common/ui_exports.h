@@ -87,3 +87,11 @@ typedef BOOL (*PFN_SetUIAesKeyInfo)(HANDLE hPrinter);
 // SetEasySetPreset (printer name): installs the printer's first presets; 1
 // installed now or earlier, 0 failed. (Comes with the presets.)
 typedef int (*PFN_SetEasySetPreset)(LPCWSTR pszPrinterName);
+
+// SPRINST_SettingExport, SPRINST_SettingImport, SPRINST_PersonalInfoImport,
+// SPRINST_DefaultSetting (printer name, settings file path; both ANSI) -> the
+// result code (0 success).
+typedef DWORD (*PFN_SPRINST_Setting)(LPCSTR pszPrinterName, LPCSTR pszFilePath);
+
+// SPRINST_GetErrorMsg (result code) -> the ANSI message text of the code.
+typedef LPCSTR (*PFN_SPRINST_GetErrorMsg)(DWORD dwResult);

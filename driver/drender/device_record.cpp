@@ -11,6 +11,7 @@
 #include "device_lists.h"
 #include "download_fonts.h"
 #include "drender.h"
+#include "escapes.h"
 #include "gstate_cache.h"
 #include "model_queries.h"
 #include "pdev.h"
@@ -230,8 +231,7 @@ void Pdev_FreeDeviceResources(PDEV *pPdev) {
   pPdev->hpalDefault = nullptr;
   if (pPdev->hFontModule) EngFreeModule(pPdev->hFontModule);
   pPdev->hFontModule = nullptr;
-  if (pPdev->pChapterList) GlobalFree(pPdev->pChapterList);
-  pPdev->pChapterList = nullptr;
+  Pdev_FreeChapterLists(pPdev);
 }
 
 // ---- page geometry ---------------------------------------------------------------

@@ -18,20 +18,13 @@
 #include <win/windows.h>
 #include <win/winddi.h>
 
+#include "escape_codes.h"
 #include "oemdev.h"
 #include "page_snapshot.h"
 
-#define PDEV_SIGNATURE 0x8940
-#define PDEV_SIZE 32864
-
-// The fixed byte positions of the record image.
-#define PDEV_SETTINGS_OFFSET 8
-#define PDEV_JOBID_OFFSET 17224
-#define PDEV_GEOMETRY_OFFSET 17308
-#define PDEV_CELL_COUNTER_OFFSET 26432
-#define PDEV_SIDE_COUNTER_OFFSET 26700
-#define PDEV_FORM_FILE_OFFSET 26832
-#define PDEV_SIGNATURE2_OFFSET 27824
+// The signatures, the size and the fixed byte positions of the record image
+// (PDEV_SIGNATURE, PDEV_SIZE, PDEV_*_OFFSET) are in escape_codes.h, shared
+// with the printer interface that reads the image.
 
 // Fixed configuration of every record (written at enable, never changed).
 #define PDEV_OUTPUT_LIMIT 512          // bytes collected before a spooler write
@@ -316,7 +309,7 @@ struct PDEV {
   int32_t bTabProcEnabled;
   int32_t bTabProcDefined;
   int32_t bSavedCaptureMode;
-  int32_t reserved26788;
+  int32_t bTabCaptureOpen;     // the tab stream is being captured: the saved values are in use
   PageStore *pSavedCaptureStore;
   char szJobIdText[27];
   BYTE reserved26827;
@@ -365,11 +358,14 @@ struct PDEV {
 static_assert(sizeof(PDEV) == PDEV_SIZE);
 static_assert(offsetof(PDEV, wSignature) == 0 && offsetof(PDEV, dwSize) == 4);
 static_assert(offsetof(PDEV, Settings) == PDEV_SETTINGS_OFFSET);
-static_assert(offsetof(PDEV, Settings.DriverDM.OemDev) == 232 && offsetof(PDEV, Settings.DevDM) == 10824);
-static_assert(offsetof(PDEV, Settings.DevDM.Option) == 10956);
+static_assert(offsetof(PDEV, Settings.DriverDM.OemDev) == PDEV_OEMDEV_OFFSET);
+static_assert(offsetof(PDEV, Settings.DevDM) == PDEV_DEVDMODE_OFFSET);
+static_assert(offsetof(PDEV, Settings.DevDM.Option) == PDEV_DEVOPTION_OFFSET);
 static_assert(offsetof(PDEV, nJobId) == PDEV_JOBID_OFFSET);
 static_assert(offsetof(PDEV, Geometry) == PDEV_GEOMETRY_OFFSET);
-static_assert(offsetof(PDEV, Geometry.nPrintableWidth) == 17332 && offsetof(PDEV, Geometry.nPrintableHeight) == 17336);
+static_assert(offsetof(PDEV, Geometry.nPrintableWidth) == PDEV_PRINTABLE_WIDTH_OFFSET &&
+              offsetof(PDEV, Geometry.nPrintableHeight) == PDEV_PRINTABLE_HEIGHT_OFFSET);
+static_assert(sizeof(PDEV::szJobIdText) == JOB_ID_TEXT_SIZE && sizeof(PDEV::szDateStamp) == DATE_STAMP_SIZE);
 static_assert(offsetof(PDEV, wCellCounter) == PDEV_CELL_COUNTER_OFFSET);
 static_assert(offsetof(PDEV, nSideCounter) == PDEV_SIDE_COUNTER_OFFSET);
 static_assert(offsetof(PDEV, hFormFile) == PDEV_FORM_FILE_OFFSET);

@@ -1,6 +1,7 @@
 // A stand-in for the user-interface library in tests of the libraries that
 // call it. Prc_GetDefaultInPaperKey answers with the key in the environment
 // variable TAVLIN_TEST_DEFAULT_PAPER_KEY (0 when it is not set).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,3 +16,35 @@ extern "C" DECLSPEC_EXPORT DWORD Prc_GetDefaultInPaperKey(LPSTR pszBuffer, DWORD
   }
   return static_cast<DWORD>(strlen(pszKey) + 1);
 }
+
+// The settings-file exports. Each records its call, which a test reads with
+// TestDouble_LastSprinstCall ("name|printer|path"), and returns the length
+// of the path as its result code. SPRINST_GetErrorMsg answers "message <code>".
+namespace {
+char g_szLastSprinstCall[3 * 4200];
+
+DWORD RecordSprinstCall(const char *pszName, LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  snprintf(g_szLastSprinstCall, sizeof g_szLastSprinstCall, "%s|%s|%s", pszName, pszPrinterName ? pszPrinterName : "",
+           pszFilePath ? pszFilePath : "");
+  return pszFilePath ? static_cast<DWORD>(strlen(pszFilePath)) : 0;
+}
+}  // namespace
+
+extern "C" DECLSPEC_EXPORT DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  return RecordSprinstCall("SettingExport", pszPrinterName, pszFilePath);
+}
+extern "C" DECLSPEC_EXPORT DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  return RecordSprinstCall("SettingImport", pszPrinterName, pszFilePath);
+}
+extern "C" DECLSPEC_EXPORT DWORD SPRINST_PersonalInfoImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  return RecordSprinstCall("PersonalInfoImport", pszPrinterName, pszFilePath);
+}
+extern "C" DECLSPEC_EXPORT DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  return RecordSprinstCall("DefaultSetting", pszPrinterName, pszFilePath);
+}
+extern "C" DECLSPEC_EXPORT LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
+  static char szMessage[32];
+  snprintf(szMessage, sizeof szMessage, "message %lu", static_cast<unsigned long>(dwResult));
+  return szMessage;
+}
+extern "C" DECLSPEC_EXPORT LPCSTR TestDouble_LastSprinstCall(void) { return g_szLastSprinstCall; }
