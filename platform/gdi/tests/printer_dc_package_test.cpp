@@ -1,8 +1,11 @@
 // A printer device context on a printer of the shipped model, its driver
 // files being the deliverables: what GDI reports of the page is what the
 // rendering library computed for A4 at 600 dpi.
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "escape_codes.h"
 #include "printer_setup.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
@@ -98,6 +101,44 @@ TEST_F(PackagePrinterDcTest, PageOfTheApplicationsDevmode) {
     EXPECT_NEAR(horz * 254 / (10 * c.dpi), GetDeviceCaps(hdc, HORZSIZE), 1);
     EXPECT_TRUE(DeleteDC(hdc));
   }
+}
+
+// The rendering library's escapes reach it through ExtEscape on the
+// context: the query, the record image, the job id, a settings record that
+// must be whole and valid, and the suppression of the job's output.
+TEST_F(PackagePrinterDcTest, PrivateEscapesThroughExtEscape) {
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, hdc) << GetLastError();
+  auto query = [&](DWORD code) { return ExtEscape(hdc, QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&code), 0, nullptr); };
+  EXPECT_EQ(1, query(SETCOPYCOUNT));
+  EXPECT_EQ(0, query(ESC_SETWATERMARKMODE));  // read as its low 16 bits: 1
+
+  const char id[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_SETJOBID, sizeof id, id, 0, nullptr));
+  std::vector<char> image(PDEV_SIZE);
+  ASSERT_EQ(1, ExtEscape(hdc, ESC_GETPDEV, 0, nullptr, PDEV_SIZE, image.data()));
+  EXPECT_EQ(0x40, static_cast<unsigned char>(image[0]));
+  EXPECT_EQ(0x89, static_cast<unsigned char>(image[1]));
+
+  // The job's OEMDEV as the image holds it, once with a byte changed behind
+  // its checksum's back.
+  constexpr int kOemDevSize = ESC_OEMDEV_INPUT_SIZE;
+  std::vector<char> record(image.begin() + PDEV_OEMDEV_OFFSET, image.begin() + PDEV_OEMDEV_OFFSET + kOemDevSize);
+  std::vector<char> tampered = record;
+  tampered[200] ^= 0x01;
+  EXPECT_EQ(0, ExtEscape(hdc, ESC_SETOEMDEV, kOemDevSize, tampered.data(), 0, nullptr));
+  std::vector<char> after(PDEV_SIZE);
+  ASSERT_EQ(1, ExtEscape(hdc, ESC_GETPDEV, 0, nullptr, PDEV_SIZE, after.data()));
+  EXPECT_EQ(0, memcmp(after.data() + PDEV_OEMDEV_OFFSET, record.data(), kOemDevSize));
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_SETOEMDEV, kOemDevSize, record.data(), 0, nullptr));
+
+  DWORD suppressed = 7;
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_QUERYSUPPRESSOUTPUT, 0, nullptr, 4, reinterpret_cast<LPSTR>(&suppressed)));
+  EXPECT_EQ(0u, suppressed);
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_QUERYSUPPRESSOUTPUT, 0, nullptr, 4, reinterpret_cast<LPSTR>(&suppressed)));
+  EXPECT_EQ(1u, suppressed);
+  EXPECT_TRUE(DeleteDC(hdc));
 }
 
 }  // namespace
