@@ -12,6 +12,7 @@
 #include "download_fonts.h"
 #include "drender.h"
 #include "escapes.h"
+#include "tab_stream.h"
 #include "gstate_cache.h"
 #include "model_queries.h"
 #include "pdev.h"
@@ -232,6 +233,7 @@ void Pdev_FreeDeviceResources(PDEV *pPdev) {
   if (pPdev->hFontModule) EngFreeModule(pPdev->hFontModule);
   pPdev->hFontModule = nullptr;
   Pdev_FreeChapterLists(pPdev);
+  Imp_DiscardTabStream(pPdev);
 }
 
 // ---- page geometry ---------------------------------------------------------------

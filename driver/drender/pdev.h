@@ -418,8 +418,8 @@ BOOL Pdev_ResetState(PDEV *pPdev, const JobSettings *pSettings, int nPhase);
 void Pdev_SetImageCompression(PDEV *pPdev, const JobSettings *pSettings);
 
 // Gives back what an enable or a disable holds besides the record itself:
-// the device-font table, the default palette, the device-font module and
-// the chapter list.
+// the device-font table, the default palette, the device-font module, the
+// chapter lists and an open tab-stream capture.
 void Pdev_FreeDeviceResources(PDEV *pPdev);
 
 // ---- page geometry ---------------------------------------------------------------

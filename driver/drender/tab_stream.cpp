@@ -85,3 +85,13 @@ void Imp_EndTabStream(PDEV *pPdev) {
   Xl_ResetPageState(pPdev);
   Out_DestroyStore(pTabStore);
 }
+
+void Imp_DiscardTabStream(PDEV *pPdev) {
+  if (!pPdev->bTabCaptureOpen) return;
+  Out_DestroyStore(pPdev->pCaptureStore);
+  pPdev->pCaptureStore = pPdev->pSavedCaptureStore;
+  pPdev->bCaptureMode = pPdev->bSavedCaptureMode;
+  pPdev->pSavedCaptureStore = nullptr;
+  pPdev->bSavedCaptureMode = 0;
+  pPdev->bTabCaptureOpen = 0;
+}

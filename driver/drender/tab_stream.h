@@ -27,6 +27,11 @@ void Imp_BeginTabStream(PDEV *pPdev);
 // Nothing happens when no tab capture is open.
 void Imp_EndTabStream(PDEV *pPdev);
 
+// Drops an open tab capture without defining the stream (the record goes
+// away): the tab store is freed and the saved capture flag and store are
+// back in place.
+void Imp_DiscardTabStream(PDEV *pPdev);
+
 // Defines a user stream from a stored piece, through WriteOutput: the name
 // (ubyte_array, StreamName), BeginStream; uint32 16 + length,
 // StreamDataLength, ReadStream; the data length in its long form and the

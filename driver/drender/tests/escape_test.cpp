@@ -384,6 +384,15 @@ TEST_F(EscapeTest, SetDeviceOptionTakesABlockWhoseCountsFit) {
   EXPECT_EQ(0, memcmp(&valid, &p_->Settings.DevDM.Option, sizeof valid));
 }
 
+// The entry count and the entries pointer of a chapter list (copied: the
+// header is packed).
+std::pair<uint32_t, const BYTE *> ListHeader(const void *pList) {
+  const InterSheetListData *header = static_cast<const InterSheetListData *>(pList);
+  const uint32_t n = header->nEntryCount;
+  const BYTE *entries = reinterpret_cast<const BYTE *>(header->pEntries);
+  return {n, entries};
+}
+
 // A chapter list block: header with n at 34, then n entries of 574 bytes.
 Bytes ChapterBlock(uint32_t n, size_t size) {
   Bytes block(size, 0);
@@ -400,18 +409,15 @@ TEST_F(EscapeTest, ChapterListIsCopiedWithItsEntriesBehindTheHeader) {
 
   const Bytes block = ChapterBlock(2, 1300);
   EXPECT_EQ(Esc(ESC_SETCHAPTERLIST, block), 1u);
-  const BYTE *list = static_cast<const BYTE *>(p_->pChapterList);
+  auto list = static_cast<const BYTE *>(p_->pChapterList);
   ASSERT_NE(list, nullptr);
-  const InterSheetListData *header = static_cast<const InterSheetListData *>(p_->pChapterList);
-  EXPECT_EQ(header->nEntryCount, 2u);
-  EXPECT_EQ(reinterpret_cast<const BYTE *>(header->pEntries), list + 82);
+  EXPECT_EQ(ListHeader(list), std::make_pair(2u, list + 82));
   EXPECT_EQ(0, memcmp(list, block.data(), 38));
   EXPECT_EQ(0, memcmp(list + 46, block.data() + 46, 1230 - 46));
 
   EXPECT_EQ(Esc(ESC_SETCHAPTERLIST, ChapterBlock(0, 82)), 1u);
-  header = static_cast<const InterSheetListData *>(p_->pChapterList);
-  EXPECT_EQ(header->nEntryCount, 0u);
-  EXPECT_EQ(reinterpret_cast<const BYTE *>(header->pEntries), static_cast<const BYTE *>(p_->pChapterList) + 82);
+  list = static_cast<const BYTE *>(p_->pChapterList);
+  EXPECT_EQ(ListHeader(list), std::make_pair(0u, list + 82));
 }
 
 // The job header may still read the list it took when a new one arrives:
@@ -421,16 +427,16 @@ TEST_F(EscapeTest, AChapterListInUseOutlivesItsReplacement) {
   p_->pChapterListInUse = p_->pChapterList;
   ASSERT_EQ(Esc(ESC_SETCHAPTERLIST, ChapterBlock(3, 82 + 3 * 574)), 1u);
   ASSERT_EQ(Esc(ESC_SETCHAPTERLIST, ChapterBlock(0, 82)), 1u);
-  const auto *inUse = static_cast<const InterSheetListData *>(p_->pChapterListInUse);
-  EXPECT_EQ(inUse->nEntryCount, 1u);
-  EXPECT_EQ(reinterpret_cast<const BYTE *>(inUse->pEntries)[573], BYTE((82 + 573) % 251));
+  const auto [n, entries] = ListHeader(p_->pChapterListInUse);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(entries[573], BYTE((82 + 573) % 251));
 
   // A list that cannot be allocated leaves none held; the list in use stays.
   Standin_FailAllocations(1);
   EXPECT_EQ(Esc(ESC_SETCHAPTERLIST, ChapterBlock(0, 82)), 0u);
   Standin_FailAllocations(0);
   EXPECT_EQ(p_->pChapterList, nullptr);
-  EXPECT_EQ(static_cast<const InterSheetListData *>(p_->pChapterListInUse)->nEntryCount, 1u);
+  EXPECT_EQ(ListHeader(p_->pChapterListInUse).first, 1u);
 }
 
 TEST_F(EscapeTest, WritingEscapesGoThroughTheOutput) {
@@ -491,6 +497,17 @@ TEST_F(EscapeTest, TabStreamIsCapturedAndDefined) {
   std::vector<XlDecOp> inner;
   ASSERT_TRUE(XlDecodeStream(data, &inner, &error)) << error;
   EXPECT_EQ(XlListing(inner), "SetClipToPage\nPushGS\nSetPageDefaultCTM\n");
+}
+
+// A tab stream that is never ended is dropped with the record.
+TEST_F(EscapeTest, AnOpenTabStreamGoesWithTheRecord) {
+  CaptureOutput();
+  EXPECT_EQ(Esc(ESC_BEGINTABPROC, {}), 1u);
+  EXPECT_EQ(Esc(ESC_WRITECLIPTOPAGE, {}), 1u);
+  Pdev_FreeDeviceResources(p_);  // as the disable does
+  EXPECT_EQ(p_->pCaptureStore, capture_);
+  EXPECT_EQ(p_->bTabCaptureOpen, 0);
+  EXPECT_EQ(Captured(), Bytes{0x61});  // PushGS only
 }
 
 TEST_F(EscapeTest, PageEntryFlagNeedsFiveBytes) {
