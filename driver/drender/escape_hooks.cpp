@@ -7,6 +7,7 @@
 #include "escapes.h"
 #include "hooks.h"
 #include "inter_sheet.h"
+#include "job_framing.h"
 #include "module_path.h"
 #include "page_transform.h"
 #include "tab_stream.h"

@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "job_framing.h"
+#include "page_begin.h"
 #include "page_store.h"
+#include "page_transform.h"
 #include "pdev.h"
 #include "xl_encode.h"
 #include "xl_output.h"
@@ -94,4 +97,17 @@ void Imp_DiscardTabStream(PDEV *pPdev) {
   pPdev->pSavedCaptureStore = nullptr;
   pPdev->bSavedCaptureMode = 0;
   pPdev->bTabCaptureOpen = 0;
+}
+
+void Imp_PrintTabStreamPage(PDEV *pPdev) {
+  const int32_t nSideCounter = pPdev->nSideCounter;
+  pPdev->bClipBypass = 1;
+  Xl_WriteBeginPageForSettings(pPdev);
+  pPdev->dwPageMarks = 0;
+  Xl_PurgeDownloadedFonts(pPdev);
+  Xl_WriteExecStream(pPdev, TAB_STREAM_NAME);
+  Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
+  Xl_ResetPageState(pPdev);
+  pPdev->bClipBypass = 0;
+  pPdev->nSideCounter = nSideCounter;
 }

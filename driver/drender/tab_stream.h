@@ -1,7 +1,7 @@
 // The "TABPROC" user stream: the application's tab content captured between
-// ESC_BEGINTABPROC and ESC_ENDTABPROC and defined on the printer as a PCL XL
-// user stream, and the page-state operations the escapes share with the job
-// framing.
+// ESC_BEGINTABPROC and ESC_ENDTABPROC, defined on the printer as a PCL XL
+// user stream and printed as a page of its own; and the stored-page
+// operations of the escapes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ struct PageEntry;
 // identifier; TABPROC defined := 1. When the store cannot be created the
 // following bytes go to the spooler. A capture already open goes on in its
 // store (the saved values are kept).
+//
+// (The per-page reset and the removal of the downloaded fonts that these
+// use are the job framing's, job_framing.h.)
 void Imp_BeginTabStream(PDEV *pPdev);
 
 // Ends the capture: removes the downloaded fonts, restores the saved capture
@@ -41,7 +44,10 @@ void Imp_DiscardTabStream(PDEV *pPdev);
 // stream is left unfinished).
 int Imp_DefineStream(PDEV *pPdev, const PageEntry *pEntry, const char *pszName, BYTE *pBuffer);
 
-// Prints the tab stream as a page of its own.
+// Prints the tab stream as a page of its own: with the clip bypass set,
+// BeginPage for the current settings, the drawing state cleared, the
+// downloaded fonts removed, ExecStream "TABPROC", EndPage with the page copy
+// count and the page state reset; the side counter is left as it was.
 void Imp_PrintTabStreamPage(PDEV *pPdev);
 
 // Appends what the capture store holds to the last stored page.
@@ -50,8 +56,3 @@ void Imp_AppendCaptureToLastPage(PDEV *pPdev);
 // The tab-stream flag of stored page nPage (counted from 0) := value, when
 // nPage is below the number of stored pages; otherwise nothing.
 void Imp_SetStoredPageTabFlag(PDEV *pPdev, uint32_t nPage, BYTE value);
-
-// The per-page reset of the graphics state, and the removal of every
-// downloaded font (both also escapes).
-void Xl_ResetPageState(PDEV *pPdev);
-void Xl_PurgeDownloadedFonts(PDEV *pPdev);

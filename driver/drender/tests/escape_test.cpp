@@ -499,6 +499,28 @@ TEST_F(EscapeTest, TabStreamIsCapturedAndDefined) {
   EXPECT_EQ(XlListing(inner), "SetClipToPage\nPushGS\nSetPageDefaultCTM\n");
 }
 
+// The tab stream printed as a page of its own does not count as a side.
+TEST_F(EscapeTest, TabStreamPageIsAPageOfItsOwn) {
+  CaptureOutput();
+  p_->nSideCounter = 4;
+  p_->bClipBypass = 0;
+  EXPECT_EQ(Esc(ESC_EXECTABPROC, {}), 1u);
+  EXPECT_EQ(p_->nSideCounter, 4);
+  EXPECT_EQ(p_->bClipBypass, 0);
+  std::vector<XlDecOp> ops;
+  std::string error;
+  const Bytes bytes = Captured();
+  ASSERT_TRUE(XlDecode(bytes, &ops, &error)) << error;
+  std::vector<std::string> names;
+  for (const XlDecOp &op : ops) names.push_back(op.Name());
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.front(), "BeginPage");
+  EXPECT_EQ(names.back(), "EndPage");
+  ASSERT_EQ(std::count(names.begin(), names.end(), "ExecStream"), 1);
+  const XlDecOp &exec = *std::find_if(ops.begin(), ops.end(), [](const XlDecOp &op) { return op.Name() == "ExecStream"; });
+  EXPECT_EQ(exec.Listing(), "ExecStream StreamName=ubyte_array[7]\"TABPROC\"");
+}
+
 // A tab stream that is never ended is dropped with the record.
 TEST_F(EscapeTest, AnOpenTabStreamGoesWithTheRecord) {
   CaptureOutput();

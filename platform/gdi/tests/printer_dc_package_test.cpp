@@ -2,11 +2,13 @@
 // files being the deliverables: what GDI reports of the page is what the
 // rendering library computed for A4 at 600 dpi.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "escape_codes.h"
 #include "printer_setup.h"
+#include "standin/control.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
 #include "win/wingdi.h"
@@ -138,6 +140,34 @@ TEST_F(PackagePrinterDcTest, PrivateEscapesThroughExtEscape) {
   EXPECT_EQ(1, ExtEscape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr));
   EXPECT_EQ(1, ExtEscape(hdc, ESC_QUERYSUPPRESSOUTPUT, 0, nullptr, 4, reinterpret_cast<LPSTR>(&suppressed)));
   EXPECT_EQ(1u, suppressed);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// A one-page document; the size of its spool file, -1 when there is none.
+long long PrintOnePage(HDC hdc) {
+  DOCINFOW doc = {};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"escapes";
+  const int jobId = StartDocW(hdc, &doc);
+  EXPECT_GT(jobId, 0) << GetLastError();
+  EXPECT_GT(StartPage(hdc), 0);
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  char path[4096];
+  if (jobId <= 0 || !Standin_GetJobSpoolFile(static_cast<DWORD>(jobId), path, sizeof path)) return -1;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
+// Once the output is suppressed, the document reaches the spooler without a
+// byte of its own.
+TEST_F(PackagePrinterDcTest, SuppressedOutputLeavesTheSpoolFileEmpty) {
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, hdc) << GetLastError();
+  EXPECT_GT(PrintOnePage(hdc), 0);
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(PrintOnePage(hdc), 0);
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
