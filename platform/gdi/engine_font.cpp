@@ -24,6 +24,12 @@ struct Font : EngineObject {
   FONTOBJ fo{};
   PIFIMETRICS pifi = nullptr;
   XFORMOBJ *xform = nullptr;
+  XFORML matrix{1, 0, 0, 1, 0, 0};  // the transform's matrix, notional to device
+  std::vector<BYTE> file;     // the TrueType file image, when given
+  ULONG faceIndex = 0;        // the member of a collection to render
+  // The glyph FONTOBJ_cGetGlyphs made last: valid until the next call.
+  GLYPHDATA glyph{};
+  std::vector<BYTE> bits;
 };
 
 struct String : EngineObject {
@@ -34,6 +40,8 @@ struct String : EngineObject {
   STROBJ so{};
   std::u16string text;
   DWORD codePage = 0;
+  std::vector<GLYPHPOS> glyphs;
+  bool enumerated = false;
 };
 
 // Engine memory carries its size in front of the caller's bytes, so that the
@@ -53,6 +61,7 @@ FONTOBJ *Standin_EngCreateFontObj(const FONTOBJ *pfoFields, PIFIMETRICS pifi, co
   if (pfoFields) f->fo = *pfoFields;
   f->pifi = pifi;
   if (pxform) {
+    f->matrix = *pxform;
     f->xform = Standin_EngCreateXformObj(pxform);
     if (!f->xform) {
       unregisterObject(&f->fo, ENGINE_FONT);
@@ -103,6 +112,68 @@ XFORMOBJ *FONTOBJ_pxoGetXform(FONTOBJ *pfo) {
     return nullptr;
   }
   return f->xform;
+}
+
+BOOL Standin_EngSetStrObjGlyphs(STROBJ *pstro, const HGLYPH *phg, const POINTL *pptl) {
+  String *s = lookup<String>(pstro);
+  if (!s || (s->so.cGlyphs && (!phg || !pptl))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  s->glyphs.assign(s->so.cGlyphs, GLYPHPOS{});
+  for (ULONG i = 0; i < s->so.cGlyphs; ++i) {
+    s->glyphs[i].hg = phg[i];
+    s->glyphs[i].ptl = pptl[i];
+  }
+  s->so.pgp = s->glyphs.empty() ? nullptr : s->glyphs.data();
+  return TRUE;
+}
+
+VOID STROBJ_vEnumStart(STROBJ *pstro) {
+  if (String *s = lookup<String>(pstro)) s->enumerated = false;
+}
+
+BOOL STROBJ_bEnum(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos) {
+  String *s = lookup<String>(pstro);
+  if (!s || !pc || !ppgpos) return FALSE;
+  if (s->enumerated || s->glyphs.empty()) {
+    *pc = 0;
+    *ppgpos = nullptr;
+    return FALSE;
+  }
+  s->enumerated = true;
+  *pc = static_cast<ULONG>(s->glyphs.size());
+  *ppgpos = s->glyphs.data();
+  return FALSE;  // one batch holds every glyph
+}
+
+BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex) {
+  Font *f = lookup<Font>(pfo);
+  if (!f || (cjFile && !pvFile)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  f->file.assign(static_cast<const BYTE *>(pvFile), static_cast<const BYTE *>(pvFile) + cjFile);
+  f->faceIndex = iFaceIndex;
+  return TRUE;
+}
+
+PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ *pfo, ULONG *pcjFile) {
+  Font *f = lookup<Font>(pfo);
+  if (pcjFile) *pcjFile = f ? static_cast<ULONG>(f->file.size()) : 0;
+  return f && !f->file.empty() ? f->file.data() : nullptr;
+}
+
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, PVOID *ppvGlyph) {
+  Font *f = lookup<Font>(pfo);
+  if (!f || iMode != FO_GLYPHBITS || cGlyph != 1 || !phg || !ppvGlyph || f->file.empty()) return 0;
+  // The glyph rendered from the font file under the font's transform: one
+  // font unit of the notional space becomes eM11.. device pixels.
+  if (!RenderGlyph(f->file, f->faceIndex, f->matrix, *phg, &f->glyph, &f->bits)) return 0;
+  f->glyph.gdf.pgb = reinterpret_cast<GLYPHBITS *>(f->bits.data());
+  f->glyph.hg = *phg;
+  *ppvGlyph = &f->glyph;
+  return 1;
 }
 
 DWORD STROBJ_dwGetCodePage(STROBJ *pstro) {

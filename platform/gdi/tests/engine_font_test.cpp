@@ -2,7 +2,9 @@
 // engine's memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "standin/engine.h"
 #include "win/winddi.h"
@@ -106,6 +108,87 @@ TEST(EngineMemoryTest, ZeroedAndAligned) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
   EngFreeMem(p);
   EngFreeMem(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<BYTE> ReadFontFile(const char *path) {
+  FILE *f = fopen(path, "rb");
+  std::vector<BYTE> bytes;
+  if (!f) return bytes;
+  for (int c; (c = fgetc(f)) != EOF;) bytes.push_back(static_cast<BYTE>(c));
+  fclose(f);
+  return bytes;
+}
+
+// A string's glyphs and positions come back in one enumeration batch, again
+// after a restart.
+TEST(EngineStringTest, GlyphPositionsAreEnumerated) {
+  STROBJ *so = Standin_EngCreateStrObj(u"Hi", 2, 0, 1252);
+  ASSERT_NE(so, nullptr);
+  const HGLYPH hg[] = {43, 76};
+  const POINTL pt[] = {{100, 200}, {160, 200}};
+  ASSERT_TRUE(Standin_EngSetStrObjGlyphs(so, hg, pt));
+  ASSERT_NE(so->pgp, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    STROBJ_vEnumStart(so);
+    ULONG c = 0;
+    GLYPHPOS *pgp = nullptr;
+    EXPECT_FALSE(STROBJ_bEnum(so, &c, &pgp));
+    ASSERT_EQ(c, 2u);
+    EXPECT_EQ(pgp[1].hg, 76u);
+    EXPECT_EQ(pgp[1].ptl.x, 160);
+    EXPECT_FALSE(STROBJ_bEnum(so, &c, &pgp));
+    EXPECT_EQ(c, 0u);
+  }
+  Standin_EngDeleteStrObj(so);
+}
+
+// Glyph images of a TrueType font under its transform: upright glyphs stand
+// above the baseline (negative top offset), a quarter turn lays them on
+// their side, and the rows are padded to DWORDs.
+TEST(EngineGlyphTest, GlyphBitsFollowTheTransform) {
+  const std::vector<BYTE> file = ReadFontFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  ASSERT_FALSE(file.empty());
+  const float s = 100.0f / 2048.0f;  // a 100-pixel em
+  struct Case {
+    XFORML m;
+    bool tall;
+  } cases[] = {{{s, 0, 0, s, 0, 0}, true}, {{0, -s, s, 0, 0, 0}, false}};
+  for (const Case &c : cases) {
+    FONTOBJ fields = {};
+    fields.flFontType = FO_TYPE_TRUETYPE;
+    FONTOBJ *fo = Standin_EngCreateFontObj(&fields, nullptr, &c.m);
+    ASSERT_NE(fo, nullptr);
+    ULONG cj = 0;
+    EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(fo, &cj), nullptr);
+    ASSERT_TRUE(Standin_EngSetFontObjFile(fo, file.data(), static_cast<ULONG>(file.size()), 0));
+    EXPECT_NE(FONTOBJ_pvTrueTypeFontFile(fo, &cj), nullptr);
+    EXPECT_EQ(cj, file.size());
+    HGLYPH hg = 43;  // "H" in this font
+    GLYPHDATA *gd = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&gd)), 1u);
+    const GLYPHBITS *gb = gd->gdf.pgb;
+    ASSERT_NE(gb, nullptr);
+    const LONG w = gb->sizlBitmap.cx, h = gb->sizlBitmap.cy;
+    if (c.tall) {
+      EXPECT_GT(h, w);
+      EXPECT_NEAR(h, 69, 1);  // the cap height, 1409 units
+      EXPECT_NEAR(gb->ptlOrigin.y, -69, 1);
+      EXPECT_NEAR(gd->fxD / 16, 72, 1);  // advance 1479 units
+    } else {
+      EXPECT_GT(w, h);
+    }
+    // Every row's ink ends within the row's DWORDs.
+    const size_t cbRow = ((w + 31) / 32) * 4;
+    for (LONG y = 0; y < h; ++y)
+      for (size_t b = (w + 7) / 8; b < cbRow; ++b) EXPECT_EQ(gb->aj[y * cbRow + b], 0) << y;
+    HGLYPH bad = 1000000;
+    EXPECT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &bad, reinterpret_cast<PVOID *>(&gd)), 0u);
+    Standin_EngDeleteFontObj(fo);
+  }
 }
 
 }  // namespace

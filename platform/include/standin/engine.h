@@ -117,3 +117,10 @@ WINAPI_EXPORT VOID Standin_EngDeleteFontObj(FONTOBJ *pfo);
 // with flAccel (SO_*) and the code page STROBJ_dwGetCodePage answers.
 WINAPI_EXPORT STROBJ *Standin_EngCreateStrObj(LPCWSTR pwsz, ULONG cGlyphs, FLONG flAccel, DWORD dwCodePage);
 WINAPI_EXPORT VOID Standin_EngDeleteStrObj(STROBJ *pstro);
+// Gives the string its glyph handles and device positions (cGlyphs of each):
+// its pgp array and what STROBJ_bEnum hands out.
+WINAPI_EXPORT BOOL Standin_EngSetStrObjGlyphs(STROBJ *pstro, const HGLYPH *phg, const POINTL *pptl);
+// Gives the font the image of its TrueType file (copied; a collection as a
+// whole, iFaceIndex its member): what FONTOBJ_pvTrueTypeFontFile answers and
+// what FONTOBJ_cGetGlyphs renders.
+WINAPI_EXPORT BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex);

@@ -573,6 +573,32 @@ typedef union _GLYPHDEF {
   PATHOBJ *ppo;
 } GLYPHDEF;
 
+// A glyph's 1-bit image: the offset of its top-left pixel from the glyph's
+// origin, its size, and rows each padded to a whole DWORD.
+typedef struct _GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  BYTE aj[4];
+} GLYPHBITS;
+
+// One glyph of a string: its handle, its definition when the engine made one
+// and its position on the device.
+typedef struct _GLYPHPOS {
+  HGLYPH hg;
+  GLYPHDEF *pgdf;
+  POINTL ptl;
+} GLYPHPOS, *PGLYPHPOS;
+static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, ptl) == 16);
+
+// What FONTOBJ_cGetGlyphs makes and DrvGetGlyphMode asks for.
+#define FO_HGLYPHS 0L
+#define FO_GLYPHBITS 1L
+#define FO_PATHOBJ 2L
+
+// More FONTOBJ flFontType bits.
+#define FO_POSTSCRIPT 0x00200000
+#define FO_DBCS_FONT 0x01000000
+
 // One glyph's advance and ink box in device space (FIX: 28.4 fixed point).
 typedef struct _GLYPHDATA {
   GLYPHDEF gdf;
@@ -849,6 +875,18 @@ WINAPI_EXPORT PIFIMETRICS FONTOBJ_pifi(FONTOBJ *pfo);
 WINAPI_EXPORT XFORMOBJ *FONTOBJ_pxoGetXform(FONTOBJ *pfo);
 // The code page of the string's text (0 when it has none given).
 WINAPI_EXPORT DWORD STROBJ_dwGetCodePage(STROBJ *pstro);
+// Starts the enumeration of the string's glyphs again.
+WINAPI_EXPORT VOID STROBJ_vEnumStart(STROBJ *pstro);
+// The next batch of the string's glyphs (all of them in one batch); FALSE
+// when no more batches follow this one.
+WINAPI_EXPORT BOOL STROBJ_bEnum(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos);
+// The image of the font's TrueType file (a collection as a whole) and its
+// size; null for a font without one.
+WINAPI_EXPORT PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ *pfo, ULONG *pcjFile);
+// Glyph definitions of the font under its transform: FO_GLYPHBITS gives the
+// 1-bit image of each glyph (handles are glyph indexes of the font file).
+// The number of glyphs made, 0 when none could be.
+WINAPI_EXPORT ULONG FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, PVOID *ppvGlyph);
 // The glyph set of cChars single-byte codes from nFirstChar of the code page
 // (0: the ANSI code page): the characters the codes decode to, in runs of
 // consecutive characters, each mapped to its code (GS_8BIT_HANDLES); codes
