@@ -160,15 +160,6 @@ LONG Font_QueryDeviceFontData(PDEV *pPdev, FONTOBJ *pfo, ULONG iMode, HGLYPH hg,
   }
 }
 
-extern "C" BOOL DrvTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
-                           BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix) {
-  if (!SurfacePdev(pso))
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-  return FALSE;
-}
-
-extern "C" ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return 0; }
-
 extern "C" PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR *pid) {
   if (pid) *pid = 0;
   PDEV *pPdev = CheckedPdev(dhpdev);

@@ -48,15 +48,17 @@ bool RenderGlyph(const std::vector<BYTE> &file, ULONG faceIndex, const XFORML &m
   const FT_GlyphSlot slot = ft.face->glyph;
   const FT_Bitmap &b = slot->bitmap;
   const LONG cx = static_cast<LONG>(b.width), cy = static_cast<LONG>(b.rows);
-  const size_t cbRow = ((cx + 31) / 32) * 4;
-  bits->assign(offsetof(GLYPHBITS, aj) + (cbRow * cy > 4 ? cbRow * cy : 4), 0);
+  // Rows are byte-aligned, one after the other; the buffer is as long as
+  // DWORD-aligned rows would be, which is what drivers take its size for.
+  const size_t cbRow = (static_cast<size_t>(cx) + 7) / 8;
+  const size_t cbBuffer = static_cast<size_t>((cx + 31) / 32) * 4 * cy;
+  bits->assign(offsetof(GLYPHBITS, aj) + (cbBuffer > 4 ? cbBuffer : 4), 0);
   auto *gb = reinterpret_cast<GLYPHBITS *>(bits->data());
   gb->ptlOrigin = POINTL{slot->bitmap_left, -slot->bitmap_top};
   gb->sizlBitmap = SIZEL{cx, cy};
-  const size_t cbSource = (static_cast<size_t>(cx) + 7) / 8;
   for (LONG y = 0; y < cy; ++y) {
     const BYTE *src = b.buffer + (b.pitch >= 0 ? y * b.pitch : (cy - 1 - y) * -b.pitch);
-    memcpy(gb->aj + y * cbRow, src, cbSource);
+    memcpy(gb->aj + y * cbRow, src, cbRow);
   }
   *glyph = GLYPHDATA{};
   glyph->hg = hg;

@@ -239,7 +239,7 @@ const void *findModuleResource(HMODULE module, ULONG_PTR type, ULONG_PTR name, U
 
 // Renders glyph index hg of member faceIndex of a TrueType file under a
 // notional-to-device matrix as a 1-bit image: the glyph data (advance and ink
-// box in device space) and the GLYPHBITS bytes (rows padded to DWORDs). false
+// box in device space) and the GLYPHBITS bytes (rows padded to bytes). false
 // when the file or the glyph cannot be read.
 bool RenderGlyph(const std::vector<BYTE> &file, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
                  std::vector<BYTE> *bits);

@@ -148,7 +148,7 @@ TEST(EngineStringTest, GlyphPositionsAreEnumerated) {
 
 // Glyph images of a TrueType font under its transform: upright glyphs stand
 // above the baseline (negative top offset), a quarter turn lays them on
-// their side, and the rows are padded to DWORDs.
+// their side, and each row is padded to a whole byte.
 TEST(EngineGlyphTest, GlyphBitsFollowTheTransform) {
   const std::vector<BYTE> file = ReadFontFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
   ASSERT_FALSE(file.empty());
@@ -181,10 +181,16 @@ TEST(EngineGlyphTest, GlyphBitsFollowTheTransform) {
     } else {
       EXPECT_GT(w, h);
     }
-    // Every row's ink ends within the row's DWORDs.
-    const size_t cbRow = ((w + 31) / 32) * 4;
-    for (LONG y = 0; y < h; ++y)
-      for (size_t b = (w + 7) / 8; b < cbRow; ++b) EXPECT_EQ(gb->aj[y * cbRow + b], 0) << y;
+    // Every row's ink ends within its last byte, and some pixel is set.
+    const size_t cbRow = (w + 7) / 8;
+    int ink = 0;
+    for (LONG y = 0; y < h; ++y) {
+      if (w % 8) {
+        EXPECT_EQ(gb->aj[y * cbRow + cbRow - 1] & (0xFF >> (w % 8)), 0) << y;
+      }
+      for (size_t b = 0; b < cbRow; ++b) ink += gb->aj[y * cbRow + b] != 0;
+    }
+    EXPECT_GT(ink, 0);
     HGLYPH bad = 1000000;
     EXPECT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &bad, reinterpret_cast<PVOID *>(&gd)), 0u);
     Standin_EngDeleteFontObj(fo);

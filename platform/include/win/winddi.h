@@ -574,7 +574,7 @@ typedef union _GLYPHDEF {
 } GLYPHDEF;
 
 // A glyph's 1-bit image: the offset of its top-left pixel from the glyph's
-// origin, its size, and rows each padded to a whole DWORD.
+// origin, its size, and its rows, each padded to a whole byte.
 typedef struct _GLYPHBITS {
   POINTL ptlOrigin;
   SIZEL sizlBitmap;
