@@ -73,6 +73,48 @@ struct Painter {
 
 LONG roundPixel(double v) { return LONG(std::floor(std::clamp(v, -1e9, 1e9) + 0.5)); }
 
+// Draws a one-pixel line of whole pixels, the part far outside the bitmap
+// cut off first (its style position still advances over it), so that the
+// work stays bounded by the bitmap's size.
+void clippedLine(Painter &painter, LONG x0, LONG y0, LONG x1, LONG y1, const std::vector<LONG> &style,
+                 bool alternate, LONG *pos) {
+  const double lo = -2, hix = double(painter.view.cx) + 2, hiy = double(painter.view.cy) + 2;
+  double dx = double(x1) - x0, dy = double(y1) - y0;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  bool visible = edge(-dx, x0 - lo) && edge(dx, hix - x0) && edge(-dy, y0 - lo) && edge(dy, hiy - y0);
+  double steps = std::max(std::fabs(dx), std::fabs(dy));
+  LONG total = 0;
+  for (LONG s : style) total += s;
+  auto advance = [&](double n) {
+    LONG period = alternate ? 2 : total;
+    if (period > 0) *pos = LONG((int64_t(*pos) + int64_t(std::fmod(std::floor(n), double(period)))) % period);
+  };
+  if (!visible) {
+    advance(steps);
+    return;
+  }
+  if (t0 == 0 && t1 == 1) {
+    cosmeticLine(x0, y0, x1, y1, true, style, alternate, pos, [&](LONG x, LONG y) { painter.pixel(x, y); });
+    return;
+  }
+  LONG ax = roundPixel(x0 + dx * t0), ay = roundPixel(y0 + dy * t0);
+  LONG bx = roundPixel(x0 + dx * t1), by = roundPixel(y0 + dy * t1);
+  advance(steps * t0);
+  cosmeticLine(ax, ay, bx, by, t1 == 1, style, alternate, pos, [&](LONG x, LONG y) { painter.pixel(x, y); });
+}
+
 Affine affineOf(XFORMOBJ *pxo) {
   Affine m;
   XFORML xf;
@@ -103,8 +145,8 @@ BOOL stroke(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *p
       size_t segments = line.closed ? p.size() : p.size() - 1;
       for (size_t i = 0; p.size() > 1 && i < segments; ++i) {
         const PointD &a = p[i], &b = p[(i + 1) % p.size()];
-        cosmeticLine(roundPixel(a.x), roundPixel(a.y), roundPixel(b.x), roundPixel(b.y), true, style,
-                     (la->fl & LA_ALTERNATE) != 0, &pos, [&](LONG x, LONG y) { painter.pixel(x, y); });
+        clippedLine(painter, roundPixel(a.x), roundPixel(a.y), roundPixel(b.x), roundPixel(b.y), style,
+                    (la->fl & LA_ALTERNATE) != 0, &pos);
       }
     }
   }
@@ -165,7 +207,7 @@ BOOL EngLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG
   Painter painter;
   if (!painter.init(pso, pco, pbo, nullptr, mix)) return FALSE;
   LONG pos = 0;
-  cosmeticLine(x1, y1, x2, y2, true, {}, false, &pos, [&](LONG x, LONG y) { painter.pixel(x, y); });
+  clippedLine(painter, x1, y1, x2, y2, {}, false, &pos);
   markDrawn(pso);
   return TRUE;
 }

@@ -575,19 +575,26 @@ WINAPI_EXPORT HRGN WINAPI CreateRectRgnIndirect(const RECT *lprect) {
 WINAPI_EXPORT HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
   RECTL r = orderedRect(RECTL{x1, y1, x2, y2});
   if (isEmptyRect(r)) return makeRegion({});
-  // The ellipse inscribed in the rectangle, sampled at pixel centres.
-  double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-  double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
+  // The ellipse inscribed in the rectangle, sampled at pixel centres; rows
+  // of equal spans are joined into one band.
+  double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+  double rx = (double(r.right) - r.left) / 2, ry = (double(r.bottom) - r.top) / 2;
   std::vector<RECTL> rows;
-  for (LONG y = r.top; y < r.bottom; ++y) {
+  // Rows beyond 2^20 from the origin are left out (as for polygon regions).
+  constexpr LONG kLimit = 1 << 20;
+  for (LONG y = std::max(r.top, -kLimit); y < std::min(r.bottom, kLimit); ++y) {
     double dy = (y + 0.5 - cy) / ry;
     double k = 1 - dy * dy;
     if (k < 0) continue;
     double half = rx * std::sqrt(k);
     LONG left = LONG(std::ceil(cx - half - 0.5)), right = LONG(std::ceil(cx + half - 0.5));
-    if (left < right) rows.push_back(RECTL{left, y, right, y + 1});
+    if (left >= right) continue;
+    if (!rows.empty() && rows.back().bottom == y && rows.back().left == left && rows.back().right == right)
+      rows.back().bottom = y + 1;
+    else
+      rows.push_back(RECTL{left, y, right, y + 1});
   }
-  return makeRegion(regionFromRects(rows));
+  return makeRegion(std::move(rows));
 }
 
 WINAPI_EXPORT HRGN WINAPI CreateEllipticRgnIndirect(const RECT *lprect) {

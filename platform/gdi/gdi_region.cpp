@@ -109,7 +109,9 @@ std::vector<RECTL> regionFromPolygons(const std::vector<std::vector<PointD>> &po
     }
   BandWriter w;
   if (top > bottom) return {};
-  constexpr double kLimit = 1 << 27;
+  // Rows beyond this distance from the origin are left out, so that the
+  // work stays bounded whatever the coordinates.
+  constexpr double kLimit = 1 << 20;
   LONG y0 = LONG(std::clamp(std::ceil(top), -kLimit, kLimit)), y1 = LONG(std::clamp(std::ceil(bottom), -kLimit, kLimit));
   std::vector<std::pair<double, int>> crossings;
   for (LONG y = y0; y < y1; ++y) {

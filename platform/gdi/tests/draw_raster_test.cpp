@@ -457,4 +457,21 @@ TEST_F(DrawRasterTest, ScreenContextsShareOneRasterAndContextsLogTheirCalls) {
   EXPECT_EQ(1u, Standin_GdiDrawLog(canvas.dc(), log, sizeof(log)));
 }
 
+TEST_F(DrawRasterTest, FarCoordinatesCostNoMoreThanTheBitmap) {
+  Canvas canvas(10, 10);
+  MoveToEx(canvas.dc(), -2000000000, 5, nullptr);
+  ASSERT_TRUE(LineTo(canvas.dc(), 2000000000, 5));
+  EXPECT_EQ("##########", canvas.Picture(kBlack)[5]);
+  const POINT far[] = {{-2000000000, -2000000000}, {2000000000, 0}, {0, 2000000000}};
+  ASSERT_TRUE(Polygon(canvas.dc(), far, 3));
+  HRGN huge = CreateEllipticRgn(-2000000000, -2000000000, 2000000000, 2000000000);
+  ASSERT_NE(nullptr, huge);
+  EXPECT_TRUE(PtInRegion(huge, 0, 0));
+  HRGN polygon = CreatePolygonRgn(far, 3, WINDING);
+  ASSERT_NE(nullptr, polygon);
+  EXPECT_TRUE(PtInRegion(polygon, 0, 0));
+  DeleteObject(huge);
+  DeleteObject(polygon);
+}
+
 }  // namespace
