@@ -9,6 +9,7 @@
 #include "inter_sheet.h"
 #include "job_framing.h"
 #include "module_path.h"
+#include "overlay_form.h"
 #include "page_transform.h"
 #include "tab_stream.h"
 #include "ui_exports.h"
@@ -212,11 +213,10 @@ ULONG Escape(PDEV *pPdev, ULONG iEsc, ULONG cjIn, const BYTE *pIn, ULONG cjOut, 
     case ESC_NOOP_30010:
       return 1;
 
-    // The overlay form file of a form-creation job is written by the overlay
-    // form output, which this library does not have: the handle is refused so
-    // that the printer interface keeps ownership of its file.
+    // The overlay form file of a form-creation job: taken only when it is a
+    // disk file of this process open for writing.
     case ESC_SETFORMFILEHANDLE:
-      return 0;
+      return static_cast<ULONG>(Form_SetFormFileHandle(pPdev, pIn, cjIn));
 
     case ESC_SUPPRESSOUTPUT:
       pPdev->bOutputSuppressed = 1;  // never cleared by an escape

@@ -70,12 +70,15 @@ extern "C" BOOL DrvEndDoc(SURFOBJ *pso, FLONG fl) {
     pPdev->dwJobState &= ~JOB_STATE_STARTED;
   }
   Out_FlushSpoolBuffer(pPdev);
+  // A captured job that did not reach the spooler whole is a failed document.
+  const BOOL bFailed = pPdev->Imposition.bReplayFailed && fl != ED_ABORTDOC;
+  pPdev->Imposition.bReplayFailed = 0;
   pPdev->nDocPages = 0;
   pPdev->nDocPages2 = 0;
   pPdev->dwJobState = 0;
   pPdev->wCellCounter = 0;
   pPdev->bPageBegun = 0;
-  return TRUE;
+  return bFailed ? FALSE : TRUE;
 }
 
 extern "C" BOOL DrvStartBanding(SURFOBJ *pso, POINTL *pptl) {

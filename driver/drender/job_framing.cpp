@@ -16,6 +16,7 @@
 #include "imposition.h"
 #include "model_queries.h"
 #include "page_begin.h"
+#include "page_capture.h"
 #include "page_store.h"
 #include "page_transform.h"
 #include "pdev.h"
@@ -80,14 +81,28 @@ void Xl_FrameJobStart(PDEV *pPdev) {
   // The capture decision is the job's: set here, never cleared here.
   BOOL bCapture = FALSE, bReplay = FALSE;
   DecideCapture(pPdev, &bCapture, &bReplay);
-  if (Imp_IsCaptureAvailable()) {
-    if (bCapture) pPdev->bCaptureMode = 1;
-    if (bReplay) pPdev->bStoreReplay = 1;
-  }
+  if (bCapture) pPdev->bCaptureMode = 1;
+  if (bReplay) pPdev->bStoreReplay = 1;
+  pPdev->Imposition.bFontPurge = static_cast<uint8_t>(bReplay ? 1 : 0);
   if (pPdev->bCaptureMode) {
     const DWORD dwId = pPdev->nJobId ? static_cast<DWORD>(pPdev->nJobId) : static_cast<DWORD>(pPdev->nJobIdCopy);
-    if (!pPdev->pCaptureStore) pPdev->pCaptureStore = Out_CreateStore(dwId, 1);
-    if (!pPdev->pJobStore) pPdev->pJobStore = Out_CreateStore(dwId, 2);
+    if (!pPdev->pCaptureStore) pPdev->pCaptureStore = Out_CreateStore(dwId, STORE_KIND_MEMORY);
+    if (!pPdev->pJobStore) pPdev->pJobStore = Out_CreateStore(dwId, STORE_KIND_FILE);
+    if (!pPdev->pCaptureStore || !pPdev->pJobStore) {
+      // Without its stores the job cannot be captured. A form-creation job
+      // fails (nothing of it may reach the printer); any other job is
+      // printed as it comes, without the features that needed the capture.
+      Out_DestroyStore(pPdev->pCaptureStore);
+      Out_DestroyStore(pPdev->pJobStore);
+      pPdev->pCaptureStore = nullptr;
+      pPdev->pJobStore = nullptr;
+      pPdev->bCaptureMode = 0;
+      pPdev->bStoreReplay = 0;
+      if (Record(pPdev).bCreateForm) {
+        pPdev->Imposition.bReplayFailed = 1;
+        pPdev->dwJobState |= JOB_STATE_STOP_WRITING;
+      }
+    }
   }
 
   pPdev->nPageOriginX = 0;
@@ -104,6 +119,7 @@ void Xl_FrameJobStart(PDEV *pPdev) {
   // SourceType eDefaultDataSource, DataOrg eBinaryLowByteFirst, OpenDataSource.
   static const BYTE kOpenDataSource[] = {0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
   WriteOutput(pPdev, kOpenDataSource, sizeof(kOpenDataSource));
+  if (pPdev->bCaptureMode && pPdev->pJobStore) Imp_StoreFramingPiece(pPdev, PAGE_ENTRY_HEADER);
   pPdev->bJobHeaderWritten = 1;
 }
 
@@ -129,9 +145,10 @@ void Xl_FramePageStart(PDEV *pPdev) {
     c->bPenBlank = 0;
     c->bBrushBlank = 0;
     c->nBlankPatterns = 0;
-    PageSettingsSnapshot snapshot;
+    PageSettingsSnapshot &snapshot = pPdev->Capture.CurrentPage;
     Imp_SnapshotPageSettings(pPdev, &snapshot);
     pPdev->nLastPageDuplex = Dev_PageFitsDuplex(pPdev, &snapshot) ? snapshot.nDuplex : 1;
+    if (Imp_IsImposed(pPdev)) ++pPdev->wCellCounter;
   }
   pPdev->dwPageMarks = 0;
   Xl_ClipToPageArea(pPdev);
@@ -153,6 +170,7 @@ void Xl_FramePageEnd(PDEV *pPdev) {
     pPdev->bPageBegun = 0;
     pPdev->bSettingsChanged = 0;
   }
+  if (pPdev->bCaptureMode) Imp_StoreCapturedPage(pPdev);
   Xl_ResetPageState(pPdev);
   pPdev->dwJobState &= ~JOB_STATE_PAGE_OPEN;
   pPdev->dwJobState |= JOB_STATE_PAGE_ENDED;
@@ -161,6 +179,8 @@ void Xl_FramePageEnd(PDEV *pPdev) {
 void Xl_FrameJobEnd(PDEV *pPdev) {
   if (pPdev->bCaptureMode) {
     if (pPdev->pCaptureStore) Out_ResetStore(pPdev->pCaptureStore, TRUE);
+    // A document that ended no page stores the open one (without content).
+    if (!(pPdev->dwJobState & JOB_STATE_PAGE_ENDED)) Imp_StoreCapturedPage(pPdev);
   } else {
     // A document that ended no page still closes the page it opened, and a
     // partly filled imposed sheet is closed.
@@ -184,6 +204,26 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   pPdev->bPageBegun = 0;
   pPdev->bSettingsChanged = 0;
 
+  if (pPdev->bCaptureMode && pPdev->pJobStore) {
+    Imp_StoreFramingPiece(pPdev, PAGE_ENTRY_TRAILER);
+    CaptureLists &cl = pPdev->Capture;
+    if (Record(pPdev).bCreateForm) {
+      // A form-creation job writes its first page into the form file and
+      // nothing to the spooler.
+      Form_SaveCapturedForm(pPdev, cl.nPageCount > 0 ? &cl.pPages[0] : nullptr);
+    } else if (!Imp_ReplayJob(pPdev)) {
+      pPdev->Imposition.bReplayFailed = 1;
+    }
+  }
+  pPdev->bCaptureMode = 0;
+  Out_FreePageEntries(pPdev->Capture.pFraming);
+  Out_FreePageEntries(pPdev->Capture.pPages);
+  pPdev->Capture.pFraming = nullptr;
+  pPdev->Capture.pPages = nullptr;
+  pPdev->Capture.nFramingCount = 0;
+  pPdev->Capture.nPageCount = 0;
+  pPdev->Imposition.bHeaderPresent = 0;
+  pPdev->Imposition.bOverlayDefined = 0;
   if (pPdev->pCaptureStore) {
     Out_DestroyStore(pPdev->pCaptureStore);
     pPdev->pCaptureStore = nullptr;

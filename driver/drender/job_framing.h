@@ -25,6 +25,5 @@ void Xl_PurgeDownloadedFonts(PDEV *pPdev);
 // The copy count that closes a page: 1 when the job collates, else nCopies.
 unsigned Xl_PageCopyCount(const PDEV *pPdev);
 
-// Capture and the page transform, answered by the replay and layout code.
-int Imp_IsCaptureAvailable();
+// The page transform of a 1-up page (imposition).
 void Imp_WritePageTransform(PDEV *pPdev, int nCellCounter);

@@ -159,7 +159,7 @@ struct ImpositionState {
   uint8_t bFontPurge;              // remove downloaded fonts at every captured page end
   uint8_t bHeaderPresent;          // the first framing entry is the job header piece
   uint8_t bOverlayDefined;         // the overlay stream exists in the printer for this job
-  uint8_t reserved191;
+  uint8_t bReplayFailed;           // the captured job did not reach the spooler whole
 };
 static_assert(sizeof(ImpositionState) == 192 && offsetof(ImpositionState, Order) == 152);
 

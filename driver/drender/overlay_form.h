@@ -1,0 +1,36 @@
+// The overlay form file: "WFD1", uint16 version, uint16 header size (96 for
+// version 1, 224 for version 2), the form's name, paper, colour, orientation
+// and resolution, then the PCL XL body of the form page to the end of the
+// file. All values little-endian.
+#pragma once
+
+#include <cstdint>
+
+#include <win/windows.h>
+
+struct PageStore;
+struct PDEV;
+
+#define FORM_HEADER_SIZE_V1 96
+#define FORM_HEADER_SIZE_V2 224
+#define FORM_NAME_CCH 260       // a driver name's buffer
+#define FORM_KEY_PATH_CCH 520   // a key path's or a form path's buffer
+
+// Reads until cbCount bytes have come or a read returns nothing. 0 only when
+// a read fails.
+int Form_ReadFile(HANDLE hFile, void *pBuffer, DWORD cbCount, DWORD *pcbRead);
+// The header into a 224-byte record: "WFD1" with version 1 and size 96 or
+// version 2 and size 224, read whole. 0 otherwise or when the file is missing.
+int Form_ReadFormFileHeader(LPCWSTR pszPath, BYTE *pHeader);
+// The file from dwOffset to its end into the store from offset 0. 0 on any
+// failure and for a body without any byte.
+int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore);
+// The printer's driver name (at most 259 characters), cleared first.
+int Form_GetDriverName(LPCWSTR pszPrinter, LPWSTR pszDriver);
+// "Software\<company>\<driver>\<key name>" (at most 519 characters).
+int Form_MakePrinterKeyPath(LPCWSTR pszDriver, LPCWSTR pszKeyName, LPWSTR pszPath);
+
+// The form file handle handed over by escape: taken only when it is a disk
+// file of this process open for writing. 0 (the record unchanged) otherwise
+// and without the 8-byte input.
+int Form_SetFormFileHandle(PDEV *pPdev, const void *pvIn, ULONG cjIn);
