@@ -702,7 +702,8 @@ int Pjl_ValueChapterPages(PDEV *pPdev, const JobValueRequest &request, char *psz
   int nEntries = 0;
   if (pList) {
     pEntries = pList->pEntries;
-    nEntries = static_cast<int>(std::min<uint32_t>(pList->nEntryCount, 0x7FFFFFFF));
+    const uint32_t nCount = pList->nEntryCount;  // a packed member: copied, never bound
+    nEntries = nCount > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(nCount);
   }
   char szChapter[sizeof Odm(pPdev).szChapterPage + 1];
   Str_CopyFixed(szChapter, sizeof szChapter, Odm(pPdev).szChapterPage, sizeof Odm(pPdev).szChapterPage);

@@ -543,18 +543,24 @@ Bytes OsslAes(const std::string &phrase, const std::string &text) {
 }
 
 // DES-ECB of the text filled with '+' to 64 characters and a pad block.
+// DES-ECB of OpenSSL 3 lives in the legacy provider, loaded once.
+const EVP_CIPHER *OsslDesEcb() {
+  static OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  static OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "default");
+  static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
+  (void)legacy;
+  (void)base;
+  return cipher;
+}
+
 Bytes OsslDes(const Bytes &key, const std::string &text) {
-  OSSL_PROVIDER_load(nullptr, "legacy");
-  OSSL_PROVIDER_load(nullptr, "default");
-  EVP_CIPHER *des = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
+  const EVP_CIPHER *des = OsslDesEcb();
   EXPECT_NE(des, nullptr);
   std::string filled = text.substr(0, 64);
   filled.resize(64, '+');
   Bytes plain(filled.begin(), filled.end());
   plain.resize(72, 8);
-  Bytes out = des ? OsslCipher(des, key, nullptr, plain) : Bytes();
-  EVP_CIPHER_free(des);
-  return out;
+  return des ? OsslCipher(des, key, nullptr, plain) : Bytes();
 }
 
 std::string PhraseOf(int keyId) {
