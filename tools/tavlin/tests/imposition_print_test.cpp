@@ -26,9 +26,12 @@ class ImposedPrintTest : public StandinTest {
   std::string Example(const char *name) { return std::string(TAVLIN_SOURCE_DIR) + "/examples/" + name; }
 
   // A document of nPages blank A4 pages with the given settings members.
-  std::string Job(int nPages, int nOrientation, const std::string &oemdev) {
+  // nCollate -1 leaves the collation as the printer has it.
+  std::string Job(int nPages, int nOrientation, const std::string &oemdev, int nCopies = 1, int nCollate = -1) {
     std::string job = "{\"devmode\": {\"dmPaperSize\": 9, \"dmOrientation\": " + std::to_string(nOrientation) +
-                      ", \"dmCopies\": 1, \"dmPrintQuality\": 600, \"dmYResolution\": 600}, \"oemdev\": {" + oemdev +
+                      ", \"dmCopies\": " + std::to_string(nCopies) +
+                      (nCollate >= 0 ? ", \"dmCollate\": " + std::to_string(nCollate) : std::string()) +
+                      ", \"dmPrintQuality\": 600, \"dmYResolution\": 600}, \"oemdev\": {" + oemdev +
                       "}, \"pages\": [";
     for (int i = 0; i < nPages; ++i) job += i ? ", {}" : "{}";
     job += "]}";
@@ -123,6 +126,45 @@ TEST_F(ImposedPrintTest, GoldenListings) {
   ExpectGolden(Print(Job(5, 2, "\"bNup\": 1, \"nNup\": 3")), "nup_6up_portrait_sheet.txt");
   // A 2 x 2 poster of 3 pages: 12 sheets.
   ExpectGolden(Print(Example("poster_2x2.json")), "poster_2x2.txt");
+}
+
+// Captured jobs: blank pages dropped, collated repetitions by the driver,
+// transparency interleave sheets.
+TEST_F(ImposedPrintTest, CapturedJobsReplayInTheirFinalOrder) {
+  // Blank-page suppression: the header and trailer reach the spooler, no
+  // page does.
+  std::vector<XlDecOp> ops = Print(Job(3, 1, "\"bStopBlankPaper\": 1"));
+  EXPECT_EQ(Count(ops, "BeginSession"), 1);
+  EXPECT_EQ(Count(ops, "BeginPage"), 0);
+  EXPECT_EQ(Count(ops, "EndSession"), 1);
+
+  // Collated copies with one separator per job: the driver plays the
+  // document twice, every page with PageCopies 1. Per copy, or without
+  // collation, it is played once.
+  const std::string sep = "\"CoverPrinter.bSeparator\": 1, \"nCopies\": 2, ";
+  ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 1", 2, 1));
+  EXPECT_EQ(Count(ops, "BeginPage"), 4);
+  for (const XlDecOp &op : ops)
+    if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+  ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 2", 2, 1));
+  EXPECT_EQ(Count(ops, "BeginPage"), 2);
+  ops = Print(Job(2, 1, sep + "\"bCollate\": 0, \"CoverPrinter.nSeparatorMode\": 1", 2, 0));
+  EXPECT_EQ(Count(ops, "BeginPage"), 2);
+  for (const XlDecOp &op : ops)
+    if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 2);
+
+  // Transparency interleave, two copies not collated: every transparency and
+  // its interleave sheet twice, each with PageCopies 1; a blank sheet (mode
+  // 1) or a paper copy of the page (mode 2) from the interleave tray.
+  for (int nMode : {1, 2}) {
+    SCOPED_TRACE(nMode);
+    ops = Print(Job(2, 1, "\"bOHP\": 1, \"nCopies\": 2, \"bCollate\": 0, \"nOHPMode\": " + std::to_string(nMode), 2, 0));
+    EXPECT_EQ(Count(ops, "BeginPage"), 8);
+    EXPECT_EQ(Count(ops, "BeginStream"), 2);
+    EXPECT_EQ(Count(ops, "ExecStream"), nMode == 1 ? 4 : 8);
+    for (const XlDecOp &op : ops)
+      if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+  }
 }
 
 TEST_F(ImposedPrintTest, ExampleJobsPrint) {
