@@ -299,7 +299,11 @@ BOOL Pdev_SetChapterList(PDEV *pPdev, const BYTE *pBlock, DWORD cbBlock) {
     // freed with the record.
     while (pKept) {
       void *pNext = NextKeptList(static_cast<const BYTE *>(pKept));
-      if (pKept != pPdev->pChapterListInUse) GlobalFree(pKept);
+      if (pKept != pPdev->pChapterListInUse) {
+        GlobalFree(pKept);
+      } else {
+        pPdev->bChapterListDetached = 1;
+      }
       pKept = pNext;
     }
     return FALSE;
@@ -314,8 +318,9 @@ BOOL Pdev_SetChapterList(PDEV *pPdev, const BYTE *pBlock, DWORD cbBlock) {
 
 void Pdev_FreeChapterLists(PDEV *pPdev) {
   // The list in use is either one of the linked lists or, after a list could
-  // not be allocated, held by the job header alone.
-  bool bInUseFreed = pPdev->pChapterListInUse == nullptr;
+  // not be allocated, held by the job header alone (detached); a list in use
+  // that this code did not detach is not its to free.
+  bool bInUseFreed = pPdev->pChapterListInUse == nullptr || !pPdev->bChapterListDetached;
   void *pList = pPdev->pChapterList;
   while (pList) {
     void *pNext = NextKeptList(static_cast<const BYTE *>(pList));
@@ -326,6 +331,7 @@ void Pdev_FreeChapterLists(PDEV *pPdev) {
   if (!bInUseFreed) GlobalFree(pPdev->pChapterListInUse);
   pPdev->pChapterList = nullptr;
   pPdev->pChapterListInUse = nullptr;
+  pPdev->bChapterListDetached = 0;
 }
 
 extern "C" ULONG DrvEscape(SURFOBJ *pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {

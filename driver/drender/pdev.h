@@ -312,7 +312,7 @@ struct PDEV {
   int32_t bTabCaptureOpen;     // the tab stream is being captured: the saved values are in use
   PageStore *pSavedCaptureStore;
   char szJobIdText[27];
-  BYTE reserved26827;
+  BYTE bChapterListDetached;    // the chapter list in use is held by the job header alone
   int32_t bOutputSuppressed;
   HANDLE hFormFile;            // overlay form file, INVALID_HANDLE_VALUE for none
   char szDateStamp[9];
