@@ -283,6 +283,11 @@ int Cmd_Print(const std::vector<std::string> &args) {
   if (job.contains("printer") && !job["printer"].is_string()) return Fail("\"printer\" must be a string");
   if (job.contains("document") && !job["document"].is_string()) return Fail("\"document\" must be a string");
 
+  // The driver's files are the deliverables beside this program: a driver
+  // recorded from another folder (an earlier build, a moved checkout) is
+  // pointed here first, as installing the package again would.
+  if (!Setup_InstallDriver(Setup_ProgramDirectory(), error)) return Fail(error);
+
   // The printer: named on the command line, else by the job, else the
   // default printer, made on a first use.
   std::string printerName = !printerArg.empty() ? printerArg : job.value("printer", std::string());
