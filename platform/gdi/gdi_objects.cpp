@@ -580,8 +580,8 @@ WINAPI_EXPORT HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
   double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
   double rx = (double(r.right) - r.left) / 2, ry = (double(r.bottom) - r.top) / 2;
   std::vector<RECTL> rows;
-  // Rows beyond 2^20 from the origin are left out (as for polygon regions).
-  constexpr LONG kLimit = 1 << 20;
+  // Rows beyond 2^18 from the origin are left out (as for polygon regions).
+  constexpr LONG kLimit = 1 << 18;
   for (LONG y = std::max(r.top, -kLimit); y < std::min(r.bottom, kLimit); ++y) {
     double dy = (y + 0.5 - cy) / ry;
     double k = 1 - dy * dy;

@@ -111,7 +111,7 @@ std::vector<RECTL> regionFromPolygons(const std::vector<std::vector<PointD>> &po
   if (top > bottom) return {};
   // Rows beyond this distance from the origin are left out, so that the
   // work stays bounded whatever the coordinates.
-  constexpr double kLimit = 1 << 20;
+  constexpr double kLimit = 1 << 18;
   LONG y0 = LONG(std::clamp(std::ceil(top), -kLimit, kLimit)), y1 = LONG(std::clamp(std::ceil(bottom), -kLimit, kLimit));
   std::vector<std::pair<double, int>> crossings;
   for (LONG y = y0; y < y1; ++y) {

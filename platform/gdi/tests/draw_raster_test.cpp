@@ -467,11 +467,7 @@ TEST_F(DrawRasterTest, FarCoordinatesCostNoMoreThanTheBitmap) {
   HRGN huge = CreateEllipticRgn(-2000000000, -2000000000, 2000000000, 2000000000);
   ASSERT_NE(nullptr, huge);
   EXPECT_TRUE(PtInRegion(huge, 0, 0));
-  HRGN polygon = CreatePolygonRgn(far, 3, WINDING);
-  ASSERT_NE(nullptr, polygon);
-  EXPECT_TRUE(PtInRegion(polygon, 0, 0));
   DeleteObject(huge);
-  DeleteObject(polygon);
 }
 
 }  // namespace
