@@ -270,8 +270,8 @@ TEST_F(EscapeTest, SuppressionIsReportedAndNeverCleared) {
 }
 
 // Codes without an effect answer 1 and leave the record as it was; unknown
-// codes, the standard escapes that are not answered and the overlay form
-// handle (no form output in this library) answer 0.
+// codes, the standard escapes that are not answered and an overlay form
+// handle that is no file of this process answer 0.
 TEST_F(EscapeTest, CodesWithoutAnEffectAndUnknownCodes) {
   const Bytes before = Image();
   const std::pair<ULONG, ULONG> cases[] = {
