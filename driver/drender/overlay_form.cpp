@@ -154,9 +154,8 @@ int Form_SaveCapturedForm(PDEV *pPdev, const PageEntry *pFirstPage) {
   return nResult;
 }
 
-int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
-  const OEMDEV &r = pPdev->Settings.DriverDM.OemDev;
-  if (!pStore || r.nFormListPos < 0) return 0;
+int Form_GetFormKeyPath(PDEV *pPdev, LPWSTR pszPath) {
+  memset(pszPath, 0, FORM_KEY_PATH_CCH * sizeof(WCHAR));
   // The printer's name without its leading backslashes; a printer on another
   // machine is opened as "\\machine\name".
   const WCHAR *pszName = pPdev->szPrinterName;
@@ -170,11 +169,16 @@ int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
                                REG_JOB_KEY_NAME_CCH) != 0)
     memcpy(szKeyName, szOpenName, sizeof(szKeyName));
   szKeyName[REG_JOB_KEY_NAME_CCH - 1] = 0;
-
   WCHAR szDriver[FORM_NAME_CCH];
   Form_GetDriverName(szKeyName, szDriver);
+  return Form_MakePrinterKeyPath(szDriver, szKeyName, pszPath);
+}
+
+int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
+  const OEMDEV &r = pPdev->Settings.DriverDM.OemDev;
+  if (!pStore || r.nFormListPos < 0) return 0;
   WCHAR szPath[FORM_KEY_PATH_CCH];
-  if (!Form_MakePrinterKeyPath(szDriver, szKeyName, szPath)) return 0;
+  if (!Form_GetFormKeyPath(pPdev, szPath)) return 0;
 
   HKEY hKey = nullptr;
   if (Reg_OpenUserKey(FALSE, szPath, &hKey) != ERROR_SUCCESS || !hKey) return 0;

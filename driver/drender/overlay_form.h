@@ -30,6 +30,10 @@ int Form_GetDriverName(LPCWSTR pszPrinter, LPWSTR pszDriver);
 // "Software\<company>\<driver>\<key name>" (at most 519 characters).
 int Form_MakePrinterKeyPath(LPCWSTR pszDriver, LPCWSTR pszKeyName, LPWSTR pszPath);
 
+// The printer's per-user key path for the running job, where the form list
+// ("FormCount", "Form%d") lives.
+int Form_GetFormKeyPath(PDEV *pPdev, LPWSTR pszPath);
+
 // The form file handle handed over by escape: taken only when it is a disk
 // file of this process open for writing. 0 (the record unchanged) otherwise
 // and without the 8-byte input.
