@@ -8,6 +8,7 @@
 
 #include "device_lists.h"
 #include "imposition.h"
+#include "page_capture.h"
 #include "page_transform.h"
 #include "xl_capture_fixture.h"
 
@@ -260,6 +261,49 @@ TEST_F(ImpositionTest, LineBordersDrawOnlyTheEdgesFacingOtherCells) {
   Imp_DrawCellBorder(Dev(), &Dev()->Settings, 1);
   lines = TakeListing();
   EXPECT_EQ(lines.back(), "Rectangle BoundingBox=sint16_box{0,0," + std::to_string(w) + "," + std::to_string(h) + "}");
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay's page number: the cover's sides and the interleave sheets are
+// not counted.
+TEST_F(ImpositionTest, OverlayPageNumbering) {
+  OEMDEV &r = Record();
+  r.bOverlay = 1;
+  r.nFormListPos = 0;
+  Dev()->Imposition.bOverlayDefined = 1;
+  model_.FCoverPrint = 1;
+  model_.OHPPrint = 1;
+  struct Case {
+    const char *name;
+    int nDuplex, nOverlay, bCover, bOhp, nSides;
+    bool bApplied;
+  } cases[] = {
+      {"duplex, first side", 2, 4, 0, 0, 0, false},
+      {"duplex, second side", 2, 4, 0, 0, 1, true},
+      {"blank cover, first document page", 2, 4, 1, 0, 2, false},
+      {"blank cover, second document page", 2, 4, 1, 0, 3, true},
+      {"first page only", 1, 3, 0, 0, 0, true},
+      {"first page only, second sheet", 1, 3, 0, 0, 2, false},
+      {"transparency 1", 1, 5, 0, 1, 0, true},
+      {"transparency 2 after its interleave sheet", 1, 5, 0, 1, 4, false},
+      {"transparency 3", 1, 5, 0, 1, 8, true},
+  };
+  for (const Case &c : cases) {
+    r.nDuplex = static_cast<uint8_t>(c.nDuplex);
+    r.nOverlay = static_cast<uint8_t>(c.nOverlay);
+    r.bFrontCover = static_cast<uint8_t>(c.bCover);
+    r.nFrontCoverMode = 1;
+    r.bOHP = static_cast<uint8_t>(c.bOhp);
+    r.nOHPMode = 1;
+    Dev()->nSideCounter = c.nSides;
+    Imp_ApplyOverlayIfDue(Dev());
+    Lines lines = TakeListing();
+    const bool bApplied = std::find(lines.begin(), lines.end(), "ExecStream StreamName=ubyte_array[2]\"O0\"") != lines.end();
+    EXPECT_EQ(bApplied, c.bApplied) << c.name;
+  }
 }
 
 }  // namespace
