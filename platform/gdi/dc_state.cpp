@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gdi_draw.h"
+#include "gdi_text.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
 
@@ -164,6 +165,7 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       a.hbitmap = h;
       return old;
     }
+    case OBJ_KIND_FONT: return selectFont(a, h);
     case OBJ_KIND_REGION: {
       std::shared_ptr<RegionObject> rgn = findRegion(h);
       if (!rgn) return HGDI_ERROR;
@@ -182,6 +184,7 @@ WINAPI_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
       case OBJ_EXTPEN: return a.hpen;
       case OBJ_BRUSH: return a.hbrush;
       case OBJ_BITMAP: return a.hbitmap;
+      case OBJ_FONT: return currentFont(a);
       default: return nullptr;
     }
   });

@@ -104,6 +104,8 @@ struct Figure {
   bool closed = false;
 };
 
+struct FontObject;  // gdi_text.h
+
 struct DcAttrs {
   HGDIOBJ hpen = nullptr;
   HGDIOBJ hbrush = nullptr;
@@ -130,6 +132,10 @@ struct DcAttrs {
   // The path being built or ended (BeginPath ... EndPath).
   int pathState = 0;  // 0 none, 1 open, 2 closed
   std::vector<Figure> path;
+  // Text (gdi_text.h): the selected font (null: the default font) and TA_* flags.
+  HGDIOBJ hfont = nullptr;
+  std::shared_ptr<FontObject> font;
+  UINT textAlign = 0;
 };
 
 // A brush realized for the context's device, kept while the brush, its

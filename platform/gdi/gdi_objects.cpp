@@ -9,6 +9,7 @@
 #include <new>
 
 #include "gdi_draw.h"
+#include "gdi_text.h"
 #include "standin/engine.h"
 
 namespace gdi {
@@ -302,7 +303,10 @@ PaletteData surfacePalette(const SURFOBJ *pso, HSURF hsurf) {
 
 using namespace gdi;
 
-WINAPI_EXPORT HGDIOBJ WINAPI GetStockObject(int i) { return stockObject(i); }
+WINAPI_EXPORT HGDIOBJ WINAPI GetStockObject(int i) {
+  if (HGDIOBJ font = stockFont(i)) return font;
+  return stockObject(i);
+}
 
 WINAPI_EXPORT HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
   if (!validPenStyle(DWORD(iStyle), false)) {
@@ -468,6 +472,7 @@ WINAPI_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ h) {
       return 0;
     case OBJ_KIND_BRUSH: return findBrush(h) ? OBJ_BRUSH : 0;
     case OBJ_KIND_REGION: return findRegion(h) ? OBJ_REGION : 0;
+    case OBJ_KIND_FONT: return findFont(h) ? OBJ_FONT : 0;
     case OBJ_KIND_SURFACE: return findObject(h, OBJ_KIND_SURFACE) ? OBJ_BITMAP : 0;
     case OBJ_KIND_DC: {
       auto dc = findDc(reinterpret_cast<HDC>(h));
@@ -517,6 +522,11 @@ WINAPI_EXPORT int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
       LOGBRUSH lb = {brush->style, brush->color, brush->style == BS_HATCHED ? brush->hatch : 0};
       return give(&lb, sizeof lb);
     }
+    case OBJ_KIND_FONT: {
+      std::shared_ptr<FontObject> font = findFont(h);
+      if (!font) return 0;
+      return give(&font->logFont, sizeof(LOGFONTW));
+    }
     case OBJ_KIND_SURFACE: {
       SURFOBJ *so = EngLockSurface(reinterpret_cast<HSURF>(h));
       if (!so) return 0;
@@ -549,6 +559,7 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     case OBJ_KIND_PEN: return removeObject(ho, OBJ_KIND_PEN);
     case OBJ_KIND_BRUSH: return removeObject(ho, OBJ_KIND_BRUSH);
     case OBJ_KIND_REGION: return removeObject(ho, OBJ_KIND_REGION);
+    case OBJ_KIND_FONT: return isStockFont(ho) ? TRUE : removeObject(ho, OBJ_KIND_FONT);
     case OBJ_KIND_SURFACE:
       if (!findObject(ho, OBJ_KIND_SURFACE)) return FALSE;
       setBitmapColors(reinterpret_cast<HSURF>(ho), {});

@@ -456,6 +456,34 @@ BOOL DrvGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *, TRIVERTEX *pVer
                                       ClipText(pco) + " mode=" + std::to_string(ulMode));
 }
 
+// Text: the font object (type, simulations, uniqueness, file size, family
+// of its metrics), the string's text, glyphs and positions, and the clip,
+// brushes and rectangles.
+BOOL DrvTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
+                BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *, MIX mix) {
+  std::string line = std::string("DrvTextOut") + (PdevOf(pso) ? "" : " bad");
+  ULONG cjFile = 0;
+  FONTOBJ_pvTrueTypeFontFile(pfo, &cjFile);
+  line += " font=" + Hex(pfo->flFontType) + (cjFile ? " file" : " nofile");
+  line += pfo->iUniq ? " uniq" : " nouniq";
+  std::string text;
+  for (ULONG i = 0; pstro->pwszOrg && i < pstro->cGlyphs; ++i)
+    text += pstro->pwszOrg[i] < 0x80 ? char(pstro->pwszOrg[i]) : '?';
+  line += " text=" + text + " accel=" + Hex(pstro->flAccel) + " cp=" + std::to_string(STROBJ_dwGetCodePage(pstro));
+  ULONG c = 0;
+  GLYPHPOS *pgp = nullptr;
+  STROBJ_vEnumStart(pstro);
+  line += " at";
+  bool more;
+  do {
+    more = STROBJ_bEnum(pstro, &c, &pgp);
+    for (ULONG i = 0; i < c; ++i) line += " " + std::to_string(pgp[i].ptl.x) + "," + std::to_string(pgp[i].ptl.y);
+  } while (more);
+  line += " " + ClipText(pco) + " fore" + BrushText(pboFore) + " opaque=" + (prclOpaque ? Rect(*prclOpaque) : "none") +
+          " back" + BrushText(pboOpaque) + (prclExtra ? " extra" : "") + " mix=" + Hex(mix);
+  return Drawn(HOOK_TEXTOUT, line);
+}
+
 struct HookRow {
   uint64_t iFunc;
   void *pfn;
@@ -486,6 +514,7 @@ const HookRow kHooks[] = {
     {INDEX_DrvStretchBlt, reinterpret_cast<void *>(&DrvStretchBlt)},
     {INDEX_DrvStretchBltROP, reinterpret_cast<void *>(&DrvStretchBltROP)},
     {INDEX_DrvGradientFill, reinterpret_cast<void *>(&DrvGradientFill)},
+    {INDEX_DrvTextOut, reinterpret_cast<void *>(&DrvTextOut)},
 };
 constexpr ULONG kHookCount = sizeof(kHooks) / sizeof(kHooks[0]);
 

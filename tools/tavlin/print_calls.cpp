@@ -132,7 +132,41 @@ const std::vector<Name> kGradientModes = {N(GRADIENT_FILL_RECT_H), N(GRADIENT_FI
 const std::vector<Name> kStock = {N(WHITE_BRUSH), N(LTGRAY_BRUSH), N(GRAY_BRUSH), N(DKGRAY_BRUSH), N(BLACK_BRUSH),
                                   N(NULL_BRUSH),  N(WHITE_PEN),    N(BLACK_PEN), N(NULL_PEN),      N(DC_BRUSH),
                                   N(DC_PEN)};
+const std::vector<Name> kTextAlign = {N(TA_LEFT), N(TA_RIGHT), N(TA_CENTER), N(TA_TOP), N(TA_BOTTOM), N(TA_BASELINE),
+                                     N(TA_UPDATECP)};
+const std::vector<Name> kCharsets = {N(ANSI_CHARSET), N(DEFAULT_CHARSET), N(SYMBOL_CHARSET), N(SHIFTJIS_CHARSET),
+                                     N(HANGUL_CHARSET), N(GB2312_CHARSET), N(CHINESEBIG5_CHARSET)};
 #undef N
+
+// A JSON string (UTF-8) as UTF-16; invalid sequences become U+FFFD.
+std::u16string Utf16Of(const json &v, const char *what) {
+  if (!v.is_string()) Fail(std::string("\"") + what + "\" must be a string");
+  const std::string s = v.get<std::string>();
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    char32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+    bool ok = n >= 0;
+    for (int k = 1; ok && k <= n; ++k) {
+      if (i + size_t(k) >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) ok = false;
+      else cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i += size_t(n) + 1;
+  }
+  return out;
+}
 
 // ---- images -------------------------------------------------------------------
 
@@ -471,6 +505,42 @@ void Play(Page &page, const json &call) {
     }
     if (mesh.empty()) Fail("a gradient needs rectangles or triangles");
     Check(GradientFill(hdc, vertices.data(), ULONG(vertices.size()), mesh.data(), count, mode));
+  } else if (name == "text") {
+    // A string in a font made for the call: face, height (negative: the em
+    // height), weight, italic, angle (tenths of a degree), colour, an
+    // optional spacing array and the alignment.
+    std::u16string text = Utf16Of(Arg(call, "string"), "string");
+    LOGFONTW lf = {};
+    lf.lfHeight = IntOr(call, "height", -40);
+    lf.lfWeight = IntOr(call, "weight", FW_NORMAL);
+    lf.lfItalic = call.value("italic", false) ? 1 : 0;
+    lf.lfUnderline = call.value("underline", false) ? 1 : 0;
+    lf.lfEscapement = lf.lfOrientation = IntOr(call, "angle", 0);
+    lf.lfCharSet = BYTE(Named(call.value("charset", json("DEFAULT_CHARSET")), kCharsets, "character set"));
+    std::u16string face = Utf16Of(call.value("face", json("Arial")), "face");
+    if (face.size() >= LF_FACESIZE) Fail("\"face\" is longer than 31 characters");
+    memcpy(lf.lfFaceName, face.data(), face.size() * sizeof(char16_t));
+    std::vector<INT> spacing;
+    if (call.contains("spacing")) {
+      const json &sp = call["spacing"];
+      if (!sp.is_array() || sp.size() != text.size()) Fail("\"spacing\" must give one integer per character");
+      for (const json &e : sp) spacing.push_back(IntOf(e, "spacing"));
+    }
+    HFONT font = CreateFontIndirectW(&lf);
+    Check(font != nullptr);
+    HGDIOBJ old = SelectObject(hdc, font);
+    COLORREF oldColor = SetTextColor(hdc, call.contains("color") ? ColorOf(call["color"]) : RGB(0, 0, 0));
+    UINT oldAlign = SetTextAlign(hdc, UINT(Named(call.value("align", json::array()), kTextAlign, "alignment")));
+    int oldMode = SetBkMode(hdc, TRANSPARENT);
+    POINT at = PointOf(Arg(call, "at"), "at");
+    BOOL ok = ExtTextOutW(hdc, at.x, at.y, 0, nullptr, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()),
+                          spacing.empty() ? nullptr : spacing.data());
+    SetBkMode(hdc, oldMode);
+    SetTextAlign(hdc, oldAlign);
+    SetTextColor(hdc, oldColor);
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    Check(ok);
   } else {
     Fail("unknown call " + name);
   }

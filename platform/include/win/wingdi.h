@@ -618,3 +618,6 @@ WINAPI_EXPORT int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpI
 
 // Pens, brushes, regions, bitmaps, device-context state and drawing.
 #include "wingdi_draw.h"
+
+// Fonts and text.
+#include "wingdi_text.h"

@@ -1,0 +1,79 @@
+// Internals of GDI's fonts and text (text_font.cpp, text_output.cpp): font
+// objects of the application, their realization on a context's device
+// through FreeType, and the text a context draws. Not exported.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gdi_draw.h"
+#include "gdi_internal.h"
+#include "win/winddi.h"
+#include "win/wingdi.h"
+
+namespace gdi {
+
+// An application's font: the LOGFONTW it was made from.
+struct FontObject {
+  LOGFONTW logFont{};
+  bool stock = false;
+};
+
+std::shared_ptr<FontObject> findFont(HGDIOBJ h);
+// The stock font of GetStockObject's index, or null for other indexes.
+HGDIOBJ stockFont(int i);
+bool isStockFont(HGDIOBJ h);
+// SelectObject of a font: the font selected before (the default font's
+// handle when none was), null for a bad handle. State locked.
+HGDIOBJ selectFont(DcAttrs &a, HGDIOBJ h);
+// The font a context uses (the default font when none is selected).
+HGDIOBJ currentFont(const DcAttrs &a);
+
+// The image of a font file, read once per process and kept.
+struct FontFile {
+  std::string path;
+  std::vector<BYTE> image;
+};
+
+// A font realized for a device: the face chosen, sizes in device pixels and
+// the transform from the face's notional space (font units, y down) to the
+// device. The same request yields the same realization (and iUniq).
+struct Realization {
+  const FontFace *face = nullptr;
+  std::u16string familyName;  // the family asked for (a Windows core name stays)
+  std::shared_ptr<const FontFile> file;
+  LOGFONTW logFont{};
+  LONG em = 16;              // em height, device pixels
+  double widthScale = 1;     // lfWidth against the face's average width
+  double escapement = 0;     // radians, counter-clockwise
+  double orientation = 0;    // radians, counter-clockwise
+  bool simBold = false;
+  bool simItalic = false;
+  XFORML matrix{1, 0, 0, 1, 0, 0};
+  TEXTMETRICW tm{};          // device pixels
+  LONG underlinePos = 0;     // below the baseline, device pixels
+  LONG underlineSize = 1;
+  LONG strikePos = 0;        // above the baseline
+  LONG strikeSize = 1;
+  ULONG iUniq = 0;
+  ULONG_PTR iTTUniq = 0;
+  LONG dpiX = 96, dpiY = 96;
+  std::vector<ULONG_PTR> ifiStorage;  // the IFIMETRICS with its names, aligned
+  PIFIMETRICS ifi() const { return reinterpret_cast<PIFIMETRICS>(const_cast<ULONG_PTR *>(ifiStorage.data())); }
+};
+
+// The realization of the context's font on its device; null when no face
+// could be loaded. State locked.
+std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs &a);
+
+// Glyph indexes of the characters (the default glyph for a missing one).
+std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t count);
+// Advance widths in device pixels along the baseline (simulated bold adds 1).
+std::vector<LONG> glyphAdvances(const Realization &r, const std::vector<HGLYPH> &glyphs);
+
+// The mutex every FreeType call of the text code takes.
+std::mutex &freetypeLock();
+
+}  // namespace gdi

@@ -1,0 +1,200 @@
+// Text on a printer's device context over the rendering library double:
+// what DrvTextOut receives (font, string, positions, clip, brushes) and
+// how the glyphs are painted where the driver refuses text.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "standin/control.h"
+#include "standin/paths.h"
+#include "testing/doubles/gdi_driver_double.h"
+#include "testing/standin_fixture.h"
+#include "win/windows.h"
+#include "win/winddi.h"
+#include "win/wingdi.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr const char16_t *kPrinter = u"Text Printer";
+
+std::vector<std::string> g_log;
+void Record(const char *line) { g_log.push_back(line); }
+using Lines = std::vector<std::string>;
+
+class PrinterTextTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    g_log.clear();
+    const std::string dir = HomeDir() + "/drivers";
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    std::error_code error;
+    std::filesystem::copy_file(std::string(TAVLIN_DOUBLES_DIR) + "/gdi/TAVLIN_X.DLL", dir + "/TAVLIN_X.DLL", error);
+    ASSERT_FALSE(error) << error.message();
+    std::u16string winDir;
+    ASSERT_TRUE(Standin_PosixPathToWin(dir.c_str(), winDir));
+    Standin_SetAdministrator(TRUE);
+    ASSERT_TRUE(Standin_SetPrinterDriverDirectory(winDir.c_str()));
+    DRIVER_INFO_3W info = {};
+    info.cVersion = 3;
+    info.pName = const_cast<LPWSTR>(u"Text Driver");
+    info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+    info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+    info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+    PRINTER_INFO_2W printer = {};
+    printer.pPrinterName = const_cast<LPWSTR>(kPrinter);
+    printer.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    printer.pDriverName = const_cast<LPWSTR>(u"Text Driver");
+    printer.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
+    ASSERT_TRUE(h && ClosePrinter(h));
+    Standin_SetAdministrator(FALSE);
+    driver_ = LoadLibraryW((winDir + u"\\TAVLIN_X.DLL").c_str());
+    ASSERT_NE(nullptr, driver_);
+    configure_ = reinterpret_cast<PFN_GdiDriverDouble_Configure>(GetProcAddress(driver_, "GdiDriverDouble_Configure"));
+    reinterpret_cast<PFN_GdiDouble_SetLog>(GetProcAddress(driver_, "GdiDouble_SetLog"))(Record);
+  }
+
+  void TearDown() override {
+    if (hdc_) {
+      EndDoc(hdc_);
+      DeleteDC(hdc_);
+    }
+    if (driver_) {
+      reinterpret_cast<PFN_GdiDouble_SetLog>(GetProcAddress(driver_, "GdiDouble_SetLog"))(nullptr);
+      GDI_DRIVER_DOUBLE_SETTINGS defaults;
+      configure_(&defaults);
+      FreeLibrary(driver_);
+    }
+    StandinTest::TearDown();
+  }
+
+  // A context in an open page; the log starts after StartPage.
+  HDC Page(const GDI_DRIVER_DOUBLE_SETTINGS &settings = GDI_DRIVER_DOUBLE_SETTINGS()) {
+    configure_(&settings);
+    hdc_ = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    EXPECT_NE(nullptr, hdc_);
+    DOCINFOW di = {};
+    di.cbSize = sizeof(di);
+    di.lpszDocName = u"Drawing";
+    EXPECT_GT(StartDocW(hdc_, &di), 0);
+    EXPECT_GT(StartPage(hdc_), 0);
+    g_log.clear();
+    return hdc_;
+  }
+
+  // The drawing lines logged since the last call.
+  static Lines Take() {
+    Lines lines;
+    lines.swap(g_log);
+    return lines;
+  }
+
+  HMODULE driver_ = nullptr;
+  PFN_GdiDriverDouble_Configure configure_ = nullptr;
+  HDC hdc_ = nullptr;
+};
+
+HFONT MakeFont(const char16_t *face, LONG height, LONG weight = FW_NORMAL, LONG angle = 0,
+               BYTE charset = DEFAULT_CHARSET) {
+  LOGFONTW lf = {};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfEscapement = lf.lfOrientation = angle;
+  lf.lfCharSet = charset;
+  for (size_t i = 0; face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
+bool Has(const std::string &line, const std::string &part) { return line.find(part) != std::string::npos; }
+
+TEST_F(PrinterTextTest, TextReachesDrvTextOutWithFontStringClipAndBrushes) {
+  HDC hdc = Page();
+  HFONT font = MakeFont(u"Arial", -50);
+  SelectObject(hdc, font);
+  SetTextColor(hdc, RGB(255, 0, 0));
+  SetBkMode(hdc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(hdc, 100, 200, u"Hi", 2));
+  Lines lines = Take();
+  ASSERT_EQ(1u, lines.size());
+  const std::string &l = lines[0];
+  EXPECT_TRUE(Has(l, "DrvTextOut font=0x8004 file uniq text=Hi accel=0x3 cp=1252")) << l;
+  EXPECT_TRUE(Has(l, "clip=trivial")) << l;
+  EXPECT_TRUE(Has(l, "opaque=none")) << l;
+  EXPECT_TRUE(Has(l, "mix=0xd0d")) << l;
+  // The first glyph sits on the baseline below the top-aligned origin.
+  TEXTMETRICW tm = {};
+  GetTextMetricsW(hdc, &tm);
+  EXPECT_TRUE(Has(l, " at 100," + std::to_string(200 + tm.tmAscent) + " ")) << l;
+
+  // A spacing array, an opaque rectangle and a clip rectangle.
+  INT dx[2] = {80, 80};
+  RECT rc = {90, 190, 400, 300};
+  ASSERT_TRUE(ExtTextOutW(hdc, 100, 200, ETO_OPAQUE | ETO_CLIPPED, &rc, u"Hi", 2, dx));
+  lines = Take();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(Has(lines[0], "accel=0x2 ")) << lines[0];
+  EXPECT_TRUE(Has(lines[0], " at 100," + std::to_string(200 + tm.tmAscent) + " 180,")) << lines[0];
+  EXPECT_TRUE(Has(lines[0], "clip=rect(")) << lines[0];
+  EXPECT_FALSE(Has(lines[0], "opaque=none")) << lines[0];
+
+  // Rotated text is not horizontal; glyph indexes are marked.
+  HFONT turned = MakeFont(u"Arial", -50, FW_NORMAL, 300);
+  SelectObject(hdc, turned);
+  WORD glyphs[2] = {43, 44};
+  ASSERT_TRUE(ExtTextOutW(hdc, 100, 200, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs), 2, nullptr));
+  lines = Take();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(Has(lines[0], "accel=0x101 ")) << lines[0];
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  DeleteObject(turned);
+}
+
+TEST_F(PrinterTextTest, SimulationsCodePageAndFallback) {
+  HDC hdc = Page();
+  // IPA Gothic has no bold or italic face: both are simulated.
+  LOGFONTW lf = {};
+  lf.lfHeight = -40;
+  lf.lfWeight = FW_BOLD;
+  lf.lfItalic = TRUE;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  const char16_t name[] = u"IPAGothic";
+  memcpy(lf.lfFaceName, name, sizeof name);
+  HFONT jp = CreateFontIndirectW(&lf);
+  SelectObject(hdc, jp);
+  SetBkMode(hdc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(hdc, 10, 10, u"\u65e5\u672c", 2));
+  Lines lines = Take();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(Has(lines[0], "font=0xe004 ")) << lines[0];
+  EXPECT_TRUE(Has(lines[0], "cp=932")) << lines[0];
+
+  // A driver that refuses text gets the glyphs painted.
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(jp);
+  EndDoc(hdc);
+  DeleteDC(hdc);
+  hdc_ = nullptr;
+  GDI_DRIVER_DOUBLE_SETTINGS settings;
+  settings.refuseHooks = HOOK_TEXTOUT;
+  hdc = Page(settings);
+  HFONT font = MakeFont(u"Arial", -50);
+  SelectObject(hdc, font);
+  SetBkMode(hdc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(hdc, 100, 200, u"Hi", 2));
+  lines = Take();
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_TRUE(Has(lines[0], "DrvTextOut")) << lines[0];
+  EXPECT_TRUE(Has(lines[1], "DrvPaint")) << lines[1];
+  EXPECT_TRUE(Has(lines[1], "clip=complex(")) << lines[1];
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
+}  // namespace

@@ -1,0 +1,694 @@
+// Font objects of applications, their realization on a context's device
+// through FreeType, and the queries on a context's font: text metrics,
+// extents, ABC widths, glyph outlines and font tables.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_ADVANCES_H
+#include FT_GLYPH_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <tuple>
+
+#include "../../driver/common/xl_font_resources.h"
+#include "gdi_text.h"
+#include "printer_dc.h"
+
+namespace gdi {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The slant of simulated italics: horizontal shift per unit of height.
+constexpr double kItalicSlant = 0.25;
+// The most realizations kept for reuse.
+constexpr size_t kMaxRealizations = 256;
+
+struct FreeType {
+  FT_Library library = nullptr;
+  // Faces opened from the kept file images, by path and face index.
+  std::map<std::pair<std::string, LONG>, FT_Face> faces;
+  std::map<std::string, std::shared_ptr<const FontFile>> files;
+};
+
+FreeType &freetype() {
+  static FreeType *ft = [] {
+    auto *f = new FreeType;
+    if (FT_Init_FreeType(&f->library) != 0) f->library = nullptr;
+    return f;
+  }();
+  return *ft;
+}
+
+// Called with freetypeLock held.
+std::shared_ptr<const FontFile> loadFile(const std::string &path) {
+  FreeType &ft = freetype();
+  auto it = ft.files.find(path);
+  if (it != ft.files.end()) return it->second;
+  auto file = std::make_shared<FontFile>();
+  file->path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  file->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (file->image.empty() || file->image.size() > 0xFFFFFFFFu) return nullptr;
+  ft.files[path] = file;
+  return file;
+}
+
+// Called with freetypeLock held.
+FT_Face faceOf(const FontFace &face, std::shared_ptr<const FontFile> *fileOut) {
+  FreeType &ft = freetype();
+  if (!ft.library) return nullptr;
+  std::shared_ptr<const FontFile> file = loadFile(face.path);
+  if (!file) return nullptr;
+  if (fileOut) *fileOut = file;
+  auto key = std::make_pair(face.path, face.index);
+  auto it = ft.faces.find(key);
+  if (it != ft.faces.end()) return it->second;
+  FT_Face f = nullptr;
+  if (FT_New_Memory_Face(ft.library, file->image.data(), FT_Long(file->image.size()), face.index, &f) != 0)
+    return nullptr;
+  if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) FT_Select_Charmap(f, FT_ENCODING_MS_SYMBOL);
+  ft.faces[key] = f;
+  return f;
+}
+
+struct FontTableObjects {
+  std::mutex lock;
+  HGDIOBJ stock[8] = {};
+};
+
+FontTableObjects &stockFonts() {
+  static FontTableObjects t;
+  return t;
+}
+
+LOGFONTW stockLogFont(int i) {
+  LOGFONTW lf = {};
+  lf.lfHeight = i == DEFAULT_GUI_FONT ? -11 : 16;
+  lf.lfWeight = i == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  bool fixed = i == OEM_FIXED_FONT || i == ANSI_FIXED_FONT || i == SYSTEM_FIXED_FONT;
+  lf.lfPitchAndFamily = fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS;
+  copyName(lf.lfFaceName, LF_FACESIZE, fixed ? u"Courier New" : u"Arial");
+  return lf;
+}
+
+// The family a LOGFONT asks for: its face name, else a family with its
+// character set, else a common sans-serif family, else the first one.
+const FontFamily *chooseFamily(const LOGFONTW &lf) {
+  const FontTable &table = fontTable();
+  std::u16string name;
+  for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(char16_t(lf.lfFaceName[i]));
+  BYTE charset = lf.lfCharSet;
+  bool anyCharset = charset == DEFAULT_CHARSET || charset == ANSI_CHARSET;
+  auto fits = [&](const FontFamily *f) {
+    const FontFace *rep = f ? representativeFace(*f) : nullptr;
+    return rep && (anyCharset || faceSupportsCharset(*rep, charset));
+  };
+  if (!name.empty())
+    if (const FontFamily *f = findFontFamily(name); fits(f)) return f;
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN)
+    if (const FontFamily *f = findFontFamily(u"Courier New"); fits(f)) return f;
+  if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN)
+    if (const FontFamily *f = findFontFamily(u"Times New Roman"); fits(f)) return f;
+  for (const char16_t *fallback : {u"Arial", u"DejaVu Sans", u"Liberation Sans"})
+    if (const FontFamily *f = findFontFamily(fallback); fits(f)) return f;
+  for (const FontFamily &f : table.families)
+    if (fits(&f)) return &f;
+  return table.families.empty() ? nullptr : &table.families.front();
+}
+
+const FontFace *chooseFace(const FontFamily &family, const LOGFONTW &lf) {
+  LONG want = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+  const FontFace *best = nullptr;
+  long bestScore = 0;
+  for (const FontFace *f : family.faces) {
+    long score = std::labs(long(f->weight) - want) + (bool(lf.lfItalic) != f->italic ? 10000 : 0);
+    if (!best || score < bestScore) best = f, bestScore = score;
+  }
+  return best;
+}
+
+LONG roundL(double v) { return LONG(std::lround(v)); }
+
+std::u16string faceString(const WCHAR *s) {
+  std::u16string out;
+  for (size_t i = 0; i < LF_FACESIZE && s[i]; ++i) out.push_back(char16_t(s[i]));
+  return out;
+}
+
+// The engine's metrics record of the realized face, its names after it.
+void buildIfi(Realization &r, FT_Face ft) {
+  const FontFace &face = *r.face;
+  std::u16string names[4] = {r.familyName.empty() ? face.family : r.familyName, face.style, face.fullName, face.fullName};
+  size_t bytes = sizeof(IFIMETRICS);
+  LONG offsets[4];
+  for (int i = 0; i < 4; ++i) {
+    offsets[i] = LONG(bytes);
+    bytes += (names[i].size() + 1) * sizeof(WCHAR);
+  }
+  r.ifiStorage.assign((bytes + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR), 0);
+  BYTE *base = reinterpret_cast<BYTE *>(r.ifiStorage.data());
+  for (int i = 0; i < 4; ++i) memcpy(base + offsets[i], names[i].data(), names[i].size() * sizeof(WCHAR));
+  IFIMETRICS ifi = {};
+  ifi.cjThis = ULONG(bytes);
+  ifi.dpwszFamilyName = offsets[0];
+  ifi.dpwszStyleName = offsets[1];
+  ifi.dpwszFaceName = offsets[2];
+  ifi.dpwszUniqueName = offsets[3];
+  ifi.jWinCharSet = primaryCharset(face);
+  ifi.jWinPitchAndFamily = BYTE((face.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | face.familyClass);
+  ifi.usWinWeight = USHORT(face.weight);
+  ifi.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP;
+  ifi.fsSelection = USHORT((face.italic ? FM_SEL_ITALIC : 0) | (face.bold ? FM_SEL_BOLD : 0) |
+                           (face.regular ? FM_SEL_REGULAR : 0));
+  ifi.fwdUnitsPerEm = FWORD(face.unitsPerEm);
+  ifi.fwdLowestPPEm = 1;
+  ifi.fwdWinAscender = FWORD(face.winAscent);
+  ifi.fwdWinDescender = FWORD(face.winDescent);
+  ifi.fwdMacAscender = FWORD(face.hheaAscender);
+  ifi.fwdMacDescender = FWORD(face.hheaDescender);
+  ifi.fwdMacLineGap = FWORD(face.hheaLineGap);
+  ifi.fwdAveCharWidth = FWORD(face.avgCharWidth);
+  ifi.fwdMaxCharInc = FWORD(face.maxAdvance);
+  ifi.fwdUnderscoreSize = FWORD(ft->underline_thickness);
+  ifi.fwdUnderscorePosition = FWORD(ft->underline_position);
+  if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2))) {
+    ifi.fsType = os2->fsType;
+    ifi.fwdTypoAscender = os2->sTypoAscender;
+    ifi.fwdTypoDescender = os2->sTypoDescender;
+    ifi.fwdTypoLineGap = os2->sTypoLineGap;
+    ifi.fwdCapHeight = os2->version >= 2 ? os2->sCapHeight : 0;
+    ifi.fwdXHeight = os2->version >= 2 ? os2->sxHeight : 0;
+    ifi.fwdSubscriptXSize = os2->ySubscriptXSize;
+    ifi.fwdSubscriptYSize = os2->ySubscriptYSize;
+    ifi.fwdSubscriptXOffset = os2->ySubscriptXOffset;
+    ifi.fwdSubscriptYOffset = os2->ySubscriptYOffset;
+    ifi.fwdSuperscriptXSize = os2->ySuperscriptXSize;
+    ifi.fwdSuperscriptYSize = os2->ySuperscriptYSize;
+    ifi.fwdSuperscriptXOffset = os2->ySuperscriptXOffset;
+    ifi.fwdSuperscriptYOffset = os2->ySuperscriptYOffset;
+    ifi.fwdStrikeoutSize = os2->yStrikeoutSize;
+    ifi.fwdStrikeoutPosition = os2->yStrikeoutPosition;
+    memcpy(&ifi.panose, os2->panose, sizeof ifi.panose);
+    memcpy(ifi.achVendId, os2->achVendID, 4);
+  }
+  ifi.chFirstChar = BYTE(std::min<WCHAR>(face.firstChar, 0xFF));
+  ifi.chLastChar = BYTE(std::min<WCHAR>(face.lastChar, 0xFF));
+  ifi.chDefaultChar = BYTE(std::min<WCHAR>(face.defaultChar, 0xFF));
+  ifi.chBreakChar = BYTE(std::min<WCHAR>(face.breakChar, 0xFF));
+  ifi.wcFirstChar = face.firstChar;
+  ifi.wcLastChar = face.lastChar;
+  ifi.wcDefaultChar = face.defaultChar;
+  ifi.wcBreakChar = face.breakChar;
+  ifi.ptlBaseline = {1, 0};
+  ifi.ptlAspect = {1, 1};
+  ifi.ptlCaret = {0, 1};
+  ifi.rclFontBox = {LONG(ft->bbox.xMin), LONG(ft->bbox.yMax), LONG(ft->bbox.xMax), LONG(ft->bbox.yMin)};
+  memcpy(base, &ifi, sizeof ifi);
+}
+
+struct RealizationKey {
+  const FontFace *face;
+  LONG em, width, escapement, orientation, weight;
+  BYTE italic, underline, strike, charset;
+  LONG dpiX, dpiY;
+  auto tie() const {
+    return std::tie(face, em, width, escapement, orientation, weight, italic, underline, strike, charset, dpiX, dpiY);
+  }
+  bool operator<(const RealizationKey &o) const { return tie() < o.tie(); }
+};
+
+}  // namespace
+
+std::mutex &freetypeLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<FontObject> findFont(HGDIOBJ h) { return std::static_pointer_cast<FontObject>(findObject(h, OBJ_KIND_FONT)); }
+
+HGDIOBJ stockFont(int i) {
+  if (i < OEM_FIXED_FONT || i > DEFAULT_GUI_FONT || i == 15) return nullptr;
+  FontTableObjects &t = stockFonts();
+  std::lock_guard<std::mutex> g(t.lock);
+  HGDIOBJ &slot = t.stock[i - OEM_FIXED_FONT];
+  if (!slot) {
+    auto font = std::make_shared<FontObject>();
+    font->logFont = stockLogFont(i);
+    font->stock = true;
+    slot = addObject(OBJ_KIND_FONT, font);
+  }
+  return slot;
+}
+
+bool isStockFont(HGDIOBJ h) {
+  std::shared_ptr<FontObject> f = findFont(h);
+  return f && f->stock;
+}
+
+HGDIOBJ currentFont(const DcAttrs &a) { return a.hfont ? a.hfont : stockFont(SYSTEM_FONT); }
+
+HGDIOBJ selectFont(DcAttrs &a, HGDIOBJ h) {
+  std::shared_ptr<FontObject> font = findFont(h);
+  if (!font) return nullptr;
+  HGDIOBJ old = currentFont(a);
+  a.hfont = h;
+  a.font = font;
+  return old;
+}
+
+std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs &a) {
+  LOGFONTW lf;
+  if (a.font) lf = a.font->logFont;
+  else lf = stockLogFont(SYSTEM_FONT);
+  const FontFamily *family = chooseFamily(lf);
+  const FontFace *face = family ? chooseFace(*family, lf) : nullptr;
+  if (!face) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const double sy = std::fabs(scaleY(a)), sx = std::fabs(scaleX(a));
+  LONG height = roundL(lf.lfHeight * sy);
+  if (lf.lfHeight && !height) height = lf.lfHeight < 0 ? -1 : 1;
+  LONG em = 16;
+  const long long cell = std::max<long long>(1, face->winAscent + face->winDescent);
+  if (height < 0) em = -height;
+  else if (height > 0) em = LONG(std::max<long long>(1, (2LL * height * face->unitsPerEm + cell) / (2 * cell)));
+  em = std::min<LONG>(em, 0x7FFF);
+  LONG width = std::min<LONG>(roundL(std::labs(lf.lfWidth) * sx), 0x7FFF);
+  RealizationKey key = {face, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
+                        lf.lfItalic ? BYTE(1) : BYTE(0), lf.lfUnderline ? BYTE(1) : BYTE(0),
+                        lf.lfStrikeOut ? BYTE(1) : BYTE(0), lf.lfCharSet, dc.logPixelsX, dc.logPixelsY};
+
+  static std::mutex cacheLock;
+  static std::map<RealizationKey, std::shared_ptr<const Realization>> cache;
+  static std::atomic<ULONG> nextUniq{1};
+  {
+    std::lock_guard<std::mutex> g(cacheLock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+
+  auto r = std::make_shared<Realization>();
+  r->face = face;
+  r->familyName = family->name;
+  r->logFont = lf;
+  r->em = em;
+  r->dpiX = dc.logPixelsX;
+  r->dpiY = dc.logPixelsY;
+  r->escapement = key.escapement * kPi / 1800;
+  r->orientation = key.orientation * kPi / 1800;
+  LONG want = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+  r->simBold = want >= 600 && face->weight < 600;
+  r->simItalic = lf.lfItalic && !face->italic;
+  const double upem = face->unitsPerEm ? face->unitsPerEm : 2048;
+  const double scale = em / upem;
+  if (width && face->avgCharWidth > 0) r->widthScale = width / (face->avgCharWidth * scale);
+  {
+    std::lock_guard<std::mutex> g(freetypeLock());
+    FT_Face ft = faceOf(*face, &r->file);
+    if (!ft) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    buildIfi(*r, ft);
+    r->underlineSize = std::max<LONG>(1, roundL(ft->underline_thickness * scale));
+    r->underlinePos = std::max<LONG>(1, roundL(-ft->underline_position * scale));
+    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    r->strikeSize = os2 && os2->yStrikeoutSize > 0 ? std::max<LONG>(1, roundL(os2->yStrikeoutSize * scale)) : r->underlineSize;
+    r->strikePos = os2 && os2->yStrikeoutPosition > 0 ? roundL(os2->yStrikeoutPosition * scale) : roundL(em * 0.3);
+  }
+  // Notional (font units, y down) to device: slant, scale, then turn by the
+  // orientation.
+  const double shear = r->simItalic ? -kItalicSlant : 0;
+  const double m11 = scale * r->widthScale, m21 = shear * scale * r->widthScale, m22 = scale;
+  const double c = std::cos(r->orientation), s = std::sin(r->orientation);
+  r->matrix.eM11 = FLOATL(m11 * c);
+  r->matrix.eM12 = FLOATL(-m11 * s);
+  r->matrix.eM21 = FLOATL(m21 * c + m22 * s);
+  r->matrix.eM22 = FLOATL(-m21 * s + m22 * c);
+
+  NEWTEXTMETRICW ntm = {};
+  faceTextMetrics(*face, -em, dc.logPixelsX, dc.logPixelsY, lf.lfCharSet == DEFAULT_CHARSET ? primaryCharset(*face) : lf.lfCharSet, &ntm);
+  memcpy(&r->tm, &ntm, sizeof(TEXTMETRICW));
+  r->tm.tmAveCharWidth = std::max<LONG>(1, roundL(r->tm.tmAveCharWidth * r->widthScale));
+  r->tm.tmMaxCharWidth = std::max<LONG>(1, roundL(r->tm.tmMaxCharWidth * r->widthScale)) + (r->simBold ? 1 : 0);
+  r->tm.tmWeight = r->simBold ? FW_BOLD : face->weight;
+  r->tm.tmOverhang = r->simBold ? 1 : 0;
+  r->tm.tmItalic = lf.lfItalic ? 1 : 0;
+  r->tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+  r->tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+
+  static std::map<std::pair<std::string, LONG>, ULONG_PTR> ttUniq;
+  std::lock_guard<std::mutex> g(cacheLock);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  auto [tt, inserted] = ttUniq.emplace(std::make_pair(face->path, face->index), ULONG_PTR(ttUniq.size() + 1));
+  (void)inserted;
+  r->iTTUniq = tt->second;
+  r->iUniq = nextUniq++;
+  if (cache.size() >= kMaxRealizations) cache.clear();
+  cache[key] = r;
+  return r;
+}
+
+std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t count) {
+  std::vector<HGLYPH> out(count, 0);
+  std::lock_guard<std::mutex> g(freetypeLock());
+  FT_Face ft = faceOf(*r.face, nullptr);
+  if (!ft) return out;
+  bool symbol = ft->charmap && ft->charmap->encoding == FT_ENCODING_MS_SYMBOL;
+  for (size_t i = 0; i < count; ++i) {
+    FT_ULong ch = text[i];
+    FT_UInt gi = FT_Get_Char_Index(ft, ch);
+    if (!gi && symbol && ch < 0x100) gi = FT_Get_Char_Index(ft, 0xF000 + ch);
+    if (!gi && ch != r.face->defaultChar) gi = FT_Get_Char_Index(ft, r.face->defaultChar);
+    out[i] = gi;
+  }
+  return out;
+}
+
+std::vector<LONG> glyphAdvances(const Realization &r, const std::vector<HGLYPH> &glyphs) {
+  std::vector<LONG> out(glyphs.size(), 0);
+  std::lock_guard<std::mutex> g(freetypeLock());
+  FT_Face ft = faceOf(*r.face, nullptr);
+  if (!ft) return out;
+  const double k = r.em * r.widthScale / (r.face->unitsPerEm ? r.face->unitsPerEm : 2048);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    FT_Fixed adv = 0;
+    if (glyphs[i] < HGLYPH(ft->num_glyphs)) FT_Get_Advance(ft, FT_UInt(glyphs[i]), FT_LOAD_NO_SCALE, &adv);
+    out[i] = roundL(adv * k) + (r.simBold ? 1 : 0);
+  }
+  return out;
+}
+
+namespace {
+
+// A query's realization on a live context, with its state locked for the
+// call.
+template <typename F>
+auto withFont(HDC hdc, decltype(std::declval<F>()(std::declval<const Realization &>(), std::declval<DcAttrs &>())) fail, F f) {
+  std::shared_ptr<DcRecord> dc = drawableDc(hdc);
+  if (!dc) return fail;
+  std::lock_guard<std::mutex> g(dc->state->lock);
+  std::shared_ptr<const Realization> r = realizeFont(*dc, dc->state->attrs);
+  if (!r) return fail;
+  return f(*r, dc->state->attrs);
+}
+
+LONG toLogicalX(const DcAttrs &a, double v) {
+  double s = std::fabs(scaleX(a));
+  return roundL(v / (s ? s : 1));
+}
+LONG toLogicalY(const DcAttrs &a, double v) {
+  double s = std::fabs(scaleY(a));
+  return roundL(v / (s ? s : 1));
+}
+
+// Loads a glyph at the realization's size, unhinted, under the orientation
+// and an optional extra matrix (16.16, y up). Called with freetypeLock held.
+bool loadScaled(FT_Face ft, const Realization &r, UINT glyph, const MAT2 *mat) {
+  if (FT_Set_Pixel_Sizes(ft, 0, FT_UInt(r.em)) != 0) return false;
+  FT_Matrix m = {FT_Fixed(r.widthScale * 65536), FT_Fixed(r.simItalic ? kItalicSlant * 65536 : 0), 0, 0x10000};
+  if (mat) {
+    FT_Fixed a[4];
+    const FIXED *fx[4] = {&mat->eM11, &mat->eM21, &mat->eM12, &mat->eM22};
+    for (int i = 0; i < 4; ++i) a[i] = FT_Fixed(fx[i]->value) * 65536 + fx[i]->fract;
+    FT_Matrix user = {a[0], a[1], a[2], a[3]};
+    FT_Matrix_Multiply(&user, &m);
+  }
+  FT_Set_Transform(ft, &m, nullptr);
+  bool ok = FT_Load_Glyph(ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+  FT_Set_Transform(ft, nullptr, nullptr);
+  return ok;
+}
+
+LONG fixed1616(FT_Pos v26_6) { return LONG(v26_6) * 1024; }
+
+void putFixed(std::vector<BYTE> &out, LONG v) {
+  BYTE b[4];
+  memcpy(b, &v, 4);
+  out.insert(out.end(), b, b + 4);
+}
+
+// The glyph's outline in GGO_NATIVE form.
+std::vector<BYTE> nativeOutline(const FT_Outline &o) {
+  std::vector<BYTE> out;
+  int start = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    int end = o.contours[c];
+    if (end < start || end >= o.n_points) break;
+    int n = end - start + 1;
+    auto pt = [&](int i) { return o.points[start + (i % n)]; };
+    auto on = [&](int i) { return (FT_CURVE_TAG(o.tags[start + (i % n)]) == FT_CURVE_TAG_ON); };
+    // Start at an on-curve point (or the midpoint of two off-curve points).
+    int first = 0;
+    while (first < n && !on(first)) ++first;
+    FT_Vector startPt;
+    if (first == n) {
+      first = 0;
+      startPt = {(pt(0).x + pt(n - 1).x) / 2, (pt(0).y + pt(n - 1).y) / 2};
+    } else {
+      startPt = pt(first);
+    }
+    size_t header = out.size();
+    out.resize(out.size() + sizeof(DWORD) * 2);
+    putFixed(out, fixed1616(startPt.x));
+    putFixed(out, fixed1616(startPt.y));
+    std::vector<FT_Vector> offs;
+    auto record = [&](WORD type, const std::vector<FT_Vector> &pts) {
+      WORD head[2] = {type, WORD(pts.size())};
+      BYTE hb[4];
+      memcpy(hb, head, 4);
+      out.insert(out.end(), hb, hb + 4);
+      for (const FT_Vector &p : pts) {
+        putFixed(out, fixed1616(p.x));
+        putFixed(out, fixed1616(p.y));
+      }
+    };
+    bool allOff = !on(first);
+    for (int k = 1; k <= n; ++k) {
+      int i = first + k;
+      if (on(i) && !(k == n && allOff)) {
+        if (offs.empty()) record(TT_PRIM_LINE, {pt(i)});
+        else {
+          offs.push_back(pt(i));
+          record(TT_PRIM_QSPLINE, offs);
+          offs.clear();
+        }
+      } else if (k == n) {
+        offs.push_back(startPt);
+        record(TT_PRIM_QSPLINE, offs);
+        offs.clear();
+      } else {
+        offs.push_back(pt(i));
+      }
+    }
+    DWORD cb = DWORD(out.size() - header), type = TT_POLYGON_TYPE;
+    memcpy(out.data() + header, &cb, 4);
+    memcpy(out.data() + header + 4, &type, 4);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+WINAPI_EXPORT HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto font = std::make_shared<FontObject>();
+  font->logFont = *lplf;
+  font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return reinterpret_cast<HFONT>(addObject(OBJ_KIND_FONT, font));
+}
+
+WINAPI_EXPORT HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                                       DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                                       DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                                       DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+  LOGFONTW lf = {};
+  lf.lfHeight = cHeight;
+  lf.lfWidth = cWidth;
+  lf.lfEscapement = cEscapement;
+  lf.lfOrientation = cOrientation;
+  lf.lfWeight = cWeight;
+  lf.lfItalic = BYTE(bItalic ? 1 : 0);
+  lf.lfUnderline = BYTE(bUnderline ? 1 : 0);
+  lf.lfStrikeOut = BYTE(bStrikeOut ? 1 : 0);
+  lf.lfCharSet = BYTE(iCharSet);
+  lf.lfOutPrecision = BYTE(iOutPrecision);
+  lf.lfClipPrecision = BYTE(iClipPrecision);
+  lf.lfQuality = BYTE(iQuality);
+  lf.lfPitchAndFamily = BYTE(iPitchAndFamily);
+  if (pszFaceName) copyName(lf.lfFaceName, LF_FACESIZE, std::u16string_view(reinterpret_cast<const char16_t *>(pszFaceName)));
+  return CreateFontIndirectW(&lf);
+}
+
+WINAPI_EXPORT BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+  if (!lptm) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return withFont(hdc, FALSE, [&](const Realization &r, DcAttrs &a) -> BOOL {
+    TEXTMETRICW tm = r.tm;
+    for (LONG *v : {&tm.tmHeight, &tm.tmAscent, &tm.tmDescent, &tm.tmInternalLeading, &tm.tmExternalLeading})
+      *v = toLogicalY(a, *v);
+    for (LONG *v : {&tm.tmAveCharWidth, &tm.tmMaxCharWidth, &tm.tmOverhang}) *v = toLogicalX(a, *v);
+    *lptm = tm;
+    return TRUE;
+  });
+}
+
+WINAPI_EXPORT int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
+  return withFont(hdc, 0, [&](const Realization &r, DcAttrs &) -> int {
+    std::u16string name = faceString(r.logFont.lfFaceName);
+    if (name.empty() || !findFontFamily(name)) name = r.face->family;
+    if (!lpName) return int(name.size() + 1);
+    if (c <= 0) return 0;
+    copyName(lpName, size_t(c), name);
+    return int(std::min<size_t>(name.size(), size_t(c) - 1) + 1);
+  });
+}
+
+WINAPI_EXPORT BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  if (!psizl || c < 0 || (c && !lpString)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return withFont(hdc, FALSE, [&](const Realization &r, DcAttrs &a) -> BOOL {
+    std::vector<LONG> adv = glyphAdvances(r, glyphIndexes(r, lpString, size_t(c)));
+    long long w = 0;
+    for (LONG v : adv) w += v;
+    psizl->cx = toLogicalX(a, double(w));
+    psizl->cy = toLogicalY(a, r.tm.tmHeight);
+    return TRUE;
+  });
+}
+
+WINAPI_EXPORT BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
+  if (!lpABC || wLast < wFirst || wLast > 0xFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return withFont(hdc, FALSE, [&](const Realization &r, DcAttrs &a) -> BOOL {
+    std::vector<WCHAR> chars;
+    for (UINT ch = wFirst; ch <= wLast; ++ch) chars.push_back(WCHAR(ch));
+    std::vector<HGLYPH> glyphs = glyphIndexes(r, chars.data(), chars.size());
+    std::vector<LONG> adv = glyphAdvances(r, glyphs);
+    std::lock_guard<std::mutex> g(freetypeLock());
+    FT_Face ft = faceOf(*r.face, nullptr);
+    if (!ft) return FALSE;
+    const double k = r.em * r.widthScale / (r.face->unitsPerEm ? r.face->unitsPerEm : 2048);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      LONG A = 0, B = 0;
+      if (FT_Load_Glyph(ft, FT_UInt(glyphs[i]), FT_LOAD_NO_SCALE) == 0 && ft->glyph->outline.n_points > 0) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+        A = roundL(box.xMin * k);
+        B = std::max<LONG>(1, roundL(box.xMax * k) - A);
+      }
+      B += r.simBold ? 1 : 0;
+      lpABC[i].abcA = toLogicalX(a, A);
+      lpABC[i].abcB = UINT(toLogicalX(a, B));
+      lpABC[i].abcC = toLogicalX(a, adv[i] - A - B);
+    }
+    return TRUE;
+  });
+}
+
+WINAPI_EXPORT DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer,
+                                            LPVOID pvBuffer, const MAT2 *lpmat2) {
+  UINT format = fuFormat & ~UINT(GGO_GLYPH_INDEX | GGO_UNHINTED);
+  if (!lpgm || !lpmat2 || (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_NATIVE)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return GDI_ERROR;
+  }
+  return withFont(hdc, DWORD(GDI_ERROR), [&](const Realization &r, DcAttrs &) -> DWORD {
+    HGLYPH glyph = uChar;
+    if (!(fuFormat & GGO_GLYPH_INDEX)) {
+      WCHAR ch = WCHAR(uChar);
+      glyph = glyphIndexes(r, &ch, 1)[0];
+    }
+    LONG advance = glyphAdvances(r, {glyph})[0];
+    std::lock_guard<std::mutex> g(freetypeLock());
+    FT_Face ft = faceOf(*r.face, nullptr);
+    if (!ft || glyph >= HGLYPH(ft->num_glyphs) || !loadScaled(ft, r, UINT(glyph), lpmat2)) return DWORD(GDI_ERROR);
+    std::vector<BYTE> data;
+    if (format == GGO_NATIVE) data = nativeOutline(ft->glyph->outline);
+    if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) != 0) return DWORD(GDI_ERROR);
+    const FT_Bitmap &b = ft->glyph->bitmap;
+    GLYPHMETRICS gm = {};
+    gm.gmBlackBoxX = std::max<UINT>(1, b.width);
+    gm.gmBlackBoxY = std::max<UINT>(1, b.rows);
+    gm.gmptGlyphOrigin = {ft->glyph->bitmap_left, ft->glyph->bitmap_top};
+    FT_Vector inc = {FT_Pos(advance) * 64, 0};
+    FT_Fixed m[4] = {0x10000, 0, 0, 0x10000};
+    const FIXED *fx[4] = {&lpmat2->eM11, &lpmat2->eM21, &lpmat2->eM12, &lpmat2->eM22};
+    for (int i = 0; i < 4; ++i) m[i] = FT_Fixed(fx[i]->value) * 65536 + fx[i]->fract;
+    FT_Matrix um = {m[0], m[1], m[2], m[3]};
+    FT_Vector_Transform(&inc, &um);
+    gm.gmCellIncX = short(std::lround(inc.x / 64.0));
+    gm.gmCellIncY = short(std::lround(inc.y / 64.0));
+    *lpgm = gm;
+    if (format == GGO_BITMAP) {
+      const size_t row = (size_t(b.width) + 31) / 32 * 4;
+      data.assign(row * b.rows, 0);
+      for (unsigned y = 0; y < b.rows; ++y) {
+        const BYTE *src = b.buffer + (b.pitch >= 0 ? y * size_t(b.pitch) : (b.rows - 1 - y) * size_t(-b.pitch));
+        memcpy(data.data() + y * row, src, (b.width + 7) / 8);
+      }
+    }
+    if (format == GGO_METRICS) return 0;
+    if (!pvBuffer || !cjBuffer) return DWORD(data.size());
+    if (cjBuffer < data.size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return DWORD(GDI_ERROR);
+    }
+    memcpy(pvBuffer, data.data(), data.size());
+    return DWORD(data.size());
+  });
+}
+
+WINAPI_EXPORT DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer) {
+  return withFont(hdc, DWORD(GDI_ERROR), [&](const Realization &r, DcAttrs &) -> DWORD {
+    std::lock_guard<std::mutex> g(freetypeLock());
+    FT_Face ft = faceOf(*r.face, nullptr);
+    if (!ft || !r.file) return DWORD(GDI_ERROR);
+    // The tag arrives with its first character in the low byte.
+    FT_ULong tag = dwTable ? FT_ULong((dwTable & 0xFF) << 24 | (dwTable >> 8 & 0xFF) << 16 |
+                                      (dwTable >> 16 & 0xFF) << 8 | dwTable >> 24)
+                           : 0;
+    FT_ULong length = 0;
+    if (tag) {
+      if (FT_Load_Sfnt_Table(ft, tag, 0, nullptr, &length) != 0) return DWORD(GDI_ERROR);
+    } else {
+      length = FT_ULong(r.file->image.size());
+    }
+    if (dwOffset > length) return DWORD(GDI_ERROR);
+    FT_ULong want = length - dwOffset;
+    if (!pvBuffer || !cjBuffer) return DWORD(want);
+    want = std::min<FT_ULong>(want, cjBuffer);
+    if (!want) return 0;
+    if (tag) {
+      if (FT_Load_Sfnt_Table(ft, tag, FT_Long(dwOffset), static_cast<FT_Byte *>(pvBuffer), &want) != 0)
+        return DWORD(GDI_ERROR);
+    } else {
+      memcpy(pvBuffer, r.file->image.data() + dwOffset, want);
+    }
+    return DWORD(want);
+  });
+}
