@@ -1,0 +1,117 @@
+// Text in job files: the sample text jobs print streams that the PCL XL
+// decoder accepts, with font headers, characters and Text operators; small
+// jobs give the decoded listings kept in golden/ (TAVLIN_UPDATE_GOLDEN=1
+// writes them anew).
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+#include "testing/xl_decoder.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TavlinPrintTextTest : public StandinTest {
+ protected:
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+
+  // Prints the job and decodes its PCL XL stream.
+  std::vector<XlDecOp> Print(const std::string &jobPath) {
+    const std::string out = HomeDir() + "/out.prn";
+    TavlinResult r = Run("print '" + jobPath + "' -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    const std::string spool = ReadAll(out);
+    const size_t start = spool.find(") HP-PCL XL;");
+    const size_t trailer = spool.rfind("\x1B%-12345X@PJL EOJ");
+    std::vector<XlDecOp> ops;
+    if (start == std::string::npos || trailer == std::string::npos) {
+      ADD_FAILURE() << "no PCL XL stream in the spool file";
+      return ops;
+    }
+    const std::string stream = spool.substr(start, trailer - start);
+    std::string error;
+    EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+    return ops;
+  }
+
+  // A job of one A4 page at 600 dpi with these calls and DEVMODE fields.
+  std::string Job(const std::string &calls, const std::string &devmode = "") {
+    const std::string path = HomeDir() + "/job.json";
+    std::ofstream(path) << "{\"devmode\": {\"dmPaperSize\": 9, \"dmPrintQuality\": 600, \"dmYResolution\": 600" +
+                               devmode + "}, \"pages\": [{\"calls\": [" + calls + "]}]}";
+    return path;
+  }
+};
+
+std::vector<std::string> PageListing(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> lines = XlListingLines(ops), page;
+  bool in = false;
+  for (const std::string &line : lines) {
+    if (line.rfind("EndPage", 0) == 0) break;
+    if (in) page.push_back(line);
+    if (line.rfind("BeginPage", 0) == 0) in = true;
+  }
+  return page;
+}
+
+size_t Count(const std::vector<XlDecOp> &ops, const char *name) {
+  size_t n = 0;
+  for (const XlDecOp &op : ops) n += op.Name() == name;
+  return n;
+}
+
+TEST_F(TavlinPrintTextTest, SampleTextJobsPrintFontsCharactersAndText) {
+  const std::string examples = std::string(TAVLIN_SOURCE_DIR) + "/examples/";
+  std::vector<XlDecOp> text = Print(examples + "text.json");
+  EXPECT_EQ(1u, Count(text, "BeginPage"));
+  EXPECT_GE(Count(text, "Text"), 9u);
+  EXPECT_GE(Count(text, "BeginFontHeader"), 3u);
+  EXPECT_GE(Count(text, "ReadChar"), 40u);
+  EXPECT_GE(Count(text, "SetCharAngle"), 1u);
+
+  std::vector<XlDecOp> device = Print(examples + "device_font.json");
+  EXPECT_EQ(2u, Count(device, "Text"));
+  EXPECT_EQ(0u, Count(device, "BeginFontHeader"));
+
+  std::vector<XlDecOp> japanese = Print(examples + "japanese.json");
+  EXPECT_EQ(2u, Count(japanese, "Text"));
+  EXPECT_GE(Count(japanese, "ReadChar"), 13u);
+}
+
+TEST_F(TavlinPrintTextTest, SmallTextJobsGiveTheirGoldenListings) {
+  struct Case {
+    const char *name;
+    const char *calls;
+    const char *devmode;
+  } cases[] = {
+      {"text_outline_font", R"({"call": "text", "at": [100, 100], "string": "Hi", "face": "Liberation Sans", "height": -100})", ""},
+      {"text_device_font", R"({"call": "text", "at": [100, 100], "string": "Hi", "face": "Arial", "height": -100})", ""},
+      {"text_30_degrees", R"({"call": "text", "at": [100, 400], "string": "Hi", "face": "Liberation Sans", "height": -100, "angle": 300})", ""},
+      {"text_90_degrees", R"({"call": "text", "at": [100, 400], "string": "Hi", "face": "Liberation Sans", "height": -100, "angle": 900})", ""},
+      {"text_bold_simulation", R"({"call": "text", "at": [100, 100], "string": "Hi", "face": "IPAGothic", "height": -100, "weight": 700})", ""},
+      {"text_spacing", R"({"call": "text", "at": [100, 100], "string": "Hi!", "face": "Liberation Sans", "height": -100, "spacing": [120, 80, 60]})", ""},
+      {"text_japanese", R"({"call": "text", "at": [100, 100], "string": "日本", "face": "IPAGothic", "height": -100, "charset": "SHIFTJIS_CHARSET"})", ""},
+  };
+  const bool update = getenv("TAVLIN_UPDATE_GOLDEN") != nullptr;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<XlDecOp> ops = Print(Job(c.calls, c.devmode));
+    std::string listing;
+    for (const std::string &line : PageListing(ops)) listing += line + "\n";
+    const std::string golden = std::string(TAVLIN_SOURCE_DIR) + "/tools/tavlin/tests/golden/" + c.name + ".txt";
+    if (update) std::ofstream(golden, std::ios::binary) << listing;
+    EXPECT_EQ(ReadAll(golden), listing);
+  }
+}
+
+}  // namespace
