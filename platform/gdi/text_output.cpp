@@ -172,12 +172,13 @@ std::vector<PointD> textCell(const Layout &l) {
 }
 
 // Rasterises the glyphs, underline and strike-out onto a canvas.
-bool rasterise(const Layout &l, Canvas *c) {
+// Only the part inside `area` (the device's bounds) is composed.
+bool rasterise(const Layout &l, const RECTL &area, Canvas *c) {
   const Realization &r = *l.font;
   std::vector<PointD> cell = textCell(l);
   RECTL box = quadBounds(cell);
   LONG margin = r.em + 4;
-  box = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+  box = intersectRect({box.left - margin, box.top - margin, box.right + margin, box.bottom + margin}, area);
   if (!c->init(box)) return false;
   std::lock_guard<std::mutex> g(freetypeLock());
   FT_Face ft = nullptr;
@@ -390,11 +391,16 @@ BOOL textOut(DcRecord &dc, DcAttrs &a, int x, int y, UINT options, const RECT *l
   if (dc.printer && count && driverText(dc, a, l, text, count, options, dx, opaque, clip)) return TRUE;
   if (opaque && !paintText(dc, a, {rect}, a.bkColor)) return FALSE;
   if (!count) return TRUE;
+  HSURF target = dc.printer ? dc.printer->hsurf : rasterOf(dc, a);
+  SURFOBJ *pso = target ? EngLockSurface(target) : nullptr;
+  if (!pso) return TRUE;  // no surface (the screen without one): nothing to draw
+  const RECTL area = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+  EngUnlockSurface(pso);
   Canvas c;
-  if (!rasterise(l, &c)) return TRUE;  // nothing on the device (a string far outside it)
+  if (!rasterise(l, area, &c)) return TRUE;  // nothing on the device (a string outside it)
   if (!opaque && a.bkMode == OPAQUE) {
     Canvas cell;
-    if (cell.init(quadBounds(textCell(l)))) {
+    if (cell.init(intersectRect(quadBounds(textCell(l)), area))) {
       cell.fillQuad(textCell(l));
       if (!paintText(dc, a, clipTo(cell.region(), clip), a.bkColor)) return FALSE;
     }
@@ -595,7 +601,7 @@ WINAPI_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPREC
         LONG base = roundL(y) + r->tm.tmAscent + 1;
         RECTL u = {roundL(x) + before, base, roundL(x) + before + w, base + 1};
         std::vector<RECTL> region = {u};
-        if (!(format & DT_NOCLIP)) region = clipTo(region, nullptr), region = combineRegions(region, {deviceRect(a, clip)}, RGN_AND);
+        if (!(format & DT_NOCLIP)) region = combineRegions(region, {deviceRect(a, clip)}, RGN_AND);
         ok = paintText(dc, a, region, a.textColor) && ok;
       }
       y += lineHeight;

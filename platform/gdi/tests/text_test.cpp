@@ -408,6 +408,19 @@ TEST_F(TextTest, RotatedBoldAndUnderlinedText) {
   DeleteObject(underlined);
 }
 
+TEST_F(TextTest, HugeTextIsDrawnWhereItMeetsTheBitmap) {
+  // The string's cell is far larger than the bitmap: the visible part is
+  // still drawn.
+  Canvas canvas(200, 80);
+  HFONT font = MakeFont(u"Arial", -2000);
+  SelectObject(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  ASSERT_TRUE(TextOutW(canvas.dc(), -100, -1000, u"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 40));
+  EXPECT_GT(canvas.Count(kBlack), 1000);
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
 TEST_F(TextTest, DrawTextLaysOutLines) {
   Canvas canvas(200, 100);
   HFONT font = MakeFont(u"Arial", -16);
