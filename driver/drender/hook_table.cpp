@@ -68,11 +68,6 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
   return reinterpret_cast<DHPDEV>(pPdev);
 }
 
-extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-  if (!CheckedPdev(dhpdevOld) || !CheckedPdev(dhpdevNew)) return InvalidParameter(FALSE);
-  return FALSE;
-}
-
 extern "C" void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
   PDEV *pPdev = CheckedPdev(dhpdev);
   if (!pPdev) {

@@ -64,3 +64,6 @@ extern "C" BOOL DrvNextBand(SURFOBJ *pso, POINTL *);
 
 // Escapes (escape_hooks.cpp).
 extern "C" ULONG DrvEscape(SURFOBJ *pso, ULONG, ULONG, PVOID, ULONG, PVOID);
+
+// Device reset (reset_pdev.cpp).
+extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);

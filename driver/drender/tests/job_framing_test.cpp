@@ -11,6 +11,7 @@
 #include "job_framing.h"
 #include "page_begin.h"
 #include "page_store.h"
+#include "reset_pdev.h"
 #include "testing/xl_decoder.h"
 
 namespace {
@@ -398,6 +399,150 @@ TEST_F(BeginPageTest, VendorUniqueFieldTypes) {
   // A field without its closing '/' ends the fields.
   Xl_WriteVendorUnique(pdev_, "VDU/194_5");
   EXPECT_EQ(Take(), (std::vector<uint8_t>{0x46}));
+}
+
+}  // namespace
+
+// ---- a device reset in the middle of a job ----------------------------------------------
+
+namespace {
+
+class ResetTest : public JobFramingTest {
+ protected:
+  void TearDown() override {
+    if (second_) {
+      DrvDisableSurface(second_);
+      DrvDisablePDEV(second_);
+    }
+    if (hdev2_) Standin_EngDeleteDevice(hdev2_);
+    JobFramingTest::TearDown();
+  }
+  // A second record for the same printer, as GDI enables one for ResetDC.
+  PDEV *EnableSecond(DEVMODEW *devmode = nullptr) {
+    GDIINFO gi = {};
+    DEVINFO di = {};
+    second_ = DrvEnablePDEV(devmode, nullptr, 0, nullptr, sizeof(gi), reinterpret_cast<ULONG *>(&gi), sizeof(di), &di,
+                            nullptr, nullptr, printer_);
+    EXPECT_NE(second_, nullptr);
+    if (!second_) return nullptr;
+    if (!hdev2_) {
+      std::vector<DRVFN> rows(32);
+      memcpy(rows.data(), DrvHookTable, sizeof(DrvHookTable));
+      hdev2_ = Standin_EngCreateDevice(rows.data(), 32);
+    }
+    DrvCompletePDEV(second_, hdev2_);
+    Standin_EngSetDevicePdev(hdev2_, second_);
+    EXPECT_NE(DrvEnableSurface(second_), nullptr);
+    return reinterpret_cast<PDEV *>(second_);
+  }
+  DHPDEV second_ = nullptr;
+  HDEV hdev2_ = nullptr;
+};
+
+TEST_F(ResetTest, BeforeTheFirstPageNothingOfAJobIsCarried) {
+  PDEV *p = Enable();
+  ASSERT_NE(p, nullptr);
+  PDEV *q = EnableSecond();
+  ASSERT_NE(q, nullptr);
+  p->nEnabledPages = 4;
+  q->Settings.DriverDM.OemDev.nCopies = 9;
+  ASSERT_TRUE(DrvResetPDEV(dhpdev_, second_));
+  EXPECT_EQ(q->nEnabledPages, 4);
+  EXPECT_EQ(q->bJobHeaderWritten, 0);
+  EXPECT_EQ(q->Settings.DriverDM.OemDev.nCopies, 9);  // no job: the new settings stand
+
+  SetLastError(0);
+  EXPECT_FALSE(DrvResetPDEV(dhpdev_, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ResetTest, APaperChangeAfterAnOddPageStartsANewSheetAndCopiesStay) {
+  for (int pages : {1, 2}) {
+    SCOPED_TRACE(pages);
+    PDEV *p = Enable();
+    ASSERT_NE(p, nullptr);
+    OEMDEV &r = p->Settings.DriverDM.OemDev;
+    r.nCopies = 2;
+    ASSERT_TRUE(DrvStartDoc(surface_, const_cast<LPWSTR>(u"Doc"), jobId_));
+    for (int i = 0; i < pages; ++i) {
+      ASSERT_TRUE(DrvStartPage(surface_));
+      ASSERT_TRUE(DrvSendPage(surface_));
+    }
+    p->nSideCounter = pages;  // duplex sheets: one side a page
+    p->nCopySideCounter = 2 * pages;
+    PDEV *q = EnableSecond();
+    ASSERT_NE(q, nullptr);
+    OEMDEV &n = q->Settings.DriverDM.OemDev;
+    n.nPaperSize = r.nPaperSize == kA3 ? kA4 : kA3;
+    n.nCopies = 7;  // a job-level setting: the running job keeps its own
+    ASSERT_TRUE(DrvResetPDEV(dhpdev_, second_));
+    EXPECT_EQ(q->bJobHeaderWritten, 1);
+    EXPECT_EQ(q->nJobId, static_cast<int32_t>(jobId_));
+    EXPECT_EQ(q->Settings.DriverDM.OemDev.nCopies, 2);
+    EXPECT_EQ(q->Settings.DriverDM.OemDev.nPaperSize, n.nPaperSize);
+    // After one side the sheet's back is left empty (one side and two copy
+    // sides more); after two the next sheet is new anyway.
+    EXPECT_EQ(q->nSideCounter, 2);
+    EXPECT_EQ(q->nCopySideCounter, 4);
+    EXPECT_EQ(q->bSettingsChanged, 0);
+    // The job ends on the new record.
+    EngUnlockSurface(surface_);
+    surface_ = EngLockSurface(reinterpret_cast<PDEV *>(second_)->hsurf);
+    ASSERT_TRUE(DrvEndDoc(surface_, 0));
+    EngUnlockSurface(surface_);
+    surface_ = nullptr;
+    EndDocPrinter(printer_);
+    DrvDisableSurface(second_);
+    DrvDisablePDEV(second_);
+    second_ = nullptr;
+    DrvDisableSurface(dhpdev_);
+    DrvDisablePDEV(dhpdev_);
+    dhpdev_ = nullptr;
+  }
+}
+
+TEST_F(ResetTest, WhatCountsAsAPageSettingsChange) {
+  PDEV *p = Enable();
+  ASSERT_NE(p, nullptr);
+  PDEV *q = EnableSecond();
+  ASSERT_NE(q, nullptr);
+  struct Case {
+    uint8_t oldBinding, newBinding;
+    int differ;
+  } cases[] = {{0, 2, 0}, {0, 1, 1}, {1, 3, 0}, {5, 7, 0}, {4, 5, 1}, {9, 9, 0}, {9, 8, 1}};
+  for (const Case &c : cases) {
+    p->Settings.DriverDM.OemDev.nBinding = c.oldBinding;
+    q->Settings.DriverDM.OemDev.nBinding = c.newBinding;
+    EXPECT_EQ(Pdev_PageSettingsDiffer(p, q), c.differ) << int(c.oldBinding) << "->" << int(c.newBinding);
+  }
+  q->Settings.DriverDM.OemDev.nBinding = p->Settings.DriverDM.OemDev.nBinding;
+  q->Settings.DriverDM.OemDev.nMediaType = 256;  // no media type asked for
+  EXPECT_EQ(Pdev_PageSettingsDiffer(p, q), 0);
+  q->Settings.DriverDM.OemDev.nDefaultSource = static_cast<int16_t>(p->Settings.DriverDM.OemDev.nDefaultSource + 1);
+  EXPECT_EQ(Pdev_PageSettingsDiffer(p, q), 1);
+}
+
+TEST_F(ResetTest, CredentialsFollowOnlyWhenAskedForAtPrintTime) {
+  for (int16_t popup : {0, 1}) {
+    PDEV *p = Enable();
+    ASSERT_NE(p, nullptr);
+    PDEV *q = EnableSecond();
+    ASSERT_NE(q, nullptr);
+    p->Settings.DevDM.Option.bAttestationPopup = popup;
+    p->Settings.DriverDM.OemDev.nDepartmentPasswordLen = 5;
+    q->Settings.DriverDM.OemDev.nDepartmentPasswordLen = 0;
+    Pdev_CarryCredentials(p, q);
+    EXPECT_EQ(q->Settings.DriverDM.OemDev.nDepartmentPasswordLen, popup ? 5 : 0);
+    EngUnlockSurface(surface_);
+    surface_ = nullptr;
+    EndDocPrinter(printer_);
+    DrvDisableSurface(second_);
+    DrvDisablePDEV(second_);
+    second_ = nullptr;
+    DrvDisableSurface(dhpdev_);
+    DrvDisablePDEV(dhpdev_);
+    dhpdev_ = nullptr;
+  }
 }
 
 }  // namespace
