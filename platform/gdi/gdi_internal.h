@@ -30,6 +30,7 @@ enum ObjectKind : BYTE {
   OBJ_KIND_BRUSH = 6,    // HBRUSH
   OBJ_KIND_REGION = 7,   // HRGN
   OBJ_KIND_FONT = 8,     // HFONT (text_font.cpp)
+  OBJ_KIND_ICON = 9,     // HICON (ui_draw.cpp)
 };
 
 // The kind of a handle as its value tells it (0 for no handle of the table).

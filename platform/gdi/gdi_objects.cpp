@@ -557,7 +557,9 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ ho) {
   if (isStock(ho) || (ho && ho == defaultBitmap())) return TRUE;
   switch (handleKind(ho)) {
     case OBJ_KIND_PEN: return removeObject(ho, OBJ_KIND_PEN);
-    case OBJ_KIND_BRUSH: return removeObject(ho, OBJ_KIND_BRUSH);
+    case OBJ_KIND_BRUSH:
+      if (auto brush = findBrush(ho); brush && brush->stock) return TRUE;  // system-colour brushes
+      return removeObject(ho, OBJ_KIND_BRUSH);
     case OBJ_KIND_REGION: return removeObject(ho, OBJ_KIND_REGION);
     case OBJ_KIND_FONT: return isStockFont(ho) ? TRUE : removeObject(ho, OBJ_KIND_FONT);
     case OBJ_KIND_SURFACE:

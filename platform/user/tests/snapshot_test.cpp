@@ -1,0 +1,194 @@
+// Pictures of dialogs: a sample dialog with every control kind, compared
+// pixel for pixel with a committed PNG file (TAVLIN_UPDATE_GOLDEN=1 writes the
+// file instead, for a deliberate change of the look).
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialog_builder.h"
+#include "standin/ui_snapshot.h"
+#include "win/windows.h"
+#include "win/winuser_gdi.h"
+
+namespace {
+
+struct DrawLog {
+  std::set<UINT> ctlTypes;
+  int items = 0;
+};
+DrawLog g_draws;
+
+void Fill(HDC dc, const RECT &r, COLORREF color) {
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+INT_PTR CALLBACK SampleProc(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+  switch (msg) {
+    case WM_MEASUREITEM: {
+      auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
+      mis->itemHeight = 12;
+      return TRUE;
+    }
+    case WM_INITDIALOG: {
+      SendDlgItemMessageW(dlg, 111, BM_SETCHECK, BST_CHECKED, 0);
+      SendDlgItemMessageW(dlg, 113, BM_SETCHECK, BST_INDETERMINATE, 0);
+      SendDlgItemMessageW(dlg, 122, BM_SETCHECK, BST_CHECKED, 0);
+      for (const char16_t *s : {u"Letter", u"A4", u"Legal"}) SendDlgItemMessageW(dlg, 130, CB_ADDSTRING, 0, LPARAM(s));
+      SendDlgItemMessageW(dlg, 130, CB_SETCURSEL, 1, 0);
+      for (const char16_t *s : {u"Tray 1", u"Tray 2", u"Manual feed"})
+        SendDlgItemMessageW(dlg, 140, LB_ADDSTRING, 0, LPARAM(s));
+      SendDlgItemMessageW(dlg, 140, LB_SETCURSEL, 1, 0);
+      const COLORREF colors[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200)};
+      for (int i = 0; i < 3; ++i) {
+        SendDlgItemMessageW(dlg, 131, CB_ADDSTRING, 0, LPARAM(u""));
+        SendDlgItemMessageW(dlg, 131, CB_SETITEMDATA, WPARAM(i), LPARAM(colors[i]));
+        SendDlgItemMessageW(dlg, 141, LB_ADDSTRING, 0, LPARAM(u""));
+        SendDlgItemMessageW(dlg, 141, LB_SETITEMDATA, WPARAM(i), LPARAM(colors[i]));
+      }
+      SendDlgItemMessageW(dlg, 131, CB_SETCURSEL, 2, 0);
+      SendDlgItemMessageW(dlg, 141, LB_SETCURSEL, 0, 0);
+      SendDlgItemMessageW(dlg, 150, STM_SETICON, WPARAM(LoadIconW(nullptr, IDI_INFORMATION)), 0);
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      auto *dis = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
+      g_draws.ctlTypes.insert(dis->CtlType);
+      ++g_draws.items;
+      RECT r = dis->rcItem;
+      switch (dis->CtlType) {
+        case ODT_LISTBOX:
+        case ODT_COMBOBOX:
+          if (dis->itemID == UINT(-1)) break;
+          Fill(dis->hDC, r, (dis->itemState & ODS_SELECTED) ? RGB(10, 36, 106) : RGB(255, 255, 255));
+          InflateRect(&r, -3, -2);
+          Fill(dis->hDC, r, COLORREF(dis->itemData));
+          break;
+        case ODT_BUTTON:
+          Fill(dis->hDC, r, RGB(0, 128, 128));
+          FrameRect(dis->hDC, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+          break;
+        case ODT_STATIC:
+          for (LONG x = r.left; x < r.right; x += 4) Fill(dis->hDC, RECT{x, r.top, x + 2, r.bottom}, RGB(128, 0, 128));
+          break;
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+DialogSpec SampleDialog() {
+  const DWORD child = WS_CHILD | WS_VISIBLE;
+  DialogSpec d;
+  d.title = u"Sample";
+  d.cx = 240;
+  d.cy = 200;
+  d.items = {
+      {kStatic, nullptr, u"Name:", 100, child | SS_LEFT, 7, 9, 30, 8},
+      {kEdit, nullptr, u"Alice", 101, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 7, 90, 12},
+      {kStatic, nullptr, u"Password:", 104, child | SS_LEFT, 7, 25, 32, 8},
+      {kEdit, nullptr, u"secret", 102, child | WS_BORDER | WS_TABSTOP | ES_PASSWORD, 40, 23, 90, 12},
+      {kEdit, nullptr, u"Line one\r\nLine two", 103,
+       child | WS_BORDER | ES_MULTILINE | ES_READONLY, 140, 7, 93, 28},
+      {kButton, nullptr, u"Options", 110, child | BS_GROUPBOX, 7, 42, 110, 62},
+      {kButton, nullptr, u"Duplex", 111, child | WS_TABSTOP | BS_AUTOCHECKBOX, 14, 54, 90, 10},
+      {kButton, nullptr, u"Collate", 112, child | WS_TABSTOP | BS_AUTOCHECKBOX, 14, 66, 90, 10},
+      {kButton, nullptr, u"Staple", 113, child | WS_TABSTOP | BS_AUTO3STATE, 14, 78, 90, 10},
+      {kButton, nullptr, u"Orientation", 120, child | BS_GROUPBOX, 124, 42, 109, 62},
+      {kButton, nullptr, u"Portrait", 121, child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 131, 54, 90, 10},
+      {kButton, nullptr, u"Landscape", 122, child | BS_AUTORADIOBUTTON, 131, 66, 90, 10},
+      {kButton, nullptr, u"Rotated", 123, child | WS_DISABLED | BS_AUTORADIOBUTTON, 131, 78, 90, 10},
+      {kComboBox, nullptr, u"", 130, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 7, 110, 110, 60},
+      {kComboBox, nullptr, u"", 131, child | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 124, 110, 109, 60},
+      {kListBox, nullptr, u"", 140, child | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 7, 128, 110, 38},
+      {kListBox, nullptr, u"", 141, child | WS_BORDER | WS_TABSTOP | LBS_OWNERDRAWFIXED, 124, 128, 109, 38},
+      {kStatic, nullptr, u"", 152, child | SS_ETCHEDHORZ, 7, 170, 226, 1},
+      {kStatic, nullptr, u"", 150, child | SS_ICON, 7, 174, 20, 20},
+      {kStatic, nullptr, u"", 151, child | SS_OWNERDRAW, 32, 178, 40, 14},
+      {kButton, nullptr, u"", 160, child | WS_TABSTOP | BS_OWNERDRAW, 78, 178, 44, 14},
+      {kButton, nullptr, u"OK", IDOK, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 128, 178, 50, 14},
+      {kButton, nullptr, u"Cancel", IDCANCEL, child | WS_TABSTOP | BS_PUSHBUTTON, 183, 178, 50, 14},
+  };
+  return d;
+}
+
+bool ReadPng(const std::string &path, int *w, int *h, std::vector<png_byte> *rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *w = int(image.width);
+  *h = int(image.height);
+  return true;
+}
+
+TEST_F(UiTest, SampleDialogMatchesItsGoldenPicture) {
+  std::vector<BYTE> tpl = BuildTemplate(SampleDialog(), false);
+  g_draws = {};
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, SampleProc, 0);
+  ASSERT_NE(dlg, nullptr);
+
+  std::string golden = std::string(UI_GOLDEN_DIR) + "/sample_dialog.png";
+  if (const char *update = getenv("TAVLIN_UPDATE_GOLDEN"); update && *update == '1') {
+    ASSERT_TRUE(Standin_UiSnapshotPng(dlg, golden.c_str()));
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  std::string shot = HomeDir() + "/sample_dialog.png";
+  ASSERT_TRUE(Standin_UiSnapshotPng(dlg, shot.c_str())) << GetLastError();
+  // Every owner-drawn kind went through the dialog's WM_DRAWITEM: the two
+  // lists' three items, the combo's current item, the button and the static.
+  EXPECT_EQ(g_draws.ctlTypes, (std::set<UINT>{ODT_LISTBOX, ODT_COMBOBOX, ODT_BUTTON, ODT_STATIC}));
+  EXPECT_EQ(g_draws.items, 3 + 1 + 1 + 1);
+
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<png_byte> got, want;
+  ASSERT_TRUE(ReadPng(shot, &w, &h, &got));
+  ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want)) << golden;
+  RECT rc;
+  GetWindowRect(dlg, &rc);
+  EXPECT_EQ(w, rc.right - rc.left);
+  EXPECT_EQ(h, rc.bottom - rc.top);
+  ASSERT_EQ(w, gw);
+  ASSERT_EQ(h, gh);
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < got.size(); i += 3)
+    if (got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2]) {
+      if (!differing) first = i / 3;
+      ++differing;
+    }
+  EXPECT_EQ(differing, 0u) << "first at " << first % size_t(w) << "," << first / size_t(w) << "; picture in " << shot;
+  DestroyWindow(dlg);
+}
+
+TEST_F(UiTest, PicturesOfBadWindowsAndPaths) {
+  EXPECT_EQ(Standin_UiDrawWindow(reinterpret_cast<HWND>(0x1234)), nullptr);
+  EXPECT_FALSE(Standin_UiSnapshotPng(reinterpret_cast<HWND>(0x1234), "/tmp/x.png"));
+  std::vector<BYTE> tpl = BuildTemplate(DialogSpec{}, false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(Standin_UiSnapshotPng(dlg, "/nonexistent-folder/x.png"));
+  EXPECT_FALSE(Standin_UiSnapshotPng(dlg, nullptr));
+  HBITMAP picture = Standin_UiDrawWindow(dlg);
+  ASSERT_NE(picture, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectW(picture, sizeof(bm), &bm));
+  RECT rc;
+  GetWindowRect(dlg, &rc);
+  EXPECT_EQ(bm.bmWidth, rc.right - rc.left);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  DeleteObject(picture);
+  DestroyWindow(dlg);
+}
+
+}  // namespace
