@@ -14,19 +14,6 @@
 #include "standin/ui_snapshot.h"
 #include "user_internal.h"
 
-#ifndef DT_TOP
-#define DT_TOP 0x00000000
-#define DT_LEFT 0x00000000
-#define DT_CENTER 0x00000001
-#define DT_RIGHT 0x00000002
-#define DT_VCENTER 0x00000004
-#define DT_BOTTOM 0x00000008
-#define DT_WORDBREAK 0x00000010
-#define DT_SINGLELINE 0x00000020
-#define DT_EXPANDTABS 0x00000040
-#define DT_NOPREFIX 0x00000800
-#endif
-
 namespace user {
 namespace {
 
@@ -51,13 +38,33 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   DeleteObject(pen);
 }
 
-// Text in the window's font, in one colour, on a transparent background.
-void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color) {
+// The fonts of the picture being drawn: the dialog's font, and its bold
+// form for the caption.
+struct Fonts {
+  HFONT normal = nullptr;
+  HFONT bold = nullptr;
+};
+thread_local Fonts g_fonts;
+
+// Text in the dialog's font, in one colour, on a transparent background.
+void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold = false) {
   if (text.empty()) return;
-  (void)dc;
-  (void)r;
-  (void)format;
-  (void)color;
+  HFONT font = bold ? g_fonts.bold : g_fonts.normal;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  int mode = SetBkMode(dc, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(dc, color);
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &r, format);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, mode);
+  if (old) SelectObject(dc, old);
+}
+
+int textWidth(HDC dc, const std::u16string &text) {
+  HGDIOBJ old = g_fonts.normal ? SelectObject(dc, g_fonts.normal) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &size);
+  if (old) SelectObject(dc, old);
+  return size.cx;
 }
 
 // Draws with the context's origin at (x, y) and output clipped to the
@@ -135,7 +142,7 @@ void drawFrame(HDC dc, const std::shared_ptr<Wnd> &w, RECT *r) {
         line(dc, box.left + 4 + d, box.top + 9, box.left + 10 + d, box.top + 3, sysColor(COLOR_BTNTEXT));
       }
     }
-    drawText(dc, w->text, title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, sysColor(COLOR_CAPTIONTEXT));
+    drawText(dc, w->text, title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, sysColor(COLOR_CAPTIONTEXT), true);
     r->top = cap.bottom + 1;
   }
 }
@@ -210,7 +217,7 @@ void drawButton(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
       DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
       if (!text.empty()) {
         RECT label = {8, 0, rc.right - 8, kTextHeight};
-        int width = std::min<int>(int(text.size()) * kBaseUnitX + 4, label.right - label.left);
+        int width = std::min<int>(textWidth(dc, text) + 2, label.right - label.left);
         RECT behind = {label.left - 2, 0, label.left + width, kTextHeight};
         fill(dc, behind, COLOR_BTNFACE);
         drawText(dc, text, label, DT_LEFT | DT_TOP | DT_SINGLELINE, textColor);
@@ -511,10 +518,28 @@ HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
     return nullptr;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
+  // The dialog's font (8 points of "MS Shell Dlg" when it names none).
+  std::u16string face = u"MS Shell Dlg";
+  int points = 8;
+  if (DialogData *d = dialogOf(hwnd); d && !d->face.empty()) {
+    face = d->face;
+    if (d->pointSize) points = d->pointSize;
+  }
+  int fontHeight = -MulDiv(points, 96, 72);
+  auto makeFont = [&](int weight) {
+    return CreateFontW(fontHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       reinterpret_cast<LPCWSTR>(face.c_str()));
+  };
+  g_fonts.normal = makeFont(FW_NORMAL);
+  g_fonts.bold = makeFont(FW_BOLD);
   RECT all = {0, 0, cx, cy};
   fill(dc, all, COLOR_BTNFACE);
   drawWindow(dc, hwnd, 0, 0, 0);
   SelectObject(dc, old);
+  if (g_fonts.normal) DeleteObject(g_fonts.normal);
+  if (g_fonts.bold) DeleteObject(g_fonts.bold);
+  g_fonts = {};
   DeleteDC(dc);
   *width = cx;
   *height = cy;
