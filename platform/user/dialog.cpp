@@ -248,8 +248,10 @@ INT_PTR runModalLoop(HWND hDlg) {
 
 namespace {
 
-INT_PTR modalDialog(HINSTANCE inst, const BYTE *bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param,
-                    int templateId) {
+}  // namespace
+
+INT_PTR runModalDialog(HINSTANCE inst, const BYTE *bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param,
+                       int templateId) {
   HWND prevFocus = GetFocus();
   HWND hDlg = createDialog(inst, bytes, size, owner, proc, param, true, templateId);
   if (!hDlg) return -1;
@@ -273,14 +275,13 @@ INT_PTR modalDialog(HINSTANCE inst, const BYTE *bytes, size_t size, HWND owner, 
   return result;
 }
 
-bool templateBytes(HINSTANCE inst, LPCWSTR name, std::vector<BYTE> *bytes) {
+bool dialogTemplateBytes(HINSTANCE inst, LPCWSTR name, std::vector<BYTE> *bytes) {
   if (IS_INTRESOURCE(name) && findRegisteredTemplate(inst, (int)(ULONG_PTR)name, bytes)) return true;
   if (loadDialogResource(inst, name, bytes)) return true;
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return false;
 }
 
-}  // namespace
 }  // namespace user
 
 using namespace user;
@@ -299,9 +300,9 @@ WINAPI_EXPORT BOOL Standin_UiRegisterDialogTemplate(HINSTANCE module, int id, co
 
 WINAPI_EXPORT INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   std::vector<BYTE> bytes;
-  if (!templateBytes(inst, name, &bytes)) return -1;
+  if (!dialogTemplateBytes(inst, name, &bytes)) return -1;
   int id = IS_INTRESOURCE(name) ? (int)(ULONG_PTR)name : 0;
-  return modalDialog(inst, bytes.data(), bytes.size(), owner, proc, param, id);
+  return runModalDialog(inst, bytes.data(), bytes.size(), owner, proc, param, id);
 }
 
 WINAPI_EXPORT INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW tpl, HWND owner, DLGPROC proc,
@@ -311,12 +312,12 @@ WINAPI_EXPORT INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPL
     return -1;
   }
   const BYTE *bytes = (const BYTE *)tpl;
-  return modalDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, registeredIdOf(bytes));
+  return runModalDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, registeredIdOf(bytes));
 }
 
 WINAPI_EXPORT HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   std::vector<BYTE> bytes;
-  if (!templateBytes(inst, name, &bytes)) return nullptr;
+  if (!dialogTemplateBytes(inst, name, &bytes)) return nullptr;
   int id = IS_INTRESOURCE(name) ? (int)(ULONG_PTR)name : 0;
   return createDialog(inst, bytes.data(), bytes.size(), owner, proc, param, false, id);
 }

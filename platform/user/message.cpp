@@ -332,4 +332,6 @@ WINAPI_EXPORT void Standin_UiReset(void) {
   resetScripts();
   resetMessageBoxes();
   resetDialogTemplates();
+  comdlg::resetCommonDialogs();
+  shell::resetShell();
 }

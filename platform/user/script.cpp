@@ -1,9 +1,11 @@
 // The scripted user: scripts registered for dialogs, and the actions, each of
 // which posts the input a user's hand would make and lets the posted messages
 // be handled before it goes on.
+#include <algorithm>
 #include <mutex>
 
 #include "user_internal.h"
+#include "win/commctrl.h"
 
 namespace user {
 
@@ -26,7 +28,7 @@ std::unique_ptr<Script> copyScript(const UI_ACTION *actions, UINT count) {
   s->texts.reserve(count);
   for (UINT i = 0; i < count; ++i) {
     const UI_ACTION &a = actions[i];
-    if (a.kind < UI_ACTION_CLICK || a.kind > UI_ACTION_END) return nullptr;
+    if (a.kind < UI_ACTION_CLICK || a.kind > UI_ACTION_SPIN) return nullptr;
     if (a.kind == UI_ACTION_CALLBACK && !a.callback) return nullptr;
     if (a.kind == UI_ACTION_TYPE && !a.text) return nullptr;
     s->texts.push_back(a.text ? std::u16string(a.text) : std::u16string());
@@ -134,7 +136,26 @@ HWND comboList(HWND combo) {
   return nullptr;
 }
 
+// A click on a tab of a tab control or a row of a list view.
+bool chooseItemMouse(HWND ctl, const UI_ACTION &a, bool tab) {
+  RECT r{};
+  if (tab) {
+    if (a.index < 0 || !SendMessageW(ctl, TCM_GETITEMRECT, (WPARAM)a.index, (LPARAM)&r)) return false;
+  } else {
+    if (a.index < 0 || a.index >= (int)SendMessageW(ctl, LVM_GETITEMCOUNT, 0, 0)) return false;
+    SendMessageW(ctl, LVM_ENSUREVISIBLE, (WPARAM)a.index, FALSE);
+    r.left = LVIR_BOUNDS;
+    if (!SendMessageW(ctl, LVM_GETITEMRECT, (WPARAM)a.index, (LPARAM)&r)) return false;
+    r.right = std::min<LONG>(r.right, r.left + 4);
+  }
+  if (!reachable(ctl)) return true;
+  postClick(ctl, (r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
+  return true;
+}
+
 bool chooseMouse(HWND ctl, const UI_ACTION &a) {
+  if (classIs(ctl, WC_TABCONTROLW)) return chooseItemMouse(ctl, a, true);
+  if (classIs(ctl, WC_LISTVIEWW)) return chooseItemMouse(ctl, a, false);
   bool combo = classIs(ctl, u"ComboBox");
   int index = resolveIndex(ctl, a, combo);
   int count = (int)SendMessageW(ctl, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -165,6 +186,18 @@ bool chooseMouse(HWND ctl, const UI_ACTION &a) {
 }
 
 bool chooseKeys(HWND hDlg, HWND ctl, const UI_ACTION &a) {
+  if (classIs(ctl, WC_LISTVIEWW)) {
+    int count = (int)SendMessageW(ctl, LVM_GETITEMCOUNT, 0, 0);
+    if (a.index < 0 || a.index >= count) return false;
+    if (!reachable(ctl)) return true;
+    focusControl(ctl);
+    for (int guard = 0; guard <= count + 1 && peekWnd(ctl); ++guard) {
+      int cur = (int)SendMessageW(ctl, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED);
+      if (cur == a.index && SendMessageW(ctl, LVM_GETITEMSTATE, (WPARAM)cur, LVIS_SELECTED)) break;
+      pressKey(hDlg, cur < 0 ? VK_HOME : cur < a.index ? VK_DOWN : cur > a.index ? VK_UP : VK_SPACE, 0);
+    }
+    return true;
+  }
   bool combo = classIs(ctl, u"ComboBox");
   int index = resolveIndex(ctl, a, combo);
   int count = (int)SendMessageW(ctl, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -183,6 +216,13 @@ bool chooseKeys(HWND hDlg, HWND ctl, const UI_ACTION &a) {
 }
 
 }  // namespace
+
+void dropScripts(int templateId) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_scripts.erase(std::remove_if(g_scripts.begin(), g_scripts.end(),
+                                 [&](const Registered &r) { return r.templateId == templateId; }),
+                  g_scripts.end());
+}
 
 void resetScripts() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
@@ -263,6 +303,19 @@ bool runAction(HWND hDlg, const UI_ACTION &a) {
       if (a.callback) a.callback(hDlg, a.context);
       return true;
     case UI_ACTION_END: return EndDialog(hDlg, a.result) != FALSE;
+    case UI_ACTION_SPIN: {
+      HWND spin = findControl(hDlg, a.id);
+      if (!spin || !classIs(spin, UPDOWN_CLASSW)) return false;
+      if (!reachable(spin)) return true;
+      RECT rc;
+      GetClientRect(spin, &rc);
+      bool horz = (GetWindowLongW(spin, GWL_STYLE) & UDS_HORZ) != 0;
+      bool up = a.index >= 0;
+      int x = horz ? (up ? rc.right * 3 / 4 : rc.right / 4) : rc.right / 2;
+      int y = horz ? rc.bottom / 2 : (up ? rc.bottom / 4 : rc.bottom * 3 / 4);
+      for (UINT i = 0; i < (a.count ? a.count : 1) && peekWnd(spin); ++i) postClick(spin, x, y, false);
+      return true;
+    }
   }
   return false;
 }

@@ -143,6 +143,12 @@ LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboLBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 void registerSystemClasses();
+// Classes of other components that exist from the start (the common controls).
+struct SystemClass {
+  const char16_t *name;
+  WNDPROC proc;
+};
+void commonControlClasses(std::vector<SystemClass> *out);
 
 // Helpers shared by the controls ---------------------------------------------
 // WM_COMMAND with a notification to the control's parent.
@@ -184,7 +190,23 @@ void resetWindows();
 void resetScripts();
 void resetMessageBoxes();
 void resetDialogTemplates();
+// The bytes of a dialog template: a registered one, or the module's resource.
+bool dialogTemplateBytes(HINSTANCE inst, LPCWSTR name, std::vector<BYTE> *bytes);
+// A modal dialog from template bytes (DialogBoxIndirectParamW with a script
+// taken for `templateId`); -1 when it cannot be made.
+INT_PTR runModalDialog(HINSTANCE inst, const BYTE *bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param,
+                       int templateId);
+// Drops the scripts still registered for a template number.
+void dropScripts(int templateId);
 // A registered template for (module, id).
 bool findRegisteredTemplate(HINSTANCE module, int id, std::vector<BYTE> *bytes);
 
 }  // namespace user
+
+// Resets of the other window-system components' test state.
+namespace comdlg {
+void resetCommonDialogs();
+}
+namespace shell {
+void resetShell();
+}

@@ -154,6 +154,20 @@ void registerSystemClasses() {
     c->style = CS_DBLCLKS | CS_GLOBALCLASS;
     g_classes.push_back(c);
   }
+  std::vector<SystemClass> more;
+  commonControlClasses(&more);
+  ATOM atom = 0xC010;
+  for (const SystemClass &d : more) {
+    ++atom;
+    if (findClassLocked(d.name)) continue;
+    auto c = std::make_shared<WndClass>();
+    c->name = d.name;
+    c->atom = atom;
+    c->proc = d.proc;
+    c->system = true;
+    c->style = CS_DBLCLKS | CS_GLOBALCLASS;
+    g_classes.push_back(c);
+  }
 }
 
 void resetWindows() {

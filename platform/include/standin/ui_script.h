@@ -50,7 +50,12 @@ enum UiActionKind {
   UI_ACTION_WAIT_MS,        // advance the clock by `count` milliseconds, firing due timers
   UI_ACTION_CALLBACK,       // call `callback(dialog, context)`
   UI_ACTION_END,            // EndDialog(dialog, `result`)
+  UI_ACTION_SPIN,           // up-down control `id`: `count` presses (0 counts as 1) of its up arrow
+                            // (`index` >= 0; the right arrow with UDS_HORZ) or down arrow (`index` < 0)
 };
+// Choosing with the mouse also works on tab controls (a click on tab `index`)
+// and list views (a click on row `index`); choosing with keys, on list views
+// (focus and arrows to the row).
 
 #define UI_KEY_SHIFT 0x0001
 #define UI_KEY_CONTROL 0x0002
@@ -95,6 +100,9 @@ inline UI_ACTION UiWaitTimers(UINT count) { UI_ACTION a{}; a.kind = UI_ACTION_WA
 inline UI_ACTION UiWaitMs(UINT ms) { UI_ACTION a{}; a.kind = UI_ACTION_WAIT_MS; a.count = ms; return a; }
 inline UI_ACTION UiCallback(UiScriptCallback cb, void *context) {
   UI_ACTION a{}; a.kind = UI_ACTION_CALLBACK; a.callback = cb; a.context = context; return a;
+}
+inline UI_ACTION UiSpin(int id, bool up, UINT count = 1) {
+  UI_ACTION a{}; a.kind = UI_ACTION_SPIN; a.id = id; a.index = up ? 1 : -1; a.count = count; return a;
 }
 inline UI_ACTION UiEnd(INT_PTR result) { UI_ACTION a{}; a.kind = UI_ACTION_END; a.result = result; return a; }
 

@@ -1,0 +1,164 @@
+// Image lists: icons of one size, kept in order. The window manager's icon
+// services draw them (DrawIconEx into the device context's raster); the list
+// keeps its own copy of each icon (CopyIcon) when the window manager has one,
+// so that the caller may destroy the icon it added.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "comctl_internal.h"
+
+struct _IMAGELIST {
+  int cx = 0, cy = 0;
+  UINT flags = 0;
+  std::vector<HICON> icons;
+  std::vector<bool> owned;
+  COLORREF back = CLR_NONE;
+};
+
+namespace comctl {
+namespace {
+
+typedef HICON(WINAPI *CopyIconProc)(HICON);
+typedef BOOL(WINAPI *DestroyIconProc)(HICON);
+typedef BOOL(WINAPI *DrawIconExProc)(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT);
+constexpr UINT kDiNormal = 0x0003;  // DI_NORMAL: mask and image
+
+std::recursive_mutex g_lock;
+std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>> g_lists;
+
+template <typename T>
+T service(const char *name) {
+  return (T)dlsym(RTLD_DEFAULT, name);
+}
+
+_IMAGELIST *findList(HIMAGELIST h) {
+  auto it = g_lists.find(h);
+  return it == g_lists.end() ? nullptr : it->second.get();
+}
+
+void release(_IMAGELIST *l, size_t i) {
+  if (l->owned[i]) {
+    if (auto destroy = service<DestroyIconProc>("DestroyIcon")) destroy(l->icons[i]);
+  }
+}
+
+}  // namespace
+}  // namespace comctl
+
+using namespace comctl;
+
+WINAPI_EXPORT HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {
+  if (cx <= 0 || cy <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto l = std::make_unique<_IMAGELIST>();
+  l->cx = cx;
+  l->cy = cy;
+  l->flags = flags;
+  HIMAGELIST h = l.get();
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_lists[h] = std::move(l);
+  return h;
+}
+
+WINAPI_EXPORT BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l) return FALSE;
+  for (size_t i = 0; i < l->icons.size(); ++i) release(l, i);
+  g_lists.erase(himl);
+  return TRUE;
+}
+
+WINAPI_EXPORT int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  return l ? (int)l->icons.size() : 0;
+}
+
+WINAPI_EXPORT BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int *cx, int *cy) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l || !cx || !cy) return FALSE;
+  *cx = l->cx;
+  *cy = l->cy;
+  return TRUE;
+}
+
+WINAPI_EXPORT int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l || !hicon || i < -1 || i >= (int)l->icons.size()) return -1;
+  HICON keep = hicon;
+  bool owned = false;
+  if (auto copy = service<CopyIconProc>("CopyIcon")) {
+    keep = copy(hicon);
+    if (!keep) return -1;
+    owned = true;
+  }
+  if (i == -1) {
+    l->icons.push_back(keep);
+    l->owned.push_back(owned);
+    return (int)l->icons.size() - 1;
+  }
+  release(l, (size_t)i);
+  l->icons[i] = keep;
+  l->owned[i] = owned;
+  return i;
+}
+
+WINAPI_EXPORT BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l || i < -1 || i >= (int)l->icons.size()) return FALSE;
+  if (i == -1) {
+    for (size_t k = 0; k < l->icons.size(); ++k) release(l, k);
+    l->icons.clear();
+    l->owned.clear();
+    return TRUE;
+  }
+  release(l, (size_t)i);
+  l->icons.erase(l->icons.begin() + i);
+  l->owned.erase(l->owned.begin() + i);
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT) {
+  HICON icon;
+  int cx, cy;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    _IMAGELIST *l = findList(himl);
+    if (!l || i < 0 || i >= (int)l->icons.size() || !hdc) return FALSE;
+    icon = l->icons[i];
+    cx = l->cx;
+    cy = l->cy;
+  }
+  auto draw = service<DrawIconExProc>("DrawIconEx");
+  if (!draw) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  return draw(hdc, x, y, icon, cx, cy, 0, nullptr, kDiNormal);
+}
+
+WINAPI_EXPORT COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l) return CLR_NONE;
+  COLORREF old = l->back;
+  l->back = clrBk;
+  return old;
+}
+
+WINAPI_EXPORT COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  return l ? l->back : CLR_NONE;
+}

@@ -1,0 +1,203 @@
+// Tab controls: items with text, image and lParam in one row, the current
+// selection and focus, and the user's change of tab: TCN_SELCHANGING (which
+// the parent refuses with a nonzero answer) and TCN_SELCHANGE. Selection by
+// program (TCM_SETCURSEL) sends nothing.
+#include <algorithm>
+#include <vector>
+
+#include "comctl_internal.h"
+
+namespace comctl {
+namespace {
+
+struct TabItem {
+  std::u16string text;
+  int image = -1;
+  LPARAM param = 0;
+  DWORD state = 0;
+};
+
+struct TabData : user::ControlData {
+  std::vector<TabItem> items;
+  int cur = -1;
+  int focus = -1;
+  HWND tooltips = nullptr;
+  HIMAGELIST images = nullptr;
+  int fixedWidth = 0, fixedHeight = 0;
+};
+
+RECT itemRect(const TabData *d, int index) {
+  int x = 2;
+  for (int i = 0; i < index; ++i)
+    x += d->fixedWidth ? d->fixedWidth : textWidth(d->items[i].text) + 12;
+  int width = d->fixedWidth ? d->fixedWidth : textWidth(d->items[index].text) + 12;
+  int height = d->fixedHeight ? d->fixedHeight : kTabHeight;
+  return RECT{x, 2, x + width, 2 + height};
+}
+
+int hitTest(const TabData *d, POINT pt) {
+  for (int i = 0; i < (int)d->items.size(); ++i) {
+    RECT r = itemRect(d, i);
+    if (PtInRect(&r, pt)) return i;
+  }
+  return -1;
+}
+
+// The user's change to tab `index`; false when the parent refused it.
+bool userSelect(HWND hwnd, int index) {
+  TabData *d = user::controlOf<TabData>(hwnd);
+  if (!d || index < 0 || index >= (int)d->items.size() || index == d->cur) return false;
+  NMHDR nm{};
+  if (sendNotify(hwnd, &nm, TCN_SELCHANGING)) return false;
+  d = user::controlOf<TabData>(hwnd);
+  if (!d || index >= (int)d->items.size()) return false;
+  d->cur = d->focus = index;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NMHDR nm2{};
+  sendNotify(hwnd, &nm2, TCN_SELCHANGE);
+  return true;
+}
+
+void fillItem(const TabItem &it, TCITEMW *out) {
+  if (out->mask & TCIF_TEXT) copyText(it.text, out->pszText, out->cchTextMax);
+  if (out->mask & TCIF_IMAGE) out->iImage = it.image;
+  if (out->mask & TCIF_PARAM) out->lParam = it.param;
+  if (out->mask & TCIF_STATE) out->dwState = it.state & out->dwStateMask;
+}
+
+void takeItem(const TCITEMW *in, TabItem *it) {
+  if (in->mask & TCIF_TEXT) it->text = textOf(in->pszText);
+  if (in->mask & TCIF_IMAGE) it->image = in->iImage;
+  if (in->mask & TCIF_PARAM) it->param = in->lParam;
+  if (in->mask & TCIF_STATE) it->state = (it->state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
+}
+
+}  // namespace
+
+LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);
+  if (!w) return 0;
+  if (msg == WM_NCCREATE) w->control = std::make_unique<TabData>();
+  TabData *d = user::controlOf<TabData>(hwnd);
+  if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  int count = (int)d->items.size();
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: {
+      if (!IsWindowEnabled(hwnd)) return 0;
+      int i = hitTest(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (i >= 0) {
+        if (!(w->style & TCS_FOCUSNEVER)) SetFocus(hwnd);
+        userSelect(hwnd, i);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      NMTCKEYDOWN nm{};
+      nm.wVKey = (WORD)wParam;
+      nm.flags = (UINT)HIWORD(lParam);
+      sendNotify(hwnd, &nm.hdr, TCN_KEYDOWN);
+      d = user::controlOf<TabData>(hwnd);
+      if (!d) return 0;
+      if (wParam == VK_LEFT && d->cur > 0) userSelect(hwnd, d->cur - 1);
+      else if (wParam == VK_RIGHT && d->cur + 1 < (int)d->items.size()) userSelect(hwnd, d->cur + 1);
+      return 0;
+    }
+    case TCM_GETITEMCOUNT: return count;
+    case TCM_INSERTITEMW: {
+      const TCITEMW *in = (const TCITEMW *)lParam;
+      if (!in) return -1;
+      int at = std::clamp((int)wParam, 0, count);
+      TabItem it;
+      takeItem(in, &it);
+      d->items.insert(d->items.begin() + at, it);
+      if (d->cur < 0) d->cur = 0;
+      else if (at <= d->cur) ++d->cur;
+      if (d->focus >= at) ++d->focus;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return at;
+    }
+    case TCM_SETITEMW:
+    case TCM_GETITEMW: {
+      if ((int)wParam < 0 || (int)wParam >= count || !lParam) return FALSE;
+      if (msg == TCM_SETITEMW) takeItem((const TCITEMW *)lParam, &d->items[wParam]);
+      else fillItem(d->items[wParam], (TCITEMW *)lParam);
+      return TRUE;
+    }
+    case TCM_DELETEITEM: {
+      if ((int)wParam < 0 || (int)wParam >= count) return FALSE;
+      d->items.erase(d->items.begin() + wParam);
+      if (d->cur == (int)wParam) d->cur = -1;
+      else if (d->cur > (int)wParam) --d->cur;
+      if (d->focus >= (int)wParam) d->focus = d->cur;
+      return TRUE;
+    }
+    case TCM_DELETEALLITEMS:
+      d->items.clear();
+      d->cur = d->focus = -1;
+      return TRUE;
+    case TCM_GETCURSEL: return d->cur;
+    case TCM_SETCURSEL: {
+      if ((int)wParam < 0 || (int)wParam >= count) return -1;
+      int old = d->cur;
+      d->cur = d->focus = (int)wParam;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return old;
+    }
+    case TCM_GETCURFOCUS: return d->focus;
+    case TCM_SETCURFOCUS:
+      if ((int)wParam >= 0 && (int)wParam < count) {
+        if (w->style & TCS_BUTTONS) d->focus = (int)wParam;
+        else userSelect(hwnd, (int)wParam);
+      }
+      return 0;
+    case TCM_GETITEMRECT:
+      if ((int)wParam < 0 || (int)wParam >= count || !lParam) return FALSE;
+      *(RECT *)lParam = itemRect(d, (int)wParam);
+      return TRUE;
+    case TCM_HITTEST: {
+      TCHITTESTINFO *hi = (TCHITTESTINFO *)lParam;
+      if (!hi) return -1;
+      int i = hitTest(d, hi->pt);
+      hi->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
+      return i;
+    }
+    case TCM_ADJUSTRECT: {
+      RECT *r = (RECT *)lParam;
+      if (!r) return 0;
+      int top = 4 + (d->fixedHeight ? d->fixedHeight : kTabHeight) + 2;
+      if (wParam) {  // from a display area to the window rectangle
+        r->left -= 4;
+        r->right += 4;
+        r->top -= top;
+        r->bottom += 4;
+      } else {
+        r->left += 4;
+        r->right -= 4;
+        r->top += top;
+        r->bottom -= 4;
+      }
+      return 0;
+    }
+    case TCM_SETITEMSIZE: {
+      RECT first = count ? itemRect(d, 0) : RECT{0, 0, 0, kTabHeight};
+      LRESULT old = MAKELONG(first.right - first.left, first.bottom - first.top);
+      if (w->style & TCS_FIXEDWIDTH) d->fixedWidth = LOWORD(lParam);
+      if (HIWORD(lParam)) d->fixedHeight = HIWORD(lParam);
+      return old;
+    }
+    case TCM_GETROWCOUNT: return count ? 1 : 0;
+    case TCM_GETTOOLTIPS: return (LRESULT)d->tooltips;
+    case TCM_SETTOOLTIPS: d->tooltips = (HWND)wParam; return 0;
+    case TCM_GETIMAGELIST: return (LRESULT)d->images;
+    case TCM_SETIMAGELIST: {
+      HIMAGELIST old = d->images;
+      d->images = (HIMAGELIST)lParam;
+      return (LRESULT)old;
+    }
+    case TCM_SETITEMEXTRA: return count ? FALSE : TRUE;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace comctl
