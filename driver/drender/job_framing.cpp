@@ -249,6 +249,10 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   }
   pPdev->nLastOrientation = 0;
   pPdev->Imposition.bSheetStateTaken = 0;
+  // The next job starts its first page from the page-state values, as every
+  // page after a page end does: a page left open by this document must not
+  // leave its settings cached (the next job's pages would lack them).
+  Xl_ResetGraphicsStateCache(pPdev);
 }
 
 void Xl_ResetPageState(PDEV *pPdev) {

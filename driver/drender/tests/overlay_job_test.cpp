@@ -155,4 +155,31 @@ TEST_F(OverlayJobTest, FormCreationWithoutAFileWritesNothing) {
   EXPECT_TRUE(PrintPages(StartJob(), 1).empty());
 }
 
+// A captured document ended while its only page is open stores that page
+// without content; its replay stops before the trailer and the document
+// fails instead of reporting success.
+TEST_F(OverlayJobTest, ReplayThatStopsBeforeTheTrailerFailsTheDocument) {
+  PDEV *p = Enable();
+  ASSERT_NE(p, nullptr);
+  p->Settings.DriverDM.OemDev.bNup = 1;
+  p->Settings.DriverDM.OemDev.nNup = 7;  // a poster: captured
+  const DWORD dwJob = StartJob();
+  EXPECT_TRUE(DrvStartDoc(surface_, const_cast<LPWSTR>(u"Doc"), dwJob));
+  EXPECT_TRUE(DrvStartPage(surface_));
+  EXPECT_FALSE(DrvEndDoc(surface_, 0));
+  EndDocPrinter(printer_);
+  char path[1024];
+  ASSERT_TRUE(Standin_GetJobSpoolFile(dwJob, path, sizeof(path)));
+  const std::vector<uint8_t> spool = ReadAll(path);
+  const std::string text(spool.begin(), spool.end());
+  EXPECT_EQ(text.find("@PJL EOJ"), std::string::npos);
+
+  // The next document on the same record prints normally: its page starts
+  // from the page state, not from what the open page left cached.
+  BOOL bEnd = FALSE;
+  const std::vector<uint8_t> next = PrintPages(StartJob(), 1, &bEnd);
+  EXPECT_TRUE(bEnd);
+  EXPECT_NE(std::string(next.begin(), next.end()).find("@PJL EOJ"), std::string::npos);
+}
+
 }  // namespace
