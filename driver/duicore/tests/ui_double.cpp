@@ -136,4 +136,28 @@ extern "C" DECLSPEC_EXPORT int SetEasySetPreset(LPCWSTR name) {
   ClosePrinter(h);
   return 1;
 }
+// The company name of the per-user keys, and the overlay form file chooser:
+// UI_DOUBLE_FORM_PATH is the chosen file (UTF-8, ASCII only here) and the
+// form name "Form A"; without it the user cancels.
+extern "C" DECLSPEC_EXPORT void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer) {
+  Count("GetCompanyName");
+  const char16_t name[] = u"ZERIDA PALUVEX";
+  if (!pszBuffer || cchBuffer == 0) return;
+  DWORD i = 0;
+  for (; i + 1 < cchBuffer && name[i]; ++i) pszBuffer[i] = name[i];
+  pszBuffer[i] = 0;
+}
+
+extern "C" DECLSPEC_EXPORT BOOL GetFormFileName(BYTE *pRequest) {
+  Count("GetFormFileName");
+  const char *path = getenv("UI_DOUBLE_FORM_PATH");
+  if (!pRequest || !path) return FALSE;
+  WCHAR *pPath = reinterpret_cast<WCHAR *>(pRequest + 36);
+  WCHAR *pName = reinterpret_cast<WCHAR *>(pRequest + 556);
+  for (int i = 0; i < 259 && path[i]; ++i) pPath[i] = static_cast<WCHAR>(static_cast<unsigned char>(path[i]));
+  const char16_t name[] = u"Form A";
+  for (int i = 0; name[i]; ++i) pName[i] = name[i];
+  return TRUE;
+}
 #endif
+

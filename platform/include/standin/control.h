@@ -8,6 +8,7 @@
 //   ANSI code page    1252 (OEM code page 437; 932 for both under 932)
 //   computer name     "TAVLINHOST"
 //   clock             the real time
+//   NetBIOS           one adapter, 02-54-41-56-4C-4E
 //   faults            none; no library marked missing
 #pragma once
 
@@ -42,6 +43,11 @@ WINAPI_EXPORT BOOL Standin_SetClock(const SYSTEMTIME *localTimeOrNull);
 // LoadLibrary of this file name (any case, any directory; ".DLL" assumed when
 // the name has no extension) fails with ERROR_MOD_NOT_FOUND while marked.
 WINAPI_EXPORT void Standin_SetLibraryMissing(LPCWSTR fileName, BOOL missing);
+
+// The machine's NetBIOS adapter (LANA 0) with this 6-byte address; null
+// leaves the machine without an adapter (NCBENUM lists none). The default is
+// one adapter with the address 02-54-41-56-4C-4E.
+WINAPI_EXPORT void Standin_SetNetbiosAdapter(const BYTE *address);
 
 // The next `count` allocations (Global*, Local*, Heap* allocations and
 // reallocations) fail with ERROR_NOT_ENOUGH_MEMORY. 0 clears the fault.

@@ -1,0 +1,524 @@
+// The document events and their job data, driven directly with the escapes
+// to the rendering library recorded (and ESC_GETPDEV answered from a device
+// record image the test builds): the job identifier, the date, the stored
+// credentials, the per-user job values, the substitute DEVMODE, the
+// watermark bracket, the cancel of a suppressed job and the overlay form file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <standin/control.h>
+#include <win/winspool.h>
+
+#include "duicore.h"
+#include "job_events.h"
+#include "testing/driver_fixture.h"
+#include "testing/standin_fixture.h"
+#include "user_key.h"
+
+namespace {
+
+constexpr char16_t kDriver[] = u"ZT7210 PCL XL";
+constexpr char16_t kPrinter[] = u"P1";
+constexpr char16_t kUserKey[] = u"Software\\ZERIDA PALUVEX\\ZT7210 PCL XL\\P1";
+HDC const kDc = reinterpret_cast<HDC>(0x5150);
+
+struct Sent {
+  int code;
+  std::vector<BYTE> in;
+};
+std::vector<Sent> g_sent;
+std::vector<BYTE> g_image;  // empty: ESC_GETPDEV fails
+DWORD g_suppressed = 0;
+int g_formHandleResult = 1;
+
+int Record(HDC, int code, int cbIn, const void *pIn, int cbOut, void *pOut) {
+  if (code == ESC_GETPDEV) {
+    if (g_image.empty() || cbOut < PDEV_SIZE) return 0;
+    memcpy(pOut, g_image.data(), PDEV_SIZE);
+    return 1;
+  }
+  const BYTE *p = static_cast<const BYTE *>(pIn);
+  g_sent.push_back({code, std::vector<BYTE>(p, p + (p ? cbIn : 0))});
+  if (code == ESC_QUERYSUPPRESSOUTPUT && cbOut >= 4) memcpy(pOut, &g_suppressed, 4);
+  if (code == ESC_SETFORMFILEHANDLE) return g_formHandleResult;
+  return 1;
+}
+
+std::vector<int> Codes() {
+  std::vector<int> v;
+  for (auto &s : g_sent) v.push_back(s.code);
+  return v;
+}
+
+class DocEventsTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    dir_ = HomeDir() + "/driver";
+    std::filesystem::create_directories(dir_);
+    g_Dui = {};
+    g_pDeviceOptionTable = nullptr;
+    g_sent.clear();
+    g_image.assign(PDEV_SIZE, 0);
+    g_suppressed = 0;
+    g_formHandleResult = 1;
+    unsetenv("UI_DOUBLE_FORM_PATH");
+    Drv_SetEscapeHandler(Record);
+    namespace fs = std::filesystem;
+    fs::copy_file(std::string(DUICORE_DOUBLES_DIR) + "/full/TAVLIN_U.DLL", dir_ + "/TAVLIN_U.DLL");
+    fs::copy_file(std::string(DUICORE_DOUBLES_DIR) + "/notify/TAVLIN_N.DLL", dir_ + "/TAVLIN_N.DLL");
+    fs::copy_file(TestBinDir() + "/TAVLIN_D.XDT", dir_ + "/TAVLIN_D.XDT");
+    self_ = LoadLibraryCopy(DoublePath("TAVLIN_F.DLL"), dir_ + "/SELF.DLL");
+    ASSERT_NE(self_, nullptr);
+    ASSERT_TRUE(DllMain(self_, DLL_PROCESS_ATTACH, nullptr));
+    attached_ = true;
+    printer_ = InstallPrinter();
+    ASSERT_NE(printer_, nullptr);
+  }
+  void TearDown() override {
+    Drv_SetEscapeHandler(nullptr);
+    if (printer_) ClosePrinter(printer_);
+    if (attached_) DllMain(self_, DLL_PROCESS_DETACH, nullptr);
+    if (self_) FreeLibrary(self_);
+    unsetenv("UI_DOUBLE_FORM_PATH");
+    StandinTest::TearDown();
+  }
+  HANDLE InstallPrinter() {
+    Standin_SetAdministrator(TRUE);
+    EXPECT_TRUE(Standin_SetPrinterDriverDirectory(WinPath(dir_).c_str()));
+    DRIVER_INFO_3W driver = {};
+    driver.cVersion = SPOOLER_DRIVER_VERSION;
+    driver.pName = const_cast<LPWSTR>(kDriver);
+    driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+    driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+    driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+    EXPECT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(kPrinter);
+    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    info.pDriverName = const_cast<LPWSTR>(kDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  }
+  // The job's OEMDEV in the device record image.
+  void SetOemDev(const OEMDEV &o) { memcpy(g_image.data() + PDEV_OEMDEV_OFFSET, &o, sizeof o); }
+  template <class T>
+  void Put(size_t offset, T value) {
+    memcpy(g_image.data() + offset, &value, sizeof value);
+  }
+  int Event(int event, ULONG cbIn = 0, PVOID pvIn = nullptr, ULONG cbOut = 0, PVOID pvOut = nullptr) {
+    return DrvDocumentEvent(printer_, kDc, event, cbIn, pvIn, cbOut, pvOut);
+  }
+  HKEY UserKey(const std::u16string &sub = u"") {
+    HKEY h = nullptr;
+    std::u16string path = std::u16string(kUserKey) + sub;
+    EXPECT_EQ(Reg_CreateUserKey(nullptr, nullptr, path.c_str(), &h), 0u);
+    return h;
+  }
+  std::vector<BYTE> Value(HKEY h, const char16_t *name) {
+    DWORD cb = 0;
+    if (RegQueryValueExW(h, name, nullptr, nullptr, nullptr, &cb) != ERROR_SUCCESS) return {};
+    std::vector<BYTE> v(cb);
+    RegQueryValueExW(h, name, nullptr, nullptr, v.data(), &cb);
+    return v;
+  }
+  const char *NotifyLast() {
+    HMODULE h = GetModuleHandleW(WinPath(dir_ + "/TAVLIN_N.DLL").c_str());
+    if (!h) {
+      h = LoadLibraryW(WinPath(dir_ + "/TAVLIN_N.DLL").c_str());
+      keep_ = h;
+    }
+    auto pfn = reinterpret_cast<const char *(*)()>(GetProcAddress(h, "NotifyDouble_Last"));
+    return pfn ? pfn() : "";
+  }
+
+  std::string dir_;
+  HMODULE self_ = nullptr;
+  HMODULE keep_ = nullptr;
+  bool attached_ = false;
+  HANDLE printer_ = nullptr;
+};
+
+// ---- job identity ----------------------------------------------------------------------
+
+TEST_F(DocEventsTest, JobIdTakesTheAdapterAddressThenTheUtcTime) {
+  const SYSTEMTIME t = {2026, 12, 3, 9, 23, 5, 7, 250};
+  ASSERT_TRUE(Standin_SetClock(&t));
+  WCHAR szTime[JOB_ID_TIME_CCH] = {};
+  ASSERT_TRUE(Drv_GetTimeStampText(szTime));
+  EXPECT_EQ(std::u16string(szTime), u"0C0917050700FA");
+  WCHAR szAddress[JOB_ID_ADDRESS_CCH] = {};
+  ASSERT_TRUE(Drv_GetMacAddressText(szAddress));
+  EXPECT_EQ(std::u16string(szAddress), u"025441564C4E");
+  const BYTE other[6] = {0x00, 0x1B, 0x2C, 0xA0, 0x0F, 0xFE};
+  Standin_SetNetbiosAdapter(other);
+  ASSERT_TRUE(Drv_GetMacAddressText(szAddress));
+  EXPECT_EQ(std::u16string(szAddress), u"001B2CA00FFE");
+  Standin_SetNetbiosAdapter(nullptr);
+  EXPECT_FALSE(Drv_GetMacAddressText(szAddress));
+}
+
+TEST_F(DocEventsTest, JobIdFallsBackToTheRandomFormOnceNetapiIsLoaded) {
+  const SYSTEMTIME t = {2026, 12, 3, 9, 23, 5, 7, 250};
+  ASSERT_TRUE(Standin_SetClock(&t));
+  // In a fresh process the first identifier carries the adapter's address.
+  char szId[JOB_ID_TEXT_SIZE];
+  memset(szId, 'x', sizeof szId);
+  ASSERT_TRUE(Drv_MakeJobIdText(szId));
+  EXPECT_STREQ(szId, "025441564C4E0C0917050700FA");
+  // NETAPI32 is now loaded in the process: the random form, always six digits.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Drv_MakeJobIdText(szId));
+    EXPECT_EQ(strlen(szId), 26u);
+    EXPECT_EQ(std::string(szId, 6), "ACDE48");
+    EXPECT_EQ(std::string(szId + 12), "0C0917050700FA");
+    for (int k = 6; k < 12; ++k) EXPECT_TRUE(isxdigit(static_cast<unsigned char>(szId[k])) && !islower(szId[k]));
+  }
+}
+
+TEST_F(DocEventsTest, WithoutNetapiNoIdentifierIsSentAndThePreviousOneStays) {
+  memcpy(g_Dui.szJobId, "PREVIOUS00000000000000000X", 27);
+  Standin_SetLibraryMissing(u"NETAPI32.DLL", TRUE);
+  EXPECT_EQ(Drv_SendJobId(printer_, kDc), 1);
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_STREQ(g_Dui.szJobId, "PREVIOUS00000000000000000X");
+}
+
+// ---- the start of a document -------------------------------------------------------------
+
+TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
+  const SYSTEMTIME t = {2026, 12, 1, 14, 21, 30, 0, 5};
+  ASSERT_TRUE(Standin_SetClock(&t));
+  OEMDEV o = {};
+  o.nRecipientUserType = 1;
+  o.nServerSetting = 4;
+  SetOemDev(o);
+  g_image[PDEV_OEMDEV_OFFSET + 1112] = 'T';  // the credential set carried unchanged
+  g_image[PDEV_DEVOPTION_OFFSET] = 0x5A;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
+
+  const std::vector<int> expected = {ESC_SETJOBID, ESC_SETDATESTAMP, ESC_SETUSERCREDENTIALS, ESC_SETDEVICEOPTION,
+                                     ESC_SETDEVICEOPTION};
+  ASSERT_EQ(Codes(), expected);
+  const std::vector<size_t> sizes = {27, 9, 410, 968, 968};
+  for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(g_sent[i].in.size(), sizes[i]) << i;
+  const std::string id(reinterpret_cast<const char *>(g_sent[0].in.data()));
+  EXPECT_EQ(id.size(), 26u);
+  EXPECT_EQ(id.substr(12), "0C0E151E0000" "0005");
+  EXPECT_STREQ(reinterpret_cast<const char *>(g_sent[1].in.data()), "20261214");
+  EXPECT_EQ(g_sent[3].in[0], 0x5A);
+  EXPECT_EQ(id, std::string(g_Dui.szJobId));
+  EXPECT_EQ(std::string(NotifyLast()), id + "|P1");
+
+  HKEY h = UserKey();
+  const std::vector<BYTE> auth = Value(h, u"UserAuth");
+  ASSERT_EQ(auth.size(), 497u);
+  EXPECT_EQ(auth[0], 1);
+  EXPECT_EQ(auth[330], 4);
+  EXPECT_EQ(auth[332], 'T');
+  EXPECT_EQ(Value(h, u"UserAuth_MiddleServer").size(), 4452u);
+  const std::vector<BYTE> set = Value(h, u"UserAuthSet");
+  ASSERT_EQ(set.size(), 4u);
+  EXPECT_EQ(set[0], 1);
+  const std::vector<BYTE> stored = Value(h, u"DriverJobId");
+  ASSERT_EQ(stored.size(), 27u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(stored.data())), id);
+  RegCloseKey(h);
+}
+
+TEST_F(DocEventsTest, StartDocOnAnotherDriversDcSendsOnlyTheIdentityAndDate) {
+  g_image.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
+  const std::vector<int> expected = {ESC_SETJOBID, ESC_SETDATESTAMP};
+  EXPECT_EQ(Codes(), expected);
+}
+
+TEST_F(DocEventsTest, CredentialsComeFromTheStoredValues) {
+  // Nothing stored: a zero record with the server setting 1.
+  ASSERT_EQ(Drv_SendUserCredentials(printer_, kDc), 1);
+  ASSERT_EQ(g_sent.size(), 1u);
+  std::vector<BYTE> zero(410, 0);
+  zero[332] = 1;
+  EXPECT_EQ(g_sent[0].in, zero);
+
+  // An 81-character name fills its field without a terminator; the stored
+  // (enciphered) passwords travel as they are, with their byte counts.
+  HKEY h = UserKey(u"\\Authentication");
+  std::u16string name(81, u'n');
+  name[80] = u'Z';
+  RegSetValueExW(h, u"UserName", 0, REG_BINARY, reinterpret_cast<const BYTE *>(name.data()), 162);
+  const BYTE pass[5] = {0x91, 0x02, 0x33, 0x44, 0x55};
+  RegSetValueExW(h, u"UserPass", 0, REG_BINARY, pass, sizeof pass);
+  DWORD v = 0x101;
+  RegSetValueExW(h, u"UserType", 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4);
+  v = 0x10003;
+  RegSetValueExW(h, u"UserServerSetting", 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4);
+  RegCloseKey(h);
+  h = UserKey(u"\\AccountTrack");
+  RegSetValueExW(h, u"DepartmentName", 0, REG_BINARY, reinterpret_cast<const BYTE *>("SALES"), 6);
+  RegSetValueExW(h, u"DepartmentPass", 0, REG_BINARY, pass, 3);
+  RegCloseKey(h);
+  h = UserKey(u"\\SecurePrint");
+  RegSetValueExW(h, u"Pass", 0, REG_BINARY, pass, 4);
+  RegCloseKey(h);
+
+  g_sent.clear();
+  ASSERT_EQ(Drv_SendUserCredentials(printer_, kDc), 1);
+  ASSERT_EQ(g_sent.size(), 1u);
+  JobCredentials c;
+  ASSERT_EQ(g_sent[0].in.size(), sizeof c);
+  memcpy(&c, g_sent[0].in.data(), sizeof c);
+  EXPECT_EQ(c.nRecipientUserType, 1);
+  EXPECT_EQ(memcmp(g_sent[0].in.data() + 2, name.data(), 162), 0);
+  EXPECT_EQ(g_sent[0].in[164 + 0], 0x91);
+  EXPECT_EQ(c.nRecipientPasswordLen, 5);
+  EXPECT_STREQ(c.szDepartmentName, "SALES");
+  EXPECT_EQ(c.nDepartmentPasswordLen, 3);
+  EXPECT_EQ(c.nServerSetting, 3);
+  EXPECT_EQ(c.nSecPasswordLen, 4);
+  EXPECT_EQ(g_sent[0].in[334 + 3], 0x44);
+}
+
+// ---- substitute DEVMODEs --------------------------------------------------------------
+
+TEST_F(DocEventsTest, ForeignOrBrokenDevmodesAreReplacedByThePrinters) {
+  PDEVMODEW printerDm = Drv_GetSubstituteDevmode(printer_);
+  ASSERT_NE(printerDm, nullptr);
+  const DWORD cb = printerDm->dmSize + printerDm->dmDriverExtra;
+  std::vector<BYTE> own(reinterpret_cast<BYTE *>(printerDm), reinterpret_cast<BYTE *>(printerDm) + cb);
+  ASSERT_TRUE(Drv_IsOwnDevmode(reinterpret_cast<DEVMODEW *>(own.data())));
+
+  // Another driver's DEVMODE with room for the pointer: the printer's.
+  DEVMODEW foreign = {};
+  foreign.dmSpecVersion = 0x401;
+  foreign.dmSize = sizeof foreign;
+  foreign.dmCopies = 1;
+  foreign.dmOrientation = 1;
+  DOCEVENT_CREATEDCPRE pre = {nullptr, nullptr, &foreign, FALSE};
+  PDEVMODEW out = nullptr;
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof out, &out), DOCUMENTEVENT_SUCCESS);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(memcmp(out, own.data(), cb), 0);
+
+  // This driver's DEVMODE, valid: nothing substituted.
+  pre.pdm = reinterpret_cast<DEVMODEW *>(own.data());
+  out = nullptr;
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof out, &out), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(out, nullptr);
+
+  // With no copies and only four bytes of output: refused.
+  reinterpret_cast<DEVMODEW *>(own.data())->dmCopies = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 4, &out), DOCUMENTEVENT_FAILURE);
+  // ResetDC's DEVMODE is tested the same way.
+  EXPECT_EQ(Event(DOCUMENTEVENT_RESETDCPRE, cb, own.data(), sizeof out, &out), DOCUMENTEVENT_SUCCESS);
+  EXPECT_NE(out, nullptr);
+
+  // No DEVMODE at all: nothing substituted.
+  pre.pdm = nullptr;
+  out = nullptr;
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 0, nullptr), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(DocEventsTest, EachThreadKeepsItsOwnSubstitute) {
+  PDEVMODEW mine = Drv_GetSubstituteDevmode(printer_);
+  ASSERT_NE(mine, nullptr);
+  const DWORD capacity = Drv_SubstituteCapacity();
+  EXPECT_EQ(capacity, static_cast<DWORD>(mine->dmSize + mine->dmDriverExtra));
+  std::vector<BYTE> before(reinterpret_cast<BYTE *>(mine), reinterpret_cast<BYTE *>(mine) + capacity);
+  PDEVMODEW theirs = nullptr;
+  std::thread other([&] { theirs = Drv_GetSubstituteDevmode(printer_); });
+  other.join();
+  EXPECT_NE(theirs, mine);
+  EXPECT_EQ(memcmp(mine, before.data(), capacity), 0);
+  // A second substitution on this thread reuses the buffer.
+  EXPECT_EQ(Drv_GetSubstituteDevmode(printer_), mine);
+}
+
+// ---- pages -----------------------------------------------------------------------------
+
+TEST_F(DocEventsTest, EndPageBracketsTheWatermarkOnTheRightPages) {
+  OEMDEV o = {};
+  SetOemDev(o);
+  EXPECT_EQ(Event(DOCUMENTEVENT_ENDPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());  // no watermark: no escape at all
+
+  o.bWmk = 1;
+  o.bNup = 1;
+  o.nNup = 2;
+  o.WmkInfo.bFstPg = 1;
+  SetOemDev(o);
+  struct Case {
+    int16_t cell;
+    bool drawn;
+  } cases[] = {{1, true}, {2, false}};
+  for (const Case &c : cases) {
+    g_sent.clear();
+    Put<int16_t>(PDEV_CELL_COUNTER_OFFSET, c.cell);
+    Put<int32_t>(PDEV_SIDE_COUNTER_OFFSET, 5);
+    EXPECT_EQ(Event(DOCUMENTEVENT_ENDPAGE), DOCUMENTEVENT_SUCCESS);
+    if (!c.drawn) {
+      EXPECT_TRUE(g_sent.empty()) << c.cell;
+      continue;
+    }
+    ASSERT_GE(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent.front().code, ESC_SETWATERMARKMODE);
+    EXPECT_EQ(g_sent.front().in, (std::vector<BYTE>{1, 0, 0, 0}));
+    EXPECT_EQ(g_sent.back().code, ESC_SETWATERMARKMODE);
+    EXPECT_EQ(g_sent.back().in, (std::vector<BYTE>{0, 0, 0, 0}));
+  }
+  // Without n-up the first page is the first side of the job.
+  o.bNup = 0;
+  SetOemDev(o);
+  g_sent.clear();
+  Put<int32_t>(PDEV_SIDE_COUNTER_OFFSET, 1);
+  EXPECT_EQ(Event(DOCUMENTEVENT_ENDPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(DocEventsTest, StartDocPostCancelsASuppressedJob) {
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(u"doc"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  DWORD jobId = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(jobId, 0u);
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  DWORD cb = 0;
+  GetJobW(printer_, jobId, 1, nullptr, 0, &cb);
+  EXPECT_GT(cb, 0u);  // not suppressed: the job stays
+  g_suppressed = 1;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(g_sent.front().code, ESC_QUERYSUPPRESSOUTPUT);
+  cb = 0;
+  EXPECT_FALSE(GetJobW(printer_, jobId, 1, nullptr, 0, &cb) || cb != 0);
+}
+
+// ---- overlay form files ------------------------------------------------------------------
+
+class FormFileTest : public DocEventsTest {
+ protected:
+  void SetUp() override {
+    DocEventsTest::SetUp();
+    path_ = dir_ + "/forms/letterhead.frm";
+    std::filesystem::create_directories(dir_ + "/forms");
+    winPath_ = WinPath(path_);
+    std::string utf8(winPath_.begin(), winPath_.end());
+    setenv("UI_DOUBLE_FORM_PATH", utf8.c_str(), 1);
+    OEMDEV o = {};
+    o.bCreateForm = 1;
+    o.nColorMode = 1;
+    o.nOrientation = 2;
+    o.sizOutPaper.cx = 2100;
+    o.sizOutPaper.cy = 2970;
+    o.nResoH = 600;
+    SetOemDev(o);
+    Put<int64_t>(PDEV_FORM_FILE_OFFSET, -1);
+  }
+  std::string path_;
+  std::u16string winPath_;
+};
+
+TEST_F(FormFileTest, AFileAlreadyListedIsNotAddedAgainAndItsBodyGoesToTheSameFile) {
+  {
+    std::ofstream f(path_);
+    f << "old contents that are replaced";
+  }
+  HKEY h = UserKey();
+  std::u16string upper = winPath_;
+  for (auto &ch : upper) ch = static_cast<char16_t>(toupper(ch));
+  const std::u16string entries[] = {u"C:\\a.frm", upper, u"C:\\c.frm"};
+  for (int i = 0; i < 3; ++i) {
+    std::u16string name = u"Form" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+    RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(entries[i].c_str()),
+                   static_cast<DWORD>((entries[i].size() + 1) * 2));
+  }
+  DWORD count = 3;
+  RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
+
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{3, 0, 0, 0}));
+  EXPECT_TRUE(Value(h, u"Form4").empty());
+  RegCloseKey(h);
+  ASSERT_EQ(std::filesystem::file_size(path_), 224u);
+  std::vector<char> header(224);
+  std::ifstream(path_, std::ios::binary).read(header.data(), 224);
+  EXPECT_EQ(std::string(header.data(), 4), "WFD1");
+  EXPECT_EQ(header[4], 2);
+  EXPECT_EQ(static_cast<BYTE>(header[6]), 224);
+  EXPECT_STREQ(header.data() + 16, "Form A");
+  int32_t cx;
+  memcpy(&cx, header.data() + 80, 4);
+  EXPECT_EQ(cx, 2100);
+  EXPECT_EQ(header[88], 1);
+  EXPECT_EQ(header[90], 2);
+  int16_t reso;
+  memcpy(&reso, header.data() + 92, 2);
+  EXPECT_EQ(reso, 600);
+
+  g_sent.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+  ASSERT_EQ(Codes(), std::vector<int>{ESC_SETFORMFILEHANDLE});
+  int64_t handle;
+  ASSERT_EQ(g_sent[0].in.size(), 8u);
+  memcpy(&handle, g_sent[0].in.data(), 8);
+  HANDLE hFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(hFile, "BODY", 4, &written, nullptr));
+  CloseHandle(hFile);
+  EXPECT_EQ(std::filesystem::file_size(path_), 228u);
+  // Handed over once: a later page sends nothing.
+  g_sent.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(FormFileTest, ANewFileIsAppendedToTheList) {
+  HKEY h = UserKey();
+  DWORD count = 0;
+  RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{1, 0, 0, 0}));
+  const std::vector<BYTE> entry = Value(h, u"Form1");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  RegCloseKey(h);
+  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
+}
+
+TEST_F(FormFileTest, AUserWithoutAFormListGetsNoFileAndNothingIsHandedOver) {
+  {
+    std::ofstream f(path_);
+    f << "kept";
+  }
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(std::filesystem::file_size(path_), 4u);  // not truncated
+  g_sent.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(FormFileTest, WithoutTheChooserTheJobPrintsNormally) {
+  unsetenv("UI_DOUBLE_FORM_PATH");  // the user cancels
+  HKEY h = UserKey();
+  DWORD count = 0;
+  RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
+  RegCloseKey(h);
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  g_sent.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+}  // namespace
