@@ -84,9 +84,26 @@ class DocEventsTest : public StandinTest {
     attached_ = true;
     printer_ = InstallPrinter();
     ASSERT_NE(printer_, nullptr);
+    // The printer's DEVMODE: this driver's defaults.
+    JobSettings settings;
+    memset(&settings, 0, sizeof settings);
+    ASSERT_TRUE(Drv_LoadPrinterSettings(&settings, printer_, kPrinter));
+    // The user-interface double leaves these public fields empty; give them
+    // the values a real reset gives.
+    DEVMODEW *pdm = reinterpret_cast<DEVMODEW *>(&settings.DriverDM);
+    pdm->dmPaperLength = 2970;
+    pdm->dmPaperWidth = 2100;
+    pdm->dmNup = 1;
+    pdm->dmPrintQuality = 600;
+    pdm->dmYResolution = 600;
+    pdm->dmTTOption = 1;
+    ASSERT_TRUE(Drv_ValidatePublicDevmode(pdm));
+    PRINTER_INFO_8W info8 = {pdm};
+    ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info8), 0)) << GetLastError();
   }
   void TearDown() override {
     Drv_SetEscapeHandler(nullptr);
+    if (keep_) FreeLibrary(keep_);
     if (printer_) ClosePrinter(printer_);
     if (attached_) DllMain(self_, DLL_PROCESS_DETACH, nullptr);
     if (self_) FreeLibrary(self_);
@@ -205,6 +222,8 @@ TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
   SetOemDev(o);
   g_image[PDEV_OEMDEV_OFFSET + 1112] = 'T';  // the credential set carried unchanged
   g_image[PDEV_DEVOPTION_OFFSET] = 0x5A;
+  keep_ = LoadLibraryW(WinPath(dir_ + "/TAVLIN_N.DLL").c_str());  // its record outlives the call
+  ASSERT_NE(keep_, nullptr);
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
 
   const std::vector<int> expected = {ESC_SETJOBID, ESC_SETDATESTAMP, ESC_SETUSERCREDENTIALS, ESC_SETDEVICEOPTION,
@@ -214,7 +233,7 @@ TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
   for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(g_sent[i].in.size(), sizes[i]) << i;
   const std::string id(reinterpret_cast<const char *>(g_sent[0].in.data()));
   EXPECT_EQ(id.size(), 26u);
-  EXPECT_EQ(id.substr(12), "0C0E151E0000" "0005");
+  EXPECT_EQ(id.substr(12), "0C0E151E000005");
   EXPECT_STREQ(reinterpret_cast<const char *>(g_sent[1].in.data()), "20261214");
   EXPECT_EQ(g_sent[3].in[0], 0x5A);
   EXPECT_EQ(id, std::string(g_Dui.szJobId));
