@@ -11,11 +11,11 @@ TEST_F(EntryPointsTest, ExportsTheSpoolerEntryPointsAndNothingOfLaterSheets) {
   Install();
   for (const char *name : {"DevQueryPrint", "DevQueryPrintEx", "DrvAdvancedDocumentProperties", "DrvConvertDevMode",
                            "DrvDeviceCapabilities", "DrvDocumentProperties", "DrvPrinterEvent",
-                           "DrvQueryColorProfile", "DrvUpgradePrinter", "_UdcResetSelfDMode"})
+                           "DrvQueryColorProfile", "DrvUpgradePrinter", "_UdcResetSelfDMode", "DrvDocumentEvent"})
     EXPECT_NE(GetProcAddress(hC_, name), nullptr) << name;
   // Their Parts come later: the spooler skips a missing entry point.
   for (const char *name : {"DrvDocumentPropertySheets", "DrvDevicePropertySheets", "PrinterProperties",
-                           "DrvDocumentEvent", "Drv_MergeDevmode", "Drv_LoadPrinterSettings"})
+                           "Drv_MergeDevmode", "Drv_LoadPrinterSettings"})
     EXPECT_EQ(GetProcAddress(hC_, name), nullptr) << name;
 }
 

@@ -12,6 +12,7 @@
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
 #include "win/wingdi.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ class PackagePrinterDcTest : public StandinTest {
   }
 
   static constexpr const char16_t *kPrinter = u"ZT7210 Office";
+  // The driver's DEVMODE with the application's public fields merged in, as
+  // an application gets it from DocumentPropertiesW: the printer interface
+  // replaces a DEVMODE that is not the driver's own by the printer's.
+  std::vector<BYTE> AppDevmode(const DEVMODEW &pub) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr)) return {};
+    const LONG cb = DocumentPropertiesW(nullptr, h, const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0);
+    std::vector<BYTE> out(cb > 0 ? cb : 0);
+    if (cb <= 0 || DocumentPropertiesW(nullptr, h, const_cast<LPWSTR>(kPrinter), reinterpret_cast<DEVMODEW *>(out.data()),
+                                       const_cast<DEVMODEW *>(&pub), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
+      out.clear();
+    ClosePrinter(h);
+    return out;
+  }
 };
 
 TEST_F(PackagePrinterDcTest, A4At600DpiReachesGetDeviceCaps) {
@@ -40,7 +55,9 @@ TEST_F(PackagePrinterDcTest, A4At600DpiReachesGetDeviceCaps) {
   dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
   dm.dmPaperSize = kPaperA4;
   dm.dmOrientation = DMORIENT_PORTRAIT;
-  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm);
+  const std::vector<BYTE> app = AppDevmode(dm);
+  ASSERT_FALSE(app.empty());
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
   ASSERT_NE(nullptr, hdc) << GetLastError();
   struct Case {
     int index;
@@ -85,7 +102,9 @@ TEST_F(PackagePrinterDcTest, PageOfTheApplicationsDevmode) {
     dm.dmOrientation = c.orientation;
     dm.dmPrintQuality = c.dpi;
     dm.dmYResolution = c.dpi;
-    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm);
+    const std::vector<BYTE> app = AppDevmode(dm);
+    ASSERT_FALSE(app.empty());
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
     ASSERT_NE(nullptr, hdc) << GetLastError();
     const bool landscape = c.orientation == DMORIENT_LANDSCAPE;
     const int shortSide = Pixels(c.width, c.dpi), longSide = Pixels(c.length, c.dpi);
@@ -160,14 +179,14 @@ long long PrintOnePage(HDC hdc) {
   return ec ? -1 : static_cast<long long>(size);
 }
 
-// Once the output is suppressed, the document reaches the spooler without a
-// byte of its own.
+// Once the output is suppressed, the printer interface cancels the next
+// document's job as soon as it starts: it never reaches the spooler.
 TEST_F(PackagePrinterDcTest, SuppressedOutputLeavesTheSpoolFileEmpty) {
   HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
   ASSERT_NE(nullptr, hdc) << GetLastError();
   EXPECT_GT(PrintOnePage(hdc), 0);
   EXPECT_EQ(1, ExtEscape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr));
-  EXPECT_EQ(PrintOnePage(hdc), 0);
+  EXPECT_EQ(PrintOnePage(hdc), -1);
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
