@@ -21,6 +21,7 @@
 #include "page_transform.h"
 #include "pdev.h"
 #include "pjl_header.h"
+#include "tab_stream.h"
 #include "xl_encode.h"
 #include "xl_output.h"
 
@@ -177,6 +178,9 @@ void Xl_FramePageEnd(PDEV *pPdev) {
 }
 
 void Xl_FrameJobEnd(PDEV *pPdev) {
+  // A tab stream still being captured is dropped, so that the job's own
+  // capture store is back in place before the job is closed.
+  Imp_DiscardTabStream(pPdev);
   if (pPdev->bCaptureMode) {
     if (pPdev->pCaptureStore) Out_ResetStore(pPdev->pCaptureStore, TRUE);
     // A document that ended no page stores the open one (without content).

@@ -18,6 +18,7 @@
 #include "drender.h"
 #include "escapes.h"
 #include "hooks.h"
+#include "job_framing.h"
 #include "inter_sheet.h"
 #include "page_store.h"
 #include "printer_setup.h"
@@ -530,6 +531,19 @@ TEST_F(EscapeTest, AnOpenTabStreamGoesWithTheRecord) {
   EXPECT_EQ(p_->pCaptureStore, capture_);
   EXPECT_EQ(p_->bTabCaptureOpen, 0);
   EXPECT_EQ(Captured(), Bytes{0x61});  // PushGS only
+}
+
+// A tab stream still open when the job ends is dropped before the job is
+// closed: the job is not left on the tab stream's store.
+TEST_F(EscapeTest, AnOpenTabStreamIsDroppedAtTheEndOfTheJob) {
+  ASSERT_EQ(p_->bCaptureMode, 0);
+  EXPECT_EQ(Esc(ESC_BEGINTABPROC, {}), 1u);
+  ASSERT_EQ(p_->bTabCaptureOpen, 1);
+  Xl_FrameJobEnd(p_);
+  EXPECT_EQ(p_->bTabCaptureOpen, 0);
+  EXPECT_EQ(p_->bCaptureMode, 0);
+  EXPECT_EQ(p_->pCaptureStore, nullptr);
+  EXPECT_EQ(p_->pSavedCaptureStore, nullptr);
 }
 
 TEST_F(EscapeTest, PageEntryFlagNeedsFiveBytes) {
