@@ -142,7 +142,9 @@ TEST_F(OverlayJobTest, FormMadeByOneJobIsLaidUnderTheNextJobsPages) {
     const std::string name = op.Name();
     if (name == "BeginStream" || name == "BeginPage" || name == "EndPage") seen.push_back(name);
     if (name == "ExecStream") seen.push_back("ExecStream " + op.Find("StreamName")->value.Text());
-    if (name == "ReadStream") EXPECT_EQ(op.data.size(), form.size() - 224 + 16);
+    if (name == "ReadStream") {
+      EXPECT_EQ(op.data.size(), form.size() - 224 + 16);
+    }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"BeginStream", "BeginPage", "EndPage", "BeginPage", "ExecStream O0",
                                             "EndPage", "BeginPage", "EndPage"}));

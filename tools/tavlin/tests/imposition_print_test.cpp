@@ -145,13 +145,17 @@ TEST_F(ImposedPrintTest, CapturedJobsReplayInTheirFinalOrder) {
   ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 1", 2, 1));
   EXPECT_EQ(Count(ops, "BeginPage"), 4);
   for (const XlDecOp &op : ops)
-    if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+    if (op.Name() == "EndPage") {
+      EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+    }
   ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 2", 2, 1));
   EXPECT_EQ(Count(ops, "BeginPage"), 2);
   ops = Print(Job(2, 1, sep + "\"bCollate\": 0, \"CoverPrinter.nSeparatorMode\": 1", 2, 0));
   EXPECT_EQ(Count(ops, "BeginPage"), 2);
   for (const XlDecOp &op : ops)
-    if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 2);
+    if (op.Name() == "EndPage") {
+      EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 2);
+    }
 
   // Transparency interleave, two copies not collated: every transparency and
   // its interleave sheet twice, each with PageCopies 1; a blank sheet (mode
@@ -163,7 +167,9 @@ TEST_F(ImposedPrintTest, CapturedJobsReplayInTheirFinalOrder) {
     EXPECT_EQ(Count(ops, "BeginStream"), 2);
     EXPECT_EQ(Count(ops, "ExecStream"), nMode == 1 ? 4 : 8);
     for (const XlDecOp &op : ops)
-      if (op.Name() == "EndPage") EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+      if (op.Name() == "EndPage") {
+        EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
+      }
   }
 }
 
