@@ -114,4 +114,31 @@ TEST_F(TavlinPrintTextTest, SmallTextJobsGiveTheirGoldenListings) {
   }
 }
 
+// Bitmap download chosen through the settings record: the font header is a
+// bitmap font's and every character is a bitmap glyph.
+TEST_F(TavlinPrintTextTest, BitmapDownloadFromTheSettings) {
+  const std::string path = HomeDir() + "/bitmap.json";
+  std::ofstream(path) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600},
+    "oemdev": {"nFontDownLoad": 2},
+    "pages": [{"calls": [{"call": "text", "at": [100, 100], "string": "Hi", "face": "Liberation Sans", "height": -100}]}]})";
+  std::vector<XlDecOp> ops = Print(path);
+  size_t chars = 0;
+  bool headerSeen = false;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "ReadFontHeader" && !headerSeen) {
+      headerSeen = true;
+      ASSERT_GE(op.data.size(), 8u);
+      EXPECT_EQ(op.data[4], 0xFE);  // bitmap scaling
+    }
+    if (op.Name() == "ReadChar") {
+      ++chars;
+      ASSERT_GE(op.data.size(), 10u);
+      EXPECT_EQ(op.data[0], 0);  // format 0: a bitmap glyph
+    }
+  }
+  EXPECT_TRUE(headerSeen);
+  EXPECT_EQ(chars, 2u);
+  EXPECT_EQ(Count(ops, "Text"), 1u);
+}
+
 }  // namespace
