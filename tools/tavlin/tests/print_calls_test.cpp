@@ -9,16 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "print_decode.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 #include "testing/xl_decoder.h"
 
 namespace {
-
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class TavlinPrintCallsTest : public StandinTest {
  protected:
@@ -30,23 +26,7 @@ class TavlinPrintCallsTest : public StandinTest {
   }
 
   // Prints the job and decodes its PCL XL stream.
-  std::vector<XlDecOp> Print(const std::string &jobPath) {
-    const std::string out = HomeDir() + "/out.prn";
-    TavlinResult r = Run("print '" + jobPath + "' -o '" + out + "'");
-    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
-    const std::string spool = ReadAll(out);
-    const size_t start = spool.find(") HP-PCL XL;");
-    const size_t trailer = spool.rfind("\x1B%-12345X@PJL EOJ");
-    std::vector<XlDecOp> ops;
-    if (start == std::string::npos || trailer == std::string::npos) {
-      ADD_FAILURE() << "no PCL XL stream in the spool file";
-      return ops;
-    }
-    const std::string stream = spool.substr(start, trailer - start);
-    std::string error;
-    EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
-    return ops;
-  }
+  std::vector<XlDecOp> Print(const std::string &jobPath) { return PrintAndDecode(HomeDir(), jobPath); }
 
   // A job of one A4 page at 600 dpi with these calls, beside the sample images.
   std::string Job(const std::string &calls) {
@@ -61,25 +41,6 @@ class TavlinPrintCallsTest : public StandinTest {
     }
   }
 };
-
-// The page's operators, from the first after BeginPage to the last before
-// EndPage.
-std::vector<std::string> PageListing(const std::vector<XlDecOp> &ops) {
-  std::vector<std::string> lines = XlListingLines(ops), page;
-  bool in = false;
-  for (const std::string &line : lines) {
-    if (line.rfind("EndPage", 0) == 0) break;
-    if (in) page.push_back(line);
-    if (line.rfind("BeginPage", 0) == 0) in = true;
-  }
-  return page;
-}
-
-size_t Count(const std::vector<XlDecOp> &ops, const char *name) {
-  size_t n = 0;
-  for (const XlDecOp &op : ops) n += op.Name() == name;
-  return n;
-}
 
 TEST_F(TavlinPrintCallsTest, SampleJobsPrintWellFormedStreams) {
   std::vector<XlDecOp> shapes = Print(std::string(TAVLIN_SOURCE_DIR) + "/examples/shapes.json");
