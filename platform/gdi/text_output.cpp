@@ -357,7 +357,14 @@ bool driverText(DcRecord &dc, DcAttrs &a, const Layout &l, const WCHAR *text, UI
     if (pboOpaque) Standin_EngDeleteBrush(pboOpaque);
   }
   if (pstro) Standin_EngDeleteStrObj(pstro);
-  if (pfo) Standin_EngDeleteFontObj(pfo);
+  if (pfo) {
+    // The engine discards the font object: the driver lets go of what it hung
+    // on it first.
+    using PFN_DestroyFont = void (*)(FONTOBJ *);
+    if (auto destroy = reinterpret_cast<PFN_DestroyFont>(Standin_EngGetDeviceHook(info.hdev, INDEX_DrvDestroyFont)))
+      destroy(pfo);
+    Standin_EngDeleteFontObj(pfo);
+  }
   EngUnlockSurface(pso);
   return done;
 }
