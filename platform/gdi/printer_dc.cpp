@@ -188,6 +188,18 @@ BOOL usable(const PrinterDc &dc) {
   return TRUE;
 }
 
+// Runs a document call on the printer context, locked, when the context may
+// take one (documentDc, usable); SP_ERROR with the last error otherwise.
+template <typename F>
+int withDocumentDc(HDC hdc, F f) {
+  std::shared_ptr<PrinterDc> found = documentDc(hdc);
+  if (!found) return SP_ERROR;
+  PrinterDc &dc = *found;
+  std::lock_guard<std::recursive_mutex> g(dc.lock);
+  if (!usable(dc)) return SP_ERROR;
+  return f(dc);
+}
+
 // The most bands a page may have: a driver that never reports its last band
 // is stopped here.
 constexpr int kMaxBands = 4096;
@@ -538,149 +550,134 @@ WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
 }
 
 WINAPI_EXPORT int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi) {
-  std::shared_ptr<PrinterDc> found = documentDc(hdc);
-  if (!found) return SP_ERROR;
-  PrinterDc &dc = *found;
-  std::lock_guard<std::recursive_mutex> g(dc.lock);
-  if (!usable(dc)) return SP_ERROR;
-  // The fields are read as far as the record's own size says they exist.
-  if (!lpdi || lpdi->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszOutput))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  if (dc.inDocument) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  const size_t cb = static_cast<size_t>(lpdi->cbSize);
-  LPCWSTR docName = lpdi->lpszDocName;
-  LPCWSTR output = cb >= offsetof(DOCINFOW, lpszDatatype) ? lpdi->lpszOutput : nullptr;
-
-  const DOCINFOW *pdi = lpdi;
-  SetLastError(ERROR_SUCCESS);
-  if (documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOC, sizeof(pdi), &pdi, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PRINT_CANCELLED);
-    return SP_ERROR;
-  }
-  std::u16string name = docName ? docName : u"";
-  std::u16string outputFile = output ? output : u"";
-  std::u16string raw = u"RAW";
-  DOC_INFO_1W job = {name.data(), output ? outputFile.data() : nullptr, raw.data()};
-  DWORD jobId = StartDocPrinterW(dc.hPrinter, 1, reinterpret_cast<LPBYTE>(&job));
-  if (!jobId) return SP_ERROR;
-
-  if (dc.driver->startDoc) {
-    SurfaceRef surface(dc.hsurf);
-    SetLastError(ERROR_SUCCESS);
-    if (!dc.driver->startDoc(surface.get(), docName ? name.data() : nullptr, jobId)) {
-      driverFailed();
-      KeepLastError keep;
-      AbortPrinter(dc.hPrinter);
+  return withDocumentDc(hdc, [&](PrinterDc &dc) -> int {
+    // The fields are read as far as the record's own size says they exist.
+    if (!lpdi || lpdi->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszOutput))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
-  }
-  dc.inDocument = true;
-  dc.inPage = false;
-  dc.jobId = jobId;
-  DWORD postJobId = jobId;
-  documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof(postJobId), &postJobId, 0, nullptr);
-  return static_cast<int>(jobId);
+    if (dc.inDocument) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return SP_ERROR;
+    }
+    const size_t cb = static_cast<size_t>(lpdi->cbSize);
+    LPCWSTR docName = lpdi->lpszDocName;
+    LPCWSTR output = cb >= offsetof(DOCINFOW, lpszDatatype) ? lpdi->lpszOutput : nullptr;
+
+    const DOCINFOW *pdi = lpdi;
+    SetLastError(ERROR_SUCCESS);
+    if (documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOC, sizeof(pdi), &pdi, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PRINT_CANCELLED);
+      return SP_ERROR;
+    }
+    std::u16string name = docName ? docName : u"";
+    std::u16string outputFile = output ? output : u"";
+    std::u16string raw = u"RAW";
+    DOC_INFO_1W job = {name.data(), output ? outputFile.data() : nullptr, raw.data()};
+    DWORD jobId = StartDocPrinterW(dc.hPrinter, 1, reinterpret_cast<LPBYTE>(&job));
+    if (!jobId) return SP_ERROR;
+
+    if (dc.driver->startDoc) {
+      SurfaceRef surface(dc.hsurf);
+      SetLastError(ERROR_SUCCESS);
+      if (!dc.driver->startDoc(surface.get(), docName ? name.data() : nullptr, jobId)) {
+        driverFailed();
+        KeepLastError keep;
+        AbortPrinter(dc.hPrinter);
+        return SP_ERROR;
+      }
+    }
+    dc.inDocument = true;
+    dc.inPage = false;
+    dc.jobId = jobId;
+    DWORD postJobId = jobId;
+    documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof(postJobId), &postJobId, 0, nullptr);
+    return static_cast<int>(jobId);
+  });
 }
 
 WINAPI_EXPORT int WINAPI StartPage(HDC hdc) {
-  std::shared_ptr<PrinterDc> found = documentDc(hdc);
-  if (!found) return SP_ERROR;
-  PrinterDc &dc = *found;
-  std::lock_guard<std::recursive_mutex> g(dc.lock);
-  if (!usable(dc)) return SP_ERROR;
-  if (!dc.inDocument || dc.inPage) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  SetLastError(ERROR_SUCCESS);
-  if (documentEvent(dc, hdc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PRINT_CANCELLED);
-    return SP_ERROR;
-  }
-  // The spooler counts the job's pages; a job cancelled meanwhile still runs
-  // through the driver, which finds out through its own writes.
-  StartPagePrinter(dc.hPrinter);
-  if (dc.driver->startPage) {
-    SurfaceRef surface(dc.hsurf);
-    SetLastError(ERROR_SUCCESS);
-    if (!dc.driver->startPage(surface.get())) {
-      driverFailed();
-      KeepLastError keep;
-      EndPagePrinter(dc.hPrinter);
+  return withDocumentDc(hdc, [&](PrinterDc &dc) -> int {
+    if (!dc.inDocument || dc.inPage) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
-  }
-  dc.inPage = true;
-  return 1;
+    SetLastError(ERROR_SUCCESS);
+    if (documentEvent(dc, hdc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PRINT_CANCELLED);
+      return SP_ERROR;
+    }
+    // The spooler counts the job's pages; a job cancelled meanwhile still runs
+    // through the driver, which finds out through its own writes.
+    StartPagePrinter(dc.hPrinter);
+    if (dc.driver->startPage) {
+      SurfaceRef surface(dc.hsurf);
+      SetLastError(ERROR_SUCCESS);
+      if (!dc.driver->startPage(surface.get())) {
+        driverFailed();
+        KeepLastError keep;
+        EndPagePrinter(dc.hPrinter);
+        return SP_ERROR;
+      }
+    }
+    dc.inPage = true;
+    return 1;
+  });
 }
 
 WINAPI_EXPORT int WINAPI EndPage(HDC hdc) {
-  std::shared_ptr<PrinterDc> found = documentDc(hdc);
-  if (!found) return SP_ERROR;
-  PrinterDc &dc = *found;
-  std::lock_guard<std::recursive_mutex> g(dc.lock);
-  if (!usable(dc)) return SP_ERROR;
-  if (!dc.inPage) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  return endPage(dc);
+  return withDocumentDc(hdc, [&](PrinterDc &dc) -> int {
+    if (!dc.inPage) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return SP_ERROR;
+    }
+    return endPage(dc);
+  });
 }
 
 WINAPI_EXPORT int WINAPI EndDoc(HDC hdc) {
-  std::shared_ptr<PrinterDc> found = documentDc(hdc);
-  if (!found) return SP_ERROR;
-  PrinterDc &dc = *found;
-  std::lock_guard<std::recursive_mutex> g(dc.lock);
-  if (!usable(dc)) return SP_ERROR;
-  if (!dc.inDocument) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  // The first failure is the one reported; the document is ended anyway.
-  bool failed = false;
-  DWORD firstError = ERROR_SUCCESS;
-  auto failure = [&]() {
-    if (!failed) firstError = GetLastError();
-    failed = true;
-  };
-  if (dc.inPage && endPage(dc) == SP_ERROR) failure();
-  documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOCPRE, 0, nullptr, 0, nullptr);
-  if (dc.driver->endDoc) {
-    SurfaceRef surface(dc.hsurf);
-    SetLastError(ERROR_SUCCESS);
-    if (!dc.driver->endDoc(surface.get(), 0)) {
-      driverFailed();
-      failure();
+  return withDocumentDc(hdc, [&](PrinterDc &dc) -> int {
+    if (!dc.inDocument) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return SP_ERROR;
     }
-  }
-  if (!EndDocPrinter(dc.hPrinter)) failure();
-  dc.inDocument = false;
-  dc.jobId = 0;
-  documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
-  if (failed) {
-    SetLastError(firstError);
-    return docFailed();
-  }
-  return 1;
+    // The first failure is the one reported; the document is ended anyway.
+    bool failed = false;
+    DWORD firstError = ERROR_SUCCESS;
+    auto failure = [&]() {
+      if (!failed) firstError = GetLastError();
+      failed = true;
+    };
+    if (dc.inPage && endPage(dc) == SP_ERROR) failure();
+    documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOCPRE, 0, nullptr, 0, nullptr);
+    if (dc.driver->endDoc) {
+      SurfaceRef surface(dc.hsurf);
+      SetLastError(ERROR_SUCCESS);
+      if (!dc.driver->endDoc(surface.get(), 0)) {
+        driverFailed();
+        failure();
+      }
+    }
+    if (!EndDocPrinter(dc.hPrinter)) failure();
+    dc.inDocument = false;
+    dc.jobId = 0;
+    documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
+    if (failed) {
+      SetLastError(firstError);
+      return docFailed();
+    }
+    return 1;
+  });
 }
 
 WINAPI_EXPORT int WINAPI AbortDoc(HDC hdc) {
-  std::shared_ptr<PrinterDc> found = documentDc(hdc);
-  if (!found) return SP_ERROR;
-  PrinterDc &dc = *found;
-  std::lock_guard<std::recursive_mutex> g(dc.lock);
-  if (!usable(dc)) return SP_ERROR;
-  if (!dc.inDocument) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
-  return abortDocument(dc) ? 1 : docFailed();
+  return withDocumentDc(hdc, [&](PrinterDc &dc) -> int {
+    if (!dc.inDocument) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return SP_ERROR;
+    }
+    return abortDocument(dc) ? 1 : docFailed();
+  });
 }
 
 WINAPI_EXPORT int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
