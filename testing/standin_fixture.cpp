@@ -40,6 +40,12 @@ std::string TestBinDir() {
   return env && *env ? env : TAVLIN_DEFAULT_BIN_DIR;
 }
 
+std::u16string TestWinPath(const std::string &posix) {
+  std::u16string win;
+  Standin_PosixPathToWin(posix.c_str(), win);
+  return win;
+}
+
 std::u16string TestBinDirWin() {
   std::u16string win;
   Standin_PosixPathToWin(TestBinDir().c_str(), win);

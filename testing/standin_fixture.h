@@ -28,5 +28,8 @@ std::string TestBinDir();
 // The same folder as a Windows path ("Z:\...\bin\"), with a trailing backslash.
 std::u16string TestBinDirWin();
 
+// A POSIX path as the stand-in's Windows path ("Z:\...").
+std::u16string TestWinPath(const std::string &posix);
+
 // Removes a POSIX directory tree; true when it is gone.
 bool RemoveTree(const std::string &dir);

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::u16string WinPath(const std::string &posix) {
-  std::u16string path = u"Z:";
-  for (char c : posix) path += c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c));
-  return path;
-}
-
 // A device record whose output is captured in a memory store.
 class JobTest : public StandinTest {
  protected:
@@ -266,7 +260,7 @@ TEST_F(JobTest, TemplateFileEdges) {
   memset(&bytes[entry], 'E', 32);  // no terminator within the 32-byte name
   const std::string path = HomeDir() + "/edges.XDT";
   ASSERT_TRUE(WriteXdtBytes(path, bytes));
-  Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+  Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
 
   ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
   EXPECT_STREQ(pdev_->pStartCommandTemplates[0].szName, "First");  // the first of two spellings
@@ -319,12 +313,12 @@ TEST_F(JobTest, DamagedTemplateFilesLoadCleanly) {
     d.apply(bytes);
     const std::string path = HomeDir() + "/damaged.XDT";
     ASSERT_TRUE(WriteXdtBytes(path, bytes));
-    Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+    Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
     Job_WritePjlHeader(pdev_);
     Job_FreeCommandTemplates(pdev_);
     EXPECT_EQ(pdev_->pStartCommandTemplates, nullptr) << d.name;
   }
-  Job_LoadCommandTemplatesFrom(pdev_, WinPath(HomeDir() + "/missing.XDT").c_str());
+  Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(HomeDir() + "/missing.XDT").c_str());
   EXPECT_EQ(pdev_->pBeginPageTemplates, nullptr);
 }
 
@@ -341,7 +335,7 @@ TEST_F(JobTest, DeviceTextTables) {
                               "section SeparatorPage records SeparatorRecord\n"
                               "  record\n    Key0 = Start\n    Text0 = \"Start page\"\n    Face0 = Arial\n    Size0 = 40\n"
                               "    Key3 = Host\n    Text3 = \"Host\"\n    Size3 = 12\n  end\nend\n"));
-  Job_LoadDeviceTextTablesFrom(pdev_, WinPath(path).c_str());
+  Job_LoadDeviceTextTablesFrom(pdev_, TestWinPath(path).c_str());
   const CommandTemplateEntry *photo = Job_FindTemplateEntry(pdev_->pColorSettingCommands, "Color_Photo");
   ASSERT_NE(photo, nullptr);
   EXPECT_STREQ(photo->pColorRows[Job_FindColorSettingRow(photo->pColorRows, "Img_RGBProf")].szText, "Img_sRGB");
@@ -373,7 +367,7 @@ class HeaderTest : public JobTest {
  protected:
   void SetUp() override {
     JobTest::SetUp();
-    Job_LoadCommandTemplatesFrom(pdev_, WinPath(ECHO_TEMPLATES_PATH).c_str());
+    Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(ECHO_TEMPLATES_PATH).c_str());
     ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
     auth_ = {MakeValue("DevUserAuthentic_Dis"), MakeValue("DevUserAuthentic_InterSV"),
              MakeValue("DevUserAuthentic_Engin"), MakeValue("DevUserAuthentic_GeneralSV"), OptionValueRow{}};
@@ -449,7 +443,7 @@ TEST_F(HeaderTest, ColourPresetAgainstCustom) {
                               "section ColorSettingCommand records ColorEntry\n"
                               "  record\n    Name = Color_Photo\n    Rows\n      Img_RGBProf = Img_sRGB\n"
                               "      Text_Edge = Text_EdgeON\n    end\n  end\nend\n"));
-  Job_LoadDeviceTextTablesFrom(pdev_, WinPath(path).c_str());
+  Job_LoadDeviceTextTablesFrom(pdev_, TestWinPath(path).c_str());
   struct {
     int match;
     std::string color;

@@ -39,12 +39,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-std::u16string WinPath(const std::string &posix) {
-  std::u16string path = u"Z:";
-  for (char c : posix) path += c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c));
-  return path;
-}
-
 // A device record whose output is captured in a memory store, a model of
 // its own and the installed key material.
 class JobValuesTest : public StandinTest {
@@ -60,7 +54,7 @@ class JobValuesTest : public StandinTest {
     g_Drender.pDeviceOptions = nullptr;
     Crypt_ResetEncryptionSettings();
     g_PjlEncryption = {1, 0};
-    ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+    ASSERT_TRUE(Crypt_SetKeyFile(TestWinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
     ASSERT_EQ(Crypt_GetKeyStatus(), CRYPT_KEYS_OK);
   }
   void TearDown() override {
@@ -735,13 +729,13 @@ TEST_F(JobValuesTest, EncryptionSettingsOfTheTemplateFile) {
                                                   "    enckeyid = \"7\"\n    ModelID = \"89\"\n"
                                                   "    Other = \"3\"\n  end\nend\n",
                                                   options)));
-  Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+  Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
   EXPECT_EQ(g_PjlEncryption.nKeyId, 7);
   EXPECT_EQ(g_PjlEncryption.nModelId, 89);
   ASSERT_TRUE(WriteXdtBytes(path, BuildXdtFixture("section PJL_Encryption templates\n  entry Setting\n"
                                                   "    EncKeyID = \"x1\"\n  end\nend\n",
                                                   options)));
-  Job_LoadCommandTemplatesFrom(pdev_, WinPath(path).c_str());
+  Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
   EXPECT_EQ(g_PjlEncryption.nKeyId, 1);  // not a number: the default
   EXPECT_EQ(g_PjlEncryption.nModelId, 0);
   Job_FreeCommandTemplates(pdev_);

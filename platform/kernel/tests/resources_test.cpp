@@ -19,17 +19,11 @@
 
 namespace {
 
-std::u16string WinPath(const std::string &posix) {
-  std::u16string win;
-  Standin_PosixPathToWin(posix.c_str(), win);
-  return win;
-}
-
 class ResourcesTest : public StandinTest {
  protected:
   void SetUp() override {
     StandinTest::SetUp();
-    module_ = LoadLibraryW(WinPath(RESFIX_DLL).c_str());
+    module_ = LoadLibraryW(TestWinPath(RESFIX_DLL).c_str());
     ASSERT_NE(module_, nullptr) << GetLastError();
   }
   void TearDown() override {
@@ -260,7 +254,7 @@ TEST_F(ResourcesTest, Enumeration) {
 
 TEST_F(ResourcesTest, DataModulesAndTheEngine) {
   // The same file as a data module (no code runs) and through the engine.
-  const std::u16string path = WinPath(RESFIX_DLL);
+  const std::u16string path = TestWinPath(RESFIX_DLL);
   HANDLE eng = EngLoadModule(const_cast<LPWSTR>(path.c_str()));
   ASSERT_NE(eng, nullptr);
   ULONG size = 0;
@@ -312,7 +306,7 @@ TEST_P(DamagedContainer, RefusedWithoutReadingOutside) {
   const std::string copy = HomeDir() + "/DAMAGED.DLL";
   std::ofstream(copy, std::ios::binary) << file;
 
-  HMODULE h = LoadLibraryExW(WinPath(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE h = LoadLibraryExW(TestWinPath(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(h, nullptr);
   // The first entry is the named type GLYPHSET, id 1.
   EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(1), u"GLYPHSET"), nullptr);
