@@ -10,6 +10,10 @@
 #include "page_transform.h"
 #include "page_capture.h"
 #include "pdev.h"
+#include "separator_page.h"
+
+// No separator text.
+__attribute__((weak)) int Sep_DrawSeparatorPage(PDEV *, void *, void *, int32_t, int32_t, int) { return 1; }
 
 // No pattern download.
 __attribute__((weak)) void Xl_DefineRasterPattern(PDEV *, int16_t, const BYTE *, DWORD, int32_t, int32_t) {}
