@@ -62,7 +62,92 @@ int numTics(HWND hwnd, const TrackbarData *d) {
   return 2 + (int)d->tics.size();
 }
 
+// The tick values: both ends, then every ticFreq from the start with
+// TBS_AUTOTICKS or the ticks set one by one.
+std::vector<int> ticValues(DWORD style, const TrackbarData *d) {
+  std::vector<int> v;
+  if (style & TBS_NOTICKS) return v;
+  v.push_back(d->min);
+  if (d->max > d->min) v.push_back(d->max);
+  if ((style & TBS_AUTOTICKS) && d->ticFreq > 0) {
+    for (long long t = (long long)d->min + d->ticFreq; t < d->max; t += d->ticFreq) v.push_back((int)t);
+  } else {
+    for (int t : d->tics)
+      if (t > d->min && t < d->max) v.push_back(t);
+  }
+  return v;
+}
+
 }  // namespace
+
+// A sunken channel along the control, tick marks below it (TBS_TOP: above;
+// TBS_BOTH: on both sides) and a raised thumb at the position. A vertical
+// trackbar is the same turned: ticks at the right (TBS_LEFT: at the left).
+void PaintTrackbar(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  const TrackbarData *d = user::controlOf<TrackbarData>(w->handle);
+  if (!d) return;
+  DWORD style = w->style;
+  bool vert = (style & TBS_VERT) != 0;
+  int length = vert ? rc.bottom : rc.right, across = vert ? rc.right : rc.bottom;
+  // Rectangles given along and across the channel.
+  auto place = [&](int a0, int c0, int a1, int c1) { return vert ? RECT{c0, a0, c1, a1} : RECT{a0, c0, a1, c1}; };
+  constexpr int kTick = 4, kThumbAcross = 20, kThumbHalf = 5;
+  bool ticks = !(style & TBS_NOTICKS);
+  bool before = ticks && (style & (TBS_TOP | TBS_BOTH)), after = ticks && (!(style & TBS_TOP) || (style & TBS_BOTH));
+  int thumb0 = 2 + (before ? kTick + 2 : 0);
+  int thumb1 = std::max(thumb0 + 4, std::min(thumb0 + kThumbAcross, across - 2 - (after ? kTick + 2 : 0)));
+  int mid = (thumb0 + thumb1) / 2;
+  RECT channel = place(4, mid - 2, length - 4, mid + 2);
+  DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
+  COLORREF tickColor = user::sysColor(COLOR_BTNTEXT);
+  for (int v : ticValues(style, d)) {
+    int at = 8 + (d->max > d->min ? (int)((long long)(v - d->min) * std::max(0, length - 16) / (d->max - d->min)) : 0);
+    if (before) {
+      RECT t = place(at, thumb0 - 2 - kTick, at + 1, thumb0 - 2);
+      user::fillColor(dc, t, tickColor);
+    }
+    if (after) {
+      RECT t = place(at, thumb1 + 2, at + 1, thumb1 + 2 + kTick);
+      user::fillColor(dc, t, tickColor);
+    }
+  }
+  if (!(style & TBS_NOTHUMB)) {
+    int at = thumbAt(w->handle, d);
+    RECT thumb = place(at - kThumbHalf, thumb0, at + kThumbHalf + 1, thumb1);
+    DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  }
+  if (GetFocus() == w->handle) DrawFocusRect(dc, &rc);
+}
+
+// A sunken frame and the part of the range up to the position in the bar
+// colour: one piece with PBS_SMOOTH, otherwise blocks; from the bottom up with
+// PBS_VERTICAL.
+void PaintProgress(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  const ProgressData *d = user::controlOf<ProgressData>(w->handle);
+  if (!d) return;
+  if (d->back == CLR_DEFAULT) user::fill(dc, rc, COLOR_BTNFACE);
+  else user::fillColor(dc, rc, d->back & 0xFFFFFF);
+  RECT in = rc;
+  DrawEdge(dc, &in, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  InflateRect(&in, -1, -1);
+  bool vert = (w->style & PBS_VERTICAL) != 0;
+  int length = vert ? in.bottom - in.top : in.right - in.left;
+  int across = vert ? in.right - in.left : in.bottom - in.top;
+  if (length <= 0 || across <= 0 || d->max <= d->min) return;
+  int filled = (int)((long long)(d->pos - d->min) * length / (d->max - d->min));
+  COLORREF bar = d->bar == CLR_DEFAULT ? user::sysColor(COLOR_HIGHLIGHT) : d->bar & 0xFFFFFF;
+  // A piece [a0, a1) along the bar, counted from its start.
+  auto piece = [&](int a0, int a1) {
+    RECT r = vert ? RECT{in.left, in.bottom - a1, in.right, in.bottom - a0} : RECT{in.left + a0, in.top, in.left + a1, in.bottom};
+    user::fillColor(dc, r, bar);
+  };
+  if (w->style & PBS_SMOOTH) {
+    piece(0, filled);
+    return;
+  }
+  int block = std::max(2, across * 2 / 3);
+  for (int a = 0; a < filled; a += block + 2) piece(a, std::min(a + block, length));
+}
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "../user/ui_paint.h"
 #include "../user/user_internal.h"
 #include "win/commctrl.h"
 
@@ -32,5 +33,15 @@ LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK HeaderProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
+
+// The controls' pictures (ui_paint.h): each draws from the state its control
+// holds; tooltips draw nothing.
+void PaintUpDown(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintTrackbar(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintProgress(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintTab(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintListView(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintHeader(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
+void PaintTooltip(HDC, const std::shared_ptr<user::Wnd> &, const RECT &);
 
 }  // namespace comctl

@@ -26,7 +26,7 @@ namespace {
 typedef HICON(WINAPI *CopyIconProc)(HICON);
 typedef BOOL(WINAPI *DestroyIconProc)(HICON);
 typedef BOOL(WINAPI *DrawIconExProc)(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT);
-constexpr UINT kDiNormal = 0x0003;  // DI_NORMAL: mask and image
+constexpr UINT kDiMask = 0x0001, kDiImage = 0x0002, kDiNormal = 0x0003;  // DI_MASK, DI_IMAGE, DI_NORMAL
 
 std::recursive_mutex g_lock;
 std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>> g_lists;
@@ -129,9 +129,14 @@ WINAPI_EXPORT BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
   return TRUE;
 }
 
-WINAPI_EXPORT BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT) {
+// ILD_NORMAL draws the image through its mask onto the list's background
+// colour (onto what is there when that is CLR_NONE), ILD_TRANSPARENT through
+// its mask onto what is there; ILD_MASK draws the mask alone (black where the
+// image covers, white elsewhere) and ILD_IMAGE the image alone.
+WINAPI_EXPORT BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT fStyle) {
   HICON icon;
   int cx, cy;
+  COLORREF back;
   {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     _IMAGELIST *l = findList(himl);
@@ -139,11 +144,21 @@ WINAPI_EXPORT BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x,
     icon = l->icons[i];
     cx = l->cx;
     cy = l->cy;
+    back = l->back;
   }
   auto draw = service<DrawIconExProc>("DrawIconEx");
   if (!draw) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
+  }
+  if (fStyle & ILD_MASK) return draw(hdc, x, y, icon, cx, cy, 0, nullptr, kDiMask);
+  if (fStyle & ILD_IMAGE) return draw(hdc, x, y, icon, cx, cy, 0, nullptr, kDiImage);
+  if (!(fStyle & ILD_TRANSPARENT) && back != CLR_NONE) {
+    HBRUSH brush = CreateSolidBrush(back & 0xFFFFFF);
+    RECT r = {x, y, x + cx, y + cy};
+    BOOL filled = brush && FillRect(hdc, &r, brush);
+    if (brush) DeleteObject(brush);
+    if (!filled) return FALSE;
   }
   return draw(hdc, x, y, icon, cx, cy, 0, nullptr, kDiNormal);
 }

@@ -35,13 +35,13 @@ namespace user {
 
 // Adds the common controls to the classes that exist from the start.
 void commonControlClasses(std::vector<SystemClass> *out) {
-  out->push_back({UPDOWN_CLASSW, comctl::UpDownProc});
-  out->push_back({TRACKBAR_CLASSW, comctl::TrackbarProc});
-  out->push_back({PROGRESS_CLASSW, comctl::ProgressProc});
-  out->push_back({WC_TABCONTROLW, comctl::TabProc});
-  out->push_back({WC_LISTVIEWW, comctl::ListViewProc});
-  out->push_back({WC_HEADERW, comctl::HeaderProc});
-  out->push_back({TOOLTIPS_CLASSW, comctl::TooltipProc});
+  out->push_back({UPDOWN_CLASSW, comctl::UpDownProc, comctl::PaintUpDown});
+  out->push_back({TRACKBAR_CLASSW, comctl::TrackbarProc, comctl::PaintTrackbar});
+  out->push_back({PROGRESS_CLASSW, comctl::ProgressProc, comctl::PaintProgress});
+  out->push_back({WC_TABCONTROLW, comctl::TabProc, comctl::PaintTab});
+  out->push_back({WC_LISTVIEWW, comctl::ListViewProc, comctl::PaintListView});
+  out->push_back({WC_HEADERW, comctl::HeaderProc, comctl::PaintHeader});
+  out->push_back({TOOLTIPS_CLASSW, comctl::TooltipProc, comctl::PaintTooltip});
 }
 
 }  // namespace user

@@ -249,7 +249,115 @@ void takeColumn(const LVCOLUMNW *in, LvColumn *c) {
   if (in->mask & LVCF_IMAGE) c->image = in->iImage;
 }
 
+UINT alignment(int fmt) {
+  switch (fmt & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return DT_RIGHT;
+    case LVCFMT_CENTER: return DT_CENTER;
+    default: return DT_LEFT;
+  }
+}
+
+constexpr UINT kCellText = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+
+// One row: the first column's indent, small image and label, then the
+// sub-items in their columns. The selection shows in the highlight colours
+// while the list has the focus, in the face colour without it under
+// LVS_SHOWSELALWAYS; it covers the label, or the whole row with
+// LVS_EX_FULLROWSELECT.
+void paintRow(HDC dc, HWND hwnd, const ListViewData *d, int index, int y, bool focused, bool enabled) {
+  const LvItem &it = d->items[index];
+  int height = rowHeight(d);
+  DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
+  bool selected = (it.state & LVIS_SELECTED) && (focused || (style & LVS_SHOWSELALWAYS));
+  bool fullRow = (d->exStyle & LVS_EX_FULLROWSELECT) != 0;
+  int selBack = focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
+  COLORREF plain = user::sysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  COLORREF chosen = user::sysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  RECT focusRect{};
+  if (selected && fullRow) {
+    focusRect = RECT{0, y, totalWidth(d), y + height};
+    user::fill(dc, focusRect, selBack);
+  }
+  int x = 0;
+  for (size_t c = 0; c < d->columns.size(); ++c) {
+    const LvColumn &col = d->columns[c];
+    std::u16string text = cellText(it, col.subItem);
+    RECT cell = {x, y, x + col.width, y + height};
+    x += col.width;
+    if (c > 0) {
+      RECT label = {cell.left + kBitmapMargin, cell.top, cell.right - kBitmapMargin, cell.bottom};
+      user::drawText(dc, text, label, alignment(col.fmt) | kCellText, selected && fullRow ? chosen : plain);
+      continue;
+    }
+    int left = cell.left + it.indent * smallIconWidth(d);
+    HIMAGELIST small = d->images[LVSIL_SMALL];
+    if (small && it.image >= 0 && left < cell.right) {
+      ImageList_Draw(small, it.image, dc, left, y + (height - smallIconHeight(d)) / 2, ILD_TRANSPARENT);
+      left += smallIconWidth(d);
+    }
+    RECT label = {left, cell.top, std::max<LONG>(left, cell.right), cell.bottom};
+    if (selected && !fullRow) {
+      label.right = std::min<LONG>(label.right, left + user::pictureTextWidth(dc, text) + 4);
+      focusRect = label;
+      user::fill(dc, label, selBack);
+    }
+    RECT inside = {label.left + 2, label.top, std::max(label.left + 2, cell.right - 2), label.bottom};
+    user::drawText(dc, text, inside, alignment(col.fmt) | kCellText, selected ? chosen : plain);
+    if (!selected) focusRect = label;
+  }
+  if (focused && (it.state & LVIS_FOCUSED) && focusRect.right > focusRect.left) DrawFocusRect(dc, &focusRect);
+}
+
 }  // namespace
+
+// A report: the rows from the top index down under the header (a child
+// window of its own), with grid lines under LVS_EX_GRIDLINES.
+void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  HWND hwnd = w->handle;
+  const ListViewData *d = lvOf(hwnd);
+  if (!d) return;
+  if (d->back == CLR_DEFAULT) user::fill(dc, rc, COLOR_WINDOW);
+  else if (d->back != CLR_NONE) user::fillColor(dc, rc, d->back & 0xFFFFFF);
+  bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd);
+  int top = headerHeight(hwnd), height = rowHeight(d);
+  int y = top;
+  for (int i = d->top; i < (int)d->items.size() && y < rc.bottom; ++i, y += height)
+    paintRow(dc, hwnd, d, i, y, focused, enabled);
+  if (d->exStyle & LVS_EX_GRIDLINES) {
+    COLORREF grid = user::sysColor(COLOR_BTNFACE);
+    int right = totalWidth(d);
+    for (int gy = top + height - 1; gy < rc.bottom; gy += height) user::line(dc, 0, gy, right - 1, gy, grid);
+    int x = 0;
+    for (const LvColumn &c : d->columns) {
+      x += c.width;
+      user::line(dc, x - 1, top, x - 1, rc.bottom - 1, grid);
+    }
+  }
+}
+
+// The columns' titles on raised buttons, and an empty button after the last.
+void PaintHeader(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  user::fill(dc, rc, COLOR_BTNFACE);
+  const ListViewData *d = lvOf(w->parent);
+  const HeaderData *h = user::controlOf<HeaderData>(w->handle);
+  int margin = h ? h->margin : kBitmapMargin;
+  COLORREF color = user::sysColor(IsWindowEnabled(w->handle) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  int x = 0;
+  if (d) {
+    for (const LvColumn &c : d->columns) {
+      RECT item = {x, 0, x + c.width, rc.bottom};
+      x += c.width;
+      if (c.width <= 0) continue;
+      DrawEdge(dc, &item, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+      RECT label = {item.left + margin - 2, item.top, item.right - margin + 2, item.bottom};
+      user::drawText(dc, c.text, label, alignment(c.fmt) | kCellText, color);
+    }
+  }
+  if (x < rc.right) {
+    RECT rest = {x, 0, rc.right, rc.bottom};
+    DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  }
+}
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);

@@ -72,7 +72,45 @@ void takeItem(const TCITEMW *in, TabItem *it) {
   if (in->mask & TCIF_STATE) it->state = (it->state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
 }
 
+// One tab: a raised frame open at the bottom, its image and its text.
+void paintTabItem(HDC dc, const TabData *d, const TabItem &it, RECT r, bool enabled) {
+  DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_MIDDLE | BF_ADJUST);
+  RECT label = {r.left + 4, r.top, r.right - 4, r.bottom};
+  int cx = 0, cy = 0;
+  if (d->images && it.image >= 0 && ImageList_GetIconSize(d->images, &cx, &cy)) {
+    ImageList_Draw(d->images, it.image, dc, label.left, (r.top + r.bottom - cy) / 2, ILD_TRANSPARENT);
+    label.left += cx + 2;
+  }
+  user::drawText(dc, it.text, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                 user::sysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+}
+
 }  // namespace
+
+// The tabs in their row above a raised frame around the display area; the
+// selected tab stands out two pixels on each side and merges with the frame.
+void PaintTab(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  const TabData *d = user::controlOf<TabData>(w->handle);
+  if (!d) return;
+  user::fill(dc, rc, COLOR_BTNFACE);
+  bool enabled = IsWindowEnabled(w->handle);
+  int height = d->fixedHeight ? d->fixedHeight : kTabHeight;
+  RECT body = {0, 2 + height, rc.right, rc.bottom};
+  DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
+  for (int i = 0; i < (int)d->items.size(); ++i)
+    if (i != d->cur) paintTabItem(dc, d, d->items[i], itemRect(d, i), enabled);
+  if (d->cur < 0 || d->cur >= (int)d->items.size()) return;
+  RECT r = itemRect(d, d->cur);
+  r.left -= 2;
+  r.right += 2;
+  r.top -= 2;
+  r.bottom += 2;  // over the frame's top edge
+  paintTabItem(dc, d, d->items[d->cur], r, enabled);
+  if (GetFocus() == w->handle) {
+    RECT f = {r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    DrawFocusRect(dc, &f);
+  }
+}
 
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);

@@ -77,6 +77,8 @@ void takeInfo(const TOOLINFOW *in, Tool *t) {
 
 }  // namespace
 
+void PaintTooltip(HDC, const std::shared_ptr<user::Wnd> &, const RECT &) {}
+
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);
   if (!w) return 0;

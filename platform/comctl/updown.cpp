@@ -217,6 +217,31 @@ HWND setBuddy(HWND hwnd, UpDownData *d, HWND buddy) {
 
 }  // namespace
 
+// Two raised arrow buttons: up over down, or left beside right (UDS_HORZ).
+void PaintUpDown(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
+  COLORREF color = user::sysColor(IsWindowEnabled(w->handle) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  bool horz = (w->style & UDS_HORZ) != 0;
+  RECT first = rc, second = rc;
+  if (horz) first.right = second.left = rc.right / 2;
+  else first.bottom = second.top = rc.bottom / 2;
+  const struct {
+    RECT r;
+    user::Arrow way;
+  } buttons[] = {{first, horz ? user::Arrow::Left : user::Arrow::Up},
+                 {second, horz ? user::Arrow::Right : user::Arrow::Down}};
+  for (const auto &b : buttons) {
+    RECT r = b.r;
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    // As large an arrow as the button's inside holds, up to four rows.
+    int room = std::min<int>(horz ? r.right - r.left : r.bottom - r.top, (horz ? r.bottom - r.top : r.right - r.left + 1) / 2);
+    int rows = std::clamp(room, 1, 4);
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    if (horz) cx -= rows / 2 - 1;
+    else cy -= rows / 2 - 1;
+    user::arrowGlyph(dc, cx, cy, b.way, color, rows);
+  }
+}
+
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<user::Wnd> w = user::peekWnd(hwnd);
   if (!w) return 0;

@@ -1,8 +1,10 @@
 // Pictures of windows: a top-level window and its visible children drawn on
-// one 32-bit bitmap in the classic look, through the stand-in's GDI. Every
-// control is drawn from the state it holds (its text, check state, current
-// item, selection); owner-drawn controls are drawn by their owner's
-// WM_DRAWITEM into a memory context of the control's size.
+// one 32-bit bitmap in the classic look, through the stand-in's GDI. Each
+// window's client area is drawn by its class's painter (ui_paint.h) from the
+// state the window holds (its text, check state, current item, selection);
+// this file has the painters of the window manager's own controls.
+// Owner-drawn controls are drawn by their owner's WM_DRAWITEM into a memory
+// context of the control's size.
 #include <png.h>
 
 #include <algorithm>
@@ -12,10 +14,18 @@
 #include <vector>
 
 #include "standin/ui_snapshot.h"
+#include "ui_paint.h"
 #include "user_internal.h"
 
 namespace user {
-namespace {
+
+// The fonts of the picture being drawn: the dialog's font, and its bold
+// form for the caption.
+struct Fonts {
+  HFONT normal = nullptr;
+  HFONT bold = nullptr;
+};
+thread_local Fonts g_fonts;
 
 COLORREF sysColor(int index) { return GetSysColor(index) & 0xFFFFFF; }
 
@@ -27,7 +37,6 @@ void fillColor(HDC dc, const RECT &r, COLORREF color) {
   DeleteObject(b);
 }
 
-// A line of pixels from (x0, y0) to (x1, y1), both ends included.
 void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   HPEN pen = CreatePen(PS_SOLID, 1, color);
   HGDIOBJ old = SelectObject(dc, pen);
@@ -38,16 +47,20 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   DeleteObject(pen);
 }
 
-// The fonts of the picture being drawn: the dialog's font, and its bold
-// form for the caption.
-struct Fonts {
-  HFONT normal = nullptr;
-  HFONT bold = nullptr;
-};
-thread_local Fonts g_fonts;
+void arrowGlyph(HDC dc, int cx, int cy, Arrow way, COLORREF color, int rows) {
+  // Rows from the base (the widest) to the point (one pixel).
+  for (int i = 0; i < rows; ++i) {
+    int half = rows - 1 - i;
+    switch (way) {
+      case Arrow::Down: line(dc, cx - half, cy - 1 + i, cx + half, cy - 1 + i, color); break;
+      case Arrow::Up: line(dc, cx - half, cy + rows - 2 - i, cx + half, cy + rows - 2 - i, color); break;
+      case Arrow::Right: line(dc, cx - 1 + i, cy - half, cx - 1 + i, cy + half, color); break;
+      case Arrow::Left: line(dc, cx + rows - 2 - i, cy - half, cx + rows - 2 - i, cy + half, color); break;
+    }
+  }
+}
 
-// Text in the dialog's font, in one colour, on a transparent background.
-void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold = false) {
+void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold) {
   if (text.empty()) return;
   HFONT font = bold ? g_fonts.bold : g_fonts.normal;
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
@@ -59,13 +72,15 @@ void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF 
   if (old) SelectObject(dc, old);
 }
 
-int textWidth(HDC dc, const std::u16string &text) {
+int pictureTextWidth(HDC dc, const std::u16string &text) {
   HGDIOBJ old = g_fonts.normal ? SelectObject(dc, g_fonts.normal) : nullptr;
   SIZE size{};
   GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &size);
   if (old) SelectObject(dc, old);
   return size.cx;
 }
+
+namespace {
 
 // Draws with the context's origin at (x, y) and output clipped to the
 // rectangle (w x h) there.
@@ -217,7 +232,7 @@ void drawButton(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
       DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
       if (!text.empty()) {
         RECT label = {8, 0, rc.right - 8, kTextHeight};
-        int width = std::min<int>(textWidth(dc, text) + 2, label.right - label.left);
+        int width = std::min<int>(pictureTextWidth(dc, text) + 2, label.right - label.left);
         RECT behind = {label.left - 2, 0, label.left + width, kTextHeight};
         fill(dc, behind, COLOR_BTNFACE);
         drawText(dc, text, label, DT_LEFT | DT_TOP | DT_SINGLELINE, textColor);
@@ -401,8 +416,7 @@ void drawComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   DrawEdge(dc, &button, EDGE_RAISED, BF_RECT | BF_MIDDLE);
   // The arrow: a small triangle pointing down.
   int cx = (button.left + button.right) / 2 - 1, cy = (button.top + button.bottom) / 2 - 1;
-  COLORREF arrow = sysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (int i = 0; i < 4; ++i) line(dc, cx - 3 + i, cy - 1 + i, cx + 3 - i, cy - 1 + i, arrow);
+  arrowGlyph(dc, cx, cy, Arrow::Down, sysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   int cur = int(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   bool focused = GetFocus() == hwnd;
   bool ownerDraw = (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
@@ -447,23 +461,30 @@ void drawOwnerControl(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc, UIN
   canvas.copyTo(dc, 0, 0);
 }
 
+}  // namespace
+
+void paintButton(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
+  if ((w->style & BS_TYPEMASK) == BS_OWNERDRAW) drawOwnerControl(dc, w, rc, ODT_BUTTON);
+  else drawButton(dc, w, rc);
+}
+
+void paintStatic(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
+  if ((w->style & SS_TYPEMASK) == SS_OWNERDRAW) drawOwnerControl(dc, w, rc, ODT_STATIC);
+  else drawStatic(dc, w, rc);
+}
+
+void paintEdit(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) { drawEdit(dc, w, rc); }
+void paintListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) { drawListBox(dc, w, rc); }
+void paintComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) { drawComboBox(dc, w, rc); }
+void paintDialog(HDC dc, const std::shared_ptr<Wnd> &, const RECT &rc) { fill(dc, rc, COLOR_BTNFACE); }
+
+namespace {
+
+// The class's painter draws the client area; windows of other classes show
+// the dialog face when they are top-level windows or dialogs.
 void drawClient(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
-  HWND h = w->handle;
-  if (classIs(h, u"Button")) {
-    if ((w->style & BS_TYPEMASK) == BS_OWNERDRAW) drawOwnerControl(dc, w, rc, ODT_BUTTON);
-    else drawButton(dc, w, rc);
-  } else if (classIs(h, u"Static")) {
-    if ((w->style & SS_TYPEMASK) == SS_OWNERDRAW) drawOwnerControl(dc, w, rc, ODT_STATIC);
-    else drawStatic(dc, w, rc);
-  } else if (classIs(h, u"Edit")) {
-    drawEdit(dc, w, rc);
-  } else if (classIs(h, u"ListBox") || classIs(h, u"ComboLBox")) {
-    drawListBox(dc, w, rc);
-  } else if (classIs(h, u"ComboBox")) {
-    drawComboBox(dc, w, rc);
-  } else if (!(w->style & WS_CHILD) || w->dialog) {
-    fill(dc, rc, COLOR_BTNFACE);
-  }
+  if (w->cls && w->cls->paint) w->cls->paint(dc, w, rc);
+  else if (!(w->style & WS_CHILD) || w->dialog) fill(dc, rc, COLOR_BTNFACE);
 }
 
 // A window and its visible children; (x, y) is the window's position on the

@@ -13,6 +13,11 @@
 
 namespace user {
 
+struct Wnd;
+// Draws a window's client area (rc: from 0, 0 to its size) for a picture of
+// the window (ui_paint.h).
+typedef void (*ClassPainter)(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+
 struct WndClass {
   std::u16string name;
   ATOM atom = 0;
@@ -24,6 +29,7 @@ struct WndClass {
   HICON icon = nullptr;
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
+  ClassPainter paint = nullptr;  // the window manager's own classes
   bool system = false;
   int windows = 0;
 };
@@ -147,6 +153,7 @@ void registerSystemClasses();
 struct SystemClass {
   const char16_t *name;
   WNDPROC proc;
+  ClassPainter paint;
 };
 void commonControlClasses(std::vector<SystemClass> *out);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "ui_paint.h"
 #include "user_internal.h"
 #include "win/wingdi.h"
 
@@ -31,6 +32,7 @@ struct SystemClassDef {
   ATOM atom;
   WNDPROC proc;
   int wndExtra;
+  ClassPainter paint;
 };
 
 std::shared_ptr<WndClass> findClassLocked(LPCWSTR name) {
@@ -133,14 +135,14 @@ POINT clientOrigin(HWND hwnd) {
 
 void registerSystemClasses() {
   static const SystemClassDef defs[] = {
-      {u"Button", 0xC001, ButtonProc, 0},
-      {u"Edit", 0xC002, EditProc, 0},
-      {u"Static", 0xC003, StaticProc, 0},
-      {u"ListBox", 0xC004, ListBoxProc, 0},
-      {u"ScrollBar", 0xC005, ScrollBarProc, 0},
-      {u"ComboBox", 0xC006, ComboBoxProc, 0},
-      {u"ComboLBox", 0xC007, ComboLBoxProc, 0},
-      {u"#32770", 0x8002, DefDlgProcW, DLGWINDOWEXTRA},
+      {u"Button", 0xC001, ButtonProc, 0, paintButton},
+      {u"Edit", 0xC002, EditProc, 0, paintEdit},
+      {u"Static", 0xC003, StaticProc, 0, paintStatic},
+      {u"ListBox", 0xC004, ListBoxProc, 0, paintListBox},
+      {u"ScrollBar", 0xC005, ScrollBarProc, 0, nullptr},
+      {u"ComboBox", 0xC006, ComboBoxProc, 0, paintComboBox},
+      {u"ComboLBox", 0xC007, ComboLBoxProc, 0, paintListBox},
+      {u"#32770", 0x8002, DefDlgProcW, DLGWINDOWEXTRA, paintDialog},
   };
   std::lock_guard<std::recursive_mutex> g(g_lock);
   for (const SystemClassDef &d : defs) {
@@ -150,6 +152,7 @@ void registerSystemClasses() {
     c->atom = d.atom;
     c->proc = d.proc;
     c->wndExtra = d.wndExtra;
+    c->paint = d.paint;
     c->system = true;
     c->style = CS_DBLCLKS | CS_GLOBALCLASS;
     g_classes.push_back(c);
@@ -164,6 +167,7 @@ void registerSystemClasses() {
     c->name = d.name;
     c->atom = atom;
     c->proc = d.proc;
+    c->paint = d.paint;
     c->system = true;
     c->style = CS_DBLCLKS | CS_GLOBALCLASS;
     g_classes.push_back(c);

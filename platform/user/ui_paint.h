@@ -1,0 +1,40 @@
+// The painters of window pictures: each window class the window manager
+// knows from the start has one, which draws a window's client area from the
+// state the window holds; and the helpers they share (system colours, lines,
+// arrows, text in the picture's dialog font).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "user_internal.h"
+#include "win/winuser_gdi.h"
+
+namespace user {
+
+// The painters of the window manager's own classes.
+void paintButton(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+void paintStatic(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+void paintEdit(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+void paintListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+void paintComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+void paintDialog(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc);
+
+COLORREF sysColor(int index);
+void fill(HDC dc, const RECT &r, int colorIndex);
+void fillColor(HDC dc, const RECT &r, COLORREF color);
+// A line of pixels from (x0, y0) to (x1, y1), both ends included.
+void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
+
+// A small solid triangle of `rows` rows (2 * rows - 1 pixels across its
+// base) around (cx, cy), pointing the given way.
+enum class Arrow { Up, Down, Left, Right };
+void arrowGlyph(HDC dc, int cx, int cy, Arrow way, COLORREF color, int rows = 4);
+
+// Text in the picture's dialog font (its bold form for `bold`), in one
+// colour, on a transparent background, laid out by DrawTextW.
+void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold = false);
+// The width of a text in the picture's dialog font.
+int pictureTextWidth(HDC dc, const std::u16string &text);
+
+}  // namespace user
