@@ -1,15 +1,11 @@
 // Pictures of dialogs: a sample dialog with every control kind, compared
-// pixel for pixel with a committed PNG file (TAVLIN_UPDATE_GOLDEN=1 writes the
-// file instead, for a deliberate change of the look).
-#include <png.h>
-#include <unistd.h>
-
-#include <cstdlib>
+// pixel for pixel with a committed PNG file (golden_picture.h).
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dialog_builder.h"
+#include "golden_picture.h"
 #include "standin/ui_snapshot.h"
 #include "win/windows.h"
 #include "win/winuser_gdi.h"
@@ -118,56 +114,16 @@ DialogSpec SampleDialog() {
   return d;
 }
 
-bool ReadPng(const std::string &path, int *w, int *h, std::vector<png_byte> *rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb->assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  *w = int(image.width);
-  *h = int(image.height);
-  return true;
-}
-
 TEST_F(UiTest, SampleDialogMatchesItsGoldenPicture) {
   std::vector<BYTE> tpl = BuildTemplate(SampleDialog(), false);
   g_draws = {};
   HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, SampleProc, 0);
   ASSERT_NE(dlg, nullptr);
-
-  std::string golden = std::string(UI_GOLDEN_DIR) + "/sample_dialog.png";
-  if (const char *update = getenv("TAVLIN_UPDATE_GOLDEN"); update && *update == '1') {
-    ASSERT_TRUE(Standin_UiSnapshotPng(dlg, golden.c_str()));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  std::string shot = HomeDir() + "/sample_dialog.png";
-  ASSERT_TRUE(Standin_UiSnapshotPng(dlg, shot.c_str())) << GetLastError();
+  EXPECT_TRUE(MatchesGoldenPicture(dlg, UI_GOLDEN_DIR, "sample_dialog", HomeDir()));
   // Every owner-drawn kind went through the dialog's WM_DRAWITEM: the two
   // lists' three items, the combo's current item, the button and the static.
   EXPECT_EQ(g_draws.ctlTypes, (std::set<UINT>{ODT_LISTBOX, ODT_COMBOBOX, ODT_BUTTON, ODT_STATIC}));
   EXPECT_EQ(g_draws.items, 3 + 1 + 1 + 1);
-
-  int w = 0, h = 0, gw = 0, gh = 0;
-  std::vector<png_byte> got, want;
-  ASSERT_TRUE(ReadPng(shot, &w, &h, &got));
-  ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want)) << golden;
-  RECT rc;
-  GetWindowRect(dlg, &rc);
-  EXPECT_EQ(w, rc.right - rc.left);
-  EXPECT_EQ(h, rc.bottom - rc.top);
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differing = 0, first = 0;
-  for (size_t i = 0; i < got.size(); i += 3)
-    if (got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2]) {
-      if (!differing) first = i / 3;
-      ++differing;
-    }
-  EXPECT_EQ(differing, 0u) << "first at " << first % size_t(w) << "," << first / size_t(w) << "; picture in " << shot;
   DestroyWindow(dlg);
 }
 
