@@ -2,13 +2,16 @@
 // printer driver's property-sheet entry: INIT adds two pages, the header is
 // asked for, the pages' PSN_APPLY sets the OK result through the sheet's
 // callback, DESTROY ends it; Cancel gives RESET and the cancel result.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dialog_builder.h"
+#include "golden_picture.h"
 #include "testing/plugin_host.h"
 #include "standin/ui_common.h"
 #include "standin/ui_script.h"
+#include "win/commctrl.h"
 #include "win/compstui.h"
 
 namespace {
@@ -175,6 +178,74 @@ TEST_F(CompstuiTest, AFailedInitShowsNoSheet) {
   EXPECT_EQ(result, (DWORD)CPSUI_CANCEL);
   EXPECT_EQ(g_log, std::vector<std::string>{"reason 0"});
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, nullptr, 0, &result), ERR_CPSUI_GETLASTERROR);
+}
+
+namespace {
+
+struct Shot {
+  const char *name;
+  std::string home;
+};
+
+void CompareWithGolden(HWND sheet, void *context) {
+  const Shot *shot = (const Shot *)context;
+  EXPECT_TRUE(MatchesGoldenPicture(sheet, COMPSTUI_GOLDEN_DIR, shot->name, shot->home));
+}
+
+}  // namespace
+
+// The sample sheet's two pages, each shown through the user's click on its
+// tab, match their golden pictures.
+TEST_F(CompstuiTest, EachTabOfTheSampleSheetMatchesItsGoldenPicture) {
+  const DWORD child = WS_CHILD | WS_VISIBLE;
+  DialogSpec basic;
+  basic.style = DS_SETFONT | WS_CHILD;
+  basic.cx = 170;
+  basic.cy = 90;
+  basic.items = {
+      {kStatic, nullptr, u"Copies:", 1000, child | SS_LEFT, 7, 9, 40, 8},
+      {kEdit, nullptr, u"", 1001, child | WS_BORDER | WS_TABSTOP | ES_NUMBER, 50, 7, 40, 12},
+      {0, UPDOWN_CLASSW, u"", 1002, child | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0, 0, 10, 12},
+      {kButton, nullptr, u"Collate", 1003, child | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 26, 80, 10},
+      {kButton, nullptr, u"Orientation", 1004, child | BS_GROUPBOX, 7, 42, 156, 40},
+      {kButton, nullptr, u"Portrait", 1005, child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 14, 54, 60, 10},
+      {kButton, nullptr, u"Landscape", 1006, child | BS_AUTORADIOBUTTON, 14, 66, 60, 10},
+  };
+  DialogSpec layout;
+  layout.style = DS_SETFONT | WS_CHILD;
+  layout.cx = 170;
+  layout.cy = 90;
+  layout.items = {
+      {kStatic, nullptr, u"Pages per sheet:", 1100, child | SS_LEFT, 7, 9, 80, 8},
+      {0, TRACKBAR_CLASSW, u"", 1101, child | WS_TABSTOP, 7, 20, 120, 18},
+      {kStatic, nullptr, u"Progress:", 1102, child | SS_LEFT, 7, 46, 80, 8},
+      {0, PROGRESS_CLASSW, u"", 1103, child, 7, 57, 120, 9},
+  };
+  for (int i = 0; i < 2; ++i) {
+    std::vector<BYTE> t = BuildTemplate(i ? layout : basic, false);
+    ASSERT_TRUE(Standin_UiRegisterDialogTemplate(nullptr, 100 + i, t.data(), (DWORD)t.size()));
+  }
+  Shot first{"sample_sheet_basic", HomeDir()}, second{"sample_sheet_layout", HomeDir()};
+  struct Fill {
+    static void Layout(HWND sheet, void *) {
+      HWND page = (HWND)SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+      SendDlgItemMessageW(page, 1101, TBM_SETRANGE, FALSE, MAKELONG(1, 4));
+      SendDlgItemMessageW(page, 1101, TBM_SETPOS, TRUE, 2);
+      SendDlgItemMessageW(page, 1103, PBM_SETPOS, 40, 0);
+    }
+  };
+  std::vector<UI_ACTION> script = {UiClick(1003),
+                                   UiClick(1006),
+                                   UiCallback(CompareWithGolden, &first),
+                                   UiChooseMouse(IDC_PROPSHEET_TAB, 1),
+                                   UiCallback(Fill::Layout, nullptr),
+                                   UiCallback(CompareWithGolden, &second),
+                                   UiClick(IDCANCEL)};
+  ASSERT_TRUE(Standin_UiSetDialogScriptByTitle(u"Sample Properties", script.data(), (UINT)script.size()));
+  SampleState s;
+  DWORD result = 99;
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, SampleSheetUI, (LPARAM)&s, &result), CPSUI_CANCEL);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "SETACTIVE 101"), 1);
 }
 
 TEST(PluginHostTest, OffersTheCoreDriversRecordsAndLogsTheUpdates) {
