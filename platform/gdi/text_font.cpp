@@ -463,8 +463,8 @@ std::vector<BYTE> nativeOutline(const FT_Outline &o) {
     out.resize(out.size() + sizeof(DWORD) * 2);
     putFixed(out, fixed1616(startPt.x));
     putFixed(out, fixed1616(startPt.y));
-    std::vector<FT_Vector> offs;
-    auto record = [&](WORD type, const std::vector<FT_Vector> &pts) {
+    std::vector<FT_Vector> lines, offs;
+    auto record = [&](WORD type, std::vector<FT_Vector> &pts) {
       WORD head[2] = {type, WORD(pts.size())};
       BYTE hb[4];
       memcpy(hb, head, 4);
@@ -473,25 +473,34 @@ std::vector<BYTE> nativeOutline(const FT_Outline &o) {
         putFixed(out, fixed1616(p.x));
         putFixed(out, fixed1616(p.y));
       }
+      pts.clear();
+    };
+    // Straight segments in a row share one line record.
+    auto flushLines = [&] {
+      if (!lines.empty()) record(TT_PRIM_LINE, lines);
     };
     bool allOff = !on(first);
+    // A contour of control points alone starts between its last and first
+    // point, so its first control point opens the spline.
+    if (allOff) offs.push_back(pt(0));
     for (int k = 1; k <= n; ++k) {
       int i = first + k;
       if (on(i) && !(k == n && allOff)) {
-        if (offs.empty()) record(TT_PRIM_LINE, {pt(i)});
+        if (offs.empty()) lines.push_back(pt(i));
         else {
+          flushLines();
           offs.push_back(pt(i));
           record(TT_PRIM_QSPLINE, offs);
-          offs.clear();
         }
       } else if (k == n) {
+        flushLines();
         offs.push_back(startPt);
         record(TT_PRIM_QSPLINE, offs);
-        offs.clear();
       } else {
         offs.push_back(pt(i));
       }
     }
+    flushLines();
     DWORD cb = DWORD(out.size() - header), type = TT_POLYGON_TYPE;
     memcpy(out.data() + header, &cb, 4);
     memcpy(out.data() + header + 4, &type, 4);

@@ -249,6 +249,63 @@ TEST_F(TextTest, GlyphOutlinesAndMetrics) {
   DeleteObject(font);
 }
 
+// Every point of the font's outline is a point of its contour's GGO_NATIVE
+// records, also the first of a contour made of control points alone (the
+// subscript zero has one), and straight segments in a row share one line
+// record, as the system gives them.
+TEST_F(TextTest, NativeOutlinesKeepEveryPointOfTheFont) {
+  Canvas canvas(8, 8);
+  HFONT font = MakeFont(u"Arial", -40);
+  SelectObject(canvas.dc(), font);
+  FontFile file(canvas.dc());
+  FT_Face ft = file.face();
+  ASSERT_NE(nullptr, ft);
+  ASSERT_EQ(0, FT_Set_Pixel_Sizes(ft, 0, 40));
+  MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (WCHAR ch : {u'H', u'O', u'\u2080'}) {
+    SCOPED_TRACE(int(ch));
+    GLYPHMETRICS gm = {};
+    DWORD size = GetGlyphOutlineW(canvas.dc(), ch, GGO_NATIVE, &gm, 0, nullptr, &identity);
+    ASSERT_NE(DWORD(GDI_ERROR), size);
+    std::vector<BYTE> data(size);
+    ASSERT_EQ(size, GetGlyphOutlineW(canvas.dc(), ch, GGO_NATIVE, &gm, size, data.data(), &identity));
+    std::vector<std::vector<std::pair<LONG, LONG>>> contours;
+    for (size_t at = 0; at < size;) {
+      TTPOLYGONHEADER h;
+      ASSERT_LE(at + sizeof h, size);
+      memcpy(&h, data.data() + at, sizeof h);
+      ASSERT_LE(at + h.cb, size);
+      contours.emplace_back();
+      WORD previous = 0;
+      for (size_t p = at + sizeof h; p < at + h.cb;) {
+        WORD type, count;
+        memcpy(&type, data.data() + p, 2);
+        memcpy(&count, data.data() + p + 2, 2);
+        EXPECT_FALSE(type == TT_PRIM_LINE && previous == TT_PRIM_LINE);
+        previous = type;
+        for (WORD i = 0; i < count; ++i) {
+          LONG xy[2];
+          memcpy(xy, data.data() + p + 4 + i * 8, 8);
+          contours.back().emplace_back(xy[0], xy[1]);
+        }
+        p += 4 + size_t(count) * 8;
+      }
+      at += h.cb;
+    }
+    ASSERT_EQ(0, FT_Load_Char(ft, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP));
+    const FT_Outline &o = ft->glyph->outline;
+    ASSERT_EQ(size_t(o.n_contours), contours.size());
+    for (int c = 0, i = 0; c < o.n_contours; ++c) {
+      for (; i <= o.contours[c]; ++i) {
+        const std::pair<LONG, LONG> pt(LONG(o.points[i].x * 1024), LONG(o.points[i].y * 1024));
+        EXPECT_NE(std::find(contours[c].begin(), contours[c].end(), pt), contours[c].end()) << c << ":" << i;
+      }
+    }
+  }
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
 TEST_F(TextTest, TextOutDrawsInTheCellWithColoursAndBackground) {
   Canvas canvas(200, 80);
   HFONT font = MakeFont(u"Arial", -20);
