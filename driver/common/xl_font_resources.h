@@ -10,24 +10,11 @@
 #include <cstdint>
 
 #include <win/windows.h>
+#include <win/wingdi.h>  // PANOSE
 
 // ---- the engine's font metrics record ----------------------------------------
 
 typedef SHORT FWORD;
-
-typedef struct tagPANOSE {
-  BYTE bFamilyType;
-  BYTE bSerifStyle;
-  BYTE bWeight;
-  BYTE bProportion;
-  BYTE bContrast;
-  BYTE bStrokeVariation;
-  BYTE bArmStyle;
-  BYTE bLetterform;
-  BYTE bMidline;
-  BYTE bXHeight;
-} PANOSE;
-static_assert(sizeof(PANOSE) == 10);
 
 // Offsets from the start of the record are 32-bit (PTRDIFF of the engine).
 typedef LONG XL_PTRDIFF;

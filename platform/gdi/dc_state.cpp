@@ -146,6 +146,8 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       HGDIOBJ old = a.hpen;
       a.hpen = h;
       a.pen = pen;
+      logDetail(*dc, "SelectObject pen style " + std::to_string(pen->style) + " width " + std::to_string(pen->width) +
+                         " color " + logColor(pen->color));
       return old;
     }
     case OBJ_KIND_BRUSH: {
@@ -165,7 +167,18 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       a.hbitmap = h;
       return old;
     }
-    case OBJ_KIND_FONT: return selectFont(a, h);
+    case OBJ_KIND_FONT: {
+      HGDIOBJ old = selectFont(a, h);
+      if (old && a.font) {
+        const LOGFONTW &lf = a.font->logFont;
+        size_t n = 0;
+        while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+        logDetail(*dc, "SelectObject font " + logText(lf.lfFaceName, n) + " height " + std::to_string(lf.lfHeight) +
+                           " weight " + std::to_string(lf.lfWeight) + " italic " + std::to_string(lf.lfItalic ? 1 : 0) +
+                           " escapement " + std::to_string(lf.lfEscapement));
+      }
+      return old;
+    }
     case OBJ_KIND_REGION: {
       std::shared_ptr<RegionObject> rgn = findRegion(h);
       if (!rgn) return HGDI_ERROR;
@@ -240,13 +253,14 @@ WINAPI_EXPORT BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 
 #define DC_SETTER(Name, Getter, field, valid)                                        \
   WINAPI_EXPORT int WINAPI Name(HDC hdc, int value) {                                \
-    return withState(hdc, 0, [&](DcRecord &, DcAttrs &a) {                           \
+    return withState(hdc, 0, [&](DcRecord &dc, DcAttrs &a) {                         \
       if (!(valid)) {                                                                \
         SetLastError(ERROR_INVALID_PARAMETER);                                       \
         return 0;                                                                    \
       }                                                                              \
       int old = a.field;                                                             \
       a.field = value;                                                               \
+      logDetail(dc, #Name " " + std::to_string(value));                              \
       return old;                                                                    \
     });                                                                              \
   }                                                                                  \
@@ -261,9 +275,10 @@ DC_SETTER(SetStretchBltMode, GetStretchBltMode, stretchMode, value >= BLACKONWHI
 
 #define DC_COLOR(Name, Getter, field)                                                          \
   WINAPI_EXPORT COLORREF WINAPI Name(HDC hdc, COLORREF color) {                                \
-    return withState(hdc, COLORREF(CLR_INVALID), [&](DcRecord &, DcAttrs &a) {                 \
+    return withState(hdc, COLORREF(CLR_INVALID), [&](DcRecord &dc, DcAttrs &a) {               \
       COLORREF old = a.field;                                                                  \
       a.field = color & 0xFFFFFF;                                                              \
+      logDetail(dc, #Name " " + logColor(a.field));                                            \
       return old;                                                                              \
     });                                                                                        \
   }                                                                                            \

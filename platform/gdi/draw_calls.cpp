@@ -5,6 +5,7 @@
 // their rectangles and vertices to device units. draw_dispatch.cpp draws.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "gdi_draw.h"
@@ -298,6 +299,46 @@ BOOL stretch(const char *name, HDC hdcDest, int xDest, int yDest, int wDest, int
 }
 
 }  // namespace
+
+void logDetail(DcRecord &dc, const std::string &line) {
+  if (dc.printer || !dc.state->detailedLog) return;
+  std::vector<std::string> &log = dc.state->log;
+  if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 2);
+  log.push_back(line);
+}
+
+void logArgs(DcRecord &dc, const std::string &args) {
+  if (dc.printer || !dc.state->detailedLog || dc.state->log.empty()) return;
+  dc.state->log.back() += " " + args;
+}
+
+std::string logColor(COLORREF color) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "0x%06X", unsigned(color & 0xFFFFFF));
+  return buf;
+}
+
+std::string logText(const WCHAR *text, size_t count) {
+  std::string out = "\"";
+  for (size_t i = 0; i < count; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c == '"' || c == '\\') out += '\\';
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3F)), out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3F)), out += char(0x80 | (c >> 6 & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace gdi
 
 using namespace gdi;
@@ -324,6 +365,13 @@ WINAPI_EXPORT BOOL WINAPI Polyline(HDC hdc, const POINT *apt, int cpt) {
     return FALSE;
   }
   return withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+    if (dc.state->detailedLog) {
+      // The points as given, ten a line.
+      std::string args = std::to_string(cpt) + ":";
+      for (int i = 0; i < cpt; ++i)
+        args += (i && i % 10 == 0 ? "\n  (" : " (") + std::to_string(apt[i].x) + "," + std::to_string(apt[i].y) + ")";
+      logArgs(dc, args);
+    }
     Builder b;
     b.move(toDevice(a, apt[0].x, apt[0].y));
     for (int i = 1; i < cpt; ++i) b.line(toDevice(a, apt[i].x, apt[i].y));
@@ -680,6 +728,22 @@ WINAPI_EXPORT size_t Standin_GdiDrawLog(HDC hdc, char *buffer, size_t size) {
     buffer[n] = 0;
   }
   return text.size() + 1;
+}
+
+WINAPI_EXPORT BOOL Standin_GdiSetDetailedLog(HDC hdc, BOOL detailed) {
+  std::shared_ptr<DcRecord> dc = drawableDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard<std::mutex> g(dc->state->lock);
+  dc->state->detailedLog = detailed != FALSE;
+  return TRUE;
+}
+
+WINAPI_EXPORT BOOL Standin_GdiRefuseText(HDC hdc, int count) {
+  std::shared_ptr<DcRecord> dc = drawableDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard<std::mutex> g(dc->state->lock);
+  dc->state->textRefusals = count < 0 ? -1 : count;
+  return TRUE;
 }
 
 WINAPI_EXPORT BOOL Standin_GdiClearDrawLog(HDC hdc) {

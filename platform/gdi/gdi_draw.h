@@ -158,9 +158,21 @@ struct DcState {
   DcAttrs attrs;
   std::vector<DcAttrs> saved;
   std::vector<std::string> log;  // drawing calls of memory and screen contexts
+  bool detailedLog = false;      // the log's lines carry arguments (Standin_GdiSetDetailedLog)
+  int textRefusals = 0;          // text calls still to refuse; -1 every one (Standin_GdiRefuseText)
   RealizedBrush fillBrush;
   RealizedBrush penBrush;
 };
+
+// The detailed drawing log of a memory or screen context (state locked):
+// logDetail enters a line of its own, logArgs appends arguments to the line
+// the call's name just entered. Nothing without the detailed mode.
+void logDetail(DcRecord &dc, const std::string &line);
+void logArgs(DcRecord &dc, const std::string &args);
+// "0xRRGGBB" of a colour as COLORREF (blue in the high byte) and a UTF-16
+// text quoted in UTF-8, for the detailed log.
+std::string logColor(COLORREF color);
+std::string logText(const WCHAR *text, size_t count);
 
 // Gives a new context its default objects.
 void initDcState(DcRecord &dc);

@@ -701,3 +701,91 @@ WINAPI_EXPORT DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, P
     return DWORD(want);
   });
 }
+
+WINAPI_EXPORT BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  return GetTextExtentPoint32W(hdc, lpString, c, psizl);
+}
+
+WINAPI_EXPORT UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm) {
+  RECT box = {};
+  UINT result = withFont(hdc, UINT(0), [&](const Realization &r, DcAttrs &a) -> UINT {
+    const FontFace &face = *r.face;
+    const double scale = r.em / double(face.unitsPerEm ? face.unitsPerEm : 2048);
+    auto sx = [&](double v) { return toLogicalX(a, v * scale * r.widthScale); };
+    auto sy = [&](double v) { return toLogicalY(a, v * scale); };
+    // The names follow the record: family, face (the full name), style, full name.
+    const std::u16string family = r.familyName.empty() ? face.family : r.familyName;
+    const std::u16string *names[4] = {&family, &face.fullName, &face.style, &face.fullName};
+    size_t bytes = sizeof(OUTLINETEXTMETRICW);
+    size_t offsets[4];
+    for (int i = 0; i < 4; ++i) {
+      offsets[i] = bytes;
+      bytes += (names[i]->size() + 1) * sizeof(WCHAR);
+    }
+    if (!potm) return UINT(bytes);
+    if (!cjCopy) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::vector<BYTE> image(bytes, 0);
+    OUTLINETEXTMETRICW otm = {};
+    otm.otmSize = UINT(bytes);
+    otm.otmTextMetrics = r.tm;
+    TEXTMETRICW &tm = otm.otmTextMetrics;
+    for (LONG *v : {&tm.tmHeight, &tm.tmAscent, &tm.tmDescent, &tm.tmInternalLeading, &tm.tmExternalLeading})
+      *v = toLogicalY(a, *v);
+    for (LONG *v : {&tm.tmAveCharWidth, &tm.tmMaxCharWidth, &tm.tmOverhang}) *v = toLogicalX(a, *v);
+    otm.otmfsSelection = UINT((r.tm.tmItalic ? 1 : 0) | (r.tm.tmUnderlined ? 2 : 0) | (r.tm.tmStruckOut ? 16 : 0) |
+                              (r.tm.tmWeight >= FW_BOLD ? 32 : 0) | (face.regular ? 64 : 0));
+    otm.otmsCharSlopeRise = 1;
+    otm.otmEMSquare = face.unitsPerEm;
+    otm.otmAscent = sy(face.hheaAscender);
+    otm.otmDescent = sy(face.hheaDescender);
+    otm.otmLineGap = UINT(std::max<LONG>(0, sy(face.hheaLineGap)));
+    otm.otmMacAscent = otm.otmAscent;
+    otm.otmMacDescent = otm.otmDescent;
+    otm.otmMacLineGap = otm.otmLineGap;
+    otm.otmusMinimumPPEM = 1;
+    otm.otmsStrikeoutSize = UINT(toLogicalY(a, r.strikeSize));
+    otm.otmsStrikeoutPosition = toLogicalY(a, r.strikePos);
+    otm.otmsUnderscoreSize = toLogicalY(a, r.underlineSize);
+    otm.otmsUnderscorePosition = -toLogicalY(a, r.underlinePos);
+    {
+      std::lock_guard<std::mutex> g(freetypeLock());
+      FT_Face ft = faceOf(face, nullptr);
+      if (!ft) return 0;
+      // The face's design bounding box; simulated bold and italic leave it as it is.
+      otm.otmrcFontBox = {sx(ft->bbox.xMin), sy(ft->bbox.yMax), sx(ft->bbox.xMax), sy(ft->bbox.yMin)};
+      if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2))) {
+        otm.otmfsType = os2->fsType;
+        memcpy(&otm.otmPanoseNumber, os2->panose, sizeof otm.otmPanoseNumber);
+        otm.otmsCapEmHeight = UINT(std::max<LONG>(0, sy(os2->version >= 2 ? os2->sCapHeight : 0)));
+        otm.otmsXHeight = UINT(std::max<LONG>(0, sy(os2->version >= 2 ? os2->sxHeight : 0)));
+        otm.otmptSubscriptSize = {sx(os2->ySubscriptXSize), sy(os2->ySubscriptYSize)};
+        otm.otmptSubscriptOffset = {sx(os2->ySubscriptXOffset), sy(os2->ySubscriptYOffset)};
+        otm.otmptSuperscriptSize = {sx(os2->ySuperscriptXSize), sy(os2->ySuperscriptYSize)};
+        otm.otmptSuperscriptOffset = {sx(os2->ySuperscriptXOffset), sy(os2->ySuperscriptYOffset)};
+      }
+      if (auto *post = static_cast<TT_Postscript *>(FT_Get_Sfnt_Table(ft, FT_SFNT_POST)))
+        otm.otmItalicAngle = int(post->italicAngle / 6553.6);  // tenths of a degree
+    }
+    otm.otmpFamilyName = reinterpret_cast<PSTR>(offsets[0]);
+    otm.otmpFaceName = reinterpret_cast<PSTR>(offsets[1]);
+    otm.otmpStyleName = reinterpret_cast<PSTR>(offsets[2]);
+    otm.otmpFullName = reinterpret_cast<PSTR>(offsets[3]);
+    memcpy(image.data(), &otm, sizeof otm);
+    for (int i = 0; i < 4; ++i) memcpy(image.data() + offsets[i], names[i]->data(), names[i]->size() * sizeof(WCHAR));
+    const size_t n = std::min<size_t>(cjCopy, bytes);
+    memcpy(potm, image.data(), n);
+    box = otm.otmrcFontBox;
+    return UINT(n);
+  });
+  if (result && potm) {
+    if (std::shared_ptr<DcRecord> dc = drawableDc(hdc)) {
+      std::lock_guard<std::mutex> g(dc->state->lock);
+      logDetail(*dc, "GetOutlineTextMetricsW box " + std::to_string(box.left) + "," + std::to_string(box.top) + "," +
+                         std::to_string(box.right) + "," + std::to_string(box.bottom));
+    }
+  }
+  return result;
+}

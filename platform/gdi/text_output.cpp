@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -377,6 +378,11 @@ RECTL deviceRect(const DcAttrs &a, const RECT &rc) {
 // ExtTextOutW with the context locked.
 BOOL textOut(DcRecord &dc, DcAttrs &a, int x, int y, UINT options, const RECT *lprect, const WCHAR *text, UINT count,
              const INT *dx) {
+  if (dc.state->textRefusals) {
+    if (dc.state->textRefusals > 0) --dc.state->textRefusals;
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   if (dc.printer) {
     PrinterDc &p = *dc.printer;
     if (p.deleted || p.information || !p.hsurf) {
@@ -523,6 +529,9 @@ WINAPI_EXPORT UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
   std::lock_guard<std::mutex> g(dc->state->lock);
   UINT old = dc->state->attrs.textAlign;
   dc->state->attrs.textAlign = align & TA_MASK;
+  char args[32];
+  snprintf(args, sizeof args, "SetTextAlign 0x%X", dc->state->attrs.textAlign);
+  logDetail(*dc, args);
   return old;
 }
 
@@ -540,7 +549,12 @@ WINAPI_EXPORT BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const
     return FALSE;
   }
   return withTextDc(hdc, "ExtTextOutW", [&](DcRecord &dc, DcAttrs &a) {
-    return textOut(dc, a, x, y, options, lprect, lpString, c, lpDx);
+    char where[64];
+    snprintf(where, sizeof where, "%d,%d options 0x%X ", x, y, options);
+    logArgs(dc, where + logText(lpString, c));
+    BOOL ok = textOut(dc, a, x, y, options, lprect, lpString, c, lpDx);
+    if (!ok) logArgs(dc, "-> FALSE");
+    return ok;
   });
 }
 
@@ -550,7 +564,10 @@ WINAPI_EXPORT BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int 
     return FALSE;
   }
   return withTextDc(hdc, "TextOutW", [&](DcRecord &dc, DcAttrs &a) {
-    return textOut(dc, a, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+    logArgs(dc, std::to_string(x) + "," + std::to_string(y) + " " + logText(lpString, size_t(c)));
+    BOOL ok = textOut(dc, a, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+    if (!ok) logArgs(dc, "-> FALSE");
+    return ok;
   });
 }
 

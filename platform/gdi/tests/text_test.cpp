@@ -521,4 +521,100 @@ TEST_F(TextTest, DrawTextLaysOutLines) {
   DeleteObject(font);
 }
 
+TEST_F(TextTest, OutlineMetricsCarryTheScaledFontBox) {
+  Canvas canvas(8, 8);
+  struct Case {
+    const char16_t *face;
+    LONG weight;
+  } cases[] = {{u"Arial", FW_NORMAL}, {u"Arial", FW_BOLD}, {u"IPAGothic", FW_NORMAL}, {u"IPAGothic", FW_BOLD}};
+  RECT boxes[4] = {};
+  for (size_t i = 0; i < 4; ++i) {
+    HFONT font = MakeFont(cases[i].face, -100, cases[i].weight);
+    SelectObject(canvas.dc(), font);
+    const UINT need = GetOutlineTextMetricsW(canvas.dc(), 0, nullptr);
+    ASSERT_GT(need, UINT(sizeof(OUTLINETEXTMETRICW)));
+    std::vector<BYTE> whole(need);
+    auto *otm = reinterpret_cast<OUTLINETEXTMETRICW *>(whole.data());
+    ASSERT_EQ(need, GetOutlineTextMetricsW(canvas.dc(), need, otm));
+    EXPECT_EQ(need, otm->otmSize);
+    // The family name follows the record.
+    const size_t at = reinterpret_cast<size_t>(otm->otmpFamilyName);
+    ASSERT_LT(at, need);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(whole.data() + at)), cases[i].face);
+    // The box is the font file's bounding box at the em height.
+    FontFile file(canvas.dc());
+    ASSERT_NE(nullptr, file.face());
+    const double k = 100.0 / file.face()->units_per_EM;
+    const FT_BBox &b = file.face()->bbox;
+    EXPECT_EQ(otm->otmrcFontBox.left, std::lround(b.xMin * k));
+    EXPECT_EQ(otm->otmrcFontBox.top, std::lround(b.yMax * k));
+    EXPECT_EQ(otm->otmrcFontBox.right, std::lround(b.xMax * k));
+    EXPECT_EQ(otm->otmrcFontBox.bottom, std::lround(b.yMin * k));
+    boxes[i] = otm->otmrcFontBox;
+    // A record that is given only its own size gets just that.
+    OUTLINETEXTMETRICW head = {};
+    EXPECT_EQ(UINT(sizeof head), GetOutlineTextMetricsW(canvas.dc(), sizeof head, &head));
+    EXPECT_EQ(0, memcmp(&head, otm, sizeof head));
+    SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+  // A real bold face has a box of its own; a face without one is made bold
+  // from the regular outlines and keeps their box.
+  EXPECT_NE(0, memcmp(&boxes[0], &boxes[1], sizeof(RECT)));
+  EXPECT_EQ(0, memcmp(&boxes[2], &boxes[3], sizeof(RECT)));
+  EXPECT_EQ(0u, GetOutlineTextMetricsW(nullptr, 0, nullptr));
+}
+
+TEST_F(TextTest, DetailedLogAndRefusedText) {
+  Canvas canvas(40, 20);
+  HDC dc = canvas.dc();
+  auto log = [&] {
+    std::string text(Standin_GdiDrawLog(dc, nullptr, 0), '\0');
+    Standin_GdiDrawLog(dc, text.data(), text.size());
+    text.pop_back();
+    Standin_GdiClearDrawLog(dc);
+    return text;
+  };
+  const POINT line[2] = {{1, 2}, {30, 4}};
+  // Names only, as ever, until the detailed mode is asked for.
+  SetTextColor(dc, kRed);
+  ExtTextOutW(dc, 3, 4, 0, nullptr, u"Ab", 2, nullptr);
+  Polyline(dc, line, 2);
+  EXPECT_EQ(log(), "ExtTextOutW\nPolyline\n");
+  ASSERT_TRUE(Standin_GdiSetDetailedLog(dc, TRUE));
+  HFONT font = MakeFont(u"Arial", -12, FW_BOLD, false, 900);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0x80, 0xFF));
+  SelectObject(dc, font);
+  SelectObject(dc, pen);
+  SetTextColor(dc, kRed);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+  ExtTextOutW(dc, 3, 4, ETO_CLIPPED, nullptr, u"\u00c4\"b", 3, nullptr);
+  Polyline(dc, line, 2);
+  EXPECT_EQ(log(),
+            "SelectObject font \"Arial\" height -12 weight 700 italic 0 escapement 900\n"
+            "SelectObject pen style 0 width 3 color 0xFF8000\n"
+            "SetTextColor 0x0000FF\n"
+            "SetBkMode 1\n"
+            "SetTextAlign 0x1E\n"
+            "ExtTextOutW 3,4 options 0x4 \"\xC3\x84\\\"b\"\n"
+            "Polyline 2: (1,2) (30,4)\n");
+  // Refused text: the next call, then every call until the fault is ended.
+  ASSERT_TRUE(Standin_GdiRefuseText(dc, 1));
+  EXPECT_FALSE(TextOutW(dc, 5, 6, u"x", 1));
+  EXPECT_EQ(DWORD(ERROR_GEN_FAILURE), GetLastError());
+  EXPECT_TRUE(TextOutW(dc, 5, 6, u"x", 1));
+  EXPECT_EQ(log(), "TextOutW 5,6 \"x\" -> FALSE\nTextOutW 5,6 \"x\"\n");
+  Standin_GdiRefuseText(dc, -1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));
+  Standin_GdiRefuseText(dc, 0);
+  EXPECT_TRUE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));
+  EXPECT_FALSE(Standin_GdiSetDetailedLog(nullptr, TRUE));
+  EXPECT_FALSE(Standin_GdiRefuseText(nullptr, 1));
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(font);
+  DeleteObject(pen);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The drawing log of memory and screen device contexts (for tests): the
-// names of the drawing calls made on a context, oldest first.
+// names of the drawing calls made on a context, oldest first; and a fault of
+// any context's text calls.
 #pragma once
 
 #include <stddef.h>
@@ -13,3 +14,20 @@
 // calls.
 WINAPI_EXPORT size_t Standin_GdiDrawLog(HDC hdc, char *buffer, size_t size);
 WINAPI_EXPORT BOOL Standin_GdiClearDrawLog(HDC hdc);
+
+// The detailed mode of a context's log (off for a new context). Its lines
+// then carry arguments, and the settings that text and lines use get lines
+// of their own (colours as 0xRRGGBB of the COLORREF, texts quoted in UTF-8):
+//   ExtTextOutW <x>,<y> options 0x<hex> "<text>"   (TextOutW alike)
+//   Polyline <n>: (<x>,<y>) ...                      (ten points a line)
+//   SelectObject font "<face>" height <h> weight <w> italic <0|1> escapement <e>
+//   SelectObject pen style <s> width <w> color <c>
+//   SetTextColor <c>, SetBkColor <c>, SetBkMode <n>, SetTextAlign 0x<hex>
+//   GetOutlineTextMetricsW box <left>,<top>,<right>,<bottom>
+// A text call that fails ends its line with "-> FALSE".
+WINAPI_EXPORT BOOL Standin_GdiSetDetailedLog(HDC hdc, BOOL detailed);
+
+// The context's next `count` text calls (ExtTextOutW, TextOutW, DrawTextW)
+// fail with ERROR_GEN_FAILURE and draw nothing; -1 refuses every one, 0
+// ends the fault. Any context, a printer's included.
+WINAPI_EXPORT BOOL Standin_GdiRefuseText(HDC hdc, int count);

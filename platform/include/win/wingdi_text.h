@@ -115,6 +115,63 @@ typedef struct tagTTPOLYCURVE {
 #define GGO_GLYPH_INDEX 0x0080
 #define GGO_UNHINTED 0x0100
 
+// The outline metrics of a TrueType font (GetOutlineTextMetricsW): the text
+// metrics, the face's design values scaled to the context, and the offsets
+// of its names from the start of the record (the names follow it).
+typedef struct tagPANOSE {
+  BYTE bFamilyType;
+  BYTE bSerifStyle;
+  BYTE bWeight;
+  BYTE bProportion;
+  BYTE bContrast;
+  BYTE bStrokeVariation;
+  BYTE bArmStyle;
+  BYTE bLetterform;
+  BYTE bMidline;
+  BYTE bXHeight;
+} PANOSE;
+static_assert(sizeof(PANOSE) == 10);
+
+typedef struct _OUTLINETEXTMETRICW {
+  UINT otmSize;
+  TEXTMETRICW otmTextMetrics;
+  BYTE otmFiller;
+  PANOSE otmPanoseNumber;
+  UINT otmfsSelection;
+  UINT otmfsType;
+  int otmsCharSlopeRise;
+  int otmsCharSlopeRun;
+  int otmItalicAngle;
+  UINT otmEMSquare;
+  int otmAscent;
+  int otmDescent;
+  UINT otmLineGap;
+  UINT otmsCapEmHeight;
+  UINT otmsXHeight;
+  RECT otmrcFontBox;
+  int otmMacAscent;
+  int otmMacDescent;
+  UINT otmMacLineGap;
+  UINT otmusMinimumPPEM;
+  POINT otmptSubscriptSize;
+  POINT otmptSubscriptOffset;
+  POINT otmptSuperscriptSize;
+  POINT otmptSuperscriptOffset;
+  UINT otmsStrikeoutSize;
+  int otmsStrikeoutPosition;
+  int otmsUnderscoreSize;
+  int otmsUnderscorePosition;
+  PSTR otmpFamilyName;
+  PSTR otmpFaceName;
+  PSTR otmpStyleName;
+  PSTR otmpFullName;
+} OUTLINETEXTMETRICW, *POUTLINETEXTMETRICW, *LPOUTLINETEXTMETRICW;
+static_assert(offsetof(OUTLINETEXTMETRICW, otmPanoseNumber) == 65);
+static_assert(offsetof(OUTLINETEXTMETRICW, otmfsSelection) == 76);
+static_assert(offsetof(OUTLINETEXTMETRICW, otmrcFontBox) == 120);
+static_assert(offsetof(OUTLINETEXTMETRICW, otmpFamilyName) == 200);
+static_assert(sizeof(OUTLINETEXTMETRICW) == 232);
+
 // ---- font objects --------------------------------------------------------------------
 //
 // A font is a LOGFONTW kept as given; it is matched to an installed face
@@ -134,6 +191,13 @@ WINAPI_EXPORT HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement,
 WINAPI_EXPORT BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 WINAPI_EXPORT int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 WINAPI_EXPORT BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+// The older form of the same query; the same answer here.
+WINAPI_EXPORT BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+// With a null record: the bytes the record and its names need. Otherwise
+// copies at most cjCopy bytes of them (the record's first bytes when it is
+// shorter) and returns the bytes copied; 0 when the context has no font
+// that can be realized or cjCopy is 0.
+WINAPI_EXPORT UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm);
 WINAPI_EXPORT BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC);
 // GGO_METRICS, GGO_BITMAP (1 bit, rows padded to 32 bits) and GGO_NATIVE
 // (quadratic outlines in 16.16 device units, y up); the size of the data,
