@@ -87,6 +87,7 @@ BOOL queryHookTable(GraphicsDriver &driver) {
   const std::vector<DRVFN> &rows = driver.rows;
   bind(driver.enablePdev, rows, INDEX_DrvEnablePDEV);
   bind(driver.completePdev, rows, INDEX_DrvCompletePDEV);
+  bind(driver.resetPdev, rows, INDEX_DrvResetPDEV);
   bind(driver.disablePdev, rows, INDEX_DrvDisablePDEV);
   bind(driver.enableSurface, rows, INDEX_DrvEnableSurface);
   bind(driver.disableSurface, rows, INDEX_DrvDisableSurface);

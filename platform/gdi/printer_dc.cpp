@@ -26,6 +26,7 @@
 #include <cstring>
 #include <new>
 
+#include "gdi_draw.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
 #include "win/winerror.h"
@@ -125,16 +126,20 @@ int documentEvent(PrinterDc &dc, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULO
   return result;
 }
 
-// Takes the driver's part of the context down: surface, device, the engine's
-// device and the library's reference, in the reverse order of their making.
-void releaseDevice(PrinterDc &dc) {
+// Takes an enabled device down: surface, driver's record and the engine's
+// device, in the reverse order of their making.
+void disableDevice(GraphicsDriver &driver, PrinterDevice &device) {
   KeepLastError keep;
-  if (dc.hsurf) dc.driver->disableSurface(dc.dhpdev);
-  dc.hsurf = nullptr;
-  if (dc.dhpdev) dc.driver->disablePdev(dc.dhpdev);
-  dc.dhpdev = nullptr;
-  if (dc.hdev) Standin_EngDeleteDevice(dc.hdev);
-  dc.hdev = nullptr;
+  if (device.hsurf) driver.disableSurface(device.dhpdev);
+  if (device.dhpdev) driver.disablePdev(device.dhpdev);
+  if (device.hdev) Standin_EngDeleteDevice(device.hdev);
+  device = PrinterDevice{};
+}
+
+// Takes the driver's part of the context down: its device, then the
+// library's reference.
+void releaseDevice(PrinterDc &dc) {
+  if (dc.driver) disableDevice(*dc.driver, dc);
   dc.driver.reset();
 }
 
@@ -261,6 +266,58 @@ BOOL abortDocument(PrinterDc &dc) {
   return AbortPrinter(dc.hPrinter);
 }
 
+// The printer interface's CREATEDCPRE or RESETDCPRE (pvIn as the event
+// takes it). The event may answer a DEVMODE to use instead of the caller's:
+// *substitute is the pointer it answered (handed back to the POST event) and
+// replacement a copy of that DEVMODE, left empty when there is none or it is
+// not usable. FALSE with the last error when the event refused.
+BOOL devmodeEvent(PrinterDc &dc, HDC hdc, int event, ULONG cbIn, PVOID pvIn, PDEVMODEW *substitute,
+                  std::vector<BYTE> &replacement) {
+  *substitute = nullptr;
+  replacement.clear();
+  SetLastError(ERROR_SUCCESS);
+  if (documentEvent(dc, hdc, event, cbIn, pvIn, sizeof(*substitute), substitute) == DOCUMENTEVENT_FAILURE) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (*substitute && !copyDevmode(*substitute, replacement)) replacement.clear();
+  return TRUE;
+}
+
+// Enables a device of the context's driver for the DEVMODE on the printer
+// handle: DrvEnablePDEV, DrvCompletePDEV and, unless only information is
+// asked for, DrvEnableSurface. FALSE with the error of the step that failed;
+// whatever was made is taken down again.
+BOOL enableDevice(PrinterDc &dc, std::vector<BYTE> &devmode, HANDLE hPrinter, bool information,
+                  PrinterDevice &device) {
+  GraphicsDriver &driver = *dc.driver;
+  device = PrinterDevice{};
+  device.hdev = Standin_EngCreateDevice(driver.rows.data(), static_cast<ULONG>(driver.rows.size()));
+  if (!device.hdev) return FALSE;
+  std::u16string deviceName = dc.printerName;
+  SetLastError(ERROR_SUCCESS);
+  device.dhpdev = driver.enablePdev(devmodeOf(devmode), nullptr, HS_DDI_MAX, device.patterns, sizeof(GDIINFO),
+                                    reinterpret_cast<ULONG *>(&device.gdiInfo), sizeof(DEVINFO), &device.devInfo,
+                                    device.hdev, deviceName.data(), hPrinter);
+  if (!device.dhpdev) {
+    driverFailed();
+    disableDevice(driver, device);
+    return FALSE;
+  }
+  Standin_EngSetDevicePdev(device.hdev, device.dhpdev);
+  driver.completePdev(device.dhpdev, device.hdev);
+  if (!information) {
+    SetLastError(ERROR_SUCCESS);
+    device.hsurf = driver.enableSurface(device.dhpdev);
+    if (!device.hsurf) {
+      driverFailed();
+      disableDevice(driver, device);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 HDC createPrinterDc(LPCWSTR lpszDriver, LPCWSTR lpszDevice, const DEVMODEW *pdm, bool information) {
   if (!lpszDevice || !*lpszDevice) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -303,17 +360,13 @@ HDC createPrinterDc(LPCWSTR lpszDriver, LPCWSTR lpszDevice, const DEVMODEW *pdm,
   if (events) {
     DOCEVENT_CREATEDCPRE pre = {eventDriver.data(), eventDevice.data(), devmodeOf(dc->devmode),
                                 information ? TRUE : FALSE};
-    SetLastError(ERROR_SUCCESS);
-    if (documentEvent(*dc, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(substitute), &substitute) ==
-        DOCUMENTEVENT_FAILURE) {
-      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> replacement;
+    if (!devmodeEvent(*dc, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, &substitute, replacement)) {
       releasePrinterDc(*dc);
       return nullptr;
     }
-    std::vector<BYTE> replacement;
     HANDLE reopened = nullptr;
-    if (substitute && copyDevmode(substitute, replacement) && !replacement.empty() &&
-        openPrinter(dc->printerName, replacement, &reopened)) {
+    if (!replacement.empty() && openPrinter(dc->printerName, replacement, &reopened)) {
       ClosePrinter(dc->hPrinter);
       dc->hPrinter = reopened;
       dc->devmode.swap(replacement);
@@ -336,28 +389,7 @@ HDC createPrinterDc(LPCWSTR lpszDriver, LPCWSTR lpszDevice, const DEVMODEW *pdm,
 
   dc->driver = loadGraphicsDriver(driverPath);
   if (!dc->driver) return fail();
-  dc->hdev = Standin_EngCreateDevice(dc->driver->rows.data(), static_cast<ULONG>(dc->driver->rows.size()));
-  if (!dc->hdev) return fail();
-
-  std::u16string deviceName = dc->printerName;
-  SetLastError(ERROR_SUCCESS);
-  dc->dhpdev = dc->driver->enablePdev(devmodeOf(dc->devmode), nullptr, HS_DDI_MAX, dc->patterns, sizeof(GDIINFO),
-                                      reinterpret_cast<ULONG *>(&dc->gdiInfo), sizeof(DEVINFO), &dc->devInfo,
-                                      dc->hdev, deviceName.data(), dc->hPrinter);
-  if (!dc->dhpdev) {
-    driverFailed();
-    return fail();
-  }
-  Standin_EngSetDevicePdev(dc->hdev, dc->dhpdev);
-  dc->driver->completePdev(dc->dhpdev, dc->hdev);
-  if (!information) {
-    SetLastError(ERROR_SUCCESS);
-    dc->hsurf = dc->driver->enableSurface(dc->dhpdev);
-    if (!dc->hsurf) {
-      driverFailed();
-      return fail();
-    }
-  }
+  if (!enableDevice(*dc, dc->devmode, dc->hPrinter, information, *dc)) return fail();
 
   DcRecord record;
   record.kind = information ? DC_KIND_INFORMATION : DC_KIND_PRINTER;
@@ -372,6 +404,76 @@ HDC createPrinterDc(LPCWSTR lpszDriver, LPCWSTR lpszDevice, const DEVMODEW *pdm,
     documentEvent(*dc, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof(post), &post, 0, nullptr);
   }
   return hdc;
+}
+
+// ResetDC of a printer context (locked and usable): the printer interface's
+// RESETDCPRE with the new DEVMODE, which it may replace; a new device of the
+// driver for that DEVMODE; DrvResetPDEV moving the running job from the old
+// device to the new one; the old device disabled; RESETDCPOST. The context
+// keeps its handle, its attributes and selected objects, its document and
+// its spooler job. Outside a document the printer is opened anew with the
+// new DEVMODE, as CreateDCW opens it, so that the next document's job
+// records it; inside one the handle that holds the job stays. An information
+// context becomes a printer context. Null with the last error; the context
+// then keeps its old device untouched.
+HDC resetPrinterDc(DcRecord &record, PrinterDc &dc, const DEVMODEW *pdm) {
+  std::vector<BYTE> devmode;
+  if (!copyDevmode(pdm, devmode)) return nullptr;
+  const bool events = dc.documentEvent != nullptr;
+  PDEVMODEW substitute = nullptr;
+  if (events) {
+    std::vector<BYTE> replacement;
+    if (!devmodeEvent(dc, dc.hdc, DOCUMENTEVENT_RESETDCPRE, static_cast<ULONG>(devmode.size()), devmode.data(),
+                      &substitute, replacement))
+      return nullptr;
+    if (!replacement.empty()) devmode.swap(replacement);
+  }
+
+  HANDLE opened = nullptr;
+  // After RESETDCPRE the printer interface hears of the outcome in any case:
+  // a failure hands it no DEVMODE.
+  auto fail = [&]() -> HDC {
+    KeepLastError keep;
+    if (opened) ClosePrinter(opened);
+    if (events) {
+      PDEVMODEW none = nullptr;
+      documentEvent(dc, dc.hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(none), &none, 0, nullptr);
+    }
+    return nullptr;
+  };
+
+  if (!dc.inDocument && !openPrinter(dc.printerName, devmode, &opened)) return fail();
+  PrinterDevice fresh;
+  if (!enableDevice(dc, devmode, opened ? opened : dc.hPrinter, false, fresh)) return fail();
+  if (dc.driver->resetPdev) {
+    SetLastError(ERROR_SUCCESS);
+    if (!dc.driver->resetPdev(dc.dhpdev, fresh.dhpdev)) {
+      driverFailed();
+      disableDevice(*dc.driver, fresh);
+      return fail();
+    }
+  }
+
+  PrinterDevice old = dc;
+  static_cast<PrinterDevice &>(dc) = fresh;
+  disableDevice(*dc.driver, old);
+  if (opened) {
+    ClosePrinter(dc.hPrinter);
+    dc.hPrinter = opened;
+  }
+  dc.devmode.swap(devmode);
+  dc.information = false;
+  {
+    std::lock_guard<std::mutex> g(record.state->lock);
+    record.kind = DC_KIND_PRINTER;
+    record.logPixelsX = static_cast<LONG>(dc.gdiInfo.ulLogPixelsX);
+    record.logPixelsY = static_cast<LONG>(dc.gdiInfo.ulLogPixelsY);
+  }
+  if (events) {
+    PDEVMODEW post = substitute;
+    documentEvent(dc, dc.hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(post), &post, 0, nullptr);
+  }
+  return dc.hdc;
 }
 
 // What GDI draws itself on any device: every curve, line and polygon kind.
@@ -534,6 +636,24 @@ WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWS
 
 WINAPI_EXPORT HDC WINAPI CreateICW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR, const DEVMODEW *lpInitData) {
   return createPrinterDc(lpszDriver, lpszDevice, lpInitData, true);
+}
+
+WINAPI_EXPORT HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpInitData) {
+  std::shared_ptr<DcRecord> record = findDc(hdc);
+  if (!record) return nullptr;
+  if (!record->printer) {  // only a printer's context has a device to reset
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  PrinterDc &dc = *record->printer;
+  std::lock_guard<std::recursive_mutex> g(dc.lock);
+  if (!usable(dc)) return nullptr;
+  // The device changes at page boundaries only.
+  if (!lpInitData || dc.inPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return resetPrinterDc(*record, dc, lpInitData);
 }
 
 WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {

@@ -28,6 +28,7 @@ typedef DHPDEV (*FN_DrvEnablePDEV)(DEVMODEW *pdm, LPWSTR pwszLogAddress, ULONG c
                                    ULONG cjCaps, ULONG *pdevcaps, ULONG cjDevInfo, DEVINFO *pdi, HDEV hdev,
                                    LPWSTR pwszDeviceName, HANDLE hDriver);
 typedef void (*FN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
+typedef BOOL (*FN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 typedef void (*FN_DrvDisablePDEV)(DHPDEV dhpdev);
 typedef HSURF (*FN_DrvEnableSurface)(DHPDEV dhpdev);
 typedef void (*FN_DrvDisableSurface)(DHPDEV dhpdev);
@@ -53,6 +54,7 @@ struct GraphicsDriver {
   std::vector<DRVFN> rows;  // as the library handed them over
   FN_DrvEnablePDEV enablePdev = nullptr;
   FN_DrvCompletePDEV completePdev = nullptr;
+  FN_DrvResetPDEV resetPdev = nullptr;  // optional: ResetDC then carries nothing over
   FN_DrvDisablePDEV disablePdev = nullptr;
   FN_DrvEnableSurface enableSurface = nullptr;
   FN_DrvDisableSurface disableSurface = nullptr;
@@ -77,7 +79,19 @@ std::shared_ptr<GraphicsDriver> loadGraphicsDriver(const std::u16string &driverP
 
 // ---- printer device contexts (printer_dc.cpp) -------------------------------
 
-struct PrinterDc {
+// What one enabled device of the driver consists of: the engine's device,
+// the driver's record and surface, and what it reported of itself. ResetDC
+// enables a second one beside the context's and swaps them.
+struct PrinterDevice {
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  HSURF hsurf = nullptr;
+  HSURF patterns[HS_DDI_MAX] = {};
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+};
+
+struct PrinterDc : PrinterDevice {
   // GDI calls into the driver and the printer interface one at a time per
   // context; the lock is recursive because the printer interface sends
   // escapes on the context from inside its document events.
@@ -96,12 +110,6 @@ struct PrinterDc {
   PFN_DrvDocumentEvent documentEvent = nullptr;
 
   std::shared_ptr<GraphicsDriver> driver;
-  HDEV hdev = nullptr;
-  DHPDEV dhpdev = nullptr;
-  HSURF hsurf = nullptr;
-  HSURF patterns[HS_DDI_MAX] = {};
-  GDIINFO gdiInfo{};
-  DEVINFO devInfo{};
 
   bool inDocument = false;
   bool inPage = false;

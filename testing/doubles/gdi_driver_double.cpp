@@ -126,6 +126,16 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
   delete pdev;
 }
 
+// Carries the page count of the running document to the new record.
+BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  DoublePdev *pOld = PdevOf(dhpdevOld), *pNew = PdevOf(dhpdevNew);
+  Log(std::string("DrvResetPDEV") + (pOld && pNew && pOld != pNew ? "" : " bad"));
+  if (!pOld || !pNew) return Fail(ERROR_INVALID_PARAMETER);
+  if (g_settings.resetPdevError) return Fail(g_settings.resetPdevError);
+  pNew->page = pOld->page;
+  return TRUE;
+}
+
 HSURF DrvEnableSurface(DHPDEV dhpdev) {
   DoublePdev *pdev = PdevOf(dhpdev);
   Log(std::string("DrvEnableSurface") + (pdev ? "" : " bad"));
@@ -494,6 +504,7 @@ const HookRow kHooks[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<void *>(&DrvEnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<void *>(&DrvCompletePDEV)},
     {INDEX_DrvDisablePDEV, reinterpret_cast<void *>(&DrvDisablePDEV)},
+    {INDEX_DrvResetPDEV, reinterpret_cast<void *>(&DrvResetPDEV)},
     {INDEX_DrvEnableSurface, reinterpret_cast<void *>(&DrvEnableSurface)},
     {INDEX_DrvDisableSurface, reinterpret_cast<void *>(&DrvDisableSurface)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<void *>(&DrvRealizeBrush)},

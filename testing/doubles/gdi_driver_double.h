@@ -35,6 +35,7 @@ typedef struct GDI_DRIVER_DOUBLE_SETTINGS {
   DWORD enablePdevError = 0;       // nonzero: DrvEnablePDEV fails with this error
   BOOL enablePdevNoError = FALSE;  // DrvEnablePDEV fails without setting an error
   DWORD enableSurfaceError = 0;    // nonzero: DrvEnableSurface fails with this error
+  DWORD resetPdevError = 0;        // nonzero: DrvResetPDEV fails with this error
   DWORD startDocError = 0;         // nonzero: DrvStartDoc fails with this error
   DWORD sendPageError = 0;         // nonzero: DrvSendPage fails with this error
   BOOL bandedSurface = FALSE;      // the surface is marked as banded, in bandCount bands
@@ -50,7 +51,7 @@ typedef struct GDI_DRIVER_DOUBLE_SETTINGS {
 // What the printer interface double does. By default every event succeeds.
 typedef struct GDI_INTERFACE_DOUBLE_SETTINGS {
   int failEvent = 0;                     // an event (DOCUMENTEVENT_*) answered with DOCUMENTEVENT_FAILURE
-  const DEVMODEW *substitute = nullptr;  // CREATEDCPRE hands this DEVMODE back in place of the caller's
+  const DEVMODEW *substitute = nullptr;  // CREATEDCPRE and RESETDCPRE hand this DEVMODE back in place of the caller's
   BOOL escapeAtStartDoc = FALSE;         // STARTDOC sends GDI_DOUBLE_ESC_ECHO on the event's context
 } GDI_INTERFACE_DOUBLE_SETTINGS;
 

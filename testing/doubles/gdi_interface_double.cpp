@@ -1,8 +1,8 @@
 // A printer interface library for the tests of printer device contexts: its
 // DrvDocumentEvent logs every event with what it received, can refuse one
-// event, hands back a substitute DEVMODE at CREATEDCPRE and can send an
-// escape on the context from inside STARTDOC, as a real printer interface
-// does.
+// event, hands back a substitute DEVMODE at CREATEDCPRE and RESETDCPRE and
+// can send an escape on the context from inside STARTDOC, as a real printer
+// interface does.
 #include <cstdio>
 #include <string>
 
@@ -25,6 +25,8 @@ const char *EventName(int event) {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: return "CREATEDCPRE";
     case DOCUMENTEVENT_CREATEDCPOST: return "CREATEDCPOST";
+    case DOCUMENTEVENT_RESETDCPRE: return "RESETDCPRE";
+    case DOCUMENTEVENT_RESETDCPOST: return "RESETDCPOST";
     case DOCUMENTEVENT_STARTDOCPRE: return "STARTDOC";
     case DOCUMENTEVENT_STARTDOCPOST: return "STARTDOCPOST";
     case DOCUMENTEVENT_STARTPAGE: return "STARTPAGE";
@@ -53,7 +55,15 @@ extern "C" DECLSPEC_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iE
       line += pre && pre->pdm ? " devmode" : " no-devmode";
       break;
     }
-    case DOCUMENTEVENT_CREATEDCPOST: {
+    case DOCUMENTEVENT_RESETDCPRE: {
+      // pvIn is the new DEVMODE, cbIn its size.
+      const auto *dm = cbIn >= sizeof(DEVMODEW) ? static_cast<const DEVMODEW *>(pvIn) : nullptr;
+      line += hdc ? " hdc" : " no-hdc";
+      line += dm ? " copies=" + std::to_string(dm->dmCopies) : std::string(" bad-input");
+      break;
+    }
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPOST: {
       const auto *ppdm = cbIn >= sizeof(PDEVMODEW) ? static_cast<PDEVMODEW *>(pvIn) : nullptr;
       line += hdc ? " hdc" : " no-hdc";
       line += ppdm && *ppdm ? " substitute" : " no-substitute";
@@ -79,7 +89,7 @@ extern "C" DECLSPEC_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iE
     SetLastError(ERROR_CANCELLED);
     return DOCUMENTEVENT_FAILURE;
   }
-  if (event == DOCUMENTEVENT_CREATEDCPRE && g_settings.substitute) {
+  if ((event == DOCUMENTEVENT_CREATEDCPRE || event == DOCUMENTEVENT_RESETDCPRE) && g_settings.substitute) {
     if (cbOut < sizeof(PDEVMODEW) || !pvOut) return DOCUMENTEVENT_FAILURE;
     *static_cast<const DEVMODEW **>(pvOut) = g_settings.substitute;
   }

@@ -17,11 +17,12 @@ const Command kCommands[] = {
     {"print", "print JOB.json [-o OUT.prn] [--printer NAME]",
      "Play a job file through a printer device context as an application would\n"
      "      (CreateDC with the job's DEVMODE, StartDoc, StartPage ... EndPage per page,\n"
-     "      EndDoc) and write the spool file the driver produced (PJL job header,\n"
-     "      PCL XL, PJL trailer) to OUT.prn; without -o the spool file's path is\n"
-     "      printed. The printer is --printer, else the job's \"printer\", else the\n"
-     "      default printer (one of this driver is added on a first use). The job\n"
-     "      file's format is in the README.",
+     "      ResetDC before a page with settings of its own, EndDoc) and write the\n"
+     "      spool file the driver produced (PJL job header, PCL XL, PJL trailer) to\n"
+     "      OUT.prn; without -o the spool file's path is printed. The printer is\n"
+     "      --printer, else the job's \"printer\", else the default printer (one of\n"
+     "      this driver is added on a first use). The job file's format is in the\n"
+     "      README.",
      Cmd_Print},
     {"describe", "describe [FILE.XDT]",
      "Print a device-description file (sections, items, key/value rows, ranges,\n"

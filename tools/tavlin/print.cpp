@@ -1,7 +1,8 @@
 // tavlin print JOB.json [-o OUT.prn] [--printer NAME]: plays a job file
 // through a printer device context as an application does (CreateDCW with the
-// job's DEVMODE, StartDocW, StartPage ... EndPage per page, EndDoc) and hands
-// over the spool file the job produced.
+// job's DEVMODE, StartDocW, StartPage ... EndPage per page, ResetDCW before a
+// page that changes the settings, EndDoc) and hands over the spool file the
+// job produced.
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -168,23 +169,55 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error)
 }
 
 // The job's DEVMODE: the printer's default from its driver, the job's public
-// fields merged in by the driver, then the job's settings-record members.
-bool BuildDevmode(PrinterInterface &printer, const json &job, std::vector<BYTE> &devmode, std::string &error) {
+// fields merged in by the driver, then the job's settings-record members. For
+// a page that changes the settings (page not null), the page's public fields
+// and members are applied after the job's, so that the page's DEVMODE is the
+// job's with those fields changed.
+bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, std::vector<BYTE> &devmode,
+                  std::string &error) {
   std::vector<BYTE> defaults;
   LONG cb = 0;
   if (!printer.ReadDevmode(nullptr, defaults, &cb, error)) return false;
   auto *dm = reinterpret_cast<DEVMODEW *>(defaults.data());
   dm->dmFields = 0;
   if (!ApplyPublicFields(job.value("devmode", json()), dm, error)) return false;
+  if (page && !ApplyPublicFields(page->value("devmode", json()), dm, error)) return false;
   if (!printer.ReadDevmode(dm, devmode, &cb, error)) return false;
-  const json members = job.value("oemdev", json());
-  if (members.is_null()) return true;
-  OEMDEV *record = DriverSettingsRecord(devmode, cb);
-  if (!record) {
-    error = "printer '" + printer.nameUtf8() + "': its DEVMODE holds no settings record for \"oemdev\"";
-    return false;
+  for (const json *source : {&job, page}) {
+    if (!source) continue;
+    const json members = source->value("oemdev", json());
+    if (members.is_null()) continue;
+    OEMDEV *record = DriverSettingsRecord(devmode, cb);
+    if (!record) {
+      error = "printer '" + printer.nameUtf8() + "': its DEVMODE holds no settings record for \"oemdev\"";
+      return false;
+    }
+    if (!ApplyRecordMembers(members, record, error)) return false;
   }
-  return ApplyRecordMembers(members, record, error);
+  return true;
+}
+
+// Whether a page changes the settings before it is printed.
+bool ChangesSettings(const json &page) {
+  return page.is_object() && ((page.contains("devmode") && !page["devmode"].is_null()) ||
+                              (page.contains("oemdev") && !page["oemdev"].is_null()));
+}
+
+// The DEVMODE of every page that changes the settings (empty for the others),
+// built before the job starts so that a bad field stops it before anything
+// is spooled.
+bool BuildPageDevmodes(PrinterInterface &printer, const json &job, std::vector<std::vector<BYTE>> &devmodes,
+                       std::string &error) {
+  const json &pages = job["pages"];
+  devmodes.assign(pages.size(), {});
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!ChangesSettings(pages[i])) continue;
+    if (!BuildDevmode(printer, job, &pages[i], devmodes[i], error)) {
+      error = "page " + std::to_string(i + 1) + ": " + error;
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string DirectoryOf(const std::string &path) {
@@ -214,8 +247,9 @@ bool CopyFile(const std::string &from, const std::string &to, std::string &error
 }
 
 // Plays the pages through a printer DC; the spooler's job id in *jobId.
-bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &job, const std::string &jobPath,
-             DWORD *jobId, std::string &error) {
+bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &job,
+             const std::vector<std::vector<BYTE>> &pageDevmodes, const std::string &jobPath, DWORD *jobId,
+             std::string &error) {
   HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, dm);
   if (!hdc) {
     error = "cannot create a device context for the printer (error " + std::to_string(GetLastError()) + ")";
@@ -231,6 +265,15 @@ bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &
   const json &pages = job["pages"];
   for (size_t i = 0; ok && i < pages.size(); ++i) {
     const json &page = pages[i];
+    // A page with settings of its own changes the context's DEVMODE between
+    // pages, as an application does with ResetDC; the change stays for the
+    // pages after it.
+    if (!pageDevmodes[i].empty() &&
+        !ResetDCW(hdc, reinterpret_cast<const DEVMODEW *>(pageDevmodes[i].data()))) {
+      error = "ResetDC before page " + std::to_string(i + 1) + " failed (error " + std::to_string(GetLastError()) + ")";
+      ok = false;
+      break;
+    }
     if (StartPage(hdc) <= 0) {
       error = "StartPage of page " + std::to_string(i + 1) + " failed";
       ok = false;
@@ -300,11 +343,13 @@ int Cmd_Print(const std::vector<std::string> &args) {
   PrinterInterface printer;
   if (!printer.Open(printerName, error)) return Fail(error);
   std::vector<BYTE> devmode;
-  if (!BuildDevmode(printer, job, devmode, error)) return Fail(error);
+  if (!BuildDevmode(printer, job, nullptr, devmode, error)) return Fail(error);
+  std::vector<std::vector<BYTE>> pageDevmodes;
+  if (!BuildPageDevmodes(printer, job, pageDevmodes, error)) return Fail(error);
 
   DWORD jobId = 0;
-  if (!PlayJob(Standin_Utf8ToUtf16(printerName), reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath,
-               &jobId, error))
+  if (!PlayJob(Standin_Utf8ToUtf16(printerName), reinterpret_cast<const DEVMODEW *>(devmode.data()), job,
+               pageDevmodes, jobPath, &jobId, error))
     return Fail(error);
 
   char spoolFile[4096];

@@ -3,10 +3,13 @@
 // rendering library computed for A4 at 600 dpi.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "escape_codes.h"
+#include "oemdev.h"
 #include "printer_setup.h"
 #include "standin/control.h"
 #include "testing/standin_fixture.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr short kPaperA4 = 9;  // dmPaperSize of A4
 constexpr short kPaperLetter = 1;
+constexpr short kPaperA5 = 11;
 
 class PackagePrinterDcTest : public StandinTest {
  protected:
@@ -188,6 +192,160 @@ TEST_F(PackagePrinterDcTest, SuppressedOutputLeavesTheSpoolFileEmpty) {
   EXPECT_EQ(1, ExtEscape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr));
   EXPECT_EQ(PrintOnePage(hdc), -1);
   EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// What the rendering library's record says of the running job, read
+// through ESC_GETPDEV.
+struct JobImage {
+  int32_t jobId = 0, sides = 0, copySides = 0;
+  uint16_t copies = 0;
+  uint8_t binding = 0;
+};
+
+JobImage ReadJobImage(HDC hdc) {
+  std::vector<char> image(PDEV_SIZE);
+  EXPECT_EQ(1, ExtEscape(hdc, ESC_GETPDEV, 0, nullptr, PDEV_SIZE, image.data()));
+  JobImage j;
+  memcpy(&j.jobId, image.data() + PDEV_JOBID_OFFSET, 4);
+  memcpy(&j.sides, image.data() + PDEV_SIDE_COUNTER_OFFSET, 4);
+  memcpy(&j.copySides, image.data() + PDEV_SIDE_COUNTER_OFFSET + 4, 4);
+  memcpy(&j.copies, image.data() + PDEV_OEMDEV_OFFSET + offsetof(OEMDEV, nCopies), 2);
+  memcpy(&j.binding, image.data() + PDEV_OEMDEV_OFFSET + offsetof(OEMDEV, nBinding), 1);
+  return j;
+}
+
+// Writes the binding position into the settings record of a DEVMODE of the
+// driver (the positions 0 to 7 of four-edge devices are taken as they come).
+void SetBinding(std::vector<BYTE> &devmode, int position) {
+  OEMDEV *record = Odm_FindInDriverExtra(devmode.data() + sizeof(DEVMODEW), devmode.size() - sizeof(DEVMODEW));
+  ASSERT_NE(nullptr, record);
+  const uint8_t binding = static_cast<uint8_t>(position);
+  memcpy(reinterpret_cast<BYTE *>(record) + offsetof(OEMDEV, nBinding), &binding, 1);
+  Odm_StoreChecksum(record);
+}
+
+size_t Occurrences(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// ResetDC in the middle of a duplex job with two copies: a new paper or
+// binding edge leaves the back of a half-printed sheet empty (one side and
+// two copy sides more), after an even page count nothing is added; a
+// binding on the same edge, or another copy count, is no change, and the
+// copy count of the running job stays. The job stays one job.
+TEST_F(PackagePrinterDcTest, ResetInADuplexJobStartsANewSheetOnlyForAPageChange) {
+  DEVMODEW start = {};
+  start.dmSize = sizeof(start);
+  start.dmSpecVersion = 0x401;
+  start.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
+  start.dmPaperSize = kPaperA4;
+  start.dmOrientation = DMORIENT_PORTRAIT;
+  start.dmDuplex = DMDUP_VERTICAL;
+  start.dmCopies = 2;
+  start.dmCollate = DMCOLLATE_FALSE;
+  struct Case {
+    const char *name;
+    int pagesBefore;
+    short paper;
+    short copies;
+    int binding;  // -1: as the job has it
+    int addedSides;
+  };
+  const Case cases[] = {
+      {"paper after an odd page", 1, kPaperLetter, 2, -1, 1},
+      {"paper after an even page", 2, kPaperLetter, 2, -1, 0},
+      {"binding 0 to 2", 1, kPaperA4, 2, 2, 0},
+      {"binding 0 to 1", 1, kPaperA4, 2, 1, 1},
+      {"copies only", 1, kPaperA4, 5, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> app = AppDevmode(start);
+    ASSERT_FALSE(app.empty());
+    SetBinding(app, 0);
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
+    ASSERT_NE(nullptr, hdc) << GetLastError();
+    DOCINFOW doc = {};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = u"reset";
+    const int jobId = StartDocW(hdc, &doc);
+    ASSERT_GT(jobId, 0) << GetLastError();
+    for (int i = 0; i < c.pagesBefore; ++i) {
+      ASSERT_GT(StartPage(hdc), 0);
+      ASSERT_GT(EndPage(hdc), 0);
+    }
+    const JobImage before = ReadJobImage(hdc);
+    ASSERT_EQ(c.pagesBefore, before.sides);  // duplex: one side per page
+    ASSERT_EQ(0, before.binding);
+
+    DEVMODEW change = start;
+    change.dmPaperSize = c.paper;
+    change.dmCopies = c.copies;
+    std::vector<BYTE> next = AppDevmode(change);
+    ASSERT_FALSE(next.empty());
+    SetBinding(next, c.binding >= 0 ? c.binding : 0);
+    ASSERT_EQ(hdc, ResetDCW(hdc, reinterpret_cast<const DEVMODEW *>(next.data()))) << GetLastError();
+    const JobImage after = ReadJobImage(hdc);
+    EXPECT_EQ(jobId, after.jobId);
+    EXPECT_EQ(before.sides + c.addedSides, after.sides);
+    EXPECT_EQ(before.copySides + 2 * c.addedSides, after.copySides);
+    EXPECT_EQ(2, after.copies);
+    EXPECT_EQ(c.binding >= 0 ? c.binding : 0, after.binding);
+
+    ASSERT_GT(StartPage(hdc), 0);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
+    char path[4096];
+    ASSERT_TRUE(Standin_GetJobSpoolFile(static_cast<DWORD>(jobId), path, sizeof path));
+    std::ifstream in(path, std::ios::binary);
+    const std::string spool((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(1u, Occurrences(spool, ") HP-PCL XL;"));
+    EXPECT_EQ(1u, Occurrences(spool, "\x1B%-12345X@PJL JOB"));
+    EXPECT_EQ(1u, Occurrences(spool, "@PJL EOJ"));
+  }
+}
+
+// The printer interface replaces a DEVMODE that is not the driver's own at
+// ResetDC as at CreateDC: a bare public DEVMODE asking for A5 gives the
+// printer's current page, the driver's own DEVMODE for A5 gives A5.
+TEST_F(PackagePrinterDcTest, ForeignDevmodeAtResetIsReplacedByThePrinters) {
+  HDC plain = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, plain);
+  const int printerWidth = GetDeviceCaps(plain, PHYSICALWIDTH);
+  EXPECT_TRUE(DeleteDC(plain));
+  DEVMODEW a5 = {};
+  a5.dmSize = sizeof(a5);
+  a5.dmSpecVersion = 0x401;
+  a5.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  a5.dmPaperSize = kPaperA5;
+  a5.dmOrientation = DMORIENT_PORTRAIT;
+  const std::vector<BYTE> own = AppDevmode(a5);
+  ASSERT_FALSE(own.empty());
+  const int a5Width = Pixels(1480, 600);
+  ASSERT_NE(printerWidth, a5Width);
+  struct Case {
+    const char *name;
+    const DEVMODEW *dm;
+    int width;
+  } cases[] = {
+      {"foreign", &a5, printerWidth},
+      {"own", reinterpret_cast<const DEVMODEW *>(own.data()), a5Width},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DEVMODEW letter = a5;
+    letter.dmPaperSize = kPaperLetter;
+    const std::vector<BYTE> app = AppDevmode(letter);
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
+    ASSERT_NE(nullptr, hdc) << GetLastError();
+    ASSERT_EQ(Pixels(2159, 600), GetDeviceCaps(hdc, PHYSICALWIDTH));
+    ASSERT_EQ(hdc, ResetDCW(hdc, c.dm)) << GetLastError();
+    EXPECT_EQ(c.width, GetDeviceCaps(hdc, PHYSICALWIDTH));
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
 }
 
 }  // namespace

@@ -627,3 +627,202 @@ TEST_F(PrinterDcTest, ContextsShareTheLoadedRenderingLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+DEVMODEW CopiesDevmode(short copies) {
+  DEVMODEW dm = {};
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmSpecVersion = 0x401;
+  dm.dmFields = DM_COPIES;
+  dm.dmCopies = copies;
+  return dm;
+}
+
+}  // namespace
+
+// ResetDC between pages: the printer interface sees the new DEVMODE, a new
+// device is enabled for it, the driver moves the document over, the old
+// device goes; the document, its job and the context's objects stay.
+TEST_F(PrinterDcTest, ResetBetweenPagesMovesTheDocumentToANewDevice) {
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, hdc);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
+  SelectObject(hdc, pen);
+  DOCINFOW di = Doc(u"Reset");
+  const int jobId = StartDocW(hdc, &di);
+  ASSERT_GT(jobId, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_GT(EndPage(hdc), 0);
+  TakeLog();
+
+  const DEVMODEW three = CopiesDevmode(3);
+  EXPECT_EQ(hdc, ResetDCW(hdc, &three));
+  const Lines reset = {
+      "event RESETDCPRE hdc copies=3",
+      "DrvEnablePDEV device=Office Colour printer=Office Colour copies=3",
+      "DrvCompletePDEV",
+      "DrvEnableSurface",
+      "DrvResetPDEV",
+      "DrvDisableSurface",
+      "DrvDisablePDEV",
+      "event RESETDCPOST hdc no-substitute",
+  };
+  EXPECT_EQ(reset, TakeLog());
+  EXPECT_EQ(GDI_DOUBLE_HORZRES, GetDeviceCaps(hdc, HORZRES));
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  // The pen is still the context's.
+  EXPECT_EQ(pen, SelectObject(hdc, GetStockObject(BLACK_PEN)));
+  EXPECT_TRUE(DeleteDC(hdc));
+  DeleteObject(pen);
+  // One job; the second page is counted on from the first.
+  EXPECT_EQ("doc Reset\npage 1\npage 2\nend\n", SpoolFile(static_cast<DWORD>(jobId)));
+}
+
+// A DEVMODE the printer interface hands back at RESETDCPRE is the one the
+// new device is enabled with; outside a document it is also the DEVMODE the
+// next document's job records. An information context becomes a printer
+// context that can print.
+TEST_F(PrinterDcTest, ResetTakesTheSubstituteAndMakesAnInformationContextPrint) {
+  const DEVMODEW seven = CopiesDevmode(7);
+  Configure(GDI_INTERFACE_DOUBLE_SETTINGS{.substitute = &seven});
+  HDC hdc = CreateICW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, hdc);
+  TakeLog();
+  const DEVMODEW two = CopiesDevmode(2);
+  EXPECT_EQ(hdc, ResetDCW(hdc, &two));
+  const Lines reset = {
+      "event RESETDCPRE hdc copies=2",
+      "DrvEnablePDEV device=Office Colour printer=Office Colour copies=7",
+      "DrvCompletePDEV",
+      "DrvEnableSurface",
+      "DrvResetPDEV",
+      "DrvDisablePDEV",
+      "event RESETDCPOST hdc substitute",
+  };
+  EXPECT_EQ(reset, TakeLog());
+  Configure(GDI_INTERFACE_DOUBLE_SETTINGS{});
+
+  DOCINFOW di = Doc(u"Was information");
+  const int jobId = StartDocW(hdc, &di);
+  ASSERT_GT(jobId, 0) << GetLastError();
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr));
+  DWORD needed = 0;
+  GetJobW(h, static_cast<DWORD>(jobId), 2, nullptr, 0, &needed);
+  std::vector<BYTE> job(needed);
+  ASSERT_TRUE(GetJobW(h, static_cast<DWORD>(jobId), 2, job.data(), needed, &needed));
+  const DEVMODEW *jobDevmode = reinterpret_cast<JOB_INFO_2W *>(job.data())->pDevMode;
+  ASSERT_NE(nullptr, jobDevmode);
+  EXPECT_EQ(7, jobDevmode->dmCopies);
+  ClosePrinter(h);
+  ASSERT_GT(StartPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ("doc Was information\npage 1\nend\n", SpoolFile(static_cast<DWORD>(jobId)));
+}
+
+// A ResetDC that fails leaves the context on its old device, in its
+// document: the next page still prints into the same job.
+TEST_F(PrinterDcTest, FailedResetKeepsTheOldDevice) {
+  struct Case {
+    const char *name;
+    GDI_DRIVER_DOUBLE_SETTINGS driver;
+    int failEvent;
+    bool pageOpen;
+    DWORD error;
+    Lines log;
+  };
+  const Lines enableRefused = {
+      "event RESETDCPRE hdc copies=3",
+      "DrvEnablePDEV device=Office Colour printer=Office Colour copies=3",
+      "event RESETDCPOST hdc no-substitute",
+  };
+  const Case cases[] = {
+      // Windows allows the change between pages only.
+      {"page open", {}, 0, true, ERROR_INVALID_PARAMETER, {}},
+      {"printer interface refuses", {}, DOCUMENTEVENT_RESETDCPRE, false, ERROR_CANCELLED,
+       {"event RESETDCPRE hdc copies=3"}},
+      {"enable fails", {.enablePdevError = ERROR_OUTOFMEMORY}, 0, false, ERROR_OUTOFMEMORY, enableRefused},
+      {"enable fails silently", {.enablePdevNoError = TRUE}, 0, false, ERROR_GEN_FAILURE, enableRefused},
+      {"driver refuses the move",
+       {.resetPdevError = ERROR_INVALID_PARAMETER},
+       0,
+       false,
+       ERROR_INVALID_PARAMETER,
+       {
+           "event RESETDCPRE hdc copies=3",
+           "DrvEnablePDEV device=Office Colour printer=Office Colour copies=3",
+           "DrvCompletePDEV",
+           "DrvEnableSurface",
+           "DrvResetPDEV",
+           "DrvDisableSurface",
+           "DrvDisablePDEV",
+           "event RESETDCPOST hdc no-substitute",
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(nullptr, hdc);
+    DOCINFOW di = Doc(u"Kept");
+    const int jobId = StartDocW(hdc, &di);
+    ASSERT_GT(jobId, 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    if (!c.pageOpen) {
+      ASSERT_GT(EndPage(hdc), 0);
+    }
+    TakeLog();
+    Configure(c.driver);
+    Configure(GDI_INTERFACE_DOUBLE_SETTINGS{.failEvent = c.failEvent});
+    const DEVMODEW three = CopiesDevmode(3);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(nullptr, ResetDCW(hdc, &three));
+    EXPECT_EQ(c.error, GetLastError());
+    EXPECT_EQ(c.log, TakeLog());
+    Configure(GDI_DRIVER_DOUBLE_SETTINGS{});
+    Configure(GDI_INTERFACE_DOUBLE_SETTINGS{});
+    if (!c.pageOpen) {
+      ASSERT_GT(StartPage(hdc), 0);
+    }
+    EXPECT_GT(EndDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
+    TakeLog();
+    EXPECT_EQ(c.pageOpen ? "doc Kept\npage 1\nend\n" : "doc Kept\npage 1\npage 2\nend\n",
+              SpoolFile(static_cast<DWORD>(jobId)));
+  }
+}
+
+TEST_F(PrinterDcTest, ResetOfAContextWithoutADeviceIsRefused) {
+  const DEVMODEW one = CopiesDevmode(1);
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(nullptr, memory);
+  struct Case {
+    HDC hdc;
+    const DEVMODEW *dm;
+    DWORD error;
+  } cases[] = {
+      {memory, &one, ERROR_INVALID_HANDLE},
+      {nullptr, &one, ERROR_INVALID_HANDLE},
+  };
+  for (const Case &c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(nullptr, ResetDCW(c.hdc, c.dm));
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  DeleteDC(memory);
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, hdc);
+  TakeLog();
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(nullptr, ResetDCW(hdc, nullptr));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  DEVMODEW tooSmall = one;
+  tooSmall.dmSize = 8;
+  EXPECT_EQ(nullptr, ResetDCW(hdc, &tooSmall));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(DeleteDC(hdc));
+}

@@ -595,6 +595,15 @@ WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWS
 WINAPI_EXPORT HDC WINAPI CreateICW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR lpszOutput,
                                    const DEVMODEW *lpInitData);
 
+// Changes the DEVMODE of a printer's context between pages (not while a page
+// is open): the driver enables a device for the new DEVMODE, which the
+// printer interface may replace, takes the running document over to it and
+// the old device is disabled. The context keeps its handle, attributes,
+// selected objects, document and spooler job; an information context
+// becomes a printer context. hdc, or null with the last error (the context
+// then keeps its old DEVMODE).
+WINAPI_EXPORT HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpInitData);
+
 // A capability of the device (the indexes above); 0 for an unknown index or
 // a bad device context.
 WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index);
