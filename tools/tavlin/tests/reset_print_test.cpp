@@ -1,0 +1,115 @@
+// tavlin print of jobs whose pages change the settings: ResetDC between pages
+// through the job file's per-page "devmode" and "oemdev", read back with the
+// test decoder.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "print_decode.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+class ResetPrintTest : public StandinTest {
+ protected:
+  // A job of A4 portrait pages at 600 dpi with the job's extra public
+  // fields and members; pages are the page objects' texts.
+  std::string Job(const std::string &devmode, const std::string &oemdev, const std::vector<std::string> &pages) {
+    std::string job = "{\"devmode\": {\"dmPaperSize\": 9, \"dmOrientation\": 1, \"dmPrintQuality\": 600, "
+                      "\"dmYResolution\": 600" +
+                      devmode + "}, \"oemdev\": {" + oemdev + "}, \"pages\": [";
+    for (size_t i = 0; i < pages.size(); ++i) job += (i ? ", " : "") + pages[i];
+    job += "]}";
+    const std::string path = HomeDir() + "/job" + std::to_string(++jobs_) + ".json";
+    std::ofstream(path) << job;
+    return path;
+  }
+
+ private:
+  int jobs_ = 0;
+};
+
+// One attribute's first value on every operator of that name.
+std::vector<int> Values(const std::vector<XlDecOp> &ops, const char *op, const char *attr) {
+  std::vector<int> out;
+  for (const XlDecOp &o : ops)
+    if (o.Name() == op && o.Find(attr)) out.push_back(static_cast<int>(o.Find(attr)->value.values.at(0)));
+  return out;
+}
+
+constexpr int kLetter = 0, kA4 = 2, kA5 = 16;  // MediaSize values
+
+TEST_F(ResetPrintTest, PagesChangingTheSettingsStayOneJob) {
+  const std::string a4 = "{\"calls\": []}", letter = "{\"devmode\": {\"dmPaperSize\": 1}, \"calls\": []}";
+  struct Case {
+    const char *name;
+    std::string job;
+    std::vector<int> sizes;        // MediaSize of every sheet
+    std::vector<int> orientations; // empty: not checked
+    std::vector<int> copies;       // PageCopies of every sheet
+    const char *headerPaper;       // the PJL header's paper
+  };
+  const Case cases[] = {
+      // No job is running yet: the first page's header and sheet have the
+      // new paper.
+      {"before the first page", Job("", "", {letter, a4}), {kLetter, kLetter}, {}, {1, 1}, "8half11"},
+      {"example", std::string(TAVLIN_SOURCE_DIR) + "/examples/reset_paper.json", {kA4, kA4, kA5}, {0, 0, 1},
+       {1, 1, 1}, "A4"},
+      // Another copy count is no change of the running job.
+      {"copies", Job(", \"dmCopies\": 2, \"dmCollate\": 0", "", {a4, "{\"devmode\": {\"dmCopies\": 5}}", a4}),
+       {kA4, kA4, kA4}, {}, {2, 2, 2}, "A4"},
+      // 2-up: the same settings go on filling the sheet; a new paper closes
+      // the half-filled sheet and starts a new one.
+      {"2-up, same settings", Job("", "\"bNup\": 1, \"nNup\": 1", {a4, a4, a4, "{\"devmode\": {}}"}), {kA4, kA4}, {},
+       {1, 1}, "A4"},
+      {"2-up, new paper", Job("", "\"bNup\": 1, \"nNup\": 1", {a4, a4, a4, letter}), {kA4, kA4, kLetter}, {},
+       {1, 1, 1}, "A4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.sizes, Values(ops, "BeginPage", "MediaSize"));
+    if (!c.orientations.empty()) {
+      EXPECT_EQ(c.orientations, Values(ops, "BeginPage", "Orientation"));
+    }
+    EXPECT_EQ(c.copies, Values(ops, "EndPage", "PageCopies"));
+    EXPECT_EQ(1u, Count(ops, "BeginSession"));
+    EXPECT_EQ(1u, Count(ops, "EndSession"));
+    const std::string spool = ReadAll(HomeDir() + "/out.prn");
+    size_t headers = 0;
+    for (size_t at = spool.find("@PJL JOB"); at != std::string::npos; at = spool.find("@PJL JOB", at + 1)) ++headers;
+    EXPECT_EQ(1u, headers);
+    EXPECT_NE(std::string::npos, spool.find(std::string("@PJL SET PAPER=") + c.headerPaper + "\r\n"));
+  }
+}
+
+// A page's bad settings stop the job before anything is spooled, with one
+// line naming the page.
+TEST_F(ResetPrintTest, BadPageSettingsStopTheJobBeforeItStarts) {
+  struct Case {
+    std::string page;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"{\"devmode\": {\"dmFoo\": 1}}", "page 2: \"devmode\": unknown field dmFoo"},
+      {"{\"devmode\": \"A5\"}", "page 2: \"devmode\" must be an object of DEVMODE fields"},
+      {"{\"oemdev\": {\"nNoSuchMember\": 1}}", "page 2: \"oemdev\": unknown member nNoSuchMember"},
+      {"{\"devmode\": {\"dmCopies\": 70000}}", "page 2: \"devmode\": dmCopies must be an integer that fits the field"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string out = HomeDir() + "/bad.prn";
+    TavlinResult r = RunTavlin(HomeDir(), "print '" + Job("", "", {"{}", c.page}) + "' -o '" + out + "'");
+    EXPECT_NE(0, r.exitCode);
+    ASSERT_EQ(1u, r.err.size());
+    EXPECT_NE(std::string::npos, r.err[0].find(c.message)) << r.err[0];
+    struct stat st;
+    EXPECT_NE(0, stat(out.c_str(), &st));
+  }
+}
+
+}  // namespace
