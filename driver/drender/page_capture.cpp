@@ -110,6 +110,8 @@ void Imp_ApplySnapshot(PDEV *pPdev, const PageSettingsSnapshot *pSnapshot, BOOL 
   if (bGeometry) Pdev_ComputePageGeometry(&pPdev->Geometry, &pPdev->Settings, Record(pPdev).nOrientation);
 }
 
+BOOL Imp_ApplyAndTestSharing(PDEV *pPdev, const PageEntry *pEntry) { return ApplyAndTestSharing(pPdev, *pEntry); }
+
 void Imp_WriteBlankSide(PDEV *pPdev, const PageSettingsSnapshot *pSnapshot, int nCopies) {
   BeginSheet(pPdev, *pSnapshot);
   Xl_WriteEndPage(pPdev, static_cast<uint16_t>(nCopies));

@@ -46,6 +46,10 @@ void Imp_ExecOverlayStream(PDEV *pPdev);
 // Applies a stored page's snapshot to the job's settings, and with
 // bGeometry recomputes the document geometry.
 void Imp_ApplySnapshot(PDEV *pPdev, const PageSettingsSnapshot *pSnapshot, BOOL bGeometry);
+// Applies the entry's snapshot and tells whether its page may share the sheet
+// side of the page before: same paper, tray, duplex, binding flip group and
+// layout. A paper difference also sets the settings-changed flag.
+BOOL Imp_ApplyAndTestSharing(PDEV *pPdev, const PageEntry *pEntry);
 // A blank sheet side: BeginPage for the snapshot directly followed by
 // EndPage with the copies.
 void Imp_WriteBlankSide(PDEV *pPdev, const PageSettingsSnapshot *pSnapshot, int nCopies);

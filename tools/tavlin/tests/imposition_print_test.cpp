@@ -138,24 +138,24 @@ TEST_F(ImposedPrintTest, CapturedJobsReplayInTheirFinalOrder) {
   EXPECT_EQ(Count(ops, "BeginPage"), 0);
   EXPECT_EQ(Count(ops, "EndSession"), 1);
 
-  // Collated copies with one separator per job: the driver plays the
-  // document twice, every page with PageCopies 1. Per copy, or without
-  // collation, it is played once.
+  // Collated copies with one separator per job: one separator sheet, then
+  // the driver plays the document twice, every page with PageCopies 1. Per
+  // copy, or without collation, it is played once. The separator sheet
+  // itself always has PageCopies 1.
   const std::string sep = "\"CoverPrinter.bSeparator\": 1, \"nCopies\": 2, ";
+  auto pageCopies = [](const std::vector<XlDecOp> &decoded) {
+    std::vector<int64_t> copies;
+    for (const XlDecOp &op : decoded)
+      if (op.Name() == "EndPage") copies.push_back(op.Find("PageCopies")->value.values.at(0));
+    return copies;
+  };
   ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 1", 2, 1));
-  EXPECT_EQ(Count(ops, "BeginPage"), 4);
-  for (const XlDecOp &op : ops)
-    if (op.Name() == "EndPage") {
-      EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 1);
-    }
+  EXPECT_EQ(Count(ops, "BeginPage"), 5);
+  EXPECT_EQ(pageCopies(ops), (std::vector<int64_t>{1, 1, 1, 1, 1}));
   ops = Print(Job(2, 1, sep + "\"bCollate\": 1, \"CoverPrinter.nSeparatorMode\": 2", 2, 1));
-  EXPECT_EQ(Count(ops, "BeginPage"), 2);
+  EXPECT_EQ(Count(ops, "BeginPage"), 3);
   ops = Print(Job(2, 1, sep + "\"bCollate\": 0, \"CoverPrinter.nSeparatorMode\": 1", 2, 0));
-  EXPECT_EQ(Count(ops, "BeginPage"), 2);
-  for (const XlDecOp &op : ops)
-    if (op.Name() == "EndPage") {
-      EXPECT_EQ(op.Find("PageCopies")->value.values.at(0), 2);
-    }
+  EXPECT_EQ(pageCopies(ops), (std::vector<int64_t>{1, 2, 2}));
 
   // Transparency interleave, two copies not collated: every transparency and
   // its interleave sheet twice, each with PageCopies 1; a blank sheet (mode

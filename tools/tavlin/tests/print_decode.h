@@ -18,10 +18,11 @@ inline std::string ReadAll(const std::string &path) {
 }
 
 // Prints the job into home/out.prn and decodes its PCL XL stream, from the
-// stream header line to the PJL trailer.
-inline std::vector<XlDecOp> PrintAndDecode(const std::string &home, const std::string &jobPath) {
+// stream header line to the PJL trailer. program as for RunTavlin.
+inline std::vector<XlDecOp> PrintAndDecode(const std::string &home, const std::string &jobPath,
+                                           const std::string &program = TAVLIN_PATH) {
   const std::string out = home + "/out.prn";
-  TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'");
+  TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'", program);
   EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   const std::string spool = ReadAll(out);
   const size_t start = spool.find(") HP-PCL XL;");

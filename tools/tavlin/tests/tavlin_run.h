@@ -34,11 +34,13 @@ inline std::vector<std::string> ReadLines(const std::string &path) {
 }
 
 // `tavlin ARGS` (shell words) with TAVLIN_HOME set to home; its output and
-// errors are kept in files of that folder.
-inline TavlinResult RunTavlin(const std::string &home, const std::string &args) {
+// errors are kept in files of that folder. program: another copy of tavlin
+// (whose deliverables are those beside it), by default the build's.
+inline TavlinResult RunTavlin(const std::string &home, const std::string &args,
+                              const std::string &program = TAVLIN_PATH) {
   const std::string out = home + "/out.txt", err = home + "/err.txt";
   const std::string cmd =
-      "TAVLIN_HOME='" + home + "' '" + std::string(TAVLIN_PATH) + "' " + args + " >'" + out + "' 2>'" + err + "'";
+      "TAVLIN_HOME='" + home + "' '" + program + "' " + args + " >'" + out + "' 2>'" + err + "'";
   int status = system(cmd.c_str());
   return TavlinResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadLines(out), ReadLines(err)};
 }
