@@ -52,25 +52,30 @@ int thumbAt(HWND hwnd, const TrackbarData *d) {
   bool vert = (GetWindowLongW(hwnd, GWL_STYLE) & TBS_VERT) != 0;
   int length = (vert ? rc.bottom : rc.right) - 16;
   if (d->max <= d->min || length <= 0) return 8;
-  return 8 + (int)((long long)(d->pos - d->min) * length / (d->max - d->min));
+  return 8 + (int)(((long long)d->pos - d->min) * length / ((long long)d->max - d->min));
 }
 
 int numTics(HWND hwnd, const TrackbarData *d) {
   DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
   if (style & TBS_NOTICKS) return 0;
-  if ((style & TBS_AUTOTICKS) && d->ticFreq > 0 && d->max > d->min) return 2 + (d->max - d->min - 1) / d->ticFreq;
+  if ((style & TBS_AUTOTICKS) && d->ticFreq > 0 && d->max > d->min) return 2 + (int)(((long long)d->max - d->min - 1) / d->ticFreq);
   return 2 + (int)d->tics.size();
 }
 
 // The tick values: both ends, then every ticFreq from the start with
-// TBS_AUTOTICKS or the ticks set one by one.
-std::vector<int> ticValues(DWORD style, const TrackbarData *d) {
+// TBS_AUTOTICKS (at most one a pixel of the `pixels` the range spans) or the
+// ticks set one by one.
+std::vector<int> ticValues(DWORD style, const TrackbarData *d, int pixels) {
   std::vector<int> v;
   if (style & TBS_NOTICKS) return v;
   v.push_back(d->min);
   if (d->max > d->min) v.push_back(d->max);
   if ((style & TBS_AUTOTICKS) && d->ticFreq > 0) {
-    for (long long t = (long long)d->min + d->ticFreq; t < d->max; t += d->ticFreq) v.push_back((int)t);
+    // Ticks closer than a pixel make one solid row: a step of the range
+    // per pixel draws the same.
+    long long step = d->ticFreq, span = (long long)d->max - d->min;
+    if (pixels > 0 && span / step > pixels) step = (span + pixels - 1) / pixels;
+    for (long long t = (long long)d->min + step; t < d->max; t += step) v.push_back((int)t);
   } else {
     for (int t : d->tics)
       if (t > d->min && t < d->max) v.push_back(t);
@@ -100,8 +105,8 @@ void PaintTrackbar(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   RECT channel = place(4, mid - 2, length - 4, mid + 2);
   DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
   COLORREF tickColor = user::sysColor(COLOR_BTNTEXT);
-  for (int v : ticValues(style, d)) {
-    int at = 8 + (d->max > d->min ? (int)((long long)(v - d->min) * std::max(0, length - 16) / (d->max - d->min)) : 0);
+  for (int v : ticValues(style, d, std::max(1, length - 16))) {
+    int at = 8 + (d->max > d->min ? (int)(((long long)v - d->min) * std::max(0, length - 16) / ((long long)d->max - d->min)) : 0);
     if (before) {
       RECT t = place(at, thumb0 - 2 - kTick, at + 1, thumb0 - 2);
       user::fillColor(dc, t, tickColor);
@@ -134,7 +139,7 @@ void PaintProgress(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   int length = vert ? in.bottom - in.top : in.right - in.left;
   int across = vert ? in.right - in.left : in.bottom - in.top;
   if (length <= 0 || across <= 0 || d->max <= d->min) return;
-  int filled = (int)((long long)(d->pos - d->min) * length / (d->max - d->min));
+  int filled = (int)(((long long)d->pos - d->min) * length / ((long long)d->max - d->min));
   COLORREF bar = d->bar == CLR_DEFAULT ? user::sysColor(COLOR_HIGHLIGHT) : d->bar & 0xFFFFFF;
   // A piece [a0, a1) along the bar, counted from its start.
   auto piece = [&](int a0, int a1) {
@@ -285,7 +290,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       int old = d->pos;
       long long next = (long long)d->pos + d->step;
       // Past the end the bar starts over from the beginning.
-      if (next > d->max) next = d->min + (next - d->max) % std::max(1, d->max - d->min);
+      if (next > d->max) next = d->min + (next - d->max) % std::max(1LL, (long long)d->max - d->min);
       d->pos = clampPos(next);
       InvalidateRect(hwnd, nullptr, FALSE);
       return old;

@@ -3,6 +3,7 @@
 // state (the progress bar's filled part, the trackbar's thumb, the list
 // view's selection and small images, the raised tab), and ImageList_Draw
 // into a memory context.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,25 @@ TEST_F(PictureTest, TrackbarThumbStandsAtThePosition) {
     int away = c.x < rc.right / 2 ? rc.right - 12 : 12;
     EXPECT_NE(p.at(dlg_, track, away, y), Sys(COLOR_BTNFACE));
   }
+}
+
+// Ranges as wide as an int: the thumb and the filled part still land at the
+// far end, and a tick every unit draws as a solid row (no tick per value).
+TEST_F(PictureTest, WholeIntRangesDrawAtTheirEnds) {
+  HWND track = item(kTrack), bar = item(kSmooth);
+  SendMessageW(track, TBM_SETRANGEMIN, FALSE, INT_MIN);
+  SendMessageW(track, TBM_SETRANGEMAX, FALSE, INT_MAX);
+  SendMessageW(track, TBM_SETTICFREQ, 1, 0);
+  SendMessageW(track, TBM_SETPOS, TRUE, INT_MAX);
+  SendMessageW(bar, PBM_SETRANGE32, INT_MIN, INT_MAX);
+  SendMessageW(bar, PBM_SETPOS, INT_MAX, 0);
+  RECT tr, br;
+  GetClientRect(track, &tr);
+  GetClientRect(bar, &br);
+  Picture p(dlg_);
+  EXPECT_EQ(p.at(dlg_, track, tr.right - 8, 11), Sys(COLOR_BTNFACE));
+  EXPECT_EQ(p.at(dlg_, track, tr.right / 2, 25), Sys(COLOR_BTNTEXT));  // a tick below the thumb's row
+  EXPECT_EQ(p.at(dlg_, bar, br.right - 3, br.bottom / 2), kBarColor);
 }
 
 TEST_F(PictureTest, ListViewShowsTheSelectionAndTheSmallImages) {

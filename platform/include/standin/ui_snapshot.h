@@ -2,7 +2,10 @@
 // its children drawn in the classic look (frame and caption, static texts,
 // buttons with their check and radio marks, edits, combo boxes showing their
 // current item, list boxes, group boxes, owner-drawn items through the
-// owner's WM_DRAWITEM), the same pixels every time.
+// owner's WM_DRAWITEM; the common controls: up-down arrows, trackbars,
+// progress bars, tabs, list views in report mode with their header and small
+// images; tooltips show nothing), the same pixels every time for the same
+// fonts.
 #pragma once
 
 #include "win/windows.h"

@@ -118,7 +118,10 @@ WINAPI_EXPORT BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX *picce
 // An image list keeps the icons given to it (a copy made with CopyIcon when
 // the window manager offers it) and draws them with DrawIconEx into the
 // device context's raster; without those services of the window manager,
-// ImageList_Draw fails.
+// ImageList_Draw fails. ILD_NORMAL draws through the mask onto the list's
+// background colour (onto what is there when it is CLR_NONE), ILD_TRANSPARENT
+// through the mask onto what is there, ILD_MASK the mask alone and ILD_IMAGE
+// the image alone; the blend styles draw as ILD_NORMAL.
 // ---------------------------------------------------------------------------
 struct _IMAGELIST;
 typedef struct _IMAGELIST *HIMAGELIST;
