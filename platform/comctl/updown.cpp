@@ -232,9 +232,11 @@ void PaintUpDown(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
   for (const auto &b : buttons) {
     RECT r = b.r;
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
-    // As large an arrow as the button's inside holds, up to four rows.
-    int room = std::min<int>(horz ? r.right - r.left : r.bottom - r.top, (horz ? r.bottom - r.top : r.right - r.left + 1) / 2);
-    int rows = std::clamp(room, 1, 4);
+    // As large an arrow as the button's inside holds, up to four rows: the
+    // rows run along the arrow's way, its base (2 * rows - 1) across it.
+    int along = horz ? r.right - r.left : r.bottom - r.top;
+    int across = horz ? r.bottom - r.top : r.right - r.left;
+    int rows = std::clamp(std::min(along, (across + 1) / 2), 1, 4);
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     if (horz) cx -= rows / 2 - 1;
     else cy -= rows / 2 - 1;
