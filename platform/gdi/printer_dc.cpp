@@ -14,6 +14,10 @@
 //               ENDDOCPOST
 //   AbortDoc    ABORTDOC, DrvEndDoc(ED_ABORTDOC), AbortPrinter
 //   ExtEscape   ESCAPE, DrvEscape
+//   ResetDCW    (between pages) RESETDCPRE, DrvEnablePDEV, DrvCompletePDEV,
+//               DrvEnableSurface of a new device, DrvResetPDEV(old, new),
+//               DrvDisableSurface and DrvDisablePDEV of the old device,
+//               RESETDCPOST
 //   DeleteDC    [an open document aborted], DELETEDC, DrvDisableSurface,
 //               DrvDisablePDEV
 //
