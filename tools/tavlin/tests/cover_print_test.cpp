@@ -211,4 +211,71 @@ TEST_F(CoverPrintTest, BookletExample) {
   }
 }
 
+
+// The separator sheets' text after the frame: black glyph paths, each its own
+// PaintPath, the title's (above a third of the page) first, then the body
+// lines; the end sheet's lines include the sheets printed before it.
+TEST_F(CoverPrintTest, SeparatorSheetTextIsGlyphPaths) {
+  const int32_t P = 6817, g = 83;  // the page area's height; a 10-point line at 600 dpi
+  struct Case {
+    const char *what;
+    const char *mode;
+    size_t nSheet;           // the separator sheet's place among the job's three sheets
+    int nTitleGlyphs;        // "SeparatorPage(Start)", "SeparatorPage(End)"
+    int nSheetsLineGlyphs;   // "Sheet Number\t:2": two simplex sheets before it
+  } cases[] = {{"start sheet", "2", 0, 20, 0}, {"end sheet", "3", 2, 18, 13}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops =
+        Print(Job(2, "\"CoverPrinter.bSeparator\": 1, \"CoverPrinter.nSeparatorTray\": 4, "
+                     "\"CoverPrinter.nSeparatorMode\": " + std::string(c.mode)));
+    std::vector<std::vector<const XlDecOp *>> sheets;
+    for (const XlDecOp &op : ops) {
+      if (op.Name() == "BeginPage") sheets.emplace_back();
+      if (!sheets.empty()) sheets.back().push_back(&op);
+    }
+    ASSERT_EQ(sheets.size(), 3u);
+    const std::vector<const XlDecOp *> &sheet = sheets[c.nSheet];
+    size_t i = 0;
+    while (i < sheet.size() && sheet[i]->Name() != "NewPath") ++i;
+    ASSERT_LT(i, sheet.size());
+    std::vector<std::pair<int64_t, int64_t>> glyphs;  // the first point of each glyph
+    bool bGlyph = false;
+    for (++i; i < sheet.size() && sheet[i]->Name() != "EndPage"; ++i) {
+      const XlDecOp &op = *sheet[i];
+      const std::string name = op.Name();
+      if (name == "SetBrushSource") {
+        const std::string listing = op.Listing();
+        EXPECT_TRUE(listing == "SetBrushSource RGBColor=ubyte_array[3]{0,0,0}" ||
+                    listing == "SetBrushSource GrayLevel=ubyte{0}")
+            << listing;
+      } else if (name == "SetCursor" && !bGlyph) {
+        glyphs.emplace_back(op.Find("Point")->value.values.at(0), op.Find("Point")->value.values.at(1));
+        bGlyph = true;
+      } else if (name == "PaintPath") {
+        bGlyph = false;
+      } else {
+        EXPECT_TRUE(name == "SetColorSpace" || name == "SetCursor" || name == "LineRelPath" ||
+                    name == "BezierRelPath" || name == "CloseSubPath")
+            << name;
+      }
+    }
+    int nTitle = 0, nSheetsLine = 0;
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+      const auto [x, y] = glyphs[k];
+      EXPECT_GE(x, 0);
+      EXPECT_LT(x, 4762);
+      if (y < P / 3) {
+        ++nTitle;
+        EXPECT_LT(k, size_t(c.nTitleGlyphs));  // the title comes first
+      }
+      const int32_t nBaseline = P / 3 + 4 * g;
+      nSheetsLine += y > nBaseline - g * 4 / 5 && y <= nBaseline + g / 5;
+    }
+    EXPECT_EQ(nTitle, c.nTitleGlyphs);
+    EXPECT_GT(glyphs.size(), size_t(c.nTitleGlyphs));
+    EXPECT_EQ(nSheetsLine, c.nSheetsLineGlyphs);
+  }
+}
+
 }  // namespace
