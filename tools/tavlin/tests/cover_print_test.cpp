@@ -141,6 +141,8 @@ TEST_F(CoverPrintTest, SheetSidesOfCoversSeparatorsAndBooklets) {
   } cases[] = {
       {"five-page booklet: three empty cells", 5, booklet, 1,
        {"T1 L A4 2: - 1", "T1 L A4 2: 2 -", "T1 L A4 2: - 3", "T1 L A4 2: 4 5"}},
+      {"booklet turned half round: every side", 4, booklet + ", \"bRotate180\": 1", 1,
+       {"T1 L180 A4 2: 4 1", "T1 L180 A4 2: 2 3"}},
       {"ten-page booklet with both covers on both sides: pages 1, 2, 9, 10 on the cover sheet", 10,
        booklet + ", " + front + "3, " + back + "3", 1,
        {"T2 L A4 2: 10 1", "T2 L A4 2: 2 9", "T1 L A4 2: - 3", "T1 L A4 2: 4 -", "T1 L A4 2: 8 5",

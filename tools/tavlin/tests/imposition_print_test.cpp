@@ -178,6 +178,10 @@ TEST_F(ImposedPrintTest, ExampleJobsPrint) {
   EXPECT_EQ(Count(ops, "BeginPage"), 3);
   ops = Print(Example("poster_2x2.json"));
   EXPECT_EQ(Count(ops, "BeginPage"), 12);
+  // The shipped model leaves covers to the printer: the booklet's ten pages
+  // fill three sheets, both sides.
+  ops = Print(Example("booklet_10.json"));
+  EXPECT_EQ(Count(ops, "BeginPage"), 6);
 }
 
 }  // namespace
