@@ -142,12 +142,15 @@ bool createPage(Sheet *s, int index) {
   }
   int id = !(p->dwFlags & PSP_DLGINDIRECT) && IS_INTRESOURCE(p->pszTemplate) ? (int)(ULONG_PTR)p->pszTemplate : 0;
   std::vector<BYTE> tpl = sp.tpl;
+  // A page made because its tab was clicked leaves the focus on the tabs.
+  HWND focus = GetFocus();
   HWND page = user::createDialog(p->hInstance, tpl.data(), tpl.size(), s->hwnd, p->pfnDlgProc, (LPARAM)p, false, id);
   if (!page) {
     sp.failed = true;
     return false;
   }
   if (!IsWindow(s->hwnd)) return false;
+  if (focus && focus == s->tab && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
   s->pages[index].hwnd = page;
   SetWindowPos(page, HWND_TOP, s->area.left, s->area.top, s->area.right - s->area.left, s->area.bottom - s->area.top,
                SWP_NOACTIVATE);

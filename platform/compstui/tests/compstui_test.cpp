@@ -233,11 +233,16 @@ TEST_F(CompstuiTest, EachTabOfTheSampleSheetMatchesItsGoldenPicture) {
       SendDlgItemMessageW(page, 1101, TBM_SETPOS, TRUE, 2);
       SendDlgItemMessageW(page, 1103, PBM_SETPOS, 40, 0);
     }
+    // A click on a tab leaves the focus on the tabs, also when the page is made by it.
+    static void FocusOnTabs(HWND sheet, void *) {
+      EXPECT_EQ((HWND)SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0), GetFocus());
+    }
   };
   std::vector<UI_ACTION> script = {UiClick(1003),
                                    UiClick(1006),
                                    UiCallback(CompareWithGolden, &first),
                                    UiChooseMouse(IDC_PROPSHEET_TAB, 1),
+                                   UiCallback(Fill::FocusOnTabs, nullptr),
                                    UiCallback(Fill::Layout, nullptr),
                                    UiCallback(CompareWithGolden, &second),
                                    UiClick(IDCANCEL)};
