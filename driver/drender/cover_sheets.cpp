@@ -77,6 +77,24 @@ BOOL NextPageFits(PDEV *pPdev, int nIndex, uint8_t nOrientation) {
   return Dev_PageFitsDuplex(pPdev, &s);
 }
 
+// Cover pages nFirst .. nEnd - 1, each printed 1-up from the cover tray.
+// bBothSides: a two-sided cover sheet whose back is pending is closed with a
+// blank side after the last cover page, or when the next one does not fit on
+// its back. *pCover gets the last page's cover snapshot. 0 when a page's
+// bytes cannot be replayed.
+int PrintCoverPages(PDEV *pPdev, BYTE *pBuffer, int nCopies, int nFirst, int nEnd, int16_t nTray, BOOL bBothSides,
+                    PageSettingsSnapshot *pCover) {
+  for (int i = nFirst; i < nEnd; ++i) {
+    if (!PrintCoverPage(pPdev, pBuffer, nCopies, i, nTray, pCover)) return 0;
+    if (bBothSides && Record(pPdev).nDuplex == 2 && Dev_PageFitsDuplex(pPdev, pCover) && IsBackSidePending(pPdev)) {
+      if (i == nEnd - 1 || !NextPageFits(pPdev, i + 1, pCover->nOrientation))
+        Imp_WriteBlankSide(pPdev, pCover, nCopies);
+    }
+    Xl_ResetPageState(pPdev);
+  }
+  return 1;
+}
+
 // A blank side that ends a two-sided sheet whose back is still pending.
 void CloseSheet(PDEV *pPdev, const PageSettingsSnapshot &s, int nCopies) {
   if (Record(pPdev).nDuplex == 2 && Dev_PageFitsDuplex(pPdev, &s) && IsBackSidePending(pPdev))
@@ -151,17 +169,7 @@ int Imp_ReplayFrontCover(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, void *
   const int16_t nTray = Record(pPdev).nFrontCoverTray;
   const int fc = cl.pPages ? std::clamp(nCovers, 0, cl.nPageCount) : 0;
   PageSettingsSnapshot cover = {};
-  for (int i = 0; i < fc; ++i) {
-    if (!PrintCoverPage(pPdev, pBuffer, nCopies, i, nTray, &cover)) return 0;
-    // Both sides printed: the cover sheet is closed unless the next cover
-    // page may still go on its back.
-    if (nMode == 3 && Record(pPdev).nDuplex == 2 && Dev_PageFitsDuplex(pPdev, &cover) &&
-        IsBackSidePending(pPdev)) {
-      if (i == fc - 1 || !NextPageFits(pPdev, i + 1, cover.nOrientation))
-        Imp_WriteBlankSide(pPdev, &cover, nCopies);
-    }
-    Xl_ResetPageState(pPdev);
-  }
+  if (!PrintCoverPages(pPdev, pBuffer, nCopies, 0, fc, nTray, nMode == 3, &cover)) return 0;
 
   if (nMode == 1) {
     // A blank cover of the first page's paper: no page of the document used.
@@ -208,15 +216,6 @@ int Imp_ReplayBackCover(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nPa
     if (Record(pPdev).nDuplex == 2 && Dev_PageFitsDuplex(pPdev, &cover)) Imp_WriteBlankSide(pPdev, &cover, nCopies);
   }
 
-  for (int i = e; i < P; ++i) {
-    PageSettingsSnapshot cover;
-    if (!PrintCoverPage(pPdev, pBuffer, nCopies, i, nTray, &cover)) return 0;
-    if (nBackMode == 3 && Record(pPdev).nDuplex == 2 && Dev_PageFitsDuplex(pPdev, &cover) &&
-        IsBackSidePending(pPdev)) {
-      if (i == P - 1 || !NextPageFits(pPdev, i + 1, cover.nOrientation))
-        Imp_WriteBlankSide(pPdev, &cover, nCopies);
-    }
-    Xl_ResetPageState(pPdev);
-  }
-  return 1;
+  PageSettingsSnapshot cover = {};
+  return PrintCoverPages(pPdev, pBuffer, nCopies, e, P, nTray, nBackMode == 3, &cover);
 }
