@@ -196,10 +196,7 @@ TEST_F(CoverPrintTest, SeparatorSheetIsFramedUprightWithOneCopy) {
   };
   ASSERT_GE(page.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(page.begin(), page.begin() + expected.size()), expected);
-  std::vector<int64_t> copies;
-  for (const XlDecOp &op : ops)
-    if (op.Name() == "EndPage") copies.push_back(op.Find("PageCopies")->value.values.at(0));
-  EXPECT_EQ(copies, (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(AttrValues(ops, "EndPage", "PageCopies"), (std::vector<int64_t>{1, 3}));
 }
 
 // The sample booklet with both covers: the cover sheet from the cover tray

@@ -56,3 +56,13 @@ inline size_t Count(const std::vector<XlDecOp> &ops, const char *name) {
   for (const XlDecOp &op : ops) n += op.Name() == name;
   return n;
 }
+
+// One attribute's first value on every operator of that name that has it.
+inline std::vector<int64_t> AttrValues(const std::vector<XlDecOp> &ops, const char *name, const char *attr) {
+  std::vector<int64_t> out;
+  for (const XlDecOp &op : ops) {
+    const XlDecAttr *a = op.Name() == name ? op.Find(attr) : nullptr;
+    if (a) out.push_back(a->value.values.at(0));
+  }
+  return out;
+}

@@ -33,14 +33,6 @@ class ResetPrintTest : public StandinTest {
   int jobs_ = 0;
 };
 
-// One attribute's first value on every operator of that name.
-std::vector<int> Values(const std::vector<XlDecOp> &ops, const char *op, const char *attr) {
-  std::vector<int> out;
-  for (const XlDecOp &o : ops)
-    if (o.Name() == op && o.Find(attr)) out.push_back(static_cast<int>(o.Find(attr)->value.values.at(0)));
-  return out;
-}
-
 constexpr int kLetter = 0, kA4 = 2, kA5 = 16;  // MediaSize values
 
 TEST_F(ResetPrintTest, PagesChangingTheSettingsStayOneJob) {
@@ -48,10 +40,10 @@ TEST_F(ResetPrintTest, PagesChangingTheSettingsStayOneJob) {
   struct Case {
     const char *name;
     std::string job;
-    std::vector<int> sizes;        // MediaSize of every sheet
-    std::vector<int> orientations; // empty: not checked
-    std::vector<int> copies;       // PageCopies of every sheet
-    const char *headerPaper;       // the PJL header's paper
+    std::vector<int64_t> sizes;         // MediaSize of every sheet
+    std::vector<int64_t> orientations;  // empty: not checked
+    std::vector<int64_t> copies;        // PageCopies of every sheet
+    const char *headerPaper;            // the PJL header's paper
   };
   const Case cases[] = {
       // No job is running yet: the first page's header and sheet have the
@@ -72,11 +64,11 @@ TEST_F(ResetPrintTest, PagesChangingTheSettingsStayOneJob) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
-    EXPECT_EQ(c.sizes, Values(ops, "BeginPage", "MediaSize"));
+    EXPECT_EQ(c.sizes, AttrValues(ops, "BeginPage", "MediaSize"));
     if (!c.orientations.empty()) {
-      EXPECT_EQ(c.orientations, Values(ops, "BeginPage", "Orientation"));
+      EXPECT_EQ(c.orientations, AttrValues(ops, "BeginPage", "Orientation"));
     }
-    EXPECT_EQ(c.copies, Values(ops, "EndPage", "PageCopies"));
+    EXPECT_EQ(c.copies, AttrValues(ops, "EndPage", "PageCopies"));
     EXPECT_EQ(1u, Count(ops, "BeginSession"));
     EXPECT_EQ(1u, Count(ops, "EndSession"));
     const std::string spool = ReadAll(HomeDir() + "/out.prn");
