@@ -13,17 +13,14 @@
 
 #include <win/windows.h>
 
+#include "oemdev.h"
 #include "page_capture.h"
 #include "page_store.h"
 
-// Tray value meaning "the document's own tray" in the cover and separator
-// tray settings.
-#define IMP_TRAY_OF_DOCUMENT 0x7FFF
-
 // The tray a cover or separator setting names for a page: the page's own
-// tray for IMP_TRAY_OF_DOCUMENT.
+// tray for ODM_TRAY_NOT_SET.
 inline int16_t Imp_ResolveSheetTray(int16_t nTray, const PageSettingsSnapshot &page) {
-  return nTray == IMP_TRAY_OF_DOCUMENT ? page.nDefaultSource : nTray;
+  return nTray == ODM_TRAY_NOT_SET ? page.nDefaultSource : nTray;
 }
 
 // Reorders a list of entries (its count a multiple of 4) into booklet sheet
