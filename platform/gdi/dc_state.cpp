@@ -146,8 +146,9 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       HGDIOBJ old = a.hpen;
       a.hpen = h;
       a.pen = pen;
-      logDetail(*dc, "SelectObject pen style " + std::to_string(pen->style) + " width " + std::to_string(pen->width) +
-                         " color " + logColor(pen->color));
+      if (logsDetail(*dc))
+        logDetail(*dc, "SelectObject pen style " + std::to_string(pen->style) + " width " +
+                           std::to_string(pen->width) + " color " + logColor(pen->color));
       return old;
     }
     case OBJ_KIND_BRUSH: {
@@ -169,7 +170,7 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     }
     case OBJ_KIND_FONT: {
       HGDIOBJ old = selectFont(a, h);
-      if (old && a.font) {
+      if (old && a.font && logsDetail(*dc)) {
         const LOGFONTW &lf = a.font->logFont;
         size_t n = 0;
         while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
@@ -260,7 +261,7 @@ WINAPI_EXPORT BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
       }                                                                              \
       int old = a.field;                                                             \
       a.field = value;                                                               \
-      logDetail(dc, #Name " " + std::to_string(value));                              \
+      if (logsDetail(dc)) logDetail(dc, #Name " " + std::to_string(value));          \
       return old;                                                                    \
     });                                                                              \
   }                                                                                  \
@@ -278,7 +279,7 @@ DC_SETTER(SetStretchBltMode, GetStretchBltMode, stretchMode, value >= BLACKONWHI
     return withState(hdc, COLORREF(CLR_INVALID), [&](DcRecord &dc, DcAttrs &a) {               \
       COLORREF old = a.field;                                                                  \
       a.field = color & 0xFFFFFF;                                                              \
-      logDetail(dc, #Name " " + logColor(a.field));                                            \
+      if (logsDetail(dc)) logDetail(dc, #Name " " + logColor(a.field));                        \
       return old;                                                                              \
     });                                                                                        \
   }                                                                                            \

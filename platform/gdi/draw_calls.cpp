@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../kernel/internal.h"
 #include "gdi_draw.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
@@ -18,14 +19,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The most lines a context's drawing log keeps; older ones are dropped.
-constexpr size_t kMaxLogLines = 4096;
-
 void logCall(DcRecord &dc, const char *name) {
-  if (dc.printer || !name) return;
-  std::vector<std::string> &log = dc.state->log;
-  if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 2);
-  log.emplace_back(name);
+  if (name) logLine(dc, name);
 }
 
 // Runs f with the context's printer (if any) and state locked; the call is
@@ -300,15 +295,24 @@ BOOL stretch(const char *name, HDC hdcDest, int xDest, int yDest, int wDest, int
 
 }  // namespace
 
-void logDetail(DcRecord &dc, const std::string &line) {
-  if (dc.printer || !dc.state->detailedLog) return;
+// The most lines a context's drawing log keeps; older ones are dropped.
+constexpr size_t kMaxLogLines = 4096;
+
+void logLine(DcRecord &dc, std::string line) {
+  if (dc.printer) return;
   std::vector<std::string> &log = dc.state->log;
   if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 2);
-  log.push_back(line);
+  log.push_back(std::move(line));
+}
+
+bool logsDetail(const DcRecord &dc) { return !dc.printer && dc.state->detailedLog; }
+
+void logDetail(DcRecord &dc, const std::string &line) {
+  if (logsDetail(dc)) logLine(dc, line);
 }
 
 void logArgs(DcRecord &dc, const std::string &args) {
-  if (dc.printer || !dc.state->detailedLog || dc.state->log.empty()) return;
+  if (!logsDetail(dc) || dc.state->log.empty()) return;
   dc.state->log.back() += " " + args;
 }
 
@@ -320,21 +324,11 @@ std::string logColor(COLORREF color) {
 
 std::string logText(const WCHAR *text, size_t count) {
   std::string out = "\"";
-  for (size_t i = 0; i < count; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+  // Quotes and backslashes are ASCII, so they never stand inside a longer
+  // UTF-8 sequence and can be escaped after the conversion.
+  for (char c : kern::wideToUtf8(std::u16string_view(text, count))) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3F)), out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3F)), out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+    out += c;
   }
   return out + "\"";
 }
@@ -365,7 +359,7 @@ WINAPI_EXPORT BOOL WINAPI Polyline(HDC hdc, const POINT *apt, int cpt) {
     return FALSE;
   }
   return withDc(hdc, [&](DcRecord &dc, DcAttrs &a) -> BOOL {
-    if (dc.state->detailedLog) {
+    if (logsDetail(dc)) {
       // The points as given, ten a line.
       std::string args = std::to_string(cpt) + ":";
       for (int i = 0; i < cpt; ++i)

@@ -164,9 +164,13 @@ struct DcState {
   RealizedBrush penBrush;
 };
 
-// The detailed drawing log of a memory or screen context (state locked):
-// logDetail enters a line of its own, logArgs appends arguments to the line
-// the call's name just entered. Nothing without the detailed mode.
+// The drawing log of a memory or screen context (state locked; printers'
+// contexts keep none): logLine enters a line, dropping the older half of the
+// log when it is full. logsDetail tells whether the log is in the detailed
+// mode; logDetail then enters a line of its own, logArgs appends arguments to
+// the line the call's name just entered. Nothing without the detailed mode.
+void logLine(DcRecord &dc, std::string line);
+bool logsDetail(const DcRecord &dc);
 void logDetail(DcRecord &dc, const std::string &line);
 void logArgs(DcRecord &dc, const std::string &args);
 // "0xRRGGBB" of a colour as COLORREF (blue in the high byte) and a UTF-16

@@ -783,8 +783,9 @@ WINAPI_EXPORT UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINE
   if (result && potm) {
     if (std::shared_ptr<DcRecord> dc = drawableDc(hdc)) {
       std::lock_guard<std::mutex> g(dc->state->lock);
-      logDetail(*dc, "GetOutlineTextMetricsW box " + std::to_string(box.left) + "," + std::to_string(box.top) + "," +
-                         std::to_string(box.right) + "," + std::to_string(box.bottom));
+      if (logsDetail(*dc))
+        logDetail(*dc, "GetOutlineTextMetricsW box " + std::to_string(box.left) + "," + std::to_string(box.top) + "," +
+                           std::to_string(box.right) + "," + std::to_string(box.bottom));
     }
   }
   return result;

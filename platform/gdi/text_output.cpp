@@ -24,16 +24,8 @@ namespace {
 typedef BOOL (*PFN_TextOut)(SURFOBJ *, STROBJ *, FONTOBJ *, CLIPOBJ *, RECTL *, RECTL *, BRUSHOBJ *, BRUSHOBJ *,
                             POINTL *, MIX);
 
-constexpr size_t kMaxLogLines = 4096;
 // The largest canvas the rasteriser composes a string on, in pixels.
 constexpr long long kMaxCanvas = 64LL * 1024 * 1024;
-
-void logCall(DcRecord &dc, const char *name) {
-  if (dc.printer) return;
-  std::vector<std::string> &log = dc.state->log;
-  if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 2);
-  log.emplace_back(name);
-}
 
 LONG roundL(double v) { return LONG(std::lround(std::clamp(v, -1e9, 1e9))); }
 
@@ -428,7 +420,7 @@ BOOL withTextDc(HDC hdc, const char *name, F f) {
   std::unique_lock<std::recursive_mutex> printerLock;
   if (dc->printer) printerLock = std::unique_lock<std::recursive_mutex>(dc->printer->lock);
   std::lock_guard<std::mutex> g(dc->state->lock);
-  logCall(*dc, name);
+  logLine(*dc, name);
   return f(*dc, dc->state->attrs);
 }
 
@@ -529,9 +521,11 @@ WINAPI_EXPORT UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
   std::lock_guard<std::mutex> g(dc->state->lock);
   UINT old = dc->state->attrs.textAlign;
   dc->state->attrs.textAlign = align & TA_MASK;
-  char args[32];
-  snprintf(args, sizeof args, "SetTextAlign 0x%X", dc->state->attrs.textAlign);
-  logDetail(*dc, args);
+  if (logsDetail(*dc)) {
+    char args[32];
+    snprintf(args, sizeof args, "SetTextAlign 0x%X", dc->state->attrs.textAlign);
+    logDetail(*dc, args);
+  }
   return old;
 }
 
@@ -549,9 +543,11 @@ WINAPI_EXPORT BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const
     return FALSE;
   }
   return withTextDc(hdc, "ExtTextOutW", [&](DcRecord &dc, DcAttrs &a) {
-    char where[64];
-    snprintf(where, sizeof where, "%d,%d options 0x%X ", x, y, options);
-    logArgs(dc, where + logText(lpString, c));
+    if (logsDetail(dc)) {
+      char where[64];
+      snprintf(where, sizeof where, "%d,%d options 0x%X ", x, y, options);
+      logArgs(dc, where + logText(lpString, c));
+    }
     BOOL ok = textOut(dc, a, x, y, options, lprect, lpString, c, lpDx);
     if (!ok) logArgs(dc, "-> FALSE");
     return ok;
@@ -564,7 +560,7 @@ WINAPI_EXPORT BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int 
     return FALSE;
   }
   return withTextDc(hdc, "TextOutW", [&](DcRecord &dc, DcAttrs &a) {
-    logArgs(dc, std::to_string(x) + "," + std::to_string(y) + " " + logText(lpString, size_t(c)));
+    if (logsDetail(dc)) logArgs(dc, std::to_string(x) + "," + std::to_string(y) + " " + logText(lpString, size_t(c)));
     BOOL ok = textOut(dc, a, x, y, 0, nullptr, lpString, UINT(c), nullptr);
     if (!ok) logArgs(dc, "-> FALSE");
     return ok;

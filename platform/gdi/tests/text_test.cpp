@@ -599,6 +599,10 @@ TEST_F(TextTest, DetailedLogAndRefusedText) {
             "SetTextAlign 0x1E\n"
             "ExtTextOutW 3,4 options 0x4 \"\xC3\x84\\\"b\"\n"
             "Polyline 2: (1,2) (30,4)\n");
+  // A lone surrogate shows as the replacement character: the log stays UTF-8.
+  const WCHAR lone[] = {u'a', WCHAR(0xD800)};
+  TextOutW(dc, 0, 0, lone, 2);
+  EXPECT_EQ(log(), "TextOutW 0,0 \"a\xEF\xBF\xBD\"\n");
   // Refused text: the next call, then every call until the fault is ended.
   ASSERT_TRUE(Standin_GdiRefuseText(dc, 1));
   EXPECT_FALSE(TextOutW(dc, 5, 6, u"x", 1));
