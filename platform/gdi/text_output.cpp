@@ -367,14 +367,18 @@ RECTL deviceRect(const DcAttrs &a, const RECT &rc) {
   return orderedRect(RECTL{roundL(p0.x), roundL(p0.y), roundL(p1.x), roundL(p1.y)});
 }
 
+// Whether the context refuses this text call (Standin_GdiRefuseText): it
+// then counts the refusal and sets the error. Once a call, before any drawing.
+bool textRefused(DcRecord &dc) {
+  if (!dc.state->textRefusals) return false;
+  if (dc.state->textRefusals > 0) --dc.state->textRefusals;
+  SetLastError(ERROR_GEN_FAILURE);
+  return true;
+}
+
 // ExtTextOutW with the context locked.
 BOOL textOut(DcRecord &dc, DcAttrs &a, int x, int y, UINT options, const RECT *lprect, const WCHAR *text, UINT count,
              const INT *dx) {
-  if (dc.state->textRefusals) {
-    if (dc.state->textRefusals > 0) --dc.state->textRefusals;
-    SetLastError(ERROR_GEN_FAILURE);
-    return FALSE;
-  }
   if (dc.printer) {
     PrinterDc &p = *dc.printer;
     if (p.deleted || p.information || !p.hsurf) {
@@ -548,7 +552,7 @@ WINAPI_EXPORT BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const
       snprintf(where, sizeof where, "%d,%d options 0x%X ", x, y, options);
       logArgs(dc, where + logText(lpString, c));
     }
-    BOOL ok = textOut(dc, a, x, y, options, lprect, lpString, c, lpDx);
+    BOOL ok = !textRefused(dc) && textOut(dc, a, x, y, options, lprect, lpString, c, lpDx);
     if (!ok) logArgs(dc, "-> FALSE");
     return ok;
   });
@@ -561,7 +565,7 @@ WINAPI_EXPORT BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int 
   }
   return withTextDc(hdc, "TextOutW", [&](DcRecord &dc, DcAttrs &a) {
     if (logsDetail(dc)) logArgs(dc, std::to_string(x) + "," + std::to_string(y) + " " + logText(lpString, size_t(c)));
-    BOOL ok = textOut(dc, a, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+    BOOL ok = !textRefused(dc) && textOut(dc, a, x, y, 0, nullptr, lpString, UINT(c), nullptr);
     if (!ok) logArgs(dc, "-> FALSE");
     return ok;
   });
@@ -579,7 +583,8 @@ WINAPI_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPREC
     text.assign(reinterpret_cast<const char16_t *>(lpchText), size_t(cchText));
   }
   int height = 0;
-  withTextDc(hdc, "DrawTextW", [&](DcRecord &dc, DcAttrs &a) -> BOOL {
+  // A line that cannot be drawn fails the call: 0 rather than the height.
+  const BOOL done = withTextDc(hdc, "DrawTextW", [&](DcRecord &dc, DcAttrs &a) -> BOOL {
     std::shared_ptr<const Realization> r = realizeFont(dc, a);
     if (!r) return FALSE;
     const double sx = std::fabs(scaleX(a)) ? std::fabs(scaleX(a)) : 1, sy = std::fabs(scaleY(a)) ? std::fabs(scaleY(a)) : 1;
@@ -595,6 +600,7 @@ WINAPI_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPREC
       lprc->bottom = lprc->top + height;
       return TRUE;
     }
+    if (textRefused(dc)) return FALSE;
     UINT savedAlign = a.textAlign;
     a.textAlign = TA_LEFT | TA_TOP;
     PointD topLeft = toDevice(a, lprc->left, lprc->top), bottomRight = toDevice(a, lprc->right, lprc->bottom);
@@ -629,5 +635,5 @@ WINAPI_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPREC
     a.textAlign = savedAlign;
     return ok;
   });
-  return height;
+  return done ? height : 0;
 }

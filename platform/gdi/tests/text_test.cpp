@@ -613,6 +613,21 @@ TEST_F(TextTest, DetailedLogAndRefusedText) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));
   Standin_GdiRefuseText(dc, 0);
   EXPECT_TRUE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));
+  // DrawTextW takes one refusal for the whole call: none of its lines is
+  // drawn and it answers 0, not the height.
+  Canvas lines(120, 60);
+  HFONT upright = MakeFont(u"Arial", -16);
+  SelectObject(lines.dc(), upright);
+  SetBkMode(lines.dc(), TRANSPARENT);
+  RECT box = {0, 0, 120, 60};
+  ASSERT_TRUE(Standin_GdiRefuseText(lines.dc(), 1));
+  EXPECT_EQ(0, DrawTextW(lines.dc(), u"One\nTwo", -1, &box, 0));
+  EXPECT_EQ(DWORD(ERROR_GEN_FAILURE), GetLastError());
+  EXPECT_EQ(0, lines.Count(kBlack));
+  EXPECT_GT(DrawTextW(lines.dc(), u"One\nTwo", -1, &box, 0), 0);
+  EXPECT_GT(lines.Count(kBlack), 0);
+  SelectObject(lines.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(upright);
   EXPECT_FALSE(Standin_GdiSetDetailedLog(nullptr, TRUE));
   EXPECT_FALSE(Standin_GdiRefuseText(nullptr, 1));
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
