@@ -45,14 +45,20 @@ void userMove(HWND hwnd, TrackbarData *d, int code) {
   scrollParent(hwnd, code, d->pos);
 }
 
-// The thumb's centre along the channel (8 pixels in from either end).
+// Where a value of the range stands along a control `length` pixels long:
+// the range spans the channel from 8 pixels in from either end.
+int pixelAt(const TrackbarData *d, long long value, int length) {
+  int span = length - 16;
+  if (d->max <= d->min || span <= 0) return 8;
+  return 8 + (int)((value - d->min) * span / ((long long)d->max - d->min));
+}
+
+// The thumb's centre along the channel.
 int thumbAt(HWND hwnd, const TrackbarData *d) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   bool vert = (GetWindowLongW(hwnd, GWL_STYLE) & TBS_VERT) != 0;
-  int length = (vert ? rc.bottom : rc.right) - 16;
-  if (d->max <= d->min || length <= 0) return 8;
-  return 8 + (int)(((long long)d->pos - d->min) * length / ((long long)d->max - d->min));
+  return pixelAt(d, d->pos, vert ? rc.bottom : rc.right);
 }
 
 int numTics(HWND hwnd, const TrackbarData *d) {
@@ -106,7 +112,7 @@ void PaintTrackbar(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
   COLORREF tickColor = user::sysColor(COLOR_BTNTEXT);
   for (int v : ticValues(style, d, std::max(1, length - 16))) {
-    int at = 8 + (d->max > d->min ? (int)(((long long)v - d->min) * std::max(0, length - 16) / ((long long)d->max - d->min)) : 0);
+    int at = pixelAt(d, v, length);
     if (before) {
       RECT t = place(at, thumb0 - 2 - kTick, at + 1, thumb0 - 2);
       user::fillColor(dc, t, tickColor);
