@@ -18,6 +18,7 @@
 #include "user_internal.h"
 
 namespace user {
+namespace {
 
 // The fonts of the picture being drawn: the dialog's font, and its bold
 // form for the caption.
@@ -26,6 +27,8 @@ struct Fonts {
   HFONT bold = nullptr;
 };
 thread_local Fonts g_fonts;
+
+}  // namespace
 
 COLORREF sysColor(int index) { return GetSysColor(index) & 0xFFFFFF; }
 
