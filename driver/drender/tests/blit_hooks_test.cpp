@@ -27,18 +27,8 @@ class BlitHookTest : public XlCaptureTest {
  protected:
   void SetUp() override {
     XlCaptureTest::SetUp();
+    PrepareDrawablePage();
     PDEV *p = Dev();
-    p->wSignature = p->wSignature2 = PDEV_SIGNATURE;
-    p->dwSize = PDEV_SIZE;
-    p->dwDrawSwitch = PDEV_DRAW_SWITCH;
-    p->cBands = 1;
-    p->Bands[0].dwFlags = PDEV_BAND_DRAWN;
-    PageGeometry &g = p->Geometry;
-    g.nPaperWidthMM = 2100;
-    g.nPaperHeightMM = 2970;
-    Record().nOutPaperSize = OUT_PAPER_COUNTERPART;
-    Record().bScaleAuto = 1;
-    Record().nScale = 100;
     p->nImageCompression = 3;
     model_ = std::make_unique<DeviceModel>();
     model_->PDLTypeMajor = 3;

@@ -20,19 +20,8 @@ class DrawTest : public XlCaptureTest {
  protected:
   void SetUp() override {
     XlCaptureTest::SetUp();
+    PrepareDrawablePage();
     PDEV *p = Dev();
-    p->wSignature = p->wSignature2 = PDEV_SIGNATURE;
-    p->dwSize = PDEV_SIZE;
-    p->dwDrawSwitch = PDEV_DRAW_SWITCH;
-    p->cBands = 1;
-    p->Bands[0].dwFlags = PDEV_BAND_DRAWN;
-    // An ordinary page: the document paper is the output paper.
-    PageGeometry &g = p->Geometry;
-    g.nPaperWidthMM = 2100;
-    g.nPaperHeightMM = 2970;
-    Record().nOutPaperSize = OUT_PAPER_COUNTERPART;
-    Record().bScaleAuto = 1;
-    Record().nScale = 100;
     Record().nColorMode = 1;
     Xl_ResetGraphicsStateCache(p);
 

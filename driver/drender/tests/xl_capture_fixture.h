@@ -38,6 +38,23 @@ class XlCaptureTest : public StandinTest {
  public:
   PDEV *Dev() { return pdev_.get(); }
   OEMDEV &Record() { return pdev_->Settings.DriverDM.OemDev; }
+
+  // A valid record on an ordinary A4 page that the drawing hooks draw on: one
+  // band, the document paper is the output paper, no scaling.
+  void PrepareDrawablePage() {
+    PDEV *p = Dev();
+    p->wSignature = p->wSignature2 = PDEV_SIGNATURE;
+    p->dwSize = PDEV_SIZE;
+    p->dwDrawSwitch = PDEV_DRAW_SWITCH;
+    p->cBands = 1;
+    p->Bands[0].dwFlags = PDEV_BAND_DRAWN;
+    PageGeometry &g = p->Geometry;
+    g.nPaperWidthMM = 2100;
+    g.nPaperHeightMM = 2970;
+    Record().nOutPaperSize = OUT_PAPER_COUNTERPART;
+    Record().bScaleAuto = 1;
+    Record().nScale = 100;
+  }
   GraphicsStateCache &Cache() { return *Xl_GetGraphicsStateCache(pdev_.get()); }
 
   // The bytes written since the last call.
