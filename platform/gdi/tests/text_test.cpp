@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_canvas.h"
 #include "standin/gdi_log.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
@@ -18,59 +19,11 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), h_(h) {
-    hdc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    bitmap_ = CreateDIBSection(hdc_, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<DWORD *>(bits);
-    old_ = SelectObject(hdc_, bitmap_);
-    for (int i = 0; i < w * h; ++i) bits_[i] = 0xFFFFFF;
-  }
-  ~Canvas() {
-    SelectObject(hdc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(hdc_);
-  }
-  HDC dc() const { return hdc_; }
-  COLORREF At(int x, int y) const {
-    DWORD v = bits_[y * w_ + x];
-    return RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
-  }
-  int Count(COLORREF c) const {
-    int n = 0;
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) n += At(x, y) == c;
-    return n;
-  }
-  // The bounds of the pixels of colour c (empty when none).
-  RECT Bounds(COLORREF c) const {
-    RECT r = {w_, h_, 0, 0};
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x)
-        if (At(x, y) == c) r = {std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1), std::max<LONG>(r.bottom, y + 1)};
-    return r;
-  }
-  std::vector<DWORD> Pixels() const { return std::vector<DWORD>(bits_, bits_ + w_ * h_); }
-
- private:
-  int w_, h_;
-  HDC hdc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  DWORD *bits_ = nullptr;
-};
 
 HFONT MakeFont(const char16_t *face, LONG height, LONG weight = FW_NORMAL, bool italic = false, LONG angle = 0,
                BYTE charset = DEFAULT_CHARSET) {
