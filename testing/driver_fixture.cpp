@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <standin/paths.h>
+#include <win/winspool.h>
 
 #include "testing/standin_fixture.h"
 
@@ -32,3 +33,26 @@ HMODULE LoadLibraryCopy(const std::string &sourcePath, const std::string &destPa
 }
 
 std::string DoublePath(const char *pszFileName) { return std::string(TAVLIN_DOUBLES_DIR) + "/" + pszFileName; }
+
+bool AddPackageDriver(const std::u16string &driverName) {
+  DRIVER_INFO_3W info = {};
+  info.cVersion = SPOOLER_DRIVER_VERSION;
+  info.pName = const_cast<LPWSTR>(driverName.c_str());
+  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  const bool ok = AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
+  EXPECT_TRUE(ok) << GetLastError();
+  return ok;
+}
+
+HANDLE AddPackagePrinter(const std::u16string &printerName, const std::u16string &driverName) {
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = const_cast<LPWSTR>(printerName.c_str());
+  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  info.pDriverName = const_cast<LPWSTR>(driverName.c_str());
+  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  EXPECT_NE(h, nullptr) << GetLastError();
+  return h;
+}

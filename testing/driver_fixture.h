@@ -21,5 +21,14 @@ XdtFile *OpenShippedXdt();
 // a test failure) when it cannot. The copy's folder is the module's folder.
 HMODULE LoadLibraryCopy(const std::string &sourcePath, const std::string &destPath);
 
+// Registers the package's driver under driverName (TAVLIN_X.DLL, TAVLIN_D.XDT
+// and TAVLIN_C.DLL in the printer-driver directory); false and a test
+// failure when the spooler refuses it. The caller is an administrator.
+bool AddPackageDriver(const std::u16string &driverName);
+
+// Adds a printer of driverName on LPT1: with the "winprint" processor: the
+// handle AddPrinterW gave, or null and a test failure.
+HANDLE AddPackagePrinter(const std::u16string &printerName, const std::u16string &driverName);
+
 // A test double of a sibling library (TAVLIN_U.DLL, TAVLIN_F.DLL ...).
 std::string DoublePath(const char *pszFileName);

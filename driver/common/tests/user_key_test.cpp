@@ -237,19 +237,8 @@ TEST_F(UserKeyTest, PrinterKeyNames) {
 
 TEST_F(UserKeyTest, PrinterUserKeyPathFromTheSpooler) {
   Standin_SetAdministrator(TRUE);
-  DRIVER_INFO_3W driver = {};
-  driver.cVersion = 3;
-  driver.pName = const_cast<LPWSTR>(u"ZT7210 PCL XL");
-  driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-  driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-  driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
-  PRINTER_INFO_2W info = {};
-  info.pPrinterName = const_cast<LPWSTR>(u"Office ZT7210");
-  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  info.pDriverName = driver.pName;
-  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_TRUE(AddPackageDriver(u"ZT7210 PCL XL"));
+  HANDLE added = AddPackagePrinter(u"Office ZT7210", u"ZT7210 PCL XL");
   ASSERT_NE(added, nullptr);
   ClosePrinter(added);
   Standin_SetAdministrator(FALSE);

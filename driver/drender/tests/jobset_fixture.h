@@ -29,13 +29,7 @@ class RenderSettingsTest : public StandinTest {
     StandinTest::SetUp();
     Standin_SetAdministrator(TRUE);
     ASSERT_TRUE(Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()));
-    DRIVER_INFO_3W driver = {};
-    driver.cVersion = SPOOLER_DRIVER_VERSION;
-    driver.pName = const_cast<LPWSTR>(kJobsetDriver);
-    driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-    driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-    driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
+    ASSERT_TRUE(AddPackageDriver(kJobsetDriver));
 
     hX_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_X.DLL").c_str());
     ASSERT_NE(hX_, nullptr) << GetLastError();

@@ -52,21 +52,8 @@ class ModuleTest : public StandinTest {
   HANDLE InstallPrinter() {
     Standin_SetAdministrator(TRUE);
     EXPECT_TRUE(Standin_SetPrinterDriverDirectory(WinPath(dir_).c_str()));
-    DRIVER_INFO_3W driver = {};
-    driver.cVersion = SPOOLER_DRIVER_VERSION;
-    driver.pName = const_cast<LPWSTR>(kDriver);
-    driver.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-    driver.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-    driver.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-    EXPECT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = const_cast<LPWSTR>(kPrinter);
-    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-    info.pDriverName = const_cast<LPWSTR>(kDriver);
-    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    EXPECT_NE(h, nullptr) << GetLastError();
-    return h;
+    AddPackageDriver(kDriver);
+    return AddPackagePrinter(kPrinter, kDriver);
   }
 
   std::string dir_;

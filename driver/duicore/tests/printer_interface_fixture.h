@@ -88,24 +88,11 @@ class PrinterInterfaceTest : public StandinTest {
     return true;
   }
 
-  void AddDriver(const std::u16string &driverName) {
-    DRIVER_INFO_3W info = {};
-    info.cVersion = SPOOLER_DRIVER_VERSION;
-    info.pName = const_cast<LPWSTR>(driverName.c_str());
-    info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-    info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-    info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  }
+  void AddDriver(const std::u16string &driverName) { ASSERT_TRUE(AddPackageDriver(driverName)); }
 
   void AddPrinter(const std::u16string &name, const std::u16string &driverName) {
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = const_cast<LPWSTR>(name.c_str());
-    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-    info.pDriverName = const_cast<LPWSTR>(driverName.c_str());
-    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(h, nullptr) << GetLastError();
+    HANDLE h = AddPackagePrinter(name, driverName);
+    ASSERT_NE(h, nullptr);
     ClosePrinter(h);
   }
 
