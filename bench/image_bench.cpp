@@ -14,9 +14,9 @@
 
 #include "device_model.h"
 #include "drender.h"
-#include "gstate_cache.h"
-#include "image_output.h"
-#include "page_store.h"
+#include "output/gstate_cache.h"
+#include "draw/image_output.h"
+#include "output/page_store.h"
 #include "pdev.h"
 
 namespace {

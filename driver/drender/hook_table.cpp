@@ -3,11 +3,11 @@
 // a device record that fails its check.
 #include <cstring>
 
-#include "device_fonts.h"
+#include "text/device_fonts.h"
 #include "drender.h"
 #include "hooks.h"
-#include "job_settings.h"
-#include "spooler_lookup.h"
+#include "job/job_settings.h"
+#include "job/spooler_lookup.h"
 
 BOOL Pdev_IsValid(const void *pDevice) {
   if (!pDevice) return FALSE;

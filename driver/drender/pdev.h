@@ -20,7 +20,7 @@
 
 #include "escape_codes.h"
 #include "oemdev.h"
-#include "page_snapshot.h"
+#include "imposition/page_snapshot.h"
 
 // The signatures, the size and the fixed byte positions of the record image
 // (PDEV_SIGNATURE, PDEV_SIZE, PDEV_*_OFFSET) are in escape_codes.h, shared

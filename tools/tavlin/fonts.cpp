@@ -14,7 +14,7 @@
 #include <win/winddi.h>
 #include <win/winspool.h>
 
-#include "device_fonts.h"
+#include "text/device_fonts.h"
 #include "drender.h"
 #include "pdev.h"
 #include "tavlin.h"

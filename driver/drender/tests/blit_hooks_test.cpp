@@ -12,8 +12,8 @@
 
 #include <standin/engine.h>
 
-#include "blit_image.h"
-#include "clip_select.h"
+#include "draw/blit_image.h"
+#include "draw/clip_select.h"
 #include "device_lists.h"
 #include "hooks.h"
 #include "xl_capture_fixture.h"

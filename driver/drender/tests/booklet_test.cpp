@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cover_sheets.h"
+#include "imposition/cover_sheets.h"
 #include "xl_capture_fixture.h"
 
 namespace {

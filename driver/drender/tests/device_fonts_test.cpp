@@ -13,11 +13,11 @@
 #include <win/windows.h>
 #include <win/winddi.h>
 
-#include "device_fonts.h"
+#include "text/device_fonts.h"
 #include "drender.h"
 #include "hooks.h"
 #include "testing/standin_fixture.h"
-#include "truetype_cache.h"
+#include "text/truetype_cache.h"
 
 namespace {
 

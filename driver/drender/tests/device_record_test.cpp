@@ -15,7 +15,7 @@
 
 #include "device_lists.h"
 #include "drender.h"
-#include "gstate_cache.h"
+#include "output/gstate_cache.h"
 #include "device_fixture.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"

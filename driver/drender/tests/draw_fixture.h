@@ -7,11 +7,11 @@
 
 #include <standin/engine.h>
 
-#include "brush_select.h"
-#include "clip_select.h"
+#include "draw/brush_select.h"
+#include "draw/clip_select.h"
 #include "device_lists.h"
 #include "hooks.h"
-#include "path_output.h"
+#include "draw/path_output.h"
 #include "xl_capture_fixture.h"
 
 inline POINTFIX Fix(LONG x, LONG y) { return {x * 16, y * 16}; }

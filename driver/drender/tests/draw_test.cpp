@@ -8,11 +8,11 @@
 
 #include <standin/engine.h>
 
-#include "brush_select.h"
+#include "draw/brush_select.h"
 #include "device_lists.h"
-#include "clip_select.h"
+#include "draw/clip_select.h"
 #include "hooks.h"
-#include "path_output.h"
+#include "draw/path_output.h"
 #include "draw_fixture.h"
 #include "xl_capture_fixture.h"
 

@@ -16,16 +16,16 @@
 #include <win/winspool.h>
 
 #include "drender.h"
-#include "escapes.h"
+#include "job/escapes.h"
 #include "hooks.h"
-#include "job_framing.h"
+#include "job/job_framing.h"
 #include "inter_sheet.h"
-#include "page_store.h"
+#include "output/page_store.h"
 #include "printer_setup.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xl_decoder.h"
-#include "xl_encode.h"
+#include "output/xl_encode.h"
 
 extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *, LPWSTR, ULONG, HSURF *, ULONG, ULONG *, ULONG, DEVINFO *, HDEV, LPWSTR,
                                 HANDLE);

@@ -14,11 +14,11 @@
 #include <standin/control.h>
 #include <standin/engine.h>
 
-#include "image_output.h"
-#include "pixel_convert.h"
+#include "draw/image_output.h"
+#include "draw/pixel_convert.h"
 #include "xl_capture_fixture.h"
 #include "xl_image_decode.h"
-#include "xl_encode.h"
+#include "output/xl_encode.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "device_lists.h"
-#include "imposition.h"
-#include "page_capture.h"
-#include "page_transform.h"
+#include "imposition/imposition.h"
+#include "imposition/page_capture.h"
+#include "draw/page_transform.h"
 #include "xl_capture_fixture.h"
 
 namespace {

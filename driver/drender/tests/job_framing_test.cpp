@@ -8,10 +8,10 @@
 
 #include "device_fixture.h"
 #include "hooks.h"
-#include "job_framing.h"
-#include "page_begin.h"
-#include "page_store.h"
-#include "reset_pdev.h"
+#include "job/job_framing.h"
+#include "job/page_begin.h"
+#include "output/page_store.h"
+#include "job/reset_pdev.h"
 #include "testing/xl_decoder.h"
 
 namespace {

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "command_templates.h"
+#include "job/command_templates.h"
 #include "drender.h"
-#include "job_values.h"
-#include "page_store.h"
+#include "job/job_values.h"
+#include "output/page_store.h"
 #include "pdev.h"
-#include "pjl_header.h"
+#include "job/pjl_header.h"
 #include "testing/standin_fixture.h"
-#include "template_expand.h"
+#include "job/template_expand.h"
 #include "testing/xdt_fixture.h"
 
 namespace {

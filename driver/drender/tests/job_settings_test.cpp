@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jobset_fixture.h"
-#include "job_settings.h"
+#include "job/job_settings.h"
 #include "page_rules.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "device_lists.h"
 #include "jobset_fixture.h"
-#include "model_queries.h"
+#include "job/model_queries.h"
 #include "page_rules.h"
 
 namespace {

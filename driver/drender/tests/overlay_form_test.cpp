@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "overlay_form.h"
-#include "page_store.h"
+#include "imposition/overlay_form.h"
+#include "output/page_store.h"
 #include "pdev.h"
 #include "testing/standin_fixture.h"
 

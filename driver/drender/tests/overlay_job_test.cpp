@@ -12,7 +12,7 @@
 
 #include "device_fixture.h"
 #include "hooks.h"
-#include "overlay_form.h"
+#include "imposition/overlay_form.h"
 #include "testing/xl_decoder.h"
 #include "user_key.h"
 

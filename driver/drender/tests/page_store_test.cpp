@@ -8,7 +8,7 @@
 
 #include <standin/control.h>
 
-#include "page_store.h"
+#include "output/page_store.h"
 #include "testing/standin_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device_lists.h"
-#include "page_transform.h"
+#include "draw/page_transform.h"
 #include "xl_capture_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <standin/engine.h>
 
-#include "pixel_convert.h"
+#include "draw/pixel_convert.h"
 #include "testing/standin_fixture.h"
 
 namespace {

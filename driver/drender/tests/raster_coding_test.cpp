@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "delta_row.h"
-#include "pixel_convert.h"
-#include "rle_pattern.h"
+#include "draw/delta_row.h"
+#include "draw/pixel_convert.h"
+#include "draw/rle_pattern.h"
 #include "testing/raster_decode.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "gstate_cache.h"
+#include "output/gstate_cache.h"
 #include "pdev.h"
-#include "raster_pattern.h"
-#include "rle_pattern.h"
+#include "draw/raster_pattern.h"
+#include "draw/rle_pattern.h"
 #include "xl_output_collector.h"
 
 namespace {

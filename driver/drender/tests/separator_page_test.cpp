@@ -1,6 +1,6 @@
 // The separator sheets' text: outlines built by hand turned into path bytes,
 // the size and sheet arithmetic, and whole sheets drawn with real fonts.
-#include "separator_page.h"
+#include "imposition/separator_page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <standin/control.h>
 #include <win/wingdi.h>
 
-#include "command_templates.h"
+#include "job/command_templates.h"
 #include "device_fixture.h"
-#include "page_store.h"
+#include "output/page_store.h"
 #include "xl_capture_fixture.h"
 
 namespace {

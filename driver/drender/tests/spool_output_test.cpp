@@ -13,11 +13,11 @@
 #include <win/windows.h>
 #include <win/winspool.h>
 
-#include "page_store.h"
+#include "output/page_store.h"
 #include "pdev.h"
-#include "spool_output.h"
+#include "output/spool_output.h"
 #include "testing/standin_fixture.h"
-#include "xl_output.h"
+#include "output/xl_output.h"
 
 namespace {
 

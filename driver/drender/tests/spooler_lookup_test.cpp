@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "jobset_fixture.h"
-#include "spooler_lookup.h"
+#include "job/spooler_lookup.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "char_download.h"
-#include "download_fonts.h"
+#include "text/char_download.h"
+#include "text/download_fonts.h"
 #include "hooks.h"
 #include "xl_capture_fixture.h"
-#include "xl_text.h"
+#include "text/xl_text.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "download_fonts.h"
+#include "text/download_fonts.h"
 #include "draw_fixture.h"
-#include "text_output.h"
+#include "text/text_output.h"
 #include "xl_font_resources.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drender.h"
-#include "gstate_cache.h"
-#include "page_store.h"
+#include "output/gstate_cache.h"
+#include "output/page_store.h"
 #include "pdev.h"
 #include "testing/standin_fixture.h"
 #include "testing/xl_decoder.h"

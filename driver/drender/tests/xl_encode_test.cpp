@@ -10,7 +10,7 @@
 
 #include "pdev.h"
 #include "testing/xl_decoder.h"
-#include "xl_encode.h"
+#include "output/xl_encode.h"
 #include "xl_output_collector.h"
 
 namespace {

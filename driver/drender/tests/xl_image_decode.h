@@ -10,8 +10,8 @@
 #include "jpeg_test_util.h"
 #include "testing/raster_decode.h"
 #include "testing/xl_decoder.h"
-#include "xl_encode.h"
-#include "gstate_cache.h"
+#include "output/xl_encode.h"
+#include "output/gstate_cache.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "xl_output.h"
+#include "output/xl_output.h"
 
 namespace {
 

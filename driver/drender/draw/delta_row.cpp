@@ -1,0 +1,48 @@
+// The PCL XL delta-row coder.
+#include "draw/delta_row.h"
+
+#include <cstring>
+
+namespace {
+
+// One command: its byte, the offset's extension bytes, the replacement bytes.
+// cBytes is 1 to 8.
+int WriteCommand(BYTE *pOut, int nOffset, const BYTE *pBytes, int cBytes) {
+  int j = 0;
+  pOut[j++] = BYTE((cBytes - 1) << 5 | (nOffset < 31 ? nOffset : 31));
+  if (nOffset >= 31) {
+    int nRest = nOffset - 31;
+    for (; nRest >= 255; nRest -= 255) pOut[j++] = 255;
+    pOut[j++] = BYTE(nRest);
+  }
+  memcpy(pOut + j, pBytes, size_t(cBytes));
+  return j + cBytes;
+}
+
+}  // namespace
+
+int Xl_DeltaRowLiteral(const BYTE *pRow, BYTE *pOut, int cb) {
+  if (!pRow || !pOut || cb <= 0) return 0;
+  int j = 0;
+  for (int i = 0; i < cb; i += 8) j += WriteCommand(pOut + j, 0, pRow + i, cb - i < 8 ? cb - i : 8);
+  return j;
+}
+
+int Xl_DeltaRowEncode(const BYTE *pRow, const BYTE *pSeed, BYTE *pOut, int cb) {
+  if (!pRow || !pSeed || !pOut || cb <= 0) return 0;
+  int j = 0, nOffset = 0, i = 0;
+  while (i < cb) {
+    if (pRow[i] == pSeed[i]) {
+      ++nOffset;
+      ++i;
+      continue;
+    }
+    // A run of changed bytes goes out in commands of at most 8 bytes; the
+    // commands after the first of a long run have offset 0.
+    const int iStart = i;
+    while (i < cb && i - iStart < 8 && pRow[i] != pSeed[i]) ++i;
+    j += WriteCommand(pOut + j, nOffset, pRow + iStart, i - iStart);
+    nOffset = 0;
+  }
+  return j;
+}
