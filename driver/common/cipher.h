@@ -2,6 +2,13 @@
 // SP 800-38A) and SHA-256 (FIPS 180-2), with the driver's key selection and
 // padding. The credential cipher and the job value encryption rest on it.
 //
+// The primitives are OpenSSL's libcrypto, fetched from a library context of
+// the module's own into which it loads the default provider and the legacy
+// one (where OpenSSL 3 keeps DES): the process's own OpenSSL set-up is
+// neither used nor changed. When the library cannot give a primitive (no
+// legacy provider installed, say), the operations that need it fail as they
+// do without key material.
+//
 // Keys are not entered by users: DES keys and AES pass phrases come from the
 // installed key material (cipher_keys.h), selected by a key id and a model id.
 // An AES key and IV are derived from a 20-character pass phrase: the key is
@@ -24,9 +31,9 @@
 //   was expected; a failed deciphering call leaves the data as it was unless
 //   said otherwise.
 //
-// Concurrency: the DES round keys and the digest buffer of Crypt_Sha256 are
-// module-wide and unguarded, so the DES operations are not reentrant across
-// threads. Everything else works in the caller's memory.
+// Concurrency: the key of Crypt_DesSetKey / Crypt_DesBlock and the digest
+// buffer of Crypt_Sha256 are module-wide and unguarded. Everything else works
+// in the caller's memory.
 #pragma once
 
 #include <win/windows.h>
@@ -42,14 +49,15 @@
 #define CRYPT_DES_DECIPHER 0
 #define CRYPT_DES_ENCIPHER 1
 
-// Sets the module's round keys from a 64-bit key given as 16 nibbles, most
+// Sets the module's DES key from a 64-bit key given as 16 nibbles, most
 // significant first (only the low four bits of each entry count), for
 // enciphering (CRYPT_DES_ENCIPHER) or deciphering (CRYPT_DES_DECIPHER). FALSE
-// for a null key or another direction; the round keys are then unchanged.
+// for a null key or another direction; the key is then unchanged.
 BOOL Crypt_DesSetKey(const BYTE abKeyNibbles[16], int nDirection);
 
-// Enciphers or deciphers one 8-byte block in place with the current round
-// keys. FALSE, the block unchanged, when no key has been set in this process.
+// Enciphers or deciphers one 8-byte block in place with the module's DES key.
+// FALSE, the block unchanged, when no key has been set in this process or DES
+// is not available.
 BOOL Crypt_DesBlock(BYTE abBlock[8]);
 
 // Selects the DES key by (nKeyId, nModelId), then enciphers every whole
@@ -74,25 +82,25 @@ BOOL Crypt_DesDecrypt(BYTE *pData, int cbData, BOOL bPad, int nKeyId, int nModel
 
 #define CRYPT_AES_BLOCK 16
 
-// An expanded AES key, kept in the caller's frame.
+// An AES key state, kept in the caller's frame.
 struct CryptAesKey {
-  int nRounds;  // 10, 12 or 14; 0 for a state that holds no key
-  int nUse;     // CRYPT_AES_ENCRYPT_KEY or CRYPT_AES_DECRYPT_KEY
-  uint32_t adwRoundKeys[4 * 15];
+  int nRounds;    // 10, 12 or 14; 0 for a state that holds no key
+  int nUse;       // CRYPT_AES_ENCRYPT_KEY or CRYPT_AES_DECRYPT_KEY
+  BYTE abKey[32];  // the key, its first 4 x (nRounds - 6) bytes
 };
 #define CRYPT_AES_ENCRYPT_KEY 1
 #define CRYPT_AES_DECRYPT_KEY 2
 
-// Expands a 16-, 24- or 32-byte key into an encryption key. 0 on success; 1
+// Takes a 16-, 24- or 32-byte key as an encryption key. 0 on success; 1
 // for another length or a null argument (the state then holds no key).
 int Crypt_AesSetKey(CryptAesKey *pKey, const BYTE *pbKey, int cbKey);
 
-// Turns an encryption key into the decryption key of the equivalent inverse
-// cipher. FALSE when the state does not hold an encryption key.
+// Turns an encryption key into a decryption key. FALSE when the state does
+// not hold an encryption key.
 BOOL Crypt_AesInvertKey(CryptAesKey *pKey);
 
 // One 16-byte block in place. FALSE, the block unchanged, when the key state
-// is not an encryption (respectively decryption) key.
+// is not an encryption (respectively decryption) key or the cipher fails.
 BOOL Crypt_AesEncryptBlock(const CryptAesKey *pKey, BYTE abBlock[16]);
 BOOL Crypt_AesDecryptBlock(const CryptAesKey *pKey, BYTE abBlock[16]);
 
@@ -147,23 +155,24 @@ BOOL Crypt_AesDecrypt(BYTE *pData, int cbData, const char *pPassPhrase, int *pcb
 
 #define CRYPT_SHA256_DIGEST 32
 
+struct evp_md_ctx_st;
+
+// A running digest. Every Crypt_Sha256Init is followed by Crypt_Sha256Final,
+// which releases what Init took.
 struct CryptSha256 {
-  uint32_t adwHash[8];
-  uint64_t qwBitCount;  // message bits taken in so far
-  BYTE abBlock[64];     // the pending block
-  DWORD cbFill;         // bytes of the pending block
+  evp_md_ctx_st *pContext;  // null before Init, after Final and when Init failed
 };
 
-void Crypt_Sha256Init(CryptSha256 *pState);
-// Takes in cbData bytes (none for null data).
-void Crypt_Sha256Update(CryptSha256 *pState, const BYTE *pData, DWORD cbData);
-// Compresses one 64-byte block into the hash words (no counting).
-void Crypt_Sha256Transform(CryptSha256 *pState, const BYTE abBlock[64]);
-// Pads, compresses the last block(s) and writes the 32-byte digest
-// (big-endian words); the state is cleared afterwards.
-void Crypt_Sha256Final(CryptSha256 *pState, BYTE abDigest[CRYPT_SHA256_DIGEST]);
+// FALSE (the state holding no digest) when the library cannot start one.
+BOOL Crypt_Sha256Init(CryptSha256 *pState);
+// Takes in cbData bytes (none for null data). FALSE for a state without a
+// running digest or when the library fails.
+BOOL Crypt_Sha256Update(CryptSha256 *pState, const BYTE *pData, DWORD cbData);
+// Writes the 32-byte digest and ends the running digest. FALSE, the digest
+// zero, when the state held none or the library failed.
+BOOL Crypt_Sha256Final(CryptSha256 *pState, BYTE abDigest[CRYPT_SHA256_DIGEST]);
 
 // The digest of cbData bytes into pDigest, or into the module-wide digest
 // buffer when pDigest is null. Returns the digest; null without work for null
-// data with a non-zero length.
+// data with a non-zero length, and null when the library fails.
 BYTE *Crypt_Sha256(const BYTE *pData, DWORD cbData, BYTE *pDigest);

@@ -146,12 +146,14 @@ Bytes OsslSha256(const void *p, size_t cb) {
   return d;
 }
 
-// DES-ECB of OpenSSL 3 lives in the legacy provider.
+// DES-ECB of OpenSSL 3 lives in the legacy provider, loaded here into a
+// context of the test's own so that the process's default context stays as
+// the module must leave it.
 const EVP_CIPHER *OsslDesEcb() {
   static EVP_CIPHER *cipher = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    return EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
+    OSSL_LIB_CTX *context = OSSL_LIB_CTX_new();
+    OSSL_PROVIDER_load(context, "legacy");
+    return EVP_CIPHER_fetch(context, "DES-ECB", nullptr);
   }();
   return cipher;
 }
@@ -593,6 +595,25 @@ TEST_F(CipherTest, DesEncryptTakesTheSelectedKeyInItsByteOrder) {
         << c.keyId << "/" << c.modelId;
     ASSERT_TRUE(Crypt_DesDecrypt(data.data(), 24, FALSE, c.keyId, c.modelId));
     EXPECT_EQ(data, plain);
+  }
+}
+
+// DES comes from the module's own library context: the process's default
+// context gains no legacy provider, so a host that never asked for DES still
+// cannot fetch it, and the module works whatever the host loaded.
+TEST_F(CipherTest, DesLeavesTheProcessOpenSslContextAlone) {
+  const int legacyBefore = OSSL_PROVIDER_available(nullptr, "legacy");
+  Bytes data = Text("password");
+  data.resize(16);
+  int out = 0;
+  ASSERT_TRUE(Crypt_DesEncrypt(data.data(), 8, TRUE, &out, 1, 0));
+  ASSERT_TRUE(Crypt_DesDecrypt(data.data(), out, TRUE, 1, 0));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(data.data())), "password");
+  EXPECT_EQ(OSSL_PROVIDER_available(nullptr, "legacy"), legacyBefore);
+  if (!legacyBefore) {
+    EVP_CIPHER *des = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
+    EXPECT_EQ(des, nullptr) << "DES became available in the process's own context";
+    EVP_CIPHER_free(des);
   }
 }
 
