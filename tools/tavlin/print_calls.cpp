@@ -170,23 +170,37 @@ std::u16string Utf16Of(const json &v, const char *what) {
 
 // ---- images -------------------------------------------------------------------
 
-// An image as a 32-bit top-down DIB: blue, green, red and a zero byte a pixel.
+// An image as a bottom-up DIB section, the form Windows applications usually
+// hold pictures in: 24 bits a pixel (blue, green, red) for an opaque PNG, 32
+// bits (blue, green, red and a zero byte) for one with transparency, laid
+// over white. The PNG is decoded straight into the section's rows.
 struct Image {
   int width = 0, height = 0;
-  std::vector<BYTE> bits;
+  int bitCount = 24;
+  HBITMAP dib = nullptr;
+  BYTE *bits = nullptr;
+
+  Image() = default;
+  Image(const Image &) = delete;
+  Image &operator=(const Image &) = delete;
+  ~Image() {
+    if (dib) DeleteObject(dib);
+  }
   BITMAPINFO Info() const {
     BITMAPINFO bmi = {};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitCount), BI_RGB, 0, 0, 0, 0, 0};
     return bmi;
   }
+  size_t Stride() const { return (size_t(width) * bitCount + 31) / 32 * 4; }
+  size_t Size() const { return Stride() * size_t(height); }
 };
 
 // The largest image a job may load: 16,384 pixels a side, 64 million pixels.
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = 64ull << 20;
 
-// Reads a PNG file with libpng; transparent pixels are laid over white.
-Image LoadPng(const std::string &path) {
+// Reads a PNG file with libpng into a new DIB section.
+std::unique_ptr<Image> LoadPng(const std::string &path) {
   FILE *file = fopen(path.c_str(), "rb");
   if (!file) Fail("cannot open image '" + path + "'");
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
@@ -194,26 +208,30 @@ Image LoadPng(const std::string &path) {
   memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_stdio(&image, file)) Fail("'" + path + "' is not a PNG image: " + image.message);
+  std::unique_ptr<png_image, void (*)(png_image *)> freer(&image, png_image_free);
   if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
-      uint64_t(image.width) * image.height > kMaxPixels) {
-    png_image_free(&image);
+      uint64_t(image.width) * image.height > kMaxPixels)
     Fail("image '" + path + "' is too large");
-  }
-  image.format = PNG_FORMAT_BGRA;
-  std::vector<BYTE> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    Fail("cannot read image '" + path + "': " + message);
-  }
-  Image out;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.bits.resize(size_t(out.width) * out.height * 4);
-  for (size_t i = 0; i < out.bits.size(); i += 4) {
-    unsigned a = rgba[i + 3];
-    for (int c = 0; c < 3; ++c) out.bits[i + c] = BYTE((rgba[i + c] * a + 255 * (255 - a) + 127) / 255);
-    out.bits[i + 3] = 0;
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  auto out = std::make_unique<Image>();
+  out->width = int(image.width);
+  out->height = int(image.height);
+  out->bitCount = alpha ? 32 : 24;
+  BITMAPINFO bmi = out->Info();
+  void *bits = nullptr;
+  out->dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out->dib || !bits) Fail("cannot make a bitmap of image '" + path + "'");
+  out->bits = static_cast<BYTE *>(bits);
+  // A negative row stride: the bottom row first, as the section holds them.
+  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
+    Fail("cannot read image '" + path + "': " + image.message);
+  if (alpha) {
+    for (BYTE *p = out->bits, *end = out->bits + out->Size(); p < end; p += 4) {
+      const unsigned a = p[3];
+      for (int c = 0; c < 3; ++c) p[c] = BYTE((p[c] * a + 255 * (255 - a) + 127) / 255);
+      p[3] = 0;
+    }
   }
   return out;
 }
@@ -224,7 +242,7 @@ struct Page {
   HDC hdc;
   std::string directory;
   std::map<std::string, HGDIOBJ> objects;
-  std::map<std::string, Image> images;
+  std::map<std::string, std::unique_ptr<Image>> images;
 
   ~Page() {
     SelectObject(hdc, GetStockObject(BLACK_PEN));
@@ -237,9 +255,9 @@ struct Page {
     if (!name.is_string()) Fail("\"image\" must be a file name");
     std::string file = name.get<std::string>();
     auto it = images.find(file);
-    if (it != images.end()) return it->second;
+    if (it != images.end()) return *it->second;
     std::string path = !file.empty() && file[0] == '/' ? file : directory + "/" + file;
-    return images.emplace(file, LoadPng(path)).first->second;
+    return *images.emplace(file, LoadPng(path)).first->second;
   }
 
   void Add(const json &call, HGDIOBJ object) {
@@ -275,22 +293,16 @@ void Check(BOOL ok) {
   if (!ok) Fail("failed (error " + std::to_string(GetLastError()) + ")");
 }
 
-// StretchBlt or BitBlt of an image through a memory context holding it.
+// StretchBlt or BitBlt of an image through a memory context holding its
+// section.
 void BlitImage(Page &page, const Image &image, RECT dest, RECT source, DWORD rop) {
   HDC memory = CreateCompatibleDC(page.hdc);
-  BITMAPINFO bmi = image.Info();
-  void *bits = nullptr;
-  HBITMAP dib = CreateDIBSection(memory, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!memory || !dib) {
-    if (memory) DeleteDC(memory);
-    Fail("cannot make a bitmap of the image");
-  }
-  memcpy(bits, image.bits.data(), image.bits.size());
-  HGDIOBJ old = SelectObject(memory, dib);
-  BOOL ok = StretchBlt(page.hdc, dest.left, dest.top, dest.right, dest.bottom, memory, source.left, source.top,
+  if (!memory) Fail("cannot make a memory context for the image");
+  HGDIOBJ old = SelectObject(memory, image.dib);
+  BOOL ok = old && old != HGDI_ERROR &&
+            StretchBlt(page.hdc, dest.left, dest.top, dest.right, dest.bottom, memory, source.left, source.top,
                        source.right, source.bottom, rop);
-  SelectObject(memory, old);
-  DeleteObject(dib);
+  if (old && old != HGDI_ERROR) SelectObject(memory, old);
   DeleteDC(memory);
   Check(ok);
 }
@@ -326,10 +338,10 @@ void Play(Page &page, const json &call) {
     page.Add(call, CreateHatchBrush(int(Named(Arg(call, "hatch"), kHatches, "hatch")), ColorOf(Arg(call, "color"))));
   } else if (name == "CreatePatternBrush") {
     const Image &image = page.ImageOf(call);
-    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + image.bits.size());
+    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + image.Size());
     BITMAPINFO bmi = image.Info();
     memcpy(packed.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
-    memcpy(packed.data() + sizeof(BITMAPINFOHEADER), image.bits.data(), image.bits.size());
+    memcpy(packed.data() + sizeof(BITMAPINFOHEADER), image.bits, image.Size());
     page.Add(call, CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS));
   } else if (name == "CreateRectRgn") {
     RECT r = RectOf(Arg(call, "rect"), "rect");
@@ -476,7 +488,7 @@ void Play(Page &page, const json &call) {
     if (name == "StretchDIBits") {
       BITMAPINFO bmi = image.Info();
       Check(StretchDIBits(hdc, dest.left, dest.top, dest.right, dest.bottom, source.left, source.top, source.right,
-                          source.bottom, image.bits.data(), &bmi, DIB_RGB_COLORS, rop) != 0);
+                          source.bottom, image.bits, &bmi, DIB_RGB_COLORS, rop) != 0);
     } else {
       BlitImage(page, image, dest, source, rop);
     }
