@@ -113,6 +113,25 @@ struct BlockWriter {
   }
 };
 
+// Whether the stream can place one axis of an image: a corner from -65,536
+// (SetCursor and a relative move) to 32,767 and a size up to 65,535.
+bool AxisFits(LONG lo, LONG hi) { return lo >= -65536 && lo <= 32767 && hi > lo && int64_t(hi) - lo <= 0xFFFF; }
+
+// One axis of an image that does not fit: of the count source pixels from
+// *pFirst, drawn evenly over *pLo to *pHi, keeps those that reach into seenLo
+// to seenHi, and the destination where they land. FALSE when none does.
+bool CutAxis(int64_t *pFirst, int64_t *pCount, LONG *pLo, LONG *pHi, LONG seenLo, LONG seenHi) {
+  const int64_t lo = *pLo, span = int64_t(*pHi) - lo, n = *pCount;
+  const int64_t a = std::max<int64_t>(seenLo, lo) - lo, b = std::min<int64_t>(seenHi, *pHi) - lo;
+  if (span <= 0 || b <= a) return false;
+  const int64_t i0 = a * n / span, i1 = (b * n + span - 1) / span;
+  *pLo = static_cast<LONG>(lo + i0 * span / n);
+  *pHi = static_cast<LONG>(lo + i1 * span / n);
+  *pFirst += i0;
+  *pCount = i1 - i0;
+  return true;
+}
+
 }  // namespace
 
 int Draw_ChooseImageCompression(PDEV *pPdev, LONG cx, LONG cy, ULONG cBitsPerPixel, BOOL bBottomUp, BOOL bNoJpeg) {
@@ -236,6 +255,18 @@ int Draw_WriteImage(PDEV *pPdev, CLIPOBJ *pco, SURFOBJ *psoSrc, const SIZEL *psi
   cx = std::min<int64_t>(cx, psoSrc->sizlBitmap.cx - x);
   cy = std::min<int64_t>(cy, psoSrc->sizlBitmap.cy - y);
   if (cx <= 0 || cy <= 0) return 1;
+
+  // The image goes where the application drew it; the clip selected before
+  // cuts what lies off the page. Only a destination beyond what the stream
+  // can place is cut here, to the part the clip lets through.
+  RECTL rclDest = prclDest ? *prclDest : RECTL{0, 0, static_cast<LONG>(cx), static_cast<LONG>(cy)};
+  const RECTL rclSeen = pco && pco->iDComplexity != DC_TRIVIAL ? pco->rclBounds : RECTL{0, 0, 32767, 32767};
+  if (!AxisFits(rclDest.left, rclDest.right) &&
+      !CutAxis(&x, &cx, &rclDest.left, &rclDest.right, rclSeen.left, rclSeen.right))
+    return 1;
+  if (!AxisFits(rclDest.top, rclDest.bottom) &&
+      !CutAxis(&y, &cy, &rclDest.top, &rclDest.bottom, rclSeen.top, rclSeen.bottom))
+    return 1;
   // SourceWidth, SourceHeight and StartLine are 16-bit fields.
   if (cx > 0xFFFF || cy > 0xFFFF) return 0;
   const int64_t lDelta = psoSrc->lDelta;
@@ -290,18 +321,8 @@ int Draw_WriteImage(PDEV *pPdev, CLIPOBJ *pco, SURFOBJ *psoSrc, const SIZEL *psi
   else if (bIndexed) Xl_SetColorSpace(pPdev, nSpace, nullptr, 0);
   else Xl_SetColorSpace(pPdev, XL_COLOR_SPACE_RGB, nullptr, 0);
 
-  RECTL rclDest = prclDest ? *prclDest : RECTL{0, 0, static_cast<LONG>(cx), static_cast<LONG>(cy)};
-  POINTL ptlImage{rclDest.left, rclDest.top};
-  if (pco) {
-    const RECTL &b = pco->rclBounds;
-    const bool bInside = b.left >= rclDest.left && b.top >= rclDest.top && b.right <= rclDest.right &&
-                         b.bottom <= rclDest.bottom;
-    if (!bInside) ptlImage = POINTL{b.left, b.top};
-  }
-  const int16_t xImage = static_cast<int16_t>(ptlImage.x), yImage = static_cast<int16_t>(ptlImage.y);
-
   if (nMode == IMAGE_MODE_JPEG) {
-    Xl_SetCursor(pPdev, xImage, yImage);
+    Xl_SetCursor(pPdev, rclDest.left, rclDest.top);
     const POINTL ptlRegion{static_cast<LONG>(x), static_cast<LONG>(y)};
     const SIZEL sizlRegion{static_cast<LONG>(cx), static_cast<LONG>(cy)};
     if (Draw_WriteJpegImage(pPdev, psoSrc, &ptlRegion, &sizlRegion, cBits, &rclDest, nRowConv,
@@ -310,7 +331,7 @@ int Draw_WriteImage(PDEV *pPdev, CLIPOBJ *pco, SURFOBJ *psoSrc, const SIZEL *psi
     nMode = DeltaOrRle(static_cast<LONG>(cbUnpadded));
   }
 
-  Xl_SetCursor(pPdev, xImage, yImage);
+  Xl_SetCursor(pPdev, rclDest.left, rclDest.top);
   Xl_WriteBeginImage(pPdev, static_cast<WORD>(cx), static_cast<WORD>(cy), nPixelClass,
                      bPalette ? XL_COLOR_MAPPING_INDEXED : XL_COLOR_MAPPING_DIRECT, &rclDest);
 

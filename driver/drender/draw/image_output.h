@@ -24,8 +24,11 @@ struct PDEV;
 #define IMAGE_MODE_JPEG 2   // tried first; a failure falls back to IMAGE_MODE_DELTA rules
 
 // Writes the region (size *psizl at *pptlSrc, clipped to the source) of
-// psoSrc as one image over *prclDest. pco (may be null) decides the image
-// position; pxlo (may be null) the palette of indexed sources and the row
+// psoSrc as one image over *prclDest, where the clip selected before cuts it.
+// A destination the stream cannot place (a corner below -65,536 or above
+// 32,767, a size above 65,535) is cut to the bounds of pco (may be null),
+// keeping the source pixels that reach into them at their place. pxlo (may
+// be null) gives the palette of indexed sources and the row
 // conversion of direct ones. bNoJpeg keeps the image away from JPEG;
 // bDeviceOrder marks the 32-bit bitmap of a gradient fill.
 // 1 done, also for an empty region; 0 for a source format other than 1, 4,

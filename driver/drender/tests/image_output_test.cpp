@@ -506,14 +506,49 @@ TEST_F(ImageOutputTest, RegionPositionAndRefusals) {
   EXPECT_EQ(img.height, 2);
   EXPECT_EQ(img.rows, RgbRows(pso, 15, 8, 5, 2, false));
 
-  // The image goes to the destination's corner, or to the clip's when the
-  // clip reaches outside the destination (destination 100, 200 to 116, 208).
-  img = Write(pso, 0, 0, 8, 4, nullptr, FALSE, Clip({102, 201, 110, 207}));
-  EXPECT_EQ(img.cursorX, 100);
-  EXPECT_EQ(img.cursorY, 200);
-  img = Write(pso, 0, 0, 8, 4, nullptr, FALSE, Clip({90, 201, 110, 207}));
-  EXPECT_EQ(img.cursorX, 90);
-  EXPECT_EQ(img.cursorY, 201);
+  // The image goes whole to the destination's corner (100, 200 to 116,
+  // 208), whether the clip lies inside it or reaches outside it.
+  for (RECTL clip : {RECTL{102, 201, 110, 207}, RECTL{90, 201, 110, 207}, RECTL{0, 0, 4000, 4000}}) {
+    img = Write(pso, 0, 0, 8, 4, nullptr, FALSE, Clip(clip));
+    EXPECT_EQ(img.cursorX, 100);
+    EXPECT_EQ(img.cursorY, 200);
+    EXPECT_EQ(img.width, 8);
+    EXPECT_EQ(img.destCx, 16);
+  }
+
+  // A destination the stream cannot place keeps the source pixels the clip
+  // lets through, where they land: 20 pixels over -100,000 to 100,000 are
+  // 10,000 device pixels each, and pixels 10 and 11 cover the clip 1,000 to
+  // 15,000 wide; rows 0 to 4 over 10 to 110 are whole.
+  struct Far {
+    RECTL dest, clip;
+    LONG x, width, cursorX, destCx;
+  } fars[] = {
+      {{-100000, 10, 100000, 110}, {1000, 0, 15000, 4000}, 10, 2, 0, 20000},
+      {{-65000, 10, -55000, 110}, {-70000, 0, 4000, 4000}, 0, 20, -65000, 10000},  // fits: whole
+      {{40000, 10, 140000, 110}, {0, 0, 4000, 4000}, 0, 0, 0, 0},                 // beyond the clip
+  };
+  for (const Far &f : fars) {
+    SCOPED_TRACE(std::to_string(f.dest.left) + ".." + std::to_string(f.dest.right));
+    const SIZEL sizl{20, 5};
+    const POINTL ptl{0, 0};
+    Xl_ResetGraphicsStateCache(Dev());
+    EXPECT_EQ(Draw_WriteImage(Dev(), Clip(f.clip), pso, &sizl, &ptl, &f.dest, nullptr, FALSE, FALSE), 1);
+    const Bytes stream = Take();
+    if (f.width == 0) {
+      EXPECT_TRUE(stream.empty());
+      continue;
+    }
+    img = DecodeImage(stream);
+    ASSERT_TRUE(img.ok) << img.error;
+    EXPECT_EQ(img.width, f.width);
+    EXPECT_EQ(img.height, 5);
+    EXPECT_EQ(img.rows, RgbRows(pso, f.x, 0, f.width, 5, false));
+    EXPECT_EQ(img.cursorX, f.cursorX);
+    EXPECT_EQ(img.cursorY, 10);
+    EXPECT_EQ(img.destCx, f.destCx);
+    EXPECT_EQ(img.destCy, 100);
+  }
 
   // Empty regions write nothing and succeed; other formats are refused.
   const SIZEL empty{0, 5}, past{4, 4};

@@ -54,6 +54,9 @@ inline StreamImage DecodeImage(const Bytes &bytes, int64_t space = XL_COLOR_SPAC
     } else if (op.Name() == "SetCursor") {
       img.cursorX = Value(op, "Point", 0);
       img.cursorY = Value(op, "Point", 1);
+    } else if (op.Name() == "SetCursorRel") {
+      img.cursorX += Value(op, "Point", 0);
+      img.cursorY += Value(op, "Point", 1);
     } else if (op.Name() == "BeginImage") {
       img.colorMapping = int(Value(op, "ColorMapping"));
       img.colorDepth = int(Value(op, "ColorDepth"));

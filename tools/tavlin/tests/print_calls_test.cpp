@@ -99,6 +99,36 @@ TEST_F(TavlinPrintCallsTest, SmallJobsGiveTheirGoldenListings) {
   }
 }
 
+// An image partly off the page, or inside a clip larger than itself, goes
+// to its destination whole, and the page or the clip cuts it there.
+TEST_F(TavlinPrintCallsTest, ImagesKeepTheirPlaceWhereTheClipCutsThem) {
+  CopyImages();
+  struct Case {
+    const char *calls;
+    int64_t x, y, cx, cy;
+  } cases[] = {
+      {R"({"call": "StretchDIBits", "image": "photo.png", "dest": [-40, -30, 200, 100]})", -40, -30, 200, 100},
+      {R"({"call": "StretchDIBits", "image": "photo.png", "dest": [4700, 6790, 192, 128]})", 4700, 6790, 192, 128},
+      {R"({"call": "BitBlt", "image": "tile.png", "point": [-3, 6815]})", -3, 6815, 8, 8},
+      {R"({"call": "IntersectClipRect", "rect": [0, 0, 1000, 1000]},
+          {"call": "StretchDIBits", "image": "photo.png", "dest": [300, 400, 96, 64]})", 300, 400, 96, 64},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.calls);
+    std::vector<XlDecOp> ops = Print(Job(c.calls));
+    int64_t x = 0, y = 0;
+    std::vector<std::vector<int64_t>> images;
+    for (const XlDecOp &op : ops) {
+      const XlDecAttr *point = op.Find("Point");
+      if (op.Name() == "SetCursor" && point) x = point->value.values[0], y = point->value.values[1];
+      if (op.Name() == "SetCursorRel" && point) x += point->value.values[0], y += point->value.values[1];
+      if (op.Name() == "BeginImage") images.push_back({x, y, op.Find("DestinationSize")->value.values[0],
+                                                       op.Find("DestinationSize")->value.values[1]});
+    }
+    EXPECT_EQ(images, (std::vector<std::vector<int64_t>>{{c.x, c.y, c.cx, c.cy}}));
+  }
+}
+
 TEST_F(TavlinPrintCallsTest, BadCallsGiveOneLine) {
   struct Case {
     const char *calls;
