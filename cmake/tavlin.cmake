@@ -17,12 +17,17 @@ function(tavlin_add_dll target)
   target_link_options(${target} PRIVATE -Wl,-z,defs)
 endfunction()
 
-# A GoogleTest program; each case runs as its own CTest test in its own process.
+# The font configuration every test program runs with (written by testing/,
+# set by testing/test_fonts.cpp).
+set(TAVLIN_TEST_FONTCONFIG ${CMAKE_BINARY_DIR}/testing/fonts.conf)
+
+# A GoogleTest program; each case runs as its own CTest test in its own
+# process, with the tests' font configuration.
 function(tavlin_add_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVLIN_TEST_DIR})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} tavlin_testing GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} tavlin_testing tavlin_test_fonts GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVLIN_BIN_DIR=${TAVLIN_BIN_DIR}")
 endfunction()

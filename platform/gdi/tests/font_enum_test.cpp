@@ -1,4 +1,5 @@
 // Font family enumeration, checked against the font files themselves.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -98,6 +99,27 @@ class FontEnumTest : public StandinTest {
   std::vector<JudgeFace> judge_;
   HDC hdc_ = nullptr;
 };
+
+// The tests see the faces of the packaged fonts and no other font of the
+// machine: every face fontconfig lists lies in one of their folders, and each
+// folder gives faces.
+TEST_F(FontEnumTest, TestsSeeOnlyThePackagedFaces) {
+  std::vector<std::string> dirs;
+  std::string list = TAVLIN_PACKAGED_FONT_DIRS;
+  for (size_t at = 0; at <= list.size();) {
+    size_t end = std::min(list.find(':', at), list.size());
+    dirs.push_back(list.substr(at, end - at) + "/");
+    at = end + 1;
+  }
+  std::set<std::string> used;
+  for (const JudgeFace &face : judge_) {
+    bool packaged = false;
+    for (const std::string &dir : dirs)
+      if (face.path.rfind(dir, 0) == 0) packaged = true, used.insert(dir);
+    EXPECT_TRUE(packaged) << face.path;
+  }
+  EXPECT_EQ(used.size(), dirs.size());
+}
 
 TEST_F(FontEnumTest, AllFamiliesOncePerFamily) {
   Collector c;
