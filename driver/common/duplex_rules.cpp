@@ -30,10 +30,9 @@ int Odm_MapDuplexToAutoBindingFor(const DeviceModel *pModel, OEMDEV *pRecord, co
     pRecord->nDuplex = 2;
     nChanged = 1;
   }
-  if (pRecord->nBinding != BINDING_AUTO) return nChanged;
-  int nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, pRecord->nOutPaperSize);
-  int nAuto = Page_GetAutoBindingPosition(
-      pModel, nPaper, Page_GetEffectiveOrientation(pModel, pRecord->nOrientation, pRecord), pRecord);
+  const int nBinding = pRecord->nBinding;
+  if (nBinding != BINDING_AUTO && nBinding != BINDING_LEFT && nBinding != BINDING_RIGHT && nBinding != BINDING_TOP)
+    return nChanged;
 
   int n = pRecord->nNup;
   if (n == 7 || n == 8 || n == 9) n = 0;
@@ -51,7 +50,18 @@ int Odm_MapDuplexToAutoBindingFor(const DeviceModel *pModel, OEMDEV *pRecord, co
   const BOOL bLongEdge = pSource->dmDuplex == DMDUP_VERTICAL;
   int nAsked = (bLongEdge == IsPortrait(nSourceOrientation)) ? BINDING_LEFT : BINDING_TOP;
   if (bTurned) nAsked = nAsked == BINDING_LEFT ? BINDING_TOP : BINDING_LEFT;
-  if (nAuto != nAsked) {
+
+  // The edge the binding gives now: the automatic position, or a fixed edge
+  // (right binds along the same edge as left).
+  int nGiven;
+  if (nBinding == BINDING_AUTO) {
+    const int nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, pRecord->nOutPaperSize);
+    nGiven = Page_GetAutoBindingPosition(
+        pModel, nPaper, Page_GetEffectiveOrientation(pModel, pRecord->nOrientation, pRecord), pRecord);
+  } else {
+    nGiven = nBinding == BINDING_TOP ? BINDING_TOP : BINDING_LEFT;
+  }
+  if (nGiven != nAsked) {
     pRecord->nBinding = static_cast<uint8_t>(nAsked);
     nChanged = 1;
   }

@@ -17,13 +17,15 @@
 // nDuplex leaves dmDuplex. 1 when dmDuplex changed.
 int Odm_SetDmDuplexFor(const DeviceModel *pModel, DEVMODEW *pDevMode, const OEMDEV *pRecord);
 
-// Models without four-edge binding: nDuplex := 2, and an automatic binding
-// (14) resolved against the source DEVMODE's dmDuplex and dmOrientation: the
-// edge the source asks for (15 left or 17 top, swapped for a sheet that
-// 2-up, 6-up or the combination layout turns) replaces 14 when the automatic
-// position of the effective output paper is the other edge. Layouts other
-// than none, 2-, 4-, 6-, 9- and 16-up, and source orientations other than 1
-// and 2, leave the binding. 1 when nDuplex or nBinding changed.
+// Models without four-edge binding: nDuplex := 2, and the binding moved to
+// the edge the source DEVMODE's dmDuplex and dmOrientation ask for (15 left
+// or 17 top, swapped for a sheet that 2-up, 6-up or the combination layout
+// turns): an automatic binding (14) whose automatic position is the other
+// edge, or a fixed left, right or top binding that binds along the other
+// edge (right binds along the same edge as left), becomes the asked edge.
+// Other bindings, layouts other than none, 2-, 4-, 6-, 9- and 16-up, and
+// source orientations other than 1 and 2 leave the binding. 1 when nDuplex
+// or nBinding changed.
 int Odm_MapDuplexToAutoBindingFor(const DeviceModel *pModel, OEMDEV *pRecord, const DEVMODEW *pSource);
 
 // Four-edge binding models: nBinding into the pair that the DEVMODE duplex

@@ -293,7 +293,9 @@ TEST_F(JobSettingsTest, DuplexBecomesTheBindingEdgeTheApplicationAsksFor) {
       {0, DMDUP_HORIZONTAL, 1, 14, 1, 17, 2, DMDUP_HORIZONTAL},  // automatic left, top asked
       {0, DMDUP_VERTICAL, 1, 14, 1, 14, 2, DMDUP_VERTICAL},      // asked what automatic gives
       {0, DMDUP_VERTICAL, 2, 14, 1, 17, 2, DMDUP_HORIZONTAL},
-      {0, DMDUP_HORIZONTAL, 1, 15, 1, 15, 2, DMDUP_VERTICAL},    // a fixed edge stays
+      {0, DMDUP_HORIZONTAL, 1, 15, 1, 17, 2, DMDUP_HORIZONTAL},  // a fixed edge of the other kind moves
+      {0, DMDUP_VERTICAL, 1, 16, 1, 16, 2, DMDUP_VERTICAL},      // right binds the asked edge
+      {0, DMDUP_VERTICAL, 1, 17, 1, 15, 2, DMDUP_VERTICAL},
       {0, DMDUP_SIMPLEX, 1, 14, 2, 14, 1, DMDUP_SIMPLEX},
       {0, DMDUP_HORIZONTAL, 1, 14, 3, 14, 3, DMDUP_VERTICAL},    // a booklet stays
       {1, DMDUP_VERTICAL, 1, 6, 1, 0, 2, DMDUP_VERTICAL},        // four-edge: the long-edge pair
