@@ -32,6 +32,8 @@ const OEMDEV &Record(const PDEV *pPdev) { return pPdev->Settings.DriverDM.OemDev
 // The 16 ROP3 codes whose result does not depend on the source: the bits
 // for source 1 equal those for source 0.
 bool RopReadsSource(BYTE rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
+// The same for the pattern: the bits for pattern 1 equal those for pattern 0.
+bool RopReadsPattern(BYTE rop3) { return (((rop3 >> 4) ^ rop3) & 0x0F) != 0; }
 
 // Marks the page as drawn on; TRUE when nothing is to be drawn (the current
 // band is not drawn or output is suppressed).
@@ -267,7 +269,10 @@ BOOL Draw_BitBltImage(PDEV *pPdev, SURFOBJ *, SURFOBJ *psoSrc, SURFOBJ *, CLIPOB
 
   Draw_SetClip(pPdev, pco);
   Draw_IsSolidBrush(pPdev, pbo);
-  Draw_SetBrush(pPdev, pbo, pptlBrush, !bReadsSource && prclTrg && bBrushPrintBlack);
+  // BLACKNESS, DSTINVERT and WHITENESS read neither brush nor source, but
+  // the printer paints a rectangle only with a brush.
+  if (!bReadsSource && !RopReadsPattern(rop3) && rop3 != 0xAA) Draw_SetBrushIgnoredByRop(pPdev, rop3);
+  else Draw_SetBrush(pPdev, pbo, pptlBrush, !bReadsSource && prclTrg && bBrushPrintBlack);
   Xl_SetRop3(pPdev, rop3);
   Xl_SetFillMode(pPdev, 0);
 

@@ -393,6 +393,8 @@ int Draw_IsSolidBrush(PDEV *, BRUSHOBJ *pbo) {
   return 1;
 }
 
+void Draw_SetBrushIgnoredByRop(PDEV *pPdev, BYTE rop3) { SelectSolid(pPdev, rop3 == 0xFF ? 0xFFFFFF : 0, FALSE); }
+
 int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *, BOOL bPrintBlackRequest) {
   if (!pbo) {
     SelectNullBrush(pPdev);

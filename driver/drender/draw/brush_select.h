@@ -75,3 +75,7 @@ int Draw_IsSolidBrush(PDEV *pPdev, BRUSHOBJ *pbo);
 // current one stays), 0 for no brush (the null brush is then selected) or a
 // buffer that cannot be had. The brush origin is not used.
 int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, BOOL bPrintBlack);
+// Selects a solid brush for a raster operation that reads neither brush nor
+// source, which the printer carries out only where a brush paints: white
+// for 0xFF (the page stays blank to blank-page detection), else black.
+void Draw_SetBrushIgnoredByRop(PDEV *pPdev, BYTE rop3);

@@ -129,6 +129,50 @@ TEST_F(TavlinPrintCallsTest, ImagesKeepTheirPlaceWhereTheClipCutsThem) {
   }
 }
 
+// What is in force at each painting operator of the page: the brush
+// ("null", the colour's values, or "pattern"), the ROP3 and the pattern
+// transparency mode.
+struct PaintState {
+  std::string op, brush;
+  int64_t rop, patternTx;
+  bool operator==(const PaintState &) const = default;
+};
+void PrintTo(const PaintState &p, std::ostream *os) {
+  *os << p.op << " brush " << p.brush << " rop " << p.rop << " tx " << p.patternTx;
+}
+std::vector<PaintState> PaintStates(const std::vector<XlDecOp> &ops) {
+  std::vector<PaintState> out;
+  std::string brush;
+  int64_t rop = 252, patternTx = 0;
+  for (const XlDecOp &op : ops) {
+    const std::string name = op.Name();
+    if (name == "SetBrushSource") {
+      if (op.Find("NullBrush")) brush = "null";
+      else if (op.Find("PatternSelectID")) brush = "pattern";
+      else {
+        const XlDecAttr *colour = op.Find("RGBColor") ? op.Find("RGBColor") : op.Find("GrayLevel");
+        brush.clear();
+        for (int64_t v : colour->value.values) brush += (brush.empty() ? "" : ",") + std::to_string(v);
+      }
+    }
+    if (name == "SetROP") rop = op.Find("ROP3")->value.values[0];
+    if (name == "SetPatternTxMode") patternTx = op.Find("TxMode")->value.values[0];
+    if (name == "Rectangle" || name == "PaintPath") out.push_back({name, brush, rop, patternTx});
+  }
+  return out;
+}
+
+// BLACKNESS, DSTINVERT and WHITENESS paint their rectangle with a brush the
+// operation ignores: a null brush would leave the page untouched.
+TEST_F(TavlinPrintCallsTest, PatBltWithoutBrushPaints) {
+  std::vector<XlDecOp> ops = Print(Job(R"({"call": "PatBlt", "dest": [100, 100, 50, 50], "rop": "BLACKNESS"},
+                                          {"call": "PatBlt", "dest": [200, 100, 50, 50], "rop": "DSTINVERT"},
+                                          {"call": "PatBlt", "dest": [300, 100, 50, 50], "rop": "WHITENESS"})"));
+  EXPECT_EQ(PaintStates(ops), (std::vector<PaintState>{{"Rectangle", "0,0,0", 0, 0},
+                                                       {"Rectangle", "0,0,0", 85, 0},
+                                                       {"Rectangle", "255,255,255", 255, 0}}));
+}
+
 TEST_F(TavlinPrintCallsTest, BadCallsGiveOneLine) {
   struct Case {
     const char *calls;
