@@ -17,7 +17,7 @@
 #include <map>
 #include <tuple>
 
-#include "../../driver/common/xl_font_resources.h"
+#include <win/winddi.h>
 #include "gdi_text.h"
 #include "printer_dc.h"
 

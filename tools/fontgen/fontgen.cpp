@@ -260,7 +260,7 @@ std::vector<BYTE> BuildDevFont(const Measure &m, const XL_FONT_FAMILY &fam, int 
 
   IFIMETRICS ifi = {};
   LONG at = sizeof(IFIMETRICS);
-  XL_PTRDIFF *dp[4] = {&ifi.dpwszFamilyName, &ifi.dpwszStyleName, &ifi.dpwszFaceName, &ifi.dpwszUniqueName};
+  PTRDIFF *dp[4] = {&ifi.dpwszFamilyName, &ifi.dpwszStyleName, &ifi.dpwszFaceName, &ifi.dpwszUniqueName};
   for (int i = 0; i < 4; ++i) *dp[i] = at, at += LONG((strs[i].size() + 1) * 2);
   ifi.cjThis = ULONG((at + 3) & ~3);
   ifi.lItalicAngle = m.post ? LONG((m.post->italicAngle * 10) / 65536) : 0;

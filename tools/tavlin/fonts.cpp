@@ -36,7 +36,7 @@ std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
 std::string Quoted(const std::string &s) { return "\"" + s + "\""; }
 
 // A UTF-16 string of the metrics block, within its cjThis bytes.
-std::u16string MetricsName(const IFIMETRICS *pifi, XL_PTRDIFF dp) {
+std::u16string MetricsName(const IFIMETRICS *pifi, PTRDIFF dp) {
   std::u16string s;
   if (dp <= 0) return s;
   const BYTE *p = reinterpret_cast<const BYTE *>(pifi);

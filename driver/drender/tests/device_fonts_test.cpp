@@ -21,7 +21,7 @@
 
 namespace {
 
-std::u16string Name(const IFIMETRICS *pifi, XL_PTRDIFF dp) {
+std::u16string Name(const IFIMETRICS *pifi, PTRDIFF dp) {
   std::u16string s;
   const BYTE *p = reinterpret_cast<const BYTE *>(pifi);
   for (ULONG at = ULONG(dp); at + 2 <= pifi->cjThis; at += 2) {

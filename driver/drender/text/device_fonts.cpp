@@ -50,7 +50,7 @@ bool IsFixedPitch(const IFIMETRICS *pifi) { return (pifi->jWinPitchAndFamily & 0
 
 // Masks every character of the string at dp in the metrics block to its low
 // 12 bits (symbol fonts keep their names in the U+F0xx area).
-void MaskName(IFIMETRICS *pifi, XL_PTRDIFF dp) {
+void MaskName(IFIMETRICS *pifi, PTRDIFF dp) {
   if (dp <= 0) return;
   BYTE *p = reinterpret_cast<BYTE *>(pifi);
   for (ULONG at = ULONG(dp); at + 2 <= pifi->cjThis; at += 2) {
