@@ -3,7 +3,9 @@
 //
 // The caller fills the block, runs the size pass (mode 0) to learn the
 // length of the JPEG stream, allocates that many bytes and runs the encode
-// pass (mode 1) into them. The encoder keeps nothing between calls.
+// pass (mode 1) into them. The size pass keeps the stream it coded; an encode
+// pass with the same parameters over the same, unchanged input copies it,
+// any other codes its input afresh.
 #pragma once
 
 #include <win/windef.h>

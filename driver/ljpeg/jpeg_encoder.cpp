@@ -4,7 +4,11 @@
 //
 // The result code of a pass lives in the call's own state: each call
 // returns its own code, whatever other threads are encoding at the time.
+// The size pass keeps the stream it coded; the encode pass of the same input
+// copies it instead of coding the image twice.
 #include "ljpeg.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -171,14 +175,21 @@ WORD Jpeg_EncodeStart(JpegEncodeParams *pParams, BYTE bMode) {
   WORD wCheck = CheckCall(pParams, bMode);
   if (wCheck != JPEG_OK) return wCheck;
 
+  BOOL fWrite = bMode == JPEG_MODE_ENCODE;
+  // The encode pass of the input a size pass just coded copies its stream.
+  uint64_t cbKept = 0;
+  if (fWrite && Jpeg_TakeKeptStream(pParams, pParams->pOutput, pParams->cbOutput, &cbKept)) {
+    pParams->cbOutput = static_cast<uint32_t>(cbKept);
+    return JPEG_OK;
+  }
+
   JpegPass pass{};
   pass.wResult = JPEG_ERR_BASE;
-  BOOL fWrite = bMode == JPEG_MODE_ENCODE;
   Jpeg_OpenMemoryStream(&pass.in, pParams->pInput, nullptr, pParams->cbInput, &pass.wResult);
   if (fWrite)
     Jpeg_OpenMemoryStream(&pass.out, nullptr, pParams->pOutput, pParams->cbOutput, &pass.wResult);
-  else
-    Jpeg_OpenCountingStream(&pass.out, &pass.wResult);
+  else  // a quarter of the input is room for all but the noisiest pictures; more is added as needed
+    Jpeg_OpenKeepingStream(&pass.out, pParams->cbInput / 4 + 4096, &pass.wResult);
   pass.enc.fWrite = fWrite;
   SetUp(&pass, pParams);
 
@@ -189,6 +200,12 @@ WORD Jpeg_EncodeStart(JpegEncodeParams *pParams, BYTE bMode) {
     pass.wResult = JPEG_ERR_BASE | JPEG_FLAG_BOUND;
     fDone = FALSE;
   }
+  BYTE *pbKept = Jpeg_TakeKeptBytes(&pass.out);
+  JpegInputKey key;
+  if (fDone && pbKept && Jpeg_InputKey(pParams, &key))
+    Jpeg_KeepStream(&key, pbKept, nLength);
+  else
+    free(pbKept);
   if (!fDone) {
     pParams->cbOutput = 0;
     return pass.wResult;

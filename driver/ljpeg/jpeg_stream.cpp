@@ -1,9 +1,11 @@
-// The two byte streams of the encoder: a memory stream over a caller buffer,
-// bounded by its size, and a counting stream that stores nothing but advances
+// The byte streams of the encoder: a memory stream over a caller buffer,
+// bounded by its size; a counting stream that stores nothing but advances
 // exactly as the memory stream would, so that the size pass and the encode
-// pass agree to the byte.
+// pass agree to the byte; and a keeping stream, a counting stream that also
+// keeps the bytes in memory of its own.
 #include "ljpeg.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,23 +57,6 @@ BOOL MemAppend(JpegStream *pStream, const BYTE *pb, size_t cb) {
   return TRUE;
 }
 
-BOOL MemWriteByte(JpegStream *pStream, BYTE b) { return MemAppend(pStream, &b, 1); }
-
-BOOL MemWriteWord(JpegStream *pStream, WORD w) {
-  BYTE ab[2];
-  ab[pStream->nWriteLsbFirst ? 0 : 1] = static_cast<BYTE>(w);
-  ab[pStream->nWriteLsbFirst ? 1 : 0] = static_cast<BYTE>(w >> 8);
-  return MemAppend(pStream, ab, 2);
-}
-
-BOOL MemFlushBits(JpegStream *pStream) {
-  if (pStream->nBits == 0) return TRUE;
-  BYTE ab[2] = {PaddedByte(pStream), 0};
-  pStream->nBits = 0;
-  pStream->dwBits = 0;
-  return MemAppend(pStream, ab, ab[0] == 0xFF ? 2 : 1);
-}
-
 // --- counting stream ---
 
 BOOL CountSeek(JpegStream *pStream, int64_t nOffset, int nOrigin) {
@@ -90,21 +75,64 @@ BOOL CountAppend(JpegStream *pStream, const BYTE *, size_t cb) {
   return TRUE;
 }
 
-BOOL CountWriteByte(JpegStream *pStream, BYTE) { return CountAppend(pStream, nullptr, 1); }
-BOOL CountWriteWord(JpegStream *pStream, WORD) { return CountAppend(pStream, nullptr, 2); }
+// --- keeping stream: a counting stream that also keeps the bytes ---
 
-BOOL CountFlushBits(JpegStream *pStream) {
-  if (pStream->nBits == 0) return TRUE;
-  BYTE b = PaddedByte(pStream);
-  pStream->nBits = 0;
-  pStream->dwBits = 0;
-  return CountAppend(pStream, nullptr, b == 0xFF ? 2 : 1);
+// Stores the bytes at the position while memory lasts; without it the stream
+// goes on counting and keeps nothing.
+BOOL KeepAppend(JpegStream *pStream, const BYTE *pb, size_t cb) {
+  if (pStream->pOut && cb) {
+    uint64_t nEnd = pStream->nPos + cb;
+    if (nEnd > pStream->cbSize) {
+      uint64_t cbNew = pStream->cbSize * 2 > nEnd ? pStream->cbSize * 2 : nEnd;
+      void *pNew = cbNew <= SIZE_MAX ? realloc(pStream->pOut, static_cast<size_t>(cbNew)) : nullptr;
+      if (!pNew) {
+        free(pStream->pOut);
+        pStream->pOut = nullptr;
+        pStream->cbSize = 0;
+        return CountAppend(pStream, pb, cb);
+      }
+      pStream->pOut = static_cast<BYTE *>(pNew);
+      pStream->cbSize = cbNew;
+    }
+    memcpy(pStream->pOut + pStream->nPos, pb, cb);
+  }
+  return CountAppend(pStream, pb, cb);
 }
 
-constexpr JpegStreamOps kMemoryOps = {SetReadOrder, SetWriteOrder, Tell, MemSeek, MemReadByte,
-                                      MemWriteByte, MemWriteWord, MemFlushBits, MemAppend};
-constexpr JpegStreamOps kCountingOps = {IgnoreOrder, IgnoreOrder, Tell, CountSeek, CountRead,
-                                        CountWriteByte, CountWriteWord, CountFlushBits, CountAppend};
+// --- writes shared by the three streams, through their Append ---
+
+template <BOOL (*kAppend)(JpegStream *, const BYTE *, size_t)>
+BOOL WriteByteVia(JpegStream *pStream, BYTE b) {
+  return kAppend(pStream, &b, 1);
+}
+
+template <BOOL (*kAppend)(JpegStream *, const BYTE *, size_t)>
+BOOL WriteWordVia(JpegStream *pStream, WORD w) {
+  BYTE ab[2];
+  ab[pStream->nWriteLsbFirst ? 0 : 1] = static_cast<BYTE>(w);
+  ab[pStream->nWriteLsbFirst ? 1 : 0] = static_cast<BYTE>(w >> 8);
+  return kAppend(pStream, ab, 2);
+}
+
+template <BOOL (*kAppend)(JpegStream *, const BYTE *, size_t)>
+BOOL FlushBitsVia(JpegStream *pStream) {
+  if (pStream->nBits == 0) return TRUE;
+  BYTE ab[2] = {PaddedByte(pStream), 0};
+  pStream->nBits = 0;
+  pStream->dwBits = 0;
+  return kAppend(pStream, ab, ab[0] == 0xFF ? 2 : 1);
+}
+
+constexpr JpegStreamOps kMemoryOps = {SetReadOrder,           SetWriteOrder,          Tell,
+                                      MemSeek,                MemReadByte,            WriteByteVia<MemAppend>,
+                                      WriteWordVia<MemAppend>, FlushBitsVia<MemAppend>, MemAppend};
+// The counting stream ignores the byte order, which changes no length.
+constexpr JpegStreamOps kCountingOps = {IgnoreOrder,               IgnoreOrder,              Tell,
+                                        CountSeek,                 CountRead,                WriteByteVia<CountAppend>,
+                                        WriteWordVia<CountAppend>, FlushBitsVia<CountAppend>, CountAppend};
+constexpr JpegStreamOps kKeepingOps = {IgnoreOrder,              SetWriteOrder,           Tell,
+                                       CountSeek,                CountRead,               WriteByteVia<KeepAppend>,
+                                       WriteWordVia<KeepAppend>, FlushBitsVia<KeepAppend>, KeepAppend};
 
 }  // namespace
 
@@ -128,6 +156,22 @@ void Jpeg_OpenCountingStream(JpegStream *pStream, WORD *pwResult) {
   pStream->pOps = &kCountingOps;
 }
 
+void Jpeg_OpenKeepingStream(JpegStream *pStream, uint64_t cbReserve, WORD *pwResult) {
+  Jpeg_OpenCountingStream(pStream, pwResult);
+  pStream->pOps = &kKeepingOps;
+  if (cbReserve && cbReserve <= SIZE_MAX) pStream->pOut = static_cast<BYTE *>(malloc(static_cast<size_t>(cbReserve)));
+  pStream->cbSize = pStream->pOut ? cbReserve : 0;
+}
+
+BYTE *Jpeg_TakeKeptBytes(JpegStream *pStream) {
+  BYTE *pb = pStream->pOps == &kKeepingOps ? pStream->pOut : nullptr;
+  if (pb) {
+    pStream->pOut = nullptr;
+    pStream->cbSize = 0;
+  }
+  return pb;
+}
+
 uint64_t Jpeg_StreamLength(const JpegStream *pStream) {
-  return pStream->pOps == &kCountingOps ? pStream->nHigh : pStream->nPos;
+  return pStream->pOps == &kMemoryOps ? pStream->nPos : pStream->nHigh;
 }

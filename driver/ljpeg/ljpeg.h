@@ -1,7 +1,8 @@
 // Internals of TAVLIN_J, the JPEG encoder library: the byte streams it reads
 // pixels from and writes the JPEG stream to, the per-call encoder state and
 // the stages of its pixel pipeline. Everything lives on the caller's stack
-// for one call; the library keeps no state of its own.
+// for one call, but for the stream a size pass keeps for the encode pass of
+// the same input.
 #pragma once
 
 #include <win/windows.h>
@@ -34,8 +35,10 @@ struct JpegStreamOps {
   BOOL (*Append)(JpegStream *pStream, const BYTE *pb, size_t cb);
 };
 
-// A memory stream over a caller buffer, or a counting stream that stores
-// nothing. Positions are 64-bit so that a count can never wrap.
+// A memory stream over a caller buffer, a counting stream that stores
+// nothing, or a keeping stream: a counting stream that also stores what it
+// counts in a heap block of its own (pOut, cbSize bytes). Positions are
+// 64-bit so that a count can never wrap.
 struct JpegStream {
   const BYTE *pIn;     // memory stream read from
   BYTE *pOut;          // memory stream written to
@@ -54,9 +57,40 @@ struct JpegStream {
 void Jpeg_OpenMemoryStream(JpegStream *pStream, const BYTE *pIn, BYTE *pOut, uint64_t cb, WORD *pwResult);
 // A counting stream.
 void Jpeg_OpenCountingStream(JpegStream *pStream, WORD *pwResult);
+// A keeping stream, with cbReserve bytes reserved to start with. Should memory
+// run out it drops what it kept and goes on counting.
+void Jpeg_OpenKeepingStream(JpegStream *pStream, uint64_t cbReserve, WORD *pwResult);
+// The block of a keeping stream, now the caller's to free(); null when it
+// kept nothing or is no keeping stream.
+BYTE *Jpeg_TakeKeptBytes(JpegStream *pStream);
 // The length of what was written: the position of a memory stream, the
 // furthest position of a counting stream.
 uint64_t Jpeg_StreamLength(const JpegStream *pStream);
+
+// ---------------------------------------------------------------------------
+// The stream a size pass keeps
+
+// A call's parameters, the input's address and a keyed 128-bit digest of
+// every input byte the encoder reads.
+struct JpegInputKey {
+  const BYTE *pInput;
+  uint32_t cbInput, nWidth, nHeight;
+  uint16_t wBitCount;
+  uint8_t bQuality, bSampling, bColorOrder;
+  uint64_t aqDigest[2];
+  bool operator==(const JpegInputKey &) const = default;
+};
+
+// The key of a checked call; FALSE when the input does not hold every byte
+// the encoder reads.
+BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey);
+// Keeps the stream of a successful size pass (a block from malloc, now the
+// library's) for the encode pass of the same input.
+void Jpeg_KeepStream(const JpegInputKey *pKey, BYTE *pb, uint64_t cb);
+// The encode pass: when a stream was kept for this very input, hands it over
+// (the kept copy is dropped either way) and copies it to pOut if it fits,
+// with its length in *pcbStream. FALSE: code the image.
+BOOL Jpeg_TakeKeptStream(const JpegEncodeParams *pParams, BYTE *pOut, uint64_t cbCapacity, uint64_t *pcbStream);
 
 // ---------------------------------------------------------------------------
 // Tables

@@ -1,0 +1,116 @@
+// The stream a size pass keeps: the encode pass of the same input gets it,
+// any change of the input or of the call codes afresh, and nothing stale or
+// too long ever reaches the caller's buffer.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "jpeg_test_util.h"
+#include "ljpeg.h"
+
+namespace {
+
+// The encode pass alone, into a buffer with room to spare.
+std::vector<uint8_t> EncodeOnly(const std::vector<uint8_t> &input, uint32_t width, uint32_t height, int quality) {
+  JpegEncodeParams params = MakeParams(input, width, height, 24, quality, 0, 1);
+  std::vector<uint8_t> out(1 << 20);
+  params.pOutput = out.data();
+  params.cbOutput = static_cast<uint32_t>(out.size());
+  if (Jpeg_EncodeStart(&params, JPEG_MODE_ENCODE) != JPEG_OK) return {};
+  out.resize(params.cbOutput);
+  return out;
+}
+
+uint32_t SizePass(const std::vector<uint8_t> &input, uint32_t width, uint32_t height, int quality) {
+  JpegEncodeParams params = MakeParams(input, width, height, 24, quality, 0, 1);
+  return Jpeg_EncodeStart(&params, JPEG_MODE_SIZE) == JPEG_OK ? params.cbOutput : 0;
+}
+
+TEST(JpegKeptStream, TheEncodePassOfTheSameInputTakesTheSizePassStreamOnce) {
+  std::vector<uint8_t> input = PackBottomUp(MakeNoise(40, 24, 11, false), 24, 1);
+  std::vector<uint8_t> coded = EncodeOnly(input, 40, 24, 75);
+  ASSERT_FALSE(coded.empty());
+  ASSERT_EQ(SizePass(input, 40, 24, 75), coded.size());
+
+  JpegEncodeParams params = MakeParams(input, 40, 24, 24, 75, 0, 1);
+  std::vector<uint8_t> out(coded.size());
+  uint64_t cb = 0;
+  ASSERT_TRUE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
+  EXPECT_EQ(cb, coded.size());
+  EXPECT_EQ(out, coded);
+  // Taken: a second encode pass codes again.
+  EXPECT_FALSE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
+}
+
+// Each change after the size pass, made in place at the same address: the
+// encode pass gives the stream of what the input holds now.
+TEST(JpegKeptStream, AnyChangeOfTheInputOrTheCallCodesAfresh) {
+  const uint32_t width = 40, height = 24;
+  const std::vector<uint8_t> original = PackBottomUp(MakeNoise(width, height, 12, false), 24, 1);
+  const size_t pitch = original.size() / height;
+  struct Case {
+    const char *name;
+    size_t byte;  // the input byte changed, or SIZE_MAX for none
+    int quality;  // of the encode pass; the size pass runs at 75
+  } cases[] = {
+      {"first byte read", 0, 75},
+      {"a byte inside", pitch * 7 + 61, 75},
+      {"last byte read", pitch * (height - 1) + 3 * width - 1, 75},
+      {"other quality", SIZE_MAX, 76},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> input = original;
+    ASSERT_NE(SizePass(input, width, height, 75), 0u);
+    if (c.byte != SIZE_MAX) input[c.byte] ^= 0x40;
+    std::vector<uint8_t> fromKept = EncodeOnly(input, width, height, c.quality);
+    std::vector<uint8_t> fresh = EncodeOnly(input, width, height, c.quality);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fromKept, fresh);
+    EXPECT_NE(fresh, EncodeOnly(original, width, height, 75));
+  }
+}
+
+// A buffer shorter than the kept stream fails as coding fails; the stream is
+// dropped and the next encode pass codes.
+TEST(JpegKeptStream, ABufferTooSmallFailsAsCodingDoes) {
+  std::vector<uint8_t> input = PackBottomUp(MakePicture(64, 16), 24, 1);
+  uint32_t size = SizePass(input, 64, 16, 75);
+  ASSERT_GT(size, 0u);
+  JpegEncodeParams params = MakeParams(input, 64, 16, 24, 75, 0, 1);
+  std::vector<uint8_t> out(size + 8, 0xCC);
+  params.pOutput = out.data();
+  params.cbOutput = size - 1;
+  EXPECT_EQ(Jpeg_EncodeStart(&params, JPEG_MODE_ENCODE), 0x2005);
+  EXPECT_EQ(params.cbOutput, 0u);
+  EXPECT_EQ(out[size - 1], 0xCC);
+  uint64_t cb = 0;
+  EXPECT_FALSE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
+  params.cbOutput = size;
+  EXPECT_EQ(Jpeg_EncodeStart(&params, JPEG_MODE_ENCODE), 0);
+  EXPECT_EQ(params.cbOutput, size);
+}
+
+// Threads coding their own pictures side by side each get their own stream.
+TEST(JpegKeptStream, ConcurrentSizeAndEncodePassesGetTheirOwnStreams) {
+  constexpr int kThreads = 6;
+  std::vector<std::vector<uint8_t>> inputs, expected;
+  for (int t = 0; t < kThreads; ++t) {
+    inputs.push_back(PackBottomUp(MakeNoise(48, 16, 100 + t, false), 24, 1));
+    expected.push_back(EncodeOnly(inputs.back(), 48, 16, 75));
+  }
+  std::vector<int> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        EncodeResult r = EncodeTwoPass(inputs[t], 48, 16, 24, 75, 0, 1);
+        if (r.encodeCode != 0 || r.stream != expected[t]) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread &th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+}  // namespace
