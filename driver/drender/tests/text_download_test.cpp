@@ -286,12 +286,6 @@ TEST_F(TextOutputTest, FontWithoutCvtAndWithATableOutsideTheImage) {
   EXPECT_EQ(BE32(&dir[56]), 116u);  // "head" after fpgm's 8 rounded bytes
   EXPECT_EQ(ops[3].data, (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 0}));
 
-  // A directory pointing past the image reads zeros, never outside it.
-  PutBE32(&font[12 + 8], 0xFFFFFFF0u);
-  Font_WriteGtSegment(Dev(), font.data(), static_cast<uint32_t>(font.size()), 0);
-  ops = Ops();
-  ASSERT_EQ(ops.size(), 5u);
-  EXPECT_EQ(ops[3].data, std::vector<uint8_t>(8, 0));
 }
 
 // A collection of the given font files, table offsets counting from its start.
@@ -332,6 +326,63 @@ TEST_F(TextOutputTest, CollectionMemberByFamilyName) {
                                    static_cast<uint32_t>(got.size()), offsets[1]),
             head.size());
   EXPECT_EQ(got, head);
+}
+
+// A directory entry that claims bytes the image does not have is a table the
+// image lacks: the header neither copies nor allocates what the entry claims.
+TEST_F(TextOutputTest, TablesOutsideTheImageAreLeftOut) {
+  const std::vector<uint8_t> good = MakeFont({{"fpgm", {1, 2, 3, 4, 5}}, {"head", std::vector<uint8_t>(54, 7)}});
+  const uint32_t cbGood = static_cast<uint32_t>(good.size());
+  const uint32_t fpgmAt = BE32(&good[12 + 8]), headAt = BE32(&good[28 + 8]);
+  struct Case {
+    const char *what;
+    uint32_t offset, length;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"256 MB claimed", fpgmAt, 256u << 20, false},
+      {"one byte past the end", fpgmAt, cbGood - fpgmAt + 1, false},
+      {"up to the end", fpgmAt, cbGood - fpgmAt, true},
+      {"offset past the end", 0xFFFFFFF0u, 5, false},
+      {"offset and length wrapping 32 bits", fpgmAt, 0xFFFFFFFFu - fpgmAt + 2, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> font = good;
+    PutBE32(&font[12 + 8], c.offset);
+    PutBE32(&font[12 + 12], c.length);
+    Font_WriteFontHeader(Dev(), "BP00000000X", font.data(), cbGood, 0, FALSE);
+    const std::vector<uint8_t> bytes = Take();
+    EXPECT_LT(bytes.size(), 2u * cbGood + 200) << "the header is bounded by the image";
+    std::vector<XlDecOp> ops;
+    std::string error;
+    ASSERT_TRUE(XlDecode(bytes, &ops, &error)) << error;
+    std::vector<std::vector<uint8_t>> pieces;
+    for (const XlDecOp &op : ops)
+      if (op.Name() == "ReadFontHeader") pieces.push_back(op.data);
+    ASSERT_GE(pieces.size(), 4u);
+    const uint8_t *fpgm = &pieces[3][16];
+    EXPECT_EQ(BE32(fpgm + 12), c.kept ? c.length : 0u);
+    // head follows fpgm's rounded bytes, or comes first without them.
+    const uint32_t headAtOut = c.kept ? 108 + ((c.length + 3) & ~3u) : 108;
+    EXPECT_EQ(BE32(&pieces[3][48 + 8]), headAtOut);
+    EXPECT_EQ(BE32(&pieces[1][2]), headAtOut + 56);
+    // The head table is the image's own still.
+    EXPECT_EQ(pieces[c.kept ? 5 : 4], std::vector<uint8_t>(good.begin() + headAt, good.begin() + headAt + 56));
+  }
+  // In a collection, offsets count from the collection's start and the
+  // member's image from its own: a table before the member is not its.
+  std::vector<uint32_t> offsets;
+  std::vector<uint8_t> ttc = MakeCollection({good}, &offsets);
+  const uint32_t base = offsets[0], cbMember = static_cast<uint32_t>(ttc.size()) - base;
+  auto fpgmLength = [&] {
+    uint32_t cb = 99;
+    Font_FindTableOffset(ttc.data() + base, cbMember, Font_Tag("fpgm"), base, &cb);
+    return cb;
+  };
+  EXPECT_EQ(fpgmLength(), 5u);
+  PutBE32(&ttc[base + 12 + 8], base - 4);
+  EXPECT_EQ(fpgmLength(), 0u);
 }
 
 // ---- character download ------------------------------------------------------------------
@@ -427,6 +478,30 @@ TEST_F(CharDownloadTest, SpaceIsAHeaderOnlyAndCompositesSendTheirComponents) {
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent[0].glyph, composite);
   for (size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i].code, 0xFFFF);
+}
+
+// A character counts its glyph data in 16 bits: a longer glyph is not sent
+// under a size that wrapped.
+TEST_F(CharDownloadTest, GlyphTooLongForACharacterIsNotSent) {
+  const std::vector<uint8_t> cmap = {0, 0, 0, 1, 0, 3, 0, 1, 0, 0, 0, 12,  // one subtable, format 4:
+                                     0, 4, 0, 24, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF,
+                                     0, 1, 0, 0};
+  std::vector<uint8_t> head(54);
+  head[51] = 1;  // long loca offsets
+  const std::vector<uint8_t> maxp = {0, 0, 0x50, 0, 0, 3};
+  const uint32_t cbLong = 0xFFFF - 8 + 1, cbShort = 12;
+  std::vector<uint8_t> loca(16);
+  PutBE32(&loca[8], cbLong);
+  PutBE32(&loca[12], cbLong + cbShort);
+  std::vector<uint8_t> glyf(cbLong + cbShort);
+  glyf[1] = glyf[cbLong + 1] = 1;  // one contour each
+  file_ = MakeFont({{"cmap", cmap}, {"head", head}, {"maxp", maxp}, {"loca", loca}, {"glyf", glyf}});
+  Download(1, TRUE);
+  EXPECT_TRUE(TakeChars().empty());
+  Download(2, TRUE);
+  std::vector<Sent> sent = TakeChars();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes.size(), cbShort);
 }
 
 TEST_F(CharDownloadTest, DamagedImagesSendNothingOutsideThem) {

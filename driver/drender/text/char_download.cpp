@@ -14,6 +14,9 @@ constexpr uint16_t kWeHaveAScale = 0x8;
 constexpr uint16_t kMoreComponents = 0x20;
 constexpr uint16_t kWeHaveAnXAndYScale = 0x40;
 constexpr uint16_t kWeHaveATwoByTwo = 0x80;
+// A TrueType character's header counts its glyph data and the 8 bytes
+// before it in 16 bits.
+constexpr uint32_t kMaxGlyphData = 0xFFFF - 8;
 
 // A table's offset within the image (table offsets count from the file start).
 BOOL ImageOffset(uint32_t dwTable, uint64_t dwWithin, uint32_t dwBase, uint64_t *pAt) {
@@ -77,7 +80,8 @@ void GlyphMetrics(const TrueTypeFontCache *c, const BYTE *pImage, uint32_t cbIma
   memcpy(&pHeader->wAdvanceWidth, a, 2);
 }
 
-// Sends one glyph; FALSE when its bytes lie outside the image.
+// Sends one glyph; FALSE when its bytes lie outside the image or are more
+// than a character can carry.
 BOOL SendGlyph(PDEV *pPdev, TrueTypeFontCache *c, const char *pszName, uint16_t wCode, uint16_t wGlyph,
                BOOL bDefault, BOOL bComponent, const BYTE *pImage, uint32_t cbImage, uint32_t dwBase,
                uint64_t *pGlyphAt, uint32_t *pcbGlyph) {
@@ -98,7 +102,8 @@ BOOL SendGlyph(PDEV *pPdev, TrueTypeFontCache *c, const char *pszName, uint16_t 
     if (!cb) c->dpGlyfTable = 0;
   }
   uint64_t glyph;
-  if (c->dpGlyfTable == 0 || !ImageOffset(c->dpGlyfTable, dwOffset, dwBase, &glyph) || glyph + cbGlyph > cbImage)
+  if (c->dpGlyfTable == 0 || !ImageOffset(c->dpGlyfTable, dwOffset, dwBase, &glyph) || glyph + cbGlyph > cbImage ||
+      cbGlyph > kMaxGlyphData)
     return FALSE;
   GlyphMetrics(c, pImage, cbImage, dwBase, glyph, wGlyph, !bComponent, &header);
   Xl_WriteChar(pPdev, pszName, pImage + glyph, cbGlyph, wCode, &header, nullptr, FALSE);

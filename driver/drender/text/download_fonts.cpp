@@ -219,15 +219,21 @@ int Font_MarkCharDownloaded(PDEV *pPdev, uint16_t wCode) {
   return 0;
 }
 
-uint32_t Font_FindTableOffset(const BYTE *pImage, uint32_t cbImage, uint32_t dwTag, uint32_t, uint32_t *pcbLength) {
+uint32_t Font_FindTableOffset(const BYTE *pImage, uint32_t cbImage, uint32_t dwTag, uint32_t dwBase,
+                              uint32_t *pcbLength) {
   if (pcbLength) *pcbLength = 0;
   const uint16_t nTables = Font_Read16(pImage, cbImage, 4);
   for (uint32_t i = 0; i < nTables; ++i) {
     const uint64_t rec = 12 + 16ull * i;
     if (rec + 16 > cbImage) break;
     if (Font_Read32(pImage, cbImage, rec) != dwTag) continue;
-    if (pcbLength) *pcbLength = Font_Read32(pImage, cbImage, rec + 12);
-    return Font_Read32(pImage, cbImage, rec + 8);
+    const uint32_t dwOffset = Font_Read32(pImage, cbImage, rec + 8);
+    const uint32_t cbLength = Font_Read32(pImage, cbImage, rec + 12);
+    // The image holds the file from dwBase on: a table not wholly inside it
+    // is one the image lacks, whatever length the directory claims.
+    if (dwOffset < dwBase || uint64_t(dwOffset - dwBase) + cbLength > cbImage) return 0;
+    if (pcbLength) *pcbLength = cbLength;
+    return dwOffset;
   }
   return 0;
 }

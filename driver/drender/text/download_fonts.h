@@ -69,7 +69,9 @@ uint32_t Font_SumTableSizes(const BYTE *pImage, uint32_t cbImage, uint32_t dwBas
 uint32_t Font_ReadTrueTypeTable(const BYTE *pImage, uint32_t cbImage, uint32_t dwTag, uint32_t dwOffset, BYTE *pDest,
                                 uint32_t cbCount, uint32_t dwBase);
 // The offset of the table in the image's directory (and its length), 0 when
-// there is none.
+// there is none. Offsets count from the start of the file, the image holds
+// the file from dwBase on; a table whose bytes do not all lie inside the
+// image counts as missing.
 uint32_t Font_FindTableOffset(const BYTE *pImage, uint32_t cbImage, uint32_t dwTag, uint32_t dwBase,
                               uint32_t *pcbLength);
 // The offset of the collection member whose Windows family name (in a
