@@ -1,4 +1,5 @@
 // Library entry and the shared device data of the rendering library.
+// DllMain loads the device model from TAVLIN_D.XDT once for every device record to share.
 #include <cstring>
 
 #include "crypt_text.h"

@@ -1,4 +1,5 @@
 // Module-wide state of the rendering library and its device-record check.
+// Every hook checks the record it is handed against this state before it uses it.
 #pragma once
 
 #include <win/windows.h>

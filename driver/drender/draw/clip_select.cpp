@@ -1,4 +1,5 @@
 // Pen and clip selection of the drawing hooks.
+// GDI line attributes become the PCL XL pen, and GDI clips the printer's clip path.
 #include "draw/clip_select.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The PCL XL delta-row coder.
+// Each row is coded against the previous one as runs of changed bytes (method 3).
 #include "draw/delta_row.h"
 
 #include <cstring>

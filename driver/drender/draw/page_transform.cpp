@@ -1,4 +1,5 @@
 // Page transform, stream execution, clip operators and the page-area clip.
+// Every clip a page sends is cut to the page area the imposition leaves it.
 #include "draw/page_transform.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // PCL XL path output and the ROP3 of GDI mixes.
+// GDI paths become PCL XL relative paths; GDI mixes become the printer's ROP3 codes.
 #include "draw/path_output.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Row conversions of the image and pattern output.
+// Direct-colour pixels become red, green, blue bytes; indexed rows are bit-aligned.
 #include "draw/pixel_convert.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The PCL XL raster-pattern operators.
+// Each pattern is defined under an identifier, selected as the brush source, and lives to the page's end.
 #include "draw/raster_pattern.h"
 
 #include "output/gstate_cache.h"

@@ -1,4 +1,5 @@
 // The watermark's background fill brush, drawn the model's way.
+// Brush selection takes it for the watermark's brush while the watermark is drawn.
 #include "drender.h"
 #include "draw/raster_pattern.h"
 

@@ -1,4 +1,5 @@
 // Separator sheets and the front and back covers of a captured job's replay.
+// Each sheet is drawn by the replay from its own tray before or after the body pages.
 #include "imposition/cover_sheets.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The page-settings snapshot: taken from the job's settings and applied back to a settings record.
+// Every stored page keeps one, so that its replay prints it with the settings it had.
 #include "imposition/page_snapshot.h"
 
 #include "pdev.h"

@@ -1,4 +1,5 @@
 // The command-template tables and the device text tables.
+// The device description's job header, BeginPage and trailer lines, read at enable.
 #include "job/command_templates.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The document, page and band framing hooks.
+// DrvStartDoc, DrvStartPage, DrvSendPage and DrvEndDoc frame the output through job_framing.
 #include <cstring>
 
 #include "hooks.h"

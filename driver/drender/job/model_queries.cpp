@@ -1,4 +1,5 @@
 // Device-model queries of the rendering library.
+// Which finishing the driver performs itself, which pages may be captured, and the like.
 #include "job/model_queries.h"
 
 #include <cstring>

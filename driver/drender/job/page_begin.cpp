@@ -1,4 +1,5 @@
 // BeginPage with the page's media selection, and EndPage.
+// The media, paper and duplex attributes of BeginPage come from the job's settings.
 #include "job/page_begin.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The PJL job header and trailer.
+// The command templates' PJL lines are expanded with the job's values, in file order.
 #include "job/pjl_header.h"
 
 #include <cstring>

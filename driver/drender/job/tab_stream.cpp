@@ -1,4 +1,5 @@
 // The "TABPROC" user stream captured by escape.
+// Its content is defined on the printer as a PCL XL user stream and printed as a page of its own.
 #include "job/tab_stream.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The template line expander.
+// A template line's placeholders are replaced by the job's values, C-style escapes decoded.
 #include "job/template_expand.h"
 
 #include <cstdlib>

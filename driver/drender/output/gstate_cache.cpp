@@ -1,4 +1,5 @@
 // The graphics-state cache of a device record and blank-page bookkeeping.
+// Writers send a state-setting value only when it differs from the one last written.
 #include "output/gstate_cache.h"
 
 #include <bit>

@@ -1,4 +1,5 @@
 // Page stores in memory chunks or a temporary file, and page entry lists.
+// Captured PCL XL output waits here until the job is replayed in its final order.
 #include "output/page_store.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // PCL XL primitive writers, tag tables and fixed operator sequences.
+// Every byte of PCL XL the library writes is formed by these writers.
 #include "output/xl_encode.h"
 
 #include "pdev.h"

@@ -1,4 +1,5 @@
 // Character download of TrueType glyphs.
+// Glyphs are cut out of the font's file image (cmap, loca, glyf, hmtx) with their components.
 #include "text/char_download.h"
 
 #include <cstring>

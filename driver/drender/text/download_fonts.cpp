@@ -1,4 +1,5 @@
 // The downloaded-font list, the download names and the font header.
+// The fonts the driver has defined in the printer, with the character codes each holds.
 #include "text/download_fonts.h"
 
 #include <cstdio>

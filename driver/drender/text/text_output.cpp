@@ -1,4 +1,5 @@
 // Text output and the glyph mode GDI is told.
+// One DrvTextOut call becomes rectangles, the text brush, the printer font and Text operators.
 #include "text/text_output.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The font, character and text operators.
+// Font headers, character downloads, RemoveFont, SetFont and Text with its spacing arrays.
 #include "text/xl_text.h"
 
 #include <cmath>
