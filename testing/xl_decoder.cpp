@@ -711,7 +711,7 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
     *error = Format("offset %zu: %zu attribute(s) without an operator", bytes.size(), pending.attrs.size());
     return false;
   }
-  return true;
+  return !options.validate || XlValidate(out, error);
 }
 
 bool XlSkipStreamHeader(std::span<const uint8_t> bytes, size_t *bodyOffset, char *binding, std::string *error) {
@@ -735,13 +735,14 @@ bool XlSkipStreamHeader(std::span<const uint8_t> bytes, size_t *bodyOffset, char
   return false;
 }
 
-bool XlDecodeStream(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::string *error) {
+bool XlDecodeStream(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::string *error,
+                    const XlDecodeOptions &options) {
   size_t body = 0;
   char binding = 0;
   if (!XlSkipStreamHeader(bytes, &body, &binding, error)) return false;
-  XlDecodeOptions options;
-  options.bigEndian = binding == '(';
-  return XlDecode(bytes.subspan(body), ops, error, options);
+  XlDecodeOptions bodyOptions = options;
+  bodyOptions.bigEndian = binding == '(';
+  return XlDecode(bytes.subspan(body), ops, error, bodyOptions);
 }
 
 std::vector<std::string> XlListingLines(const std::vector<XlDecOp> &ops) {

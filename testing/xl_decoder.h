@@ -9,6 +9,10 @@
 // source width at the colour depth and colour space in force, each row padded
 // to a multiple of 4 bytes).
 //
+// Besides, it validates what it decoded as a printer of protocol class 2.0
+// and 2.1 would (see XlValidate); every decoding validates unless its options
+// ask for the format alone.
+//
 // Listing form, one line per operator:
 //   OperatorName Attr=type{v,...} Attr=type[n]{v,...} dataLengthByte[n]
 // for example
@@ -67,13 +71,59 @@ struct XlDecOp {
 struct XlDecodeOptions {
   bool bigEndian = false;           // '(' binding; the default is ')' (low byte first)
   bool allowWhitespace = false;     // the format's white-space bytes between tokens
+  bool validate = true;             // false: the format alone (the decoder's own tests)
 };
 
-// Decodes a binary PCL XL body (no stream header). On failure returns false
-// with an error text naming the offset; ops then hold the operators decoded
-// before the fault.
+// Decodes a binary PCL XL body (no stream header), then validates it (see
+// XlValidate, with XlStart::Auto). On failure returns false with an error
+// text naming the offset; ops then hold the operators decoded before a fault
+// of the format, or all of them when the protocol check failed.
 bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::string *error,
               const XlDecodeOptions &options = {});
+
+// Where the checked operators start.
+enum class XlStart {
+  Auto,      // Session when the first operator is BeginSession, else Fragment
+  Session,   // outside any session: a whole job, which must end its session
+  Fragment,  // anywhere: a writer's output or a user-defined stream's body.
+             // What came before is unknown (the session, the page, an open
+             // image or definition, the font, streams and fonts defined before),
+             // so only what the operators themselves show is checked; a
+             // BeginPage inside the fragment makes the page's state known.
+};
+
+struct XlValidateOptions {
+  XlStart start = XlStart::Auto;
+};
+
+// The protocol checks of a printer: an error text "offset N[ in stream
+// "NAME"]: Operator reason" for the first operator a printer rejects:
+// - an operator where the protocol does not allow it: BeginSession in a
+//   session; EndSession, BeginPage outside a session or in a page; page
+//   operators (graphics state, drawing, images, ExecStream, RemoveStream,
+//   EndPage) outside a page; session operators (font and stream definitions,
+//   data sources) outside a session; page framing inside an executed stream;
+// - between Begin and End of an image, raster pattern, scan, stream, font
+//   header or character, any operator but that definition's Read operator
+//   (and Comment); a Read or End operator outside its definition; the session
+//   or a stream ending inside a definition;
+// - an attribute an operator cannot do without (BeginPage's Orientation,
+//   CustomMediaSize without CustomMediaSizeUnits, BeginImage's source and
+//   destination, ReadImage's lines, StreamName, FontName, SetFont's CharSize
+//   and SymbolSet, TextData ...);
+// - Text or TextPath with no font set in the current page: BeginPage (and the
+//   page end) leave no current font, PopGS restores the font of its PushGS;
+// - ReadImage or ReadRastPattern rows past the SourceHeight of their Begin;
+// - ExecStream or RemoveStream of a stream not defined (or removed), a stream
+//   executing itself; executed streams are checked operator by operator in
+//   the state they run in (their data must start with a stream header);
+// - BeginChar of a font whose header was not downloaded, a font header
+//   downloaded twice under one name, SetFont of a removed downloaded font
+//   (other names are taken as the printer's own fonts);
+// - SetBrushSource or SetPenSource selecting a raster pattern not defined
+//   (page and temporary patterns end with their page).
+// A whole session must end with EndSession.
+bool XlValidate(const std::vector<XlDecOp> &ops, std::string *error, const XlValidateOptions &options = {});
 
 // Checks the stream header line (binding character, " HP-PCL XL;", up to
 // and including the line feed) at the start of bytes and gives the offset of
@@ -81,8 +131,11 @@ bool XlDecode(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::st
 // or no line feed within the bytes.
 bool XlSkipStreamHeader(std::span<const uint8_t> bytes, size_t *bodyOffset, char *binding, std::string *error);
 
-// Header line, then the body in the header's byte order.
-bool XlDecodeStream(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::string *error);
+// Header line, then the body in the header's byte order (options.bigEndian
+// is not read), validated as XlDecode does: a job's stream from BeginSession
+// as a whole session, a user-defined stream's data as a fragment.
+bool XlDecodeStream(std::span<const uint8_t> bytes, std::vector<XlDecOp> *ops, std::string *error,
+                    const XlDecodeOptions &options = {});
 
 // The listing of several operators, one line each, lines ended by '\n'.
 std::string XlListing(const std::vector<XlDecOp> &ops);

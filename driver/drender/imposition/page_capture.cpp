@@ -322,7 +322,9 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nFirs
       ohp.nMediaType = 257;
       ohp.nDefaultSource = Record(pPdev).nOHPTray;
       const int nOhpMode = Record(pPdev).nOHPMode;
-      auto printSheet = [&](const PageSettingsSnapshot &snap, int k, int l) {
+      // The printer takes RemoveStream in a page only: the last sheet that
+      // executes the stream removes it.
+      auto printSheet = [&](const PageSettingsSnapshot &snap, int k, int l, BOOL bLastUse) {
         BeginSheet(pPdev, snap);
         if (Record(pPdev).nFormLaying == 0) Imp_ApplyOverlayIfDue(pPdev);
         if (!bImposed) Imp_WritePageTransform(pPdev, std::max(0, pPdev->wCellCounter - 1));
@@ -330,6 +332,7 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nFirs
           Xl_WriteExecStream(pPdev, szName);
         else
           Imp_WritePosterTile(pPdev, szName, t, l, k);
+        if (bLastUse) Imp_RemoveStream(pPdev, szName);
         Xl_ResetPageState(pPdev);
         Imp_DrawPosterMarginLine(pPdev, bx, by, bw, bh);
         if (Record(pPdev).nFormLaying == 1) Imp_ApplyOverlayIfDue(pPdev);
@@ -339,13 +342,15 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nFirs
         if (snap.byTabStream == 0) Imp_PrintTabStreamPage(pPdev);
         Xl_ResetPageState(pPdev);
       };
+      const BOOL bOhpSheetUses = bOhp && nOhpMode == 2;
       for (int rep = 0; rep < nRepeat; ++rep) {
         for (int k = 0; k < t; ++k) {
           for (int l = 0; l < t; ++l) {
-            printSheet(first.Settings, k, l);
+            const BOOL bLast = rep == nRepeat - 1 && k == t - 1 && l == t - 1;
+            printSheet(first.Settings, k, l, bLast && !bOhpSheetUses);
             if (bOhp) {
-              if (nOhpMode == 2)
-                printSheet(ohp, k, l);
+              if (bOhpSheetUses)
+                printSheet(ohp, k, l, bLast);
               else
                 Imp_WriteBlankSide(pPdev, &ohp, nSheetCopies);
               Xl_ResetPageState(pPdev);
@@ -353,7 +358,6 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nFirs
           }
         }
       }
-      Imp_RemoveStream(pPdev, szName);
     }
     s = i > s ? i : s + 1;
   }

@@ -179,6 +179,9 @@ void Xl_ResetGraphicsStateCache(PDEV *pPdev) {
   c->fCharShearX = c->fCharShearY = fChar;
   c->fCharBoldValue = fChar;
   c->nCharAngle = bNup ? XL_CHAR_ANGLE_INVALID : 0;
+  // Every page starts without a current font: the next text sets its font
+  // again, even when it is the one the page before ended with.
+  memset(pPdev->szCurrentFontName, 0, sizeof(pPdev->szCurrentFontName));
 }
 
 void Xl_FreeGraphicsStateCache(PDEV *pPdev) {

@@ -120,7 +120,7 @@ GraphicsStateCache *Xl_GetGraphicsStateCache(PDEV *pPdev);
 // The state after a device enable; copies held from before are freed.
 void Xl_InitGraphicsStateCache(PDEV *pPdev);
 // The state after a page-state reset: copies freed, every setting unknown,
-// the character state unknown under n-up.
+// the character state unknown under n-up, no current font.
 void Xl_ResetGraphicsStateCache(PDEV *pPdev);
 // Frees the copies and the blank-pattern list, leaving every entry unknown.
 void Xl_FreeGraphicsStateCache(PDEV *pPdev);

@@ -276,10 +276,14 @@ class BeginPageTest : public JobFramingTest {
     return bytes;
   }
 
-  std::vector<XlDecOp> TakeOps() {
+  // formatOnly: the writer called several times in a row, which is no
+  // sequence a printer takes, read for the format alone.
+  std::vector<XlDecOp> TakeOps(bool formatOnly = false) {
     std::vector<XlDecOp> ops;
     std::string error;
-    EXPECT_TRUE(XlDecode(Take(), &ops, &error)) << error;
+    XlDecodeOptions options;
+    options.validate = !formatOnly;
+    EXPECT_TRUE(XlDecode(Take(), &ops, &error, options)) << error;
     return ops;
   }
 
@@ -304,7 +308,7 @@ TEST_F(BeginPageTest, TrayTextsAndTrayChanges) {
     s.nDefaultSource = 258;
     Xl_WriteBeginPage(pdev_, &s);
     Xl_WriteBeginPage(pdev_, &s);  // the same tray again
-    std::vector<XlDecOp> ops = TakeOps();
+    std::vector<XlDecOp> ops = TakeOps(true);
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(Attr(ops[0], "MediaSource"), c.source);
     EXPECT_EQ(ops[1].Find("MediaSource"), nullptr);
@@ -375,7 +379,7 @@ TEST_F(BeginPageTest, EndPageCountsSidesAndHonoursTheCopiesOverride) {
   EXPECT_EQ(pdev_->nSideCounter, 4);
   pdev_->nPageCopiesOverride = 7;
   Xl_WriteEndPage(pdev_, 2);
-  std::vector<XlDecOp> ops = TakeOps();
+  std::vector<XlDecOp> ops = TakeOps(true);
   ASSERT_EQ(ops.size(), 3u);
   EXPECT_EQ(Attr(ops[0], "PageCopies"), 2);
   EXPECT_EQ(Attr(ops[2], "PageCopies"), 7);

@@ -190,9 +190,12 @@ TEST_F(XlEncodeTest, WrittenSequencesDecode) {
   Xl_WriteAttr(pdev_.get(), XLA_BOUNDING_BOX);
   Xl_WriteOperator(pdev_.get(), XLOP_RECTANGLE);
 
+  // Writer calls one after another, not a job: the format alone is read.
   std::vector<XlDecOp> ops;
   std::string error;
-  ASSERT_TRUE(XlDecode(Out(), &ops, &error)) << error;
+  XlDecodeOptions formatOnly;
+  formatOnly.validate = false;
+  ASSERT_TRUE(XlDecode(Out(), &ops, &error, formatOnly)) << error;
   EXPECT_EQ(XlListing(ops),
             "BeginSession UnitsPerMeasure=uint16_xy{600,600} Measure=ubyte{0} ErrorReport=ubyte{2}\n"
             "OpenDataSource SourceType=ubyte{0} DataOrg=ubyte{1}\n"

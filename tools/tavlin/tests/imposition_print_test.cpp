@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,23 @@ TEST_F(ImposedPrintTest, PostersPrintEveryTileOfEveryPage) {
     EXPECT_EQ(Count(ops, "BeginStream"), 3);
     EXPECT_EQ(Count(ops, "RemoveStream"), 3);
     EXPECT_EQ(Count(ops, "ExecStream"), 3 * c.nTiles * c.nTiles);
+    // The printer takes RemoveStream in a page only: each page's stream is
+    // removed on the sheet of its last tile, after that tile.
+    int sheet = 0;
+    bool inPage = false;
+    std::map<std::string, int> lastUse;
+    for (const XlDecOp &op : ops) {
+      const std::string name = op.Name();
+      sheet += name == "BeginPage";
+      inPage = name == "BeginPage" || (inPage && name != "EndPage");
+      if (name == "ExecStream") lastUse[op.Find("StreamName")->value.Text()] = sheet;
+      if (name == "RemoveStream") {
+        const std::string stream = op.Find("StreamName")->value.Text();
+        EXPECT_TRUE(inPage) << stream;
+        EXPECT_EQ(lastUse[stream], sheet) << stream;
+        EXPECT_EQ(sheet % (c.nTiles * c.nTiles), 0) << stream;
+      }
+    }
   }
 }
 

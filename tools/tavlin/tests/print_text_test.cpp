@@ -104,4 +104,35 @@ TEST_F(TavlinPrintTextTest, BitmapDownloadFromTheSettings) {
   EXPECT_EQ(Count(ops, "Text"), 1u);
 }
 
+// A page starts with no current font on the printer: each page's first text
+// sets its font again, even the font the page before ended with, for device
+// and downloaded fonts, on plain pages and on n-up sheets (the decoder's
+// protocol checks reject a Text with no font set in its page).
+TEST_F(TavlinPrintTextTest, EveryPageSetsItsFontAgain) {
+  struct Case {
+    const char *name;
+    const char *face;
+    const char *oemdev;
+    size_t sheets;
+  } cases[] = {
+      {"device font", "Arial", "", 3},
+      {"downloaded font", "Liberation Sans", "", 3},
+      {"device font two-up", "Arial", R"(, "oemdev": {"bNup": 1, "nNup": 1})", 2},
+      {"downloaded font two-up", "Liberation Sans", R"(, "oemdev": {"bNup": 1, "nNup": 1})", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string(R"({"call": "text", "at": [300, 300], "string": "Same font", "face": ")") +
+                             c.face + R"(", "height": -120})";
+    const std::string page = R"({"calls": [)" + text + "]}";
+    const std::string path = HomeDir() + "/pages.json";
+    std::ofstream(path) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600})" +
+                               std::string(c.oemdev) + R"(, "pages": [)" + page + "," + page + "," + page + "]}";
+    std::vector<XlDecOp> ops = Print(path);
+    EXPECT_EQ(Count(ops, "BeginPage"), c.sheets);
+    EXPECT_EQ(Count(ops, "Text"), 3u);
+    EXPECT_GE(Count(ops, "SetFont"), c.sheets);
+  }
+}
+
 }  // namespace
