@@ -1,5 +1,6 @@
 #include "paper_metrics.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui_queries.h"
@@ -122,4 +123,23 @@ BOOL Ui_GetLayoutSheetSize(const DeviceModel *pModel, const OEMDEV *pRecord, Pap
   int32_t nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, nOut);
   BOOL bOutput = nOut != OUT_PAPER_SAME_AS_DOC_1 && nOut != OUT_PAPER_SAME_AS_DOC_2 && nOut != OUT_PAPER_COUNTERPART;
   return Ui_GetPaperSheetInfo(pModel, nPaper, bOutput, pRecord, pSheet);
+}
+
+void Odm_SetUserDefinedPaper(const DeviceModel *pModel, OEMDEV *pRecord, int32_t nWidth, int32_t nLength) {
+  if (!pRecord) return;
+  if (pModel) {
+    nWidth = std::max<int32_t>(std::min<int32_t>(nWidth, pModel->UserPaperWidthMax), pModel->UserPaperWidthMin);
+    nLength = std::max<int32_t>(std::min<int32_t>(nLength, pModel->UserPaperLengthMax), pModel->UserPaperLengthMin);
+  }
+  pRecord->sizPaper.cx = static_cast<int16_t>(nWidth);
+  pRecord->sizPaper.cy = static_cast<int16_t>(nLength);
+  // The same size again keeps the unit and inch size it was entered in.
+  if (pRecord->sizInUserDefPaperMM.cx == nWidth && pRecord->sizInUserDefPaperMM.cy == nLength) return;
+  const bool bThousandths = pModel && pModel->PaperSizeFigureMFP;
+  pRecord->byUnitInUserDefPaper = 0;
+  pRecord->sizInUserDefPaperMM.cx = static_cast<int16_t>(nWidth);
+  pRecord->sizInUserDefPaperMM.cy = static_cast<int16_t>(nLength);
+  pRecord->sizInUserDefPaperIN.cx = bThousandths ? Odm_TenthMmToThousandthInch(nWidth) : Odm_TenthMmToHundredthInch(nWidth);
+  pRecord->sizInUserDefPaperIN.cy =
+      bThousandths ? Odm_TenthMmToThousandthInch(nLength) : Odm_TenthMmToHundredthInch(nLength);
 }

@@ -47,3 +47,10 @@ BOOL Ui_GetPaperSheetInfo(const DeviceModel *pModel, int32_t nPaperId, BOOL bOut
 // BookletPrint), a combination layout (bLayout) or adhesive binding
 // (bMusenToji), from the effective output paper; FALSE for other jobs.
 BOOL Ui_GetLayoutSheetSize(const DeviceModel *pModel, const OEMDEV *pRecord, PaperSheetInfo *pSheet);
+
+// The record's user-defined document paper (id 256) set to a width and
+// length in 0.1 mm, each brought within the model's user-paper range (kept
+// as given without a model): sizPaper, and unless the size is the one the
+// record holds already, sizInUserDefPaperMM, sizInUserDefPaperIN in the
+// model's inch units and millimetres as its unit.
+void Odm_SetUserDefinedPaper(const DeviceModel *pModel, OEMDEV *pRecord, int32_t nWidth, int32_t nLength);

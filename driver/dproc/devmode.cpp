@@ -40,13 +40,6 @@ int StoreDuplex(DEVMODEW *pDevMode, short nDuplex) {
   return 1;
 }
 
-template <typename T>
-T Clamp(T v, T lo, T hi) {
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
-  return v;
-}
-
 // The first model paper row whose size lies within 3 (0.1 mm) of the given
 // width and length; -1 when none does.
 int FindPaperRowNear(const DeviceModel *pModel, int nWidth, int nLength) {
@@ -83,8 +76,11 @@ void MergePaperSize(OEMDEV *pRecord, const DEVMODEW *pSource, const DevDMode *pD
     int32_t nWidth = 0, nLength = 0;
     Odm_PaperListSize(&list, nIndex, &nWidth, &nLength);
     if (nPaperId == PAPER_ID_USER_DEFINED && pModel) {
-      nWidth = Clamp<int32_t>(pSource->dmPaperWidth, pModel->UserPaperWidthMin, pModel->UserPaperWidthMax);
-      nLength = Clamp<int32_t>(pSource->dmPaperLength, pModel->UserPaperLengthMin, pModel->UserPaperLengthMax);
+      // The asked size becomes the record's user-defined paper, which the
+      // job prints on.
+      Odm_SetUserDefinedPaper(pModel, pRecord, pSource->dmPaperWidth, pSource->dmPaperLength);
+      nWidth = pRecord->sizInUserDefPaperMM.cx;
+      nLength = pRecord->sizInUserDefPaperMM.cy;
     }
     int32_t margins[4] = {};
     if (nIndex < list.nModel)

@@ -123,6 +123,12 @@ FARPROC PrinterInterface::Proc(const char *exportName, std::string &error) const
   return proc;
 }
 
+DWORD PrinterInterface::Capability(WORD index, void *output) {
+  std::string error;
+  auto pfn = reinterpret_cast<PFN_DrvDeviceCapabilities>(Proc("DrvDeviceCapabilities", error));
+  return pfn ? pfn(hPrinter_, name(), index, output, nullptr) : 0xFFFFFFFF;
+}
+
 bool PrinterInterface::ReadDevmode(const DEVMODEW *pInput, std::vector<BYTE> &buffer, LONG *pcb, std::string &error) {
   auto properties = reinterpret_cast<PFN_DrvDocumentProperties>(Proc("DrvDocumentProperties", error));
   if (!properties) return false;

@@ -13,6 +13,7 @@
 #include <standin/control.h>
 #include <standin/strings.h>
 #include <win/wingdi.h>
+#include <win/winddiui.h>
 
 #include "oemdev.h"
 #include "oemdev_members.h"
@@ -168,6 +169,43 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error)
   return true;
 }
 
+// The paper the job file's public fields ask for must be one the printer
+// takes, as the driver would otherwise print on another paper without a
+// word: dmPaperSize one of its papers (or 0, a size given by width and
+// length), and a size given by width and length (dmPaperSize 256 or 0)
+// within its smallest and largest paper.
+bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, std::string &error) {
+  constexpr DWORD kNone = 0xFFFFFFFF;
+  constexpr int kUserPaper = 256;  // the size dmPaperWidth and dmPaperLength give
+  const int paper = dm.dmPaperSize;
+  if ((dm.dmFields & DM_PAPERSIZE) && paper != 0) {
+    const DWORD count = printer.Capability(DC_PAPERS, nullptr);
+    std::vector<WORD> papers(count == kNone || count > 4096 ? 0 : count);
+    bool known = false;
+    if (!papers.empty() && printer.Capability(DC_PAPERS, papers.data()) == count)
+      for (WORD id : papers) known = known || id == paper;
+    if (!known) {
+      error = "\"devmode\": dmPaperSize " + std::to_string(paper) + " is not a paper of printer '" +
+              printer.nameUtf8() + "'";
+      return false;
+    }
+  }
+  const bool bySize = (dm.dmFields & DM_PAPERSIZE) && (paper == 0 || paper == kUserPaper);
+  if (!bySize || !(dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH))) return true;
+  LONG least[2] = {}, most[2] = {};
+  if (printer.Capability(DC_MINEXTENT, least) == kNone || printer.Capability(DC_MAXEXTENT, most) == kNone)
+    return true;
+  const bool widthOk = !(dm.dmFields & DM_PAPERWIDTH) || (dm.dmPaperWidth >= least[0] && dm.dmPaperWidth <= most[0]);
+  const bool lengthOk =
+      !(dm.dmFields & DM_PAPERLENGTH) || (dm.dmPaperLength >= least[1] && dm.dmPaperLength <= most[1]);
+  if (widthOk && lengthOk) return true;
+  error = "\"devmode\": a paper of " + std::to_string(dm.dmPaperWidth) + " x " + std::to_string(dm.dmPaperLength) +
+          " (0.1 mm) is outside the sizes printer '" + printer.nameUtf8() + "' takes: width " +
+          std::to_string(least[0]) + " to " + std::to_string(most[0]) + ", length " + std::to_string(least[1]) +
+          " to " + std::to_string(most[1]);
+  return false;
+}
+
 // The job's DEVMODE: the printer's default from its driver, the job's public
 // fields merged in by the driver, then the job's settings-record members. For
 // a page that changes the settings (page not null), the page's public fields
@@ -182,6 +220,7 @@ bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, 
   dm->dmFields = 0;
   if (!ApplyPublicFields(job.value("devmode", json()), dm, error)) return false;
   if (page && !ApplyPublicFields(page->value("devmode", json()), dm, error)) return false;
+  if (!CheckPaper(printer, *dm, error)) return false;
   if (!printer.ReadDevmode(dm, devmode, &cb, error)) return false;
   for (const json *source : {&job, page}) {
     if (!source) continue;

@@ -29,6 +29,11 @@ class PrinterInterface {
   // record; *pcb is the size the driver reports.
   bool ReadDevmode(const DEVMODEW *pInput, std::vector<BYTE> &buffer, LONG *pcb, std::string &error);
 
+  // The driver's answer to a device capability query (DrvDeviceCapabilities)
+  // for the printer's current settings; 0xFFFFFFFF when it gives none or
+  // has no such export.
+  DWORD Capability(WORD index, void *output);
+
   HANDLE printer() const { return hPrinter_; }
   LPWSTR name() { return name_.data(); }
   const std::string &nameUtf8() const { return nameUtf8_; }

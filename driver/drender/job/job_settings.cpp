@@ -12,6 +12,7 @@
 #include "job/model_queries.h"
 #include "module_path.h"
 #include "page_rules.h"
+#include "paper_metrics.h"
 #include "job/spooler_lookup.h"
 
 namespace {
@@ -210,6 +211,10 @@ BOOL Pdev_MergePublicFields(JobSettings *pSettings, const DEVMODEW *pAppDevMode,
     const int nIndex = Pdev_FindPaperIndex(hPrinter, &pSettings->DriverDM.dmPublic, &pSettings->DevDM, app.dmPaperSize);
     if (nIndex != -1) {
       r.nPaperSize = app.dmPaperSize;
+      // A user-defined size the DEVMODE gives becomes the record's.
+      if (app.dmPaperSize == PAPER_ID_USER_DEFINED && (f & (DM_PAPERWIDTH | DM_PAPERLENGTH)))
+        Odm_SetUserDefinedPaper(pModel, &r, (f & DM_PAPERWIDTH) ? app.dmPaperWidth : r.sizInUserDefPaperMM.cx,
+                                (f & DM_PAPERLENGTH) ? app.dmPaperLength : r.sizInUserDefPaperMM.cy);
       // The size is looked up through the block's own DEVMODE, so that the
       // user-defined size is the job record's and nothing is read behind an
       // application DEVMODE of another driver.

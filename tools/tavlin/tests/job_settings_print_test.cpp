@@ -41,6 +41,8 @@ class JobSettingsPrintTest : public StandinTest {
     return spool.substr(at + prefix.size(), spool.find("\r\n", at) - at - prefix.size());
   }
 
+  std::string Example(const char *name) { return std::string(TAVLIN_SOURCE_DIR) + "/examples/" + name; }
+
   // Prints a job that must fail: its one line on stderr, and no output file.
   std::string Refusal(const std::string &jobPath) {
     const std::string out = HomeDir() + "/refused.prn";
@@ -79,6 +81,66 @@ TEST_F(JobSettingsPrintTest, DuplexBindsTheEdgeTheDevmodeAsks) {
     EXPECT_EQ("ON", HeaderValue("DUPLEX"));
     EXPECT_EQ(c.binding, HeaderValue("BINDING"));
     EXPECT_EQ(std::vector<int64_t>{c.pageMode}, AttrValues(ops, "BeginPage", "DuplexPageMode"));
+  }
+}
+
+// The custom size of every page that has one, as "width x length" (0.1 mm),
+// or "-" for a page on a listed paper.
+std::vector<std::string> CustomSizes(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> sizes;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() != "BeginPage") continue;
+    const XlDecAttr *size = op.Find("CustomMediaSize");
+    sizes.push_back(size ? std::to_string(size->value.values.at(0)) + " x " + std::to_string(size->value.values.at(1))
+                         : "-");
+  }
+  return sizes;
+}
+
+// dmPaperSize 256 prints on the width and length asked, from the job's
+// DEVMODE or from a page's.
+TEST_F(JobSettingsPrintTest, CustomPaperPrintsOnTheAskedSize) {
+  std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), Example("custom_size.json"));
+  EXPECT_EQ((std::vector<std::string>{"1500 x 2500"}), CustomSizes(ops));
+  EXPECT_EQ((std::vector<int64_t>{2}), AttrValues(ops, "BeginPage", "CustomMediaSizeUnits"));  // 0.1 mm
+  EXPECT_EQ("CUSTOM", HeaderValue("PAPER"));
+  EXPECT_EQ("1500", HeaderValue("CUSTWIDTH"));
+  EXPECT_EQ("2500", HeaderValue("CUSTLENGTH"));
+
+  ops = PrintAndDecode(
+      HomeDir(), Job("", "", {"{}", "{\"devmode\": {\"dmPaperSize\": 256, \"dmPaperWidth\": 1200, "
+                                    "\"dmPaperLength\": 1800}}"}));
+  EXPECT_EQ((std::vector<std::string>{"-", "1200 x 1800"}), CustomSizes(ops));
+  EXPECT_EQ((std::vector<int64_t>{2}), AttrValues(ops, "BeginPage", "MediaSize"));  // A4 first
+}
+
+// A paper the printer does not have, or a custom size outside the sizes it
+// takes, stops the job before it starts with one line, whether the job's
+// DEVMODE or a page's asks for it.
+TEST_F(JobSettingsPrintTest, PaperThePrinterCannotTakeStopsTheJob) {
+  const std::string range = "outside the sizes printer 'ZT7210' takes: width 900 to 3200, length 1480 to 12000";
+  struct Case {
+    const char *what;
+    std::string job;
+    std::string message;
+  } cases[] = {
+      {"unknown paper", Job(", \"dmPaperSize\": 9999", ""),
+       "\"devmode\": dmPaperSize 9999 is not a paper of printer 'ZT7210'"},
+      {"unknown paper of a page", Job("", "", {"{}", "{\"devmode\": {\"dmPaperSize\": 9999}}"}),
+       "page 2: \"devmode\": dmPaperSize 9999 is not a paper of printer 'ZT7210'"},
+      {"too narrow", Job(", \"dmPaperSize\": 256, \"dmPaperWidth\": 899, \"dmPaperLength\": 2000", ""),
+       "\"devmode\": a paper of 899 x 2000 (0.1 mm) is " + range},
+      {"too long, by size alone",
+       Job(", \"dmPaperSize\": 0, \"dmPaperWidth\": 2000, \"dmPaperLength\": 12001", ""),
+       "\"devmode\": a paper of 2000 x 12001 (0.1 mm) is " + range},
+      {"too wide on a page",
+       Job("", "", {"{}", "{\"devmode\": {\"dmPaperSize\": 256, \"dmPaperWidth\": 3201, "
+                          "\"dmPaperLength\": 2000}}"}),
+       "page 2: \"devmode\": a paper of 3201 x 2000 (0.1 mm) is " + range},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ("tavlin: " + c.message, Refusal(c.job));
   }
 }
 
