@@ -40,6 +40,10 @@ bool takeAllocationFault();
 // a function at static initialisation; Standin_ResetDefaults calls each one.
 void addResetHook(void (*hook)());
 
+// ---- files (files.cpp) ------------------------------------------------------
+// The Win32 error of a POSIX errno value; notFound for ENOENT.
+DWORD errnoToWin(int e, DWORD notFound = ERROR_FILE_NOT_FOUND);
+
 // ---- strings (strings.cpp) ------------------------------------------------
 WCHAR toUpper(WCHAR c);
 WCHAR toLower(WCHAR c);

@@ -50,6 +50,7 @@ WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD s
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+  FlushOpenJob(jobId);
   memcpy(posixPath, path.c_str(), path.size() + 1);
   return TRUE;
 }

@@ -65,6 +65,19 @@ bool PortExists(std::u16string_view name);
 size_t DevModeSize(const DEVMODEW *dm);
 
 // ---- handles ----------------------------------------------------------------
+// The spool file of the document a handle writes: open from StartDocPrinter
+// to EndDocPrinter, appended to through a buffer. The job's record is only
+// written at the document's start, at each page and at its end.
+struct SpoolWriter {
+  int fd = -1;
+  std::vector<BYTE> buffer;      // accepted bytes not yet in the file
+  unsigned long long inFile = 0; // bytes in the file
+  // The first failure of the file (a write or the close), or the job's
+  // cancellation: the document has failed and takes no more bytes.
+  DWORD error = ERROR_SUCCESS;
+  unsigned deletionsSeen = 0;    // the process's job deletions when last checked
+};
+
 enum HandleKind { kPrinterHandle = 1, kServerHandle = 2, kXcvHandle = 3 };
 
 struct SplHandle {
@@ -77,7 +90,7 @@ struct SplHandle {
   std::string devmode;  // from PRINTER_DEFAULTS
   // The document this handle writes.
   DWORD jobId = 0;
-  int spoolFd = -1;
+  SpoolWriter spool;
   bool inPage = false;
 };
 
@@ -101,6 +114,9 @@ void DropDocument(SplHandle *h, bool deleteJob);
 std::string SpoolDir();
 std::string SpoolPath(DWORD jobId);
 void DeleteJobFiles(long long printerId);  // before a printer's jobs go
+// Puts the bytes written so far into the spool file of a job a handle of
+// this process is writing.
+void FlushOpenJob(DWORD jobId);
 
 // ---- faults -----------------------------------------------------------------
 // Consumes one injected fault; true (with the error and the short flag) when

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 
+#include "../kernel/internal.h"
 #include "internal.h"
 #include "standin/paths.h"
 
@@ -90,6 +94,25 @@ bool FindJob(long long printerId, DWORD jobId, JobRow &j) {
   return false;
 }
 
+// The bytes a document collects before they go to its spool file.
+constexpr size_t kSpoolBufferSize = 64 * 1024;
+
+// Jobs deleted by this process: a writing handle looks its job up again
+// only after one, to find out whether it was cancelled. A job cancelled by
+// another process loses its spool file, which the next flush notices.
+std::atomic<unsigned> g_jobDeletions{0};
+
+// The handles of this process with an open document, by job.
+struct OpenJobs {
+  std::mutex lock;
+  std::map<DWORD, SplHandle *> handles;
+};
+
+OpenJobs &openJobs() {
+  static OpenJobs *o = new OpenJobs;
+  return *o;
+}
+
 bool JobExists(DWORD jobId) {
   store::Statement s("SELECT 1 FROM spl_jobs WHERE id = ?1");
   return s.Bind(1, jobId).Step();
@@ -97,14 +120,17 @@ bool JobExists(DWORD jobId) {
 
 bool DeleteJob(DWORD jobId) {
   unlink(SpoolPath(jobId).c_str());
+  g_jobDeletions.fetch_add(1, std::memory_order_relaxed);
   store::Statement s("DELETE FROM spl_jobs WHERE id = ?1");
   return s.Bind(1, jobId).Run();
 }
 
+// Writes all bytes; false with errno set when the file takes no more.
 bool WriteAll(int fd, const BYTE *data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     data += n;
     size -= size_t(n);
@@ -112,7 +138,58 @@ bool WriteAll(int fd, const BYTE *data, size_t size) {
   return true;
 }
 
+// Hands the writer's buffer to its spool file. False, with the writer's
+// error set, when the file refused it or the job lost its file.
+bool FlushSpool(SpoolWriter &w) {
+  if (w.error != ERROR_SUCCESS) return false;
+  if (w.buffer.empty()) return true;
+  const bool written = WriteAll(w.fd, w.buffer.data(), w.buffer.size());
+  if (!written) w.error = kern::errnoToWin(errno);
+  else w.inFile += w.buffer.size();
+  w.buffer.clear();
+  struct stat st;
+  if (written && fstat(w.fd, &st) == 0 && st.st_nlink == 0) w.error = ERROR_PRINT_CANCELLED;
+  return w.error == ERROR_SUCCESS;
+}
+
+// Appends bytes to the document: through the buffer, or straight to the file
+// for a block at least the buffer's size.
+bool AppendSpool(SpoolWriter &w, const BYTE *data, size_t size) {
+  if (w.buffer.size() + size > kSpoolBufferSize) {
+    if (!FlushSpool(w)) return false;
+    if (size >= kSpoolBufferSize) {
+      if (!WriteAll(w.fd, data, size)) {
+        w.error = kern::errnoToWin(errno);
+        return false;
+      }
+      w.inFile += size;
+      return true;
+    }
+  }
+  w.buffer.insert(w.buffer.end(), data, data + size);
+  return true;
+}
+
+// Closes the handle's spool file; the writer's error when the document failed.
+DWORD CloseSpool(SplHandle *h, bool flush) {
+  SpoolWriter &w = h->spool;
+  if (flush) FlushSpool(w);
+  if (w.fd >= 0 && close(w.fd) != 0 && w.error == ERROR_SUCCESS) w.error = kern::errnoToWin(errno);
+  const DWORD error = w.error;
+  {
+    OpenJobs &o = openJobs();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.handles.erase(h->jobId);
+  }
+  h->spool = SpoolWriter{};
+  h->jobId = 0;
+  h->inPage = false;
+  return error;
+}
+
 // Copies a finished job's spool file to the output file the document named.
+// The copy is made under a temporary name beside the output file and renamed
+// to it once whole, so that a failed copy leaves no file that looks complete.
 bool CopyToOutput(DWORD jobId, const std::u16string &outputFile) {
   std::string target;
   if (!Standin_WinPathToPosix(outputFile.c_str(), target)) return false;
@@ -121,49 +198,52 @@ bool CopyToOutput(DWORD jobId, const std::u16string &outputFile) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = out >= 0;
+  std::string temp = target + ".partXXXXXX";
+  int out = mkstemp(temp.data());
+  DWORD error = out < 0 ? kern::errnoToWin(errno, ERROR_PATH_NOT_FOUND) : ERROR_SUCCESS;
   BYTE buf[65536];
-  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else {
-      ok = WriteAll(out, buf, size_t(n));
-    }
+  for (ssize_t n; error == ERROR_SUCCESS && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = ERROR_READ_FAULT;
+    else if (!WriteAll(out, buf, size_t(n))) error = kern::errnoToWin(errno);
   }
   close(in);
-  if (out >= 0 && close(out) != 0) ok = false;
-  if (!ok) SetLastError(out < 0 ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
-  return ok;
+  if (out >= 0) {
+    if (error == ERROR_SUCCESS && fchmod(out, 0644) != 0) error = kern::errnoToWin(errno);
+    if (close(out) != 0 && error == ERROR_SUCCESS) error = kern::errnoToWin(errno);
+    if (error == ERROR_SUCCESS && rename(temp.c_str(), target.c_str()) != 0) error = kern::errnoToWin(errno);
+    if (error != ERROR_SUCCESS) unlink(temp.c_str());
+  }
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return error == ERROR_SUCCESS;
 }
 
-// Ends the handle's document: the job either waits in the queue or, printed
-// to a file, leaves it. False when the output file could not be written (the
-// job then stays, marked with an error).
+// Ends the handle's document: its last bytes go to the spool file, and the
+// job's size and state are written. The job then waits in the queue or,
+// printed to a file, leaves it. False when a write of the spool file failed
+// (the job stays, marked with an error, and the last error names the cause)
+// or the output file could not be written.
 bool FinishDocument(SplHandle *h) {
-  DWORD jobId = h->jobId;
-  bool ok = true;
-  if (h->spoolFd >= 0 && close(h->spoolFd) != 0) ok = false;
-  h->spoolFd = -1;
-  h->jobId = 0;
-  h->inPage = false;
+  const DWORD jobId = h->jobId;
+  const unsigned long long size = h->spool.buffer.size() + h->spool.inFile;
+  DWORD error = CloseSpool(h, true);
   std::u16string outputFile;
   {
     store::Statement s("SELECT output_file FROM spl_jobs WHERE id = ?1");
     if (!s.Bind(1, jobId).Step()) return true;  // cancelled meanwhile
     outputFile = U16(s.Text(0));
   }
-  struct stat st;
-  long long size = stat(SpoolPath(jobId).c_str(), &st) == 0 ? st.st_size : 0;
-  if (ok && !outputFile.empty()) {
+  if (error == ERROR_SUCCESS && !outputFile.empty()) {
     if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
-    ok = false;
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
   store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
-  s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, ok ? 0 : JOB_STATUS_ERROR).Bind(3, size).Bind(4, jobId).Run();
-  if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
-  return ok;
+  s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, error == ERROR_SUCCESS ? 0 : JOB_STATUS_ERROR);
+  const bool recorded = s.Bind(3, static_cast<long long>(size)).Bind(4, jobId).Run();
+  if (error == ERROR_SUCCESS && !recorded) error = ERROR_CANTWRITE;
+  if (error == ERROR_SUCCESS) return true;
+  SetLastError(error);
+  return false;
 }
 
 SplHandle *DocumentHandle(HANDLE hPrinter) {
@@ -252,17 +332,22 @@ void DeleteJobFiles(long long printerId) {
   while (s.Step()) unlink(SpoolPath(static_cast<DWORD>(s.Int(0))).c_str());
 }
 
+void FlushOpenJob(DWORD jobId) {
+  OpenJobs &o = openJobs();
+  std::lock_guard<std::mutex> g(o.lock);
+  auto it = o.handles.find(jobId);
+  if (it != o.handles.end()) FlushSpool(it->second->spool);
+}
+
 void DropDocument(SplHandle *h, bool deleteJob) {
   if (!h->jobId) return;
   if (!deleteJob) {
     FinishDocument(h);
     return;
   }
-  if (h->spoolFd >= 0) close(h->spoolFd);
-  DeleteJob(h->jobId);
-  h->spoolFd = -1;
-  h->jobId = 0;
-  h->inPage = false;
+  const DWORD jobId = h->jobId;
+  CloseSpool(h, false);
+  DeleteJob(jobId);
 }
 
 }  // namespace spl
@@ -329,8 +414,16 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
     return 0;
   }
   h->jobId = jobId;
-  h->spoolFd = fd;
+  h->spool = SpoolWriter{};
+  h->spool.fd = fd;
+  h->spool.buffer.reserve(kSpoolBufferSize);
+  h->spool.deletionsSeen = g_jobDeletions.load(std::memory_order_relaxed);
   h->inPage = false;
+  {
+    OpenJobs &o = openJobs();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.handles[jobId] = h;
+  }
   return jobId;
 }
 
@@ -346,13 +439,14 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE
 WINAPI_EXPORT BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
   SplHandle *h = DocumentHandle(hPrinter);
   if (!h) return FALSE;
-  if (!JobExists(h->jobId)) {
+  store::Statement s("UPDATE spl_jobs SET pages = pages + 1 WHERE id = ?1");
+  if (!s.Bind(1, h->jobId).Run()) return StoreFailed();
+  if (sqlite3_changes(sqlite3_db_handle(s.raw())) == 0) {
     SetLastError(ERROR_PRINT_CANCELLED);
     return FALSE;
   }
   h->inPage = true;
-  store::Statement s("UPDATE spl_jobs SET pages = pages + 1 WHERE id = ?1");
-  return s.Bind(1, h->jobId).Run() ? TRUE : StoreFailed();
+  return TRUE;
 }
 
 WINAPI_EXPORT BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
@@ -378,8 +472,15 @@ WINAPI_EXPORT BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!JobExists(h->jobId)) {
-    SetLastError(ERROR_PRINT_CANCELLED);
+  // No look-up of the job per call: only after a deletion in this process.
+  SpoolWriter &w = h->spool;
+  const unsigned deletions = g_jobDeletions.load(std::memory_order_relaxed);
+  if (w.error == ERROR_SUCCESS && deletions != w.deletionsSeen) {
+    w.deletionsSeen = deletions;
+    if (!JobExists(h->jobId)) w.error = ERROR_PRINT_CANCELLED;
+  }
+  if (w.error != ERROR_SUCCESS) {
+    SetLastError(w.error);
     return FALSE;
   }
   DWORD count = cbBuf;
@@ -392,8 +493,8 @@ WINAPI_EXPORT BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf
     }
     count = cbBuf / 2;
   }
-  if (!WriteAll(h->spoolFd, static_cast<const BYTE *>(pBuf), count)) {
-    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  if (!AppendSpool(w, static_cast<const BYTE *>(pBuf), count)) {
+    SetLastError(w.error);
     return FALSE;
   }
   *pcWritten = count;

@@ -130,7 +130,9 @@ WINAPI_EXPORT BOOL Standin_AddPort(LPCWSTR portName, LPCWSTR monitorName);
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Standard TCP/IP Port\Ports\<portName>.
 WINAPI_EXPORT BOOL Standin_SetXcvAnswer(LPCWSTR portName, LPCWSTR dataName, LPCWSTR text);
 
-// The POSIX path of a job's spool file.
+// The POSIX path of a job's spool file. A job that a handle of this process
+// is writing has the bytes written so far put into the file first (call it
+// from the writing thread).
 WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD size);
 
 // A device of the machine's device list (SetupAPI), replacing one with the

@@ -2,6 +2,8 @@
 // protocol, printer data, forms, jobs and their spool files, port transceive,
 // drivers and the default printer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -612,6 +614,78 @@ TEST_F(SpoolerTest, WriteFaultsWriteShortOrFail) {
   ASSERT_TRUE(WritePrinter(h, (LPVOID)data, 10, &written));
   EXPECT_EQ(written, 10u);
   ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, BufferedWritesReachTheSpoolFileUnchanged) {
+  // Writes of every size around the spooler's buffer: empty, single bytes,
+  // the driver's blocks, blocks that fill the buffer exactly or cross it,
+  // and blocks larger than the buffer that go straight through.
+  const size_t kSizes[] = {0, 1, 512, 511, 65536 - 1024, 1024, 1, 65536, 3, 200000, 512, 65535, 65537, 7};
+  HANDLE h = Open();
+  DWORD job = StartDoc(h, u"Sizes");
+  ASSERT_NE(job, 0u);
+  std::string expected;
+  unsigned seed = 1;
+  for (size_t size : kSizes) {
+    std::string block(size, '\0');
+    for (char &c : block) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+    DWORD written = 99;
+    ASSERT_TRUE(WritePrinter(h, block.data(), DWORD(size), &written)) << size;
+    EXPECT_EQ(written, DWORD(size));
+    expected += block;
+  }
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_TRUE(ReadFile(SpoolFile(job)) == expected) << "the spool file differs from what was written";
+  DWORD needed = 0;
+  GetJobW(h, job, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed));
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_2W *>(buf.data())->Size, DWORD(expected.size()));
+  ClosePrinter(h);
+}
+
+// A write the file system refuses (here: past the process's file-size limit)
+// fails the call that meets it and every later one, and the document: the
+// job ends marked with the error, which EndDocPrinter reports.
+TEST_F(SpoolerTest, AFailedSpoolFileWriteFailsTheDocument) {
+  HANDLE h = Open();
+  DWORD job = StartDoc(h, u"Too big");
+  ASSERT_NE(job, 0u);
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = old;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string block(512, 'x');
+  DWORD written = 0, error = 0;
+  int failedAt = -1;
+  for (int i = 0; i < 1000 && failedAt < 0; ++i) {
+    if (!WritePrinter(h, (LPVOID)block.data(), 512, &written)) {
+      failedAt = i;
+      error = GetLastError();
+    }
+  }
+  const BOOL later = WritePrinter(h, (LPVOID)block.data(), 1, &written);
+  const DWORD laterError = GetLastError();
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_GE(failedAt, 0) << "no write failed";
+  EXPECT_LT(failedAt, 1000);
+  EXPECT_EQ(error, DWORD(ERROR_FILE_TOO_LARGE));
+  EXPECT_FALSE(later) << "a failed document takes no more bytes";
+  EXPECT_EQ(laterError, DWORD(ERROR_FILE_TOO_LARGE));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_TOO_LARGE));
+  DWORD needed = 0;
+  GetJobW(h, job, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetJobW(h, job, 1, buf.data(), needed, &needed));
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_1W *>(buf.data())->Status, DWORD(JOB_STATUS_ERROR));
   ClosePrinter(h);
 }
 
