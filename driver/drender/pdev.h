@@ -44,6 +44,7 @@
 #define JOB_STATE_DATA_WRITTEN 0x04   // data went to the spooler (or was dropped: output suppressed)
 #define JOB_STATE_STOP_WRITING 0x08   // a spooler write failed or the document was aborted
 #define JOB_STATE_PAGE_ENDED 0x10
+#define JOB_STATE_WRITE_FAILED 0x20   // a spooler write failed: the document has failed (dwSpoolError)
 
 // Phases of Pdev_ResetState.
 #define PDEV_PHASE_ENABLE 1
@@ -276,7 +277,7 @@ struct PDEV {
   // 26: capture and imposition state.
   int32_t bCaptureMode;
   int32_t bStoreReplay;
-  int32_t reserved26460;
+  DWORD dwSpoolError;          // the spooler's error of the failed write (JOB_STATE_WRITE_FAILED)
   PageStore *pCaptureStore;
   PageStore *pJobStore;
   int32_t nImpositionScaleX;   // cell scale, 1/10,000 %: 1,000,000 is 100 %

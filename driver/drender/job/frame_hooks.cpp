@@ -71,9 +71,14 @@ extern "C" BOOL DrvEndDoc(SURFOBJ *pso, FLONG fl) {
     pPdev->dwJobState &= ~JOB_STATE_STARTED;
   }
   Out_FlushSpoolBuffer(pPdev);
-  // A captured job that did not reach the spooler whole is a failed document.
-  const BOOL bFailed = pPdev->Imposition.bReplayFailed && fl != ED_ABORTDOC;
+  // A captured job that did not reach the spooler whole is a failed
+  // document, and so is one whose bytes the spooler refused: its error
+  // (disk full ...) is the last error.
+  const bool bWriteFailed = (pPdev->dwJobState & JOB_STATE_WRITE_FAILED) != 0;
+  const BOOL bFailed = (pPdev->Imposition.bReplayFailed || bWriteFailed) && fl != ED_ABORTDOC;
+  if (bFailed && bWriteFailed) SetLastError(pPdev->dwSpoolError);
   pPdev->Imposition.bReplayFailed = 0;
+  pPdev->dwSpoolError = 0;
   pPdev->nDocPages = 0;
   pPdev->nDocPages2 = 0;
   pPdev->dwJobState = 0;

@@ -229,6 +229,7 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   Pdev_CarryJobState(pOld, pNew);
   Out_FlushSpoolBuffer(pOld);
   pNew->dwJobState = pOld->dwJobState;
+  pNew->dwSpoolError = pOld->dwSpoolError;
   pNew->nDocPages2 = pOld->nDocPages2;
   pNew->nEnabledPages = pOld->nEnabledPages;
   if (pOld->szDocName[0]) memcpy(pNew->szDocName, pOld->szDocName, sizeof(pNew->szDocName));

@@ -25,13 +25,17 @@ DWORD BufferLimit(const PDEV *pPdev) {
 // write the spooler reports as failed, as having written nothing, or as
 // having written more than it was given stops the document's output: the
 // first would otherwise be retried for ever, the second would move past the
-// caller's bytes.
+// caller's bytes. The failure is kept for the document's end, which fails.
 void WriteToSpooler(PDEV *pPdev, const BYTE *pData, DWORD cbData) {
   while (cbData > 0 && !(pPdev->dwJobState & JOB_STATE_STOP_WRITING)) {
     DWORD cbWritten = 0;
+    SetLastError(ERROR_SUCCESS);
     if (!WritePrinter(pPdev->hPrinter, const_cast<BYTE *>(pData), cbData, &cbWritten) || cbWritten == 0 ||
         cbWritten > cbData) {
-      pPdev->dwJobState |= JOB_STATE_STOP_WRITING;
+      // The document has failed: its end reports the spooler's error.
+      const DWORD dwError = GetLastError();
+      pPdev->dwSpoolError = dwError != ERROR_SUCCESS ? dwError : ERROR_WRITE_FAULT;
+      pPdev->dwJobState |= JOB_STATE_STOP_WRITING | JOB_STATE_WRITE_FAILED;
       break;
     }
     pPdev->dwJobState |= JOB_STATE_DATA_WRITTEN;

@@ -201,6 +201,38 @@ TEST_F(JobFramingTest, AbortedDocumentDropsEverythingAfterTheAbort) {
   EXPECT_EQ(p->bJobHeaderWritten, 0);
 }
 
+// A spooler write that fails (a full disk) fails the document: DrvEndDoc
+// answers FALSE with the spooler's error, once; an aborted document ends as
+// asked.
+TEST_F(JobFramingTest, AFailedSpoolerWriteFailsTheDocumentWithItsError) {
+  for (const FLONG fl : {FLONG(0), FLONG(ED_ABORTDOC)}) {
+    SCOPED_TRACE(fl);
+    TearDown();
+    SetUp();
+    ASSERT_NE(Enable(), nullptr);
+    ASSERT_TRUE(DrvStartDoc(surface_, nullptr, jobId_));
+    ASSERT_TRUE(DrvStartPage(surface_));
+    const std::vector<uint8_t> beforeFailure = Spooled();
+    Standin_FailPrinterWrites(1, FALSE, ERROR_DISK_FULL);
+    ASSERT_TRUE(DrvSendPage(surface_));
+    Standin_FailPrinterWrites(0, FALSE, 0);
+    ASSERT_TRUE(DrvStartPage(surface_));
+    ASSERT_TRUE(DrvSendPage(surface_));
+    SetLastError(ERROR_SUCCESS);
+    const BOOL ended = DrvEndDoc(surface_, fl);
+    if (fl == ED_ABORTDOC) {
+      EXPECT_TRUE(ended);
+    } else {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    }
+    EXPECT_EQ(Spooled(), beforeFailure) << "nothing after the failed write";
+    // The next document starts afresh.
+    ASSERT_TRUE(DrvStartDoc(surface_, nullptr, jobId_));
+    EXPECT_TRUE(DrvEndDoc(surface_, 0));
+  }
+}
+
 TEST_F(JobFramingTest, DocumentNameIsCutTo259Characters) {
   PDEV *p = Enable();
   ASSERT_NE(p, nullptr);
