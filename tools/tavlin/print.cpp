@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 
 #include "oemdev.h"
 #include "oemdev_members.h"
+#include "job_file.h"
 #include "print_job.h"
 #include "printer_interface.h"
 #include "printer_setup.h"
@@ -57,22 +57,6 @@ const PublicField kPublicFields[] = {
     FIELD(dmDitherType, DM_DITHERTYPE),
 };
 #undef FIELD
-
-bool ReadJobFile(const std::string &path, json &job, std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read job file '" + path + "'";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  job = json::parse(text.str(), nullptr, false);
-  if (job.is_discarded() || !job.is_object()) {
-    error = "job file '" + path + "' is not a JSON object";
-    return false;
-  }
-  return true;
-}
 
 bool IntegerIn(const json &value, int64_t lo, int64_t hi, int64_t *out) {
   if (!value.is_number_integer()) return false;
@@ -242,23 +226,6 @@ bool ChangesSettings(const json &page) {
                               (page.contains("oemdev") && !page["oemdev"].is_null()));
 }
 
-// The DEVMODE of every page that changes the settings (empty for the others),
-// built before the job starts so that a bad field stops it before anything
-// is spooled.
-bool BuildPageDevmodes(PrinterInterface &printer, const json &job, std::vector<std::vector<BYTE>> &devmodes,
-                       std::string &error) {
-  const json &pages = job["pages"];
-  devmodes.assign(pages.size(), {});
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (!ChangesSettings(pages[i])) continue;
-    if (!BuildDevmode(printer, job, &pages[i], devmodes[i], error)) {
-      error = "page " + std::to_string(i + 1) + ": " + error;
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string DirectoryOf(const std::string &path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -285,11 +252,11 @@ bool CopyFile(const std::string &from, const std::string &to, std::string &error
   return true;
 }
 
-// Plays the pages through a printer DC; the spooler's job id in *jobId.
-bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &job,
-             const std::vector<std::vector<BYTE>> &pageDevmodes, const std::string &jobPath, DWORD *jobId,
-             std::string &error) {
-  HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, dm);
+// Plays the pages through a printer DC as the job file is read; the
+// spooler's job id in *jobId.
+bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, const std::string &jobPath,
+             DWORD *jobId, std::string &error) {
+  HDC hdc = CreateDCW(nullptr, Standin_Utf8ToUtf16(printer.nameUtf8()).c_str(), nullptr, dm);
   if (!hdc) {
     error = "cannot create a device context for the printer (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -301,33 +268,45 @@ bool PlayJob(const std::u16string &printerName, const DEVMODEW *dm, const json &
   const int id = StartDocW(hdc, &di);
   bool ok = id > 0;
   if (!ok) error = "StartDoc failed (error " + std::to_string(GetLastError()) + ")";
-  const json &pages = job["pages"];
-  for (size_t i = 0; ok && i < pages.size(); ++i) {
-    const json &page = pages[i];
+  const std::string directory = DirectoryOf(jobPath);
+  auto playPage = [&](size_t i, json &page, std::string &pageError) {
+    const std::string number = std::to_string(i + 1);
     // A page with settings of its own changes the context's DEVMODE between
     // pages, as an application does with ResetDC; the change stays for the
     // pages after it.
-    if (!pageDevmodes[i].empty() &&
-        !ResetDCW(hdc, reinterpret_cast<const DEVMODEW *>(pageDevmodes[i].data()))) {
-      error = "ResetDC before page " + std::to_string(i + 1) + " failed (error " + std::to_string(GetLastError()) + ")";
-      ok = false;
-      break;
+    if (ChangesSettings(page)) {
+      std::vector<BYTE> devmode;
+      if (!BuildDevmode(printer, job, &page, devmode, pageError)) {
+        pageError = "page " + number + ": " + pageError;
+        return false;
+      }
+      if (!ResetDCW(hdc, reinterpret_cast<const DEVMODEW *>(devmode.data()))) {
+        pageError = "ResetDC before page " + number + " failed (error " + std::to_string(GetLastError()) + ")";
+        return false;
+      }
     }
     if (StartPage(hdc) <= 0) {
-      error = "StartPage of page " + std::to_string(i + 1) + " failed";
-      ok = false;
-      break;
+      pageError = "StartPage of page " + number + " failed";
+      return false;
     }
-    if (!PlayPageCalls(hdc, page.is_object() ? page.value("calls", json()) : json(), DirectoryOf(jobPath), error)) {
-      error = "page " + std::to_string(i + 1) + ": " + error;
-      ok = false;
-      break;
+    const json *calls = nullptr;
+    if (page.is_object()) {
+      auto it = page.find("calls");
+      if (it != page.end()) calls = &*it;
+    }
+    if (calls && !PlayPageCalls(hdc, *calls, directory, pageError)) {
+      pageError = "page " + number + ": " + pageError;
+      return false;
     }
     if (EndPage(hdc) <= 0) {
-      error = "EndPage of page " + std::to_string(i + 1) + " failed";
-      ok = false;
+      pageError = "EndPage of page " + number + " failed";
+      return false;
     }
-  }
+    return true;
+  };
+  json unused;
+  bool pagesArray = false;
+  if (ok) ok = ReadJobFile(jobPath, JobReadOptions{false, true}, &unused, &pagesArray, playPage, error);
   if (ok) {
     if (EndDoc(hdc) <= 0) {
       error = "EndDoc failed";
@@ -357,10 +336,20 @@ int Cmd_Print(const std::vector<std::string> &args) {
   }
   if (jobPath.empty()) return Fail("print needs a job file (see tavlin print --help)");
 
+  // A first reading, without the pages' calls: the job's own keys, and
+  // whether any page changes the settings.
   json job;
   std::string error;
-  if (!ReadJobFile(jobPath, job, error)) return Fail(error);
-  if (!job.contains("pages") || !job["pages"].is_array() || job["pages"].empty())
+  bool pagesArray = false;
+  size_t pageCount = 0;
+  bool pagesChangeSettings = false;
+  auto scanPage = [&](size_t, json &page, std::string &) {
+    ++pageCount;
+    pagesChangeSettings = pagesChangeSettings || ChangesSettings(page);
+    return true;
+  };
+  if (!ReadJobFile(jobPath, JobReadOptions{true, false}, &job, &pagesArray, scanPage, error)) return Fail(error);
+  if (!pagesArray || pageCount == 0)
     return Fail("job file '" + jobPath + "' has no \"pages\" array with at least one page");
   if (job.contains("printer") && !job["printer"].is_string()) return Fail("\"printer\" must be a string");
   if (job.contains("document") && !job["document"].is_string()) return Fail("\"document\" must be a string");
@@ -383,12 +372,23 @@ int Cmd_Print(const std::vector<std::string> &args) {
   if (!printer.Open(printerName, error)) return Fail(error);
   std::vector<BYTE> devmode;
   if (!BuildDevmode(printer, job, nullptr, devmode, error)) return Fail(error);
-  std::vector<std::vector<BYTE>> pageDevmodes;
-  if (!BuildPageDevmodes(printer, job, pageDevmodes, error)) return Fail(error);
+  // The settings of every page that changes them are built in a reading of
+  // their own before the job starts, so that a bad field stops it before
+  // anything is spooled; the pages are then played as they are read again.
+  if (pagesChangeSettings) {
+    json unused;
+    auto checkPage = [&](size_t i, json &page, std::string &pageError) {
+      std::vector<BYTE> pageDevmode;
+      if (!ChangesSettings(page) || BuildDevmode(printer, job, &page, pageDevmode, pageError)) return true;
+      pageError = "page " + std::to_string(i + 1) + ": " + pageError;
+      return false;
+    };
+    if (!ReadJobFile(jobPath, JobReadOptions{false, false}, &unused, &pagesArray, checkPage, error))
+      return Fail(error);
+  }
 
   DWORD jobId = 0;
-  if (!PlayJob(Standin_Utf8ToUtf16(printerName), reinterpret_cast<const DEVMODEW *>(devmode.data()), job,
-               pageDevmodes, jobPath, &jobId, error))
+  if (!PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, &jobId, error))
     return Fail(error);
 
   char spoolFile[4096];

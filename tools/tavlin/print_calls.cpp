@@ -92,18 +92,21 @@ struct Name {
   long value;
 };
 
-// A constant by its Windows name (or its number); names of a list are or-ed.
-long Named(const json &v, const std::vector<Name> &names, const char *what) {
+// One constant by its Windows name or its 32-bit number.
+long NamedOne(const json &v, const std::vector<Name> &names, const char *what) {
   if (v.is_number_integer()) return long(v.get<int64_t>());
-  if (v.is_array()) {
-    long all = 0;
-    for (const json &e : v) all |= Named(e, names, what);
-    return all;
-  }
   if (v.is_string())
     for (const Name &n : names)
       if (v.get<std::string>() == n.name) return n.value;
   Fail(std::string("unknown ") + what + " " + v.dump());
+}
+
+// A constant, or a list of constants or-ed together.
+long Named(const json &v, const std::vector<Name> &names, const char *what) {
+  if (!v.is_array()) return NamedOne(v, names, what);
+  long all = 0;
+  for (const json &e : v) all |= NamedOne(e, names, what);
+  return all;
 }
 
 #define N(x) {#x, long(x)}

@@ -87,7 +87,7 @@ TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
     const char *job;
     const char *message;
   } cases[] = {
-      {"not json", "is not a JSON object"},
+      {"not json", "JSON syntax error at line 1, column 2: invalid literal"},
       {"{}", "no \"pages\" array"},
       {"{\"pages\": []}", "no \"pages\" array"},
       {"{\"devmode\": {\"dmPaperSizes\": 9}, \"pages\": [{}]}", "unknown field dmPaperSizes"},
@@ -106,6 +106,58 @@ TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
   }
   EXPECT_NE(Run("print").exitCode, 0);
   EXPECT_NE(Run("print '" + HomeDir() + "/missing.json'").exitCode, 0);
+}
+
+// Files that are not job files say what is wrong with them: the JSON error
+// with its line and column, invalid UTF-8, an empty file, a directory.
+TEST_F(TavlinPrintTest, UnreadableJobFilesNameTheCause) {
+  struct Case {
+    const char *name;
+    std::string job;
+    const char *message;
+  } cases[] = {
+      {"syntax", "{\"pages\": [{}],\n \"document\": \"x\",,\n}",
+       "JSON syntax error at line 2, column 18: unexpected ','; expected string literal"},
+      {"truncated", "{\"pages\": [{}", "JSON syntax error at line 1, column 14: unexpected end of input; expected ']'"},
+      {"utf8", "{\"pages\": [{}],\n \"document\": \"caf\xE9\"}", "invalid UTF-8 at line 2, column 19"},
+      {"empty", "", "is empty"},
+      {"array", "[{\"pages\": [{}]}]", "is not a JSON object"},
+      {"two page arrays", "{\"pages\": [{}], \"pages\": [{}]}", "more than one \"pages\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TavlinResult r = Run("print '" + Write("job.json", c.job) + "' -o '" + HomeDir() + "/x.prn'");
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find(c.message), std::string::npos) << r.err[0];
+  }
+  TavlinResult r = Run("print '" + HomeDir() + "' -o '" + HomeDir() + "/x.prn'");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("is a directory"), std::string::npos) << r.err[0];
+  r = Run("print '" + HomeDir() + "/missing.json' -o '" + HomeDir() + "/x.prn'");
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("No such file or directory"), std::string::npos) << r.err[0];
+}
+
+// Nesting is bounded: 16 levels print (a page key the player does not read),
+// 17 and a 50,000-level argument are refused with one line, before anything
+// is spooled.
+TEST_F(TavlinPrintTest, NestingDeeperThanTheFormatIsRefused) {
+  auto nested = [](size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // The job's object, "pages" and the page make three levels.
+  TavlinResult ok = Run("print '" + Write("job.json", "{\"pages\": [{\"note\": " + nested(13) + "}]}") + "' -o '" +
+                        HomeDir() + "/x.prn'");
+  EXPECT_EQ(ok.exitCode, 0) << (ok.err.empty() ? "" : ok.err[0]);
+  for (const std::string &job :
+       {"{\"pages\": [{\"note\": " + nested(14) + "}]}",
+        "{\"pages\": [{\"calls\": [{\"call\": \"CreatePen\", \"id\": \"p\", \"color\": 0, \"style\": " +
+            nested(50000) + "}]}]}"}) {
+    TavlinResult r = Run("print '" + Write("job.json", job) + "' -o '" + HomeDir() + "/x.prn'");
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find("nests deeper than 16 levels of arrays and objects at line 1, column"), std::string::npos) << r.err[0];
+  }
 }
 
 }  // namespace

@@ -104,4 +104,15 @@ TEST_F(ResetPrintTest, BadPageSettingsStopTheJobBeforeItStarts) {
   }
 }
 
+// The job file is read page by page; the job's own settings apply to every
+// page wherever they stand in the file, also after the pages.
+TEST_F(ResetPrintTest, JobSettingsAfterThePagesApply) {
+  const std::string path = HomeDir() + "/late.json";
+  std::ofstream(path) << "{\"pages\": [{}, {\"devmode\": {\"dmOrientation\": 2}}, {}],\n"
+                         " \"devmode\": {\"dmPaperSize\": 11, \"dmPrintQuality\": 600, \"dmYResolution\": 600}}";
+  std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
+  EXPECT_EQ(AttrValues(ops, "BeginPage", "MediaSize"), (std::vector<int64_t>{kA5, kA5, kA5}));
+  EXPECT_EQ(AttrValues(ops, "BeginPage", "Orientation"), (std::vector<int64_t>{0, 1, 1}));
+}
+
 }  // namespace
