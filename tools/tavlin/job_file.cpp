@@ -313,3 +313,15 @@ bool ReadJobFile(const std::string &path, const JobReadOptions &options, json *h
   }
   return false;
 }
+
+bool JobInteger(const json &value, int64_t *out) {
+  if (value.is_number_unsigned()) {
+    const uint64_t v = value.get<uint64_t>();
+    if (v > uint64_t(INT64_MAX)) return false;
+    *out = int64_t(v);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  *out = value.get<int64_t>();
+  return true;
+}

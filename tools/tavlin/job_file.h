@@ -32,3 +32,7 @@ using JobPageVisitor = std::function<bool(size_t index, nlohmann::json &page, st
 // or the visitor's error.
 bool ReadJobFile(const std::string &path, const JobReadOptions &options, nlohmann::json *header, bool *pagesArray,
                  const JobPageVisitor &visit, std::string &error);
+
+// A job file's integer as a signed 64-bit value: false when the value is not
+// an integer or does not fit (2^63 or more).
+bool JobInteger(const nlohmann::json &value, int64_t *out);

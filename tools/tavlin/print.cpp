@@ -59,11 +59,23 @@ const PublicField kPublicFields[] = {
 #undef FIELD
 
 bool IntegerIn(const json &value, int64_t lo, int64_t hi, int64_t *out) {
-  if (!value.is_number_integer()) return false;
-  const int64_t v = value.get<int64_t>();
-  if (v < lo || v > hi) return false;
+  int64_t v = 0;
+  if (!JobInteger(value, &v) || v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// The values an integer member of the settings record holds.
+bool MemberRange(const RecordMember &member, int64_t *lo, int64_t *hi) {
+  switch (member.type) {
+    case RMT_INT8: *lo = INT8_MIN, *hi = INT8_MAX; return true;
+    case RMT_UINT8: *lo = 0, *hi = UINT8_MAX; return true;
+    case RMT_INT16: *lo = INT16_MIN, *hi = INT16_MAX; return true;
+    case RMT_UINT16: *lo = 0, *hi = UINT16_MAX; return true;
+    case RMT_INT32: *lo = INT32_MIN, *hi = INT32_MAX; return true;
+    case RMT_UINT32: *lo = 0, *hi = UINT32_MAX; return true;
+    default: return false;
+  }
 }
 
 bool ApplyPublicFields(const json &fields, DEVMODEW *dm, std::string &error) {
@@ -143,9 +155,10 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error)
       memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(text.data()) : wide.data(), cb);
       continue;
     }
-    if (!it.value().is_number_integer() ||
-        !Rec_SetInteger(member, record, sizeof(OEMDEV), it.value().get<int64_t>())) {
-      error = "\"oemdev\": " + it.key() + " must be an integer";
+    int64_t lo = 0, hi = 0, v = 0;
+    if (!MemberRange(*member, &lo, &hi) || !IntegerIn(it.value(), lo, hi, &v) ||
+        !Rec_SetInteger(member, record, sizeof(OEMDEV), v)) {
+      error = "\"oemdev\": " + it.key() + " must be an integer that fits the member";
       return false;
     }
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "job_file.h"
 #include "print_job.h"
 
 #include <win/wingdi.h>
@@ -34,9 +35,9 @@ const json &Arg(const json &call, const char *key) {
 }
 
 int IntOf(const json &v, const char *what) {
-  if (!v.is_number_integer() || v.get<int64_t>() < -0x7FFFFFFF || v.get<int64_t>() > 0x7FFFFFFF)
-    Fail(std::string("\"") + what + "\" must be an integer");
-  return v.get<int>();
+  int64_t n = 0;
+  if (!JobInteger(v, &n) || n < -0x7FFFFFFF || n > 0x7FFFFFFF) Fail(std::string("\"") + what + "\" must be an integer");
+  return int(n);
 }
 
 int Int(const json &call, const char *key) { return IntOf(Arg(call, key), key); }
@@ -81,8 +82,8 @@ COLORREF ColorOf(const json &v) {
     for (int x : c)
       if (x < 0 || x > 255) Fail("colour channels are 0 to 255");
     return RGB(c[0], c[1], c[2]);
-  } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 0xFFFFFF) {
-    return COLORREF(v.get<int64_t>());
+  } else if (int64_t n = 0; JobInteger(v, &n) && n >= 0 && n <= 0xFFFFFF) {
+    return COLORREF(n);
   }
   Fail("a colour is \"#RRGGBB\", [r, g, b] or a COLORREF number");
 }
@@ -94,7 +95,7 @@ struct Name {
 
 // One constant by its Windows name or its 32-bit number.
 long NamedOne(const json &v, const std::vector<Name> &names, const char *what) {
-  if (v.is_number_integer()) return long(v.get<int64_t>());
+  if (int64_t n = 0; JobInteger(v, &n) && n >= INT32_MIN && n <= int64_t(UINT32_MAX)) return long(n);
   if (v.is_string())
     for (const Name &n : names)
       if (v.get<std::string>() == n.name) return n.value;

@@ -160,4 +160,29 @@ TEST_F(TavlinPrintTest, NestingDeeperThanTheFormatIsRefused) {
   }
 }
 
+// Integers of 2^63 and more do not wrap to negative numbers that pass the
+// range checks (2^64 - 1 would be -1).
+TEST_F(TavlinPrintTest, IntegersBeyondTheSignedRangeAreRefused) {
+  struct Case {
+    const char *job;
+    const char *message;
+  } cases[] = {
+      {R"({"devmode": {"dmOrientation": VALUE}, "pages": [{}]})", "dmOrientation must be an integer that fits"},
+      {R"({"oemdev": {"nCompressMode": VALUE}, "pages": [{}]})", "nCompressMode must be an integer that fits"},
+      {R"({"pages": [{"calls": [{"call": "MoveToEx", "point": [VALUE, 0]}]}]})", "\"point\" must be an integer"},
+      {R"({"pages": [{"calls": [{"call": "SetBkMode", "mode": VALUE}]}]})", "unknown background mode"},
+  };
+  for (const char *value : {"18446744073709551615", "9223372036854775808"}) {
+    for (const Case &c : cases) {
+      std::string job = c.job;
+      job.replace(job.find("VALUE"), 5, value);
+      SCOPED_TRACE(job);
+      TavlinResult r = Run("print '" + Write("job.json", job) + "' -o '" + HomeDir() + "/x.prn'");
+      EXPECT_EQ(r.exitCode, 1);
+      ASSERT_EQ(r.err.size(), 1u);
+      EXPECT_NE(r.err[0].find(c.message), std::string::npos) << r.err[0];
+    }
+  }
+}
+
 }  // namespace
