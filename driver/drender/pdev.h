@@ -115,7 +115,8 @@ struct DrawDeviceState {
   // The most recently realized brush: its pattern id and two colours, and
   // whether they differ from the brush realized before it.
   int16_t nPatternId;
-  int16_t nDefinedHatch;       // hatch code whose pattern the current pattern id holds; 0 none
+  int16_t nDefinedHatch;       // hatch code whose pattern the current pattern id holds (with 0x100 when
+                               // defined with a white background for transparency); 0 none
   int32_t bPatternChanged;
   uint32_t crColor1;
   uint32_t crColor2;

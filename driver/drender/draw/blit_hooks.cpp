@@ -271,9 +271,13 @@ BOOL Draw_BitBltImage(PDEV *pPdev, SURFOBJ *, SURFOBJ *psoSrc, SURFOBJ *, CLIPOB
   Draw_IsSolidBrush(pPdev, pbo);
   // BLACKNESS, DSTINVERT and WHITENESS read neither brush nor source, but
   // the printer paints a rectangle only with a brush.
-  if (!bReadsSource && !RopReadsPattern(rop3) && rop3 != 0xAA) Draw_SetBrushIgnoredByRop(pPdev, rop3);
-  else Draw_SetBrush(pPdev, pbo, pptlBrush, !bReadsSource && prclTrg && bBrushPrintBlack);
-  Xl_SetRop3(pPdev, rop3);
+  if (!bReadsSource && !RopReadsPattern(rop3) && rop3 != 0xAA) {
+    Draw_SetBrushIgnoredByRop(pPdev, rop3);
+    Xl_SetRop3(pPdev, rop3);
+  } else {
+    Draw_SetFillBrush(pPdev, pbo, pptlBrush, !bReadsSource && prclTrg && bBrushPrintBlack, rop3,
+                      Draw_Rop4LeavesBackground(rop4));
+  }
   Xl_SetFillMode(pPdev, 0);
 
   if (!bReadsSource) {

@@ -2,6 +2,7 @@
 // source selection.
 #include "draw/brush_select.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -203,22 +204,35 @@ int PutPaletteColor(BYTE *p, ULONG crColor, BOOL bGray, BOOL bPrintBlack) {
   return 3;
 }
 
-void SelectHatch(PDEV *pPdev, const RealizedBrush *pBrush, BOOL bPrintBlack) {
+// Marks the defined hatch whose background was sent white, to be left out
+// by pattern transparency.
+constexpr int16_t kHatchClearBackground = 0x100;
+
+// The hatch as the brush: its lines in colour 1, its background in colour 2,
+// or white with bClearBackground (white lines then go in the nearest colour
+// that is not white, so that transparency leaves out the background only).
+void SelectHatch(PDEV *pPdev, const RealizedBrush *pBrush, BOOL bPrintBlack, BOOL bClearBackground) {
   BYTE palette[6];
   const BOOL bGray = IsGrayMode(pPdev);
-  int cb = PutPaletteColor(palette, pBrush->crColor1, bGray, bPrintBlack);
-  cb += PutPaletteColor(palette + cb, pBrush->crColor2, bGray, bPrintBlack);
-  Xl_SetColorSpace(pPdev, Space(pPdev), palette, WORD(cb));
+  const int cbEntry = PutPaletteColor(palette, pBrush->crColor1, bGray, bPrintBlack);
+  if (bClearBackground) {
+    if (std::all_of(palette, palette + cbEntry, [](BYTE v) { return v == 255; })) memset(palette, 254, size_t(cbEntry));
+    memset(palette + cbEntry, 255, size_t(cbEntry));
+  } else {
+    PutPaletteColor(palette + cbEntry, pBrush->crColor2, bGray, bPrintBlack);
+  }
+  Xl_SetColorSpace(pPdev, Space(pPdev), palette, WORD(2 * cbEntry));
   GraphicsStateCache *c = Xl_GetGraphicsStateCache(pPdev);
   DrawDeviceState &d = pPdev->Draw;
   const int16_t nCode = pBrush->nHatchCode >= 1 && pBrush->nHatchCode <= 6 ? pBrush->nHatchCode : 1;
+  const int16_t nDefined = int16_t(nCode | (bClearBackground ? kHatchClearBackground : 0));
   // The pattern is defined again when the brush changed, when the page
   // lost its patterns, and when the current pattern id holds something else.
-  if (d.bPatternChanged || c->bPatternToDefine || d.nDefinedHatch != nCode) {
+  if (d.bPatternChanged || c->bPatternToDefine || d.nDefinedHatch != nDefined) {
     c->bPatternToDefine = 1;
     Xl_SetBrushSource(pPdev, kHatchRows[nCode - 1], 8, 8, 8, c->nPatternId, FALSE);
     d.bPatternChanged = 0;
-    d.nDefinedHatch = nCode;
+    d.nDefinedHatch = nDefined;
   } else {
     Xl_SelectPattern(pPdev, c->nPatternId);
   }
@@ -393,6 +407,26 @@ int Draw_IsSolidBrush(PDEV *, BRUSHOBJ *pbo) {
   return 1;
 }
 
+const RealizedBrush *Draw_HatchOf(BRUSHOBJ *pbo) {
+  if (!pbo || pbo->iSolidColor != 0xFFFFFFFF) return nullptr;
+  const RealizedBrush *pBrush = static_cast<const RealizedBrush *>(BRUSHOBJ_pvGetRbrush(pbo));
+  return pBrush && pBrush->bValid == 1 && pBrush->nKind == RBRUSH_HATCH ? pBrush : nullptr;
+}
+
+int Draw_SetFillBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, BOOL bPrintBlack, BYTE rop3,
+                      BOOL bLeaveBackground) {
+  const RealizedBrush *pHatch = bLeaveBackground ? Draw_HatchOf(pbo) : nullptr;
+  if (!pHatch) {
+    const int nResult = Draw_SetBrush(pPdev, pbo, pptlBrushOrg, bPrintBlack);
+    Xl_SetRop3(pPdev, rop3);
+    return nResult;
+  }
+  SelectHatch(pPdev, pHatch, Draw_IsPrintBlack(pPdev, bPrintBlack), TRUE);
+  Xl_SetRop3(pPdev, rop3);
+  Xl_SetPatternTransparent(pPdev);
+  return 1;
+}
+
 void Draw_SetBrushIgnoredByRop(PDEV *pPdev, BYTE rop3) { SelectSolid(pPdev, rop3 == 0xFF ? 0xFFFFFF : 0, FALSE); }
 
 int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *, BOOL bPrintBlackRequest) {
@@ -426,7 +460,7 @@ int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *, BOOL bPrintBlackRequest)
       SelectNullBrush(pPdev);
       return 1;
     case RBRUSH_HATCH:
-      SelectHatch(pPdev, pBrush, bPrintBlack);
+      SelectHatch(pPdev, pBrush, bPrintBlack, FALSE);
       return 1;
     case RBRUSH_PATTERN:
       return SelectPattern(pPdev, pBrush, bPrintBlack);

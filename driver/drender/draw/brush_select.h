@@ -75,6 +75,24 @@ int Draw_IsSolidBrush(PDEV *pPdev, BRUSHOBJ *pbo);
 // current one stays), 0 for no brush (the null brush is then selected) or a
 // buffer that cannot be had. The brush origin is not used.
 int Draw_SetBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, BOOL bPrintBlack);
+// Whether a call leaves the destination under the background of a hatch
+// (SetBkMode TRANSPARENT): the background operation of its mix is R2_NOP,
+// or the background ROP3 of its ROP4 is 0xAA, while the foreground is not.
+inline BOOL Draw_MixLeavesBackground(MIX mix) {
+  return ((mix >> 8) & 0xFF) == R2_NOP && (mix & 0xFF) != R2_NOP;
+}
+inline BOOL Draw_Rop4LeavesBackground(ROP4 rop4) { return ((rop4 >> 8) & 0xFF) == 0xAA && (rop4 & 0xFF) != 0xAA; }
+
+// The realization of a hatch brush, or null for any other brush.
+const RealizedBrush *Draw_HatchOf(BRUSHOBJ *pbo);
+
+// The brush and the ROP3 of a fill: Draw_SetBrush, then Xl_SetRop3. A hatch
+// brush whose background is to be left (bLeaveBackground) is selected with a
+// white background, and pattern transparency leaves its white pixels out.
+// Returns what Draw_SetBrush returns.
+int Draw_SetFillBrush(PDEV *pPdev, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, BOOL bPrintBlack, BYTE rop3,
+                      BOOL bLeaveBackground);
+
 // Selects a solid brush for a raster operation that reads neither brush nor
 // source, which the printer carries out only where a brush paints: white
 // for 0xFF (the page stays blank to blank-page detection), else black.

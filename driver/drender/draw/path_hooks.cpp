@@ -30,6 +30,14 @@ int BeginDrawing(PDEV *pPdev, CLIPOBJ *pco, DWORD dwHookBit) {
 // The fill rule of the fill options.
 inline BYTE FillModeOf(FLONG flOptions) { return (flOptions & FP_ALTERNATEMODE) ? 1 : 0; }
 
+// The path painted with the brush and pen selected, under the options' fill rule.
+void FillOutline(PDEV *pPdev, PATHOBJ *ppo, FLONG flOptions) {
+  Xl_SetFillMode(pPdev, FillModeOf(flOptions));
+  Xl_WriteNewPath(pPdev);
+  Draw_OutputPath(pPdev, ppo, DRAW_PATH_DRAW);
+  Xl_WritePaintPath(pPdev);
+}
+
 }  // namespace
 
 extern "C" BOOL DrvLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL *,
@@ -78,17 +86,14 @@ extern "C" BOOL DrvFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *
   const int nBegin = BeginDrawing(pPdev, pco, kHookPaths);
   if (nBegin <= 0) return nBegin == 0;
   Draw_IsSolidBrush(pPdev, pbo);
-  Draw_SetBrush(pPdev, pbo, pptlBrushOrg, TRUE);
   // The watermark's background is drawn over the page on models that draw
   // watermarks the second way.
   const BOOL bWatermarkBackground = g_Drender.pModel && g_Drender.pModel->Watermark_DrawType == 2 &&
                                     pPdev->bWatermarkMode && pPdev->Settings.DriverDM.OemDev.WmkInfo.bBkGrnd;
-  Xl_SetRop3(pPdev, bWatermarkBackground ? 0xA8 : Xl_MixToRop3(mix));
+  Draw_SetFillBrush(pPdev, pbo, pptlBrushOrg, TRUE, bWatermarkBackground ? 0xA8 : Xl_MixToRop3(mix),
+                    Draw_MixLeavesBackground(mix));
   Draw_SetPen(pPdev, nullptr, nullptr, nullptr, FALSE);
-  Xl_SetFillMode(pPdev, FillModeOf(flOptions));
-  Xl_WriteNewPath(pPdev);
-  Draw_OutputPath(pPdev, ppo, DRAW_PATH_DRAW);
-  Xl_WritePaintPath(pPdev);
+  FillOutline(pPdev, ppo, flOptions);
   return TRUE;
 }
 
@@ -106,17 +111,27 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, X
   if (!(pPdev->dwDrawSwitch & kHookPaths))
     return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
   if (!Draw_SetClip(pPdev, pco)) return FALSE;
+  Draw_IsSolidBrush(pPdev, pboFill);
+  if (Draw_MixLeavesBackground(mixFill) && Draw_HatchOf(pboFill)) {
+    // Pattern transparency would leave out a white outline too: the hatch
+    // is filled first, then the outline is stroked opaque over it.
+    Draw_SetPen(pPdev, nullptr, nullptr, nullptr, FALSE);
+    Draw_SetFillBrush(pPdev, pboFill, pptlBrushOrg, TRUE, Xl_MixToRop3(mixFill), TRUE);
+    FillOutline(pPdev, ppo, flOptions);
+    Draw_SetBrush(pPdev, nullptr, nullptr, FALSE);
+    Xl_SetRop3(pPdev, Xl_MixToRop3(mixFill));
+    Draw_IsSolidBrush(pPdev, pboStroke);
+    Draw_SetPen(pPdev, plineattrs, pboStroke, pxo, TRUE);
+    FillOutline(pPdev, ppo, flOptions);
+    return TRUE;
+  }
   Draw_IsSolidBrush(pPdev, pboStroke);
   Draw_SetPen(pPdev, plineattrs, pboStroke, pxo, FALSE);
-  Draw_IsSolidBrush(pPdev, pboFill);
   Draw_SetBrush(pPdev, pboFill, pptlBrushOrg, TRUE);
   Xl_SetRop3(pPdev, Xl_MixToRop3(mixFill));
   Draw_IsSolidBrush(pPdev, pboStroke);
   Draw_SetPen(pPdev, plineattrs, pboStroke, pxo, TRUE);
-  Xl_SetFillMode(pPdev, FillModeOf(flOptions));
-  Xl_WriteNewPath(pPdev);
-  Draw_OutputPath(pPdev, ppo, DRAW_PATH_DRAW);
-  Xl_WritePaintPath(pPdev);
+  FillOutline(pPdev, ppo, flOptions);
   return TRUE;
 }
 
@@ -126,8 +141,7 @@ extern "C" BOOL DrvPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptl
   const int nBegin = BeginDrawing(pPdev, pco, 0);
   if (nBegin <= 0) return nBegin == 0;
   Draw_IsSolidBrush(pPdev, pbo);
-  Draw_SetBrush(pPdev, pbo, pptlBrushOrg, TRUE);
-  Xl_SetRop3(pPdev, Xl_MixToRop3(mix));
+  Draw_SetFillBrush(pPdev, pbo, pptlBrushOrg, TRUE, Xl_MixToRop3(mix), Draw_MixLeavesBackground(mix));
   Draw_SetPen(pPdev, nullptr, nullptr, nullptr, FALSE);
   Xl_SetFillMode(pPdev, 0);
   if (!pco) return TRUE;

@@ -394,6 +394,13 @@ void Xl_SetRop3(PDEV *pPdev, BYTE rop3) {
   }
 }
 
+void Xl_SetPatternTransparent(PDEV *pPdev) {
+  GraphicsStateCache *c = Xl_GetGraphicsStateCache(pPdev);
+  if (c->nPatternTxState == XL_TX_TRANSPARENT_KNOWN) return;
+  Xl_WriteSetPatternTxMode(pPdev, 1);
+  c->nPatternTxState = XL_TX_TRANSPARENT_KNOWN;
+}
+
 void Xl_SetFillMode(PDEV *pPdev, BYTE nFillMode) {
   GraphicsStateCache *c = Xl_GetGraphicsStateCache(pPdev);
   if (c->nFillMode == nFillMode) return;

@@ -42,6 +42,7 @@ struct PDEV;
 
 // Transparency states.
 #define XL_TX_OPAQUE_KNOWN 0
+#define XL_TX_TRANSPARENT_KNOWN 1
 #define XL_TX_INVALID 255
 
 // ROP3 and pen-width caches hold this when nothing is known.
@@ -160,6 +161,9 @@ void Xl_SetPenStyleDash(PDEV *pPdev, int nPenStyle, const WORD *pDash, WORD coun
 // Restores opaque transparencies when they are not known to be so, then
 // SetROP when the ROP3 differs.
 void Xl_SetRop3(PDEV *pPdev, BYTE rop3);
+// Pattern transparency: white pixels of the brush and pen leave the page as
+// it is, until the next Xl_SetRop3 restores opaque.
+void Xl_SetPatternTransparent(PDEV *pPdev);
 void Xl_SetFillMode(PDEV *pPdev, BYTE nFillMode);
 void Xl_SetPenWidth(PDEV *pPdev, WORD wWidth);
 void Xl_SetClipMode(PDEV *pPdev, BYTE nClipMode);

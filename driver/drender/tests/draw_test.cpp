@@ -2,7 +2,9 @@
 // objects on a valid device record whose output is captured and decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -585,6 +587,70 @@ TEST_F(DrawTest, StrokeAndFillSetsPenBrushAndTheFillRule) {
   EXPECT_TRUE(Has(lines, "SetBrushSource PatternSelectID=sint16{1}")) << Joined(lines);
   EXPECT_TRUE(Has(lines, "SetFillMode FillMode=ubyte{1}")) << Joined(lines);
   EXPECT_EQ(lines.back(), "PaintPath");
+}
+
+// A background mix or ROP that leaves the destination (SetBkMode
+// TRANSPARENT) sends a hatch with a white background under pattern
+// transparency, which the next ROP selection turns off; an outline is then
+// stroked on its own, opaque. Other brushes and opaque mixes paint as before.
+TEST_F(DrawTest, TransparentBackgroundLeavesTheHatchBackgroundOut) {
+  constexpr MIX kTransparentCopy = 13 | (R2_NOP << 8);
+  LINEATTRS la = {};
+  la.elWidth.l = 3;
+  const auto path = [this] { return Path({{Fix(0, 0), Fix(50, 0), Fix(50, 50)}}, true); };
+  const auto hatch = [this] { return Hatch(HS_HORIZONTAL, 0x000000, 0x808080); };
+  const std::string clear = "PaletteData=ubyte_array[2]{0,255}", opaque = "PaletteData=ubyte_array[2]{0,128}";
+  struct Case {
+    const char *name;
+    std::function<BOOL()> draw;
+    bool bClear;
+    size_t nPaints;
+  } cases[] = {
+      {"fill", [&] { return DrvFillPath(Surface(), path(), nullptr, hatch(), nullptr, kTransparentCopy, 0); }, true, 1},
+      {"fill, opaque", [&] { return DrvFillPath(Surface(), path(), nullptr, hatch(), nullptr, kCopyPen, 0); }, false, 1},
+      {"stroke and fill",
+       [&] {
+         return DrvStrokeAndFillPath(Surface(), path(), nullptr, nullptr, Solid(0xFFFFFF), &la, hatch(), nullptr,
+                                     kTransparentCopy, 0);
+       },
+       true, 2},
+      {"stroke and fill, opaque",
+       [&] {
+         return DrvStrokeAndFillPath(Surface(), path(), nullptr, nullptr, Solid(0xFFFFFF), &la, hatch(), nullptr,
+                                     kCopyPen, 0);
+       },
+       false, 1},
+      {"paint", [&] { return DrvPaint(Surface(), Clip({{0, 0, 20, 20}}), hatch(), nullptr, kTransparentCopy); }, true, 0},
+      {"pattern blit", [&] {
+         RECTL rcl{0, 0, 20, 20};
+         return DrvBitBlt(Surface(), nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, hatch(), nullptr, 0xAAF0);
+       }, true, 0},
+      {"pattern blit, opaque", [&] {
+         RECTL rcl{0, 0, 20, 20};
+         return DrvBitBlt(Surface(), nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, hatch(), nullptr, 0xF0F0);
+       }, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Xl_ResetGraphicsStateCache(Dev());
+    ASSERT_TRUE(c.draw());
+    const Lines lines = TakeListing();
+    const std::string all = Joined(lines);
+    EXPECT_NE(all.find(c.bClear ? clear : opaque), std::string::npos) << all;
+    EXPECT_EQ(all.find("SetPatternTxMode TxMode=ubyte{1}") != std::string::npos, c.bClear) << all;
+    EXPECT_EQ(size_t(std::count(lines.begin(), lines.end(), "PaintPath")), c.nPaints) << all;
+    if (c.nPaints == 2) {
+      // The outline's paint follows the null brush and opaque transparency.
+      const auto second = std::find(std::find(lines.begin(), lines.end(), "PaintPath") + 1, lines.end(), "PaintPath");
+      const std::string stroke = Joined(Lines(std::find(lines.begin(), lines.end(), "PaintPath"), second));
+      EXPECT_NE(stroke.find("SetBrushSource NullBrush=ubyte{0}\nSetPatternTxMode TxMode=ubyte{0}"), std::string::npos)
+          << stroke;
+    }
+    // The next ROP selection makes patterns opaque again (the outline has
+    // done so already).
+    Xl_SetRop3(Dev(), 0xCC);
+    EXPECT_EQ(Has(TakeListing(), "SetPatternTxMode TxMode=ubyte{0}"), c.bClear && c.nPaints != 2);
+  }
 }
 
 TEST_F(DrawTest, ClippedEllipseFilledWithAHatch) {

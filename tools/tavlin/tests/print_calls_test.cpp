@@ -4,6 +4,7 @@
 // calls give one clear line.
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,8 @@ TEST_F(TavlinPrintCallsTest, ImagesKeepTheirPlaceWhereTheClipCutsThem) {
 }
 
 // What is in force at each painting operator of the page: the brush
-// ("null", the colour's values, or "pattern"), the ROP3 and the pattern
-// transparency mode.
+// ("null", the colour's values, or "pattern" with the palette it was
+// defined with), the ROP3 and the pattern transparency mode.
 struct PaintState {
   std::string op, brush;
   int64_t rop, patternTx;
@@ -141,19 +142,23 @@ void PrintTo(const PaintState &p, std::ostream *os) {
   *os << p.op << " brush " << p.brush << " rop " << p.rop << " tx " << p.patternTx;
 }
 std::vector<PaintState> PaintStates(const std::vector<XlDecOp> &ops) {
+  const auto values = [](const XlDecAttr *a) {
+    std::string text;
+    for (int64_t v : a->value.values) text += (text.empty() ? "" : ",") + std::to_string(v);
+    return text;
+  };
   std::vector<PaintState> out;
-  std::string brush;
+  std::map<int64_t, std::string> patterns;
+  std::string brush, palette;
   int64_t rop = 252, patternTx = 0;
   for (const XlDecOp &op : ops) {
     const std::string name = op.Name();
+    if (name == "SetColorSpace") palette = op.Find("PaletteData") ? values(op.Find("PaletteData")) : "";
+    if (name == "BeginRastPattern") patterns[op.Find("PatternDefineID")->value.values[0]] = palette;
     if (name == "SetBrushSource") {
       if (op.Find("NullBrush")) brush = "null";
-      else if (op.Find("PatternSelectID")) brush = "pattern";
-      else {
-        const XlDecAttr *colour = op.Find("RGBColor") ? op.Find("RGBColor") : op.Find("GrayLevel");
-        brush.clear();
-        for (int64_t v : colour->value.values) brush += (brush.empty() ? "" : ",") + std::to_string(v);
-      }
+      else if (op.Find("PatternSelectID")) brush = "pattern " + patterns[op.Find("PatternSelectID")->value.values[0]];
+      else brush = values(op.Find("RGBColor") ? op.Find("RGBColor") : op.Find("GrayLevel"));
     }
     if (name == "SetROP") rop = op.Find("ROP3")->value.values[0];
     if (name == "SetPatternTxMode") patternTx = op.Find("TxMode")->value.values[0];
@@ -171,6 +176,42 @@ TEST_F(TavlinPrintCallsTest, PatBltWithoutBrushPaints) {
   EXPECT_EQ(PaintStates(ops), (std::vector<PaintState>{{"Rectangle", "0,0,0", 0, 0},
                                                        {"Rectangle", "0,0,0", 85, 0},
                                                        {"Rectangle", "255,255,255", 255, 0}}));
+}
+
+// A hatch drawn in TRANSPARENT background mode paints its lines only: its
+// pattern goes with a white background that pattern transparency leaves
+// out (white lines in the nearest colour that is not white); an outline
+// drawn with it is stroked after the fill, opaque. OPAQUE paints the
+// background colour.
+TEST_F(TavlinPrintCallsTest, TransparentHatchLeavesItsBackground) {
+  const std::string setup = R"({"call": "CreateHatchBrush", "id": "h", "hatch": "HS_CROSS", "color": "#ff0000"},
+      {"call": "CreateHatchBrush", "id": "w", "hatch": "HS_BDIAGONAL", "color": "#ffffff"},
+      {"call": "CreateRectRgn", "id": "r", "rect": [100, 300, 200, 400]},
+      {"call": "SetBkColor", "color": "#00ff00"}, {"call": "SelectObject", "object": "h"}, )";
+  const PaintState stroke{"PaintPath", "null", 240, 0};
+  const std::string clear = "pattern 255,0,0,255,255,255", opaque = "pattern 255,0,0,0,255,0";
+  struct Case {
+    const char *calls;
+    std::vector<PaintState> paints;
+  } cases[] = {
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "Rectangle", "rect": [100, 100, 200, 200]})",
+       {{"PaintPath", clear, 240, 1}, stroke}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "SelectObject", "object": "NULL_PEN"},
+          {"call": "Ellipse", "rect": [100, 100, 200, 200]})",
+       {{"PaintPath", clear, 240, 1}}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "FillRgn", "region": "r", "brush": "h"})",
+       {{"Rectangle", clear, 240, 1}}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "FillRgn", "region": "r", "brush": "w"})",
+       {{"Rectangle", "pattern 254,254,254,255,255,255", 240, 1}}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "FillRgn", "region": "r", "brush": "h"},
+          {"call": "SetBkMode", "mode": "OPAQUE"}, {"call": "FillRgn", "region": "r", "brush": "h"})",
+       {{"Rectangle", clear, 240, 1}, {"Rectangle", opaque, 240, 0}}},
+      {R"({"call": "Rectangle", "rect": [100, 100, 200, 200]})", {{"PaintPath", opaque, 240, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.calls);
+    EXPECT_EQ(PaintStates(Print(Job(setup + c.calls))), c.paints);
+  }
 }
 
 TEST_F(TavlinPrintCallsTest, BadCallsGiveOneLine) {
