@@ -107,6 +107,7 @@ void SetUp(JpegPass *pPass, const JpegEncodeParams *pParams) {
   pEnc->nBytesPerPixel = pParams->wBitCount / 8u;
   pEnc->nPitch = (static_cast<uint64_t>(pParams->nWidth) * pParams->wBitCount + 31) / 32 * 4;
   pEnc->nComponents = fGrey ? 1 : 3;
+  pEnc->fBlueFirst = pParams->bColorOrder == JPEG_ORDER_BLUE_FIRST;
 
   BYTE bH = 1, bV = 1;
   if (!fGrey && pParams->bSampling == JPEG_SAMPLING_420) bH = bV = 2;
@@ -148,7 +149,7 @@ BOOL WriteStream(JpegPass *pPass) {
   Stage(pPass, JPEG_STAGE_SOF0);
   if (!WriteSof0(pPass)) return FALSE;
   Stage(pPass, JPEG_STAGE_SCAN);
-  if (!WriteSos(pPass) || !Jpeg_EncodeScan(&pPass->enc)) return FALSE;
+  if (!WriteSos(pPass) || !Jpeg_EncodeScanOnPath(&pPass->enc)) return FALSE;
   Stage(pPass, 0);
   return PutWord(pPass, 0xFFD9);
 }

@@ -25,16 +25,11 @@ BOOL FetchGrey(JpegEncoder *pEnc, uint64_t nOffset, uint32_t n, BYTE *pY, BYTE *
   return TRUE;
 }
 
-// Direct colour: the line segment is checked against the input once, then
-// read through a pointer. 16-bit pixels are little-endian 5-5-5 words with
-// the first value in bits 0-4; bit 15 and a 32-bit pixel's fourth byte are
-// ignored.
+// Direct colour: n pixels converted. 16-bit pixels are little-endian 5-5-5
+// words with the first value in bits 0-4; bit 15 and a 32-bit pixel's fourth
+// byte are ignored.
 template <int kBytes, bool kBlueFirst>
-BOOL FetchDirect(JpegEncoder *pEnc, uint64_t nOffset, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
-  const JpegStream *pIn = pEnc->pIn;
-  uint64_t cbSegment = static_cast<uint64_t>(n) * kBytes;
-  if (!pIn->pIn || nOffset > pIn->cbSize || cbSegment > pIn->cbSize - nOffset) return FailBound(pEnc);
-  const BYTE *p = pIn->pIn + nOffset;
+void ConvertDirect(const BYTE *p, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
   for (uint32_t x = 0; x < n; ++x, p += kBytes) {
     int c0, c1, c2;
     if constexpr (kBytes == 2) {
@@ -53,6 +48,18 @@ BOOL FetchDirect(JpegEncoder *pEnc, uint64_t nOffset, uint32_t n, BYTE *pY, BYTE
       Jpeg_RgbToYcc(c0, c1, c2, &pY[x], &pCb[x], &pCr[x]);
     }
   }
+}
+
+void ConvertGrey(const BYTE *p, uint32_t n, BYTE *pY, BYTE *, BYTE *) { memcpy(pY, p, n); }
+
+// Direct colour: the line segment is checked against the input once, then
+// read through a pointer.
+template <int kBytes, bool kBlueFirst>
+BOOL FetchDirect(JpegEncoder *pEnc, uint64_t nOffset, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
+  const JpegStream *pIn = pEnc->pIn;
+  uint64_t cbSegment = static_cast<uint64_t>(n) * kBytes;
+  if (!pIn->pIn || nOffset > pIn->cbSize || cbSegment > pIn->cbSize - nOffset) return FailBound(pEnc);
+  ConvertDirect<kBytes, kBlueFirst>(pIn->pIn + nOffset, n, pY, pCb, pCr);
   return TRUE;
 }
 
@@ -71,15 +78,20 @@ void Subsample444(JpegEncoder *pEnc) {
   pEnc->nBlocks = 3;
 }
 
+void Downsample422(const BYTE *pRow, BYTE *pOut, size_t nOut) {
+  for (size_t x = 0; x < nOut; ++x) pOut[x] = static_cast<BYTE>((pRow[2 * x] + pRow[2 * x + 1]) >> 1);
+}
+
+void Downsample420(const BYTE *pRow0, const BYTE *pRow1, BYTE *pOut, size_t nOut) {
+  for (size_t x = 0; x < nOut; ++x)
+    pOut[x] = static_cast<BYTE>((pRow0[2 * x] + pRow0[2 * x + 1] + pRow1[2 * x] + pRow1[2 * x + 1]) >> 2);
+}
+
 void Subsample422(JpegEncoder *pEnc) {
   CopyBlock(pEnc->abPlane[0], 0, 0, pEnc->abBlock[0]);
   CopyBlock(pEnc->abPlane[0], 8, 0, pEnc->abBlock[1]);
-  for (int c = 1; c < 3; ++c) {
-    const BYTE (*p)[JPEG_PLANE] = pEnc->abPlane[c];
-    BYTE *pBlock = pEnc->abBlock[1 + c];
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) pBlock[8 * y + x] = static_cast<BYTE>((p[y][2 * x] + p[y][2 * x + 1]) >> 1);
-  }
+  for (int c = 1; c < 3; ++c)
+    for (int y = 0; y < 8; ++y) Downsample422(pEnc->abPlane[c][y], pEnc->abBlock[1 + c] + 8 * y, 8);
   pEnc->nBlocks = 4;
 }
 
@@ -88,14 +100,9 @@ void Subsample420(JpegEncoder *pEnc) {
   CopyBlock(pEnc->abPlane[0], 8, 0, pEnc->abBlock[1]);
   CopyBlock(pEnc->abPlane[0], 0, 8, pEnc->abBlock[2]);
   CopyBlock(pEnc->abPlane[0], 8, 8, pEnc->abBlock[3]);
-  for (int c = 1; c < 3; ++c) {
-    const BYTE (*p)[JPEG_PLANE] = pEnc->abPlane[c];
-    BYTE *pBlock = pEnc->abBlock[3 + c];
+  for (int c = 1; c < 3; ++c)
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        pBlock[8 * y + x] = static_cast<BYTE>(
-            (p[2 * y][2 * x] + p[2 * y][2 * x + 1] + p[2 * y + 1][2 * x] + p[2 * y + 1][2 * x + 1]) >> 2);
-  }
+      Downsample420(pEnc->abPlane[c][2 * y], pEnc->abPlane[c][2 * y + 1], pEnc->abBlock[3 + c] + 8 * y, 8);
   pEnc->nBlocks = 6;
 }
 
@@ -315,3 +322,36 @@ BOOL Jpeg_EncodeScan(JpegEncoder *pEnc) {
   }
   return pEnc->pOut->pOps->FlushBits(pEnc->pOut);
 }
+
+// ---------------------------------------------------------------------------
+// Portable kernels of the line pipeline, on the reference's own stages.
+
+namespace {
+
+void DctQuantOne(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut) {
+  BYTE abBlock[64];
+  int32_t alCoef[64];
+  for (int y = 0; y < 8; ++y) memcpy(abBlock + 8 * y, pSrc + nStride * y, 8);
+  Jpeg_ForwardDct(abBlock, alCoef);
+  Jpeg_Quantize(alCoef, pQuant, pOut->an);
+  pOut->qwNonZero = 0;
+  for (int i = 0; i < 64; ++i) pOut->qwNonZero |= static_cast<uint64_t>(pOut->an[i] != 0) << i;
+}
+
+void DctQuant2(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
+               JpegCoefBlock *pOut1) {
+  DctQuantOne(pSrc, nStride, pQuant, pOut0);
+  if (pOut1) DctQuantOne(pSrc + 8, nStride, pQuant, pOut1);
+}
+
+}  // namespace
+
+const JpegKernels g_jpegKernelsPortable = {
+    {{ConvertGrey, ConvertGrey},
+     {ConvertDirect<2, false>, ConvertDirect<2, true>},
+     {ConvertDirect<3, false>, ConvertDirect<3, true>},
+     {ConvertDirect<4, false>, ConvertDirect<4, true>}},
+    Downsample422,
+    Downsample420,
+    DctQuant2,
+};

@@ -3,6 +3,8 @@
 // by the quality factor.
 #include "ljpeg.h"
 
+#include <bit>
+
 namespace {
 
 constexpr BYTE kDcLuminanceSymbols[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -74,11 +76,6 @@ constexpr JpegHuffmanSpec Spec(const BYTE (&abCounts)[16], const BYTE (&abSymbol
 
 }  // namespace
 
-const BYTE g_abJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 const JpegHuffmanSpec g_aJpegHuffmanSpecs[4] = {
     Spec(kDcLuminanceCounts, kDcLuminanceSymbols), Spec(kAcLuminanceCounts, kAcLuminanceSymbols),
     Spec(kDcChrominanceCounts, kDcChrominanceSymbols), Spec(kAcChrominanceCounts, kAcChrominanceSymbols)};
@@ -112,5 +109,14 @@ void Jpeg_BuildQuantTable(int nTable, int nQuality, JpegQuantTable *pTable) {
   for (int i = 0; i < 64; ++i) {
     pTable->awDivisor[i] = static_cast<WORD>(8 * Jpeg_QuantEntry(nTable, i, nQuality));
     pTable->aqwReciprocal[i] = (uint64_t{1} << 32) / pTable->awDivisor[i] + 1;
+    // With 2^s <= d < 2^(s + 1): n x ceil(2^(16 + s) / d) / 2^(16 + s) errs by
+    // less than n / 2^15 parts of 1 / d, so it floors to n / d below 2^15. A
+    // power of two multiplies by 2^15 and shifts one less.
+    uint32_t d = pTable->awDivisor[i];
+    int s = std::bit_width(d) - 1;
+    bool fPower = d == 1u << s;
+    pTable->awHalf[i] = static_cast<uint16_t>(d / 2);
+    pTable->awRecip[i] = static_cast<uint16_t>(fPower ? 1u << 15 : ((uint64_t{1} << (16 + s)) + d - 1) / d);
+    pTable->awScale[i] = static_cast<uint16_t>(1u << (fPower ? 17 - s : 16 - s));
   }
 }

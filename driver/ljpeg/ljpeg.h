@@ -112,13 +112,22 @@ struct JpegHuffmanSpec {
 // Quantisation table: its id and the divisors (8 x the DQT entry) in natural
 // order, with each divisor's reciprocal floor(2^32 / d) + 1, which divides
 // exactly by a multiplication and a shift for numerators below 2^21.
+// The vector code divides in 16 bits: n / d = ((n x awRecip >> 16) x awScale)
+// >> 16, exact for numerators below 2^15; awHalf is d / 2.
 struct JpegQuantTable {
   BYTE bId;
   WORD awDivisor[64];
   uint64_t aqwReciprocal[64];
+  alignas(32) uint16_t awHalf[64];
+  alignas(32) uint16_t awRecip[64];
+  alignas(32) uint16_t awScale[64];
 };
 
-extern const BYTE g_abJpegZigzag[64];  // natural index of each zig-zag position
+// The natural index of each zig-zag position.
+inline constexpr BYTE g_abJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 extern const JpegHuffmanSpec g_aJpegHuffmanSpecs[4];  // luminance DC, luminance AC, chrominance DC, chrominance AC
 
 // Derives a code table from a table's counts and symbols.
@@ -152,6 +161,7 @@ enum { JPEG_PLANE = 16 };  // row length of a sample plane
 
 struct JpegEncoder {
   BOOL fWrite;                 // encode pass (memory output) or size pass (counting)
+  BOOL fBlueFirst;             // colour order of the input
   uint32_t nWidth, nHeight;
   uint64_t nPitch;             // DWORD-aligned row length of the input
   uint32_t nBytesPerPixel;     // 1, 2, 3, 4
@@ -186,3 +196,53 @@ void Jpeg_Quantize(const int32_t *plCoef, const JpegQuantTable *pTable, int16_t 
 BOOL Jpeg_EncodeBlock(JpegStream *pOut, JpegComponent *pComp, const int16_t *pnCoef);
 // Runs the MCU loop from the first MCU to the last and flushes the bits.
 BOOL Jpeg_EncodeScan(JpegEncoder *pEnc);
+
+// ---------------------------------------------------------------------------
+// The line pipeline: the same stream as Jpeg_EncodeScan, a row of MCUs at a
+// time, through the kernels of an instruction set.
+
+// One block's quantised coefficients in natural order and which of them are
+// not zero (bit i for natural position i).
+struct JpegCoefBlock {
+  alignas(32) int16_t an[64];
+  uint64_t qwNonZero;
+};
+
+// Converts n pixels of one input line into the Y (or grey), Cb and Cr rows.
+typedef void (*JpegConvertLine)(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
+
+struct JpegKernels {
+  // By input layout (grey, 5-5-5, 24 bits, 32 bits) and colour order (red
+  // first, blue first).
+  JpegConvertLine apfnConvert[4][2];
+  // nOut output samples of each pair of input samples, a multiple of 32; the
+  // 4:2:0 one averages two rows.
+  void (*pfnDownsample422)(const BYTE *pRow, BYTE *pOut, size_t nOut);
+  void (*pfnDownsample420)(const BYTE *pRow0, const BYTE *pRow1, BYTE *pOut, size_t nOut);
+  // Forward DCT and quantisation of the two blocks side by side at pSrc;
+  // without pOut1 the second is not stored.
+  void (*pfnDctQuant2)(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
+                       JpegCoefBlock *pOut1);
+};
+
+extern const JpegKernels g_jpegKernelsPortable;
+#if defined(TAVLIN_JPEG_X86)
+extern const JpegKernels g_jpegKernelsSse2;
+extern const JpegKernels g_jpegKernelsAvx2;
+#endif
+
+// The ways through the pipeline: the reference (Jpeg_EncodeScan), and the
+// line pipeline with portable, SSE2 or AVX2 kernels. All write the same bytes.
+enum JpegPath { JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO };
+// Whether this processor runs a path.
+BOOL Jpeg_PathAvailable(JpegPath path);
+// Makes later calls take a path (JPEG_PATH_AUTO: the fastest this processor
+// runs); FALSE, changing nothing, when the processor cannot run it.
+BOOL Jpeg_ForcePath(JpegPath path);
+// The path calls take now.
+JpegPath Jpeg_CurrentPath();
+
+// Codes the scan through the line pipeline of the current path, or through
+// Jpeg_EncodeScan for the reference.
+BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels);
+BOOL Jpeg_EncodeScanOnPath(JpegEncoder *pEnc);
