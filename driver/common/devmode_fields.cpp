@@ -47,3 +47,16 @@ BOOL Dm_CopyPublicFields(const DEVMODEW *pIn, DEVMODEW *pOut) {
     if (f.cbEnd > cb) pOut->dmFields &= ~f.dwBit;
   return TRUE;
 }
+
+void Odm_MergeDmColor(OEMDEV *pRecord, short dmColor, BOOL bMonoOnly) {
+  if (!pRecord) return;
+  if (dmColor == DMCOLOR_MONOCHROME)
+    pRecord->nColorMode = 1;
+  else if (dmColor == DMCOLOR_COLOR && pRecord->nColorMode == 1 && !bMonoOnly)
+    pRecord->nColorMode = 0;
+}
+
+short Odm_DmColorOf(const DeviceModel *pModel, const OEMDEV *pRecord) {
+  const BOOL bGrey = (pModel && pModel->DmColor == 2) || (pRecord && pRecord->nColorMode == 1);
+  return bGrey ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+}

@@ -338,7 +338,7 @@ struct PDEV {
 
   // 31: job header state, set while the header is written and read by the
   // placeholders and the page writer during the same job.
-  int32_t nPageCopiesOverride;  // copies the printer makes when it collates; 0 for none
+  int32_t nPageCopiesOverride;  // PageCopies of every page (1 when the printer collates the job's copies); 0 for none
   int16_t nInterimControl;      // interim control the Inp... placeholders read
   int16_t nInterimSkipped;      // interim controls skipped (kind 5)
   void *pChapterListInUse;      // the chapter list the Chapter placeholder reads, or null

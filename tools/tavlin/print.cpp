@@ -207,7 +207,11 @@ bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, std::string &erro
 // fields merged in by the driver, then the job's settings-record members. For
 // a page that changes the settings (page not null), the page's public fields
 // and members are applied after the job's, so that the page's DEVMODE is the
-// job's with those fields changed.
+// job's with those fields changed. When members were written, the driver
+// merges the job file's public fields once more into the changed record, so
+// that a public field wins over a member saying the same thing and the
+// DEVMODE's other public fields follow the record (a member that no public
+// field of the job file names takes effect).
 bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, std::vector<BYTE> &devmode,
                   std::string &error) {
   std::vector<BYTE> defaults;
@@ -218,7 +222,9 @@ bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, 
   if (!ApplyPublicFields(job.value("devmode", json()), dm, error)) return false;
   if (page && !ApplyPublicFields(page->value("devmode", json()), dm, error)) return false;
   if (!CheckPaper(printer, *dm, error)) return false;
+  const DWORD named = dm->dmFields;
   if (!printer.ReadDevmode(dm, devmode, &cb, error)) return false;
+  bool written = false;
   for (const json *source : {&job, page}) {
     if (!source) continue;
     const json members = source->value("oemdev", json());
@@ -229,7 +235,13 @@ bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, 
       return false;
     }
     if (!ApplyRecordMembers(members, record, error)) return false;
+    written = true;
   }
+  if (!written) return true;
+  reinterpret_cast<DEVMODEW *>(devmode.data())->dmFields = named;
+  std::vector<BYTE> merged;
+  if (!printer.ReadDevmode(reinterpret_cast<const DEVMODEW *>(devmode.data()), merged, &cb, error)) return false;
+  devmode.swap(merged);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "devmode_fields.h"
 #include "dproc.h"
 #include "host_and_port.h"
 #include "normalizers.h"
@@ -191,7 +192,8 @@ int Dmd_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, const DevDMode *
   pDevMode->dmCopies = static_cast<short>(pOemDev->nCopies);
   pDevMode->dmDefaultSource = pOemDev->nDefaultSource;
   pDevMode->dmPrintQuality = pOemDev->nResoH;
-  pDevMode->dmColor = (pModel && pModel->DmColor == 2) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+  pDevMode->dmColor = Odm_DmColorOf(pModel, pOemDev);
+  pDevMode->dmCollate = pOemDev->bCollate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
 
   int32_t nExcel = pModel ? pModel->ExcelJobCtrlDefault : 0;
   HANDLE hPrinter;
@@ -246,6 +248,13 @@ int Dmd_MergeDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, const
         pOemDev->nMediaType = static_cast<int16_t>(pSource->dmMediaType);
         break;
       }
+
+  if (dwFields & DM_COLOR)
+    Odm_MergeDmColor(pOemDev, pSource->dmColor,
+                     (pModel && pModel->DmColor == 2) || Odm_IsMonoDriver(nullptr, pszPrinterName));
+
+  if ((dwFields & DM_COLLATE) && (pSource->dmCollate == DMCOLLATE_TRUE || pSource->dmCollate == DMCOLLATE_FALSE))
+    pOemDev->bCollate = pSource->dmCollate == DMCOLLATE_TRUE && !(pModel && pModel->CopiesMax == 1);
 
   if ((dwFields & DM_COPIES) && pModel) {
     int nCopies = pSource->dmCopies < pModel->CopiesMax ? pSource->dmCopies : pModel->CopiesMax;

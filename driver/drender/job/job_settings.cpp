@@ -13,6 +13,7 @@
 #include "module_path.h"
 #include "page_rules.h"
 #include "paper_metrics.h"
+#include "ui_queries.h"
 #include "job/spooler_lookup.h"
 
 namespace {
@@ -245,6 +246,13 @@ BOOL Pdev_MergePublicFields(JobSettings *pSettings, const DEVMODEW *pAppDevMode,
       }
   }
 
+  if (f & DM_COLOR)
+    Odm_MergeDmColor(&r, app.dmColor, (pModel && pModel->DmColor == 2) || Odm_IsMonoDriver(hPrinter, pszPrinterName));
+
+  // Collation first: it decides how copies beyond the model's range are read.
+  if ((f & DM_COLLATE) && (app.dmCollate == DMCOLLATE_TRUE || app.dmCollate == DMCOLLATE_FALSE))
+    r.bCollate = app.dmCollate == DMCOLLATE_TRUE && !(pModel && pModel->CopiesMax == 1);
+
   if ((f & DM_COPIES) && pModel) {
     const int nMax = pModel->CopiesMax;
     int nCopies;
@@ -310,7 +318,8 @@ BOOL Pdev_UpdatePublicFields(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR ps
   dm.dmCopies = static_cast<short>(r.nCopies);
   dm.dmDefaultSource = r.nDefaultSource;
   dm.dmPrintQuality = r.nResoH;
-  dm.dmColor = (pModel && pModel->DmColor == 2) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+  dm.dmColor = Odm_DmColorOf(pModel, &r);
+  dm.dmCollate = r.bCollate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
   if (dm.dmFields & DM_DUPLEX) Pdev_SetDmDuplex(pSettings, &pSettings->DriverDM.OemDev);
   dm.dmYResolution = r.nResoV;
   dm.dmTTOption = DMTT_BITMAP;

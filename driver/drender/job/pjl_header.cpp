@@ -275,8 +275,10 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
     if (!o.bCollate) {
       Row(c, "CollateOFF");
     } else if (!(Dev_IsSeparatorPageOn(pPdev) && md.SeparatePageByDriver && o.CoverPrinter.nSeparatorMode == 1)) {
+      // The printer makes the collated copies of the whole job (QTY): each
+      // page goes once, or it would come out copies x copies times.
       Row(c, "CollateON");
-      pPdev->nPageCopiesOverride = o.nCopies;
+      pPdev->nPageCopiesOverride = 1;
     }
   } else if (is("SelectColor")) {
     Row(c, o.nColorMode == 0 || o.nColorMode == 2 ? "FullColor" : "GrayScale");

@@ -433,7 +433,7 @@ TEST_F(HeaderTest, CollateAndDriverSeparator) {
   Odm().CoverPrinter.nSeparatorMode = 2;
   EXPECT_EQ(Header(), Expected("NormalPrint\n", "NormalPrint\n", "CollateON\n", "Text_EdgeOFF\n",
                                "UserAuthenticationOFF\n", ""));
-  EXPECT_EQ(pdev_->nPageCopiesOverride, 5);
+  EXPECT_EQ(pdev_->nPageCopiesOverride, 1);  // the printer repeats the job: every page goes once
 }
 
 TEST_F(HeaderTest, ColourPresetAgainstCustom) {

@@ -144,4 +144,60 @@ TEST_F(JobSettingsPrintTest, PaperThePrinterCannotTakeStopsTheJob) {
   }
 }
 
+// One copy count reaches the printer: collated copies are the job's (PJL
+// QTY, every page once), uncollated ones the pages' (PageCopies), whether
+// the public fields or the settings-record members ask for them; a public
+// field wins over a member saying the same thing.
+TEST_F(JobSettingsPrintTest, CopiesReachThePrinterOnceAsCollatedAsAsked) {
+  struct Case {
+    const char *what;
+    std::string job;
+    const char *qty;
+    std::vector<int64_t> pageCopies;
+  } cases[] = {
+      {"public fields, collated", Job(", \"dmCopies\": 3, \"dmCollate\": 1", ""), "3", {1, 1}},
+      {"public fields, uncollated", Job(", \"dmCopies\": 3, \"dmCollate\": 0", ""), "1", {3, 3}},
+      {"members, collated", Job("", "\"nCopies\": 3, \"bCollate\": 1"), "3", {1, 1}},
+      {"members, uncollated", Job("", "\"nCopies\": 3, \"bCollate\": 0"), "1", {3, 3}},
+      {"public fields over members", Job(", \"dmCopies\": 2, \"dmCollate\": 0", "\"nCopies\": 3, \"bCollate\": 1"),
+       "1", {2, 2}},
+      {"example", Example("collated_copies.json"), "3", {1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.qty, HeaderValue("QTY"));
+    EXPECT_EQ(c.pageCopies, AttrValues(ops, "EndPage", "PageCopies"));
+  }
+}
+
+// dmColor DMCOLOR_MONOCHROME prints in grey as the settings member for grey
+// does: the header's render mode and the pages' grey colour space; a
+// black-and-white printer stays grey whatever dmColor says.
+TEST_F(JobSettingsPrintTest, MonochromeReachesTheJob) {
+  const std::string box = "{\"calls\": [{\"call\": \"Rectangle\", \"rect\": [100, 100, 400, 400]}]}";
+  struct Case {
+    const char *what;
+    std::string job;
+    bool grey;
+  } cases[] = {
+      {"public field", Job(", \"dmColor\": 1", "", {box}), true},
+      {"member", Job("", "\"nColorMode\": 1", {box}), true},
+      {"public colour over the member", Job(", \"dmColor\": 2", "\"nColorMode\": 1", {box}), false},
+      {"colour", Job(", \"dmColor\": 2", "", {box}), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.grey ? "GRAYSCALE" : "COLOR", HeaderValue("RENDERMODE"));
+    EXPECT_EQ(std::vector<int64_t>{c.grey ? 1 : 2}, AttrValues(ops, "SetColorSpace", "ColorSpace"));  // grey, RGB
+    EXPECT_EQ(c.grey ? 0u : 1u, AttrValues(ops, "SetBrushSource", "RGBColor").size());
+  }
+  ASSERT_EQ(0, RunTavlin(HomeDir(), "printer add Mono --mono").exitCode);
+  const std::string mono = HomeDir() + "/mono.json";
+  std::ofstream(mono) << "{\"printer\": \"Mono\", \"devmode\": {\"dmColor\": 2}, \"pages\": [" + box + "]}";
+  PrintAndDecode(HomeDir(), mono);
+  EXPECT_EQ("GRAYSCALE", HeaderValue("RENDERMODE"));
+}
+
 }  // namespace
