@@ -82,6 +82,9 @@ TEST_F(JobSettingsPrintTest, DuplexBindsTheEdgeTheDevmodeAsks) {
     EXPECT_EQ(c.binding, HeaderValue("BINDING"));
     EXPECT_EQ(std::vector<int64_t>{c.pageMode}, AttrValues(ops, "BeginPage", "DuplexPageMode"));
   }
+  const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), Example("duplex_short_edge.json"));
+  EXPECT_EQ("TOPEDGE", HeaderValue("BINDING"));
+  EXPECT_EQ(std::vector<int64_t>{0}, AttrValues(ops, "BeginPage", "DuplexPageMode"));
 }
 
 // The custom size of every page that has one, as "width x length" (0.1 mm),
