@@ -357,11 +357,13 @@ struct Validator {
         break;
       case kBeginPage:
         session = page = Tri::Yes;
+        openKnown = true;  // no definition stands open across a page's frame
         ResetPage();
         break;
       case kEndPage:
         page = Tri::No;
         session = Tri::Yes;
+        openKnown = true;
         ResetPage();
         break;
       case kPushGS:

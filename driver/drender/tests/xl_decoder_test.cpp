@@ -398,6 +398,8 @@ TEST(XlValidator, FragmentsAreCheckedForWhatTheyShow) {
       {"text after the page's start", kEndPage + kBeginPage + kText, "Text with no font set"},
       {"drawing after the page's end", kEndPage + Bytes{0x85}, "NewPath in a session outside any page"},
       {"a stream removed in the piece", StreamOp(0x5F, "P9") + StreamOp(0x5E, "P9"), "which is not defined"},
+      {"image rows after the page's end", kEndPage + kBeginPage + ReadImage(0, 1),
+       "ReadImage outside BeginImage and EndImage"},
   };
   for (const auto &c : cases) {
     std::string error;
