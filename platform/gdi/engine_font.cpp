@@ -25,7 +25,10 @@ struct Font : EngineObject {
   PIFIMETRICS pifi = nullptr;
   XFORMOBJ *xform = nullptr;
   XFORML matrix{1, 0, 0, 1, 0, 0};  // the transform's matrix, notional to device
-  std::vector<BYTE> file;     // the TrueType file image, when given
+  // The TrueType file image, when given: shared with its owner, not copied.
+  std::shared_ptr<const void> fileOwner;
+  const BYTE *file = nullptr;
+  size_t fileSize = 0;
   ULONG faceIndex = 0;        // the member of a collection to render
   // The glyph FONTOBJ_cGetGlyphs made last: valid until the next call.
   GLYPHDATA glyph{};
@@ -147,29 +150,53 @@ BOOL STROBJ_bEnum(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos) {
   return FALSE;  // one batch holds every glyph
 }
 
-BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex) {
+namespace gdi {
+
+BOOL setFontObjFile(FONTOBJ *pfo, std::shared_ptr<const void> owner, const BYTE *data, size_t size, ULONG faceIndex) {
   Font *f = lookup<Font>(pfo);
-  if (!f || (cjFile && !pvFile)) {
+  if (!f || (size && !data) || size > 0xFFFFFFFFu) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  f->file.assign(static_cast<const BYTE *>(pvFile), static_cast<const BYTE *>(pvFile) + cjFile);
-  f->faceIndex = iFaceIndex;
+  f->fileOwner = size ? std::move(owner) : nullptr;
+  f->file = size ? data : nullptr;
+  f->fileSize = size;
+  f->faceIndex = faceIndex;
   return TRUE;
+}
+
+}  // namespace gdi
+
+BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex) {
+  if (!lookup<Font>(pfo) || (cjFile && !pvFile)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The caller's bytes may go away: the font keeps a copy of its own.
+  std::shared_ptr<std::vector<BYTE>> copy;
+  try {
+    copy = std::make_shared<std::vector<BYTE>>(static_cast<const BYTE *>(pvFile),
+                                               static_cast<const BYTE *>(pvFile) + cjFile);
+  } catch (const std::bad_alloc &) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  const BYTE *data = copy->data();
+  return setFontObjFile(pfo, std::move(copy), data, cjFile, iFaceIndex);
 }
 
 PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ *pfo, ULONG *pcjFile) {
   Font *f = lookup<Font>(pfo);
-  if (pcjFile) *pcjFile = f ? static_cast<ULONG>(f->file.size()) : 0;
-  return f && !f->file.empty() ? f->file.data() : nullptr;
+  if (pcjFile) *pcjFile = f ? static_cast<ULONG>(f->fileSize) : 0;
+  return f && f->fileSize ? const_cast<BYTE *>(f->file) : nullptr;
 }
 
 ULONG FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, PVOID *ppvGlyph) {
   Font *f = lookup<Font>(pfo);
-  if (!f || iMode != FO_GLYPHBITS || cGlyph != 1 || !phg || !ppvGlyph || f->file.empty()) return 0;
+  if (!f || iMode != FO_GLYPHBITS || cGlyph != 1 || !phg || !ppvGlyph || !f->fileSize) return 0;
   // The glyph rendered from the font file under the font's transform: one
   // font unit of the notional space becomes eM11.. device pixels.
-  if (!RenderGlyph(f->file, f->faceIndex, f->matrix, *phg, &f->glyph, &f->bits)) return 0;
+  if (!RenderGlyph(f->file, f->fileSize, f->faceIndex, f->matrix, *phg, &f->glyph, &f->bits)) return 0;
   f->glyph.gdf.pgb = reinterpret_cast<GLYPHBITS *>(f->bits.data());
   f->glyph.hg = *phg;
   *ppvGlyph = &f->glyph;

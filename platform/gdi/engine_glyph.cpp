@@ -24,11 +24,11 @@ struct FreeTypeFace {
 
 }  // namespace
 
-bool RenderGlyph(const std::vector<BYTE> &file, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
+bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
                  std::vector<BYTE> *bits) {
   FreeTypeFace ft;
-  if (file.empty() || FT_Init_FreeType(&ft.library) != 0 ||
-      FT_New_Memory_Face(ft.library, file.data(), static_cast<FT_Long>(file.size()), static_cast<FT_Long>(faceIndex),
+  if (!file || fileSize == 0 || FT_Init_FreeType(&ft.library) != 0 ||
+      FT_New_Memory_Face(ft.library, file, static_cast<FT_Long>(fileSize), static_cast<FT_Long>(faceIndex),
                          &ft.face) != 0 ||
       !FT_IS_SCALABLE(ft.face) || hg >= static_cast<HGLYPH>(ft.face->num_glyphs))
     return false;

@@ -235,13 +235,20 @@ class BrushPixels {
 // name are integer identifiers or string pointers (as MAKEINTRESOURCE).
 const void *findModuleResource(HMODULE module, ULONG_PTR type, ULONG_PTR name, ULONG *size);
 
+// ---- font objects (engine_font.cpp) ----------------------------------------------
+
+// Gives a font object the image of its TrueType file by reference: the font
+// shares the image with its owner (which keeps it alive) instead of copying
+// it. size bytes at data, faceIndex the member of a collection.
+BOOL setFontObjFile(FONTOBJ *pfo, std::shared_ptr<const void> owner, const BYTE *data, size_t size, ULONG faceIndex);
+
 // ---- glyph images (engine_glyph.cpp) --------------------------------------------
 
 // Renders glyph index hg of member faceIndex of a TrueType file under a
 // notional-to-device matrix as a 1-bit image: the glyph data (advance and ink
 // box in device space) and the GLYPHBITS bytes (rows padded to bytes). false
 // when the file or the glyph cannot be read.
-bool RenderGlyph(const std::vector<BYTE> &file, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
+bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
                  std::vector<BYTE> *bits);
 
 }  // namespace gdi

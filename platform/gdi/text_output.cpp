@@ -297,7 +297,8 @@ bool driverText(DcRecord &dc, DcAttrs &a, const Layout &l, const WCHAR *text, UI
   fields.ulStyleSize = ULONG(std::lround(r.em * 72.0 / std::max<LONG>(1, r.dpiY)));
   FONTOBJ *pfo = Standin_EngCreateFontObj(&fields, r.ifi(), &r.matrix);
   bool done = false;
-  if (pfo && r.file) Standin_EngSetFontObjFile(pfo, r.file->image.data(), ULONG(r.file->image.size()), ULONG(r.face->index));
+  // The font object shares the face's file image, read once per process.
+  if (pfo && r.file) setFontObjFile(pfo, r.file, r.file->image.data(), r.file->image.size(), ULONG(r.face->index));
 
   FLONG accel = 0;
   if (!dx) accel |= SO_FLAG_DEFAULT_PLACEMENT;

@@ -468,12 +468,12 @@ BOOL DrvGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *, TRIVERTEX *pVer
 
 // Text: the font object (type, simulations, uniqueness, file size, family
 // of its metrics), the string's text, glyphs and positions, and the clip,
-// brushes and rectangles.
+// brushes and rectangles; last, where the font's file image lies.
 BOOL DrvTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
                 BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *, MIX mix) {
   std::string line = std::string("DrvTextOut") + (PdevOf(pso) ? "" : " bad");
   ULONG cjFile = 0;
-  FONTOBJ_pvTrueTypeFontFile(pfo, &cjFile);
+  const void *pvFile = FONTOBJ_pvTrueTypeFontFile(pfo, &cjFile);
   line += " font=" + Hex(pfo->flFontType) + (cjFile ? " file" : " nofile");
   line += pfo->iUniq ? " uniq" : " nouniq";
   std::string text;
@@ -491,7 +491,9 @@ BOOL DrvTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *
   } while (more);
   line += " " + ClipText(pco) + " fore" + BrushText(pboFore) + " opaque=" + (prclOpaque ? Rect(*prclOpaque) : "none") +
           " back" + BrushText(pboOpaque) + (prclExtra ? " extra" : "") + " mix=" + Hex(mix);
-  return Drawn(HOOK_TEXTOUT, line);
+  char image[32];
+  snprintf(image, sizeof image, " image=%p", pvFile);
+  return Drawn(HOOK_TEXTOUT, line + image);
 }
 
 struct HookRow {

@@ -78,6 +78,34 @@ TEST_F(PrinterTextTest, TextReachesDrvTextOutWithFontStringClipAndBrushes) {
   DeleteObject(turned);
 }
 
+// Where a line's font file image lies.
+std::string ImageOf(const std::string &line) {
+  const size_t at = line.find(" image=");
+  return at == std::string::npos ? std::string() : line.substr(at + 7);
+}
+
+// The font objects of every text call share their face's file image, read
+// once: none holds a copy of its own.
+TEST_F(PrinterTextTest, FontObjectsShareTheirFacesFileImage) {
+  HDC hdc = Page();
+  SetBkMode(hdc, TRANSPARENT);
+  HFONT fonts[] = {MakeFont(u"Arial", -50), MakeFont(u"Arial", -20, FW_NORMAL, 900), MakeFont(u"Courier New", -30)};
+  std::vector<std::string> images;
+  for (HFONT font : {fonts[0], fonts[0], fonts[1], fonts[2]}) {
+    SelectObject(hdc, font);
+    ASSERT_TRUE(TextOutW(hdc, 100, 200, u"Hi", 2));
+    Lines lines = Take();
+    ASSERT_EQ(1u, lines.size());
+    images.push_back(ImageOf(lines[0]));
+  }
+  EXPECT_NE(images[0], "(nil)");
+  EXPECT_EQ(images[1], images[0]) << "the same font again";
+  EXPECT_EQ(images[2], images[0]) << "another size and angle of the face";
+  EXPECT_NE(images[3], images[0]) << "another face";
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  for (HFONT font : fonts) DeleteObject(font);
+}
+
 TEST_F(PrinterTextTest, SimulationsCodePageAndFallback) {
   HDC hdc = Page();
   // IPA Gothic has no bold or italic face: both are simulated.

@@ -120,7 +120,8 @@ WINAPI_EXPORT VOID Standin_EngDeleteStrObj(STROBJ *pstro);
 // Gives the string its glyph handles and device positions (cGlyphs of each):
 // its pgp array and what STROBJ_bEnum hands out.
 WINAPI_EXPORT BOOL Standin_EngSetStrObjGlyphs(STROBJ *pstro, const HGLYPH *phg, const POINTL *pptl);
-// Gives the font the image of its TrueType file (copied; a collection as a
-// whole, iFaceIndex its member): what FONTOBJ_pvTrueTypeFontFile answers and
+// Gives the font the image of its TrueType file (copied, as the caller's
+// bytes may go; the stand-in's own text calls share the face's image; a
+// collection as a whole, iFaceIndex its member): what FONTOBJ_pvTrueTypeFontFile answers and
 // what FONTOBJ_cGetGlyphs renders.
 WINAPI_EXPORT BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex);
