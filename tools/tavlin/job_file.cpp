@@ -269,7 +269,8 @@ bool ReadJobFile(const std::string &path, const JobReadOptions &options, json *h
   const std::string name = "job file '" + path + "'";
   *header = json::object();
   *pagesArray = false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a writer, should the path be a named pipe.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = "cannot read " + name + ": " + strerror(errno);
     return false;
@@ -287,7 +288,13 @@ bool ReadJobFile(const std::string &path, const JobReadOptions &options, json *h
     error = name + " is a directory";
     return false;
   }
-  if (S_ISREG(st.st_mode) && st.st_size == 0) {
+  // A job is read more than once: a pipe or a device would give its bytes
+  // to the first reading only.
+  if (!S_ISREG(st.st_mode)) {
+    error = name + " is not a regular file";
+    return false;
+  }
+  if (st.st_size == 0) {
     error = name + " is empty";
     return false;
   }

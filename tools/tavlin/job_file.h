@@ -26,8 +26,8 @@ using JobPageVisitor = std::function<bool(size_t index, nlohmann::json &page, st
 // Reads the job file at path from start to end. *header receives the job's
 // keys other than "pages" (a "pages" value that is not an array is kept there
 // too); *pagesArray whether "pages" is an array. False with a one-line error
-// naming the cause: the file cannot be read, is a directory, is empty, is not
-// JSON (the parser's error with its line and column), holds invalid UTF-8,
+// naming the cause: the file cannot be read, is a directory or not a regular
+// file (a pipe could not be read again), is empty, is not JSON (the parser's error with its line and column), holds invalid UTF-8,
 // nests deeper than kJobMaxDepth, is not a JSON object, has "pages" twice;
 // or the visitor's error.
 bool ReadJobFile(const std::string &path, const JobReadOptions &options, nlohmann::json *header, bool *pagesArray,

@@ -277,10 +277,10 @@ bool CopyFile(const std::string &from, const std::string &to, std::string &error
   return true;
 }
 
-// Plays the pages through a printer DC as the job file is read; the
-// spooler's job id in *jobId.
+// Plays the pages through a printer DC as the job file is read again; the
+// spooler's job id in *jobId. pageCount: the pages the first reading found.
 bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, const std::string &jobPath,
-             DWORD *jobId, std::string &error) {
+             size_t pageCount, DWORD *jobId, std::string &error) {
   HDC hdc = CreateDCW(nullptr, Standin_Utf8ToUtf16(printer.nameUtf8()).c_str(), nullptr, dm);
   if (!hdc) {
     error = "cannot create a device context for the printer (error " + std::to_string(GetLastError()) + ")";
@@ -294,8 +294,10 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
   bool ok = id > 0;
   if (!ok) error = "StartDoc failed (error " + std::to_string(GetLastError()) + ")";
   const std::string directory = DirectoryOf(jobPath);
+  size_t played = 0;
   auto playPage = [&](size_t i, json &page, std::string &pageError) {
     const std::string number = std::to_string(i + 1);
+    played = i + 1;
     // A page with settings of its own changes the context's DEVMODE between
     // pages, as an application does with ResetDC; the change stays for the
     // pages after it.
@@ -332,6 +334,10 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
   json unused;
   bool pagesArray = false;
   if (ok) ok = ReadJobFile(jobPath, JobReadOptions{false, true}, &unused, &pagesArray, playPage, error);
+  if (ok && played != pageCount) {
+    error = "job file '" + jobPath + "' changed while it was printed";
+    ok = false;
+  }
   if (ok) {
     if (EndDoc(hdc) <= 0) {
       error = "EndDoc failed";
@@ -413,7 +419,8 @@ int Cmd_Print(const std::vector<std::string> &args) {
   }
 
   DWORD jobId = 0;
-  if (!PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, &jobId, error))
+  if (!PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, pageCount, &jobId,
+               error))
     return Fail(error);
 
   char spoolFile[4096];

@@ -1,6 +1,8 @@
 // tavlin print: a job file played through a printer device context on a fresh
 // machine gives a spool file with the PJL header, the framed PCL XL stream and
 // the PJL trailer; bad job files give one clear line.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -138,6 +140,13 @@ TEST_F(TavlinPrintTest, UnreadableJobFilesNameTheCause) {
   r = Run("print '" + HomeDir() + "/missing.json' -o '" + HomeDir() + "/x.prn'");
   ASSERT_EQ(r.err.size(), 1u);
   EXPECT_NE(r.err[0].find("No such file or directory"), std::string::npos) << r.err[0];
+  // A job is read more than once, which a pipe does not allow.
+  const std::string fifo = HomeDir() + "/pipe.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  r = Run("print '" + fifo + "' -o '" + HomeDir() + "/x.prn'");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("is not a regular file"), std::string::npos) << r.err[0];
 }
 
 // Nesting is bounded: 16 levels print (a page key the player does not read),
