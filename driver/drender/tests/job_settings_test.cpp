@@ -189,6 +189,44 @@ TEST_F(JobSettingsTest, CopiesWithinTheModelsMaximum) {
   }
 }
 
+// Colour, collation and a user-defined size of another driver's DEVMODE
+// reach the record, and the public fields are refreshed from it; a size
+// beyond the model's range is brought within it.
+TEST_F(JobSettingsTest, ColourCollationAndUserSizeOfAnApplicationsDevmode) {
+  std::vector<BYTE> block = DefaultBlock();
+  JobSettings *p = Settings(block);
+  const OEMDEV &r = p->DriverDM.OemDev;
+  DEVMODEW app = PublicDevMode(DM_COLOR | DM_COLLATE | DM_COPIES | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
+  app.dmColor = DMCOLOR_MONOCHROME;
+  app.dmCollate = DMCOLLATE_TRUE;
+  app.dmCopies = 3;
+  app.dmPaperSize = PAPER_ID_USER_DEFINED;
+  app.dmPaperWidth = 1500;
+  app.dmPaperLength = 2500;
+  ASSERT_TRUE(Pdev_MergePublicFields(p, &app, nullptr, kJobsetPrinter));
+  EXPECT_EQ(r.nColorMode, 1);
+  EXPECT_EQ(r.bCollate, 1);
+  EXPECT_EQ(r.nCopies, 3);
+  EXPECT_EQ(r.nPaperSize, PAPER_ID_USER_DEFINED);
+  EXPECT_EQ(r.sizInUserDefPaperMM.cx, 1500);
+  EXPECT_EQ(r.sizInUserDefPaperMM.cy, 2500);
+  EXPECT_EQ(p->DriverDM.dmPublic.dmColor, DMCOLOR_MONOCHROME);
+  EXPECT_EQ(p->DriverDM.dmPublic.dmCollate, DMCOLLATE_TRUE);
+  EXPECT_EQ(p->DriverDM.dmPublic.dmPaperWidth, 1500);
+
+  app.dmColor = DMCOLOR_COLOR;
+  app.dmCollate = DMCOLLATE_FALSE;
+  app.dmPaperWidth = 500;
+  app.dmPaperLength = 20000;
+  ASSERT_TRUE(Pdev_MergePublicFields(p, &app, nullptr, kJobsetPrinter));
+  EXPECT_EQ(r.nColorMode, 0);
+  EXPECT_EQ(r.bCollate, 0);
+  EXPECT_EQ(r.sizInUserDefPaperMM.cx, Model()->UserPaperWidthMin);
+  EXPECT_EQ(r.sizInUserDefPaperMM.cy, Model()->UserPaperLengthMax);
+  EXPECT_EQ(p->DriverDM.dmPublic.dmColor, DMCOLOR_COLOR);
+  EXPECT_EQ(p->DriverDM.dmPublic.dmCollate, DMCOLLATE_FALSE);
+}
+
 TEST_F(JobSettingsTest, PapersFromTheModelTheCustomPapersAndTheSpoolersForms) {
   StorePrinter(kJobsetPrinter, nullptr, 0, 0);
   HANDLE h = Open();
