@@ -30,6 +30,7 @@ struct Font : EngineObject {
   const BYTE *file = nullptr;
   size_t fileSize = 0;
   ULONG faceIndex = 0;        // the member of a collection to render
+  std::shared_ptr<const std::vector<bool>> upright;  // glyphs turned upright (a vertical face)
   // The glyph FONTOBJ_cGetGlyphs made last: valid until the next call.
   GLYPHDATA glyph{};
   std::vector<BYTE> bits;
@@ -165,6 +166,10 @@ BOOL setFontObjFile(FONTOBJ *pfo, std::shared_ptr<const void> owner, const BYTE 
   return TRUE;
 }
 
+void setFontObjUprightGlyphs(FONTOBJ *pfo, std::shared_ptr<const std::vector<bool>> glyphs) {
+  if (Font *f = lookup<Font>(pfo)) f->upright = std::move(glyphs);
+}
+
 }  // namespace gdi
 
 BOOL Standin_EngSetFontObjFile(FONTOBJ *pfo, const void *pvFile, ULONG cjFile, ULONG iFaceIndex) {
@@ -196,7 +201,8 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, P
   if (!f || iMode != FO_GLYPHBITS || cGlyph != 1 || !phg || !ppvGlyph || !f->fileSize) return 0;
   // The glyph rendered from the font file under the font's transform: one
   // font unit of the notional space becomes eM11.. device pixels.
-  if (!RenderGlyph(f->file, f->fileSize, f->faceIndex, f->matrix, *phg, &f->glyph, &f->bits)) return 0;
+  const bool upright = f->upright && *phg < f->upright->size() && (*f->upright)[*phg];
+  if (!RenderGlyph(f->file, f->fileSize, f->faceIndex, f->matrix, *phg, upright, &f->glyph, &f->bits)) return 0;
   f->glyph.gdf.pgb = reinterpret_cast<GLYPHBITS *>(f->bits.data());
   f->glyph.hg = *phg;
   *ppvGlyph = &f->glyph;

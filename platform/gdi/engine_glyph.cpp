@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "font_vertical.h"
 
 namespace gdi {
 
@@ -24,8 +25,8 @@ struct FreeTypeFace {
 
 }  // namespace
 
-bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
-                 std::vector<BYTE> *bits) {
+bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, bool upright,
+                 GLYPHDATA *glyph, std::vector<BYTE> *bits) {
   FreeTypeFace ft;
   if (!file || fileSize == 0 || FT_Init_FreeType(&ft.library) != 0 ||
       FT_New_Memory_Face(ft.library, file, static_cast<FT_Long>(fileSize), static_cast<FT_Long>(faceIndex),
@@ -41,7 +42,7 @@ bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORM
   m.xy = -ToFixed(matrix.eM21);
   m.yx = -ToFixed(matrix.eM12);
   m.yy = ToFixed(matrix.eM22);
-  FT_Set_Transform(ft.face, &m, nullptr);
+  setGlyphTransform(ft.face, m, 1, FT_UInt(hg), upright);
   if (FT_Load_Glyph(ft.face, hg, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
       FT_Render_Glyph(ft.face->glyph, FT_RENDER_MODE_MONO) != 0)
     return false;

@@ -248,7 +248,12 @@ BOOL setFontObjFile(FONTOBJ *pfo, std::shared_ptr<const void> owner, const BYTE 
 // notional-to-device matrix as a 1-bit image: the glyph data (advance and ink
 // box in device space) and the GLYPHBITS bytes (rows padded to bytes). false
 // when the file or the glyph cannot be read.
-bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, GLYPHDATA *glyph,
-                 std::vector<BYTE> *bits);
+// upright turns the glyph upright in its cell, as a vertical face does.
+bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORML &matrix, HGLYPH hg, bool upright,
+                 GLYPHDATA *glyph, std::vector<BYTE> *bits);
+
+// The glyphs a font object of a vertical face renders upright (by index;
+// null for none).
+void setFontObjUprightGlyphs(FONTOBJ *pfo, std::shared_ptr<const std::vector<bool>> glyphs);
 
 }  // namespace gdi

@@ -165,6 +165,17 @@ LONG averageLetterWidth(FT_Face face) {
   return count ? LONG(sum / count) : LONG(face->max_advance_width / 2);
 }
 
+// Whether the face's Unicode map has a glyph for every character of chars.
+bool mapsAll(FT_Face face, std::u16string_view chars) {
+  if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) return false;
+  return std::all_of(chars.begin(), chars.end(), [&](char16_t c) { return FT_Get_Char_Index(face, c) != 0; });
+}
+
+constexpr char16_t kLatinLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Hiragana a, katakana a, the prolonged sound mark, and the ideographs of
+// "Japan", "one" and "person".
+constexpr char16_t kJapaneseText[] = u"\u3042\u30A2\u30FC\u65E5\u672C\u4E00\u4EBA";
+
 // Reads one face; false when it is not a usable scalable SFNT face.
 bool readFace(FT_Library lib, const std::string &path, LONG index, FontFace &f) {
   FT_Face face = nullptr;
@@ -223,6 +234,8 @@ bool readFace(FT_Library lib, const std::string &path, LONG index, FontFace &f) 
     if (cm->encoding_id == TT_MS_ID_UNICODE_CS || cm->encoding_id == TT_MS_ID_UCS_4) unicodeCmap = true;
   }
   f.symbolEncoding = symbolCmap && !unicodeCmap;
+  f.latinLetters = mapsAll(face, kLatinLetters);
+  f.japaneseText = mapsAll(face, kJapaneseText);
 
   if (os2) {
     f.fontSig.fsUsb[0] = DWORD(os2->ulUnicodeRange1);

@@ -95,6 +95,10 @@ struct FontFace {
   bool signature = false;          // DSIG present
   bool symbolEncoding = false;     // symbol cmap (3,0)
   FONTSIGNATURE fontSig{};
+  // What the character map covers: every basic Latin letter and digit; the
+  // kana, the prolonged sound mark and common ideographs.
+  bool latinLetters = false;
+  bool japaneseText = false;
   // Design metrics, in font units.
   UINT unitsPerEm = 2048;
   LONG winAscent = 0;

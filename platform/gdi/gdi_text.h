@@ -42,7 +42,9 @@ struct FontFile {
 // device. The same request yields the same realization (and iUniq).
 struct Realization {
   const FontFace *face = nullptr;
-  std::u16string familyName;  // the family asked for (a Windows core name stays)
+  std::u16string familyName;  // the family asked for (a Windows core name stays), "@" first for a vertical face
+  bool vertical = false;      // an "@" face: its upright glyphs are turned in their cells
+  std::shared_ptr<const std::vector<bool>> upright;  // those glyphs, by index (vertical faces only)
   std::shared_ptr<const FontFile> file;
   LOGFONTW logFont{};
   LONG em = 16;              // em height, device pixels
@@ -61,6 +63,7 @@ struct Realization {
   ULONG_PTR iTTUniq = 0;
   LONG dpiX = 96, dpiY = 96;
   std::vector<ULONG_PTR> ifiStorage;  // the IFIMETRICS with its names, aligned
+  bool isUpright(HGLYPH glyph) const { return upright && glyph < upright->size() && (*upright)[glyph]; }
   PIFIMETRICS ifi() const { return reinterpret_cast<PIFIMETRICS>(const_cast<ULONG_PTR *>(ifiStorage.data())); }
 };
 

@@ -18,6 +18,9 @@
 #include <tuple>
 
 #include <win/winddi.h>
+
+#include "../kernel/internal.h"
+#include "font_vertical.h"
 #include "gdi_text.h"
 #include "printer_dc.h"
 
@@ -79,6 +82,15 @@ FT_Face faceOf(const FontFace &face, std::shared_ptr<const FontFile> *fileOut) {
   return f;
 }
 
+// The upright glyphs of a face in vertical lines, found once per face.
+// Called with freetypeLock held.
+std::shared_ptr<const std::vector<bool>> uprightGlyphsOf(const FontFace &face, FT_Face ft) {
+  static std::map<const FontFace *, std::shared_ptr<const std::vector<bool>>> found;
+  auto &glyphs = found[&face];
+  if (!glyphs) glyphs = uprightGlyphs(ft);
+  return glyphs;
+}
+
 struct FontTableObjects {
   std::mutex lock;
   HGDIOBJ stock[8] = {};
@@ -100,12 +112,46 @@ LOGFONTW stockLogFont(int i) {
   return lf;
 }
 
-// The family a LOGFONT asks for: its face name, else a family with its
-// character set, else a common sans-serif family, else the first one.
-const FontFamily *chooseFamily(const LOGFONTW &lf) {
+std::u16string upperName(std::u16string_view name) {
+  std::u16string u(name);
+  for (auto &c : u) c = kern::toUpper(c);
+  return u;
+}
+
+// Whether a face name is a Japanese one: written in Japanese, or one of the
+// Japanese families under its Latin name.
+bool japaneseName(std::u16string_view name) {
+  for (char16_t c : name)
+    if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  const std::u16string u = upperName(name);
+  auto has = [&](std::u16string_view part) { return u.find(part) != std::u16string::npos; };
+  auto starts = [&](std::u16string_view part) { return u.rfind(part, 0) == 0; };
+  return has(u"MINCHO") || has(u"MEIRYO") || ((starts(u"MS ") || starts(u"HG") || starts(u"YU ")) && has(u"GOTHIC"));
+}
+
+// The IPA families that stand for a Japanese name, the closest first: the
+// Mincho design for Mincho names, else the Gothic one; the proportional
+// faces for proportional names ("MS PGothic", "HGP...", a full-width P).
+std::vector<const char16_t *> ipaFamilies(std::u16string_view name) {
+  const std::u16string u = upperName(name);
+  auto has = [&](std::u16string_view part) { return u.find(part) != std::u16string::npos; };
+  const bool mincho = has(u"MINCHO") || has(u"\u660E\u671D") || has(u"\uFF90\uFF9D\uFF81\uFF6E\uFF73");
+  const bool proportional = has(u"PGOTHIC") || has(u"PMINCHO") || has(u"\uFF30") || u.rfind(u"HGP", 0) == 0;
+  const char16_t *gothic[2] = {u"IPAGothic", u"IPAPGothic"}, *minchos[2] = {u"IPAMincho", u"IPAPMincho"};
+  const char16_t **first = mincho ? minchos : gothic, **second = mincho ? gothic : minchos;
+  const int p = proportional ? 1 : 0;
+  return {first[p], first[1 - p], second[p], second[1 - p]};
+}
+
+// The family a LOGFONT asks for (name is its face name without the "@" of a
+// vertical face), as Windows' mapper finds it: the named family when it has
+// the character set; else a face that covers the text of the request (the
+// Latin letters and digits, and the kana and ideographs of Japanese), the
+// IPA faces first for Japanese names, then the family the pitch and family
+// bits suggest, a common sans-serif family and any other. A face that lacks
+// those characters is taken only when no face of the character set has them.
+const FontFamily *chooseFamily(const LOGFONTW &lf, std::u16string_view name) {
   const FontTable &table = fontTable();
-  std::u16string name;
-  for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(char16_t(lf.lfFaceName[i]));
   BYTE charset = lf.lfCharSet;
   bool anyCharset = charset == DEFAULT_CHARSET || charset == ANSI_CHARSET;
   auto fits = [&](const FontFamily *f) {
@@ -114,14 +160,27 @@ const FontFamily *chooseFamily(const LOGFONTW &lf) {
   };
   if (!name.empty())
     if (const FontFamily *f = findFontFamily(name); fits(f)) return f;
-  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN)
-    if (const FontFamily *f = findFontFamily(u"Courier New"); fits(f)) return f;
-  if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN)
-    if (const FontFamily *f = findFontFamily(u"Times New Roman"); fits(f)) return f;
-  for (const char16_t *fallback : {u"Arial", u"DejaVu Sans", u"Liberation Sans"})
-    if (const FontFamily *f = findFontFamily(fallback); fits(f)) return f;
-  for (const FontFamily &f : table.families)
-    if (fits(&f)) return &f;
+
+  const bool japanese = charset == SHIFTJIS_CHARSET || japaneseName(name);
+  const bool letters = charset != SYMBOL_CHARSET;
+  auto covers = [&](const FontFamily *f) {
+    const FontFace *rep = representativeFace(*f);
+    return (!letters || rep->latinLetters) && (!japanese || rep->japaneseText);
+  };
+  std::vector<const FontFamily *> candidates;
+  auto add = [&](const char16_t *family) {
+    if (const FontFamily *f = findFontFamily(family)) candidates.push_back(f);
+  };
+  if (japanese)
+    for (const char16_t *family : ipaFamilies(name)) add(family);
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) add(u"Courier New");
+  if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) add(u"Times New Roman");
+  for (const char16_t *fallback : {u"Arial", u"DejaVu Sans", u"Liberation Sans"}) add(fallback);
+  for (const FontFamily &f : table.families) candidates.push_back(&f);
+  for (const FontFamily *f : candidates)
+    if (fits(f) && covers(f)) return f;
+  for (const FontFamily *f : candidates)
+    if (fits(f)) return f;
   return table.families.empty() ? nullptr : &table.families.front();
 }
 
@@ -217,11 +276,14 @@ void buildIfi(Realization &r, FT_Face ft) {
 
 struct RealizationKey {
   const FontFace *face;
+  const FontFamily *family;  // the family's name goes into the realization
+  bool vertical;
   LONG em, width, escapement, orientation, weight;
   BYTE italic, underline, strike, charset;
   LONG dpiX, dpiY;
   auto tie() const {
-    return std::tie(face, em, width, escapement, orientation, weight, italic, underline, strike, charset, dpiX, dpiY);
+    return std::tie(face, family, vertical, em, width, escapement, orientation, weight, italic, underline, strike,
+                    charset, dpiX, dpiY);
   }
   bool operator<(const RealizationKey &o) const { return tie() < o.tie(); }
 };
@@ -269,7 +331,10 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
   LOGFONTW lf;
   if (a.font) lf = a.font->logFont;
   else lf = stockLogFont(SYSTEM_FONT);
-  const FontFamily *family = chooseFamily(lf);
+  std::u16string name = faceString(lf.lfFaceName);
+  const bool vertical = !name.empty() && name[0] == u'@';
+  if (vertical) name.erase(0, 1);
+  const FontFamily *family = chooseFamily(lf, name);
   const FontFace *face = family ? chooseFace(*family, lf) : nullptr;
   if (!face) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -284,7 +349,7 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
   else if (height > 0) em = LONG(std::max<long long>(1, (2LL * height * face->unitsPerEm + cell) / (2 * cell)));
   em = std::min<LONG>(em, 0x7FFF);
   LONG width = std::min<LONG>(roundL(std::labs(lf.lfWidth) * sx), 0x7FFF);
-  RealizationKey key = {face, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
+  RealizationKey key = {face, family, vertical, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
                         lf.lfItalic ? BYTE(1) : BYTE(0), lf.lfUnderline ? BYTE(1) : BYTE(0),
                         lf.lfStrikeOut ? BYTE(1) : BYTE(0), lf.lfCharSet, dc.logPixelsX, dc.logPixelsY};
 
@@ -299,7 +364,8 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
 
   auto r = std::make_shared<Realization>();
   r->face = face;
-  r->familyName = family->name;
+  r->familyName = vertical ? u"@" + family->name : family->name;
+  r->vertical = vertical;
   r->logFont = lf;
   r->em = em;
   r->dpiX = dc.logPixelsX;
@@ -320,6 +386,7 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
       return nullptr;
     }
     buildIfi(*r, ft);
+    if (vertical) r->upright = uprightGlyphsOf(*face, ft);
     r->underlineSize = std::max<LONG>(1, roundL(ft->underline_thickness * scale));
     r->underlinePos = std::max<LONG>(1, roundL(-ft->underline_position * scale));
     auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
@@ -425,7 +492,7 @@ bool loadScaled(FT_Face ft, const Realization &r, UINT glyph, const MAT2 *mat) {
     FT_Matrix user = {a[0], a[1], a[2], a[3]};
     FT_Matrix_Multiply(&user, &m);
   }
-  FT_Set_Transform(ft, &m, nullptr);
+  setGlyphTransform(ft, m, double(r.em) / (ft->units_per_EM ? ft->units_per_EM : 2048), glyph, r.isUpright(glyph));
   bool ok = FT_Load_Glyph(ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
   FT_Set_Transform(ft, nullptr, nullptr);
   return ok;
@@ -564,8 +631,12 @@ WINAPI_EXPORT BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 
 WINAPI_EXPORT int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
   return withFont(hdc, 0, [&](const Realization &r, DcAttrs &) -> int {
+    // The name asked for when it is a family, else the face's family; a
+    // vertical face keeps its "@".
     std::u16string name = faceString(r.logFont.lfFaceName);
+    if (r.vertical) name.erase(0, 1);
     if (name.empty() || !findFontFamily(name)) name = r.face->family;
+    if (r.vertical) name = std::u16string(1, u'@') + name;
     if (!lpName) return int(name.size() + 1);
     if (c <= 0) return 0;
     copyName(lpName, size_t(c), name);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 
+#include "engine_internal.h"
+#include "font_vertical.h"
 #include "gdi_text.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
@@ -197,10 +199,10 @@ bool rasterise(const Layout &l, const RECTL &area, Canvas *c) {
   if (FT_Set_Pixel_Sizes(ft, upem, upem) != 0) return false;
   FT_Matrix m = {FT_Fixed(r.matrix.eM11 * 65536.0), FT_Fixed(-r.matrix.eM21 * 65536.0),
                  FT_Fixed(-r.matrix.eM12 * 65536.0), FT_Fixed(r.matrix.eM22 * 65536.0)};
-  FT_Set_Transform(ft, &m, nullptr);
   POINTL boldStep = {roundL(l.u.x), roundL(l.u.y)};
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     if (l.glyphs[i] >= HGLYPH(ft->num_glyphs)) continue;
+    setGlyphTransform(ft, m, 1, FT_UInt(l.glyphs[i]), r.isUpright(l.glyphs[i]));
     if (FT_Load_Glyph(ft, FT_UInt(l.glyphs[i]), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
         FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) != 0)
       continue;
@@ -298,7 +300,10 @@ bool driverText(DcRecord &dc, DcAttrs &a, const Layout &l, const WCHAR *text, UI
   FONTOBJ *pfo = Standin_EngCreateFontObj(&fields, r.ifi(), &r.matrix);
   bool done = false;
   // The font object shares the face's file image, read once per process.
-  if (pfo && r.file) setFontObjFile(pfo, r.file, r.file->image.data(), r.file->image.size(), ULONG(r.face->index));
+  if (pfo && r.file) {
+    setFontObjFile(pfo, r.file, r.file->image.data(), r.file->image.size(), ULONG(r.face->index));
+    setFontObjUprightGlyphs(pfo, r.upright);
+  }
 
   FLONG accel = 0;
   if (!dx) accel |= SO_FLAG_DEFAULT_PLACEMENT;

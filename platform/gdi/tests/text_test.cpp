@@ -418,6 +418,56 @@ TEST_F(TextTest, RotatedBoldAndUnderlinedText) {
   DeleteObject(underlined);
 }
 
+// A vertical face ("@" and a family, or a Japanese name that maps to one)
+// turns its East Asian glyphs a quarter counter-clockwise in their cells and
+// leaves Latin glyphs as they are; the name keeps its "@". A line drawn
+// downwards then shows the ideograph "one" standing: a wide stroke.
+TEST_F(TextTest, VerticalFacesStandTheirEastAsianGlyphsUpright) {
+  struct Case {
+    const char16_t *face;
+    const char16_t *reported;
+    bool vertical;
+  } cases[] = {
+      {u"IPAGothic", u"IPAGothic", false},
+      {u"@IPAGothic", u"@IPAGothic", true},
+      {u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", u"@IPAGothic", true},  // @MS Gothic, in Japanese
+  };
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS latin[2] = {};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Canvas canvas(200, 200);
+    HFONT font = MakeFont(c.face, -100, FW_NORMAL, false, 2700, SHIFTJIS_CHARSET);
+    SelectObject(canvas.dc(), font);
+    WCHAR face[LF_FACESIZE] = {};
+    GetTextFaceW(canvas.dc(), LF_FACESIZE, face);
+    EXPECT_EQ(std::u16string(c.reported), std::u16string(face));
+
+    GLYPHMETRICS one = {}, a = {};
+    ASSERT_NE(GDI_ERROR, GetGlyphOutlineW(canvas.dc(), 0x4E00, GGO_METRICS, &one, 0, nullptr, &identity));
+    ASSERT_NE(GDI_ERROR, GetGlyphOutlineW(canvas.dc(), u'A', GGO_METRICS, &a, 0, nullptr, &identity));
+    if (c.vertical) {
+      EXPECT_GT(one.gmBlackBoxY, 3 * one.gmBlackBoxX);
+    } else {
+      EXPECT_GT(one.gmBlackBoxX, 3 * one.gmBlackBoxY);
+    }
+    latin[c.vertical] = a;
+    EXPECT_EQ(latin[c.vertical].gmBlackBoxX, latin[0].gmBlackBoxX);
+    EXPECT_EQ(latin[c.vertical].gmBlackBoxY, latin[0].gmBlackBoxY);
+
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    TextOutW(canvas.dc(), 100, 20, u"\u4E00", 1);
+    const RECT ink = canvas.Bounds(kBlack);
+    if (c.vertical) {
+      EXPECT_GT(ink.right - ink.left, 3 * (ink.bottom - ink.top));
+    } else {
+      EXPECT_GT(ink.bottom - ink.top, 3 * (ink.right - ink.left));
+    }
+    SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+}
+
 TEST_F(TextTest, HugeTextIsDrawnWhereItMeetsTheBitmap) {
   // The string's cell is far larger than the bitmap: the visible part is
   // still drawn.

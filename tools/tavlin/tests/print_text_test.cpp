@@ -135,4 +135,24 @@ TEST_F(TavlinPrintTextTest, EveryPageSetsItsFontAgain) {
   }
 }
 
+// A vertical face's ideographs go to the printer standing upright in a line
+// drawn downwards: the ideograph "one" is a wide, low bitmap character; the
+// same face without "@" sends it turned with the line, narrow and tall.
+TEST_F(TavlinPrintTextTest, VerticalFacesSendUprightIdeographs) {
+  auto height = [&](const char *face) {
+    const std::string path = HomeDir() + "/vertical.json";
+    std::ofstream(path) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600},
+      "oemdev": {"nFontDownLoad": 2}, "pages": [{"calls": [{"call": "text", "at": [300, 300], "string": "一",
+      "face": ")" << face << R"(", "height": -200, "charset": "SHIFTJIS_CHARSET", "angle": 2700}]}]})";
+    int rows = 0;
+    for (const XlDecOp &op : Print(path))
+      if (op.Name() == "ReadChar" && op.data.size() >= 10) rows = op.data[8] << 8 | op.data[9];
+    return rows;
+  };
+  const int turned = height("IPAGothic"), upright = height("@IPAGothic");
+  EXPECT_GT(turned, 100);
+  EXPECT_GT(upright, 0);
+  EXPECT_LT(3 * upright, turned);
+}
+
 }  // namespace
