@@ -50,8 +50,6 @@ void ConvertDirect(const BYTE *p, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
   }
 }
 
-void ConvertGrey(const BYTE *p, uint32_t n, BYTE *pY, BYTE *, BYTE *) { memcpy(pY, p, n); }
-
 // Direct colour: the line segment is checked against the input once, then
 // read through a pointer.
 template <int kBytes, bool kBlueFirst>
@@ -326,6 +324,8 @@ BOOL Jpeg_EncodeScan(JpegEncoder *pEnc) {
 // ---------------------------------------------------------------------------
 // Portable kernels of the line pipeline, on the reference's own stages.
 
+void Jpeg_CopyGreyLine(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *, BYTE *) { memcpy(pY, pSrc, n); }
+
 namespace {
 
 void DctQuantOne(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut) {
@@ -347,7 +347,7 @@ void DctQuant2(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, J
 }  // namespace
 
 const JpegKernels g_jpegKernelsPortable = {
-    {{ConvertGrey, ConvertGrey},
+    {{Jpeg_CopyGreyLine, Jpeg_CopyGreyLine},
      {ConvertDirect<2, false>, ConvertDirect<2, true>},
      {ConvertDirect<3, false>, ConvertDirect<3, true>},
      {ConvertDirect<4, false>, ConvertDirect<4, true>}},

@@ -211,6 +211,9 @@ struct JpegCoefBlock {
 // Converts n pixels of one input line into the Y (or grey), Cb and Cr rows.
 typedef void (*JpegConvertLine)(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
 
+// Grey: the samples are the bytes.
+void Jpeg_CopyGreyLine(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
+
 struct JpegKernels {
   // By input layout (grey, 5-5-5, 24 bits, 32 bits) and colour order (red
   // first, blue first).

@@ -99,6 +99,9 @@ TEST(JpegPaths, EveryPathWritesTheReferenceBytes) {
 // A path the processor cannot run is refused and changes nothing.
 TEST(JpegPaths, OnlyPathsTheProcessorRunsCanBeForced) {
   PathGuard guard;
+#if defined(TAVLIN_JPEG_X86)
+  EXPECT_TRUE(Jpeg_PathAvailable(JPEG_PATH_SSE2));
+#endif
   ASSERT_TRUE(Jpeg_ForcePath(JPEG_PATH_PORTABLE));
   for (JpegPath path : {JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
     if (Jpeg_PathAvailable(path)) continue;
