@@ -1,5 +1,7 @@
 #include "default_oemdev.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -87,6 +89,11 @@ void CopyTextInto(void *pField, size_t cchField, const WCHAR *pszText) {
 }
 
 int16_t Narrow16(int32_t v) { return static_cast<int16_t>(v); }
+
+// Millimetres as 0.1 mm in 16 bits, stopping at their ends.
+int16_t TenthsOfMillimetres16(int32_t nMillimetres) {
+  return static_cast<int16_t>(std::clamp<int64_t>(int64_t{nMillimetres} * 10, INT16_MIN, INT16_MAX));
+}
 
 // The user-defined sizes of one dimension from a range default in 0.1 mm.
 #define USER_PAPER_DEFAULT(section, dim)                                                            \
@@ -390,11 +397,13 @@ void Odm_BuildDefaultOemDev(XdtFile *pFile, DeviceModel *pModel, int32_t nBuildF
     r->nBindingDown = Narrow16(v);
     r->nBindingDown_Inch = Narrow16(Odm_TenthMmToThousandthInch(v));
   }
-  // Image shift ranges are in millimetres.
-#define IMAGE_SHIFT_DEFAULT(section, member, inchMember)               \
-  if (Dev_GetRangeDefault(pFile, section, &v)) {                       \
-    r->member = Narrow16(10 * v);                                      \
-    r->inchMember = Narrow16(Odm_TenthMmToHundredthInch(10 * v));     \
+  // Image shift ranges are in millimetres; the record keeps 0.1 mm in 16
+  // bits, and a default beyond them stops at their end.
+#define IMAGE_SHIFT_DEFAULT(section, member, inchMember)                  \
+  if (Dev_GetRangeDefault(pFile, section, &v)) {                          \
+    const int16_t nTenths = TenthsOfMillimetres16(v);                     \
+    r->member = nTenths;                                                  \
+    r->inchMember = Narrow16(Odm_TenthMmToHundredthInch(nTenths));        \
   }
   IMAGE_SHIFT_DEFAULT("ImgShiftPrn_FrontH", nFrontImgShiftX, nFrontImgShiftX_Inch)
   IMAGE_SHIFT_DEFAULT("ImgShiftPrn_FrontV", nFrontImgShiftY, nFrontImgShiftY_Inch)

@@ -166,6 +166,31 @@ TEST_F(DefaultOemDevTest, BindingPosition) {
   }
 }
 
+// Image shift defaults are millimetres, kept as 0.1 mm in 16 bits: a default
+// beyond them stops at their end instead of wrapping.
+TEST_F(DefaultOemDevTest, ImageShiftDefaultsStopAtTheRecordsRange) {
+  struct {
+    int32_t mm;
+    int16_t tenths, hundredthInch;
+  } cases[] = {{5, 50, 20},         {-50, -500, -196},        {3276, 32760, 12898},
+               {3277, 32767, 12900}, {300000000, 32767, 12900}, {-2147483647, -32768, -12900}};
+  for (const auto &c : cases) {
+    const std::string mm = std::to_string(c.mm);
+    std::string source;
+    for (const char *side : {"FrontH", "FrontV", "BackH", "BackV"})
+      source += std::string("section ImgShiftPrn_") + side + " range\n  min = " + mm + "\n  max = " + mm +
+                "\n  default = " + mm + "\nend\n";
+    const OEMDEV &r = Build(source);
+    SCOPED_TRACE(c.mm);
+    EXPECT_EQ(V(r.nFrontImgShiftX), c.tenths);
+    EXPECT_EQ(V(r.nFrontImgShiftY), c.tenths);
+    EXPECT_EQ(V(r.nBackImgShiftX), c.tenths);
+    EXPECT_EQ(V(r.nBackImgShiftY), c.tenths);
+    EXPECT_EQ(V(r.nFrontImgShiftX_Inch), c.hundredthInch);
+    EXPECT_EQ(V(r.nBackImgShiftY_Inch), c.hundredthInch);
+  }
+}
+
 TEST_F(DefaultOemDevTest, FontSubstitutionTable) {
   constexpr char kSubstitutes[] =
       "section XLFontSubList records FontSubstituteRecord\n"
