@@ -182,6 +182,10 @@ BOOL fromPosition(HDC hdc, const char *name, const POINT *apt, DWORD cpt, bool c
   });
 }
 
+// The device pixel a device position lies in; far positions stop well
+// outside any surface.
+LONG pixelOf(double v) { return LONG(std::floor(std::clamp(v, -1e9, 1e9))); }
+
 RECTL roundedRect(PointD p, PointD q) {
   return {LONG(std::lround(std::clamp(p.x, -1e9, 1e9))), LONG(std::lround(std::clamp(p.y, -1e9, 1e9))),
           LONG(std::lround(std::clamp(q.x, -1e9, 1e9))), LONG(std::lround(std::clamp(q.y, -1e9, 1e9)))};
@@ -669,7 +673,7 @@ WINAPI_EXPORT COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     PixelView view;
     if (pso && pixelViewOf(pso, &view)) {
       PointD p = toDevice(a, x, y);
-      LONG px = LONG(std::floor(p.x)), py = LONG(std::floor(p.y));
+      LONG px = pixelOf(p.x), py = pixelOf(p.y);
       if (view.contains(px, py)) result = surfacePalette(pso, raster).toRgb(view.get(px, py)) & 0xFFFFFF;
     }
     if (pso) EngUnlockSurface(pso);
@@ -687,7 +691,7 @@ WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     PixelView view;
     if (pso && pixelViewOf(pso, &view)) {
       PointD p = toDevice(a, x, y);
-      LONG px = LONG(std::floor(p.x)), py = LONG(std::floor(p.y));
+      LONG px = pixelOf(p.x), py = pixelOf(p.y);
       bool clipped = false;
       if (a.hasClip) {
         clipped = true;

@@ -43,10 +43,15 @@ HSURF rasterOf(const DcRecord &dc, const DcAttrs &a) {
   return screen;
 }
 
-FIX toFix(double pixels) {
-  constexpr double kLimit = double(0x7FFFFFFF / 16 - 1);
-  return FIX(std::lround(std::clamp(pixels, -kLimit, kLimit) * 16));
-}
+namespace {
+// Device pixels as far as a FIX reaches them.
+constexpr double kFixPixelLimit = double(0x7FFFFFFF / 16 - 1);
+
+// A device coordinate rounded to whole pixels, within the same reach.
+LONG toPixel(double pixels) { return LONG(std::lround(std::clamp(pixels, -kFixPixelLimit, kFixPixelLimit))); }
+}  // namespace
+
+FIX toFix(double pixels) { return FIX(std::lround(std::clamp(pixels, -kFixPixelLimit, kFixPixelLimit) * 16)); }
 
 struct Target {
   DcRecord *dc = nullptr;
@@ -562,8 +567,8 @@ BOOL drawLine(DcRecord &dc, DcAttrs &a, PointD from, PointD to) {
   std::vector<Figure> figures{f};
   // A plain one-pixel line goes to DrvLineTo when the device hooks it.
   if (!(attrs.la.fl & (LA_GEOMETRIC | LA_STYLED | LA_ALTERNATE))) {
-    LONG x1 = LONG(std::lround(from.x)), y1 = LONG(std::lround(from.y));
-    LONG x2 = LONG(std::lround(to.x)), y2 = LONG(std::lround(to.y));
+    LONG x1 = toPixel(from.x), y1 = toPixel(from.y);
+    LONG x2 = toPixel(to.x), y2 = toPixel(to.y);
     RECTL bounds = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
     if (isEmptyRect(visibleBounds(t, bounds))) return TRUE;
     ClipRef clip(makeClip(t, bounds, {0, 0}));

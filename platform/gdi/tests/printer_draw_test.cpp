@@ -4,6 +4,7 @@
 // where the surface does not hook an operation or a hook refuses it.
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,77 @@ TEST_F(PrinterDrawTest, TheEngineDrawsWhatAHookRefusesIntoABitmapForTheDevice) {
   SelectObject(hdc, GetStockObject(NULL_PEN));
   ASSERT_TRUE(Ellipse(hdc, 0, 0, 8, 8));
   EXPECT_EQ(Lines{"DrvBitBlt src=8x8/5 dst=0,0,8,8 at=0,0 clip=trivial brush=none rop=0xcccc"}, Take());
+}
+
+// Coordinates and origins at the ends of the 32-bit range are drawn or
+// refused, whichever the call does, without an overflow on the way (the
+// sanitizer build stops at one).
+TEST_F(PrinterDrawTest, FarCoordinatesDoNotOverflow) {
+  HDC hdc = Page();
+  HDC memory = CreateCompatibleDC(hdc);
+  HBITMAP bitmap = CreateCompatibleBitmap(memory, 4, 4);
+  SelectObject(memory, bitmap);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  SelectObject(hdc, brush);
+  BITMAPINFO bmi = {};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE bits[16] = {};
+  const int far[] = {INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1, 0};
+  auto drawAll = [&](HDC hdc, int a, int b) {
+    MoveToEx(hdc, a, b, nullptr);
+    LineTo(hdc, b, a);
+    Rectangle(hdc, a, b, b, a);
+    RoundRect(hdc, a, b, b, a, a, b);
+    Ellipse(hdc, a, b, b, a);
+    Arc(hdc, a, b, b, a, a, a, b, b);
+    Pie(hdc, a, b, b, a, b, b, a, a);
+    Chord(hdc, b, a, a, b, a, b, b, a);
+    const POINT points[] = {{a, b}, {b, a}, {a, a}, {b, b}};
+    Polyline(hdc, points, 4);
+    Polygon(hdc, points, 4);
+    PolyBezier(hdc, points, 4);
+    const RECT rect = {a, b, b, a};
+    FillRect(hdc, &rect, brush);
+    PatBlt(hdc, a, b, b, a, PATCOPY);
+    BitBlt(hdc, a, b, 4, 4, memory, 0, 0, SRCCOPY);
+    BitBlt(hdc, 0, 0, 4, 4, memory, a, b, SRCCOPY);
+    StretchBlt(hdc, a, b, b, a, memory, 0, 0, 4, 4, SRCCOPY);
+    StretchBlt(hdc, 0, 0, 8, 8, memory, a, b, b, a, SRCCOPY);
+    StretchDIBits(hdc, a, b, b, a, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY);
+    TRIVERTEX v[2] = {{a, b, 0xFF00, 0, 0, 0}, {b, a, 0, 0xFF00, 0, 0}};
+    GRADIENT_RECT g = {0, 1};
+    GradientFill(hdc, v, 2, &g, 1, GRADIENT_FILL_RECT_H);
+    SetPixel(hdc, a, b, RGB(0, 0, 0));
+    GetPixel(hdc, a, b);
+    TextOutW(hdc, a, b, u"Ab", 2);
+  };
+  // The printer's context, and a memory context the engine draws itself.
+  HDC canvas = CreateCompatibleDC(nullptr);
+  HBITMAP canvasBitmap = CreateCompatibleBitmap(hdc, 64, 64);
+  SelectObject(canvas, canvasBitmap);
+  for (HDC target : {hdc, canvas})
+    for (int a : far)
+      for (int b : far) {
+        SCOPED_TRACE(std::to_string(a) + "," + std::to_string(b));
+        drawAll(target, a, b);
+        // The same far away through the context's origins.
+        SetViewportOrgEx(target, a, b, nullptr);
+        SetWindowOrgEx(target, b, a, nullptr);
+        drawAll(target, 1, 2);
+        drawAll(target, a, b);
+        SetViewportOrgEx(target, 0, 0, nullptr);
+        SetWindowOrgEx(target, 0, 0, nullptr);
+      }
+  DeleteDC(canvas);
+  DeleteObject(canvasBitmap);
+  // The context still draws.
+  Take();
+  ASSERT_TRUE(Rectangle(hdc, 10, 10, 21, 31));
+  EXPECT_EQ(1u, Take().size());
+  SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
 }
 
 TEST_F(PrinterDrawTest, DrawingNeedsAnOpenPage) {
