@@ -13,6 +13,9 @@
 //   - printer names are UTF-16, the spooler's name of the printer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <win/windows.h>
 #include <win/wingdi.h>
 #include <win/winddiui.h>
@@ -75,6 +78,27 @@ typedef DWORD (*PFN_Prc_GetDefaultInPaperKey)(LPSTR pszBuffer, DWORD cbBuffer);
 // GetCompanyName (buffer or null, capacity in units): the company name of the
 // per-user registry keys, cut and always terminated.
 typedef void (*PFN_GetCompanyName)(LPWSTR pszBuffer, DWORD cchBuffer);
+
+// GetFormFileName (request): asks the user for the overlay form file that
+// the document is to be stored into; the caller fills the mode, the
+// company, printer and driver names and the owner window, the library the
+// chosen path and form name. FALSE when the user cancels.
+#pragma pack(push, 1)
+struct FormFileRequest {
+  int32_t nMode;
+  const WCHAR *pszCompany;
+  const WCHAR *pszPrinter;
+  const WCHAR *pszDriver;
+  HWND hwndOwner;
+  WCHAR szPath[260];
+  WCHAR szFormName[64];
+};
+#pragma pack(pop)
+static_assert(sizeof(FormFileRequest) == 684);
+static_assert(offsetof(FormFileRequest, pszPrinter) == 12 && offsetof(FormFileRequest, hwndOwner) == 28);
+static_assert(offsetof(FormFileRequest, szPath) == 36 && offsetof(FormFileRequest, szFormName) == 556);
+
+typedef BOOL (*PFN_GetFormFileName)(FormFileRequest *pRequest);
 
 // GetImgResInst (): the module handle of the image resource library
 // TAVLIN_R, null when it is not loaded.

@@ -43,4 +43,7 @@ static_assert(sizeof(DrvHookRow) == 16);
 extern const DrvHookRow DrvHookTable[32];
 
 extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
-extern "C" DECLSPEC_EXPORT ULONG QueryFunctionTblPtr(DrvHookRow *pRows, ULONG cRows);
+// Copies the table into pRows, room for cRows rows of DrvHookRow (the
+// export takes them untyped, as the graphics driver library calls it).
+extern "C" DECLSPEC_EXPORT ULONG QueryFunctionTblPtr(void *pRows, ULONG cRows);
+typedef ULONG (*PFN_QueryFunctionTblPtr)(void *pRows, ULONG cRows);

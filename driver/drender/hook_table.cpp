@@ -154,7 +154,7 @@ const DrvHookRow DrvHookTable[32] = {
     HOOK(INDEX_DrvEscape, DrvEscape),
 };
 
-ULONG QueryFunctionTblPtr(DrvHookRow *pRows, ULONG cRows) {
+ULONG QueryFunctionTblPtr(void *pRows, ULONG cRows) {
   if (!pRows) return 32;
   if (cRows < 32) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);

@@ -43,23 +43,6 @@ const WCHAR *SkipBackslashes(const WCHAR *psz) {
   return psz;
 }
 
-#pragma pack(push, 1)
-struct FormFileRequest {
-  int32_t nMode;
-  const WCHAR *pszCompany;
-  const WCHAR *pszPrinter;
-  const WCHAR *pszDriver;
-  HWND hwndOwner;
-  WCHAR szPath[260];
-  WCHAR szFormName[64];
-};
-#pragma pack(pop)
-static_assert(sizeof(FormFileRequest) == 684);
-static_assert(offsetof(FormFileRequest, pszPrinter) == 12 && offsetof(FormFileRequest, hwndOwner) == 28);
-static_assert(offsetof(FormFileRequest, szPath) == 36 && offsetof(FormFileRequest, szFormName) == 556);
-
-typedef BOOL (*PFN_GetFormFileName)(FormFileRequest *pRequest);
-
 #define FORM_HEADER_SIZE 224
 
 BOOL NeedsSubstitute(const DEVMODEW *pdm) {

@@ -3,6 +3,8 @@
 // Windows version classes.
 #include <cstring>
 
+#include <win/commctrl.h>
+
 #include "auth_values.h"
 #include "crypt_text.h"
 #include "duicore.h"
@@ -13,17 +15,12 @@ DuiModule g_Dui = {};
 
 namespace {
 
-// The common-control registration record (INITCOMMONCONTROLSEX).
-struct CommonControlsInit {
-  DWORD dwSize;
-  DWORD dwICC;
-};
 constexpr DWORD kIccStandardClasses = 0x4000;
 // SetThemeAppProperties: non-client area, controls and web content themed.
 constexpr DWORD kThemeAllProperties = 7;
 
 typedef void (*PFN_InitCommonControls)(void);
-typedef BOOL (*PFN_InitCommonControlsEx)(const CommonControlsInit *pInit);
+typedef BOOL(WINAPI *PFN_InitCommonControlsEx)(const INITCOMMONCONTROLSEX *pInit);
 typedef void (*PFN_SetThemeAppProperties)(DWORD dwFlags);
 
 // Registers the common-control classes of the host process. The system
@@ -34,7 +31,7 @@ void RegisterCommonControls() {
   if (!hComCtl) return;
   if (auto pfn = reinterpret_cast<PFN_InitCommonControls>(GetProcAddress(hComCtl, "InitCommonControls"))) pfn();
   if (auto pfn = reinterpret_cast<PFN_InitCommonControlsEx>(GetProcAddress(hComCtl, "InitCommonControlsEx"))) {
-    CommonControlsInit init = {sizeof(init), kIccStandardClasses};
+    INITCOMMONCONTROLSEX init = {sizeof(init), kIccStandardClasses};
     pfn(&init);
   }
   FreeLibrary(hComCtl);

@@ -270,6 +270,15 @@ bool hookTemplate(const OPENFILENAMEW *o, std::vector<BYTE> *out, DWORD *error) 
   return true;
 }
 
+// The dialog procedure of the hook's child dialog: the application's hook,
+// called through its own type (it answers UINT_PTR, a dialog procedure
+// INT_PTR). The file dialog, the child's parent, holds the hook.
+INT_PTR CALLBACK HookDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const FileDialog *fd = (const FileDialog *)GetWindowLongPtrW(GetParent(hwnd), DWLP_USER);
+  if (!fd || !fd->ofn || !fd->ofn->lpfnHook) return FALSE;
+  return (INT_PTR)fd->ofn->lpfnHook(hwnd, msg, wParam, lParam);
+}
+
 INT_PTR CALLBACK FileDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     FileDialog *fd = (FileDialog *)lParam;
@@ -292,7 +301,7 @@ INT_PTR CALLBACK FileDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (hookTemplate(o, &tpl, &error)) {
         HINSTANCE inst = (o->Flags & OFN_ENABLETEMPLATEHANDLE) ? nullptr : o->hInstance;
         int id = (o->Flags & OFN_ENABLETEMPLATE) && IS_INTRESOURCE(o->lpTemplateName) ? (int)(ULONG_PTR)o->lpTemplateName : 0;
-        fd->hook = user::createDialog(inst, tpl.data(), tpl.size(), hwnd, (DLGPROC)o->lpfnHook, (LPARAM)o, false, id);
+        fd->hook = user::createDialog(inst, tpl.data(), tpl.size(), hwnd, HookDlgProc, (LPARAM)o, false, id);
         if (fd->hook) {
           // The child sits below the standard controls; the dialog grows to hold it.
           RECT wr, cr, kr;

@@ -20,7 +20,8 @@ struct HookTableRow {
 };
 static_assert(sizeof(HookTableRow) == 16);
 
-typedef ULONG (*FN_QueryFunctionTblPtr)(HookTableRow *pRows, ULONG cRows);
+// The library's export takes the rows untyped: it is called through this type.
+typedef ULONG (*FN_QueryFunctionTblPtr)(void *pRows, ULONG cRows);
 
 // More rows than any table of drawing hooks could have: a count beyond it is
 // a fault of the library.

@@ -22,14 +22,13 @@
 namespace {
 
 typedef BOOL (*PFN_InitXLFontData)(int);
-typedef USHORT (*PFN_GetXLFontCount)();
+typedef SHORT (*PFN_GetXLFontCount)();
 typedef BOOL (*PFN_GetXLFontData)(UINT, SHORT *, void *, UINT, SHORT *);
 typedef void (*PFN_TermXLFontData)();
 typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW *, LPWSTR, ULONG, HSURF *, ULONG, ULONG *, ULONG, DEVINFO *, HDEV,
                                     LPWSTR, HANDLE);
 typedef void (*PFN_DrvDisablePDEV)(DHPDEV);
 typedef PIFIMETRICS (*PFN_DrvQueryFont)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR *);
-typedef ULONG (*PFN_QueryFunctionTblPtr)(DrvHookRow *, ULONG);
 
 std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
 
@@ -104,9 +103,9 @@ int PrintFamilies(const std::u16string &dir, std::string &error) {
     return 1;
   }
   init(0);  // a failure leaves the list empty, as the user interface sees it
-  const USHORT n = count();
-  printf("families = %u\n", n);
-  for (USHORT i = 0; i < n; ++i) {
+  const int n = count() > 0 ? count() : 0;
+  printf("families = %d\n", n);
+  for (int i = 0; i < n; ++i) {
     SHORT family = 0, charset = 0;
     WCHAR name[33] = {};
     if (!get(i, &family, name, 64, &charset)) continue;

@@ -25,8 +25,6 @@ namespace {
 constexpr uint64_t kHookIndexes[32] = {8,  0,  7,  1,  2,  3,  4,  18, 20, 19, 68, 69, 23, 37, 12, 17,
                                        15, 16, 31, 14, 35, 33, 32, 34, 57, 58, 26, 27, 28, 43, 49, 24};
 
-typedef ULONG (*PFN_QueryFunctionTblPtr)(DrvHookRow *, ULONG);
-
 TEST(DrenderLibrary, LoadsByItsWindowsPathAndHandsOutTheHookTable) {
   std::u16string path = TestBinDirWin() + u"tavlin_x.dll";  // found whatever the case of its name
   HMODULE hModule = LoadLibraryW(path.c_str());

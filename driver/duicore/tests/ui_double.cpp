@@ -148,15 +148,13 @@ extern "C" DECLSPEC_EXPORT void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer
   pszBuffer[i] = 0;
 }
 
-extern "C" DECLSPEC_EXPORT BOOL GetFormFileName(BYTE *pRequest) {
+extern "C" DECLSPEC_EXPORT BOOL GetFormFileName(FormFileRequest *pRequest) {
   Count("GetFormFileName");
   const char *path = getenv("UI_DOUBLE_FORM_PATH");
   if (!pRequest || !path) return FALSE;
-  WCHAR *pPath = reinterpret_cast<WCHAR *>(pRequest + 36);
-  WCHAR *pName = reinterpret_cast<WCHAR *>(pRequest + 556);
-  for (int i = 0; i < 259 && path[i]; ++i) pPath[i] = static_cast<WCHAR>(static_cast<unsigned char>(path[i]));
+  for (int i = 0; i < 259 && path[i]; ++i) pRequest->szPath[i] = static_cast<WCHAR>(static_cast<unsigned char>(path[i]));
   const char16_t name[] = u"Form A";
-  for (int i = 0; name[i]; ++i) pName[i] = name[i];
+  for (int i = 0; name[i]; ++i) pRequest->szFormName[i] = name[i];
   return TRUE;
 }
 #endif
