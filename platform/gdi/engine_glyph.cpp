@@ -57,9 +57,11 @@ bool RenderGlyph(const BYTE *file, size_t fileSize, ULONG faceIndex, const XFORM
   auto *gb = reinterpret_cast<GLYPHBITS *>(bits->data());
   gb->ptlOrigin = POINTL{slot->bitmap_left, -slot->bitmap_top};
   gb->sizlBitmap = SIZEL{cx, cy};
+  // The rows run past the record's declared aj array, within the buffer.
+  BYTE *rows = bits->data() + offsetof(GLYPHBITS, aj);
   for (LONG y = 0; y < cy; ++y) {
     const BYTE *src = b.buffer + (b.pitch >= 0 ? y * b.pitch : (cy - 1 - y) * -b.pitch);
-    memcpy(gb->aj + y * cbRow, src, cbRow);
+    memcpy(rows + y * cbRow, src, cbRow);
   }
   *glyph = GLYPHDATA{};
   glyph->hg = hg;

@@ -184,11 +184,12 @@ TEST(EngineGlyphTest, GlyphBitsFollowTheTransform) {
     // Every row's ink ends within its last byte, and some pixel is set.
     const size_t cbRow = (w + 7) / 8;
     int ink = 0;
+    const BYTE *rows = gb->aj;  // the rows run past the record's declared array
     for (LONG y = 0; y < h; ++y) {
       if (w % 8) {
-        EXPECT_EQ(gb->aj[y * cbRow + cbRow - 1] & (0xFF >> (w % 8)), 0) << y;
+        EXPECT_EQ(rows[y * cbRow + cbRow - 1] & (0xFF >> (w % 8)), 0) << y;
       }
-      for (size_t b = 0; b < cbRow; ++b) ink += gb->aj[y * cbRow + b] != 0;
+      for (size_t b = 0; b < cbRow; ++b) ink += rows[y * cbRow + b] != 0;
     }
     EXPECT_GT(ink, 0);
     HGLYPH bad = 1000000;
