@@ -752,8 +752,12 @@ bool Compiler::DoSection(const std::vector<Token>& t, const Location& where) {
   } else {
     return Fail(where, "unknown section kind '" + kind + "' (expected table, items, records, range or templates)");
   }
-  if (!sections_.empty() && (sections_.front().kind == Kind::kTemplates) != (s.kind == Kind::kTemplates))
-    return Fail(where, "a file holds either only templates sections or none");
+  // A command-template file holds templates sections and item lists (its
+  // version texts); every other file holds no templates section.
+  for (const Section& o : sections_)
+    if ((o.kind == Kind::kTemplates && s.kind != Kind::kTemplates && s.kind != Kind::kItems) ||
+        (s.kind == Kind::kTemplates && o.kind != Kind::kTemplates && o.kind != Kind::kItems))
+      return Fail(where, "a file of templates sections holds besides them only item lists");
   sections_.push_back(std::move(s));
   section_ = &sections_.back();
   block_ = Block::kSection;
@@ -1131,7 +1135,13 @@ bool Compiler::DoTemplateRow(std::string_view line, const Location& where) {
 // an 8-byte descriptor {entry count, entry table}; 40-byte entry records
 // {name, row count, first value record}; 44-byte value records {name, text
 // length with its terminator, text, next record} chained in source order.
+// An item list keeps its first item's offset at header byte 32 and its item
+// count in the descriptor (the second field 0); its 16-byte items are chained
+// as in the other container.
 bool Compiler::EmitTemplates(std::vector<uint8_t>* out) {
+  for (const Section& s : sections_)
+    if (s.kind == Kind::kItems && s.has_default)
+      return Fail(s.default_where, "an item list of a templates file has no default");
   std::vector<uint8_t> buf;
   Writer w(&buf);
   const size_t dir_end = kFileHeaderSize + sections_.size() * (kTemplateSectionHeaderSize + kTemplateDescriptorSize);
@@ -1143,6 +1153,20 @@ bool Compiler::EmitTemplates(std::vector<uint8_t>* out) {
     const size_t d = h + kTemplateSectionHeaderSize;
     w.Fixed(h, s.name);
     w.Set32(h + 36, i + 1 < sections_.size() ? h + kTemplateSectionHeaderSize + kTemplateDescriptorSize : dir_end);
+    if (s.kind == Kind::kItems) {
+      const size_t count = s.items.size();
+      w.Align(4);
+      const size_t items = w.Reserve(kItemSize * count);
+      w.Set32(h + 32, count ? items : 0);
+      w.Set32(d, count);
+      for (size_t k = 0; k < count; ++k) {
+        const size_t it = items + k * kItemSize;
+        w.StringAt(it, false, s.items[k].key);
+        if (s.items[k].has_text) w.StringAt(it + 8, true, s.items[k].text);
+        w.Set32(it + 12, k + 1 < count ? it + kItemSize : 0);
+      }
+      continue;
+    }
     const size_t count = s.entries.size();
     w.Align(4);
     const size_t table = w.Reserve(4 * count);
@@ -1169,6 +1193,7 @@ bool Compiler::EmitTemplates(std::vector<uint8_t>* out) {
       }
     }
   }
+  w.WritePool();
   if (buf.size() > UINT32_MAX) {
     *error_ = "xdtc: the output would exceed 4 GiB";
     return false;
@@ -1178,7 +1203,8 @@ bool Compiler::EmitTemplates(std::vector<uint8_t>* out) {
 }
 
 bool Compiler::Emit(std::vector<uint8_t>* out) {
-  if (!sections_.empty() && sections_.front().kind == Kind::kTemplates) return EmitTemplates(out);
+  for (const Section& s : sections_)
+    if (s.kind == Kind::kTemplates) return EmitTemplates(out);
   std::vector<uint8_t> buf;
   Writer w(&buf);
   std::vector<size_t> header_at;

@@ -52,6 +52,39 @@ TEST(XdtcTemplates, Layout) {
   EXPECT_EQ(v.U32(second + 32), 0u);
 }
 
+// The version texts of a command-template file: an item list in the
+// container's 40-byte header form, its items chained from header byte 32.
+TEST(XdtcTemplates, ItemListBesideTemplates) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(xdtc::Compile("section BeginPage templates\n"
+                            "end\n"
+                            "section Version items\n"
+                            "  Ver_Command = \"6\"\n"
+                            "  Ver_Other = \"x\"\n"
+                            "end\n"
+                            "section Empty items\n"
+                            "end\n",
+                            {}, &bytes, &error))
+      << error;
+  XdtView v(bytes);
+  EXPECT_EQ(v.U32(4), 8u + 3 * 48);
+  const uint32_t h = 56;
+  EXPECT_EQ(v.Fixed(h, 32), "Version");
+  EXPECT_EQ(v.U32(h + 36), 104u);
+  EXPECT_EQ(v.U32(h + 40), 2u);  // item count
+  EXPECT_EQ(v.U32(h + 44), 0u);
+  const uint32_t first = v.U32(h + 32);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[v.U32(first)])), "Ver_Command");
+  EXPECT_EQ(v.Wide(v.U32(first + 8)), u"6");
+  const uint32_t second = v.U32(first + 12);
+  EXPECT_EQ(second, first + 16);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[v.U32(second)])), "Ver_Other");
+  EXPECT_EQ(v.U32(second + 12), 0u);
+  EXPECT_EQ(v.U32(104 + 32), 0u) << "an empty list has no first item";
+  EXPECT_EQ(v.U32(104 + 40), 0u);
+}
+
 TEST(XdtcTemplates, Errors) {
   const struct {
     const char *source;
@@ -62,7 +95,11 @@ TEST(XdtcTemplates, Errors) {
       {"section A templates\n  entry E\n    two words = x\n  end\nend\n", "<source>:3: a row name is one word"},
       {"section A templates\n  entry E\n    Row = x\n", "<source>:2: entry not closed: 'end' missing"},
       {"section A templates\nend\nsection B table\nend\n",
-       "<source>:3: a file holds either only templates sections or none"},
+       "<source>:3: a file of templates sections holds besides them only item lists"},
+      {"section B range\n  min = 1\n  max = 2\n  default = 1\nend\nsection A templates\nend\n",
+       "<source>:6: a file of templates sections holds besides them only item lists"},
+      {"section A templates\nend\nsection Version items\n  V = \"1\"\n  default V\nend\n",
+       "<source>:5: an item list of a templates file has no default"},
       // A credential goes to the printer only enciphered.
       {"section A templates\n  entry E\n    P = \"PW=%s{(Password),8,ANSI,NON}\"\n  end\nend\n",
        "<source>:3: placeholder 'Password' is a credential: its cipher must be AES or DES"},
