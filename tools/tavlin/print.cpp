@@ -18,6 +18,7 @@
 #include "oemdev_members.h"
 #include "job_file.h"
 #include "print_job.h"
+#include "print_output.h"
 #include "printer_interface.h"
 #include "printer_setup.h"
 #include "tavlin.h"
@@ -261,22 +262,6 @@ std::string DocumentNameOf(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CopyFile(const std::string &from, const std::string &to, std::string &error) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) {
-    error = "cannot write '" + to + "'";
-    return false;
-  }
-  out << in.rdbuf();
-  out.close();
-  if (!out) {
-    error = "cannot write '" + to + "'";
-    return false;
-  }
-  return true;
-}
-
 // Plays the pages through a printer DC as the job file is read again; the
 // spooler's job id in *jobId. pageCount: the pages the first reading found.
 bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, const std::string &jobPath,
@@ -292,7 +277,7 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
   di.lpszDocName = docName.c_str();
   const int id = StartDocW(hdc, &di);
   bool ok = id > 0;
-  if (!ok) error = "StartDoc failed (error " + std::to_string(GetLastError()) + ")";
+  if (!ok) error = "StartDoc failed: " + Setup_ErrorText(GetLastError());
   const std::string directory = DirectoryOf(jobPath);
   size_t played = 0;
   auto playPage = [&](size_t i, json &page, std::string &pageError) {
@@ -313,7 +298,7 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
       }
     }
     if (StartPage(hdc) <= 0) {
-      pageError = "StartPage of page " + number + " failed";
+      pageError = "StartPage of page " + number + " failed: " + Setup_ErrorText(GetLastError());
       return false;
     }
     const json *calls = nullptr;
@@ -326,7 +311,7 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
       return false;
     }
     if (EndPage(hdc) <= 0) {
-      pageError = "EndPage of page " + number + " failed";
+      pageError = "EndPage of page " + number + " failed: " + Setup_ErrorText(GetLastError());
       return false;
     }
     return true;
@@ -340,7 +325,7 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
   }
   if (ok) {
     if (EndDoc(hdc) <= 0) {
-      error = "EndDoc failed";
+      error = "EndDoc failed: " + Setup_ErrorText(GetLastError());
       ok = false;
     }
   } else if (id > 0) {
@@ -418,11 +403,15 @@ int Cmd_Print(const std::vector<std::string> &args) {
       return Fail(error);
   }
 
+  // A job that failed leaves nothing behind; a job copied out is delivered
+  // and leaves the queue. Without an output file the spool file is the
+  // result: the job stays, and its path is printed.
   DWORD jobId = 0;
   if (!PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, pageCount, &jobId,
-               error))
+               error)) {
+    Print_DeleteJob(printer.printer(), jobId);
     return Fail(error);
-
+  }
   char spoolFile[4096];
   if (!Standin_GetJobSpoolFile(jobId, spoolFile, sizeof(spoolFile)))
     return Fail("the spooler has no spool file for job " + std::to_string(jobId));
@@ -430,6 +419,7 @@ int Cmd_Print(const std::vector<std::string> &args) {
     printf("%s\n", spoolFile);
     return 0;
   }
-  if (!CopyFile(spoolFile, outPath, error)) return Fail(error);
-  return 0;
+  const bool copied = Print_CopyOut(spoolFile, outPath, error);
+  Print_DeleteJob(printer.printer(), jobId);
+  return copied ? 0 : Fail(error);
 }

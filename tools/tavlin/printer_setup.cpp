@@ -34,21 +34,13 @@ class AdministratorScope {
 
 // A failed call's message: what was done, and why.
 std::string Failure(const std::string &what, DWORD code) {
-  const char *why = nullptr;
   switch (code) {
-    case ERROR_PRINTER_ALREADY_EXISTS: why = "a printer of that name exists"; break;
-    case ERROR_INVALID_PRINTER_NAME: why = "no such printer (or the name is not valid)"; break;
-    case ERROR_UNKNOWN_PORT: why = "unknown port"; break;
-    case ERROR_ACCESS_DENIED: why = "access denied"; break;
-    case ERROR_INVALID_PARAMETER: why = "invalid name"; break;
-    default: break;
+    case ERROR_PRINTER_ALREADY_EXISTS: return what + ": a printer of that name exists";
+    case ERROR_INVALID_PRINTER_NAME: return what + ": no such printer (or the name is not valid)";
+    case ERROR_UNKNOWN_PORT: return what + ": unknown port";
+    case ERROR_INVALID_PARAMETER: return what + ": invalid name";
+    default: return what + ": " + Setup_ErrorText(code);
   }
-  char text[64];
-  if (!why) {
-    snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(code));
-    why = text;
-  }
-  return what + ": " + why;
 }
 
 bool PortExists(const std::u16string &port) {
@@ -121,6 +113,34 @@ void StoreDriverDefault(HANDLE hPrinter, const std::u16string &name) {
 }
 
 }  // namespace
+
+std::string Setup_ErrorText(DWORD code) {
+  const char *text = nullptr;
+  switch (code) {
+    case ERROR_SUCCESS: text = "no cause given"; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: text = "disk full"; break;
+    case ERROR_WRITE_PROTECT: text = "read-only file system"; break;
+    case ERROR_FILE_TOO_LARGE: text = "file too large"; break;
+    case ERROR_ACCESS_DENIED: text = "access denied"; break;
+    case ERROR_WRITE_FAULT: text = "write fault"; break;
+    case ERROR_READ_FAULT: text = "read fault"; break;
+    case ERROR_CANTWRITE: text = "cannot write the state database"; break;
+    case ERROR_CANTOPEN: text = "cannot open the state database"; break;
+    case ERROR_BUSY: text = "the state database is busy"; break;
+    case ERROR_FILE_NOT_FOUND: text = "file not found"; break;
+    case ERROR_PATH_NOT_FOUND: text = "path not found"; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: text = "not enough memory"; break;
+    case ERROR_TOO_MANY_OPEN_FILES: text = "too many open files"; break;
+    case ERROR_PRINT_CANCELLED: text = "the job was cancelled"; break;
+    case ERROR_NOT_READY: text = "the device is not ready"; break;
+    case ERROR_GEN_FAILURE: text = "the device failed"; break;
+    default: break;
+  }
+  const std::string number = "error " + std::to_string(code);
+  return text ? std::string(text) + " (" + number + ")" : number;
+}
 
 std::u16string Setup_ProgramDirectory() {
   WCHAR path[MAX_PATH + 1] = {};

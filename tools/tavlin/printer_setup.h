@@ -37,6 +37,10 @@ struct PrinterListing {
   bool isDefault = false;
 };
 
+// The cause of a failed call, for a message: what the error means, with its
+// number ("disk full (error 112)").
+std::string Setup_ErrorText(DWORD code);
+
 // The folder of the running program (Windows path, no trailing backslash):
 // the deliverables' folder.
 std::u16string Setup_ProgramDirectory();

@@ -1,0 +1,96 @@
+// Handing a printed job over: the output file and the job's removal.
+#include "print_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <win/winspool.h>
+
+namespace {
+
+// Writes all bytes; false with errno set.
+bool WriteAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies what is left of in to out; 0, or the errno of the failure (and
+// whether it was reading).
+int CopyStream(int in, int out, bool *reading) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n == 0) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    *reading = n < 0;
+    if (n < 0 || !WriteAll(out, buffer.data(), static_cast<size_t>(n))) return errno;
+  }
+}
+
+}  // namespace
+
+bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std::string &error) {
+  auto fail = [&](const std::string &what, int code) {
+    error = what + ": " + strerror(code);
+    return false;
+  };
+  const int in = open(spoolFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail("cannot read the spool file '" + spoolFile + "'", errno);
+  // A device or a pipe is written as it is; a link is followed, so that the
+  // file it names is replaced, not the link.
+  std::string target = outPath;
+  struct stat st;
+  if (stat(outPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) {
+      const int code = errno;
+      close(in);
+      return fail("cannot write '" + outPath + "'", code);
+    }
+    bool reading = false;
+    int code = CopyStream(in, out, &reading);
+    if (close(out) != 0 && code == 0) code = errno;
+    close(in);
+    return code == 0 || fail(reading ? "cannot read the spool file '" + spoolFile + "'" : "cannot write '" + outPath + "'", code);
+  }
+  char resolved[PATH_MAX];
+  if (lstat(outPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(outPath.c_str(), resolved)) target = resolved;
+
+  std::string temp = target + ".partXXXXXX";
+  const int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int code = errno;
+    close(in);
+    return fail("cannot write '" + outPath + "'", code);
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool reading = false;
+  int code = CopyStream(in, out, &reading);
+  close(in);
+  if (code == 0 && fchmod(out, 0666 & ~mask) != 0) code = errno;
+  if (code == 0 && fsync(out) != 0) code = errno;
+  if (close(out) != 0 && code == 0) code = errno;
+  if (code == 0 && rename(temp.c_str(), target.c_str()) != 0) code = errno;
+  if (code == 0) return true;
+  unlink(temp.c_str());
+  return fail(reading ? "cannot read the spool file '" + spoolFile + "'" : "cannot write '" + outPath + "'", code);
+}
+
+void Print_DeleteJob(HANDLE hPrinter, DWORD jobId) {
+  if (hPrinter && jobId) SetJobW(hPrinter, jobId, 0, nullptr, JOB_CONTROL_DELETE);
+}

@@ -1,0 +1,115 @@
+// tavlin print on a machine that cannot take the job: a spool folder or an
+// output file on a full file system (a small one the test mounts in a mount
+// namespace of its own, or, where it cannot mount, a file-size limit). The
+// command fails with one line naming the cause and leaves no file that looks
+// complete.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+class TavlinPrintFailureTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    // A job of about 5 MB: the shapes example's pages, ten times over.
+    std::ifstream in(std::string(TAVLIN_SOURCE_DIR) + "/examples/shapes.json");
+    nlohmann::json job = nlohmann::json::parse(in);
+    nlohmann::json pages = nlohmann::json::array();
+    for (int i = 0; i < 10; ++i)
+      for (const nlohmann::json &page : job["pages"]) pages.push_back(page);
+    job["pages"] = pages;
+    jobPath_ = HomeDir() + "/big.json";
+    std::ofstream(jobPath_) << job.dump();
+    std::filesystem::copy_file(std::string(TAVLIN_SOURCE_DIR) + "/examples/tile.png", HomeDir() + "/tile.png");
+  }
+
+  // Whether this machine lets the test mount a file system of its own.
+  static bool CanMount(const std::string &dir) {
+    mkdir(dir.c_str(), 0700);
+    const std::string cmd = "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"" + dir + "\"' >/dev/null 2>&1";
+    return system(cmd.c_str()) == 0;
+  }
+
+  // Runs `tavlin print` on the big job with -o out, the state folder in
+  // home; first (inside the namespace) mount: a small file system mounted on
+  // that folder, limit: a file-size limit of that many bytes. What the
+  // folder `look` holds afterwards (as the command sees it) in *listing.
+  TavlinResult Print(const std::string &home, const std::string &out, const std::string &mount, long long limit,
+                     const std::string &look, std::vector<std::string> *listing) {
+    const std::string outFile = HomeDir() + "/out.txt", errFile = HomeDir() + "/err.txt";
+    const std::string listFile = HomeDir() + "/listing.txt";
+    std::string script = "rm -f '" + listFile + "'; ";
+    if (!mount.empty()) script += "mount -t tmpfs -o size=1536k tmpfs '" + mount + "' || exit 99; ";
+    script += "trap '' XFSZ; ";
+    script += "TAVLIN_HOME='" + home + "' " + (limit ? "prlimit --fsize=" + std::to_string(limit) + " " : "") + "'" +
+              TAVLIN_PATH + "' print '" + jobPath_ + "' -o '" + out + "' >'" + outFile + "' 2>'" + errFile + "'; ";
+    script += "rc=$?; ls -A '" + look + "' >'" + listFile + "'; exit $rc";
+    std::string cmd = mount.empty() ? "sh -c \"$SCRIPT\"" : "unshare -rm sh -c \"$SCRIPT\"";
+    setenv("SCRIPT", script.c_str(), 1);
+    const int status = system(cmd.c_str());
+    unsetenv("SCRIPT");
+    *listing = ReadLines(listFile);
+    return TavlinResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadLines(outFile), ReadLines(errFile)};
+  }
+
+  std::string jobPath_;
+};
+
+bool HasAny(const std::string &line, std::initializer_list<const char *> parts) {
+  for (const char *p : parts)
+    if (line.find(p) != std::string::npos) return true;
+  return false;
+}
+
+// The spool folder fills up: the driver's failed write fails the document,
+// the job and the command, which names the cause; the failed job leaves the
+// spool folder and no output file is written.
+TEST_F(TavlinPrintFailureTest, AFullSpoolFolderFailsTheJob) {
+  const std::string home = HomeDir() + "/state";
+  const bool mount = CanMount(home);
+  const std::string out = HomeDir() + "/out.prn";
+  std::vector<std::string> listing;
+  TavlinResult r = Print(home, out, mount ? home : "", mount ? 0 : 1536 * 1024, home + "/spool", &listing);
+  ASSERT_NE(r.exitCode, 99) << "could not mount";
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_TRUE(HasAny(r.err[0], {"EndDoc failed: "})) << r.err[0];
+  if (mount) EXPECT_TRUE(HasAny(r.err[0], {"disk full"})) << r.err[0];
+  else EXPECT_TRUE(HasAny(r.err[0], {"file too large"})) << r.err[0];
+  EXPECT_TRUE(listing.empty()) << "left in the spool folder: " << listing[0];
+  struct stat st;
+  EXPECT_NE(stat(out.c_str(), &st), 0) << "an output file was written";
+}
+
+// The output file's file system fills up: the copy fails with the cause, and
+// neither the output file nor its temporary copy remains; the job is gone.
+TEST_F(TavlinPrintFailureTest, AFullOutputFileSystemLeavesNoOutputFile) {
+  const std::string dir = HomeDir() + "/outdir";
+  if (!CanMount(dir)) GTEST_SKIP() << "this machine lets the test mount no file system";
+  const std::string home = HomeDir() + "/state";
+  std::vector<std::string> listing;
+  TavlinResult r = Print(home, dir + "/out.prn", dir, 0, dir, &listing);
+  ASSERT_NE(r.exitCode, 99) << "could not mount";
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("cannot write '" + dir + "/out.prn': No space left on device"), std::string::npos)
+      << r.err[0];
+  EXPECT_TRUE(listing.empty()) << "left in the output folder: " << listing[0];
+  std::vector<std::string> spool;
+  for (const auto &e : std::filesystem::directory_iterator(home + "/spool")) spool.push_back(e.path());
+  EXPECT_TRUE(spool.empty()) << "left in the spool folder: " << spool[0];
+}
+
+}  // namespace
