@@ -40,36 +40,45 @@ uint64_t ProcessKey() {
   return qKey;
 }
 
-// Four lanes, each taking one word of every 32 bytes in turn; the order of the
-// words matters to every lane.
+// Eight lanes, each taking one word of every 64 bytes in turn: a lane's step
+// is a bijection of its state and of the word, and the order of the words
+// matters to it. One multiplication a word keeps the digest far faster than
+// the coding it spares.
 class Digester {
  public:
   explicit Digester(uint64_t qKey) {
-    for (int i = 0; i < 4; ++i) aqLane_[i] = Mix(qKey + kMul1 * static_cast<uint64_t>(i + 1));
+    for (int i = 0; i < kLanes; ++i) aqLane_[i] = Mix(qKey + kMul1 * static_cast<uint64_t>(i + 1));
   }
 
   void Add(const BYTE *pb, size_t cb) {
     nTotal_ += cb;
-    for (; cb >= 32; pb += 32, cb -= 32) Stripe(pb);
+    for (; cb >= kStripe; pb += kStripe, cb -= kStripe) Stripe(pb);
     if (cb) {
-      BYTE abLast[32] = {};
+      BYTE abLast[kStripe] = {};
       memcpy(abLast, pb, cb);
       Stripe(abLast);
     }
   }
 
   void Finish(uint64_t aqOut[2]) const {
-    const uint64_t *a = aqLane_;
-    aqOut[0] = Mix(a[0] + std::rotl(a[1], 7) + std::rotl(a[2], 12) + std::rotl(a[3], 18) + nTotal_);
-    aqOut[1] = Mix(a[3] ^ std::rotl(a[0], 23) ^ (a[1] * kMul1) ^ (a[2] * kMul3) ^ (nTotal_ * kMul2));
+    uint64_t q0 = nTotal_, q1 = nTotal_ * kMul2;
+    for (int i = 0; i < kLanes; ++i) {
+      q0 = Mix(q0 ^ aqLane_[i]);
+      q1 = std::rotl(q1, 23) ^ (aqLane_[i] * kMul3);
+    }
+    aqOut[0] = q0;
+    aqOut[1] = Mix(q1 ^ q0);
   }
 
  private:
+  static constexpr int kLanes = 8;
+  static constexpr size_t kStripe = 8 * kLanes;
+
   void Stripe(const BYTE *pb) {
-    for (int i = 0; i < 4; ++i) aqLane_[i] = std::rotl(aqLane_[i] + Load64(pb + 8 * i) * kMul2, 31) * kMul1;
+    for (int i = 0; i < kLanes; ++i) aqLane_[i] = std::rotl(aqLane_[i] ^ Load64(pb + 8 * i), 29) * kMul1;
   }
 
-  uint64_t aqLane_[4];
+  uint64_t aqLane_[kLanes];
   uint64_t nTotal_ = 0;
 };
 
