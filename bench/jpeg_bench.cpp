@@ -1,16 +1,25 @@
-// TAVLIN_J against libjpeg's encoder: the same 24-bit pictures at qualities
-// 50, 75 and 90 in the three samplings. Each case reports the stream size and
-// the PSNR of libjpeg's decoding; the summary after the run gives, per case,
-// TAVLIN_J's time and size as ratios of libjpeg's.
+// TAVLIN_J against libjpeg-turbo's encoder: the same 24-bit pictures at
+// qualities 50, 75 and 90 in the three samplings. Each case reports the
+// stream size and the PSNR of libjpeg's decoding; the summary after the run
+// gives, per case, TAVLIN_J's time (the whole call, size pass and encode
+// pass, and the encode pass alone) as a multiple of libjpeg-turbo's with its
+// SIMD code on and off, and the size ratio.
 //
-// Run with JSIMD_FORCENONE=1 to compare against libjpeg's plain C code (the
-// program sets it itself unless TAVLIN_BENCH_SIMD=1 is in the environment).
+// libjpeg-turbo decides once per process whether to use its SIMD code
+// (JSIMD_FORCENONE=1 turns it off), so its plain-code runs take place in a
+// child process forked before the library is first used; the child hands its
+// figures back through a pipe. Times are medians over the runs, whatever
+// --benchmark_repetitions asks for.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,8 +143,8 @@ bool TavlinEncode(const std::vector<uint8_t> &input, int quality, int sampling, 
   return Jpeg_EncodeStart(&params, JPEG_MODE_ENCODE) == JPEG_OK;
 }
 
-enum Encoder { kTavlinTwoPass, kTavlinEncodePass, kLibjpeg };
-const char *const kEncoderNames[] = {"tavlin_j", "tavlin_j_encode_pass", "libjpeg"};
+enum Encoder { kTavlinWhole, kTavlinEncodePass, kLibjpegSimd, kLibjpegPlain, kEncoders };
+const char *const kEncoderNames[kEncoders] = {"tavlin_j", "tavlin_j_encode_pass", "libjpeg_simd", "libjpeg_plain"};
 
 // args: picture kind (0 photo, 1 flat), quality, sampling.
 template <Encoder kEncoder>
@@ -143,14 +152,14 @@ void BM_Encode(benchmark::State &state) {
   const Picture &pic = GetPicture(static_cast<int>(state.range(0)));
   int quality = static_cast<int>(state.range(1));
   int sampling = static_cast<int>(state.range(2));
+  constexpr bool kLibjpeg = kEncoder == kLibjpegSimd || kEncoder == kLibjpegPlain;
   std::vector<std::vector<uint8_t>> streams(kBands);
   if (kEncoder == kTavlinEncodePass)
     for (int b = 0; b < kBands; ++b) TavlinEncode(pic.packed[b], quality, sampling, false, &streams[b]);
   for (auto _ : state) {
     for (int b = 0; b < kBands; ++b) {
-      bool ok = kEncoder == kLibjpeg
-                    ? LibjpegEncode(pic.bands[b], quality, sampling, &streams[b])
-                    : TavlinEncode(pic.packed[b], quality, sampling, kEncoder == kTavlinEncodePass, &streams[b]);
+      bool ok = kLibjpeg ? LibjpegEncode(pic.bands[b], quality, sampling, &streams[b])
+                         : TavlinEncode(pic.packed[b], quality, sampling, kEncoder == kTavlinEncodePass, &streams[b]);
       if (!ok) {
         state.SkipWithError("encoding failed");
         return;
@@ -183,24 +192,48 @@ void Cases(benchmark::internal::Benchmark *b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Encode<kTavlinTwoPass>)->Name(kEncoderNames[kTavlinTwoPass])->Apply(Cases);
-BENCHMARK(BM_Encode<kTavlinEncodePass>)->Name(kEncoderNames[kTavlinEncodePass])->Apply(Cases);
-BENCHMARK(BM_Encode<kLibjpeg>)->Name(kEncoderNames[kLibjpeg])->Apply(Cases);
+constexpr void (*kBenchmarks[kEncoders])(benchmark::State &) = {
+    BM_Encode<kTavlinWhole>, BM_Encode<kTavlinEncodePass>, BM_Encode<kLibjpegSimd>, BM_Encode<kLibjpegPlain>};
 
-// Collects every run to print TAVLIN_J's figures against libjpeg's.
+// The figures of one encoder on one case: the time of every run (or, when
+// only aggregates are reported, their median), bytes and PSNR.
+struct Figures {
+  std::vector<double> times;
+  double medianAggregate = -1;
+  double bytes = 0, psnr = 0;
+  bool present = false;
+
+  double Time() const {
+    if (times.empty()) return medianAggregate;
+    std::vector<double> t = times;
+    std::sort(t.begin(), t.end());
+    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+  }
+};
+
+using FigureTable = std::map<std::string, Figures[kEncoders]>;
+
+// Collects every run; prints TAVLIN_J's figures against libjpeg-turbo's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool fSummary) : fSummary_(fSummary) {}
+
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.error_occurred) continue;
       std::string name = run.benchmark_name();
-      int nEncoder = kLibjpeg;
-      for (int e : {kTavlinTwoPass, kTavlinEncodePass})
+      int nEncoder = -1;
+      for (int e = 0; e < kEncoders; ++e)
         if (size_t n = std::strlen(kEncoderNames[e]); name.compare(0, n, kEncoderNames[e]) == 0 && name[n] == '/')
           nEncoder = e;
+      if (nEncoder < 0) continue;
       Figures &f = figures_[run.report_label][nEncoder];
-      f.time = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") f.medianAggregate = run.GetAdjustedRealTime();
+        continue;
+      }
+      f.times.push_back(run.GetAdjustedRealTime());
       auto bytes = run.counters.find("bytes");
       auto psnr = run.counters.find("psnr_db");
       if (bytes != run.counters.end()) f.bytes = bytes->second.value;
@@ -208,35 +241,126 @@ class RatioReporter : public benchmark::ConsoleReporter {
       f.present = true;
     }
   }
+
   void Finalize() override {
     ConsoleReporter::Finalize();
-    // Ratios of TAVLIN_J to libjpeg: time of both passes, time of the
-    // encode pass alone, stream size; then the PSNR of each.
-    std::printf("\n%-18s %10s %10s %10s %10s %10s\n", "case", "time", "time", "size", "psnr", "psnr");
-    std::printf("%-18s %10s %10s %10s %10s %10s\n", "", "2 passes", "encode", "ratio", "tavlin_j", "libjpeg");
-    for (const auto &[label, f] : figures_) {
-      if (!f[kTavlinTwoPass].present || !f[kTavlinEncodePass].present || !f[kLibjpeg].present) continue;
-      std::printf("%-18s %10.3f %10.3f %10.4f %10.2f %10.2f\n", label.c_str(),
-                  f[kTavlinTwoPass].time / f[kLibjpeg].time, f[kTavlinEncodePass].time / f[kLibjpeg].time,
-                  f[kTavlinTwoPass].bytes / f[kLibjpeg].bytes, f[kTavlinTwoPass].psnr, f[kLibjpeg].psnr);
+    if (fSummary_) PrintSummary();
+  }
+
+  // Figures as text lines and back, to cross from the child process.
+  std::string Serialize() const {
+    std::ostringstream out;
+    for (const auto &[label, all] : figures_)
+      for (int e = 0; e < kEncoders; ++e) {
+        const Figures &f = all[e];
+        if (!f.present && f.medianAggregate < 0) continue;
+        out << label << '\t' << e << '\t' << f.medianAggregate << '\t' << f.bytes << '\t' << f.psnr;
+        for (double t : f.times) out << '\t' << t;
+        out << '\n';
+      }
+    return out.str();
+  }
+
+  void Merge(const std::string &text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string label, value;
+      std::vector<double> numbers;
+      if (!std::getline(fields, label, '\t')) continue;
+      while (std::getline(fields, value, '\t')) numbers.push_back(std::strtod(value.c_str(), nullptr));
+      if (numbers.size() < 4 || numbers[0] < 0 || numbers[0] >= static_cast<double>(kEncoders)) continue;
+      Figures &f = figures_[label][static_cast<int>(numbers[0])];
+      f.medianAggregate = numbers[1];
+      f.bytes = numbers[2];
+      f.psnr = numbers[3];
+      f.times.assign(numbers.begin() + 4, numbers.end());
+      f.present = true;
     }
   }
 
  private:
-  struct Figures {
-    bool present = false;
-    double time = 0, bytes = 0, psnr = 0;
-  };
-  std::map<std::string, Figures[3]> figures_;
+  void PrintSummary() const {
+    auto ratio = [](const Figures &a, const Figures &b, char *buf, size_t cb) {
+      if (a.present && b.present && b.Time() > 0)
+        std::snprintf(buf, cb, "%.3f", a.Time() / b.Time());
+      else
+        std::snprintf(buf, cb, "-");
+      return buf;
+    };
+    std::printf("\nTAVLIN_J's time as a multiple of libjpeg-turbo's, its SIMD code on and off (medians):\n");
+    std::printf("%-16s %9s %9s %9s %9s %9s %9s %9s\n", "case", "whole", "whole", "encode", "encode", "size",
+                "psnr", "psnr");
+    std::printf("%-16s %9s %9s %9s %9s %9s %9s %9s\n", "", "/simd", "/plain", "/simd", "/plain", "ratio", "tavlin_j",
+                "libjpeg");
+    for (const auto &[label, f] : figures_) {
+      const Figures &libjpeg = f[kLibjpegSimd].present ? f[kLibjpegSimd] : f[kLibjpegPlain];
+      if (!f[kTavlinWhole].present || !libjpeg.present) continue;
+      char a[4][16];
+      std::printf("%-16s %9s %9s %9s %9s %9.4f %9.2f %9.2f\n", label.c_str(),
+                  ratio(f[kTavlinWhole], f[kLibjpegSimd], a[0], 16), ratio(f[kTavlinWhole], f[kLibjpegPlain], a[1], 16),
+                  ratio(f[kTavlinEncodePass], f[kLibjpegSimd], a[2], 16),
+                  ratio(f[kTavlinEncodePass], f[kLibjpegPlain], a[3], 16), f[kTavlinWhole].bytes / libjpeg.bytes,
+                  f[kTavlinWhole].psnr, libjpeg.psnr);
+    }
+  }
+
+  bool fSummary_;
+  FigureTable figures_;
 };
+
+// Runs libjpeg-turbo's plain-code cases in a child process and returns their
+// figures as text; empty when the child could not run.
+std::string RunPlainLibjpeg() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return {};
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    setenv("JSIMD_FORCENONE", "1", 1);
+    benchmark::RegisterBenchmark(kEncoderNames[kLibjpegPlain], kBenchmarks[kLibjpegPlain])->Apply(Cases);
+    RatioReporter reporter(false);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    std::string text = reporter.Serialize();
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *simd = std::getenv("TAVLIN_BENCH_SIMD");
-  if (!simd || std::string(simd) != "1") setenv("JSIMD_FORCENONE", "1", 1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // libjpeg-turbo is not used before the fork: the child's first call sees
+  // JSIMD_FORCENONE.
+  unsetenv("JSIMD_FORCENONE");
+  std::string plain = RunPlainLibjpeg();
+  for (int e : {kTavlinWhole, kTavlinEncodePass, kLibjpegSimd})
+    benchmark::RegisterBenchmark(kEncoderNames[e], kBenchmarks[e])->Apply(Cases);
+  RatioReporter reporter(true);
+  reporter.Merge(plain);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
