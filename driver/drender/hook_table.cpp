@@ -58,7 +58,9 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
   Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_ENABLE);
 
   Font_LoadDeviceFonts(pPdev);
-  pPdev->cReportedFonts = 0;
+  // GDI learns the printer's fonts, so that an application asking for one by
+  // name prints in it (DrvQueryFont answers each by its 1-based number).
+  pPdev->cReportedFonts = pPdev->nDeviceFontTableSize;
   pPdev->bReportedCaps = 0;
 
   Pdev_FillGdiInfo(pdevcaps, cjCaps, pPdev);

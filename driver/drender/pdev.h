@@ -222,7 +222,7 @@ struct PDEV {
   LOGFONTW lfDefaultFont;
   LOGFONTW lfAnsiVarFont;
   LOGFONTW lfAnsiFixFont;
-  int32_t cReportedFonts;      // device fonts reported to GDI: 0
+  int32_t cReportedFonts;      // device fonts reported to GDI: the device-font table's entries
   BYTE bReportedCaps;          // adds GCAPS_HORIZSTRIKE when set: never
   BYTE reserved17653[3];
   HANDLE hPrinter;

@@ -63,6 +63,17 @@ struct Realization {
   ULONG_PTR iTTUniq = 0;
   LONG dpiX = 96, dpiY = 96;
   std::vector<ULONG_PTR> ifiStorage;  // the IFIMETRICS with its names, aligned
+  // A font of the printer in place of the face (which stays for the queries
+  // only outlines answer): the driver's metrics and glyph set, valid while
+  // its device is enabled.
+  struct Device {
+    ULONG iFace = 0;
+    PIFIMETRICS ifi = nullptr;
+    FD_GLYPHSET *glyphs = nullptr;
+    HDEV hdev = nullptr;
+    DHPDEV dhpdev = nullptr;
+  } device;
+  bool isDevice() const { return device.ifi != nullptr; }
   bool isUpright(HGLYPH glyph) const { return upright && glyph < upright->size() && (*upright)[glyph]; }
   PIFIMETRICS ifi() const { return reinterpret_cast<PIFIMETRICS>(const_cast<ULONG_PTR *>(ifiStorage.data())); }
 };
@@ -75,6 +86,14 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
 std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t count);
 // Advance widths in device pixels along the baseline (simulated bold adds 1).
 std::vector<LONG> glyphAdvances(const Realization &r, const std::vector<HGLYPH> &glyphs);
+
+// The engine's font object of a realization: its fields, metrics and
+// transform, and for a TrueType face its file and upright glyphs; null when
+// it cannot be made. The caller deletes it (Standin_EngDeleteFontObj).
+FONTOBJ *createFontObj(const Realization &r);
+
+// A new font uniqueness number.
+ULONG newUniq();
 
 // The mutex every FreeType call of the text code takes.
 std::mutex &freetypeLock();

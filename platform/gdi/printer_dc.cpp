@@ -26,6 +26,7 @@
 // writes the job's bytes with WritePrinter on it, into the job that StartDocW
 // opened on the same handle.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -309,6 +310,8 @@ BOOL enableDevice(PrinterDc &dc, std::vector<BYTE> &devmode, HANDLE hPrinter, bo
     return FALSE;
   }
   Standin_EngSetDevicePdev(device.hdev, device.dhpdev);
+  static std::atomic<ULONG> serials{0};
+  device.serial = ++serials;
   driver.completePdev(device.dhpdev, device.hdev);
   if (!information) {
     SetLastError(ERROR_SUCCESS);

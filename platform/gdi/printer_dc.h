@@ -82,7 +82,18 @@ std::shared_ptr<GraphicsDriver> loadGraphicsDriver(const std::u16string &driverP
 // What one enabled device of the driver consists of: the engine's device,
 // the driver's record and surface, and what it reported of itself. ResetDC
 // enables a second one beside the context's and swaps them.
+// A font of the printer that the driver reports (DrvQueryFont).
+struct DeviceFont {
+  ULONG iFace = 0;                // 1-based
+  PIFIMETRICS ifi = nullptr;      // the driver's, valid while the device is enabled
+  FD_GLYPHSET *glyphs = nullptr;  // characters to glyph handles; null for none
+  std::u16string family;
+};
+
 struct PrinterDevice {
+  ULONG serial = 0;  // this enabling of a device, unique in the process
+  std::vector<DeviceFont> deviceFonts;  // read on first use
+  bool deviceFontsRead = false;
   HDEV hdev = nullptr;
   DHPDEV dhpdev = nullptr;
   HSURF hsurf = nullptr;

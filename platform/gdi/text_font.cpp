@@ -20,9 +20,11 @@
 #include <win/winddi.h>
 
 #include "../kernel/internal.h"
+#include "engine_internal.h"
 #include "font_vertical.h"
 #include "gdi_text.h"
 #include "printer_dc.h"
+#include "standin/engine.h"
 
 namespace gdi {
 namespace {
@@ -274,6 +276,64 @@ void buildIfi(Realization &r, FT_Face ft) {
   memcpy(base, &ifi, sizeof ifi);
 }
 
+// A name of a metrics block: the UTF-16 string at offset dp, inside cjThis.
+std::u16string ifiName(const IFIMETRICS &ifi, PTRDIFF dp) {
+  std::u16string name;
+  if (dp <= 0) return name;
+  const BYTE *base = reinterpret_cast<const BYTE *>(&ifi);
+  for (ULONG at = ULONG(dp); at + 2 <= ifi.cjThis && name.size() < LF_FACESIZE; at += 2) {
+    WCHAR c;
+    memcpy(&c, base + at, 2);
+    if (!c) break;
+    name.push_back(char16_t(c));
+  }
+  return name;
+}
+
+// The printer's fonts, asked of its driver once per enabled device.
+const std::vector<DeviceFont> &deviceFonts(PrinterDevice &p) {
+  if (p.deviceFontsRead) return p.deviceFonts;
+  p.deviceFontsRead = true;
+  using PFN_QueryFont = PIFIMETRICS (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR *);
+  using PFN_QueryFontTree = PVOID (*)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR *);
+  auto query = reinterpret_cast<PFN_QueryFont>(Standin_EngGetDeviceHook(p.hdev, INDEX_DrvQueryFont));
+  auto tree = reinterpret_cast<PFN_QueryFontTree>(Standin_EngGetDeviceHook(p.hdev, INDEX_DrvQueryFontTree));
+  if (!query || !p.dhpdev) return p.deviceFonts;
+  for (ULONG i = 1; i <= std::min<ULONG>(p.devInfo.cFonts, 0xFFFF); ++i) {
+    ULONG_PTR id = 0;
+    PIFIMETRICS ifi = query(p.dhpdev, 0, i, &id);
+    if (!ifi || ifi->cjThis < sizeof(IFIMETRICS) || ifi->fwdUnitsPerEm <= 0) continue;
+    DeviceFont f;
+    f.iFace = i;
+    f.ifi = ifi;
+    f.family = ifiName(*ifi, ifi->dpwszFamilyName);
+    if (f.family.empty()) continue;
+    if (tree) f.glyphs = static_cast<FD_GLYPHSET *>(tree(p.dhpdev, 0, i, QFT_GLYPHSET, &id));
+    p.deviceFonts.push_back(std::move(f));
+  }
+  return p.deviceFonts;
+}
+
+// The printer font a LOGFONT names, as the mapper takes a device font: its
+// family by name, in the character set asked for, of the closest weight and
+// slant. A TrueType family of the same name wins unless the request asks for
+// device fonts (OUT_DEVICE_PRECIS); TrueType-only requests take none.
+const DeviceFont *chooseDeviceFont(PrinterDevice &p, const LOGFONTW &lf, std::u16string_view name) {
+  if (name.empty() || lf.lfOutPrecision == OUT_TT_PRECIS || lf.lfOutPrecision == OUT_TT_ONLY_PRECIS) return nullptr;
+  if (findFontFamily(name) && lf.lfOutPrecision != OUT_DEVICE_PRECIS) return nullptr;
+  const LONG want = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+  const DeviceFont *best = nullptr;
+  long bestScore = 0;
+  for (const DeviceFont &f : deviceFonts(p)) {
+    if (kern::compareNoCase(f.family, name) != 0) continue;
+    if (lf.lfCharSet != DEFAULT_CHARSET && lf.lfCharSet != f.ifi->jWinCharSet) continue;
+    const bool italic = (f.ifi->fsSelection & FM_SEL_ITALIC) != 0;
+    long score = std::labs(long(f.ifi->usWinWeight) - want) + (bool(lf.lfItalic) != italic ? 10000 : 0);
+    if (!best || score < bestScore) best = &f, bestScore = score;
+  }
+  return best;
+}
+
 struct RealizationKey {
   const FontFace *face;
   const FontFamily *family;  // the family's name goes into the realization
@@ -289,6 +349,37 @@ struct RealizationKey {
 };
 
 }  // namespace
+
+ULONG newUniq() {
+  static std::atomic<ULONG> next{1};
+  return next++;
+}
+
+FONTOBJ *createFontObj(const Realization &r) {
+  FONTOBJ fields = {};
+  fields.iUniq = r.iUniq;
+  fields.cxMax = ULONG(std::max<LONG>(1, r.tm.tmMaxCharWidth));
+  fields.flFontType = (r.simBold ? FO_SIM_BOLD : 0) | (r.simItalic ? FO_SIM_ITALIC : 0) |
+                      (r.logFont.lfHeight < 0 ? FO_EM_HEIGHT : 0);
+  fields.sizLogResPpi = {r.dpiX, r.dpiY};
+  fields.ulStyleSize = ULONG(std::lround(r.em * 72.0 / std::max<LONG>(1, r.dpiY)));
+  if (r.isDevice()) {
+    fields.iFace = r.device.iFace;
+    fields.flFontType |= FO_TYPE_DEVICE;
+    return Standin_EngCreateFontObj(&fields, r.device.ifi, &r.matrix);
+  }
+  fields.iFace = 1;
+  fields.flFontType |= FO_TYPE_TRUETYPE;
+  fields.iTTUniq = r.iTTUniq;
+  fields.iFile = r.iTTUniq;
+  FONTOBJ *pfo = Standin_EngCreateFontObj(&fields, r.ifi(), &r.matrix);
+  // The font object shares the face's file image, read once per process.
+  if (pfo && r.file) {
+    setFontObjFile(pfo, r.file, r.file->image.data(), r.file->image.size(), ULONG(r.face->index));
+    setFontObjUprightGlyphs(pfo, r.upright);
+  }
+  return pfo;
+}
 
 std::mutex &freetypeLock() {
   static std::mutex m;
@@ -327,6 +418,88 @@ HGDIOBJ selectFont(DcAttrs &a, HGDIOBJ h) {
   return old;
 }
 
+// The realization's transform from notional space (font units, y down) to
+// the device: slant, scale, then turn by the orientation.
+void setMatrix(Realization &r, double scale) {
+  const double shear = r.simItalic ? -kItalicSlant : 0;
+  const double m11 = scale * r.widthScale, m21 = shear * scale * r.widthScale, m22 = scale;
+  const double c = std::cos(r.orientation), s = std::sin(r.orientation);
+  r.matrix.eM11 = FLOATL(m11 * c);
+  r.matrix.eM12 = FLOATL(-m11 * s);
+  r.matrix.eM21 = FLOATL(m21 * c + m22 * s);
+  r.matrix.eM22 = FLOATL(-m21 * s + m22 * c);
+}
+
+// The em height in device pixels of a LOGFONT height (already in device
+// pixels) on a face of that em square and cell height.
+LONG emHeight(LONG height, long long unitsPerEm, long long cell) {
+  LONG em = 16;
+  cell = std::max<long long>(1, cell);
+  if (height < 0) em = -height;
+  else if (height > 0) em = LONG(std::max<long long>(1, (2LL * height * unitsPerEm + cell) / (2 * cell)));
+  return std::min<LONG>(em, 0x7FFF);
+}
+
+// A realization of a printer font: the driver's metrics scaled to the
+// request, reused for the same request on the same enabled device.
+std::shared_ptr<const Realization> realizeDeviceFont(const DcRecord &dc, const LOGFONTW &lf, LONG height, LONG width,
+                                                     const DeviceFont &d, const FontFace *face) {
+  const IFIMETRICS &ifi = *d.ifi;
+  const LONG em = emHeight(height, ifi.fwdUnitsPerEm, LONG(ifi.fwdWinAscender) + ifi.fwdWinDescender);
+  using Key = std::tuple<ULONG, ULONG, LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, LONG, LONG>;
+  const Key key{dc.printer->serial, d.iFace, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
+                lf.lfUnderline ? BYTE(1) : BYTE(0), lf.lfStrikeOut ? BYTE(1) : BYTE(0), dc.logPixelsX, dc.logPixelsY};
+  static std::mutex cacheLock;
+  static std::map<Key, std::shared_ptr<const Realization>> cache;
+  std::lock_guard<std::mutex> g(cacheLock);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  auto r = std::make_shared<Realization>();
+  r->face = face;
+  r->familyName = d.family;
+  r->logFont = lf;
+  r->em = em;
+  r->dpiX = dc.logPixelsX;
+  r->dpiY = dc.logPixelsY;
+  r->escapement = (lf.lfEscapement % 3600) * kPi / 1800;
+  r->orientation = (lf.lfOrientation % 3600) * kPi / 1800;
+  const double scale = double(em) / ifi.fwdUnitsPerEm;
+  if (width && ifi.fwdAveCharWidth > 0) r->widthScale = width / (ifi.fwdAveCharWidth * scale);
+  setMatrix(*r, scale);
+  r->underlineSize = std::max<LONG>(1, roundL(ifi.fwdUnderscoreSize * scale));
+  r->underlinePos = std::max<LONG>(1, roundL(-ifi.fwdUnderscorePosition * scale));
+  r->strikeSize = ifi.fwdStrikeoutSize > 0 ? std::max<LONG>(1, roundL(ifi.fwdStrikeoutSize * scale)) : r->underlineSize;
+  r->strikePos = ifi.fwdStrikeoutPosition > 0 ? roundL(ifi.fwdStrikeoutPosition * scale) : roundL(em * 0.3);
+
+  TEXTMETRICW &tm = r->tm;
+  tm.tmAscent = roundL(ifi.fwdWinAscender * scale);
+  tm.tmDescent = roundL(ifi.fwdWinDescender * scale);
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
+  tm.tmAveCharWidth = std::max<LONG>(1, roundL(ifi.fwdAveCharWidth * scale * r->widthScale));
+  tm.tmMaxCharWidth = std::max<LONG>(tm.tmAveCharWidth, roundL(ifi.fwdMaxCharInc * scale * r->widthScale));
+  tm.tmWeight = ifi.usWinWeight;
+  tm.tmDigitizedAspectX = dc.logPixelsX;
+  tm.tmDigitizedAspectY = dc.logPixelsY;
+  tm.tmFirstChar = ifi.wcFirstChar;
+  tm.tmLastChar = ifi.wcLastChar;
+  tm.tmDefaultChar = ifi.wcDefaultChar;
+  tm.tmBreakChar = ifi.wcBreakChar;
+  tm.tmItalic = (ifi.fsSelection & FM_SEL_ITALIC) ? 1 : 0;
+  tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+  tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+  // TMPF_FIXED_PITCH is set for variable-pitch fonts.
+  const bool fixed = (ifi.jWinPitchAndFamily & 3) == FIXED_PITCH;
+  tm.tmPitchAndFamily = BYTE((ifi.jWinPitchAndFamily & 0xF0) | TMPF_DEVICE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
+  tm.tmCharSet = ifi.jWinCharSet;
+
+  r->device = {d.iFace, d.ifi, d.glyphs, dc.printer->hdev, dc.printer->dhpdev};
+  r->iUniq = newUniq();
+  if (cache.size() >= kMaxRealizations) cache.clear();
+  cache[key] = r;
+  return r;
+}
+
 std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs &a) {
   LOGFONTW lf;
   if (a.font) lf = a.font->logFont;
@@ -343,19 +516,16 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
   const double sy = std::fabs(scaleY(a)), sx = std::fabs(scaleX(a));
   LONG height = roundL(lf.lfHeight * sy);
   if (lf.lfHeight && !height) height = lf.lfHeight < 0 ? -1 : 1;
-  LONG em = 16;
-  const long long cell = std::max<long long>(1, face->winAscent + face->winDescent);
-  if (height < 0) em = -height;
-  else if (height > 0) em = LONG(std::max<long long>(1, (2LL * height * face->unitsPerEm + cell) / (2 * cell)));
-  em = std::min<LONG>(em, 0x7FFF);
+  const LONG em = emHeight(height, face->unitsPerEm, face->winAscent + face->winDescent);
   LONG width = std::min<LONG>(roundL(std::labs(lf.lfWidth) * sx), 0x7FFF);
+  if (dc.printer && !vertical)
+    if (const DeviceFont *d = chooseDeviceFont(*dc.printer, lf, name)) return realizeDeviceFont(dc, lf, height, width, *d, face);
   RealizationKey key = {face, family, vertical, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
                         lf.lfItalic ? BYTE(1) : BYTE(0), lf.lfUnderline ? BYTE(1) : BYTE(0),
                         lf.lfStrikeOut ? BYTE(1) : BYTE(0), lf.lfCharSet, dc.logPixelsX, dc.logPixelsY};
 
   static std::mutex cacheLock;
   static std::map<RealizationKey, std::shared_ptr<const Realization>> cache;
-  static std::atomic<ULONG> nextUniq{1};
   {
     std::lock_guard<std::mutex> g(cacheLock);
     auto it = cache.find(key);
@@ -393,15 +563,7 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
     r->strikeSize = os2 && os2->yStrikeoutSize > 0 ? std::max<LONG>(1, roundL(os2->yStrikeoutSize * scale)) : r->underlineSize;
     r->strikePos = os2 && os2->yStrikeoutPosition > 0 ? roundL(os2->yStrikeoutPosition * scale) : roundL(em * 0.3);
   }
-  // Notional (font units, y down) to device: slant, scale, then turn by the
-  // orientation.
-  const double shear = r->simItalic ? -kItalicSlant : 0;
-  const double m11 = scale * r->widthScale, m21 = shear * scale * r->widthScale, m22 = scale;
-  const double c = std::cos(r->orientation), s = std::sin(r->orientation);
-  r->matrix.eM11 = FLOATL(m11 * c);
-  r->matrix.eM12 = FLOATL(-m11 * s);
-  r->matrix.eM21 = FLOATL(m21 * c + m22 * s);
-  r->matrix.eM22 = FLOATL(-m21 * s + m22 * c);
+  setMatrix(*r, scale);
 
   NEWTEXTMETRICW ntm = {};
   faceTextMetrics(*face, -em, dc.logPixelsX, dc.logPixelsY, lf.lfCharSet == DEFAULT_CHARSET ? primaryCharset(*face) : lf.lfCharSet, &ntm);
@@ -421,14 +583,38 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
   auto [tt, inserted] = ttUniq.emplace(std::make_pair(face->path, face->index), ULONG_PTR(ttUniq.size() + 1));
   (void)inserted;
   r->iTTUniq = tt->second;
-  r->iUniq = nextUniq++;
+  r->iUniq = newUniq();
   if (cache.size() >= kMaxRealizations) cache.clear();
   cache[key] = r;
   return r;
 }
 
+// A character's handle in a printer font's glyph set (the character itself
+// without one), or none.
+bool deviceGlyph(const Realization &r, WCHAR ch, HGLYPH *hg) {
+  const FD_GLYPHSET *set = r.device.glyphs;
+  if (!set) {
+    *hg = ch;
+    return true;
+  }
+  for (ULONG i = 0; i < set->cRuns; ++i) {
+    const WCRUN &run = set->awcrun[i];
+    if (ch < run.wcLow || ch - run.wcLow >= run.cGlyphs) continue;
+    *hg = run.phg ? run.phg[ch - run.wcLow] : ch;
+    return true;
+  }
+  return false;
+}
+
 std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t count) {
   std::vector<HGLYPH> out(count, 0);
+  if (r.isDevice()) {
+    HGLYPH missing = 0;
+    deviceGlyph(r, r.device.ifi->wcDefaultChar, &missing);
+    for (size_t i = 0; i < count; ++i)
+      if (!deviceGlyph(r, text[i], &out[i])) out[i] = missing;
+    return out;
+  }
   std::lock_guard<std::mutex> g(freetypeLock());
   FT_Face ft = faceOf(*r.face, nullptr);
   if (!ft) return out;
@@ -445,6 +631,19 @@ std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t
 
 std::vector<LONG> glyphAdvances(const Realization &r, const std::vector<HGLYPH> &glyphs) {
   std::vector<LONG> out(glyphs.size(), 0);
+  if (r.isDevice()) {
+    // The driver's advances, along the baseline (28.4 device pixels).
+    using PFN_QueryFontData = LONG (*)(DHPDEV, FONTOBJ *, ULONG, HGLYPH, GLYPHDATA *, PVOID, ULONG);
+    auto query = reinterpret_cast<PFN_QueryFontData>(Standin_EngGetDeviceHook(r.device.hdev, INDEX_DrvQueryFontData));
+    FONTOBJ *pfo = query ? createFontObj(r) : nullptr;
+    for (size_t i = 0; pfo && i < glyphs.size(); ++i) {
+      GLYPHDATA gd = {};
+      if (query(r.device.dhpdev, pfo, QFD_GLYPHANDBITMAP, glyphs[i], &gd, nullptr, 0) != LONG(FD_ERROR))
+        out[i] = roundL(gd.fxD / 16.0);
+    }
+    if (pfo) Standin_EngDeleteFontObj(pfo);
+    return out;
+  }
   std::lock_guard<std::mutex> g(freetypeLock());
   FT_Face ft = faceOf(*r.face, nullptr);
   if (!ft) return out;
@@ -634,8 +833,9 @@ WINAPI_EXPORT int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
     // The name asked for when it is a family, else the face's family; a
     // vertical face keeps its "@".
     std::u16string name = faceString(r.logFont.lfFaceName);
+    if (r.isDevice()) name = r.familyName;
     if (r.vertical) name.erase(0, 1);
-    if (name.empty() || !findFontFamily(name)) name = r.face->family;
+    if (!r.isDevice() && (name.empty() || !findFontFamily(name))) name = r.face->family;
     if (r.vertical) name = std::u16string(1, u'@') + name;
     if (!lpName) return int(name.size() + 1);
     if (c <= 0) return 0;
@@ -669,6 +869,10 @@ WINAPI_EXPORT BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LP
     for (UINT ch = wFirst; ch <= wLast; ++ch) chars.push_back(WCHAR(ch));
     std::vector<HGLYPH> glyphs = glyphIndexes(r, chars.data(), chars.size());
     std::vector<LONG> adv = glyphAdvances(r, glyphs);
+    if (r.isDevice()) {  // no outlines: the advance is all black box
+      for (size_t i = 0; i < glyphs.size(); ++i) lpABC[i] = {0, UINT(std::max<LONG>(0, toLogicalX(a, adv[i]))), 0};
+      return TRUE;
+    }
     std::lock_guard<std::mutex> g(freetypeLock());
     FT_Face ft = faceOf(*r.face, nullptr);
     if (!ft) return FALSE;
@@ -698,6 +902,7 @@ WINAPI_EXPORT DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, 
     return GDI_ERROR;
   }
   return withFont(hdc, DWORD(GDI_ERROR), [&](const Realization &r, DcAttrs &) -> DWORD {
+    if (r.isDevice()) return DWORD(GDI_ERROR);  // a printer font has no outlines here
     HGLYPH glyph = uChar;
     if (!(fuFormat & GGO_GLYPH_INDEX)) {
       WCHAR ch = WCHAR(uChar);
@@ -745,6 +950,7 @@ WINAPI_EXPORT DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, 
 
 WINAPI_EXPORT DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer) {
   return withFont(hdc, DWORD(GDI_ERROR), [&](const Realization &r, DcAttrs &) -> DWORD {
+    if (r.isDevice()) return DWORD(GDI_ERROR);
     std::lock_guard<std::mutex> g(freetypeLock());
     FT_Face ft = faceOf(*r.face, nullptr);
     if (!ft || !r.file) return DWORD(GDI_ERROR);
@@ -780,6 +986,7 @@ WINAPI_EXPORT BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, 
 WINAPI_EXPORT UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm) {
   RECT box = {};
   UINT result = withFont(hdc, UINT(0), [&](const Realization &r, DcAttrs &a) -> UINT {
+    if (r.isDevice()) return UINT(0);  // not an outline font
     const FontFace &face = *r.face;
     const double scale = r.em / double(face.unitsPerEm ? face.unitsPerEm : 2048);
     auto sx = [&](double v) { return toLogicalX(a, v * scale * r.widthScale); };

@@ -170,6 +170,7 @@ std::vector<PointD> textCell(const Layout &l) {
 // Only the part inside `area` (the device's bounds) is composed.
 bool rasterise(const Layout &l, const RECTL &area, Canvas *c) {
   const Realization &r = *l.font;
+  if (r.isDevice()) return false;  // only the printer draws its fonts
   std::vector<PointD> cell = textCell(l);
   RECTL box = quadBounds(cell);
   LONG margin = r.em + 4;
@@ -287,23 +288,8 @@ bool driverText(DcRecord &dc, DcAttrs &a, const Layout &l, const WCHAR *text, UI
   if (pal) palette = pal->data;
   else palette.mode = PAL_RGB;
 
-  FONTOBJ fields = {};
-  fields.iUniq = r.iUniq;
-  fields.iFace = 1;
-  fields.cxMax = ULONG(std::max<LONG>(1, r.tm.tmMaxCharWidth));
-  fields.flFontType = FO_TYPE_TRUETYPE | (r.simBold ? FO_SIM_BOLD : 0) | (r.simItalic ? FO_SIM_ITALIC : 0) |
-                      (r.logFont.lfHeight < 0 ? FO_EM_HEIGHT : 0);
-  fields.iTTUniq = r.iTTUniq;
-  fields.iFile = r.iTTUniq;
-  fields.sizLogResPpi = {r.dpiX, r.dpiY};
-  fields.ulStyleSize = ULONG(std::lround(r.em * 72.0 / std::max<LONG>(1, r.dpiY)));
-  FONTOBJ *pfo = Standin_EngCreateFontObj(&fields, r.ifi(), &r.matrix);
+  FONTOBJ *pfo = createFontObj(r);
   bool done = false;
-  // The font object shares the face's file image, read once per process.
-  if (pfo && r.file) {
-    setFontObjFile(pfo, r.file, r.file->image.data(), r.file->image.size(), ULONG(r.face->index));
-    setFontObjUprightGlyphs(pfo, r.upright);
-  }
 
   FLONG accel = 0;
   if (!dx) accel |= SO_FLAG_DEFAULT_PLACEMENT;

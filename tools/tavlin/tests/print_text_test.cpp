@@ -155,4 +155,37 @@ TEST_F(TavlinPrintTextTest, VerticalFacesSendUprightIdeographs) {
   EXPECT_LT(3 * upright, turned);
 }
 
+// A face the printer holds prints in that face when an application asks for
+// it by name: SetFont names the printer's font of the asked weight and
+// slant, nothing is downloaded and the text advances by the printer font's
+// widths (Courier's 0.6 em). A name with a TrueType family of its own keeps
+// the TrueType path (Arial goes through the substitution table).
+TEST_F(TavlinPrintTextTest, PrinterFacesPrintInThemselves) {
+  struct Case {
+    const char *face;
+    const char *style;
+    const char *font;
+  } cases[] = {
+      {"Times", "", "Times        Rmn"},           {"Univers", "", "Univers       Md"},
+      {"Palatino", "", "Palatino     Rmn"},        {"CG Times", R"(, "weight": 700)", "CG Times      Bd"},
+      {"Letter Gothic", "", "LetterGothic    "}, {"garamond", R"(, "italic": true)", "Garamond    Krsv"},
+      {"Courier", R"(, "weight": 700, "italic": true)", "Courier     BdIt"},
+      {"Arial", "", "Arial           "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.face);
+    std::vector<XlDecOp> ops = Print(Job(std::string(R"({"call": "text", "at": [100, 100], "string": "iW", "face": ")") +
+                                         c.face + R"(", "height": -100)" + c.style + "}"));
+    std::vector<std::string> fonts;
+    for (const std::string &line : XlListingLines(ops))
+      if (line.rfind("SetFont ", 0) == 0) fonts.push_back(line.substr(line.find('"') + 1, 16));
+    EXPECT_EQ(fonts, std::vector<std::string>{c.font});
+    EXPECT_EQ(Count(ops, "BeginFontHeader"), 0u);
+    EXPECT_EQ(Count(ops, "Text"), 1u);
+  }
+  std::vector<XlDecOp> courier =
+      Print(Job(R"({"call": "text", "at": [100, 100], "string": "iW", "face": "Courier", "height": -100})"));
+  EXPECT_EQ(AttrValues(courier, "Text", "XSpacingData"), std::vector<int64_t>{60});
+}
+
 }  // namespace
