@@ -1,12 +1,21 @@
 // Jobs: RAW documents written through a printer handle into a spool file in
 // the state folder ("spool/<job id>.SPL"), the queue of each printer, and the
-// job information and control functions.
+// job information and control functions. A job records the process writing
+// it; at start-up (each newly opened state database) the spooler removes the
+// jobs whose writer is gone before it ended them, and spool files without a
+// job.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -33,6 +42,10 @@ CREATE TABLE IF NOT EXISTS spl_jobs(
   submitted BLOB NOT NULL,
   devmode BLOB,
   output_file TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS spl_job_writers(
+  job_id INTEGER PRIMARY KEY REFERENCES spl_jobs(id) ON DELETE CASCADE,
+  pid INTEGER NOT NULL,
+  started INTEGER NOT NULL);
 )sql");
 
 struct JobRow {
@@ -111,6 +124,31 @@ struct OpenJobs {
 OpenJobs &openJobs() {
   static OpenJobs *o = new OpenJobs;
   return *o;
+}
+
+// When a process started (clock ticks since boot, from /proc), so that a
+// process id used again is not taken for the writer; -1 when unknown.
+long long ProcessStart(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE *f = fopen(path, "re");
+  if (!f) return -1;
+  char line[1024];
+  const bool read = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  // The name in parentheses may hold spaces: the fields after it count from
+  // its closing parenthesis; the start time is the 20th of them.
+  const char *p = read ? strrchr(line, ')') : nullptr;
+  if (!p) return -1;
+  for (int field = 0; field < 20 && p; ++field) p = strchr(p + 1, ' ');
+  return p ? strtoll(p + 1, nullptr, 10) : -1;
+}
+
+// Whether the process that started writing a job still runs.
+bool WriterAlive(pid_t pid, long long started) {
+  if (pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) return false;
+  const long long now = ProcessStart(pid);
+  return now < 0 || started < 0 || now == started;
 }
 
 bool JobExists(DWORD jobId) {
@@ -316,6 +354,48 @@ std::string SpoolDir() {
   return state.empty() ? std::string() : state + "/spool";
 }
 
+namespace {
+
+// Removes the jobs left spooling by a process that is gone (killed while it
+// wrote them) and spool files that belong to no job.
+void RemoveOrphanJobs() {
+  // The spool folder is listed before the jobs are read: a file listed then
+  // belongs to a job recorded before it, or to none.
+  std::vector<DWORD> files;
+  const std::string dir = SpoolDir();
+  if (DIR *d = dir.empty() ? nullptr : opendir(dir.c_str())) {
+    while (const dirent *e = readdir(d)) {
+      char *end = nullptr;
+      const unsigned long id = strtoul(e->d_name, &end, 10);
+      if (id > 0 && id <= 0xFFFFFFFFul && end && strcmp(end, ".SPL") == 0) files.push_back(DWORD(id));
+    }
+    closedir(d);
+  }
+  std::vector<DWORD> orphans;
+  std::vector<DWORD> known;
+  {
+    store::Statement s(
+        "SELECT j.id, j.status, w.pid, w.started FROM spl_jobs j LEFT JOIN spl_job_writers w ON w.job_id = j.id");
+    while (s.Step()) {
+      const DWORD id = static_cast<DWORD>(s.Int(0));
+      known.push_back(id);
+      if ((s.Int(1) & JOB_STATUS_SPOOLING) && (s.IsNull(2) || !WriterAlive(pid_t(s.Int(2)), s.Int(3))))
+        orphans.push_back(id);
+    }
+    if (!s.ok()) return;
+  }
+  for (DWORD id : orphans) DeleteJob(id);
+  std::sort(known.begin(), known.end());
+  for (DWORD id : files)
+    if (!std::binary_search(known.begin(), known.end(), id)) unlink(SpoolPath(id).c_str());
+}
+
+struct RegisterStartUp {
+  RegisterStartUp() { store::RegisterOpenHook(RemoveOrphanJobs); }
+} g_registerStartUp;
+
+}  // namespace
+
 std::string SpoolPath(DWORD jobId) {
   std::string dir = SpoolDir();
   return dir.empty() ? std::string() : dir + "/" + std::to_string(jobId) + ".SPL";
@@ -393,6 +473,11 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   if (devmode.empty()) devmode = printer.devmode;
   SYSTEMTIME now;
   GetSystemTime(&now);
+  store::Transaction t;
+  if (!t.ok()) {
+    StoreFailed();
+    return 0;
+  }
   store::Statement s(
       "INSERT INTO spl_jobs(printer_id, document, datatype, user_name, user_sid, machine, status, priority, "
       "submitted, devmode, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
@@ -407,6 +492,11 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
     return 0;
   }
   DWORD jobId = static_cast<DWORD>(store::LastInsertId());
+  store::Statement writer("INSERT INTO spl_job_writers(job_id, pid, started) VALUES(?1, ?2, ?3)");
+  if (!writer.Bind(1, jobId).Bind(2, getpid()).Bind(3, ProcessStart(getpid())).Run() || !t.Commit()) {
+    StoreFailed();
+    return 0;
+  }
   int fd = open(SpoolPath(jobId).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     DeleteJob(jobId);

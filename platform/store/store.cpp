@@ -30,6 +30,11 @@ std::vector<std::string> &schemas() {
   return *list;
 }
 
+std::vector<void (*)()> &openHooks() {
+  static std::vector<void (*)()> *list = new std::vector<void (*)()>;
+  return *list;
+}
+
 bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 sqlite3 *OpenDb(const std::string &path) {
@@ -72,6 +77,11 @@ void RegisterSchema(const char *sql) {
   schemas().push_back(sql);
 }
 
+void RegisterOpenHook(void (*hook)()) {
+  std::lock_guard<std::recursive_mutex> guard(state().lock);
+  openHooks().push_back(hook);
+}
+
 sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
@@ -88,6 +98,8 @@ sqlite3 *Db() {
   s.pid = pid;
   s.depth = 0;
   s.rollbackOnly = false;
+  if (s.db)
+    for (void (*hook)() : openHooks()) hook();
   return s.db;
 }
 

@@ -24,6 +24,11 @@ sqlite3 *Db();
 // initialisation, and Db() creates them on every newly opened database.
 void RegisterSchema(const char *sql);
 
+// Work a component does on every newly opened database, once its tables
+// exist (the spooler's start-up clean-up): registered at static
+// initialisation, run in the order registered.
+void RegisterOpenHook(void (*hook)());
+
 // A write transaction (BEGIN IMMEDIATE), holding the process's store lock
 // until it ends. Nested transactions join the outermost one. Commit() returns
 // false when the commit failed; a transaction destroyed without a commit
