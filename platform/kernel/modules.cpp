@@ -5,10 +5,12 @@
 // reference count, load flags) that lives while the module is loaded; the
 // executable's record exists for the life of the process. A library file is
 // an ELF shared object opened with dlopen(RTLD_NOW | RTLD_LOCAL); after its
-// first load its exported DllMain, when it has one, is called with
+// first load its entry point, when it has one, is called with
 // DLL_PROCESS_ATTACH, and a FALSE answer unloads it again (without a detach
-// call) and fails the load with ERROR_DLL_INIT_FAILED. The last FreeLibrary
-// calls DllMain with DLL_PROCESS_DETACH and unloads the file. At process exit
+// call) and fails the load with ERROR_DLL_INIT_FAILED. The entry point is the
+// library's own exported DllMain, else its DllInitialize (the name resource
+// libraries give theirs); both have DllMain's form. The last FreeLibrary
+// calls the entry point with DLL_PROCESS_DETACH and unloads the file. At process exit
 // the modules still loaded get DLL_PROCESS_DETACH (reserved non-null), latest
 // first, before their static objects are destroyed; they are not unloaded.
 //
@@ -404,8 +406,13 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   // Registered after the library's own static objects, so that its DllMain
   // sees them alive at process exit.
   atexit(exitSweep);
-  void *entry = dlsym(m->dl, "DllMain");
-  if (entry && ownSymbol(m, entry)) m->dllMain = reinterpret_cast<PDLL_MAIN>(entry);
+  for (const char *name : {"DllMain", "DllInitialize"}) {
+    void *entry = dlsym(m->dl, name);
+    if (entry && ownSymbol(m, entry)) {
+      m->dllMain = reinterpret_cast<PDLL_MAIN>(entry);
+      break;
+    }
+  }
   l.modules.push_back(m);
   HMODULE h = reinterpret_cast<HMODULE>(m);
   if (m->dllMain) {

@@ -24,7 +24,8 @@ class ModulesTest : public StandinTest {
  protected:
   void SetUp() override {
     StandinTest::SetUp();
-    for (const char *v : {"TESTDLL_ATTACH", "TESTDLL_DETACH", "FAILDLL_ATTACH", "FAILDLL_DETACH", "TESTDLL_EXIT_MARK"})
+    for (const char *v : {"TESTDLL_ATTACH", "TESTDLL_DETACH", "FAILDLL_ATTACH", "FAILDLL_DETACH", "TESTDLL_EXIT_MARK",
+                          "INITDLL_ATTACH", "INITDLL_DETACH"})
       unsetenv(v);
   }
   static std::string DllPosix(const char *file) { return std::string(KERNEL_TEST_DLL_DIR) + "/" + file; }
@@ -95,6 +96,25 @@ TEST_F(ModulesTest, ReferenceCountingAndDetachAtTheLastFree) {
   EXPECT_FALSE(StillMapped("TESTDLL.DLL"));
   EXPECT_FALSE(FreeLibrary(a));  // no longer a module
   EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+}
+
+// A library without DllMain whose entry point is DllInitialize gets the same
+// attach and detach calls.
+TEST_F(ModulesTest, DllInitializeIsTheEntryPointOfALibraryWithoutDllMain) {
+  HMODULE h = LoadLibraryW(DllWin("INITDLL.DLL").c_str());
+  ASSERT_NE(nullptr, h) << GetLastError();
+  EXPECT_EQ(1, Counter("INITDLL_ATTACH"));
+  auto instance = Proc<HINSTANCE (*)()>(h, "InitDll_Instance");
+  ASSERT_NE(nullptr, instance);
+  EXPECT_EQ(h, instance());
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(1, Counter("INITDLL_DETACH"));
+  EXPECT_FALSE(StillMapped("INITDLL.DLL"));
+  // A data load runs no code of it.
+  h = LoadLibraryExW(DllWin("INITDLL.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(1, Counter("INITDLL_ATTACH"));
+  FreeLibrary(h);
 }
 
 TEST_F(ModulesTest, PathsResolveWithoutRegardToCaseAndSiblingsLoadFromDllMain) {
