@@ -15,15 +15,17 @@
 #include <set>
 #include <sstream>
 
+#include "dialogs.h"
 #include "resc.h"
 #include "standin/resource_format.h"
+#include "win/winuser.h"
 
 namespace resc {
 namespace {
 
 using namespace standin_res;
 
-constexpr uint16_t kRtIcon = 3, kRtBitmap = 2, kRtString = 6, kRtGroupIcon = 14;
+constexpr uint16_t kRtIcon = 3, kRtBitmap = 2, kRtDialog = 5, kRtString = 6, kRtGroupIcon = 14;
 
 // A resource type or name: a number, or an upper-case name.
 struct Key {
@@ -158,7 +160,7 @@ std::string DirOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-enum class Block { kNone, kStrings, kData };
+enum class Block { kNone, kStrings, kData, kDialog };
 
 class Compiler {
  public:
@@ -207,8 +209,18 @@ class Compiler {
   bool DoIcon(const std::vector<Token>& args);
   bool DoFile(const std::vector<Token>& args);
   bool DoData(const std::vector<Token>& args);
+  bool DoDialog(const std::vector<Token>& args) { return DialogHeader(args, false); }
+  bool DoDialogEx(const std::vector<Token>& args) { return DialogHeader(args, true); }
   bool StringLine(const std::vector<Token>& tokens);
   bool DataLine(const std::vector<Token>& tokens);
+
+  bool DialogHeader(const std::vector<Token>& args, bool extended);
+  bool DialogLine(const std::vector<Token>& tokens);
+  bool DialogEnd();
+  bool Text(const Token& t, std::u16string* text);
+  bool Short(const Token& t, const char* what, int16_t* value);
+  bool Styles(const std::vector<Token>& tokens, size_t from, size_t to, uint32_t* value);
+  bool Control(const std::vector<Token>& tokens);
 
   bool DataInts(const std::vector<Token>& args, int size, bool is_signed);
   bool DoU8(const std::vector<Token>& a) { return DataInts(a, 1, false); }
@@ -237,13 +249,15 @@ class Compiler {
   uint32_t next_icon_ = 1;
   Block block_ = Block::kNone;
   int block_line_ = 0;
-  Resource pending_;  // the resource of a `data` block
+  Resource pending_;  // the resource of a `data` or `dialog` block
+  DialogTemplate dialog_;
+  bool dialog_caption_ = false;
 };
 
 const Compiler::Statement Compiler::kStatements[] = {
     {"language", &Compiler::DoLanguage}, {"include", &Compiler::DoInclude}, {"strings", &Compiler::DoStrings},
     {"bitmap", &Compiler::DoBitmap},     {"icon", &Compiler::DoIcon},       {"file", &Compiler::DoFile},
-    {"data", &Compiler::DoData},
+    {"data", &Compiler::DoData},         {"dialog", &Compiler::DoDialog},   {"dialogex", &Compiler::DoDialogEx},
 };
 
 const Compiler::Statement Compiler::kDataDirectives[] = {
@@ -598,6 +612,142 @@ bool Compiler::DoDataFile(const std::vector<Token>& args) {
   return true;
 }
 
+bool Compiler::Text(const Token& t, std::u16string* text) {
+  if (!t.quoted) return Fail("a text must be quoted");
+  if (!Utf8ToUtf16(t.text, text)) return Fail("text is not valid UTF-8");
+  if (text->find(u'\0') != std::u16string::npos) return Fail("a template text cannot hold \\0");
+  return true;
+}
+
+bool Compiler::Short(const Token& t, const char* what, int16_t* value) {
+  int64_t v;
+  if (!Number(t, -32768, 32767, what, &v)) return false;
+  *value = int16_t(v);
+  return true;
+}
+
+// Styles by Windows name or number, OR-ed together.
+bool Compiler::Styles(const std::vector<Token>& tokens, size_t from, size_t to, uint32_t* value) {
+  for (size_t i = from; i < to; ++i) {
+    const Token& t = tokens[i];
+    uint32_t bits = 0;
+    if (t.quoted) return Fail("a style is a Windows name or a number, not a quoted text");
+    if (!t.text.empty() && (std::isdigit(static_cast<unsigned char>(t.text[0])) || t.text[0] == '-')) {
+      int64_t v;
+      if (!Number(t, 0, 0xFFFFFFFFll, "style", &v)) return false;
+      bits = uint32_t(v);
+    } else if (!StyleByName(t.text, &bits)) {
+      return Fail("unknown style '" + t.text + "'");
+    }
+    *value |= bits;
+  }
+  return true;
+}
+
+bool Compiler::DialogHeader(const std::vector<Token>& args, bool extended) {
+  if (!Usage(args, 5, extended ? "dialogex ID X Y CX CY (then dialog lines, then end)"
+                               : "dialog ID X Y CX CY (then dialog lines, then end)"))
+    return false;
+  pending_ = Resource();
+  dialog_ = DialogTemplate();
+  dialog_.extended = extended;
+  dialog_caption_ = false;
+  if (!ResourceKey(args[0], &pending_.name) || !Short(args[1], "x", &dialog_.x) || !Short(args[2], "y", &dialog_.y) ||
+      !Short(args[3], "width", &dialog_.cx) || !Short(args[4], "height", &dialog_.cy))
+    return false;
+  pending_.type = Key{false, kRtDialog, {}};
+  block_ = Block::kDialog;
+  block_line_ = line_;
+  return true;
+}
+
+bool Compiler::DialogLine(const std::vector<Token>& tokens) {
+  const std::string& word = tokens[0].quoted ? std::string() : tokens[0].text;
+  if (word == "caption") {
+    if (tokens.size() != 2) return Fail("usage: caption \"TEXT\"");
+    if (dialog_caption_) return Fail("the dialog already has a caption");
+    dialog_caption_ = true;
+    return Text(tokens[1], &dialog_.caption);
+  }
+  if (word == "style" || word == "exstyle") {
+    if (tokens.size() < 2) return Fail("usage: " + word + " NAME|NUMBER...");
+    return Styles(tokens, 1, tokens.size(), word == "style" ? &dialog_.style : &dialog_.ex_style);
+  }
+  if (word == "font") {
+    if (tokens.size() != 3 && !(dialog_.extended && tokens.size() == 6))
+      return Fail(dialog_.extended ? "usage: font POINTS \"FACE\" [WEIGHT ITALIC CHARSET]"
+                                   : "usage: font POINTS \"FACE\"");
+    if (dialog_.has_font) return Fail("the dialog already has a font");
+    int64_t points, weight = 0, italic = 0, charset = 0;
+    if (!Number(tokens[1], 1, 65535, "point size", &points) || !Text(tokens[2], &dialog_.face)) return false;
+    if (dialog_.face.empty()) return Fail("the font needs a face name");
+    if (tokens.size() == 6 && (!Number(tokens[3], 0, 1000, "weight", &weight) ||
+                               !Number(tokens[4], 0, 1, "italic", &italic) ||
+                               !Number(tokens[5], 0, 255, "character set", &charset)))
+      return false;
+    dialog_.has_font = true;
+    dialog_.points = uint16_t(points);
+    dialog_.weight = uint16_t(weight);
+    dialog_.italic = uint8_t(italic);
+    dialog_.charset = uint8_t(charset);
+    return true;
+  }
+  if (word == "control") return Control(tokens);
+  return Fail("a dialog line is caption, style, exstyle, font or control");
+}
+
+// control ID CLASS TEXT X Y CX CY [STYLE...] [exstyle STYLE...]
+bool Compiler::Control(const std::vector<Token>& tokens) {
+  if (tokens.size() < 8) return Fail("usage: control ID CLASS TEXT X Y CX CY [STYLE...] [exstyle STYLE...]");
+  if (dialog_.controls.size() == 65535) return Fail("a dialog holds at most 65535 controls");
+  DialogControl c;
+  int64_t id;
+  if (!Number(tokens[1], -1, dialog_.extended ? 0xFFFFFFFFll : 0xFFFF, "control id", &id)) return false;
+  c.id = uint32_t(id);
+  const Token& cls = tokens[2];
+  if (cls.quoted) {
+    if (!Text(cls, &c.class_name)) return false;
+    if (c.class_name.empty()) return Fail("a class name cannot be empty");
+  } else if (!cls.text.empty() && std::isdigit(static_cast<unsigned char>(cls.text[0]))) {
+    int64_t atom;
+    if (!Number(cls, 0x80, 0x85, "class atom", &atom)) return false;
+    c.class_atom = uint16_t(atom);
+  } else if (!ControlAtomByName(cls.text, &c.class_atom)) {
+    return Fail("unknown class '" + cls.text + "'; quote the name of a registered class");
+  }
+  const Token& text = tokens[3];
+  if (text.quoted) {
+    if (!Text(text, &c.text)) return false;
+  } else {
+    int64_t ordinal;
+    if (!Number(text, 0, 65535, "text ordinal", &ordinal)) return false;
+    c.text_is_ordinal = true;
+    c.ordinal = uint16_t(ordinal);
+  }
+  if (!Short(tokens[4], "x", &c.x) || !Short(tokens[5], "y", &c.y) || !Short(tokens[6], "width", &c.cx) ||
+      !Short(tokens[7], "height", &c.cy))
+    return false;
+  size_t ex = 8;
+  while (ex < tokens.size() && (tokens[ex].quoted || tokens[ex].text != "exstyle")) ++ex;
+  if (!Styles(tokens, 8, ex, &c.style)) return false;
+  if (ex < tokens.size()) {
+    if (ex + 1 == tokens.size()) return Fail("exstyle needs a style");
+    if (!Styles(tokens, ex + 1, tokens.size(), &c.ex_style)) return false;
+  }
+  dialog_.controls.push_back(std::move(c));
+  return true;
+}
+
+bool Compiler::DialogEnd() {
+  const int saved = line_;
+  line_ = block_line_;  // the template is placed at its `dialog` line
+  if (dialog_.has_font) dialog_.style |= DS_SETFONT;
+  else if (dialog_.style & DS_SETFONT) return Fail("DS_SETFONT needs a font line");
+  Add(pending_.type, pending_.name, DialogTemplateBytes(dialog_));
+  line_ = saved;
+  return true;
+}
+
 bool Compiler::CompileText(std::string_view text, const std::string& file_name) {
   file_ = file_name;
   dir_ = DirOf(file_name);
@@ -629,6 +779,8 @@ bool Compiler::CompileText(std::string_view text, const std::string& file_name) 
           line_ = block_line_;
           Add(pending_.type, pending_.name, std::move(pending_.data));
           line_ = saved;
+        } else if (block_ == Block::kDialog) {
+          ok = DialogEnd();
         }
         block_ = Block::kNone;
       }
@@ -640,6 +792,10 @@ bool Compiler::CompileText(std::string_view text, const std::string& file_name) 
     }
     if (block_ == Block::kData) {
       ok = DataLine(tokens);
+      continue;
+    }
+    if (block_ == Block::kDialog) {
+      ok = DialogLine(tokens);
       continue;
     }
     if (tokens[0].quoted) {
@@ -657,7 +813,11 @@ bool Compiler::CompileText(std::string_view text, const std::string& file_name) 
   }
   if (ok && block_ != Block::kNone) {
     line_ = block_line_;
-    ok = Fail(std::string("'") + (block_ == Block::kStrings ? "strings" : "data") + "' block is not closed by 'end'");
+    const char* name = block_ == Block::kStrings ? "strings"
+                       : block_ == Block::kData  ? "data"
+                       : dialog_.extended        ? "dialogex"
+                                                 : "dialog";
+    ok = Fail(std::string("'") + name + "' block is not closed by 'end'");
   }
   return ok;
 }

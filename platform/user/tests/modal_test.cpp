@@ -212,9 +212,12 @@ TEST_F(UiTest, TemplateFromALibrarysResources) {
   ASSERT_TRUE(Standin_PosixPathToWin(USERDLG_DLL, path));
   HMODULE module = LoadLibraryW(path.c_str());
   ASSERT_NE(module, nullptr) << GetLastError();
+  // The classic (100) and the extended (102) form.
   const UI_ACTION actions[] = {UiCallback(CheckResourceDialog, nullptr), UiType(10, u"42"), UiKey(VK_RETURN)};
-  ASSERT_TRUE(Standin_UiSetDialogScript(100, actions, 3));
-  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(100), nullptr, NumberProc, 0), 42);
+  for (int id : {100, 102}) {
+    ASSERT_TRUE(Standin_UiSetDialogScript(id, actions, 3));
+    EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(id), nullptr, NumberProc, 0), 42) << id;
+  }
   EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(101), nullptr, NumberProc, 0), -1);
   EXPECT_EQ(CreateDialogParamW(module, u"NOSUCH", nullptr, NumberProc, 0), nullptr);
   FreeLibrary(module);

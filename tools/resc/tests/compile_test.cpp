@@ -193,4 +193,80 @@ TEST(RescContainer, IconGroupsNameTheirImages) {
   EXPECT_EQ(entries[5].data[6 + 14 + 12], 4);
 }
 
+// Dialog templates in both forms, byte for byte: header, empty menu and
+// class, caption, font, then each control on a 4-byte boundary.
+struct Bytes {
+  std::vector<uint8_t> v;
+  Bytes& u8(uint8_t x) {
+    v.push_back(x);
+    return *this;
+  }
+  Bytes& u16(uint16_t x) { return u8(uint8_t(x)).u8(uint8_t(x >> 8)); }
+  Bytes& u32(uint32_t x) { return u16(uint16_t(x)).u16(uint16_t(x >> 16)); }
+  Bytes& text(const std::u16string& s) {
+    for (char16_t c : s) u16(c);
+    return u16(0);
+  }
+  Bytes& align4() {
+    while (v.size() % 4) v.push_back(0);
+    return *this;
+  }
+};
+
+TEST(RescDialog, ClassicAndExtendedForms) {
+  const std::string body =
+      "  caption \"Caf\u00e9\"\n"
+      "  style WS_POPUP WS_CAPTION 0x4\n"
+      "  style DS_MODALFRAME\n"
+      "  exstyle WS_EX_CONTROLPARENT\n"
+      "  control 1015 Button \"\" 7 -2 20 20 BS_OWNERDRAW WS_CHILD WS_VISIBLE\n"
+      "  control -1 edit \"Hint\" 30 196 239 28 ES_MULTILINE ES_READONLY 0x50000000 exstyle WS_EX_CLIENTEDGE\n"
+      "  control 7 \"msctls_updown32\" 473 1 2 3 4\n"
+      "  control 8 0x82 \"\" 1 2 3 4\n"
+      "end\n";
+  const auto bytes = CompileOk("language 0x411\ndialog 100 1 -2 276 230\n  font 8 \"Arial\"\n" + body +
+                               "dialogex \"FIX\" 0 0 50 40\n  font 9 \"IPAPGothic\" 700 1 128\n" + body);
+  const auto entries = Entries(bytes);
+  ASSERT_EQ(entries.size(), 2u);
+  const uint32_t style = 0x80000000 | 0x00C00000 | 0x4 | 0x80 | 0x40;  // WS_POPUP WS_CAPTION 4 DS_MODALFRAME DS_SETFONT
+  const uint32_t ownerDrawn = 0xB | 0x40000000 | 0x10000000;
+  const uint32_t edit = 0x4 | 0x800 | 0x50000000;
+  Bytes classic;
+  classic.u32(style).u32(0x10000).u16(4).u16(1).u16(uint16_t(-2)).u16(276).u16(230).u16(0).u16(0).text(u"Caf\u00e9");
+  classic.u16(8).text(u"Arial");
+  classic.align4().u32(ownerDrawn).u32(0).u16(7).u16(uint16_t(-2)).u16(20).u16(20).u16(1015).u16(0xFFFF).u16(0x80);
+  classic.text(u"").u16(0);
+  classic.align4().u32(edit).u32(0x200).u16(30).u16(196).u16(239).u16(28).u16(0xFFFF).u16(0xFFFF).u16(0x81);
+  classic.text(u"Hint").u16(0);
+  classic.align4().u32(0).u32(0).u16(1).u16(2).u16(3).u16(4).u16(7).text(u"msctls_updown32").u16(0xFFFF).u16(473);
+  classic.u16(0);
+  classic.align4().u32(0).u32(0).u16(1).u16(2).u16(3).u16(4).u16(8).u16(0xFFFF).u16(0x82).text(u"").u16(0);
+  EXPECT_EQ(entries[1].type, "5");
+  EXPECT_EQ(entries[1].name, "100");
+  EXPECT_EQ(entries[1].language, 0x411);
+  EXPECT_EQ(entries[1].data, classic.v);
+
+  Bytes ex;
+  ex.u16(1).u16(0xFFFF).u32(0).u32(0x10000).u32(style).u16(4).u16(0).u16(0).u16(50).u16(40).u16(0).u16(0);
+  ex.text(u"Caf\u00e9").u16(9).u16(700).u8(1).u8(128).text(u"IPAPGothic");
+  ex.align4().u32(0).u32(0).u32(ownerDrawn).u16(7).u16(uint16_t(-2)).u16(20).u16(20).u32(1015).u16(0xFFFF).u16(0x80);
+  ex.text(u"").u16(0);
+  ex.align4().u32(0).u32(0x200).u32(edit).u16(30).u16(196).u16(239).u16(28).u32(0xFFFFFFFF).u16(0xFFFF).u16(0x81);
+  ex.text(u"Hint").u16(0);
+  ex.align4().u32(0).u32(0).u32(0).u16(1).u16(2).u16(3).u16(4).u32(7).text(u"msctls_updown32").u16(0xFFFF).u16(473);
+  ex.u16(0);
+  ex.align4().u32(0).u32(0).u32(0).u16(1).u16(2).u16(3).u16(4).u32(8).u16(0xFFFF).u16(0x82).text(u"").u16(0);
+  EXPECT_EQ(entries[0].name, "FIX");
+  EXPECT_EQ(entries[0].data, ex.v);
+}
+
+// Without a font line the template has no font fields and no DS_SETFONT.
+TEST(RescDialog, TemplateWithoutFontOrControls) {
+  const auto entries = Entries(CompileOk("dialog 3 0 0 10 10\nend\n"));
+  ASSERT_EQ(entries.size(), 1u);
+  Bytes want;
+  want.u32(0).u32(0).u16(0).u16(0).u16(0).u16(10).u16(10).u16(0).u16(0).u16(0);
+  EXPECT_EQ(entries[0].data, want.v);
+}
+
 }  // namespace
