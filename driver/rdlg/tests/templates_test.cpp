@@ -1,0 +1,285 @@
+// TAVLIN_S's templates opened through the window manager with a default
+// dialog procedure: ids, captions, language, the hint area where it belongs,
+// a picture of each in the build folder and two golden pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "golden_picture.h"
+#include "standin/ui_script.h"
+#include "standin/ui_snapshot.h"
+#include "testing/resource_module.h"
+#include "testing/standin_fixture.h"
+#include "win/windows.h"
+
+namespace {
+
+enum Kind { kPage, kDialog, kChild };
+
+struct TemplateRow {
+  int id;
+  const char16_t *caption;  // null: none
+  Kind kind;
+  bool hint;  // the hint area, icon 1015 and text 1016
+};
+
+// clang-format off
+const TemplateRow kTemplates[] = {
+    {100, u"Basics", kPage, true},
+    {101, u"Layout", kPage, true},
+    {102, u"Configure", kPage, true},
+    {104, u"Overlay", kPage, true},
+    {105, u"Quality", kPage, true},
+    {106, u"Version", kPage, false},
+    {107, u"Settings", kPage, true},
+    {108, nullptr, kChild, false},
+    {109, u"Finish", kPage, false},
+    {110, u"Finish", kPage, true},
+    {111, u"Watermark Setting", kDialog, false},
+    {112, u"Cover Page", kPage, true},
+    {113, u"Cover Page", kPage, false},
+    {115, u"Custom Paper Setting", kDialog, true},
+    {116, u"Style Setting", kDialog, false},
+    {117, u"Binding Margin Setting", kDialog, false},
+    {119, u"Overlay Information", kDialog, false},
+    {121, u"Font Setting", kDialog, false},
+    {122, u"Color Setting", kDialog, false},
+    {123, u"Color Setting", kDialog, false},
+    {124, u"Color Setting", kDialog, false},
+    {125, u"Color Setting", kDialog, false},
+    {126, u"Color Profile Management", kDialog, false},
+    {127, u"Overlay Form file Management", kDialog, true},
+    {128, u"Color Setting", kDialog, false},
+    {129, u"ICM Setting", kDialog, false},
+    {130, u"Paper Setting", kDialog, false},
+    {131, u"User Setting", kDialog, true},
+    {132, u"User Setting", kDialog, false},
+    {134, u"Booklet Setting", kDialog, false},
+    {135, u"Image Shift Setting", kDialog, false},
+    {136, u"Image Shift Setting", kDialog, false},
+    {137, u"Per Page Setting", kDialog, false},
+    {138, u"List Name Edit", kDialog, false},
+    {139, u"Punch Setting", kDialog, false},
+    {140, u"Index Paper Setting", kDialog, false},
+    {141, u"Caption Detail", kDialog, false},
+    {142, u"Header / Footer Detail", kDialog, false},
+    {143, u"Header / Footer Detail", kDialog, false},
+    {144, u"Tint block Detail", kDialog, false},
+    {145, u"Color Adjustment", kDialog, false},
+    {146, u"Color Adjust", kDialog, false},
+    {147, nullptr, kChild, false},
+    {148, nullptr, kChild, false},
+    {149, nullptr, kChild, false},
+    {151, u"User Defined Paper", kDialog, false},
+    {152, u"Consumables", kDialog, false},
+    {153, u"Staple Setting", kDialog, false},
+    {154, u"Acquisition Setting", kDialog, false},
+    {155, u"Media Type Setting", kDialog, false},
+    {156, u"Configure", kPage, false},
+    {157, u"Setting", kPage, false},
+    {158, u"Attestation Setting", kDialog, true},
+    {159, u"Email Setting", kDialog, true},
+    {160, u"Department Setting", kDialog, true},
+    {161, u"Initialize", kPage, true},
+    {162, nullptr, kChild, false},
+    {163, u"PrintPositionSetting", kDialog, true},
+    {164, u"Paper Settings - auto tray", kDialog, false},
+    {165, u"Media Type Setting", kDialog, false},
+    {166, u"Media Type Setting", kDialog, false},
+    {167, u"Save Easy Set", kDialog, false},
+    {168, u"Edit Easy Set", kDialog, true},
+    {169, nullptr, kChild, false},
+    {170, u"Easy Set Option Setting", kDialog, false},
+    {171, u"FAX", kPage, false},
+    {172, u"FAX Cover Sheet Setting", kDialog, false},
+    {173, nullptr, kChild, false},
+    {174, nullptr, kChild, false},
+    {175, nullptr, kChild, false},
+    {176, nullptr, kChild, false},
+    {177, u"Configure", kPage, false},
+    {178, u"Save Cover Sheet Setting", kDialog, false},
+    {179, u"Edit Cover Sheet Setting", kDialog, false},
+    {180, u"Fax popup", kDialog, false},
+    {181, u"Fax mode details", kDialog, false},
+    {182, u"Image Shift Setting", kDialog, false},
+    {183, u"Dlg_ShareNumber", kDialog, false},
+    {184, u"Setting", kPage, false},
+    {185, u"Header / Footer Detail", kDialog, false},
+    {186, u"Version", kDialog, false},
+    {187, u"Other", kPage, true},
+    {188, u"ﾀﾞｲｱﾛｸﾞ", kDialog, false},
+    {189, nullptr, kChild, false},
+    {190, u"Overlay", kPage, false},
+    {191, u"Date / Time / Page Edit", kDialog, false},
+    {192, nullptr, kChild, false},
+    {193, u"Numbering", kDialog, false},
+    {194, u"Overlay Form file Management", kDialog, false},
+    {195, u"Overlay Information", kDialog, false},
+    {196, u"Quality", kPage, false},
+    {197, u"Color Adjustment", kDialog, false},
+    {198, u"Dlg_CopyProtectEdit", kDialog, false},
+    {2055, u"Date / Time / Page Edit", kDialog, false},
+    {2083, u"Dlg_DateTime", kDialog, false},
+    {2090, u"Dlg_UCopyCAdjust", kDialog, false},
+    {2103, u"Dlg_PspCAdjust", kChild, false},
+    {2124, u"Dlg_CopyProtectEdit", kDialog, false},
+    {2126, nullptr, kChild, false},
+    {2145, nullptr, kChild, false},
+    {2171, u"Authentication / Department Setting", kDialog, true},
+    {2178, u"Authentication Server Setting", kDialog, false},
+    {2297, u"Per Page Setting", kDialog, false},
+    {2308, u"Perfect Binding Setting", kDialog, false},
+    {2322, u"TABImageShift setting", kDialog, false},
+    {2505, u"Color Setting", kDialog, false},
+    {2506, u"Color Setting", kDialog, false},
+    {2507, u"Color Setting", kDialog, false},
+    {2508, u"Color Setting", kDialog, false},
+    {2524, u"Color Profile Management", kDialog, false},
+    {2529, u"Color Setting", kDialog, false},
+    {2530, u"Color Setting", kDialog, false},
+    {2531, u"Quality", kPage, false},
+};
+// clang-format on
+
+INT_PTR CALLBACK DefaultProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+std::u16string Text(HWND hwnd) {
+  WCHAR buf[256] = {};
+  GetWindowTextW(hwnd, buf, 256);
+  return buf;
+}
+
+std::u16string ClassOf(HWND hwnd) {
+  WCHAR buf[64] = {};
+  GetClassNameW(hwnd, buf, 64);
+  return buf;
+}
+
+class TemplatesTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    Standin_UiReset();
+    module_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(module_, nullptr) << GetLastError();
+    // Child templates are opened inside a plain top-level window.
+    host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(host_, nullptr);
+  }
+  void TearDown() override {
+    Standin_UiReset();
+    if (module_) FreeLibrary(module_);
+    StandinTest::TearDown();
+  }
+  HWND Open(const TemplateRow &row) {
+    return CreateDialogParamW(module_, MAKEINTRESOURCEW(row.id), row.kind == kDialog ? nullptr : host_, DefaultProc, 0);
+  }
+  HMODULE module_ = nullptr;
+  HWND host_ = nullptr;
+};
+
+TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
+  const std::filesystem::path pictures = std::filesystem::path(TAVLIN_PICTURE_DIR) / "TAVLIN_S";
+  std::filesystem::create_directories(pictures);
+  EXPECT_EQ(std::size(kTemplates), 113u);
+  size_t untitled = 0, hinted = 0;
+  SIZE page{};
+  for (const TemplateRow &row : kTemplates) {
+    SCOPED_TRACE(row.id);
+    untitled += !row.caption;
+    hinted += row.hint;
+    EXPECT_EQ(ResourceLanguages(module_, MAKEINTRESOURCEW(5), row.id), std::set<WORD>{1041});
+
+    HWND dlg = Open(row);
+    ASSERT_NE(dlg, nullptr) << GetLastError();
+    EXPECT_EQ(Text(dlg), row.caption ? row.caption : u"");
+    const DWORD style = DWORD(GetWindowLongW(dlg, GWL_STYLE));
+    EXPECT_EQ(bool(style & WS_CHILD), row.kind != kDialog);
+    if (row.kind == kPage) {  // pages share one size
+      RECT rc;
+      GetClientRect(dlg, &rc);
+      if (!page.cx) page = {rc.right, rc.bottom};
+      EXPECT_EQ(rc.right, page.cx);
+      EXPECT_EQ(rc.bottom, page.cy);
+    }
+    // The framework's controls only: the hint area where the list has it.
+    std::set<int> ids;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(c));
+    EXPECT_EQ(ids, (row.hint ? std::set<int>{1015, 1016} : std::set<int>{}));
+    if (row.hint) {
+      HWND icon = GetDlgItem(dlg, 1015), text = GetDlgItem(dlg, 1016);
+      EXPECT_EQ(ClassOf(icon), u"Button");
+      EXPECT_EQ(DWORD(GetWindowLongW(icon, GWL_STYLE)) & BS_TYPEMASK, DWORD(BS_OWNERDRAW));
+      EXPECT_EQ(ClassOf(text), u"Edit");
+      const DWORD textStyle = DWORD(GetWindowLongW(text, GWL_STYLE));
+      EXPECT_EQ(textStyle & (ES_MULTILINE | ES_READONLY), DWORD(ES_MULTILINE | ES_READONLY));
+      // At the bottom, the text beside the icon.
+      RECT client, ri, rt;
+      GetClientRect(dlg, &client);
+      GetWindowRect(icon, &ri);
+      GetWindowRect(text, &rt);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&ri), 2);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rt), 2);
+      EXPECT_LE(ri.right, rt.left);
+      EXPECT_LE(rt.bottom, client.bottom);
+      EXPECT_GT(rt.top, client.bottom * 3 / 4);
+    }
+    const std::string png = (pictures / (std::to_string(row.id) + ".png")).string();
+    EXPECT_TRUE(Standin_UiSnapshotPng(dlg, png.c_str())) << png;
+    DestroyWindow(dlg);
+  }
+  std::set<int> ids;
+  for (const TemplateRow &row : kTemplates) ids.insert(row.id);
+  EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
+  EXPECT_EQ(untitled, 14u);
+  EXPECT_EQ(hinted, 19u);
+}
+
+// A missing template fails its own page or dialog, and the others still open.
+TEST_F(TemplatesTest, MissingTemplateFailsThatDialogOnly) {
+  SetLastError(0);
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(99), nullptr, DefaultProc, 0), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(CreateDialogParamW(module_, MAKEINTRESOURCEW(150), host_, DefaultProc, 0), nullptr);
+  const UI_ACTION cancel[] = {UiKey(VK_ESCAPE)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(2171, cancel, 1));
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(2171), nullptr, DefaultProc, 0), IDCANCEL);
+  HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), host_, DefaultProc, 0);
+  EXPECT_NE(page, nullptr);
+}
+
+// The library's only export is its entry point, and its resources are found
+// without running any of its code: loaded as data, the templates open.
+TEST_F(TemplatesTest, TemplatesNeedNoCodeBeyondTheEntryPoint) {
+  EXPECT_NE(GetProcAddress(module_, "DllInitialize"), nullptr);
+  EXPECT_EQ(GetProcAddress(module_, "DllMain"), nullptr);
+  EXPECT_EQ(DynamicExports(TestBinDir() + "/TAVLIN_S.DLL"), std::set<std::string>{"DllInitialize"});
+
+  FreeLibrary(module_);  // a data load of a loaded library would give its handle
+  module_ = nullptr;
+  HMODULE data = LoadLibraryExW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  HWND dlg = CreateDialogParamW(data, MAKEINTRESOURCEW(186), nullptr, DefaultProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Text(dlg), u"Version");
+  DestroyWindow(dlg);
+  FreeLibrary(data);
+}
+
+// Two templates as a person sees them: the Basics page and a dialog, both
+// with the hint area.
+TEST_F(TemplatesTest, PicturesMatchTheirGoldens) {
+  for (const TemplateRow &row : kTemplates) {
+    if (row.id != 100 && row.id != 2171) continue;
+    HWND dlg = Open(row);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(MatchesGoldenPicture(dlg, TAVLIN_SOURCE_DIR "/testing/golden", "tavlin_s_" + std::to_string(row.id),
+                                     HomeDir()));
+    DestroyWindow(dlg);
+  }
+}
+
+}  // namespace
