@@ -116,7 +116,12 @@ TEST_F(UiLibraryTest, LoadsByItsWindowsPathAndServesItsSiblings) {
   WCHAR company[REG_COMPANY_NAME_CCH];
   ui.GetCompanyName(company, REG_COMPANY_NAME_CCH);
   EXPECT_EQ(U8(company), "ZERIDA PALUVEX");
-  EXPECT_EQ(ui.GetImgResInst(), nullptr) << "no image library beside it";
+  // The image library beside it, whose strings load through the handle.
+  HINSTANCE images = ui.GetImgResInst();
+  ASSERT_NE(images, nullptr);
+  WCHAR item[32] = {};
+  EXPECT_GT(LoadStringW(images, 9002, item, 32), 0);
+  EXPECT_EQ(U8(item), "InstalledMemory");
   DevOption option = {};
   ui.ResetDevOption(&option);
   EXPECT_EQ(option.nOptionCount, PrinterWide().Option.nOptionCount);
