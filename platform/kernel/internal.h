@@ -40,7 +40,7 @@ bool takeAllocationFault();
 // a function at static initialisation; Standin_ResetDefaults calls each one.
 void addResetHook(void (*hook)());
 
-// ---- files (files.cpp) ------------------------------------------------------
+// ---- errors (errors.cpp) ----------------------------------------------------
 // The Win32 error of a POSIX errno value; notFound for ENOENT.
 DWORD errnoToWin(int e, DWORD notFound = ERROR_FILE_NOT_FOUND);
 
@@ -82,7 +82,7 @@ DWORD copyOutA(const std::string &s, char *buf, DWORD size);
 // ---- time (time.cpp) --------------------------------------------------------
 ULONGLONG unixToFileTime(long long sec, long nsec);
 
-// ---- files (files.cpp) ------------------------------------------------------
+// ---- errors (errors.cpp) ----------------------------------------------------
 void resetFileState();
 
 }  // namespace kern

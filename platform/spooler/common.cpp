@@ -50,6 +50,11 @@ bool HandlePrinter(SplHandle *h, PrinterRow &row) {
   return false;
 }
 
+bool StoreFailed() {
+  SetLastError(store::FailureError());
+  return false;
+}
+
 // ---- faults -------------------------------------------------------------------
 
 namespace {

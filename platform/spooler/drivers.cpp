@@ -120,7 +120,7 @@ bool SetDriverDirectory(std::u16string dir) {
   store::Statement s(
       "INSERT INTO spl_settings(name, value) VALUES('DriverDirectory', ?1) "
       "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  return s.Bind(1, U8(full)).Run();
+  return s.Bind(1, U8(full)).Run() || StoreFailed();
 }
 
 bool PortExists(std::u16string_view name) {
@@ -135,9 +135,7 @@ bool AddPort(const std::u16string &name, const std::u16string &monitor) {
     return false;
   }
   store::Statement s("INSERT OR IGNORE INTO spl_ports(name, name_key, monitor) VALUES(?1, ?2, ?3)");
-  if (s.Bind(1, U8(name)).Bind(2, NameKey(name)).Bind(3, U8(monitor)).Run()) return true;
-  SetLastError(ERROR_CANTWRITE);
-  return false;
+  return s.Bind(1, U8(name)).Bind(2, NameKey(name)).Bind(3, U8(monitor)).Run() || StoreFailed();
 }
 
 std::u16string PortMonitor(const std::u16string &port) {
@@ -175,8 +173,7 @@ bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, co
   }
   store::Transaction t;
   if (!t.ok()) {
-    SetLastError(ERROR_CANTWRITE);
-    return false;
+    return StoreFailed();
   }
   bool ok;
   if (!text) {
@@ -192,15 +189,12 @@ bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, co
              .Run();
   }
   if (!ok) {
-    SetLastError(ERROR_CANTWRITE);
-    return false;
+    return StoreFailed();
   }
   if (SameName(dataName, u"IPAddress") && SameName(PortMonitor(port), u"Standard TCP/IP Port") &&
       !MirrorTcpAddress(port, text))
     return false;
-  if (t.Commit()) return true;
-  SetLastError(ERROR_CANTWRITE);
-  return false;
+  return t.Commit() || StoreFailed();
 }
 
 bool GetXcvAnswer(const std::u16string &port, const std::u16string &dataName, std::u16string &text) {
@@ -324,9 +318,7 @@ WINAPI_EXPORT BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pD
   s.Bind(1, NameKey(name)).Bind(2, U8(name)).Bind(3, U8(FileNameOf(info->pDriverPath)));
   s.Bind(4, U8(FileNameOf(info->pDataFile))).Bind(5, U8(FileNameOf(info->pConfigFile))).Bind(6, U8(help));
   s.Bind(7, U8(dependents)).Bind(8, U8(monitor)).Bind(9, U8(datatype));
-  if (s.Run()) return TRUE;
-  SetLastError(ERROR_CANTWRITE);
-  return FALSE;
+  return s.Run() || StoreFailed() ? TRUE : FALSE;
 }
 
 WINAPI_EXPORT BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutputData,

@@ -204,11 +204,6 @@ bool FormWriter(HANDLE hPrinter) {
   return false;
 }
 
-bool StoreFailed() {
-  SetLastError(ERROR_CANTWRITE);
-  return false;
-}
-
 }  // namespace
 }  // namespace spl
 

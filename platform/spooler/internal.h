@@ -118,6 +118,10 @@ void DeleteJobFiles(long long printerId);  // before a printer's jobs go
 // this process is writing.
 void FlushOpenJob(DWORD jobId);
 
+// ---- the state database ---------------------------------------------------------
+// A store call failed: the store's cause as the last error; false.
+bool StoreFailed();
+
 // ---- faults -----------------------------------------------------------------
 // Consumes one injected fault; true (with the error and the short flag) when
 // this call must fail.

@@ -278,7 +278,7 @@ bool FinishDocument(SplHandle *h) {
   store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
   s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, error == ERROR_SUCCESS ? 0 : JOB_STATUS_ERROR);
   const bool recorded = s.Bind(3, static_cast<long long>(size)).Bind(4, jobId).Run();
-  if (error == ERROR_SUCCESS && !recorded) error = ERROR_CANTWRITE;
+  if (error == ERROR_SUCCESS && !recorded) error = store::FailureError();
   if (error == ERROR_SUCCESS) return true;
   SetLastError(error);
   return false;
@@ -340,11 +340,6 @@ void FillJob(BYTE *rec, DWORD level, const JobRow &j, const PrinterRow &printer,
   i->Submitted = j.submitted;
   i->Time = 0;
   i->PagesPrinted = 0;
-}
-
-bool StoreFailed() {
-  SetLastError(ERROR_CANTWRITE);
-  return false;
 }
 
 }  // namespace

@@ -253,11 +253,6 @@ bool UpdateNumber(long long id, const char *column, long long value) {
   return s.Bind(1, value).Bind(2, id).Run();
 }
 
-bool StoreFailed() {
-  SetLastError(ERROR_CANTWRITE);
-  return false;
-}
-
 bool SetDevModeColumn(long long id, const std::string &devmode) {
   store::Statement s("UPDATE spl_printers SET devmode = ?1 WHERE id = ?2");
   if (devmode.empty()) s.BindNull(1);

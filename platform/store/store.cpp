@@ -1,11 +1,14 @@
 #include "store.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
+#include "../kernel/internal.h"
 #include "standin/paths.h"
 
 namespace store {
@@ -35,18 +38,67 @@ std::vector<void (*)()> &openHooks() {
   return *list;
 }
 
-bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+thread_local DWORD t_failure = ERROR_CANTWRITE;
+
+// Keeps the cause of a failed call on the database.
+void NoteFailure(sqlite3 *db, int rc) {
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  const int system = db ? sqlite3_system_errno(db) : 0;
+  switch (code & 0xFF) {
+    case SQLITE_FULL: t_failure = ERROR_DISK_FULL; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: t_failure = ERROR_BUSY; break;
+    case SQLITE_NOMEM: t_failure = ERROR_NOT_ENOUGH_MEMORY; break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+      // The file system's own cause, where a system call failed.
+      t_failure = system ? kern::errnoToWin(system, ERROR_PATH_NOT_FOUND)
+                         : (code & 0xFF) == SQLITE_CANTOPEN ? ERROR_CANTOPEN
+                         : (code & 0xFF) == SQLITE_IOERR    ? ERROR_WRITE_FAULT
+                                                            : ERROR_ACCESS_DENIED;
+      break;
+    default: t_failure = ERROR_CANTWRITE; break;
+  }
+}
+
+bool Exec(sqlite3 *db, const char *sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) NoteFailure(db, rc);
+  return rc == SQLITE_OK;
+}
+
+// Puts a new database into WAL mode. A database another process is putting
+// into WAL mode at the same moment answers "busy" at once, without waiting
+// for the busy timeout: the change is tried again until the timeout.
+bool EnterWalMode(sqlite3 *db) {
+  const timespec pause = {0, 5 * 1000 * 1000};
+  for (int tries = 0; tries < 3000; ++tries) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
+      NoteFailure(db, rc);
+      return false;
+    }
+    nanosleep(&pause, nullptr);
+  }
+  NoteFailure(db, SQLITE_BUSY);
+  return false;
+}
 
 sqlite3 *OpenDb(const std::string &path) {
   sqlite3 *db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    NoteFailure(db, rc);
     sqlite3_close_v2(db);
     return nullptr;
   }
   chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(db, 15000);
-  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL") ||
+  if (!EnterWalMode(db) || !Exec(db, "PRAGMA synchronous=NORMAL") ||
       !Exec(db, "PRAGMA foreign_keys=ON")) {
     sqlite3_close_v2(db);
     return nullptr;
@@ -86,7 +138,11 @@ sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   std::string dir = Standin_StateDir();
-  if (dir.empty()) return nullptr;
+  if (dir.empty()) {
+    // The state folder could not be made: mkdir's cause.
+    t_failure = errno ? kern::errnoToWin(errno, ERROR_PATH_NOT_FOUND) : ERROR_PATH_NOT_FOUND;
+    return nullptr;
+  }
   std::string path = dir + "/state.db";
   pid_t pid = getpid();
   if (s.db && s.path == path && s.pid == pid) return s.db;
@@ -159,7 +215,9 @@ bool Transaction::Commit() {
 Statement::Statement(const char *sql) {
   state().lock.lock();
   sqlite3 *db = Db();
-  if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+  const int rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) : SQLITE_CANTOPEN;
+  if (db && rc != SQLITE_OK) NoteFailure(db, rc);
+  if (!db || rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
   }
@@ -195,15 +253,23 @@ Statement &Statement::BindNull(int index) {
   return *this;
 }
 
-bool Statement::Step() { return stmt_ && !failed_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+bool Statement::Step() {
+  if (!stmt_ || failed_) return false;
+  const int rc = sqlite3_step(stmt_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
+  return rc == SQLITE_ROW;
+}
 
 bool Statement::Run() {
   if (!stmt_ || failed_) return false;
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
+  if (rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
   return rc == SQLITE_DONE;
 }
+
+unsigned long FailureError() { return t_failure; }
 
 long long Statement::Int(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
 

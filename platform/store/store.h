@@ -76,6 +76,13 @@ class Statement {
   bool failed_ = false;
 };
 
+// Why the store last failed on this thread, as a Win32 error: the file
+// system's cause where the database or the state folder could not be
+// written or opened (disk full, read-only file system, access denied), else
+// the database's (busy, out of memory); ERROR_CANTWRITE when nothing better
+// is known. Callers that report a store failure set it as the last error.
+unsigned long FailureError();
+
 // The id of the last row inserted on this connection.
 long long LastInsertId();
 

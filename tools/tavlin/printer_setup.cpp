@@ -1,9 +1,16 @@
 #include "printer_setup.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <standin/control.h>
+#include <standin/paths.h>
 #include <standin/strings.h>
 #include <win/winspool.h>
 
@@ -30,6 +37,47 @@ class AdministratorScope {
     return member;
   }
   BOOL was_;
+};
+
+// Serialises the machine's set-up between processes, so that several first
+// uses at once (check, then add) each find the set-up done or do it alone:
+// an exclusive lock on a file of the state folder while it lives. Nested
+// scopes of one process share the lock.
+class SetupLock {
+ public:
+  SetupLock() {
+    if (depth_++ > 0) return;
+    const std::string dir = Standin_StateDir();
+    const int cause = errno;
+    if (dir.empty()) {
+      error_ = std::string("cannot make the state folder: ") + strerror(cause);
+      return;
+    }
+    const std::string path = dir + "/setup.lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int rc = fd_ < 0 ? -1 : 0;
+    while (rc == 0 && (rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) rc = 0;
+    if (rc != 0) error_ = "cannot use the state folder '" + dir + "': " + strerror(errno);
+  }
+  ~SetupLock() {
+    if (--depth_ > 0) return;
+    if (fd_ >= 0) close(fd_);  // releases the lock
+    fd_ = -1;
+    error_.clear();
+  }
+  SetupLock(const SetupLock &) = delete;
+  SetupLock &operator=(const SetupLock &) = delete;
+  // false with the cause in error when the lock could not be taken.
+  bool ok(std::string &error) const {
+    if (error_.empty()) return true;
+    error = error_;
+    return false;
+  }
+
+ private:
+  static inline int depth_ = 0;
+  static inline int fd_ = -1;
+  static inline std::string error_;
 };
 
 // A failed call's message: what was done, and why.
@@ -152,6 +200,8 @@ std::u16string Setup_ProgramDirectory() {
 }
 
 bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error, const char16_t *driverName) {
+  SetupLock lock;
+  if (!lock.ok(error)) return false;
   AdministratorScope admin;
   if (driverDirectory.empty() || !Standin_SetPrinterDriverDirectory(driverDirectory.c_str())) {
     error = Failure("cannot use the driver directory '" + U8(driverDirectory) + "'", GetLastError());
@@ -186,6 +236,8 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     error = "a USB printer has no network address (--usb and --address exclude each other)";
     return false;
   }
+  SetupLock lock;
+  if (!lock.ok(error)) return false;
   const char16_t *driverName = setup.mono ? TAVLIN_MONO_DRIVER_NAME : TAVLIN_DRIVER_NAME;
   if (!Setup_InstallDriver(driverDirectory, error, driverName)) return false;
   AdministratorScope admin;
@@ -236,6 +288,8 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
 }
 
 bool Setup_RemovePrinter(const std::u16string &name, std::string &error) {
+  SetupLock lock;
+  if (!lock.ok(error)) return false;
   AdministratorScope admin;
   PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
@@ -298,6 +352,8 @@ bool Setup_ListPrinters(std::vector<PrinterListing> &printers, std::string &erro
 }
 
 bool Setup_EnsureDefaultPrinter(const std::u16string &driverDirectory, std::u16string *name, std::string &error) {
+  SetupLock lock;
+  if (!lock.ok(error)) return false;
   WCHAR def[256] = {};
   DWORD cch = 256;
   if (!GetDefaultPrinterW(def, &cch)) {

@@ -1,8 +1,8 @@
 // tavlin print on a machine that cannot take the job: a spool folder or an
 // output file on a full file system (a small one the test mounts in a mount
-// namespace of its own, or, where it cannot mount, a file-size limit). The
-// command fails with one line naming the cause and leaves no file that looks
-// complete.
+// namespace of its own, or, where it cannot mount, a file-size limit), a
+// state folder that is full or read-only. The command fails with one line
+// naming the cause and leaves no file that looks complete.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -42,19 +42,29 @@ class TavlinPrintFailureTest : public StandinTest {
     return system(cmd.c_str()) == 0;
   }
 
-  // Runs `tavlin print` on the big job with -o out, the state folder in
-  // home; first (inside the namespace) mount: a small file system mounted on
-  // that folder, limit: a file-size limit of that many bytes. What the
-  // folder `look` holds afterwards (as the command sees it) in *listing.
+  // A small file system mounted on dir, and the same folder made read-only.
+  static std::string SmallFileSystem(const std::string &dir, const char *size = "1536k") {
+    return "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + dir + "'";
+  }
+  static std::string ReadOnly(const std::string &dir) {
+    return "mount --bind '" + dir + "' '" + dir + "' && mount -o remount,bind,ro '" + dir + "'";
+  }
+
+  // Runs `tavlin print` on the job (by default the big one) with -o out,
+  // the state folder in home; first (inside a mount namespace of its own)
+  // mount: the shell command that mounts file systems; limit: a file-size
+  // limit of that many bytes. What the folder `look` holds afterwards (as the
+  // command sees it) in *listing.
   TavlinResult Print(const std::string &home, const std::string &out, const std::string &mount, long long limit,
-                     const std::string &look, std::vector<std::string> *listing) {
+                     const std::string &look, std::vector<std::string> *listing, std::string job = "") {
+    if (job.empty()) job = jobPath_;
     const std::string outFile = HomeDir() + "/out.txt", errFile = HomeDir() + "/err.txt";
     const std::string listFile = HomeDir() + "/listing.txt";
     std::string script = "rm -f '" + listFile + "'; ";
-    if (!mount.empty()) script += "mount -t tmpfs -o size=1536k tmpfs '" + mount + "' || exit 99; ";
+    if (!mount.empty()) script += "{ " + mount + "; } || exit 99; ";
     script += "trap '' XFSZ; ";
     script += "TAVLIN_HOME='" + home + "' " + (limit ? "prlimit --fsize=" + std::to_string(limit) + " " : "") + "'" +
-              TAVLIN_PATH + "' print '" + jobPath_ + "' -o '" + out + "' >'" + outFile + "' 2>'" + errFile + "'; ";
+              TAVLIN_PATH + "' print '" + job + "' -o '" + out + "' >'" + outFile + "' 2>'" + errFile + "'; ";
     script += "rc=$?; ls -A '" + look + "' >'" + listFile + "'; exit $rc";
     std::string cmd = mount.empty() ? "sh -c \"$SCRIPT\"" : "unshare -rm sh -c \"$SCRIPT\"";
     setenv("SCRIPT", script.c_str(), 1);
@@ -81,13 +91,12 @@ TEST_F(TavlinPrintFailureTest, AFullSpoolFolderFailsTheJob) {
   const bool mount = CanMount(home);
   const std::string out = HomeDir() + "/out.prn";
   std::vector<std::string> listing;
-  TavlinResult r = Print(home, out, mount ? home : "", mount ? 0 : 1536 * 1024, home + "/spool", &listing);
+  TavlinResult r = Print(home, out, mount ? SmallFileSystem(home) : "", mount ? 0 : 1536 * 1024, home + "/spool", &listing);
   ASSERT_NE(r.exitCode, 99) << "could not mount";
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
   EXPECT_TRUE(HasAny(r.err[0], {"EndDoc failed: "})) << r.err[0];
-  if (mount) EXPECT_TRUE(HasAny(r.err[0], {"disk full"})) << r.err[0];
-  else EXPECT_TRUE(HasAny(r.err[0], {"file too large"})) << r.err[0];
+  EXPECT_TRUE(HasAny(r.err[0], {mount ? "disk full" : "file too large"})) << r.err[0];
   EXPECT_TRUE(listing.empty()) << "left in the spool folder: " << listing[0];
   struct stat st;
   EXPECT_NE(stat(out.c_str(), &st), 0) << "an output file was written";
@@ -100,7 +109,7 @@ TEST_F(TavlinPrintFailureTest, AFullOutputFileSystemLeavesNoOutputFile) {
   if (!CanMount(dir)) GTEST_SKIP() << "this machine lets the test mount no file system";
   const std::string home = HomeDir() + "/state";
   std::vector<std::string> listing;
-  TavlinResult r = Print(home, dir + "/out.prn", dir, 0, dir, &listing);
+  TavlinResult r = Print(home, dir + "/out.prn", SmallFileSystem(dir), 0, dir, &listing);
   ASSERT_NE(r.exitCode, 99) << "could not mount";
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
@@ -110,6 +119,43 @@ TEST_F(TavlinPrintFailureTest, AFullOutputFileSystemLeavesNoOutputFile) {
   std::vector<std::string> spool;
   for (const auto &e : std::filesystem::directory_iterator(home + "/spool")) spool.push_back(e.path());
   EXPECT_TRUE(spool.empty()) << "left in the spool folder: " << spool[0];
+}
+
+// A state folder that cannot be written names the file system's cause, on
+// a first use and on a machine already set up.
+TEST_F(TavlinPrintFailureTest, AFullOrReadOnlyStateFolderNamesTheCause) {
+  const std::string blank = std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json";
+  const std::string home = HomeDir() + "/state", out = HomeDir() + "/out.prn";
+  const bool mount = CanMount(home);
+  std::vector<std::string> listing;
+  struct Case {
+    const char *name;
+    bool setUpFirst;   // the machine was set up (and printed) before
+    bool readOnly;     // else full
+    std::vector<const char *> causes;
+  } cases[] = {
+      {"full, first use", false, false, {"disk full", "file too large"}},
+      {"read-only, first use", false, true, {"Read-only file system"}},
+      {"read-only, set up before", true, true, {"Read-only file system"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readOnly && !mount) continue;  // without mounting the folder cannot be read-only for root
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directory(home);
+    if (c.setUpFirst) {
+      ASSERT_EQ(RunTavlin(home, "print '" + blank + "' -o '" + out + "'").exitCode, 0);
+    }
+    const std::string setUp = c.readOnly ? ReadOnly(home) : mount ? SmallFileSystem(home, "48k") : "";
+    TavlinResult r = Print(home, out, setUp, c.readOnly || mount ? 0 : 16 * 1024, home, &listing, blank);
+    ASSERT_NE(r.exitCode, 99) << "could not mount";
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0].find("error 0"), std::string::npos) << r.err[0];
+    bool named = false;
+    for (const char *cause : c.causes) named = named || r.err[0].find(cause) != std::string::npos;
+    EXPECT_TRUE(named) << r.err[0];
+  }
 }
 
 }  // namespace
