@@ -119,3 +119,31 @@ typedef DWORD (*PFN_SPRINST_Setting)(LPCSTR pszPrinterName, LPCSTR pszFilePath);
 
 // SPRINST_GetErrorMsg (result code) -> the ANSI message text of the code.
 typedef LPCSTR (*PFN_SPRINST_GetErrorMsg)(DWORD dwResult);
+
+// One row of a display-string table: the controls that show a text, the text
+// and the key of the device-description item it comes from. A table is an
+// array of rows ended by a row whose first control id is 0 and whose key is
+// empty; row 0 belongs to the dialog itself (its caption).
+#define DISP_STRING_IDS 15
+#define DISP_STRING_CCH 48  // 47 characters and the terminator
+#define DISP_STRING_TEXT_ONLY (-1)
+struct DispStringRow {
+  int32_t nControlIds[DISP_STRING_IDS];  // 0 ends the list; -1 carries a text for the code only
+  WCHAR szText[DISP_STRING_CCH];
+  char szKey[32];
+};
+static_assert(sizeof(DispStringRow) == 188);
+
+// ReplaceDlgDispString (dialog, table) -> 1: every non-empty text of the
+// table goes to its controls; row 0's to the dialog's caption.
+typedef int (*PFN_ReplaceDlgDispString)(HWND hDlg, const DispStringRow *pTable);
+// ReplaceDlgDispStringCmnItem (dialog, table, ...) -> 1: as above, except that
+// row 0 goes to its control and rows 1 to 5 are skipped. The device-dependent
+// library passes two further arguments, which are not read.
+typedef int (*PFN_ReplaceDlgDispStringCmnItem)(HWND hDlg, const DispStringRow *pTable, LONG_PTR reserved,
+                                               void *pReserved);
+// SetDispStringSingle (module, section, key, text) -> 1 when the item was
+// found: the text of the first item of the section whose key equals the key
+// (letter case ignored), from TAVLIN_D.XDT beside the module, into a buffer of
+// XDT_STRING_BUFFER units. 0, the buffer unchanged, otherwise.
+typedef int (*PFN_SetDispStringSingle)(HMODULE hModule, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText);

@@ -26,6 +26,7 @@ struct DeviceProcTable {
 struct UiModule {
   HMODULE hModule;
   HMODULE hImgRes;  // TAVLIN_R.DLL, null when missing
+  HMODULE hDlgRes;  // TAVLIN_S.DLL, the dialogs' templates; null when missing
   MediaTypeListSet *pMediaTypeLists;
   DeviceProcTable DeviceProcs;
   WCHAR szLanguageTag[UI_LANGUAGE_TAG_CCH];  // Dev_GetLanguageTag's last answer
@@ -40,12 +41,36 @@ BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason);
 void Ui_ModuleStartup(HMODULE hModule);
 void Ui_ModuleShutdown();
 // The device model, the default settings record, the device options, the
-// company name and the media-type lists from TAVLIN_D.XDT beside the library.
+// version texts, the text, option and message tables, the company name and
+// the media-type lists from TAVLIN_D.XDT beside the library.
 void Ui_LoadDeviceDataTables(HMODULE hModule);
 // The same from an open file (left open); hModule's folder holds the font
 // library.
 void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule);
 void Ui_FreeDeviceDataTables();
+// Steps of start-up and shutdown whose tables come with their own code
+// (constraint rules and the feature table, hint lists, stop-icon tooltips
+// and tab tips, edit-field rules, settings-transfer texts); until then they
+// leave their tables empty.
+#define CST_FILE_HEADER_SIZE 240
+extern BYTE g_CstFileHeader[CST_FILE_HEADER_SIZE];  // key text at 48, version text at 112
+void Cst_ResetEngineState();
+void Cst_LoadRuleFile(HMODULE hModule, BYTE *pHeader);
+void Cst_BuildFeatureTable();
+void Cst_SelectBindingEdgeFeature();
+void Cst_BindRules();
+void Cst_FreeRuleArrays();
+void Cst_FreeRuleMap();
+void Cst_FreeFeatureTable();
+void Hint_AllocHintLists();
+void Hint_FreeHintLists();
+void Hint_DestroyStopIconTooltips();
+void Hint_LoadTabTooltipTexts(XdtFile *pFile);
+void Ui_LoadEditFieldRules(XdtFile *pFile);
+void Ui_FreeEditFieldRules();
+void Sprinst_LoadErrorMessages(XdtFile *pFile);
+void Sprinst_FreeErrorMessages();
+
 // Binds TAVLIN_D.DLL beside the library into the slot table, once.
 void Ui_LoadDeviceLibrary(HMODULE hModule);
 void Ui_FreeDeviceLibrary();
@@ -101,4 +126,8 @@ DECLSPEC_EXPORT DWORD Prc_GetDefaultInPaperKey(LPSTR pszBuffer, DWORD cbBuffer);
 DECLSPEC_EXPORT void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer);
 DECLSPEC_EXPORT HMODULE GetImgResInst(void);
 DECLSPEC_EXPORT BOOL SetUIAesKeyInfo(HANDLE hPrinter);
+DECLSPEC_EXPORT int ReplaceDlgDispString(HWND hDlg, const DispStringRow *pTable);
+DECLSPEC_EXPORT int ReplaceDlgDispStringCmnItem(HWND hDlg, const DispStringRow *pTable, LONG_PTR reserved,
+                                                void *pReserved);
+DECLSPEC_EXPORT int SetDispStringSingle(HMODULE hModule, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText);
 }

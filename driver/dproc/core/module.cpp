@@ -9,6 +9,7 @@
 #include "dproc.h"
 #include "module_path.h"
 #include "ui_queries.h"
+#include "ui_tables.h"
 #include "user_key.h"
 
 // The exports keep the procedure types their callers bind them with.
@@ -24,6 +25,9 @@ static_assert(std::is_same_v<decltype(&Prc_GetDefaultInPaperKey), PFN_Prc_GetDef
 static_assert(std::is_same_v<decltype(&GetCompanyName), PFN_GetCompanyName>);
 static_assert(std::is_same_v<decltype(&GetImgResInst), PFN_GetImgResInst>);
 static_assert(std::is_same_v<decltype(&SetUIAesKeyInfo), PFN_SetUIAesKeyInfo>);
+static_assert(std::is_same_v<decltype(&ReplaceDlgDispString), PFN_ReplaceDlgDispString>);
+static_assert(std::is_same_v<decltype(&ReplaceDlgDispStringCmnItem), PFN_ReplaceDlgDispStringCmnItem>);
+static_assert(std::is_same_v<decltype(&SetDispStringSingle), PFN_SetDispStringSingle>);
 
 UiModule g_UiModule = {};
 
@@ -32,43 +36,6 @@ namespace {
 constexpr const char *kDeviceProcNames[DDPROC_SLOT_COUNT] = {DDPROC_SLOT_NAMES};
 
 }  // namespace
-
-void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
-  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
-  if (!pModel) return;
-  g_pDeviceModel = pModel;
-  // The locale's paper key, the default settings record (with the font
-  // library's substitutes), the locale defaults of the default device-option
-  // block and the device-option table.
-  Ui_BuildDefaultSettings(pFile, pModel, hModule);
-  Ui_SetFinishPositions(pModel);
-  // (The display strings, option texts and message tables are loaded here
-  // once the pages exist.)
-  Reg_LoadCompanyName(pFile);
-  Crypt_ReadEncryptionSettings(pFile);
-  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
-  Auth_LoadMessages(pFile);
-}
-
-void Ui_LoadDeviceDataTables(HMODULE hModule) {
-  WCHAR szPath[MAX_PATH];
-  if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
-  XdtFile *pFile = Xdt_Open(szPath);
-  if (!pFile) return;
-  Ui_LoadDeviceData(pFile, hModule);
-  Xdt_Close(pFile);
-  if (g_pDeviceModel) Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
-}
-
-void Ui_FreeDeviceDataTables() {
-  Dev_FreeDeviceModel(g_pDeviceModel);
-  g_pDeviceModel = nullptr;
-  Dev_FreeMediaTypeLists(g_UiModule.pMediaTypeLists);
-  g_UiModule.pMediaTypeLists = nullptr;
-  Dev_FreeDeviceOptions(g_pDeviceOptionTable);
-  g_pDeviceOptionTable = nullptr;
-  Auth_FreeMessages();
-}
 
 void Ui_LoadDeviceLibrary(HMODULE hModule) {
   if (g_UiModule.DeviceProcs.hModule) return;  // bound once per process
@@ -92,18 +59,36 @@ void Ui_ModuleStartup(HMODULE hModule) {
   g_DevModelOptions.bAcceptJaLocale = TRUE;
   g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
   g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
-  // (The dialog-template library, the message blocks and the hint lists
-  // come here.)
+  g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
+  Ui_AllocMessageTables();
+  Hint_AllocHintLists();
+  Cst_ResetEngineState();
   Ui_LoadDeviceDataTables(hModule);
-  // (The constraint-rule file is read here.)
+  memset(g_CstFileHeader, 0, sizeof(g_CstFileHeader));
+  Cst_LoadRuleFile(hModule, g_CstFileHeader);
   Ui_LoadDeviceLibrary(hModule);
-  // (The feature table, the rule binding and the version texts follow.)
+  // The feature table offers every feature to the device library: after binding.
+  Cst_BuildFeatureTable();
+  Cst_SelectBindingEdgeFeature();
+  Cst_BindRules();
+  Ui_ReadDriverVersion(hModule);
+  Ui_ReadCommandVersion(hModule);
+  Ui_SetConstraintVersion(g_CstFileHeader);
 }
 
 void Ui_ModuleShutdown() {
+  Ui_FreeMessageTables();
+  Hint_FreeHintLists();
+  Hint_DestroyStopIconTooltips();
   if (g_UiModule.hImgRes) FreeLibrary(g_UiModule.hImgRes);
+  if (g_UiModule.hDlgRes) FreeLibrary(g_UiModule.hDlgRes);
   g_UiModule.hImgRes = nullptr;
+  g_UiModule.hDlgRes = nullptr;
+  Cst_FreeRuleArrays();
+  Cst_FreeRuleMap();
   Ui_FreeDeviceDataTables();
+  Cst_FreeFeatureTable();
+  Sprinst_FreeErrorMessages();
   Ui_FreeDeviceLibrary();
 }
 

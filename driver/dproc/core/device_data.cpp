@@ -1,0 +1,325 @@
+// The attach-time load of TAVLIN_D.XDT: the device model, the default
+// settings, and every text table in the order of its sections, with the text
+// rules that pass loaded texts on.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "auth_values.h"
+#include "crypt_text.h"
+#include "default_oemdev.h"
+#include "dproc.h"
+#include "module_path.h"
+#include "text_fields.h"
+#include "ui_queries.h"
+#include "ui_tables.h"
+#include "user_key.h"
+#include "xdt_sections.h"
+
+namespace {
+
+// The text of a display-string row by key (case-sensitive); null when the
+// table has no such row or its text is empty.
+const WCHAR *RowText(const DispStringRow *pTable, LPCSTR pszKey) {
+  for (const DispStringRow *p = pTable; p->nControlIds[0] != 0 || p->szKey[0] != 0; ++p) {
+    char szKey[sizeof p->szKey + 1];
+    Str_CopyFixed(szKey, sizeof szKey, p->szKey, sizeof p->szKey);
+    if (strcmp(szKey, pszKey) == 0) return p->szText[0] ? p->szText : nullptr;
+  }
+  return nullptr;
+}
+
+void PassText(const DispStringRow *pTable, LPCSTR pszKey, WCHAR *pszTarget, size_t cchTarget) {
+  if (const WCHAR *pszText = RowText(pTable, pszKey)) Str_CopyWide(pszTarget, cchTarget, pszText);
+}
+
+// Copies a whole list, its end row included, into a list of cRows rows.
+void CopyList(void *pTarget, DWORD cTargetRows, const void *pSource, DWORD cSourceRows, DWORD cbRow) {
+  const DWORD cRows = cTargetRows < cSourceRows ? cTargetRows : cSourceRows;
+  memcpy(pTarget, pSource, static_cast<size_t>(cRows) * cbRow);
+  memset(static_cast<BYTE *>(pTarget) + static_cast<size_t>(cRows - 1) * cbRow, 0, cbRow);
+}
+#define COPY_LIST(to, from) \
+  CopyList(g_Opt_##to, g_OptRows_##to, g_Opt_##from, g_OptRows_##from, sizeof(g_Opt_##from[0]))
+
+// The identifier of a profile key in the column of its object kind; 0 when
+// the key is not there.
+struct ProfileId {
+  int32_t nId;
+  const char *pszBase;
+  BOOL bGraphicsOnly = FALSE;
+};
+constexpr ProfileId kRgbProfileIds[] = {
+    {0, "DeviceRGB"},     {1, "sRGB"},      {128, "AdobeRGB1998"}, {129, "AppleRGB"},      {130, "CIERGB"},
+    {131, "ColorMatchRGB"}, {132, "NTSC1953"}, {133, "PAL"},      {134, "SMPTE_C"},        {135, "sRGB_MS"},
+    {136, "WideGamutRGB"}, {137, "SMPTE_240M"}, {138, "EFIRGB"},  {139, "sRGB_Standard"}, {140, "ProPhotoRGB"},
+    {141, "BlueAdjust"},  {-1, nullptr}};
+constexpr ProfileId kColorMatchIds[] = {{0, "Vivid"}, {1, "Photographic"}, {2, "Proof"}, {3, "Match"}, {-1, nullptr}};
+constexpr ProfileId kHalftoneIds[] = {{0, "UltraDetail"},         {1, "Detail"}, {2, "Smooth"},
+                                      {3, "HalftoneText", TRUE}, {4, "HalftoneImage", TRUE}, {-1, nullptr}};
+constexpr ProfileId kGrayIds[] = {{0, "4Color"}, {1, "BandG"}, {2, "BlackOnly"}, {-1, nullptr}};
+constexpr struct {
+  int32_t nValue;
+  const char *pszKey;
+} kColorSettingIds[] = {{0, "Color_Auto"}, {1, "Color_Doc"},    {2, "Color_Photo"},  {3, "Color_Presen"},
+                        {4, "Color_DTP"},  {5, "Color_Web"},    {6, "Color_CAD"},    {7, "Color_ICM"},
+                        {8, "Color_Custom"}, {9, "Color_Disable"}};
+
+int32_t LookUp(const ProfileId *pIds, LPCSTR pszKey) {
+  const char *const kPrefixes[] = {"Text_", "Img_", "Graph_"};
+  for (int k = 0; k < 3; ++k) {
+    const size_t cch = strlen(kPrefixes[k]);
+    if (strncmp(pszKey, kPrefixes[k], cch) != 0) continue;
+    for (const ProfileId *p = pIds; p->pszBase; ++p)
+      if ((k == 2 || !p->bGraphicsOnly) && strcmp(pszKey + cch, p->pszBase) == 0) return p->nId;
+  }
+  return 0;
+}
+int32_t RgbProfileId(LPCSTR pszKey, DWORD) { return LookUp(kRgbProfileIds, pszKey); }
+int32_t ColorMatchId(LPCSTR pszKey, DWORD) { return LookUp(kColorMatchIds, pszKey); }
+int32_t HalftoneId(LPCSTR pszKey, DWORD) { return LookUp(kHalftoneIds, pszKey); }
+int32_t GrayId(LPCSTR pszKey, DWORD) { return LookUp(kGrayIds, pszKey); }
+int32_t ColorSettingId(LPCSTR pszKey, DWORD) {
+  for (const auto &row : kColorSettingIds)
+    if (strcmp(row.pszKey, pszKey) == 0) return row.nValue;
+  return 0;
+}
+#define ROWS(list) static_cast<DWORD>(sizeof(list) / sizeof((list)[0]))
+
+// The RGB source profiles of one object kind: the device list takes the
+// first two items, the full list all of them.
+void LoadRgbProfiles(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pDevice, DWORD cDevice,
+                     OptionValueRow *pFull, DWORD cFull, BOOL bClearWhenMissing) {
+  if (!Ui_LoadProfileList(pFile, pszSection, pDevice, cDevice, RgbProfileId)) {
+    if (bClearWhenMissing) {
+      memset(pDevice, 0, cDevice * sizeof(OptionValueRow));
+      memset(pFull, 0, cFull * sizeof(OptionValueRow));
+    }
+    return;
+  }
+  Ui_LoadProfileList(pFile, pszSection, pFull, cFull, RgbProfileId);
+  if (cDevice > 3) memset(pDevice + 3 - 1, 0, (cDevice - 2) * sizeof(OptionValueRow));
+}
+
+// A range in whole millimetres kept in 0.1 mm; a value that would not fit
+// is held at the int32 limits.
+void LoadScaledRange(XdtFile *pFile, LPCSTR pszSection, UiValueRange *pRange) {
+  const DWORD dwHeader = Xdt_FindSection(pFile, pszSection);
+  XdtRangeValues values = {};
+  if (dwHeader == 0 || !Xdt_ReadRange(pFile, dwHeader + XDT_SECTION_RANGE, &values)) return;
+  auto scale = [](int32_t v) {
+    const int64_t x = static_cast<int64_t>(v) * 10;
+    return static_cast<int32_t>(x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : x);
+  };
+  *pRange = {scale(values.nMin), scale(values.nMax)};
+}
+
+}  // namespace
+
+#define DISP(name) Ui_LoadDispStrings(pFile, #name, g_DispStr_##name)
+#define DISP_INTO(section, table) Ui_LoadDispStrings(pFile, section, g_DispStr_##table)
+#define OPT(name) Ui_LoadOptionTexts(pFile, #name, g_Opt_##name, sizeof(g_Opt_##name[0]))
+#define OPT_INTO(section, list) Ui_LoadOptionTexts(pFile, section, list, sizeof((list)[0]))
+#define ORDERED(section, list) Ui_LoadOrderedOptionList(pFile, section, list, sizeof((list)[0]))
+#define RANGE(name, field) Ui_LoadValueRange(pFile, #name, &g_UiRanges.field.nMin, &g_UiRanges.field.nMax)
+#define PROFILE(section, list, pfn) Ui_LoadProfileList(pFile, section, list, ROWS(list), pfn)
+
+void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
+  // 1
+  if (DISP(Property_0)) {
+    PassText(g_DispStr_Property_0, "EasySetDefaults", g_UiTexts.szDefaultPresetName, UI_NAME_CCH);
+    PassText(g_DispStr_Property_0, "EasySetUntitled", g_UiTexts.szUntitledPresetName, UI_NAME_CCH);
+  }
+  DISP(Dlg_SaveEasySet), DISP(Dlg_EditEasySet), DISP(Dlg_EasySetOpt), DISP(Dlg_ImportEasySet);
+  DISP(Dlg_ExportEasySet), DISP(Property_1), DISP(Dlg_UserPaper), DISP(Dlg_MediaTypeAuto), DISP(Dlg_MediaType);
+  DISP(Dlg_UserSetting), DISP(Dlg_AuthenticationSetting), DISP(Dlg_AuthenticationSVSetting);
+  DISP(Dlg_InterimAuthenticSetting);
+  // 2
+  OPT(JobRetention), OPT(ServerSetting);
+  // 3
+  DISP(Property_2), DISP(Dlg_SetNupStyle), DISP_INTO("Property_2", Dlg_SetNupStyle_Layout);
+  DISP(Dlg_SetBookletStyle), DISP(Dlg_SetBindShift), DISP(Dlg_SetImgShiftPrn), DISP(Dlg_PrintPosition);
+  // 4
+  if (OPT(Nup)) COPY_LIST(Nup_Plugin, Nup);
+  OPT(NupStyle), OPT(DoubleSides), OPT(BindingEdge_PRN_Portrait), OPT(BindingEdge_PRN_Landscape);
+  OPT(BindingEdge_MFP), OPT(BorderLine), OPT(BookletBinding_Port), OPT(BookletBinding_Land);
+  // 5: the image shifts are kept in 0.1 mm
+  RANGE(BindShift_Front, BindShiftFront), RANGE(BindShift_Back, BindShiftBack);
+  LoadScaledRange(pFile, "ImgShiftPrn_FrontH", &g_UiRanges.ImgShiftFrontH);
+  LoadScaledRange(pFile, "ImgShiftPrn_FrontV", &g_UiRanges.ImgShiftFrontV);
+  LoadScaledRange(pFile, "ImgShiftPrn_BackH", &g_UiRanges.ImgShiftBackH);
+  LoadScaledRange(pFile, "ImgShiftPrn_BackV", &g_UiRanges.ImgShiftBackV);
+  // 6: the finishing lists are the device model's
+  DISP(Property_12);
+  if (pModel) {
+    Ui_LoadOptionTexts(pFile, "HolePunch", pModel->HolePunchList, sizeof(FinishPositionRow), 32);
+    Ui_LoadOptionTexts(pFile, "Folding", pModel->FoldingList, sizeof(OptionTextRow), 32);
+    Ui_LoadOptionTexts(pFile, "Combination", pModel->CombinationList, sizeof(OptionTextRow), 32);
+    Ui_LoadOptionTexts(pFile, "OutputOrder", pModel->OutputOrderList, sizeof(OptionTextRow), 32);
+  }
+  RANGE(DivideFinish, DivideFinish), RANGE(TABImageShift, TabImageShift);
+  // 7
+  DISP(Dlg_PerfectBinding), OPT(PBCoverMode), OPT(PBCoverTray), RANGE(PBSpinWidth, PbSpinWidth);
+  DISP(Dlg_TABImageShift);
+  // 8
+  DISP(Property_3);
+  OPT_INTO("FrontCover", g_FrontCoverDriverList), OPT_INTO("FrontCover", g_FrontCoverPrinterList);
+  OPT_INTO("BackCover", g_BackCoverDriverList), OPT_INTO("BackCover", g_BackCoverPrinterList);
+  OPT(SeparatePage);
+  // 9
+  DISP(Dlg_PerPageSetting), OPT(PerPageSetting), OPT(PerPageListStapleEnd), OPT(PerPageListHolePunch);
+  OPT(PerPageListTabPaper), DISP(Dlg_PerPageEditListName), DISP(Dlg_PerPagePunch), DISP(Dlg_PerPageStaple);
+  DISP(Dlg_TabPaperSettings), OPT(TabPaperNumofTab), DISP(Dlg_TabTextDetails), OPT(PerPageTabPosition);
+  OPT(TabTextOrientation), OPT(TabTextPositionV), OPT(TabTextPositionH), OPT(TabTextFontStyle);
+  // 10
+  DISP(Property_4), DISP(Dlg_HeaderFooter), DISP_INTO("Dlg_HeaderFooter", Dlg_HeaderFooter_2);
+  DISP(Dlg_HeaderFooterEdit);
+  if (OPT(HFE_SelectDevSetting)) COPY_LIST(HFE_SelectDevSetting_Copy, HFE_SelectDevSetting);
+  OPT(HFE_PagetoPrint), OPT(HFE_TextColor), DISP(Dlg_NumberingEdit), DISP(Dlg_CopyProtect);
+  DISP(Dlg_CopyProtectEdit), DISP_INTO("Dlg_CopyProtectEdit", Dlg_CopyProtectEdit_2);
+  if (DISP(Dlg_CreateOvlForm))
+    PassText(g_DispStr_Dlg_CreateOvlForm, "Dlg_CreateOvlForm", g_UiTexts.szCreateOvlFormTitle, DISP_STRING_CCH);
+  if (DISP(Dlg_ImportOvlForm))
+    PassText(g_DispStr_Dlg_ImportOvlForm, "Dlg_ImportOvlForm", g_UiTexts.szImportOvlFormTitle, DISP_STRING_CCH);
+  DISP(Dlg_ManageOvlForm), DISP(Dlg_OverlayInfo);
+  // 11
+  OPT(Ovl_Pages), OPT(Ovl_Placement), DISP(Dlg_Watermark);
+  Ui_LoadWatermarkFonts(pFile);
+  OPT(WM_Style), OPT(WM_Color), OPT(WM_Box);
+  Ui_LoadWatermarks(pFile, pModel);
+  // 12
+  OPT(HF_Type), OPT(HF_PagetoPrint), OPT(HF_Color), OPT(HF_DatePagetoPrint), OPT(HF_PrintPage), OPT(NME_Type);
+  OPT(NME_PagetoPrint), OPT(NME_Color), OPT(NME_Density), OPT(CP_FixedStamp), OPT(CP_RecordStamp), OPT(CP_Date);
+  OPT(CP_Time), OPT(CP_Color), OPT(CP_Pattern), OPT(CP_PatternSize), OPT(CP_PatternOverWrite), OPT(CP_Angle);
+  // 13
+  DISP(Dlg_DateTimeFormat), OPT(DateFormat), OPT(TimeFormat), DISP(Dlg_DateTimePageEdit);
+  OPT(DPE_DateTimePagetoPrint), OPT(DPE_DateTimeColor), OPT(DPE_DateTimePosition), OPT(DPE_PageNumPrintCover);
+  OPT(DPE_PageNumColor), OPT(DPE_PageNumPosition);
+  // 14: the copy-protect dialog of type 3 takes its strings from their own section
+  DISP(Dlg_CPE_CP_ColorSetting), DISP(Dlg_CPE_SS_ColorSetting), OPT(CPE_CP_Color), OPT(CPE_SS_Color);
+  const int nStrings = (pModel && pModel->CopyProtect_DlgType == 3) ? ORDERED("CPE_StringTYPE3_op", g_CpeStringList)
+                                                                    : OPT_INTO("CPE_String", g_CpeStringList);
+  if (nStrings)
+    CopyList(g_Opt_CPE_String_Copy, g_OptRows_CPE_String_Copy, g_CpeStringList, ROWS(g_CpeStringList),
+             sizeof(OptionValueRow146));
+  OPT(CPE_TextSize), OPT(CPE_TextAngle), OPT(CPE_CP_Effect), OPT(CPE_CP_Placement);
+  ORDERED("CPE_CP_Pattern", g_CpeCpPatternList);
+  OPT_INTO("CPE_CP_Color", g_Opt_CPE_CP_Color_2), OPT(CPE_SS_Placement), OPT_INTO("CPE_SS_Color", g_Opt_CPE_SS_Color_2);
+  DISP(Dlg_DistributionNumEdit);
+  // 15
+  DISP(Property_6);
+  if (pModel && pModel->Dlg_ColorAdjust) {
+    DISP(Dlg_ColorAdjust), DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_2), DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_3);
+    DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_4), DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_5);
+    DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_6), DISP(Dlg_ColorAdjust_T1);
+  }
+  OPT(ColAdj_RGBProf), OPT(ColAdj_DestinationProf), OPT(ColAdj_SimulationProf), OPT(ColAdj_Simu_CMYKGray);
+  DISP(Dlg_ICM), DISP(Dlg_ColorSetting), DISP(Dlg_ManageProfile), DISP(Dlg_FontSetting);
+  // 16
+  Ui_LoadProfileList(pFile, "ColorSetting", g_ColorSettingList, ROWS(g_ColorSettingList), ColorSettingId);
+  OPT(ColAdj_EachObject), OPT(ColAdj_ColorMatchType), OPT(ColAdj_PureBlack), OPT(ColAdj_Screen);
+  OPT(ColAdj_Smoothing), OPT(ColAdj_MatchBalance), OPT(ColAdj_ScreenSmooth), OPT(SelectColor), OPT(TwoColors);
+  OPT(Pattern), ORDERED("EdgeType_op", g_EdgeTypeOpList), OPT(PrintWithBlack_op), OPT(ImageCompression);
+  OPT(FontDownload);
+  // 17
+  PROFILE("RGBProf", g_RgbProfList, nullptr);
+  LoadRgbProfiles(pFile, "Text_RGBProf", g_TextRgbProfList, ROWS(g_TextRgbProfList), g_TextRgbProfFullList,
+                  ROWS(g_TextRgbProfFullList), FALSE);
+  PROFILE("Text_RGBColorMatch", g_TextRgbColorMatchList, ColorMatchId);
+  PROFILE("Text_RGBGray", g_TextRgbGrayList, GrayId), PROFILE("Text_Halftone", g_TextHalftoneList, HalftoneId);
+  LoadRgbProfiles(pFile, "Img_RGBProf", g_ImgRgbProfList, ROWS(g_ImgRgbProfList), g_ImgRgbProfFullList,
+                  ROWS(g_ImgRgbProfFullList), FALSE);
+  PROFILE("Img_RGBColorMatch", g_ImgRgbColorMatchList, ColorMatchId);
+  PROFILE("Img_RGBGray", g_ImgRgbGrayList, GrayId), PROFILE("Img_Halftone", g_ImgHalftoneList, HalftoneId);
+  LoadRgbProfiles(pFile, "Graph_RGBProf", g_GraphRgbProfList, ROWS(g_GraphRgbProfList), g_GraphRgbProfFullList,
+                  ROWS(g_GraphRgbProfFullList), TRUE);
+  PROFILE("Graph_RGBColorMatch", g_GraphRgbColorMatchList, ColorMatchId);
+  PROFILE("Graph_RGBGray", g_GraphRgbGrayList, GrayId), PROFILE("Graph_Halftone", g_GraphHalftoneList, HalftoneId);
+  PROFILE("SimulationProf", g_SimulationProfList, nullptr), PROFILE("DestinationProf", g_DestinationProfList, nullptr);
+  PROFILE("Simu_CMYKGray", g_SimuCmykGrayList, nullptr);
+  // 18
+  if (DISP(Dlg_VersionInfo)) PassText(g_DispStr_Dlg_VersionInfo, "Version_Driver", g_UiTexts.szVersionLabel, DISP_STRING_CCH);
+  DISP(Property_Other), DISP(Property_13), DISP(Dlg_UserAuthenticationSetting);
+  DISP(Dlg_AccountTrackSetting), DISP(Dlg_EmailAddressSetting), DISP(Property_10), DISP(Dlg_PaperSourceTraySetting);
+  DISP(Dlg_AcquisitionSetting);
+  // 19: the device-option table is built with the default settings
+  OPT(Travimeld), DISP(Property_11), DISP(Dlg_CustomPaper);
+}
+
+void Ui_LoadDeviceSettings(XdtFile *pFile) {
+  XdtEntries entries = {};
+  if (Xdt_OpenEntries(pFile, "Marvesh", &entries)) {
+    BYTE record[20];
+    g_UiDeviceSettings.bConsumShopButton =
+        (entries.cEntries > 0 && Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, 0), record, sizeof record))
+            ? record[16]
+            : 0;
+  }
+  Xdt_ForEachRow(
+      pFile, "ConsumSetting", sizeof(XdtKeyValueRow),
+      [](LPCSTR pszKey, LPCSTR pszValue, void *) {
+        if (Xdt_NameEquals(pszKey, "URL"))
+          Str_CopyAnsi(g_UiDeviceSettings.szConsumShopUrl, sizeof g_UiDeviceSettings.szConsumShopUrl, pszValue);
+      },
+      nullptr);
+  Xdt_ForEachRow(
+      pFile, "DLManagerSetting", sizeof(XdtKeyValueRow),
+      [](LPCSTR pszKey, LPCSTR pszValue, void *) {
+        if (Xdt_NameEquals(pszKey, "DLFileName"))
+          Str_CopyAnsi(g_UiDeviceSettings.szDLManagerFile, sizeof g_UiDeviceSettings.szDLManagerFile, pszValue);
+      },
+      nullptr);
+}
+
+void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
+  Ui_ResetSectionTables();
+  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  if (!pModel) return;
+  g_pDeviceModel = pModel;
+  Ui_ReadVersionTexts(pFile);
+  Ui_LoadEditFieldRules(pFile);
+  // The locale's paper key, the default settings record (with the font
+  // library's substitutes), the locale defaults of the default device-option
+  // block and the device-option table.
+  Ui_BuildDefaultSettings(pFile, pModel, hModule);
+  Cst_SelectBindingEdgeFeature();
+  Ui_SetFinishPositions(pModel);
+  Ui_LoadSectionTables(pFile, pModel);
+  for (int i = 0; i < MSG_TABLE_COUNT; ++i)
+    Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
+  Ui_LoadDeviceSettings(pFile);
+  Reg_LoadCompanyName(pFile);
+  if (pModel->Dlg_ColorSetting == 3)
+    for (int nKind : {1, 2, 4}) Ui_LoadDestinationProfiles(pFile, nKind);
+  Hint_LoadTabTooltipTexts(pFile);
+  Sprinst_LoadErrorMessages(pFile);
+  Crypt_ReadEncryptionSettings(pFile);
+  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
+  Auth_LoadMessages(pFile);
+}
+
+void Ui_LoadDeviceDataTables(HMODULE hModule) {
+  WCHAR szPath[MAX_PATH];
+  if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return;
+  Ui_LoadDeviceData(pFile, hModule);
+  Xdt_Close(pFile);
+  if (!g_pDeviceModel) return;
+  Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
+  // Japanese texts get a Japanese face for tab texts.
+  static const WCHAR kJapaneseFace[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+  Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH,
+               PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
+}
+
+void Ui_FreeDeviceDataTables() {
+  Dev_FreeDeviceModel(g_pDeviceModel);
+  g_pDeviceModel = nullptr;
+  Dev_FreeDeviceOptions(g_pDeviceOptionTable);
+  g_pDeviceOptionTable = nullptr;
+  Ui_FreeEditFieldRules();
+  Dev_FreeMediaTypeLists(g_UiModule.pMediaTypeLists);
+  g_UiModule.pMediaTypeLists = nullptr;
+  Auth_FreeMessages();
+}

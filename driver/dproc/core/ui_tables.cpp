@@ -1,0 +1,106 @@
+// The compiled-in text tables of the library: display-string tables, option
+// lists, ranges, fixed texts and version texts, as they stand before loading.
+#include "ui_tables.h"
+
+#include <cstring>
+#include <new>
+
+// ---- display-string tables
+
+#define DISP_ROW(id, key) {{id}, {}, key}
+DispStringRow g_DispStr_Property_0[] = {
+    DISP_ROW(1130, "ViewPrinter"),
+    DISP_ROW(1130, "ViewPaper"),
+    DISP_ROW(1130, "ViewCover"),
+    DISP_ROW(1130, "ViewOverlay"),
+    DISP_ROW(1130, "ViewWatermark"),
+    DISP_ROW(1130, "ViewQuality"),
+    DISP_ROW(1201, "PrinterInfoBT"),
+    DISP_ROW(1131, "EasySet"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "EasySetDefaults"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "EasySetUntitled"),
+    DISP_ROW(1133, "SaveEasySet"),
+    DISP_ROW(1134, "EditEasySet"),
+    DISP_ROW(IDOK, "OK"),
+    DISP_ROW(IDCANCEL, "Cancel"),
+    DISP_ROW(1032, "Default"),
+    DISP_ROW(9, "Help"),
+    {},
+};
+// The other tables get their rows with their pages and dialogs.
+#define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
+UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
+
+// ---- option lists (rows with their pages and dialogs)
+
+#define UI_DEFINE_OPTION_LIST(name, type) \
+  type g_Opt_##name[1] = {};              \
+  const DWORD g_OptRows_##name = sizeof(g_Opt_##name) / sizeof(type);
+UI_OPTION_LISTS(UI_DEFINE_OPTION_LIST)
+
+// ---- ranges, texts, watermarks, settings, versions
+
+const UiValueRanges kUiRangeDefaults = {
+    {0, 50},       {0, 50},       {-1000, 1000}, {-1000, 1000}, {-1000, 1000},
+    {-1000, 1000}, {1, 9999},     {100, 150},    {10, 300},
+};
+UiValueRanges g_UiRanges = kUiRangeDefaults;
+
+namespace {
+const UiFixedTexts kUiTextDefaults = {
+    u"Default", u"Untitled", u"Create New Overlay Form File", u"Import Overlay Form File",
+    u"<None>",  u"Arial",    u"Arial",                         u"Version",
+};
+}  // namespace
+UiFixedTexts g_UiTexts = kUiTextDefaults;
+
+UiWatermarkTable g_UiWatermarks = {{}, 0, 0x0000FF, {}, 0};
+UiDeviceSettings g_UiDeviceSettings = {1, {}, {}};
+
+const UiVersionTexts kUiVersionDefaults = {u"1.2.6", u"6", u"6", u"6", u"6", u"5"};
+UiVersionTexts g_UiVersions = kUiVersionDefaults;
+
+// ---- back to the compiled-in contents
+
+namespace {
+
+struct TableImage {
+  void *pTable;
+  size_t cbTable;
+  BYTE *pSaved;  // the compiled-in bytes, kept at the first reset
+};
+
+#define UI_IMAGE(table) {table, sizeof(table), nullptr},
+#define UI_DISP_IMAGE(name) UI_IMAGE(g_DispStr_##name)
+#define UI_OPTION_IMAGE(name, type) UI_IMAGE(g_Opt_##name)
+TableImage g_TableImages[] = {
+    UI_IMAGE(g_DispStr_Property_0) UI_DISP_TABLES(UI_DISP_IMAGE) UI_OPTION_LISTS(UI_OPTION_IMAGE)
+    // The shared lists that the loads fill or rebuild.
+    UI_IMAGE(g_ColorSettingList) UI_IMAGE(g_TextRgbColorMatchList) UI_IMAGE(g_ImgRgbColorMatchList)
+    UI_IMAGE(g_GraphRgbColorMatchList) UI_IMAGE(g_TextHalftoneList) UI_IMAGE(g_ImgHalftoneList)
+    UI_IMAGE(g_GraphHalftoneList) UI_IMAGE(g_TextRgbGrayList) UI_IMAGE(g_ImgRgbGrayList)
+    UI_IMAGE(g_GraphRgbGrayList) UI_IMAGE(g_RgbProfList) UI_IMAGE(g_TextRgbProfList) UI_IMAGE(g_ImgRgbProfList)
+    UI_IMAGE(g_GraphRgbProfList) UI_IMAGE(g_TextRgbProfFullList) UI_IMAGE(g_ImgRgbProfFullList)
+    UI_IMAGE(g_GraphRgbProfFullList) UI_IMAGE(g_TextDestinationList) UI_IMAGE(g_ImgDestinationList)
+    UI_IMAGE(g_GraphDestinationList) UI_IMAGE(g_SimulationProfList) UI_IMAGE(g_DestinationProfList)
+    UI_IMAGE(g_SimuCmykGrayList) UI_IMAGE(g_EdgeTypeOpList) UI_IMAGE(g_CpeStringList) UI_IMAGE(g_CpeCpPatternList)
+    UI_IMAGE(g_FrontCoverDriverList) UI_IMAGE(g_FrontCoverPrinterList) UI_IMAGE(g_BackCoverDriverList)
+    UI_IMAGE(g_BackCoverPrinterList)
+};
+
+}  // namespace
+
+void Ui_ResetSectionTables() {
+  for (TableImage &image : g_TableImages) {
+    if (!image.pSaved) {
+      image.pSaved = new (std::nothrow) BYTE[image.cbTable];
+      if (image.pSaved) memcpy(image.pSaved, image.pTable, image.cbTable);
+    } else {
+      memcpy(image.pTable, image.pSaved, image.cbTable);
+    }
+  }
+  g_UiRanges = kUiRangeDefaults;
+  g_UiTexts = kUiTextDefaults;
+  g_UiWatermarks = {{}, 0, 0x0000FF, {}, 0};
+  g_UiDeviceSettings = {1, {}, {}};
+}

@@ -1,0 +1,244 @@
+// The library's text tables: display strings of every page and dialog, option
+// lists, edit-field ranges, the six message blocks, the built-in watermarks
+// and the version texts, filled from the device descriptions at attach.
+#pragma once
+
+#include <win/windows.h>
+
+#include "device_model.h"
+#include "oemdev.h"
+#include "option_tables.h"
+#include "ui_exports.h"
+#include "xdt_reader.h"
+
+// ---- display-string tables, one per section (a page or dialog adds its rows)
+
+// The common table of the document pages.
+extern DispStringRow g_DispStr_Property_0[];
+// The other tables.
+#define UI_DISP_TABLES(X)                                                                                     \
+  X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
+  X(Dlg_ExportEasySet) X(Property_1) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
+  X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting) X(Property_2)     \
+  X(Dlg_SetNupStyle) X(Dlg_SetNupStyle_Layout) X(Dlg_SetBookletStyle) X(Dlg_SetBindShift)                     \
+  X(Dlg_SetImgShiftPrn) X(Dlg_PrintPosition) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)        \
+  X(Property_3) X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
+  X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
+  X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
+  X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
+  X(Dlg_Watermark) X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
+  X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Property_6) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
+  X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6) X(Dlg_ColorAdjust_T1)  \
+  X(Dlg_ICM) X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Dlg_FontSetting) X(Property_Other)                    \
+  X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
+  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)          \
+  X(Property_11) X(Dlg_CustomPaper)
+
+#define UI_DECLARE_DISP_TABLE(name) extern DispStringRow g_DispStr_##name[];
+UI_DISP_TABLES(UI_DECLARE_DISP_TABLE)
+#undef UI_DECLARE_DISP_TABLE
+
+// Rows of the common table "Property_0".
+#define DISP_CMN_VIEW_FIRST 0  // rows 0 to 5: the six texts of the view switch button
+#define DISP_CMN_VIEW_LAST 5
+
+// ---- option lists that the device description names (each page adds its
+// rows: keys and values compiled in, texts loaded)
+
+#define OPTION_ROW145_SIZE 145
+#define OPTION_ROW241_SIZE 241
+#pragma pack(push, 1)
+// A server or header/footer setting: an option row and the device's flag.
+struct OptionValueRow145 {
+  OptionValueRow Row;
+  BYTE bDevice;
+};
+// A colour profile: an option row and the profile's names for text, image
+// and graphics objects.
+struct OptionValueRow241 {
+  OptionValueRow Row;
+  char szTextName[32];
+  char szImageName[32];
+  char szGraphicsName[32];
+  BYTE bFlag;
+};
+#pragma pack(pop)
+static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
+
+#define UI_OPTION_LISTS(X)                                                                                      \
+  X(JobRetention, OptionValueRow) X(ServerSetting, OptionValueRow145) X(Nup, OptionValueRow146)                \
+  X(Nup_Plugin, OptionValueRow146) X(NupStyle, OptionValueRow) X(DoubleSides, OptionValueRow)                  \
+  X(BindingEdge_PRN_Portrait, OptionValueRow) X(BindingEdge_PRN_Landscape, OptionValueRow)                     \
+  X(BindingEdge_MFP, OptionValueRow) X(BorderLine, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
+  X(BookletBinding_Land, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)         \
+  X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
+  X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \
+  X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \
+  X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \
+  X(HFE_SelectDevSetting, OptionValueRow145) X(HFE_SelectDevSetting_Copy, OptionValueRow145)                   \
+  X(HFE_PagetoPrint, OptionValueRow) X(HFE_TextColor, OptionValueRow) X(Ovl_Pages, OptionValueRow)             \
+  X(Ovl_Placement, OptionValueRow) X(WM_Style, OptionValueRow) X(WM_Color, OptionValueRow)                     \
+  X(WM_Box, OptionValueRow) X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \
+  X(HF_Color, OptionValueRow) X(HF_DatePagetoPrint, OptionValueRow) X(HF_PrintPage, OptionValueRow)            \
+  X(NME_Type, OptionValueRow) X(NME_PagetoPrint, OptionValueRow) X(NME_Color, OptionValueRow)                  \
+  X(NME_Density, OptionValueRow) X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \
+  X(CP_Date, OptionValueRow) X(CP_Time, OptionValueRow) X(CP_Color, OptionValueRow) X(CP_Pattern, OptionValueRow) \
+  X(CP_PatternSize, OptionValueRow) X(CP_PatternOverWrite, OptionValueRow) X(CP_Angle, OptionValueRow)         \
+  X(DateFormat, OptionValueRow) X(TimeFormat, OptionValueRow) X(DPE_DateTimePagetoPrint, OptionValueRow)       \
+  X(DPE_DateTimeColor, OptionValueRow) X(DPE_DateTimePosition, OptionValueRow)                                 \
+  X(DPE_PageNumPrintCover, OptionValueRow) X(DPE_PageNumColor, OptionValueRow)                                 \
+  X(DPE_PageNumPosition, OptionValueRow) X(CPE_CP_Color, OptionValueRow) X(CPE_SS_Color, OptionValueRow)       \
+  X(CPE_String_Copy, OptionValueRow146) X(CPE_TextSize, OptionValueRow) X(CPE_TextAngle, OptionValueRow)       \
+  X(CPE_CP_Effect, OptionValueRow) X(CPE_CP_Placement, OptionValueRow) X(CPE_CP_Color_2, OptionValueRow)       \
+  X(CPE_SS_Placement, OptionValueRow) X(CPE_SS_Color_2, OptionValueRow) X(ColAdj_RGBProf, OptionValueRow241)   \
+  X(ColAdj_DestinationProf, OptionValueRow241) X(ColAdj_SimulationProf, OptionValueRow241)                     \
+  X(ColAdj_Simu_CMYKGray, OptionValueRow) X(ColAdj_EachObject, OptionValueRow)                                 \
+  X(ColAdj_ColorMatchType, OptionValueRow) X(ColAdj_PureBlack, OptionValueRow) X(ColAdj_Screen, OptionValueRow) \
+  X(ColAdj_Smoothing, OptionValueRow) X(ColAdj_MatchBalance, OptionValueRow) X(ColAdj_ScreenSmooth, OptionValueRow) \
+  X(SelectColor, OptionValueRow) X(TwoColors, OptionValueRow) X(Pattern, OptionValueRow)                       \
+  X(PrintWithBlack_op, OptionValueRow) X(ImageCompression, OptionValueRow) X(FontDownload, OptionValueRow)     \
+  X(Travimeld, OptionValueRow)
+
+#define UI_DECLARE_OPTION_LIST(name, type) \
+  extern type g_Opt_##name[];              \
+  extern const DWORD g_OptRows_##name;  // rows the list has room for, its end row included
+UI_OPTION_LISTS(UI_DECLARE_OPTION_LIST)
+#undef UI_DECLARE_OPTION_LIST
+
+// ---- edit-field ranges (minimum, maximum)
+
+struct UiValueRange {
+  int32_t nMin;
+  int32_t nMax;
+};
+struct UiValueRanges {
+  UiValueRange BindShiftFront, BindShiftBack;  // whole millimetres
+  UiValueRange ImgShiftFrontH, ImgShiftFrontV, ImgShiftBackH, ImgShiftBackV;  // 0.1 mm
+  UiValueRange DivideFinish;
+  UiValueRange TabImageShift;
+  UiValueRange PbSpinWidth;  // 0.1 mm
+};
+extern UiValueRanges g_UiRanges;
+extern const UiValueRanges kUiRangeDefaults;
+
+// ---- the six message blocks
+
+#define MESSAGE_ENTRIES 999
+#define MESSAGE_ENTRY_CCH 290  // 289 characters and the terminator
+#define MESSAGE_BLOCK_SIZE (MESSAGE_ENTRIES * MESSAGE_ENTRY_CCH * sizeof(WCHAR))
+static_assert(MESSAGE_BLOCK_SIZE == 579420);
+enum MessageTableIndex {
+  MSG_MESSAGE,      // "MessageStr": message boxes
+  MSG_CHANGE,       // "ChgMessageStr": conflict questions
+  MSG_CONSTRAINT,   // "CstMessageStr": conflict warnings
+  MSG_TOOLTIP,      // "ToolChipStr": control tooltips
+  MSG_VIEW_TIP,     // "ViewTipsStr": stop-icon tooltips
+  MSG_HINT,         // "HintStr": hint-area texts
+  MSG_TABLE_COUNT,
+};
+extern const char *const kMessageSections[MSG_TABLE_COUNT];
+struct MessageStrTable {
+  HGLOBAL hBlocks[MSG_TABLE_COUNT];  // movable, zero-filled; null when missing
+};
+extern MessageStrTable g_MessageStrTable;
+void Ui_AllocMessageTables();
+void Ui_FreeMessageTables();
+// Copies entry n of a block (empty when the block or the entry is missing).
+void Ui_CopyMessageEntry(int nTable, int nEntry, LPWSTR pszText, DWORD cchText);
+
+// ---- fixed texts, the built-in watermarks and other settings
+
+#define UI_NAME_CCH 32
+#define UI_BUILTIN_WATERMARKS 20
+#define UI_WATERMARK_FONTS 32
+#define UI_GREY_COLOR 8421504  // 0x808080
+#define UI_URL_SIZE 260
+struct UiFixedTexts {
+  WCHAR szDefaultPresetName[UI_NAME_CCH];   // "EasySetDefaults"
+  WCHAR szUntitledPresetName[UI_NAME_CCH];  // "EasySetUntitled"
+  WCHAR szCreateOvlFormTitle[DISP_STRING_CCH];
+  WCHAR szImportOvlFormTitle[DISP_STRING_CCH];
+  WCHAR szWatermarkNone[DISP_STRING_CCH];  // the "<None>" entry of the watermark list
+  WCHAR szDefaultWatermarkFont[UI_NAME_CCH];
+  WCHAR szTabTextFontName[UI_NAME_CCH];
+  WCHAR szVersionLabel[DISP_STRING_CCH];
+};
+extern UiFixedTexts g_UiTexts;
+struct UiWatermarkTable {
+  WatermarkRecord Records[UI_BUILTIN_WATERMARKS + 1];  // ends with an empty record
+  int32_t nCount;
+  uint32_t crDefaultColor;
+  WCHAR szFonts[UI_WATERMARK_FONTS][UI_NAME_CCH];
+  int32_t nFonts;
+};
+extern UiWatermarkTable g_UiWatermarks;
+struct UiDeviceSettings {
+  BYTE bConsumShopButton;               // "Marvesh": 0 hides the Consumables dialog's shop button
+  char szConsumShopUrl[UI_URL_SIZE];    // "ConsumSetting" URL
+  char szDLManagerFile[256];            // "DLManagerSetting" DLFileName
+};
+extern UiDeviceSettings g_UiDeviceSettings;
+
+// ---- version texts
+
+#define UI_VERSION_CCH 32
+struct UiVersionTexts {
+  WCHAR szDriver[UI_VERSION_CCH];      // TAVLIN__.XDT "Ver_driver"
+  WCHAR szBasic[UI_VERSION_CCH];       // TAVLIN_D.XDT "Ver_Basic"
+  WCHAR szUISetup[UI_VERSION_CCH];     // "Ver_UISetup"
+  WCHAR szLocalize[UI_VERSION_CCH];    // "Ver_Localize"
+  WCHAR szCommand[UI_VERSION_CCH];     // TAVLIN_M.XDT "Ver_Command"
+  WCHAR szConstraint[UI_VERSION_CCH];  // the constraint-rule file's header
+};
+extern UiVersionTexts g_UiVersions;
+extern const UiVersionTexts kUiVersionDefaults;
+
+// Basic, set-up and localisation versions of the open data file.
+void Ui_ReadVersionTexts(XdtFile *pFile);
+// The driver version of TAVLIN__.XDT and the command version of TAVLIN_M.XDT
+// beside the module.
+void Ui_ReadDriverVersion(HMODULE hModule);
+void Ui_ReadCommandVersion(HMODULE hModule);
+// A narrow key (at most 259 bytes into a zeroed 260-byte buffer) and a wide
+// value (at most 31 units into a zeroed 32-unit buffer); reading stops at a
+// terminator or a failed read. FALSE when not even the first unit could be read.
+BOOL Ui_ReadXdtKeyText(XdtFile *pFile, DWORD dwOffset, char (&szKey)[260]);
+BOOL Ui_ReadXdtValueText(XdtFile *pFile, DWORD dwOffset, WCHAR (&szValue)[UI_VERSION_CCH]);
+// The constraint version from the 240-byte header of the constraint-rule file.
+void Ui_SetConstraintVersion(const BYTE *pHeader);
+
+// ---- loaders (each: 1 when the section exists, 0 touching nothing)
+
+int Ui_LoadDispStrings(XdtFile *pFile, LPCSTR pszSection, DispStringRow *pTable);
+int Ui_LoadOptionTexts(XdtFile *pFile, LPCSTR pszSection, void *pList, DWORD cbRow, DWORD cchText = 48);
+int Ui_LoadOrderedOptionList(XdtFile *pFile, LPCSTR pszSection, void *pList, DWORD cbRow);
+int Ui_LoadMessageSection(XdtFile *pFile, LPCSTR pszSection, HGLOBAL hBlock);
+int Ui_LoadValueRange(XdtFile *pFile, LPCSTR pszSection, int32_t *pnMin, int32_t *pnMax);
+int Ui_LoadDestinationProfiles(XdtFile *pFile, int nObjectKind);
+// A profile list rebuilt from a section's items: at most cRows - 1 rows, the
+// last kept as the list's end; row i's value is pfnValue's answer, or i
+// without it.
+typedef int32_t (*UiProfileValueProc)(LPCSTR pszKey, DWORD i);
+int Ui_LoadProfileList(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pList, DWORD cRows,
+                       UiProfileValueProc pfnValue);
+// The built-in watermarks ("Watermark") and the watermark faces ("WM_Font").
+void Ui_LoadWatermarks(XdtFile *pFile, const DeviceModel *pModel);
+void Ui_LoadWatermarkFonts(XdtFile *pFile);
+
+// Walks the items of a section in file order along their chain; the walk
+// stops at an item outside the file or a link that does not move forward.
+// FALSE when the section is missing.
+typedef void (*UiItemProc)(LPCSTR pszKey, DWORD dwText, void *pContext);
+BOOL Ui_ForEachItem(XdtFile *pFile, LPCSTR pszSection, UiItemProc pfnItem, void *pContext);
+
+// The tables of the sections, in the load order of the device data, with
+// their text rules (the data file is open and the model built).
+void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel);
+// The settings sections "Marvesh", "ConsumSetting" and "DLManagerSetting".
+void Ui_LoadDeviceSettings(XdtFile *pFile);
+// Every table back to its compiled-in contents (tests and a second load).
+void Ui_ResetSectionTables();
+
+// Applies the common table with rows 1 to 5 skipped.
+void Ui_ApplyDispStringsCmn(HWND hDlg, const DispStringRow *pTable);
+void Ui_ApplyDispStrings(HWND hDlg, const DispStringRow *pTable);

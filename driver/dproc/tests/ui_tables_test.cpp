@@ -1,0 +1,437 @@
+// The library's start-up tables: display strings, option lists, messages,
+// built-in watermarks and version texts from the device descriptions, what
+// a missing or damaged file leaves, and the display-string exports.
+#include <gtest/gtest.h>
+#include <standin/strings.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialog_builder.h"
+#include "dproc.h"
+#include "testing/driver_fixture.h"
+#include "testing/xdt_fixture.h"
+#include "ui_queries.h"
+#include "ui_tables.h"
+
+namespace {
+
+std::string U8(const WCHAR *s) { return Standin_Utf16ToUtf8(s); }
+
+class UiTablesTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    Ui_ResetSectionTables();
+    g_UiVersions = kUiVersionDefaults;
+    Ui_AllocMessageTables();
+  }
+  void TearDown() override {
+    Ui_FreeMessageTables();
+    Ui_FreeDeviceDataTables();
+    Ui_FreeDeviceLibrary();
+    g_UiModule.DeviceProcs.hModule = nullptr;
+    Ui_ResetSectionTables();
+    g_UiVersions = kUiVersionDefaults;
+    StandinTest::TearDown();
+  }
+  std::string Folder(const std::string &name) {
+    std::string dir = HomeDir() + "/" + name;
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+  XdtFile *OpenFixture(const std::string &source, const std::string &name = "fixture.xdt") {
+    const std::string path = HomeDir() + "/" + name;
+    if (!WriteXdtFixture(path, source)) return nullptr;
+    return Xdt_Open(WinPath(path).c_str());
+  }
+  std::string Message(int table, int entry) {
+    WCHAR text[MESSAGE_ENTRY_CCH + 8];
+    Ui_CopyMessageEntry(table, entry, text, MESSAGE_ENTRY_CCH + 8);
+    return U8(text);
+  }
+};
+
+// ---- what the shipped description fills
+
+TEST_F(UiTablesTest, TheShippedDescriptionFillsTheTables) {
+  XdtFile *pFile = OpenShippedXdt();
+  ASSERT_NE(pFile, nullptr);
+  Ui_LoadDeviceData(pFile, nullptr);
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  EXPECT_EQ(U8(g_DispStr_Property_0[0].szText), "Printer View");
+  EXPECT_EQ(U8(g_DispStr_Property_0[15].szText), "Help");
+  EXPECT_EQ(U8(g_UiTexts.szDefaultPresetName), "Default");
+  EXPECT_EQ(Message(MSG_MESSAGE, 8), "Authentication");
+  EXPECT_EQ(Message(MSG_MESSAGE, 9), "");
+  EXPECT_EQ(U8(g_UiVersions.szBasic), "6");
+  EXPECT_EQ(g_UiDeviceSettings.bConsumShopButton, 1);
+  EXPECT_STREQ(g_UiDeviceSettings.szDLManagerFile, "TXPROFDL.EXE");
+  EXPECT_EQ(U8(g_ColorSettingList[1].szText), "Document");
+  EXPECT_EQ(g_UiWatermarks.nFonts, 4);
+  EXPECT_EQ(U8(g_UiTexts.szDefaultWatermarkFont), "Arial");
+  EXPECT_EQ(U8(g_UiTexts.szWatermarkNone), "<None>");
+
+  // The built-in watermarks are the six default rows, red on a colour model
+  // and grey on a monochrome one.
+  struct Row {
+    const char *key, *title, *text;
+    int style, size, angle, x, y, frame;
+  } const rows[] = {
+      {"WM_001", "CONFIDENTIAL", "Confidential", 1, 200, 0, 0, 0, 2},
+      {"WM_002", "TOP SECRET", "Top Secret", 3, 48, 0, 28, -36, 3},
+      {"WM_003", "COPY", "Copy", 3, 48, 0, 28, -36, 3},
+      {"WM_004", "DO NOT COPY", "Do Not Copy", 3, 48, -45, 50, -50, 3},
+      {"WM_005", "DRAFT", "Draft", 1, 114, 45, 0, 0, 1},
+      {"WM_006", "FINAL", "Final", 1, 88, 45, 0, 0, 1},
+  };
+  for (uint32_t color : {0x0000FFu, uint32_t(UI_GREY_COLOR)}) {
+    if (color == UI_GREY_COLOR) {
+      g_pDeviceModel->ColorDevice = 0;
+      Ui_LoadWatermarks(pFile, g_pDeviceModel);
+    }
+    ASSERT_EQ(g_UiWatermarks.nCount, 6);
+    EXPECT_EQ(g_UiWatermarks.crDefaultColor, color);
+    for (int i = 0; i < 6; ++i) {
+      const WatermarkRecord &r = g_UiWatermarks.Records[i];
+      SCOPED_TRACE(rows[i].key);
+      EXPECT_STREQ(r.szKey, rows[i].key);
+      EXPECT_EQ(U8(r.szWmkTitle), rows[i].title);
+      EXPECT_EQ(U8(r.szWmkStr), rows[i].text);
+      EXPECT_EQ(U8(r.szFontName), "Arial");
+      EXPECT_EQ(r.nStyle, rows[i].style);
+      EXPECT_EQ(r.wSize, rows[i].size);
+      EXPECT_EQ(r.crColor, color);
+      EXPECT_EQ(r.nAngle, rows[i].angle);
+      EXPECT_EQ(r.ptWmkPos.x, rows[i].x);
+      EXPECT_EQ(r.ptWmkPos.y, rows[i].y);
+      EXPECT_EQ(r.ptStrPOS.x, 0);
+      EXPECT_EQ(r.wFrame, rows[i].frame);
+      EXPECT_EQ(r.bBkGrnd + r.bFstPg + r.bMultiStamp, 0);
+    }
+  }
+  Xdt_Close(pFile);
+}
+
+// ---- the item walk of the display-string, option and message loaders
+
+TEST_F(UiTablesTest, ItemsFillTheFirstRowOfTheirKey) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(
+      "section T items\n"
+      "  Caption = \"First\"\n"
+      "  Again = \"Later\"\n"
+      "  zoom = \"Zoom text\"\n"
+      "  Twice = \"Twice text\"\n"
+      "  Long = \"" + std::string(60, 'L') + "\"\n"
+      "  Empty =\n"
+      "  Unknown = \"nobody's\"\n"
+      "end\n");
+  ASSERT_FALSE(bytes.empty());
+  // The compiler refuses a repeated key: the second item is given the first's.
+  uint32_t first, second;
+  memcpy(&first, &bytes[8 + 32], 4);
+  memcpy(&second, &bytes[first + 12], 4);
+  memcpy(&bytes[second], &bytes[first], 4);
+  ASSERT_TRUE(WriteXdtBytes(HomeDir() + "/items.xdt", bytes));
+  XdtFile *pFile = Xdt_Open(WinPath(HomeDir() + "/items.xdt").c_str());
+  ASSERT_NE(pFile, nullptr);
+  DispStringRow table[10] = {
+      {{100}, u"", "Caption"}, {{1178}, u"", "Zoom"},  {{1227}, u"Auto", "ZoomAuto"}, {{1}, u"", "Twice"},
+      {{2}, u"", "Twice"},     {{3}, u"", "Long"},     {{4}, u"Kept", "Empty"},       {},
+      {{5}, u"", "Unknown"},  // behind the end row: never reached
+  };
+  EXPECT_EQ(Ui_LoadDispStrings(pFile, "T", table), 1);
+  EXPECT_EQ(Ui_LoadDispStrings(pFile, "Missing", table), 0);
+  const struct {
+    int row;
+    std::string text;
+  } cases[] = {
+      {0, "Later"},                 // two items of one key: the later text stays
+      {1, "Zoom text"},             // another letter case fills the row
+      {2, "Auto"},                  // "Zoom" is no key of "ZoomAuto"
+      {3, "Twice text"},            // of two rows of one key only the first
+      {4, ""},
+      {5, std::string(47, 'L')},    // cut to the row's 47 characters
+      {6, ""},                      // an item without a text
+      {8, ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(U8(table[c.row].szText), c.text) << c.row;
+  Xdt_Close(pFile);
+}
+
+TEST_F(UiTablesTest, OrderedSectionsReorderShortenAndDrop) {
+  XdtFile *pFile = OpenFixture(
+      "section Reorder items\n  C = \"c\"\n  A = \"a\"\n  d = \"d\"\n  B = \"b\"\nend\n"
+      "section Shorten items\n  B = \"b\"\n  D = \"d\"\nend\n"
+      "section Drop items\n  X = \"x\"\n  A = \"a\"\nend\n");
+  ASSERT_NE(pFile, nullptr);
+  const struct {
+    const char *section;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"Reorder", {"C", "A", "D", "B"}},
+      {"Shorten", {"B", "D"}},
+      {"Drop", {"A"}},  // an item without a row adds nothing
+  };
+  for (const auto &c : cases) {
+    auto row = [](const char *key, int value) {
+      OptionValueRow r = {};
+      r.dwSize = 144;
+      strcpy(r.szKey, key);
+      r.nValue = value;
+      return r;
+    };
+    OptionValueRow list[6] = {row("A", 1), row("B", 2), row("C", 3), row("D", 4), {}, row("Guard", 9)};
+    EXPECT_EQ(Ui_LoadOrderedOptionList(pFile, c.section, list, sizeof(OptionValueRow)), 1);
+    std::vector<std::string> keys;
+    for (const OptionValueRow *p = list; p->szKey[0]; ++p) {
+      keys.push_back(p->szKey);
+      EXPECT_EQ(p->nValue, p->szKey[0] - 'A' + 1) << "the row moves whole";
+    }
+    EXPECT_EQ(keys, c.keys) << c.section;
+    EXPECT_STREQ(list[5].szKey, "Guard");
+  }
+  Xdt_Close(pFile);
+}
+
+TEST_F(UiTablesTest, MessageKeysNameTheirEntries) {
+  XdtFile *pFile = OpenFixture(
+      "section HintStr items\n"
+      "  Hint000 = \"zero\"\n"
+      "  NoNumber = \"also zero\"\n"
+      "  Hint998 = \"last\"\n"
+      "  Hint999 = \"past the end\"\n"
+      "  Hint1500 = \"far past\"\n"
+      "  Hint010 = \"" + std::string(290, 'x') + "\"\n"
+      "end\n");
+  ASSERT_NE(pFile, nullptr);
+  EXPECT_EQ(Ui_LoadMessageSection(pFile, "HintStr", g_MessageStrTable.hBlocks[MSG_HINT]), 1);
+  EXPECT_EQ(Message(MSG_HINT, 0), "also zero");
+  EXPECT_EQ(Message(MSG_HINT, 998), "last");
+  EXPECT_EQ(Message(MSG_HINT, 10), std::string(289, 'x'));
+  EXPECT_EQ(Message(MSG_HINT, 11), "") << "the cut text leaves the next entry alone";
+  EXPECT_EQ(Ui_LoadMessageSection(pFile, "Missing", g_MessageStrTable.hBlocks[MSG_HINT]), 0);
+  Xdt_Close(pFile);
+}
+
+// A description with texts, keys and counts beyond every table, and a chain
+// that turns back, loads inside the tables.
+TEST_F(UiTablesTest, AMalformedDescriptionStaysInsideTheTables) {
+  std::string source = "section Property_0 items\n  ViewPrinter = \"" + std::string(200, 'V') + "\"\nend\n";
+  source += "section MessageStr items\n  Msg1500 = \"x\"\n  Msg2 = \"" + std::string(290, 'm') + "\"\nend\n";
+  source += "section WM_Font items\n";
+  for (int i = 0; i < 40; ++i) source += "  F" + std::to_string(i) + " = \"" + std::string(40, char('a' + i % 26)) + "\"\n";
+  source += "  default F39\nend\nsection Watermark records WatermarkRecord\n";
+  for (int i = 0; i < 25; ++i)
+    source += "  record W" + std::to_string(i) + "\n    Key = WM_" + std::to_string(i) + "\n    Title = \"" +
+              std::string(40, 'T') + "\"\n    String = \"" + std::string(150, 'S') + "\"\n    FontName = \"" +
+              std::string(40, 'F') + "\"\n  end\n";
+  source += "end\nsection Version items\n  Ver_Basic = \"" + std::string(40, '9') + "\"\n  Ver_UISetup = \"7\"\nend\n";
+  source += "section HintStr items\n  H1 = \"one\"\n  H2 = \"two\"\n  H3 = \"three\"\nend\n";
+  std::vector<uint8_t> bytes = BuildXdtFixture(source);
+  ASSERT_FALSE(bytes.empty());
+  // The hint chain's second item links back to the first.
+  auto u32 = [&](size_t at) { uint32_t v; memcpy(&v, &bytes[at], 4); return v; };
+  uint32_t header = 8;
+  while (std::string(reinterpret_cast<char *>(&bytes[header])) != "HintStr") header = u32(header + 48);
+  const uint32_t first = u32(header + 32), second = u32(first + 12);
+  memcpy(&bytes[second + 12], &first, 4);
+  ASSERT_TRUE(WriteXdtBytes(HomeDir() + "/bad.xdt", bytes));
+  XdtFile *pFile = Xdt_Open(WinPath(HomeDir() + "/bad.xdt").c_str());
+  ASSERT_NE(pFile, nullptr);
+
+  Ui_LoadSectionTables(pFile, nullptr);
+  for (int i = 0; i < MSG_TABLE_COUNT; ++i)
+    Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
+  Ui_ReadVersionTexts(pFile);
+  EXPECT_EQ(U8(g_DispStr_Property_0[0].szText), std::string(47, 'V'));
+  EXPECT_EQ(U8(g_DispStr_Property_0[1].szText), "") << "the next row is untouched";
+  EXPECT_EQ(Message(MSG_MESSAGE, 2), std::string(289, 'm'));
+  EXPECT_EQ(Message(MSG_HINT, 1), "one");
+  EXPECT_EQ(Message(MSG_HINT, 2), "two");
+  EXPECT_EQ(Message(MSG_HINT, 3), "") << "the walk stops where the chain turns back";
+  EXPECT_EQ(g_UiWatermarks.nFonts, UI_WATERMARK_FONTS);
+  EXPECT_EQ(U8(g_UiWatermarks.szFonts[31]), std::string(31, char('a' + 31 % 26)));
+  EXPECT_EQ(U8(g_UiTexts.szDefaultWatermarkFont), std::string(31, char('a' + 39 % 26)));
+  EXPECT_EQ(g_UiWatermarks.nCount, UI_BUILTIN_WATERMARKS);
+  EXPECT_STREQ(g_UiWatermarks.Records[19].szKey, "WM_19");
+  EXPECT_EQ(U8(g_UiWatermarks.Records[19].szWmkStr), std::string(128, 'S'));
+  EXPECT_EQ(U8(g_UiWatermarks.Records[19].szWmkTitle), std::string(31, 'T'));
+  const WatermarkRecord empty = {};
+  EXPECT_EQ(memcmp(&g_UiWatermarks.Records[20], &empty, sizeof empty), 0) << "the end record stays empty";
+  EXPECT_EQ(U8(g_UiVersions.szBasic), std::string(31, '9'));
+  EXPECT_EQ(U8(g_UiVersions.szUISetup), "7");
+  Xdt_Close(pFile);
+}
+
+// ---- display strings on a dialog
+
+TEST_F(UiTablesTest, DisplayStringsReachTheirControls) {
+  DialogSpec spec;
+  spec.title = u"Template caption";
+  for (DWORD id : {1130u, 1201u, 1u, 9u})
+    spec.items.push_back({kButton, nullptr, u"Template", id, WS_CHILD | WS_VISIBLE, 0, 0, 40, 12});
+  const std::vector<BYTE> tpl = BuildTemplate(spec, false);
+  DispStringRow table[] = {
+      {{1130}, u"View 0", "ViewPrinter"}, {{1130}, u"View 1", "ViewPaper"}, {{1130}, u"View 2", "ViewCover"},
+      {{1130}, u"View 3", "ViewOverlay"}, {{1130}, u"View 4", "ViewWatermark"}, {{1130}, u"View 5", "ViewQuality"},
+      {{1201}, u"", "PrinterInfoBT"},    {{-1, 9}, u"Hidden", "EasySetDefaults"}, {{1}, u"OK!", "OK"}, {},
+  };
+  const struct {
+    bool common;
+    std::string caption, view, info, ok, help;
+  } cases[] = {
+      // Row 0 on the caption, rows 1 to 5 on the view button (the last wins),
+      // an empty text keeps the template's, -1 ends nothing but sets nothing.
+      {false, "View 0", "View 5", "Template", "OK!", "Hidden"},
+      // The common form: row 0 on its control, rows 1 to 5 and the caption never.
+      {true, "Template caption", "View 0", "Template", "OK!", "Hidden"},
+  };
+  for (const auto &c : cases) {
+    HWND hDlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr,
+                                           [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(hDlg, nullptr);
+    EXPECT_EQ(c.common ? ReplaceDlgDispStringCmnItem(hDlg, table, 0, nullptr) : ReplaceDlgDispString(hDlg, table), 1);
+    auto text = [&](HWND h) {
+      WCHAR buffer[64] = {};
+      GetWindowTextW(h, buffer, 64);
+      return U8(buffer);
+    };
+    EXPECT_EQ(text(hDlg), c.caption);
+    EXPECT_EQ(text(GetDlgItem(hDlg, 1130)), c.view);
+    EXPECT_EQ(text(GetDlgItem(hDlg, 1201)), c.info);
+    EXPECT_EQ(text(GetDlgItem(hDlg, 1)), c.ok);
+    EXPECT_EQ(text(GetDlgItem(hDlg, 9)), c.help);
+    DestroyWindow(hDlg);
+  }
+}
+
+// ---- start-up and shutdown, and the exports of a loaded copy
+
+TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
+  Ui_FreeMessageTables();
+  // Alone in a folder: every load fails, the library still loads.
+  const std::string bare = Folder("bare");
+  HMODULE hBare = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", bare + "/TAVLIN_U.DLL");
+  ASSERT_NE(hBare, nullptr);
+  Ui_ModuleStartup(hBare);
+  EXPECT_EQ(g_UiModule.hImgRes, nullptr);
+  EXPECT_EQ(g_UiModule.hDlgRes, nullptr);
+  EXPECT_EQ(g_UiModule.DeviceProcs.hModule, nullptr);
+  for (FARPROC slot : g_UiModule.DeviceProcs.Slots) EXPECT_EQ(slot, nullptr);
+  for (HGLOBAL h : g_MessageStrTable.hBlocks) EXPECT_NE(h, nullptr);
+  EXPECT_EQ(Message(MSG_MESSAGE, 8), "") << "no data file: the blocks stay empty";
+  EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "no data file: the templates' texts stay";
+  EXPECT_EQ(std::memcmp(&g_UiVersions, &kUiVersionDefaults, sizeof g_UiVersions), 0);
+  EXPECT_EQ(U8(g_UiVersions.szDriver), "1.2.6");
+  EXPECT_EQ(U8(g_UiVersions.szConstraint), "5");
+  Ui_ModuleShutdown();
+  for (HGLOBAL h : g_MessageStrTable.hBlocks) EXPECT_EQ(h, nullptr);
+  Ui_ModuleShutdown();  // nothing left to free
+  WCHAR text[XDT_STRING_BUFFER] = u"unchanged";
+  auto single = reinterpret_cast<PFN_SetDispStringSingle>(GetProcAddress(hBare, "SetDispStringSingle"));
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single(hBare, "Property_1", "Prop_Basic", text), 0);
+  EXPECT_EQ(U8(text), "unchanged");
+  EXPECT_TRUE(FreeLibrary(hBare));
+
+  // Beside the shipped files and a device library: bound once, texts read.
+  const std::string full = Folder("full");
+  for (const char *name : {"TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
+    std::filesystem::copy_file(TestBinDir() + "/" + name, full + "/" + name);
+  std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), full + "/TAVLIN_D.DLL");
+  HMODULE hFull = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", full + "/TAVLIN_U.DLL");
+  ASSERT_NE(hFull, nullptr);
+  Ui_ModuleStartup(hFull);
+  const HMODULE hDevice = g_UiModule.DeviceProcs.hModule;
+  ASSERT_NE(hDevice, nullptr);
+  FARPROC slots[DDPROC_SLOT_COUNT];
+  memcpy(slots, g_UiModule.DeviceProcs.Slots, sizeof slots);
+  Ui_LoadDeviceLibrary(hFull);
+  EXPECT_EQ(g_UiModule.DeviceProcs.hModule, hDevice) << "bound once per process";
+  EXPECT_EQ(memcmp(slots, g_UiModule.DeviceProcs.Slots, sizeof slots), 0);
+  EXPECT_EQ(Message(MSG_MESSAGE, 8), "Authentication");
+  EXPECT_EQ(U8(g_UiVersions.szCommand), "6");
+  EXPECT_EQ(U8(g_UiVersions.szDriver), "1.2.6");
+  EXPECT_EQ(U8(g_UiVersions.szLocalize), "6");
+  Ui_ModuleShutdown();
+  for (FARPROC slot : g_UiModule.DeviceProcs.Slots) EXPECT_EQ(slot, nullptr);
+  single = reinterpret_cast<PFN_SetDispStringSingle>(GetProcAddress(hFull, "SetDispStringSingle"));
+  ASSERT_NE(single, nullptr);
+  const struct {
+    const char *section, *key;
+    int result;
+    std::string text;
+  } cases[] = {
+      {"Property_1", "prop_basic", 1, "Basic"},
+      {"property_other", "Prop_Other", 1, "Other"},
+      {"Property_1", "Prop_Bas", 0, "unchanged"},
+      {"NoSection", "Prop_Basic", 0, "unchanged"},
+  };
+  for (const auto &c : cases) {
+    WCHAR buffer[XDT_STRING_BUFFER] = u"unchanged";
+    EXPECT_EQ(single(hFull, c.section, c.key, buffer), c.result) << c.key;
+    EXPECT_EQ(U8(buffer), c.text) << c.key;
+  }
+  EXPECT_TRUE(FreeLibrary(hFull));
+}
+
+// ---- version texts
+
+TEST_F(UiTablesTest, VersionTextsAndTheirDamagedFiles) {
+  const std::string dir = Folder("versions");
+  HMODULE h = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", dir + "/TAVLIN_U.DLL");
+  ASSERT_NE(h, nullptr);
+  const std::vector<uint8_t> good = BuildXdtFixture(
+      "section BeginPage templates\n  entry E\n    R = x\n  end\nend\n"
+      "section Version items\n  Other = \"x\"\n  VER_COMMAND = \"" + std::string(40, '7') + "\"\nend\n");
+  ASSERT_FALSE(good.empty());
+  auto u32 = [](const std::vector<uint8_t> &b, size_t at) { uint32_t v; memcpy(&v, &b[at], 4); return v; };
+  auto put = [](std::vector<uint8_t> b, size_t at, uint32_t v) { memcpy(&b[at], &v, 4); return b; };
+  const uint32_t version = u32(good, 8 + 36), item = u32(good, version + 32);
+  const struct {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    std::string command;
+  } cases[] = {
+      {"read and cut to 31", good, std::string(31, '7')},
+      {"header chain turns back", put(good, 8 + 36, 8), "6"},
+      {"header beyond the end", put(good, 4, 8 + 40), "6"},
+      {"first item past the file", put(good, version + 32, uint32_t(good.size())), "6"},
+      {"item chain turns back", put(good, item + 12, item), "6"},
+      {"count of one", put(good, version + 40, 1), "6"},
+      {"huge count", put(good, version + 40, 0xFFFFFFFF), std::string(31, '7')},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 60), "6"},
+  };
+  for (const auto &c : cases) {
+    g_UiVersions = kUiVersionDefaults;
+    ASSERT_TRUE(WriteXdtBytes(dir + "/TAVLIN_M.XDT", c.bytes));
+    Ui_ReadCommandVersion(h);
+    EXPECT_EQ(U8(g_UiVersions.szCommand), c.command) << c.what;
+  }
+  // Missing files keep the defaults; the driver version's own file.
+  g_UiVersions = kUiVersionDefaults;
+  std::filesystem::remove(dir + "/TAVLIN_M.XDT");
+  Ui_ReadCommandVersion(h);
+  Ui_ReadDriverVersion(h);
+  EXPECT_EQ(memcmp(&g_UiVersions, &kUiVersionDefaults, sizeof g_UiVersions), 0);
+  ASSERT_TRUE(WriteXdtFixture(dir + "/TAVLIN__.XDT", "section Version items\n  ver_DRIVER = \"2.0\"\nend\n"));
+  Ui_ReadDriverVersion(h);
+  EXPECT_EQ(U8(g_UiVersions.szDriver), "2.0");
+
+  // The constraint version: only under the key "Ver_Cst", in any letter case.
+  BYTE header[CST_FILE_HEADER_SIZE] = {};
+  memcpy(header + 48, "VER_cst", 7);
+  memset(header + 112, '4', 128);  // no terminator in its field
+  Ui_SetConstraintVersion(header);
+  EXPECT_EQ(U8(g_UiVersions.szConstraint), std::string(31, '4'));
+  memcpy(header + 48, "Ver_Cs", 7);
+  memcpy(header + 112, "9", 2);
+  Ui_SetConstraintVersion(header);
+  EXPECT_EQ(U8(g_UiVersions.szConstraint), std::string(31, '4'));
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
+}  // namespace
