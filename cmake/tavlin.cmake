@@ -68,3 +68,25 @@ __asm__(\".pushsection .tavlin.res,\\\"\\\",%progbits\\n\"
   set_source_files_properties(${base}.cpp PROPERTIES OBJECT_DEPENDS ${base}.bin)
   target_sources(${target} PRIVATE ${base}.cpp ${base}.bin)
 endfunction()
+
+# tavlin_add_pictures(target OUT_DIR DESCRIPTION...): draws the picture
+# descriptions (relative to the calling folder) with tools/bmpgen into OUT_DIR,
+# pictures.rsrc and the bitmap and icon files it names, before the target's
+# resources are compiled; give OUT_DIR to tavlin_add_resources as an include
+# folder and include "pictures.rsrc" in the resource source.
+function(tavlin_add_pictures target out_dir)
+  set(descriptions)
+  foreach(d IN LISTS ARGN)
+    get_filename_component(d ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND descriptions ${d})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out_dir}/pictures.rsrc
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND bmpgen --out ${out_dir} ${descriptions}
+    DEPENDS bmpgen ${descriptions}
+    COMMENT "Drawing the pictures of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_pictures DEPENDS ${out_dir}/pictures.rsrc)
+  add_dependencies(${target} ${target}_pictures)
+endfunction()
