@@ -59,6 +59,7 @@ case "${1:-}" in
     configure_and_build build-bench -DTAVLIN_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
     ./build-bench/bench/jpeg_bench
     ./build-bench/bench/image_bench
+    ./build-bench/bench/peer_bench
     ;;
   *)
     echo "usage: $0 main|test|bench" >&2
