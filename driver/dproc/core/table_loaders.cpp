@@ -302,20 +302,28 @@ void Ui_LoadWatermarks(XdtFile *pFile, const DeviceModel *pModel) {
       if (g_UiWatermarks.nCount >= UI_BUILTIN_WATERMARKS) continue;  // the table holds 20
       WatermarkRecord &r = g_UiWatermarks.Records[g_UiWatermarks.nCount++];
       Str_CopyAnsi(r.szKey, sizeof r.szKey, szKey);
-      Xdt_ReadTextField(pFile, item.dwTitle, r.szWmkTitle, sizeof r.szWmkTitle / sizeof(WCHAR));
-      Xdt_ReadTextField(pFile, item.dwString, r.szWmkStr, sizeof r.szWmkStr / sizeof(WCHAR));
-      Xdt_ReadTextField(pFile, item.dwFontName, r.szFontName, sizeof r.szFontName / sizeof(WCHAR));
-      r.nStyle = item.nStyle;
-      r.wSize = item.wSize;
-      r.crColor = item.crColor;
-      r.nAngle = item.nAngle;
-      r.ptWmkPos.x = item.x;
-      r.ptWmkPos.y = item.y;
-      r.wFrame = item.wFrame;
+      // Records of 449 bytes lie at odd addresses: texts are copied in bytewise.
+      BYTE *const pRecord = reinterpret_cast<BYTE *>(&r);
+      ReadTextInto(pFile, item.dwTitle, pRecord + offsetof(WatermarkRecord, szWmkTitle), 32);
+      ReadTextInto(pFile, item.dwString, pRecord + offsetof(WatermarkRecord, szWmkStr), 129);
+      ReadTextInto(pFile, item.dwFontName, pRecord + offsetof(WatermarkRecord, szFontName), 32);
+      WatermarkRecord fields = {};
+      fields.nStyle = item.nStyle;
+      fields.wSize = item.wSize;
+      fields.crColor = item.crColor;
+      fields.nAngle = item.nAngle;
+      fields.ptWmkPos.x = item.x;
+      fields.ptWmkPos.y = item.y;
+      fields.wFrame = item.wFrame;
+      memcpy(pRecord + offsetof(WatermarkRecord, nStyle), reinterpret_cast<const BYTE *>(&fields) + offsetof(WatermarkRecord, nStyle),
+             sizeof fields - offsetof(WatermarkRecord, nStyle));
     }
   }
   if (pModel && !pModel->ColorDevice) {
-    for (int i = 0; i < g_UiWatermarks.nCount; ++i) g_UiWatermarks.Records[i].crColor = UI_GREY_COLOR;
+    const COLORREF crGrey = UI_GREY_COLOR;
+    for (int i = 0; i < g_UiWatermarks.nCount; ++i)
+      memcpy(reinterpret_cast<BYTE *>(&g_UiWatermarks.Records[i]) + offsetof(WatermarkRecord, crColor), &crGrey,
+             sizeof crGrey);
     g_UiWatermarks.crDefaultColor = UI_GREY_COLOR;
   }
 }

@@ -3,7 +3,6 @@
 #include "ui_tables.h"
 
 #include <cstring>
-#include <new>
 
 // ---- display-string tables
 
@@ -67,38 +66,47 @@ namespace {
 struct TableImage {
   void *pTable;
   size_t cbTable;
-  BYTE *pSaved;  // the compiled-in bytes, kept at the first reset
 };
 
-#define UI_IMAGE(table) {table, sizeof(table), nullptr},
+#define UI_IMAGE(table) {table, sizeof(table)},
 #define UI_DISP_IMAGE(name) UI_IMAGE(g_DispStr_##name)
 #define UI_OPTION_IMAGE(name, type) UI_IMAGE(g_Opt_##name)
-TableImage g_TableImages[] = {
-    UI_IMAGE(g_DispStr_Property_0) UI_DISP_TABLES(UI_DISP_IMAGE) UI_OPTION_LISTS(UI_OPTION_IMAGE)
-    // The shared lists that the loads fill or rebuild.
-    UI_IMAGE(g_ColorSettingList) UI_IMAGE(g_TextRgbColorMatchList) UI_IMAGE(g_ImgRgbColorMatchList)
-    UI_IMAGE(g_GraphRgbColorMatchList) UI_IMAGE(g_TextHalftoneList) UI_IMAGE(g_ImgHalftoneList)
-    UI_IMAGE(g_GraphHalftoneList) UI_IMAGE(g_TextRgbGrayList) UI_IMAGE(g_ImgRgbGrayList)
-    UI_IMAGE(g_GraphRgbGrayList) UI_IMAGE(g_RgbProfList) UI_IMAGE(g_TextRgbProfList) UI_IMAGE(g_ImgRgbProfList)
-    UI_IMAGE(g_GraphRgbProfList) UI_IMAGE(g_TextRgbProfFullList) UI_IMAGE(g_ImgRgbProfFullList)
-    UI_IMAGE(g_GraphRgbProfFullList) UI_IMAGE(g_TextDestinationList) UI_IMAGE(g_ImgDestinationList)
-    UI_IMAGE(g_GraphDestinationList) UI_IMAGE(g_SimulationProfList) UI_IMAGE(g_DestinationProfList)
-    UI_IMAGE(g_SimuCmykGrayList) UI_IMAGE(g_EdgeTypeOpList) UI_IMAGE(g_CpeStringList) UI_IMAGE(g_CpeCpPatternList)
-    UI_IMAGE(g_FrontCoverDriverList) UI_IMAGE(g_FrontCoverPrinterList) UI_IMAGE(g_BackCoverDriverList)
-    UI_IMAGE(g_BackCoverPrinterList)
-};
+#define UI_SHARED_LIST_IMAGES                                                                                  \
+  UI_IMAGE(g_ColorSettingList) UI_IMAGE(g_TextRgbColorMatchList) UI_IMAGE(g_ImgRgbColorMatchList)              \
+  UI_IMAGE(g_GraphRgbColorMatchList) UI_IMAGE(g_TextHalftoneList) UI_IMAGE(g_ImgHalftoneList)                  \
+  UI_IMAGE(g_GraphHalftoneList) UI_IMAGE(g_TextRgbGrayList) UI_IMAGE(g_ImgRgbGrayList)                         \
+  UI_IMAGE(g_GraphRgbGrayList) UI_IMAGE(g_RgbProfList) UI_IMAGE(g_TextRgbProfList) UI_IMAGE(g_ImgRgbProfList)  \
+  UI_IMAGE(g_GraphRgbProfList) UI_IMAGE(g_TextRgbProfFullList) UI_IMAGE(g_ImgRgbProfFullList)                  \
+  UI_IMAGE(g_GraphRgbProfFullList) UI_IMAGE(g_TextDestinationList) UI_IMAGE(g_ImgDestinationList)              \
+  UI_IMAGE(g_GraphDestinationList) UI_IMAGE(g_SimulationProfList) UI_IMAGE(g_DestinationProfList)              \
+  UI_IMAGE(g_SimuCmykGrayList) UI_IMAGE(g_EdgeTypeOpList) UI_IMAGE(g_CpeStringList)                            \
+  UI_IMAGE(g_CpeCpPatternList) UI_IMAGE(g_FrontCoverDriverList) UI_IMAGE(g_FrontCoverPrinterList)              \
+  UI_IMAGE(g_BackCoverDriverList) UI_IMAGE(g_BackCoverPrinterList)
+// Every table that a load fills or rebuilds.
+constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_DISP_TABLES(UI_DISP_IMAGE)
+                                           UI_OPTION_LISTS(UI_OPTION_IMAGE) UI_SHARED_LIST_IMAGES};
+
+constexpr size_t TotalSize() {
+  size_t cb = 0;
+  for (const TableImage &image : kTableImages) cb += image.cbTable;
+  return cb;
+}
+// Their compiled-in bytes, kept at the first reset.
+BYTE g_SavedTables[TotalSize()];
+bool g_bTablesSaved = false;
 
 }  // namespace
 
 void Ui_ResetSectionTables() {
-  for (TableImage &image : g_TableImages) {
-    if (!image.pSaved) {
-      image.pSaved = new (std::nothrow) BYTE[image.cbTable];
-      if (image.pSaved) memcpy(image.pSaved, image.pTable, image.cbTable);
-    } else {
-      memcpy(image.pTable, image.pSaved, image.cbTable);
-    }
+  BYTE *pSaved = g_SavedTables;
+  for (const TableImage &image : kTableImages) {
+    if (g_bTablesSaved)
+      memcpy(image.pTable, pSaved, image.cbTable);
+    else
+      memcpy(pSaved, image.pTable, image.cbTable);
+    pSaved += image.cbTable;
   }
+  g_bTablesSaved = true;
   g_UiRanges = kUiRangeDefaults;
   g_UiTexts = kUiTextDefaults;
   g_UiWatermarks = {{}, 0, 0x0000FF, {}, 0};

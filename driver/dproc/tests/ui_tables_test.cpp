@@ -19,6 +19,14 @@
 namespace {
 
 std::string U8(const WCHAR *s) { return Standin_Utf16ToUtf8(s); }
+// A text field of a watermark record, which may lie at an odd address.
+std::string FieldAt(const WatermarkRecord &r, size_t offset, size_t cb) {
+  WCHAR text[160] = {};
+  memcpy(text, reinterpret_cast<const BYTE *>(&r) + offset, cb);
+  return U8(text);
+}
+#define FIELD(record, member) \
+  FieldAt(record, offsetof(WatermarkRecord, member), sizeof(WatermarkRecord::member))
 
 class UiTablesTest : public StandinTest {
  protected:
@@ -93,22 +101,22 @@ TEST_F(UiTablesTest, TheShippedDescriptionFillsTheTables) {
       Ui_LoadWatermarks(pFile, g_pDeviceModel);
     }
     ASSERT_EQ(g_UiWatermarks.nCount, 6);
-    EXPECT_EQ(g_UiWatermarks.crDefaultColor, color);
+    EXPECT_EQ(+g_UiWatermarks.crDefaultColor, color);
     for (int i = 0; i < 6; ++i) {
       const WatermarkRecord &r = g_UiWatermarks.Records[i];
       SCOPED_TRACE(rows[i].key);
       EXPECT_STREQ(r.szKey, rows[i].key);
-      EXPECT_EQ(U8(r.szWmkTitle), rows[i].title);
-      EXPECT_EQ(U8(r.szWmkStr), rows[i].text);
-      EXPECT_EQ(U8(r.szFontName), "Arial");
-      EXPECT_EQ(r.nStyle, rows[i].style);
-      EXPECT_EQ(r.wSize, rows[i].size);
-      EXPECT_EQ(r.crColor, color);
-      EXPECT_EQ(r.nAngle, rows[i].angle);
-      EXPECT_EQ(r.ptWmkPos.x, rows[i].x);
-      EXPECT_EQ(r.ptWmkPos.y, rows[i].y);
-      EXPECT_EQ(r.ptStrPOS.x, 0);
-      EXPECT_EQ(r.wFrame, rows[i].frame);
+      EXPECT_EQ(FIELD(r, szWmkTitle), rows[i].title);
+      EXPECT_EQ(FIELD(r, szWmkStr), rows[i].text);
+      EXPECT_EQ(FIELD(r, szFontName), "Arial");
+      EXPECT_EQ(+r.nStyle, rows[i].style);
+      EXPECT_EQ(+r.wSize, rows[i].size);
+      EXPECT_EQ(+r.crColor, color);
+      EXPECT_EQ(+r.nAngle, rows[i].angle);
+      EXPECT_EQ(+r.ptWmkPos.x, rows[i].x);
+      EXPECT_EQ(+r.ptWmkPos.y, rows[i].y);
+      EXPECT_EQ(+r.ptStrPOS.x, 0);
+      EXPECT_EQ(+r.wFrame, rows[i].frame);
       EXPECT_EQ(r.bBkGrnd + r.bFstPg + r.bMultiStamp, 0);
     }
   }
@@ -257,8 +265,8 @@ TEST_F(UiTablesTest, AMalformedDescriptionStaysInsideTheTables) {
   EXPECT_EQ(U8(g_UiTexts.szDefaultWatermarkFont), std::string(31, char('a' + 39 % 26)));
   EXPECT_EQ(g_UiWatermarks.nCount, UI_BUILTIN_WATERMARKS);
   EXPECT_STREQ(g_UiWatermarks.Records[19].szKey, "WM_19");
-  EXPECT_EQ(U8(g_UiWatermarks.Records[19].szWmkStr), std::string(128, 'S'));
-  EXPECT_EQ(U8(g_UiWatermarks.Records[19].szWmkTitle), std::string(31, 'T'));
+  EXPECT_EQ(FIELD(g_UiWatermarks.Records[19], szWmkStr), std::string(128, 'S'));
+  EXPECT_EQ(FIELD(g_UiWatermarks.Records[19], szWmkTitle), std::string(31, 'T'));
   const WatermarkRecord empty = {};
   EXPECT_EQ(memcmp(&g_UiWatermarks.Records[20], &empty, sizeof empty), 0) << "the end record stays empty";
   EXPECT_EQ(U8(g_UiVersions.szBasic), std::string(31, '9'));
