@@ -48,8 +48,9 @@ void ApplyFinishPositions(FinishPositionRow *pRows) {
       }
 }
 
-// PRINTER_INFO_2 of a printer into a block the caller frees with LocalFree.
-BYTE *QueryPrinterInfo2(HANDLE hPrinter) {
+}  // namespace
+
+BYTE *Ui_QueryPrinterInfo2(HANDLE hPrinter) {
   DWORD cbNeeded = 0;
   if (GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       cbNeeded < sizeof(PRINTER_INFO_2W))
@@ -62,8 +63,6 @@ BYTE *QueryPrinterInfo2(HANDLE hPrinter) {
   }
   return pBlock;
 }
-
-}  // namespace
 
 int Ui_GetOsVersionClass() {
   OSVERSIONINFOW info = {};
@@ -105,6 +104,7 @@ void Ui_ApplyLocaleToDefaultOemDev(const DeviceModel *pModel, void *) {
   g_DefaultOemDev.byUnitInUserDefPaper = byUnit;
   g_DefaultOemDev.byUnitOutUserDefPaper = byUnit;
   g_DefaultOemDev.byBindingUnit = byUnit;
+  g_DefaultOemDev.byImageShiftUnit = byUnit;
   g_DefaultOemDev.byPerfectBindingUnit = byUnit;
   g_DefaultOemDev.byTABImageShiftUnit = byUnit;
 }
@@ -140,7 +140,7 @@ int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
 }
 
 BOOL Ui_IsRawOnlyPrinter(HANDLE hPrinter) {
-  BYTE *pBlock = QueryPrinterInfo2(hPrinter);
+  BYTE *pBlock = Ui_QueryPrinterInfo2(hPrinter);
   if (!pBlock) return FALSE;
   PRINTER_INFO_2W info;
   memcpy(&info, pBlock, sizeof(info));
@@ -156,7 +156,7 @@ BOOL Odm_IsMonoDriver(HANDLE hPrinter, LPCWSTR pszPrinterName) {
     hPrinter = hOpened;
   }
   BOOL bMono = FALSE;
-  if (BYTE *pBlock = QueryPrinterInfo2(hPrinter)) {
+  if (BYTE *pBlock = Ui_QueryPrinterInfo2(hPrinter)) {
     PRINTER_INFO_2W info;
     memcpy(&info, pBlock, sizeof(info));
     if (info.pDriverName) {

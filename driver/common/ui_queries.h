@@ -40,6 +40,10 @@ void Ui_SetFinishPositions(DeviceModel *pModel);
 // the key or the value cannot be read.
 int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName);
 
+// The printer's PRINTER_INFO_2 in a block the caller frees with LocalFree;
+// null when it cannot be read.
+BYTE *Ui_QueryPrinterInfo2(HANDLE hPrinter);
+
 // PRINTER_ATTRIBUTE_RAW_ONLY of the printer's attributes as 1 or 0; 0 when
 // the printer information cannot be read.
 BOOL Ui_IsRawOnlyPrinter(HANDLE hPrinter);

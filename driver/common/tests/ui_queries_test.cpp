@@ -77,7 +77,7 @@ TEST_F(LocaleDefaultsTest, PaperAndUnitsFollowTheUsersLocale) {
     EXPECT_EQ(g_DefaultOemDev.rcMargin.bottom, c.margin + 3) << c.locale;
     for (uint8_t unit :
          {g_DefaultOemDev.byUnitInUserDefPaper, g_DefaultOemDev.byUnitOutUserDefPaper, g_DefaultOemDev.byBindingUnit,
-          g_DefaultOemDev.byPerfectBindingUnit, g_DefaultOemDev.byTABImageShiftUnit})
+          g_DefaultOemDev.byImageShiftUnit, g_DefaultOemDev.byPerfectBindingUnit, g_DefaultOemDev.byTABImageShiftUnit})
       EXPECT_EQ(unit, c.unit) << c.locale;
   }
   // A model without a Letter row leaves the paper, but the units follow.
@@ -88,6 +88,7 @@ TEST_F(LocaleDefaultsTest, PaperAndUnitsFollowTheUsersLocale) {
   Ui_ApplyLocaleToDefaultOemDev(&model_, nullptr);
   EXPECT_EQ(g_DefaultOemDev.nPaperSize, 70);
   EXPECT_EQ(g_DefaultOemDev.byBindingUnit, 1);
+  EXPECT_EQ(g_DefaultOemDev.byImageShiftUnit, 1);
   Ui_ApplyLocaleToDefaultOemDev(nullptr, nullptr);
   EXPECT_EQ(g_DefaultOemDev.nPaperSize, 70);
 }

@@ -68,7 +68,7 @@ TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {
   Result record = Run("record OEMDEV");
   ASSERT_EQ(record.exitCode, 0);
   const std::set<std::string> setLater = {"hPrinter", "byUnitInUserDefPaper", "byUnitOutUserDefPaper",
-                                          "byBindingUnit", "byPerfectBindingUnit", "byTABImageShiftUnit",
+                                          "byBindingUnit", "byImageShiftUnit", "byPerfectBindingUnit", "byTABImageShiftUnit",
                                           "szAppName", "nAppVersion", "dwCheckSum"};
   size_t compared = 0;
   for (const auto &[name, value] : Members(record.out)) {
