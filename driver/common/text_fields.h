@@ -13,12 +13,18 @@ inline void Str_CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
   pszDest[cch] = 0;
 }
 
+// Either text may lie in a packed record at an odd address: characters are
+// read and the terminator written byte-wise.
 inline void Str_CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource) {
   if (cchDest == 0) return;
   size_t cch = 0;
-  while (pszSource && cch < cchDest - 1 && pszSource[cch]) ++cch;
+  for (WCHAR ch; pszSource && cch < cchDest - 1; ++cch) {
+    memcpy(&ch, pszSource + cch, sizeof ch);
+    if (!ch) break;
+  }
   if (cch) memcpy(pszDest, pszSource, cch * sizeof(WCHAR));
-  pszDest[cch] = 0;
+  const WCHAR chEnd = 0;
+  memcpy(pszDest + cch, &chEnd, sizeof chEnd);
 }
 
 // A field of the source that need not be terminated within its cbSource bytes.
