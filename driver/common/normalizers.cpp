@@ -167,17 +167,16 @@ int Odm_RemapPunchPosition(OEMDEV *pRecord) {
 }
 
 int Odm_CheckEmfNupLayout(const PageContext *pPage) {
-  SheetState *pState = Ui_GetSettingsState(pPage);
-  return pState ? Ui_PluginCheckEmfNupLayout(pState) : 0;
+  return pPage ? Ui_PluginCheckEmfNupLayout(reinterpret_cast<void *>(pPage->lParam)) : 0;
 }
 
 int Odm_CheckEmfBooklet(const PageContext *pPage) {
-  SheetState *pState = Ui_GetSettingsState(pPage);
-  if (!pState || !pState->pOemDev || pState->pOemDev->nDuplex != 3) return 0;
-  BOOL bEmfOff = Ui_GetOsVersionClass() >= 1 && !Ui_PluginIsEmfEnabled(pState);
-  if (!bEmfOff && !Ui_IsRawOnlyPrinter(pState->hPrinter)) return 0;
-  pState->pOemDev->nDuplex = g_DefaultOemDev.nDuplex;
-  return pState->pOemDev->nDuplex != 3;
+  OEMDEV *pRecord = Ui_GetOemDev(pPage);
+  if (!pRecord || pRecord->nDuplex != 3) return 0;
+  BOOL bEmfOff = Ui_GetOsVersionClass() >= 1 && !Ui_PluginIsEmfEnabled(reinterpret_cast<void *>(pPage->lParam));
+  if (!bEmfOff && !Ui_IsRawOnlyPrinter(Ui_GetPrinterHandle(pPage))) return 0;
+  pRecord->nDuplex = g_DefaultOemDev.nDuplex;
+  return pRecord->nDuplex != 3;
 }
 
 int Odm_RemapBookletOrder(OEMDEV *pRecord) {

@@ -1,80 +1,74 @@
-// The page context that the settings normalisers of a property page work
-// on, and the sheet state it leads to: the settings record the page edits,
-// the sheet's printer handle, and the sheet's work area with its watermark
-// lists. The property-page code fills these records; the normalisers only
-// read them (and write the record).
+// The page context of every page and dialog procedure: the property-page
+// record of its page, whose parameter points to the sheet state (ui_state.h).
+// The accessors below hide the two forms of the state: the printer
+// interface's UiState and a hosting core driver's plug-in state, primary or
+// secondary. A null context, a state of neither form, or a secondary state
+// without its primary where the primary is asked, give the empty value.
 #pragma once
 
 #include <win/windows.h>
+#include <win/prsht.h>
 
 #include "oemdev.h"
+#include "ui_state.h"
 
-// A list of stored watermarks (449-byte records).
-struct WatermarkList {
-  int32_t nCount;
-  WatermarkRecord *pRecords;  // null: the list is missing
+typedef PROPSHEETPAGEW PageContext;
+
+// The context stored in the window's DWLP_USER. Before one is stored (a
+// message that arrives before WM_INITDIALOG) a module-wide page record, zero
+// again on every such call, whose parameter points to a module-wide zero
+// UiState (also zero again): no settings, printer handle 0, no rights.
+PageContext *Ui_GetPageContext(HWND hwnd);
+
+// The forms of a context's sheet state: exactly one of pUi, pPrimary (for
+// both plug-in forms, the secondary's primary may be null) is the state's
+// host; pSecondary is set for a secondary state. All null for a null context
+// or a state of neither form.
+struct SheetStateForms {
+  UiState *pUi;
+  PluginSheetState *pPrimary;
+  PluginSheetStateSecondary *pSecondary;
 };
+SheetStateForms Ui_ResolveSheetState(const void *pSheetState);
+SheetStateForms Ui_ResolvePageContext(const PageContext *pPage);
 
-// An entry of the watermark order shown to the user: which list, and the
-// title of the watermark in it.
-struct WatermarkOrderEntry {
-  int32_t nKind;  // nonzero: the shared list, 0: the per-user list
-  WCHAR szName[32];
-};
-static_assert(sizeof(WatermarkOrderEntry) == 68);
+// Accessors; empty values in brackets.
+OEMDEV *Ui_GetOemDev(const PageContext *pPage);              // the record being edited [null]
+DEVMODEW *Ui_GetPublicDevMode(const PageContext *pPage);     // [null]
+DevOption *Ui_GetDevOption(const PageContext *pPage);        // [null]
+HANDLE Ui_GetPrinterHandle(const PageContext *pPage);        // [INVALID_HANDLE_VALUE]
+DWORD Ui_GetPluginFlags(const PageContext *pPage);           // the host's dwFlags; 0 for UiState [0]
+BOOL Ui_CanChangeDocSettings(const PageContext *pPage);      // [0]
+BOOL Ui_CanChangePrinterSettings(const PageContext *pPage);  // [0]
+BOOL Ui_IsDocumentSheet(const PageContext *pPage);           // sheet kinds 0 and 1 [0]
+DWORD Ui_GetSheetModeFlag(const PageContext *pPage);         // [0]
+PageWorkArea *Ui_GetPageWorkArea(const PageContext *pPage);  // [null]
+OEMDEV *Ui_GetCancelBackup(const PageContext *pPage);        // [null]
+AcquiredDeviceState *Ui_GetAcquiredDeviceState(const PageContext *pPage);  // [null]
+OEMDEV *Ui_GetSnapshotOemDev(const PageContext *pPage);      // [null]
+BOOL Ui_IsSubDialogOpen(const PageContext *pPage);           // [0]
 
-// The sheet's scratch area, shared by its pages.
-struct PageWorkArea {
-  WatermarkList SharedWatermarks;
-  WatermarkList UserWatermarks;
-  int32_t nOrderCount;
-  WatermarkOrderEntry *pOrder;
-};
+// Stores the sub-dialog flag; a nonzero flag first copies the record being
+// edited into the snapshot (when both exist), which the previews draw while
+// the sub-dialog edits the record.
+void Ui_SetSubDialogOpen(const PageContext *pPage, int bOpen);
 
-// An option item of a hosting core driver: its name (a resource number) and
-// its selection.
-struct SheetHostItem {
-  DWORD dwNameId;
-  LONG lSel;
-};
-#define HOST_ITEM_EMF_FEATURES 419  // the core driver's advanced printing features: selection 1 is off
+// The core driver's option items of a plug-in state (a secondary state's are
+// its primary's); null with *pcItems 0 for UiState or without items.
+POPTITEM Ui_PluginGetItems(const SheetStateForms &forms, DWORD *pcItems);
+// The first item whose name is the resource number wId; null when none.
+POPTITEM Ui_PluginFindNamedItem(POPTITEM pItems, DWORD cItems, WORD wId);
 
-// The state of a property sheet.
-#define SHEET_KIND_SETTINGS 1   // the state holds the settings itself
-#define SHEET_KIND_SECONDARY 2  // the settings are in its secondary state
-struct SheetState {
-  BYTE byKind;
-  SheetState *pSecondary;  // kind 2
-  OEMDEV *pOemDev;         // the record the pages edit
-  HANDLE hPrinter;
-  PageWorkArea WorkArea;
-  const SheetHostItem *pHostItems;  // a hosting core driver's items, or null
-  DWORD cHostItems;
-};
+#define PLUGIN_ITEM_FREE_MEMORY 400   // printer memory
+#define PLUGIN_ITEM_EMF_FEATURES 419  // the core driver's advanced printing features: selection 1 is off
+#define PLUGIN_ITEM_PAGES_PER_SHEET 464
 
-// The property page's context: its sheet state (the page parameter).
-struct PageContext {
-  SheetState *pSheet;
-};
-
-// The state that holds a page's settings: the sheet state for kind 1, its
-// secondary state for kind 2; null for a null page, a page without a sheet
-// state, or another kind.
-SheetState *Ui_GetSettingsState(const PageContext *pPage);
-
-// The record the page edits; null without a sheet.
-OEMDEV *Ui_GetOemDev(const PageContext *pPage);
-// The sheet's printer handle; INVALID_HANDLE_VALUE without a sheet.
-HANDLE Ui_GetPrinterHandle(const PageContext *pPage);
-// The sheet's work area; null without a sheet.
-PageWorkArea *Ui_GetPageWorkArea(const PageContext *pPage);
-
-// 0 when the hosting core driver's item 419 is set to 1 (its EMF spooling
-// features are off), else 1, also without items.
-int Ui_PluginIsEmfEnabled(const SheetState *pState);
+// 0 when the core driver's item 419 has selection 1 (its advanced printing
+// features are off), else 1, also for UiState and without items.
+int Ui_PluginIsEmfEnabled(const void *pSheetState);
 
 // A poster value of nNup (7, 8 or 9) in the state's record becomes the
-// built-in default's nNup when the model's Poster flag is clear, when EMF
-// spooling is off (asked on Windows 2000 and later only) or when the printer
-// is RAW-only. 1 when nNup changed.
-int Ui_PluginCheckEmfNupLayout(SheetState *pState);
+// built-in default's nNup when the model's Poster flag is clear, when the
+// advanced printing features are off (asked on Windows 2000 and later only)
+// or when the printer is RAW-only. 1 when nNup changed.
+int Ui_PluginCheckEmfNupLayout(void *pSheetState);

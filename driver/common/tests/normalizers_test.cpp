@@ -12,6 +12,8 @@
 
 #include "paper_metrics.h"
 #include "settings_printer.h"
+#include "testing/plugin_host.h"
+#include "testing/ui_sheet.h"
 #include "ui_queries.h"
 
 namespace {
@@ -204,18 +206,16 @@ TEST(RemapBindingEdge, FourEdgeAndAutomaticModels) {
     EXPECT_EQ(r.nBinding, c.expected) << c.what;
   }
   // The page form applies it only on four-edge models.
-  OEMDEV r = Record();
+  UiSheet sheet;
+  OEMDEV &r = sheet.record();
+  r = Record();
   r.nBinding = 0;
-  SheetState state = {};
-  state.byKind = SHEET_KIND_SETTINGS;
-  state.pOemDev = &r;
-  PageContext page = {&state};
   m.model().BindingEdge = 0;
-  EXPECT_EQ(Odm_NormalizeBindingEdge(&page), 0);
+  EXPECT_EQ(Odm_NormalizeBindingEdge(sheet.page()), 0);
   EXPECT_EQ(r.nBinding, 0);
   m.model().BindingEdge = 1;
   r.nOrientation = 2;
-  EXPECT_EQ(Odm_NormalizeBindingEdge(&page), 1);
+  EXPECT_EQ(Odm_NormalizeBindingEdge(sheet.page()), 1);
   EXPECT_EQ(r.nBinding, 2);
 }
 
@@ -276,15 +276,13 @@ TEST(RemapFinishing, PositionsThatTheBindingSideRulesOutAreReplaced) {
       {"four-edge codes are no side", 3, 1, 2, 1, 2},
   };
   for (const Case &c : cases) {
-    OEMDEV r = Record();
+    UiSheet sheet;
+    OEMDEV &r = sheet.record();
+    r = Record();
     r.nBinding = c.binding;
     r.nStapleMode = c.staple;
     r.nPunchNum = c.punch;
-    SheetState state = {};
-    state.byKind = SHEET_KIND_SETTINGS;
-    state.pOemDev = &r;
-    PageContext page = {&state};
-    EXPECT_EQ(Odm_RemapStaplePosition(&page), c.staple != c.expectedStaple) << c.what;
+    EXPECT_EQ(Odm_RemapStaplePosition(sheet.page()), c.staple != c.expectedStaple) << c.what;
     EXPECT_EQ(Odm_RemapPunchPosition(&r), c.punch != c.expectedPunch) << c.what;
     EXPECT_EQ(r.nStapleMode, c.expectedStaple) << c.what;
     EXPECT_EQ(r.nPunchNum, c.expectedPunch) << c.what;
@@ -323,75 +321,77 @@ class SheetTest : public StandinTest {
 };
 
 TEST_F(SheetTest, BookletAndPosterNeedEmfSpoolingAndAQueueThatIsNotRawOnly) {
-  const SheetHostItem emfOff[] = {{400, 1}, {HOST_ITEM_EMF_FEATURES, 1}};
-  const SheetHostItem emfOn[] = {{HOST_ITEM_EMF_FEATURES, 0}};
+  enum Host { OWN_SHEET, EMF_ON, EMF_OFF };  // the printer interface's sheet, or a core driver's with item 419
   struct Case {
     const char *what;
     int printer;  // 0 plain, 1 RAW-only
-    const SheetHostItem *items;
-    DWORD cItems;
+    Host host;
     DWORD osMajor;
     int32_t poster;
     int booklet, nup;  // changed?
   } cases[] = {
-      {"EMF on", 0, emfOn, 1, 10, 1, 0, 0},
-      {"no host items", 0, nullptr, 0, 10, 1, 0, 0},
-      {"the core driver's EMF features off", 0, emfOff, 2, 10, 1, 1, 1},
-      {"EMF features are not asked on Windows NT 4.0", 0, emfOff, 2, 4, 1, 0, 0},
-      {"RAW-only queue", 1, nullptr, 0, 10, 1, 1, 1},
-      {"a model without posters", 0, emfOn, 1, 10, 0, 0, 1},
+      {"EMF on", 0, EMF_ON, 10, 1, 0, 0},
+      {"no host items", 0, OWN_SHEET, 10, 1, 0, 0},
+      {"the core driver's EMF features off", 0, EMF_OFF, 10, 1, 1, 1},
+      {"EMF features are not asked on Windows NT 4.0", 0, EMF_OFF, 4, 1, 0, 0},
+      {"RAW-only queue", 1, OWN_SHEET, 10, 1, 1, 1},
+      {"a model without posters", 0, EMF_ON, 10, 0, 0, 1},
   };
   for (const Case &c : cases) {
     Standin_SetOsVersion(c.osMajor, 0, 1000, VER_PLATFORM_WIN32_NT);
     model_.model().Poster = c.poster;
-    OEMDEV r = Record();
+    HANDLE hPrinter = c.printer ? hRaw_ : hPlain_;
+    UiSheet sheet(hPrinter);
+    PluginHost host;
+    host.uiParam().hPrinter = hPrinter;
+    host.items()[host.itemByResource(419)].Sel = c.host == EMF_OFF ? 1 : 0;
+    PageContext pluginPage = {};
+    pluginPage.lParam = reinterpret_cast<LPARAM>(host.state());
+    PageContext *page = c.host == OWN_SHEET ? sheet.page() : &pluginPage;
+    OEMDEV &r = *Ui_GetOemDev(page);
+    r = Record();
     r.nDuplex = 3;
     r.bNup = 1;
     r.nNup = 8;
-    SheetState state = {};
-    state.byKind = SHEET_KIND_SETTINGS;
-    state.pOemDev = &r;
-    state.hPrinter = c.printer ? hRaw_ : hPlain_;
-    state.pHostItems = c.items;
-    state.cHostItems = c.cItems;
-    PageContext page = {&state};
-    EXPECT_EQ(Odm_CheckEmfBooklet(&page), c.booklet) << c.what;
+    EXPECT_EQ(Odm_CheckEmfBooklet(page), c.booklet) << c.what;
     EXPECT_EQ(r.nDuplex, c.booklet ? 1 : 3) << c.what;
-    EXPECT_EQ(Odm_CheckEmfNupLayout(&page), c.nup) << c.what;
+    EXPECT_EQ(Odm_CheckEmfNupLayout(page), c.nup) << c.what;
     EXPECT_EQ(r.nNup, c.nup ? 1 : 8) << c.what;
   }
 }
 
-TEST_F(SheetTest, TheSheetKindChoosesTheStateThatHoldsTheSettings) {
-  OEMDEV primary = Record(), secondary = Record();
-  primary.nDuplex = secondary.nDuplex = 3;
-  SheetState second = {};
-  second.byKind = SHEET_KIND_SETTINGS;
-  second.pOemDev = &secondary;
-  second.hPrinter = hRaw_;
-  SheetState state = {};
-  state.byKind = SHEET_KIND_SECONDARY;
-  state.pSecondary = &second;
-  state.pOemDev = &primary;
-  state.hPrinter = hPlain_;
-  PageContext page = {&state};
-  EXPECT_EQ(Ui_GetOemDev(&page), &secondary);
+TEST_F(SheetTest, TheSheetFormChoosesTheRecordAndThePrinter) {
+  // A core driver's secondary state works on its own record and printer.
+  PluginHost host;
+  host.uiParam().hPrinter = hPlain_;
+  OEMDEV &primary = *reinterpret_cast<OEMDEV *>(host.oemDm().data());
+  auto second = std::make_unique<PluginSheetStateSecondary>();
+  second->byForm = 1;
+  second->byKind = PLUGIN_STATE_SECONDARY;
+  second->hPrinter = hRaw_;
+  second->pPrimary = reinterpret_cast<PluginSheetState *>(host.state());
+  primary = second->Settings = Record();
+  primary.nDuplex = second->Settings.nDuplex = 3;
+  PageContext page = {};
+  page.lParam = reinterpret_cast<LPARAM>(second.get());
+  EXPECT_EQ(Ui_GetOemDev(&page), &second->Settings);
   EXPECT_EQ(Odm_CheckEmfBooklet(&page), 1);
-  EXPECT_EQ(secondary.nDuplex, 1);
+  EXPECT_EQ(second->Settings.nDuplex, 1);
   EXPECT_EQ(primary.nDuplex, 3);
 
-  state.byKind = 3;  // neither kind
-  secondary.nDuplex = 3;
+  second->byKind = 3;  // neither form
+  second->Settings.nDuplex = 3;
   EXPECT_EQ(Odm_CheckEmfBooklet(&page), 0);
-  EXPECT_EQ(Ui_GetOemDev(&page), nullptr);
-  EXPECT_EQ(Ui_GetPrinterHandle(&page), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Ui_GetPageWorkArea(&page), nullptr);
-  PageContext noSheet = {nullptr};
+  EXPECT_EQ(Odm_CheckEmfNupLayout(&page), 0);
+  EXPECT_EQ(second->Settings.nDuplex, 3);
+  PageContext noSheet = {};
   EXPECT_EQ(Odm_CheckEmfBooklet(&noSheet), 0);
+  EXPECT_EQ(Odm_CheckEmfBooklet(nullptr), 0);
   EXPECT_EQ(Odm_CheckEmfNupLayout(nullptr), 0);
-  state.byKind = SHEET_KIND_SECONDARY;
-  state.pSecondary = nullptr;
-  EXPECT_EQ(Odm_CheckEmfBooklet(&page), 0);
+  // Without its primary a secondary state still has its own record and printer.
+  second->byKind = PLUGIN_STATE_SECONDARY;
+  second->pPrimary = nullptr;
+  EXPECT_EQ(Odm_CheckEmfBooklet(&page), 1);
 }
 
 TEST_F(SheetTest, NormalizeForDeviceWorksOnACopyAndLeavesThePageRecord) {
@@ -399,12 +399,9 @@ TEST_F(SheetTest, NormalizeForDeviceWorksOnACopyAndLeavesThePageRecord) {
   OEMDEV pageRecord = Record();
   pageRecord.nBinding = 5;
   pageRecord.nBookletOrder = 3;
-  const OEMDEV before = pageRecord;
-  SheetState state = {};
-  state.byKind = SHEET_KIND_SETTINGS;
-  state.pOemDev = &pageRecord;
-  state.hPrinter = hGrey_;
-  PageContext page = {&state};
+  UiSheet sheet(hGrey_);
+  sheet.record() = pageRecord;
+  PageContext &page = *sheet.page();
 
   OEMDEV buffer = Record();
   buffer.nOrientation = 2;
@@ -415,7 +412,7 @@ TEST_F(SheetTest, NormalizeForDeviceWorksOnACopyAndLeavesThePageRecord) {
   EXPECT_EQ(buffer.nBinding, 2);
   EXPECT_EQ(buffer.nBookletOrder, 3);
   EXPECT_EQ(buffer.nColorMode, 1) << "the monochrome driver";
-  EXPECT_EQ(memcmp(&pageRecord, &before, sizeof(before)), 0) << "the page's record is put back";
+  EXPECT_EQ(memcmp(&sheet.record(), &pageRecord, sizeof(pageRecord)), 0) << "the page's record is put back";
 
   // A buffer that needs nothing but the colour: the colour is not reported.
   EXPECT_EQ(Odm_NormalizeForDevice(&page, &buffer), 0);
@@ -424,14 +421,15 @@ TEST_F(SheetTest, NormalizeForDeviceWorksOnACopyAndLeavesThePageRecord) {
   EXPECT_EQ(buffer.nColorMode, 1);
 
   // The page's own record is normalised in place; a colour printer keeps colour.
-  state.hPrinter = hPlain_;
-  pageRecord.nOrientation = 2;
-  pageRecord.nColorMode = 2;
-  EXPECT_EQ(Odm_NormalizeForDevice(&page, &pageRecord), 0);
-  pageRecord.nBinding = 0;
-  EXPECT_EQ(Odm_NormalizeForDevice(&page, &pageRecord), 1);
-  EXPECT_EQ(pageRecord.nBinding, 2);
-  EXPECT_EQ(pageRecord.nColorMode, 2);
+  sheet.state().hPrinter = hPlain_;
+  OEMDEV &pageOwn = sheet.record();
+  pageOwn.nOrientation = 2;
+  pageOwn.nColorMode = 2;
+  EXPECT_EQ(Odm_NormalizeForDevice(&page, &pageOwn), 0);
+  pageOwn.nBinding = 0;
+  EXPECT_EQ(Odm_NormalizeForDevice(&page, &pageOwn), 1);
+  EXPECT_EQ(pageOwn.nBinding, 2);
+  EXPECT_EQ(pageOwn.nColorMode, 2);
 
   EXPECT_EQ(Odm_NormalizeForDevice(nullptr, &buffer), 0);
   EXPECT_EQ(Odm_NormalizeForDevice(&page, nullptr), 0);
@@ -505,17 +503,16 @@ class ResyncTest : public ::testing::Test {
     order(order_[0], 1, u"Confidential");
     order(order_[1], 1, u"Draft");
     order(order_[2], 0, u"Mine");
-    state_.byKind = SHEET_KIND_SETTINGS;
-    state_.WorkArea.SharedWatermarks = {2, shared_};
-    state_.WorkArea.UserWatermarks = {1, user_};
-    state_.WorkArea.nOrderCount = 3;
-    state_.WorkArea.pOrder = order_;
+    sheet_.workArea().SharedWatermarks = {2, shared_};
+    sheet_.workArea().UserWatermarks = {1, user_};
+    sheet_.workArea().nOrderCount = 3;
+    sheet_.workArea().pOrder = order_;
     record_ = Record();
   }
   WatermarkRecord shared_[2], user_[1];
   WatermarkOrderEntry order_[3] = {};
-  SheetState state_ = {};
-  PageContext page_ = {&state_};
+  UiSheet sheet_;
+  PageContext &page_ = *sheet_.page();
   OEMDEV record_;
 };
 
@@ -564,13 +561,13 @@ TEST_F(ResyncTest, MissingListsAndEmptyOrdersChangeNothing) {
   record_.WmkInfo = Watermark("X", u"Elsewhere", u"Arial", 5);
   record_.bWmk = 1;
   record_.wWmkListPos = 1;
-  state_.WorkArea.SharedWatermarks.pRecords = nullptr;
+  sheet_.workArea().SharedWatermarks.pRecords = nullptr;
   Odm_ResyncWatermark(&page_, &record_);
   EXPECT_EQ(Title(record_.WmkInfo), "Elsewhere");
   EXPECT_EQ(record_.wWmkListPos, 1);
 
-  state_.WorkArea.SharedWatermarks.pRecords = shared_;
-  state_.WorkArea.nOrderCount = 0;
+  sheet_.workArea().SharedWatermarks.pRecords = shared_;
+  sheet_.workArea().nOrderCount = 0;
   Odm_ResyncWatermark(&page_, &record_);
   EXPECT_EQ(Title(record_.WmkInfo), "Elsewhere");
   Odm_ResyncWatermark(nullptr, &record_);

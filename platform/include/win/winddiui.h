@@ -29,6 +29,9 @@
 #define DM_ADVANCED 0x10
 #define DM_NOPERMISSION 0x20
 #define DM_USER_DEFAULT 0x40
+// Flags of the printer property sheet's header: the caller may not change
+// the printer's settings.
+#define DPS_NOPERMISSION 0x0001
 
 // What the document property sheet entry receives.
 typedef struct _DOCUMENTPROPERTYHEADER {
