@@ -8,6 +8,7 @@
 #include "default_oemdev.h"
 #include "dproc.h"
 #include "module_path.h"
+#include "page_ranges.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "user_key.h"
@@ -60,6 +61,7 @@ void Ui_ModuleStartup(HMODULE hModule) {
   g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
   g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
   g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
+  Ui_ResetPageRangeLimits();
   Ui_AllocMessageTables();
   Hint_AllocHintLists();
   Cst_ResetEngineState();
