@@ -5,5 +5,4 @@
 
 void Hint_AllocHintLists() {}
 void Hint_FreeHintLists() {}
-void Hint_DestroyStopIconTooltips() {}
 void Hint_LoadTabTooltipTexts(XdtFile *) {}
