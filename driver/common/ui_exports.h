@@ -147,3 +147,14 @@ typedef int (*PFN_ReplaceDlgDispStringCmnItem)(HWND hDlg, const DispStringRow *p
 // (letter case ignored), from TAVLIN_D.XDT beside the module, into a buffer of
 // XDT_STRING_BUFFER units. 0, the buffer unchanged, otherwise.
 typedef int (*PFN_SetDispStringSingle)(HMODULE hModule, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText);
+
+// MyDialogBox (template library instance, owner or null, template number,
+// dialog procedure, initialisation parameter) -> the dialog's EndDialog
+// result; -1 when the dialog cannot be created (missing template or
+// library), the system's last error kept. A modal dialog from a template,
+// converted to the default GUI font on systems that are not NT, and shown
+// without the question-mark button from Windows Vista on.
+typedef INT_PTR (*PFN_MyDialogBox)(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog,
+                                   LPARAM lParam);
+// FaxCoverSheet_PopupDialog () -> -1; does nothing.
+typedef int (*PFN_FaxCoverSheet_PopupDialog)(void);

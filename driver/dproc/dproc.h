@@ -130,4 +130,7 @@ DECLSPEC_EXPORT int ReplaceDlgDispString(HWND hDlg, const DispStringRow *pTable)
 DECLSPEC_EXPORT int ReplaceDlgDispStringCmnItem(HWND hDlg, const DispStringRow *pTable, LONG_PTR reserved,
                                                 void *pReserved);
 DECLSPEC_EXPORT int SetDispStringSingle(HMODULE hModule, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText);
+DECLSPEC_EXPORT INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog,
+                                    LPARAM lParam);
+DECLSPEC_EXPORT int FaxCoverSheet_PopupDialog(void);
 }
