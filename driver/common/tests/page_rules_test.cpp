@@ -100,7 +100,7 @@ TEST(PageRules, NupLayoutClass) {
   struct {
     uint8_t bNup, nNup, orientation;
     int expected;
-  } cases[] = {{1, 1, 1, 0}, {1, 1, 2, 1}, {1, 4, 1, 2}, {1, 7, 1, -1}, {0, 1, 1, -1}, {1, 6, 1, -1}};
+  } cases[] = {{1, 1, 1, 0}, {1, 1, 2, 1}, {1, 4, 1, 2}, {1, 7, 1, -1}, {0, 1, 1, -1}, {1, 6, 1, -1}, {1, 8, 2, -1}};
   for (const auto &c : cases) {
     OEMDEV record = g_OemDevTemplate;
     record.bNup = c.bNup;
