@@ -2,7 +2,13 @@
 # Set-up and everyday commands of the package.
 #   ./build.sh main   build everything and print the sample job to build/sample.prn
 #   ./build.sh test   build and run every test, then the sanitizer build's tests
+#                     (clang's address and undefined-behaviour sanitizers, the
+#                     latter with its check of calls through function pointers)
 #   ./build.sh bench  build the benchmark programs optimised and run them
+#   ./build.sh fuzz [TARGET] [SECONDS]
+#                     build the fuzz targets with clang's libFuzzer and run each
+#                     (or TARGET) for SECONDS (default 60); a finding is kept in
+#                     build-fuzz/findings/TARGET/ and ends the run with an error
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,10 +16,11 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
           libssl-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
-          fonts-ipafont-mincho)
+          fonts-ipafont-mincho clang libclang-rt-dev)
 
 # And what only the benchmark programs need.
 BENCH_PACKAGES=(libbenchmark-dev)
+
 
 install_missing() {  # extra packages...
   local missing=()
@@ -51,8 +58,8 @@ case "${1:-}" in
     install_missing
     configure_and_build build
     run_tests build
-    configure_and_build build-asan -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    CC=clang CXX=clang++ configure_and_build build-asan-clang -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan-clang
     ;;
   bench)
     install_missing "${BENCH_PACKAGES[@]}"
@@ -61,8 +68,28 @@ case "${1:-}" in
     ./build-bench/bench/image_bench
     ./build-bench/bench/peer_bench
     ;;
+  fuzz)
+    install_missing
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAVLIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz -j "$(jobs)" --target tavlin_fuzz
+    seconds=${3:-60}
+    targets=("${2:-}")
+    if [ -z "${2:-}" ] || [ "${2:-}" = all ]; then
+      targets=()
+      for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+    fi
+    for t in "${targets[@]}"; do
+      [ -x "build-fuzz/fuzz/fuzz_$t" ] || { echo "no fuzz target $t" >&2; exit 2; }
+      mkdir -p "build-fuzz/work/$t" "build-fuzz/findings/$t"
+      echo "== $t: ${seconds} s"
+      # New inputs go to the work folder; the corpus in the tree is read only.
+      "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/work/$t" "fuzz/corpus/$t" \
+        || { echo "fuzz target $t found a fault: see build-fuzz/findings/$t/ (put the input into fuzz/corpus/$t/ once mended)" >&2; exit 1; }
+    done
+    ;;
   *)
-    echo "usage: $0 main|test|bench" >&2
+    echo "usage: $0 main|test|bench|fuzz [TARGET] [SECONDS]" >&2
     exit 2
     ;;
 esac

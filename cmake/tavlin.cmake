@@ -14,7 +14,7 @@ function(tavlin_add_dll target)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} winstandin)
-  target_link_options(${target} PRIVATE -Wl,-z,defs)
+  target_link_options(${target} PRIVATE ${TAVLIN_NO_UNDEFINED})
 endfunction()
 
 # The font configuration every test program runs with (written by testing/,
