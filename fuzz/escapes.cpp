@@ -52,6 +52,11 @@ const Printer &ThePrinter() {
     Printer p;
     Fuzz_Home();
     std::u16string bin = Fuzz_BinDir();
+    // The libraries the device record loads stay loaded for the process: a
+    // library of the libFuzzer build must not be unmapped while the fuzzer
+    // keeps its coverage counters.
+    for (const char16_t *name : {u"TAVLIN_C.DLL", u"TAVLIN_J.DLL", u"TAVLIN_U.DLL", u"TAVLIN_S.DLL", u"TAVLIN_R.DLL"})
+      LoadLibraryW((bin + name).c_str());
     g_Drender = {};
     g_Drender.hModule = LoadLibraryW((bin + u"TAVLIN_F.DLL").c_str());
     g_Drender.nDefaultPaperId = -1;
@@ -105,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       DrvEscape(pso, code, static_cast<ULONG>(in.size()), in.empty() ? nullptr : in.data(),
                 static_cast<ULONG>(out.size()), out.empty() ? nullptr : out.data());
     }
-    pPdev->pCaptureStore = nullptr;
-    pPdev->bCaptureMode = 0;
+    // The record may still be capturing into a store of its own (a tab
+    // stream begun and not ended): that one is the record's to discard.
+    if (pPdev->pCaptureStore == capture) pPdev->pCaptureStore = nullptr;
   }
   if (capture) Out_DestroyStore(capture);
   if (pso) EngUnlockSurface(pso);
