@@ -340,6 +340,10 @@ OptionValueRow g_ColAdjObjectOptions[] = {CST_ROW("ColAdj_AllObject", 0), CST_RO
 OptionValueRow g_UserPaperUnitOptions[] = {CST_ROW("UserPaper_MM", 0), CST_ROW("UserPaper_Inch", 1), {}};
 OptionValueRow g_BindShiftUnitOptions[] = {CST_ROW("BindShift_MM", 0), CST_ROW("BindShift_Inch", 1), {}};
 OptionValueRow g_ImgShiftUnitOptions[] = {CST_ROW("ImgShiftPrn_MM", 0), CST_ROW("ImgShiftPrn_Inch", 1), {}};
+OptionValueRow g_BindingEdgePortraitOptions[] = {CST_ROW("LongEdgeLeft", 0), CST_ROW("LongEdgeRight", 1),
+                                               CST_ROW("ShortEdgeTop", 6), CST_ROW("ShortEdgeBottom", 7), {}};
+OptionValueRow g_BindingEdgeLandscapeOptions[] = {CST_ROW("LongEdgeTop", 2), CST_ROW("LongEdgeBottom", 3),
+                                                CST_ROW("ShortEdgeLeft", 4), CST_ROW("ShortEdgeRight", 5), {}};
 OptionValueRow g_PaperUnitOptions[] = {CST_ROW("Paper_MM", 0), CST_ROW("Paper_Inch", 1), {}};
 
 struct NamedList {
@@ -357,6 +361,8 @@ const NamedList kNamedLists[] = {
     {"BindShift_Unit", g_BindShiftUnitOptions},
     {"ImgShiftPrn_Unit", g_ImgShiftUnitOptions},
     {"Paper_Unit", g_PaperUnitOptions},
+    {CST_BINDING_EDGE_PORTRAIT, g_BindingEdgePortraitOptions},
+    {CST_BINDING_EDGE_LANDSCAPE, g_BindingEdgeLandscapeOptions},
     {"ColorSetting", g_ColorSettingList},
     {"Text_RGBColorMatch", g_TextRgbColorMatchList},
     {"Img_RGBColorMatch", g_ImgRgbColorMatchList},
