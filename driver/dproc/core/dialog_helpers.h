@@ -50,3 +50,66 @@ int Ui_MessageBoxStrText(HWND hOwner, int nCaption, int nText, int nAppend, UINT
 // starts at n x 290); 1 when shown, 0 when either text is empty. The last
 // argument is not read.
 int Ui_WarningBoxStrAt(HWND hOwner, int nCaptionPos, int nTextPos, LONG_PTR reserved);
+
+// ---- controls
+
+// Moves the focus to the control (WM_NEXTDLGCTL) unless it has it.
+void Ui_FocusControl(HWND hDlg, int nControlId);
+// Shows and enables, or hides and disables, the control; 0 when the dialog
+// has no such control, else 1.
+int Ui_ShowControl(HWND hDlg, int nControlId, BOOL bShow);
+// The same for a window; nothing for null.
+void Ui_ShowWindowEnabled(HWND hWnd, BOOL bShow);
+// With bEnable, a window whose own WS_VISIBLE style is set is shown and
+// enabled, a hidden one stays hidden and is disabled; without, the window is
+// disabled. Nothing for null.
+void Ui_EnableIfVisible(HWND hWnd, BOOL bEnable);
+// ShellExecuteW "open" of a file or web address with the current directory
+// as working directory (SW_SHOW); 1 when it reports success (above 32).
+BOOL Ui_ShellOpen(HWND hOwner, LPCWSTR pszTarget);
+
+// The list views of the Color Profile Management and Overlay Form file
+// Management dialogs: the driver's list, the list of what is available and
+// the file-name edit.
+#define UI_PROFILE_DRIVER_LIST 1538
+#define UI_PROFILE_AVAILABLE_LIST 1533
+#define UI_PROFILE_NAME_EDIT 1543
+#define UI_OVERLAY_DRIVER_LIST 1568
+#define UI_OVERLAY_AVAILABLE_LIST 1563
+#define UI_OVERLAY_NAME_EDIT 1572
+// 0 when the name typed for the driver list's selected entry equals (case
+// ignored) the first column of another entry of the driver list, or of any
+// entry of the available list, whose third column (the location) equals the
+// selected entry's; else 1, also when nothing is selected.
+BOOL Ui_IsProfileNameUnique(HWND hDlg);
+BOOL Ui_IsOverlayNameUnique(HWND hDlg);
+
+// ---- owner-drawn items (system colours)
+
+// COLOR_HIGHLIGHT for a selected item, COLOR_INACTIVECAPTION for a selected
+// disabled one and COLOR_BTNFACE for a disabled one (neither in list boxes),
+// else COLOR_WINDOW. The second argument is not read.
+void Ui_FillItemBackground(const DRAWITEMSTRUCT *pItem, LONG_PTR reserved);
+void Ui_DrawItemFocus(const DRAWITEMSTRUCT *pItem, LONG_PTR reserved);
+// The system icon (0: none) as a square of the item's height at its left
+// edge, then the text (null: none) transparently at left + 20 (at the left
+// edge for a combo box's edit part without an icon), one pixel below the
+// top, in the colour of the item's state. Ui_TryDrawIconTextItem returns
+// whether the text was drawn (1 without text); Ui_DrawIconTextItem draws up
+// to five times until it is.
+BOOL Ui_TryDrawIconTextItem(const DRAWITEMSTRUCT *pItem, int nSystemIcon, LPCWSTR pszText);
+void Ui_DrawIconTextItem(const DRAWITEMSTRUCT *pItem, int nSystemIcon, LPCWSTR pszText);
+// Image nIndex of a vertical strip of images (each nSize pixels high and
+// nSourceWidth wide) in the image library's bitmaps nImageId and nMaskId
+// (0: no mask), stretched to nSize x nSize at left + half the horizontal
+// dialog base unit, centred vertically: the mask with SRCAND, then the image
+// with SRCINVERT (the image alone with SRCAND without a mask); then the text
+// at left + base unit + source width, centred on the font's height.
+void Ui_DrawStripImageItem(const DRAWITEMSTRUCT *pItem, int nImageId, int nMaskId, int nIndex, LPCWSTR pszText,
+                           int nSize, int nSourceWidth);
+// The same with 32 x 32 images (image and mask required) and, when both are
+// given, the 32 x 32 overlay drawn on top the same way.
+void Ui_DrawIcon32Item(const DRAWITEMSTRUCT *pItem, int nImageId, int nMaskId, int nIndex, LPCWSTR pszText,
+                       int nOverlayId, int nOverlayMaskId);
+// Width in the low and height in the high 32 bits; 0 when GetObject fails.
+ULONGLONG Ui_GetBitmapSize(HBITMAP hBitmap);
