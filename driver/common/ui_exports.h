@@ -19,6 +19,7 @@
 #include <win/windows.h>
 #include <win/wingdi.h>
 #include <win/winddiui.h>
+#include <win/prsht.h>
 
 #include "devdmode.h"
 #include "oemdev.h"
@@ -158,3 +159,19 @@ typedef INT_PTR (*PFN_MyDialogBox)(HINSTANCE hInstance, HWND hOwner, int nTempla
                                    LPARAM lParam);
 // FaxCoverSheet_PopupDialog () -> -1; does nothing.
 typedef int (*PFN_FaxCoverSheet_PopupDialog)(void);
+// The hint area and stop icons of a dialog, for the device-dependent
+// library's dialogs. The page context is the dialog's PROPSHEETPAGEW.
+// DispHintControl (dialog, page context, dialog id) -> 1 when the hint area
+// shows a text, 0 when it was hidden.
+typedef int (*PFN_DispHintControl)(HWND hDlg, PROPSHEETPAGEW *pPageContext, int nDialogId);
+// StoreStopIconRectExp (dialog): the stop icons' rectangles, once at
+// WM_INITDIALOG.
+typedef void (*PFN_StoreStopIconRectExp)(HWND hDlg);
+// CreateToolWnd (dialog) -> the dialog's own tooltip window, after new
+// tooltip windows for its stop icons.
+typedef HWND (*PFN_CreateToolWnd)(HWND hDlg);
+// ReqDrawStopInfoIconExp (dialog, icon control id, item or null): shows and
+// paints, or hides, the control's stop icon.
+typedef void (*PFN_ReqDrawStopInfoIconExp)(HWND hDlg, int nControlId, DRAWITEMSTRUCT *pDis);
+// Popup_FaxSendToDlg () -> 2; shows nothing.
+typedef int (*PFN_Popup_FaxSendToDlg)(void);

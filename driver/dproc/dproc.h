@@ -133,4 +133,9 @@ DECLSPEC_EXPORT int SetDispStringSingle(HMODULE hModule, LPCSTR pszSection, LPCS
 DECLSPEC_EXPORT INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog,
                                     LPARAM lParam);
 DECLSPEC_EXPORT int FaxCoverSheet_PopupDialog(void);
+DECLSPEC_EXPORT int DispHintControl(HWND hDlg, PROPSHEETPAGEW *pPageContext, int nDialogId);
+DECLSPEC_EXPORT void StoreStopIconRectExp(HWND hDlg);
+DECLSPEC_EXPORT HWND CreateToolWnd(HWND hDlg);
+DECLSPEC_EXPORT void ReqDrawStopInfoIconExp(HWND hDlg, int nControlId, DRAWITEMSTRUCT *pDis);
+DECLSPEC_EXPORT int Popup_FaxSendToDlg(void);
 }

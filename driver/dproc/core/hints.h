@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "page_context.h"
+
 // ---- stop-information icons
 
 #define STOP_ICON_ROWS 134           // rows of the table, its end row not counted
@@ -123,6 +125,10 @@ void Hint_PaintStopIconBitmap(HWND hwnd, const DRAWITEMSTRUCT *pDis, const StopI
 // The same show-and-paint for an icon control without a row, at a rectangle
 // the caller gives, always with the warning icon's pair.
 void Hint_ShowWarningIcon(HWND hwnd, int nControlId, const DRAWITEMSTRUCT *pDis, const RECT *pRect, BOOL bShow);
+// Paints an image and mask pair of the image library masked at the
+// rectangle's top-left corner, cut to the rectangle; nothing without a
+// context or when either bitmap is missing.
+void Hint_PaintMasked(HDC hdc, const RECT &rc, WORD wImage, WORD wMask);
 // 0 when the first row of the control is flagged, else 1 (also without a row).
 int Hint_IsStopIconClear(HWND hwnd, int nControlId);
 
@@ -141,5 +147,29 @@ HWND Hint_RecreateStopIconTooltip(HWND hwnd, int nControlId);
 // text's backslash-n pairs as a space and a line feed; sets the tip width
 // and delays. FALSE when the tooltip window is null or refuses the tool.
 BOOL Hint_RegisterTooltip(HWND hTooltip, HWND hwndTool, UINT_PTR uId, const RECT *pRect, LPCWSTR pszText);
-// Destroys the tooltip window of every row (process detach).
-void Hint_DestroyStopIconTooltips();
+
+// ---- the hint area
+
+// The start-up and shutdown steps (declared with the others in dproc.h):
+// Hint_AllocHintLists and Hint_FreeHintLists, every row's number list and
+// geometry block; Hint_LoadTabTooltipTexts, the tab titles and tip texts
+// from the device description; Hint_DestroyStopIconTooltips, every stop
+// icon's tooltip window.
+
+// The hint area of a dialog (DispHintControl): its special hint, then the
+// "HintStr" entries the constraint engine listed for it, one line each. With
+// a text the area is put in place and shows it; without one it moves to
+// 0 x 0. Dialogs without a hint list keep their area where it is. 1 when a
+// text is shown.
+int Hint_ShowHints(HWND hwnd, const PageContext *pPage, int nDialogId);
+// WM_DRAWITEM of the hint icon (control 1015): the icon centred, masked.
+void Hint_DrawHintIcon(HWND hwnd, const DRAWITEMSTRUCT *pDis);
+
+// ---- tooltips of controls and tabs
+
+// "ToolChipStr" entry n as the control's tooltip; nothing for a null tooltip
+// window or entry -1.
+void Hint_AddToolChipTooltip(HWND hControl, HWND hTooltip, int nEntry);
+// Tooltips for the property sheet's tabs whose titles match a tab tip row
+// exactly; nothing when the tab control already has a tooltip window.
+void Hint_CreateTabTooltips(HWND hPage);

@@ -29,6 +29,11 @@ static_assert(std::is_same_v<decltype(&SetUIAesKeyInfo), PFN_SetUIAesKeyInfo>);
 static_assert(std::is_same_v<decltype(&ReplaceDlgDispString), PFN_ReplaceDlgDispString>);
 static_assert(std::is_same_v<decltype(&ReplaceDlgDispStringCmnItem), PFN_ReplaceDlgDispStringCmnItem>);
 static_assert(std::is_same_v<decltype(&SetDispStringSingle), PFN_SetDispStringSingle>);
+static_assert(std::is_same_v<decltype(&DispHintControl), PFN_DispHintControl>);
+static_assert(std::is_same_v<decltype(&StoreStopIconRectExp), PFN_StoreStopIconRectExp>);
+static_assert(std::is_same_v<decltype(&CreateToolWnd), PFN_CreateToolWnd>);
+static_assert(std::is_same_v<decltype(&ReqDrawStopInfoIconExp), PFN_ReqDrawStopInfoIconExp>);
+static_assert(std::is_same_v<decltype(&Popup_FaxSendToDlg), PFN_Popup_FaxSendToDlg>);
 
 UiModule g_UiModule = {};
 

@@ -55,9 +55,9 @@ BOOL BlitBitmap(HDC hdc, const RECT &rc, WORD wBitmap, DWORD dwRop) {
   return TRUE;
 }
 
-// Paints a pair masked: the mask with SRCAND, then the image with SRCINVERT.
-// Both must exist, or nothing is painted.
-void PaintMasked(HDC hdc, const RECT &rc, WORD wImage, WORD wMask) {
+}  // namespace
+
+void Hint_PaintMasked(HDC hdc, const RECT &rc, WORD wImage, WORD wMask) {
   if (!hdc) return;
   HBITMAP hProbe = LoadBitmapW(g_UiModule.hImgRes, MAKEINTRESOURCEW(wImage));
   if (!hProbe) return;
@@ -66,18 +66,20 @@ void PaintMasked(HDC hdc, const RECT &rc, WORD wImage, WORD wMask) {
   BlitBitmap(hdc, rc, wImage, SRCINVERT);
 }
 
+namespace {
+
 // Paints a pair over an icon control: at the item of pDis, or through the
 // control's own context and client rectangle.
 void PaintIconControl(HWND hCtl, const DRAWITEMSTRUCT *pDis, WORD wImage, WORD wMask) {
   if (pDis) {
-    PaintMasked(pDis->hDC, pDis->rcItem, wImage, wMask);
+    Hint_PaintMasked(pDis->hDC, pDis->rcItem, wImage, wMask);
     return;
   }
   RECT rc = {};
   GetClientRect(hCtl, &rc);
   HDC hdc = GetDC(hCtl);
   if (!hdc) return;
-  PaintMasked(hdc, rc, wImage, wMask);
+  Hint_PaintMasked(hdc, rc, wImage, wMask);
   ReleaseDC(hCtl, hdc);
 }
 

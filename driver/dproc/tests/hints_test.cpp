@@ -6,18 +6,26 @@
 #include <standin/ui_script.h>
 #include <standin/ui_snapshot.h>
 #include <win/commctrl.h>
+#include <win/prsht.h>
+#include <standin/ui_common.h>
 #include <win/wingdi.h>
 #include <win/wingdi_draw.h>
 #include <win/winuser_gdi.h>
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "dproc.h"
 #include "hints.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
+#include "ui_state.h"
+#include "ui_tables.h"
+#include "xdt_sections.h"
 
 namespace {
 
@@ -356,4 +364,308 @@ TEST_F(HintTest, StopIconTooltipsBelongToTheirControls) {
   Hint_DestroyStopIconTooltips();
   EXPECT_FALSE(IsWindow(hAgain));
   EXPECT_EQ(FirstRow(1115)->hTooltip, nullptr);
+}
+
+namespace {
+
+RECT RectOf(HWND hDlg, int nControlId) {
+  RECT rc;
+  Hint_GetControlClientRect(hDlg, nControlId, &rc);
+  return rc;
+}
+
+std::u16string TextOf(HWND hDlg, int nControlId) {
+  WCHAR text[HINT_TEXT_CCH] = {};
+  GetDlgItemTextW(hDlg, nControlId, text, HINT_TEXT_CCH);
+  return text;
+}
+
+// "HintStr" entry n as the data file has it.
+std::u16string HintEntry(int nEntry) {
+  WCHAR text[MESSAGE_ENTRY_CCH];
+  Ui_CopyMessageEntry(MSG_HINT, nEntry, text, MESSAGE_ENTRY_CCH);
+  return text;
+}
+
+// The fixture page with the shipped hint texts, the hint lists' blocks and a
+// sheet state of the printer interface's form behind its page context.
+class HintAreaTest : public HintTest {
+ protected:
+  void SetUp() override {
+    HintTest::SetUp();
+    Ui_AllocMessageTables();
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    Ui_LoadMessageSection(pFile, "HintStr", g_MessageStrTable.hBlocks[MSG_HINT]);
+    Ui_LoadMessageSection(pFile, "ToolChipStr", g_MessageStrTable.hBlocks[MSG_TOOLTIP]);
+    Hint_LoadTabTooltipTexts(pFile);
+    Xdt_Close(pFile);
+    Hint_AllocHintLists();
+    state_ = std::make_unique<UiState>();
+    state_->pWorkSettings = &state_->WorkSettings;
+    page_.dwSize = sizeof(page_);
+    page_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    hDlg_ = OpenPage();
+    textRect_ = RectOf(hDlg_, IDC_HINT_TEXT);
+    iconRect_ = RectOf(hDlg_, IDC_HINT_ICON);
+  }
+  void TearDown() override {
+    Hint_FreeHintLists();
+    Hint_LoadTabTooltipTexts(nullptr);
+    Ui_FreeMessageTables();
+    HintTest::TearDown();
+  }
+
+  // The engine's hint list of a dialog.
+  void ListHints(int nDialogId, std::initializer_list<int32_t> entries) {
+    for (HintListEntry *pRow = g_HintListTable; pRow->nDialogId; ++pRow) {
+      if (pRow->nDialogId != nDialogId) continue;
+      auto *pList = static_cast<int32_t *>(GlobalLock(pRow->hList));
+      int n = 0;
+      for (int32_t e : entries) pList[n++] = e;
+      GlobalUnlock(pRow->hList);
+      pRow->nCount = n;
+      pRow->bHasHints = 1;
+    }
+  }
+  BOOL AreaHidden() {
+    RECT text = RectOf(hDlg_, IDC_HINT_TEXT), icon = RectOf(hDlg_, IDC_HINT_ICON);
+    return IsRectEmpty(&text) && IsRectEmpty(&icon) && text.left == 0 && icon.top == 0;
+  }
+  PageWorkArea &Work() { return state_->PageWorkArea; }
+
+  std::unique_ptr<UiState> state_;
+  PROPSHEETPAGEW page_ = {};
+  HWND hDlg_ = nullptr;
+  RECT textRect_ = {}, iconRect_ = {};
+};
+
+}  // namespace
+
+TEST_F(HintAreaTest, NothingToSayMovesTheAreaToNothing) {
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 100), 0);
+  EXPECT_TRUE(AreaHidden());
+  // The geometry was measured before the move and brings the area back.
+  ListHints(100, {304});
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 100), 1);
+  RECT text = RectOf(hDlg_, IDC_HINT_TEXT);
+  EXPECT_TRUE(EqualRect(&text, &textRect_));
+}
+
+TEST_F(HintAreaTest, ListedHintsAreLinesOfTheArea) {
+  // A line break of an entry becomes CR LF; the list ends at a 0.
+  {
+    auto *pEntries = static_cast<WCHAR *>(GlobalLock(g_MessageStrTable.hBlocks[MSG_HINT]));
+    std::u16string two = u"Two\\nlines";
+    memcpy(pEntries + 500 * MESSAGE_ENTRY_CCH, two.c_str(), (two.size() + 1) * sizeof(WCHAR));
+    GlobalUnlock(g_MessageStrTable.hBlocks[MSG_HINT]);
+  }
+  ListHints(100, {290, 500, 0, 291});
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 100), 1);
+  EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(290) + u"\r\nTwo\r\nlines");
+  EXPECT_FALSE(HintEntry(290).empty());
+  // The text keeps its place; the icon is widened about its centre to the
+  // hint icon's 64 pixels and keeps its height.
+  RECT text = RectOf(hDlg_, IDC_HINT_TEXT), icon = RectOf(hDlg_, IDC_HINT_ICON);
+  EXPECT_TRUE(EqualRect(&text, &textRect_));
+  EXPECT_EQ(icon.right - icon.left, 64);
+  EXPECT_EQ(icon.left, (iconRect_.left + iconRect_.right) / 2 - 32);
+  EXPECT_EQ(icon.top, iconRect_.top);
+  EXPECT_EQ(icon.bottom, iconRect_.bottom);
+}
+
+TEST_F(HintAreaTest, CustomPaperHints) {
+  // At its opening (2225): fewer than 10 sizes stored.
+  Work().CustomPaper.nCount = 9;
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 2225), 1);
+  EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(290));
+  Work().CustomPaper.nCount = 10;
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 2225), 0);
+  EXPECT_TRUE(AreaHidden());
+  // Later (115): a list that is not empty and an empty name.
+  Work().CustomPaper.nCount = 1;
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 115), 1);
+  EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(291));
+  RECT text = RectOf(hDlg_, IDC_HINT_TEXT);
+  EXPECT_TRUE(EqualRect(&text, &textRect_));
+  SetDlgItemTextW(hDlg_, 1553, u"Postcard");
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 115), 0);
+  Work().CustomPaper.nCount = 0;
+  SetDlgItemTextW(hDlg_, 1553, u"");
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 115), 0);
+  EXPECT_TRUE(AreaHidden());
+}
+
+TEST_F(HintAreaTest, SpecialHintsOfTheSettings) {
+  OEMDEV &record = state_->WorkSettings.DriverDM.OemDev;
+  struct Case {
+    int nDialogId;
+    std::function<void()> set;
+    int nEntry;  // 0: no hint
+  } cases[] = {
+      {101, [&] { record.nDuplex = 3; }, 75},
+      {101, [&] { record.nDuplex = 1; }, 0},
+      {112, [&] { record.bNup = 1, record.bBackCover = 1; }, 130},
+      {112, [&] { record.bNup = 0; }, 0},
+      {104, [&] { Work().dwFlags = 0; }, 150},
+      {104, [&] { Work().dwFlags = WORKAREA_WATERMARK_SHARED; }, 0},
+      {131, [&] { Work().dwFlags = WORKAREA_USER_SETTING_JOB; }, 51},
+      {131, [&] { Work().dwFlags = WORKAREA_USER_SETTING_PASS; }, 12},
+      {131, [&] { Work().dwFlags = 0; }, 50},
+      {102, [] {}, 304},
+      {151, [] {}, 0},  // the printer interface's own sheet
+      {2287, [&] { Work().Profiles[PROFILES_WORKING_SIMULATION].nCount = 1; }, 262},
+      {2287, [&] { Work().Profiles[PROFILES_WORKING_SIMULATION].nCount = 0; }, 261},
+      {2286, [] {}, 202},  // the dialog has no name edit: the name is empty
+  };
+  for (const Case &c : cases) {
+    c.set();
+    const int shown = DispHintControl(hDlg_, &page_, c.nDialogId);
+    EXPECT_EQ(shown, c.nEntry ? 1 : 0) << c.nDialogId << " " << c.nEntry;
+    if (c.nEntry) {
+      EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(c.nEntry)) << c.nDialogId;
+    }
+  }
+  // Without a page context, dialog 151 says its settings are the host's.
+  EXPECT_EQ(DispHintControl(hDlg_, nullptr, 151), 1);
+  EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(13));
+}
+
+TEST_F(HintAreaTest, DialogWithoutHintListKeepsItsArea) {
+  // 2286 lists its hints under 126, which has no row: the text is set but
+  // the area is neither measured nor moved.
+  MoveWindow(GetDlgItem(hDlg_, IDC_HINT_ICON), 1, 2, 3, 4, FALSE);
+  EXPECT_EQ(DispHintControl(hDlg_, &page_, 2286), 1);
+  EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(202));
+  RECT icon = RectOf(hDlg_, IDC_HINT_ICON);
+  const RECT moved = {1, 2, 4, 6};
+  EXPECT_TRUE(EqualRect(&icon, &moved));
+}
+
+TEST_F(HintAreaTest, ToolChipTooltip) {
+  HWND hTip = Hint_CreateTooltipWindow(hDlg_);
+  HWND hCombo = GetDlgItem(hDlg_, 1006);
+  {
+    auto *pEntries = static_cast<WCHAR *>(GlobalLock(g_MessageStrTable.hBlocks[MSG_TOOLTIP]));
+    std::u16string tip = u"Where the paper\\ncomes from";
+    memcpy(pEntries + 7 * MESSAGE_ENTRY_CCH, tip.c_str(), (tip.size() + 1) * sizeof(WCHAR));
+    GlobalUnlock(g_MessageStrTable.hBlocks[MSG_TOOLTIP]);
+  }
+  Hint_AddToolChipTooltip(hCombo, hTip, -1);
+  Hint_AddToolChipTooltip(hCombo, nullptr, 7);
+  EXPECT_EQ(SendMessageW(hTip, TTM_GETTOOLCOUNT, 0, 0), 0);
+  Hint_AddToolChipTooltip(hCombo, hTip, 7);
+  ASSERT_EQ(SendMessageW(hTip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  WCHAR text[64] = {};
+  TOOLINFOW ti = {};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = hCombo;
+  ti.lpszText = text;
+  SendMessageW(hTip, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(std::u16string(text), u"Where the paper \ncomes from");
+}
+
+TEST_F(HintAreaTest, TabTitlesAndTipsFromTheDeviceDescription) {
+  EXPECT_EQ(std::u16string(g_TabTipTable[0].szTitle), u"Basic");
+  EXPECT_EQ(std::u16string(g_TabTipTable[0].szTip), u"Paper size, orientation, paper source and copies.");
+  EXPECT_EQ(std::u16string(g_TabTipTable[4].szTitle), u"Stamp/Composition");
+}
+
+namespace {
+
+struct TabCheck {
+  HWND hTooltip = nullptr;
+  int nTools = -1;
+  std::u16string firstTip;
+  UINT_PTR firstId = 0;
+  HWND hPreset = nullptr;  // a tooltip window the tab control had before
+  HWND hAfter = nullptr;
+  LRESULT autopop = 0, maxWidth = 0;
+};
+
+void CheckTabTips(HWND hSheet, void *pContext) {
+  auto &check = *static_cast<TabCheck *>(pContext);
+  HWND hTab = reinterpret_cast<HWND>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0));
+  HWND hPage = reinterpret_cast<HWND>(SendMessageW(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  if (check.hPreset) SendMessageW(hTab, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(check.hPreset), 0);
+  Hint_CreateTabTooltips(hPage);
+  check.hTooltip = reinterpret_cast<HWND>(SendMessageW(hTab, TCM_GETTOOLTIPS, 0, 0));
+  check.nTools = static_cast<int>(SendMessageW(check.hTooltip, TTM_GETTOOLCOUNT, 0, 0));
+  check.autopop = SendMessageW(check.hTooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0);
+  check.maxWidth = SendMessageW(check.hTooltip, TTM_GETMAXTIPWIDTH, 0, 0);
+  WCHAR text[TAB_TIP_TEXT_CCH] = {};
+  TOOLINFOW ti = {};
+  ti.cbSize = sizeof(ti);
+  if (check.nTools > 0 && SendMessageW(check.hTooltip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&ti))) {
+    check.firstId = ti.uId;
+    ti.lpszText = text;
+    SendMessageW(check.hTooltip, TTM_GETTEXTW, TAB_TIP_TEXT_CCH, reinterpret_cast<LPARAM>(&ti));
+    check.firstTip = text;
+  }
+  // A second page's call finds the tooltip window in place.
+  Hint_CreateTabTooltips(hPage);
+  check.hAfter = reinterpret_cast<HWND>(SendMessageW(hTab, TCM_GETTOOLTIPS, 0, 0));
+}
+
+INT_PTR CALLBACK EmptyPageProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+}  // namespace
+
+TEST_F(HintAreaTest, TabsGetTheTipsOfTheirTitles) {
+  for (bool preset : {false, true}) {
+    TabCheck check;
+    if (preset) check.hPreset = Hint_CreateTooltipWindow(nullptr);
+    // Tabs "Basic" (no exact match: "basic"), "Layout" and "Quality".
+    const char16_t *titles[] = {u"basic", u"Layout", u"Quality"};
+    HPROPSHEETPAGE pages[3];
+    for (int i = 0; i < 3; ++i) {
+      PROPSHEETPAGEW psp = {};
+      psp.dwSize = sizeof(psp);
+      psp.dwFlags = PSP_USETITLE;
+      psp.hInstance = fixture_;
+      psp.pszTemplate = MAKEINTRESOURCEW(901);
+      psp.pszTitle = titles[i];
+      psp.pfnDlgProc = EmptyPageProc;
+      pages[i] = CreatePropertySheetPageW(&psp);
+    }
+    UI_ACTION actions[] = {UiCallback(CheckTabTips, &check), UiEnd(IDCANCEL)};
+    ASSERT_TRUE(Standin_UiSetDialogScript(UI_PROPERTY_SHEET_TEMPLATE, actions, 2));
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof(header);
+    header.pszCaption = u"Office";
+    header.nPages = 3;
+    header.phpage = pages;
+    PropertySheetW(&header);
+    if (preset) {
+      // The sheet's own tooltip window is left as it is.
+      EXPECT_EQ(check.hTooltip, check.hPreset);
+      EXPECT_EQ(check.nTools, 0);
+      DestroyWindow(check.hPreset);
+      continue;
+    }
+    ASSERT_NE(check.hTooltip, nullptr);
+    EXPECT_EQ(check.nTools, 2);
+    EXPECT_EQ(check.firstId, 1u);  // the "Layout" tab
+    EXPECT_EQ(check.firstTip, std::u16string(g_TabTipTable[1].szTip));
+    EXPECT_EQ(check.hAfter, check.hTooltip);
+    EXPECT_EQ(check.autopop, 30000);
+    EXPECT_EQ(check.maxWidth, 1024);
+  }
+}
+
+TEST_F(HintTest, LibraryExportsTheHintServices) {
+  HMODULE hLibrary = LoadLibraryW((TestBinDirWin() + u"TAVLIN_U.DLL").c_str());
+  ASSERT_NE(hLibrary, nullptr);
+  for (const char *name : {"DispHintControl", "StoreStopIconRectExp", "CreateToolWnd", "ReqDrawStopInfoIconExp"})
+    EXPECT_NE(GetProcAddress(hLibrary, name), nullptr) << name;
+  auto pfnFax = reinterpret_cast<PFN_Popup_FaxSendToDlg>(GetProcAddress(hLibrary, "Popup_FaxSendToDlg"));
+  ASSERT_NE(pfnFax, nullptr);
+  EXPECT_EQ(pfnFax(), 2);
+  // The device library's dialogs: a tooltip window for the dialog, after
+  // those of its stop icons.
+  auto pfnCreate = reinterpret_cast<PFN_CreateToolWnd>(GetProcAddress(hLibrary, "CreateToolWnd"));
+  HWND hDlg = OpenPage();
+  HWND hTip = pfnCreate(hDlg);
+  EXPECT_EQ(GetWindow(hTip, GW_OWNER), hDlg);
+  FreeLibrary(hLibrary);
 }
