@@ -311,17 +311,54 @@ WINAPI_EXPORT DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR src, LPSTR dst, DWOR
 
 // ---- debug output and GUIDs -----------------------------------------------------
 
+// What the process wrote to the debugger, kept for tests: the newest
+// kDebugOutputKeep units at most (older text is dropped from the front).
+namespace {
+constexpr size_t kDebugOutputKeep = 1u << 20;
+std::mutex g_debugLock;
+std::u16string &debugOutput() {
+  static std::u16string &text = *new std::u16string;
+  return text;
+}
+void clearDebugOutput() {
+  std::lock_guard<std::mutex> g(g_debugLock);
+  debugOutput().clear();
+}
+struct DebugOutputRegistrar {
+  DebugOutputRegistrar() { kern::addResetHook(clearDebugOutput); }
+} g_debugOutputRegistrar;
+
+void writeDebugOutput(const std::u16string &text) {
+  {
+    std::lock_guard<std::mutex> g(g_debugLock);
+    std::u16string &kept = debugOutput();
+    kept += text;
+    if (kept.size() > kDebugOutputKeep) kept.erase(0, kept.size() - kDebugOutputKeep);
+  }
+  if (getenv("TAVLIN_DEBUG")) fputs(wideToUtf8(text).c_str(), stderr);
+}
+}  // namespace
+
 WINAPI_EXPORT void WINAPI OutputDebugStringA(LPCSTR s) {
-  if (!s || !getenv("TAVLIN_DEBUG")) return;
-  std::string text = wideToUtf8(kernA2W(s));
-  fputs(text.c_str(), stderr);
+  if (s) writeDebugOutput(kernA2W(s));
 }
 
 WINAPI_EXPORT void WINAPI OutputDebugStringW(LPCWSTR s) {
-  if (!s || !getenv("TAVLIN_DEBUG")) return;
-  std::string text = wideToUtf8(s);
-  fputs(text.c_str(), stderr);
+  if (s) writeDebugOutput(std::u16string(s));
 }
+
+WINAPI_EXPORT DWORD Standin_GetDebugOutput(LPWSTR out, DWORD cch) {
+  std::lock_guard<std::mutex> g(g_debugLock);
+  const std::u16string &kept = debugOutput();
+  if (out && cch > 0) {
+    const size_t n = kept.size() < cch - 1 ? kept.size() : cch - 1;
+    memcpy(out, kept.data(), n * sizeof(WCHAR));
+    out[n] = 0;
+  }
+  return DWORD(kept.size());
+}
+
+WINAPI_EXPORT void Standin_ClearDebugOutput(void) { clearDebugOutput(); }
 
 WINAPI_EXPORT HRESULT WINAPI CoCreateGuid(GUID *g) {
   if (!g) return E_INVALIDARG;

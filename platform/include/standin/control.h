@@ -10,6 +10,7 @@
 //   clock             the real time
 //   NetBIOS           one adapter, 02-54-41-56-4C-4E
 //   faults            none; no library marked missing
+//   debugger output   empty
 #pragma once
 
 #include "win/windef.h"
@@ -56,6 +57,13 @@ WINAPI_EXPORT void Standin_FailAllocations(int count);
 // The next `count` WriteFile calls fail with ERROR_DISK_FULL, or, with
 // shortWrite, succeed having written only half of the bytes asked for.
 WINAPI_EXPORT void Standin_FailWrites(int count, BOOL shortWrite);
+
+// The debugger output (OutputDebugStringA/W) written since the last clear or
+// reset, the newest 1,048,576 units at most; it also goes to stderr when
+// $TAVLIN_DEBUG is set. Copies at most cch - 1 units and a terminator;
+// returns the length of the whole kept text.
+WINAPI_EXPORT DWORD Standin_GetDebugOutput(LPWSTR out, DWORD cch);
+WINAPI_EXPORT void Standin_ClearDebugOutput(void);
 
 // ---------------------------------------------------------------------------
 // Users, tokens and the registry
