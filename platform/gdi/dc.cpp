@@ -1,5 +1,5 @@
 // Device contexts: memory contexts (CreateCompatibleDC) and the screen's
-// context (GetDC of no window). Each is a record of the GDI object table; its
+// context (GetDC of no window, or of a window). Each is a record of the GDI object table; its
 // kind says which functions may end it. Printer contexts are made in
 // printer_dc.cpp; DeleteDC ends them there.
 #include <new>
@@ -7,6 +7,7 @@
 #include "gdi_draw.h"
 #include "printer_dc.h"
 #include "win/winerror.h"
+#include "win/winuser.h"
 
 namespace gdi {
 
@@ -62,8 +63,11 @@ WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
   return removeObject(reinterpret_cast<HANDLE>(hdc), OBJ_KIND_DC);
 }
 
+// A window's context is made as the window manager makes its paint contexts:
+// text is measured in it as on the screen, and what is drawn into it is not
+// kept in the window's picture (that is drawn from the window's state).
 WINAPI_EXPORT HDC WINAPI GetDC(HWND hWnd) {
-  if (hWnd) {
+  if (hWnd && !IsWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }

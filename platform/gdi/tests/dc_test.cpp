@@ -2,6 +2,7 @@
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
 #include "win/wingdi.h"
+#include "win/winuser.h"
 
 namespace {
 
@@ -46,11 +47,31 @@ TEST_F(DcTest, ScreenContextBelongsToReleaseDC) {
   EXPECT_TRUE(DeleteDC(memory));
 }
 
-TEST_F(DcTest, WindowContextsAreRefusedUntilWindowsExist) {
+TEST_F(DcTest, WindowContextsMeasureTextAsTheScreenDoes) {
   int dummy = 0;
   SetLastError(0);
   EXPECT_EQ(nullptr, GetDC(reinterpret_cast<HWND>(&dummy)));
   EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+
+  HWND hwnd = CreateWindowExW(0, u"STATIC", u"label", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, hwnd);
+  HDC window = GetDC(hwnd), screen = GetDC(nullptr);
+  ASSERT_NE(nullptr, window);
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+  SIZE inWindow{}, onScreen{};
+  HGDIOBJ oldWindow = SelectObject(window, font), oldScreen = SelectObject(screen, font);
+  EXPECT_TRUE(GetTextExtentPoint32W(window, u"Measured", 8, &inWindow));
+  EXPECT_TRUE(GetTextExtentPoint32W(screen, u"Measured", 8, &onScreen));
+  EXPECT_GT(inWindow.cx, 0);
+  EXPECT_EQ(inWindow.cx, onScreen.cx);
+  SelectObject(window, oldWindow);
+  SelectObject(screen, oldScreen);
+  EXPECT_FALSE(DeleteDC(window));  // belongs to ReleaseDC
+  EXPECT_EQ(1, ReleaseDC(hwnd, window));
+  EXPECT_EQ(1, ReleaseDC(nullptr, screen));
+  DeleteObject(font);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(nullptr, GetDC(hwnd));
 }
 
 int CALLBACK CountFont(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM lParam) {

@@ -403,8 +403,9 @@ WINAPI_EXPORT int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpszFamily, FONTENUM
 WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc);
 // Deletes a device context made by a Create function.
 WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc);
-// The screen's device context for hWnd null. Window device contexts belong to
-// the window manager; until it exists a window handle is refused with
+// The screen's device context for hWnd null; for a window, a context like the
+// screen's in which text is measured as there and whose drawing is not kept
+// in the window's picture. A handle that is not a window is refused with
 // ERROR_INVALID_WINDOW_HANDLE. Released with ReleaseDC, which returns 1 when
 // it released the context and 0 otherwise.
 WINAPI_EXPORT HDC WINAPI GetDC(HWND hWnd);
