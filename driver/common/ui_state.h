@@ -30,12 +30,18 @@ struct FaceList;              // installed font families, once per sheet
 struct UsbStatusList;         // the last USB status query of the Configure page
 struct ResidentProfileEntry;  // 172-byte colour-profile entries
 
+// The work area sits at four-byte offsets in the plug-in forms, so its
+// members, and the records it holds inline, ask no more than four-byte
+// alignment.
+#pragma pack(push, 4)
+
 // A list of stored watermarks (449-byte records).
 struct WatermarkList {
   int32_t nCount;
+  BYTE reserved4[4];
   WatermarkRecord *pRecords;  // null: the list is missing
 };
-static_assert(sizeof(WatermarkList) == 16);
+static_assert(sizeof(WatermarkList) == 16 && alignof(WatermarkList) == 4);
 
 // An entry of the watermark order shown to the user: which list, and the
 // title of the watermark in it.
@@ -126,8 +132,9 @@ static_assert(offsetof(PreviewOverrides, nOutBin) == 61 && offsetof(PreviewOverr
 struct ProfileList {
   ResidentProfileEntry *pEntries;
   uint32_t nCount;
+  BYTE reserved12[4];
 };
-static_assert(sizeof(ProfileList) == 16);
+static_assert(sizeof(ProfileList) == 16 && alignof(ProfileList) == 4);
 
 // The nine profile lists, in this order.
 enum WorkAreaProfileList {
@@ -146,10 +153,7 @@ enum WorkAreaProfileList {
 #define PAGE_WORK_AREA_SIZE 2836
 
 // The per-sheet scratch area: zero when the sheet starts, shared by the pages
-// and dialogs of one sheet, reached through Ui_GetPageWorkArea. It sits at
-// four-byte offsets in the plug-in forms, so its members ask no more than
-// four-byte alignment.
-#pragma pack(push, 4)
+// and dialogs of one sheet, reached through Ui_GetPageWorkArea.
 struct PageWorkArea {
   // Device queries of the Configure page.
   char szPrinterHost[WORKAREA_PRINTER_HOST_SIZE];  // the printer's address or host name; empty when unknown

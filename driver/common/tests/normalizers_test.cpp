@@ -503,8 +503,8 @@ class ResyncTest : public ::testing::Test {
     order(order_[0], 1, u"Confidential");
     order(order_[1], 1, u"Draft");
     order(order_[2], 0, u"Mine");
-    sheet_.workArea().SharedWatermarks = {2, shared_};
-    sheet_.workArea().UserWatermarks = {1, user_};
+    sheet_.workArea().SharedWatermarks = {2, {}, shared_};
+    sheet_.workArea().UserWatermarks = {1, {}, user_};
     sheet_.workArea().nOrderCount = 3;
     sheet_.workArea().pOrder = order_;
     record_ = Record();

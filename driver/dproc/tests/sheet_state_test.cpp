@@ -130,7 +130,8 @@ TEST_F(SheetDefaultsTest, OnlyACoreDriversSheetOnWindowsNT4GetsTheSecondNupList)
   Standin_SetOsVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
   EXPECT_EQ(Ui_GetNupOptionTable(&primaryPage, nullptr), g_Opt_Nup);
   // Both lists hold the same rows.
-  EXPECT_STREQ(g_Opt_Nup_Plugin[1].Row.szKey, g_Opt_Nup[1].Row.szKey);
+  ASSERT_EQ(g_OptRows_Nup_Plugin, g_OptRows_Nup);
+  EXPECT_EQ(memcmp(g_Opt_Nup_Plugin, g_Opt_Nup, g_OptRows_Nup * sizeof(OptionValueRow146)), 0);
 }
 
 TEST_F(SheetDefaultsTest, ThePrinterHostFollowsTheAddressMode) {
