@@ -98,23 +98,59 @@ bool findRegisteredTemplate(HINSTANCE module, int id, std::vector<BYTE> *bytes) 
 
 namespace {
 
-// The template id of a registered template these bytes copy (the copy may
-// lack DS_CONTEXTHELP, as dialog helpers clear it); 0 when none. Only the
-// template's own extent is read.
-int registeredIdOf(const BYTE *bytes) {
+// A template's bytes within its own extent, DS_CONTEXTHELP cleared from a
+// classic template's style (dialog helpers clear it in their copies); empty
+// when the bytes do not parse.
+std::vector<BYTE> comparableTemplate(const BYTE *bytes, size_t size) {
   DialogTemplate t;
-  if (!parseDialogTemplate(bytes, kIndirectTemplateLimit, &t)) return 0;
+  if (!parseDialogTemplate(bytes, size, &t)) return {};
   std::vector<BYTE> copy(bytes, bytes + t.extent);
-  bool extended = t.extended;
-  if (!extended) copy[1] &= (BYTE) ~(DS_CONTEXTHELP >> 8);
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  for (const RegisteredTemplate &r : g_templates) {
-    if (r.bytes.size() != copy.size()) continue;
-    std::vector<BYTE> mine = r.bytes;
-    if (!extended) mine[1] &= (BYTE) ~(DS_CONTEXTHELP >> 8);
-    if (copy == mine) return r.id;
+  if (!t.extended && copy.size() > 1) copy[1] &= (BYTE) ~(DS_CONTEXTHELP >> 8);
+  return copy;
+}
+
+bool loadDialogResource(HINSTANCE module, LPCWSTR name, std::vector<BYTE> *bytes);
+
+// The number of a dialog resource of the module that these bytes copy; 0
+// when none.
+int moduleTemplateIdOf(HINSTANCE module, const std::vector<BYTE> &copy) {
+  typedef BOOL(WINAPI * EnumProc)(HMODULE, LPCWSTR, ENUMRESNAMEPROCW, LONG_PTR);
+  static EnumProc enumNames = (EnumProc)dlsym(RTLD_DEFAULT, "EnumResourceNamesW");
+  if (!module || !enumNames) return 0;
+  std::vector<int> ids;
+  enumNames(
+      module, MAKEINTRESOURCEW(5),
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
+        if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<int> *>(p)->push_back(int(ULONG_PTR(name)));
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&ids));
+  // Resources with the same bytes are told apart by the script that waits
+  // for one of them; without one, the first counts.
+  int first = 0;
+  for (int id : ids) {
+    std::vector<BYTE> resource;
+    if (!loadDialogResource(module, MAKEINTRESOURCEW(id), &resource) ||
+        comparableTemplate(resource.data(), resource.size()) != copy)
+      continue;
+    if (hasScriptFor(id)) return id;
+    if (!first) first = id;
   }
-  return 0;
+  return first;
+}
+
+// The template id of a registered template, or of a dialog resource of the
+// module, that these bytes copy (the copy may lack DS_CONTEXTHELP); 0 when
+// none. Only the template's own extent is read.
+int registeredIdOf(HINSTANCE module, const BYTE *bytes) {
+  const std::vector<BYTE> copy = comparableTemplate(bytes, kIndirectTemplateLimit);
+  if (copy.empty()) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    for (const RegisteredTemplate &r : g_templates)
+      if (comparableTemplate(r.bytes.data(), r.bytes.size()) == copy) return r.id;
+  }
+  return moduleTemplateIdOf(module, copy);
 }
 
 // A dialog resource of a module, through the resource functions of the
@@ -312,7 +348,7 @@ WINAPI_EXPORT INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPL
     return -1;
   }
   const BYTE *bytes = (const BYTE *)tpl;
-  return runModalDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, registeredIdOf(bytes));
+  return runModalDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, registeredIdOf(inst, bytes));
 }
 
 WINAPI_EXPORT HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
@@ -329,7 +365,7 @@ WINAPI_EXPORT HWND WINAPI CreateDialogIndirectParamW(HINSTANCE inst, LPCDLGTEMPL
     return nullptr;
   }
   const BYTE *bytes = (const BYTE *)tpl;
-  return createDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, false, registeredIdOf(bytes));
+  return createDialog(inst, bytes, kIndirectTemplateLimit, owner, proc, param, false, registeredIdOf(inst, bytes));
 }
 
 WINAPI_EXPORT BOOL WINAPI EndDialog(HWND hDlg, INT_PTR result) {

@@ -229,6 +229,13 @@ void resetScripts() {
   g_scripts.clear();
 }
 
+bool hasScriptFor(int templateId) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  for (const Registered &r : g_scripts)
+    if (templateId != 0 && r.templateId == templateId) return true;
+  return false;
+}
+
 std::unique_ptr<Script> takeScript(int templateId, const std::u16string &title) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   for (int pass = 0; pass < 2; ++pass) {

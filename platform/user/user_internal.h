@@ -190,6 +190,8 @@ INT_PTR runModalLoop(HWND hDlg);
 bool runAction(HWND hDlg, const UI_ACTION &action);
 // A script registered for a template or title, taken by the dialog.
 std::unique_ptr<Script> takeScript(int templateId, const std::u16string &title);
+// Whether a script waits for that template number.
+bool hasScriptFor(int templateId);
 // The clock.
 DWORD clockNow();
 // Resets of the files' own state.

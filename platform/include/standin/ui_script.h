@@ -110,7 +110,12 @@ inline UI_ACTION UiEnd(INT_PTR result) { UI_ACTION a{}; a.kind = UI_ACTION_END; 
 WINAPI_EXPORT void Standin_UiReset(void);
 
 // A script for the next modal dialog made from template `templateId` (any
-// module). Actions and their texts are copied. FALSE for a bad action.
+// module). A dialog made from a copy (DialogBoxIndirectParamW) counts as made
+// from the template when the copy equals, within the template's own extent
+// and but for DS_CONTEXTHELP cleared in a classic template, a registered
+// template or a dialog resource of the module the call names (of resources
+// with the same bytes, one this script waits for). Actions and
+// their texts are copied. FALSE for a bad action.
 WINAPI_EXPORT BOOL Standin_UiSetDialogScript(int templateId, const UI_ACTION *actions, UINT count);
 // The same for the next modal dialog whose title is `title` (ignoring case);
 // used when a dialog is made from a copy of its template.

@@ -219,6 +219,22 @@ TEST_F(UiTest, TemplateFromALibrarysResources) {
     EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(id), nullptr, NumberProc, 0), 42) << id;
   }
   EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(101), nullptr, NumberProc, 0), -1);
+
+  // A copy of a resource, twice its size with DS_CONTEXTHELP cleared, takes
+  // the script of the resource's number.
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(100), RT_DIALOG);
+  ASSERT_NE(info, nullptr);
+  const DWORD size = SizeofResource(module, info);
+  std::vector<BYTE> copy(size * 2, 0);
+  memcpy(copy.data(), LockResource(LoadResource(module, info)), size);
+  copy[1] &= BYTE(~(DS_CONTEXTHELP >> 8));
+  ASSERT_TRUE(Standin_UiSetDialogScript(100, actions, 3));
+  EXPECT_EQ(DialogBoxIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr, NumberProc, 0),
+            42);
+  copy[14] ^= 1;  // another width: no longer a copy, so no script, and cancelled
+  ASSERT_TRUE(Standin_UiSetDialogScript(100, actions, 3));
+  EXPECT_EQ(DialogBoxIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr, NumberProc, 0),
+            IDCANCEL);
   EXPECT_EQ(CreateDialogParamW(module, u"NOSUCH", nullptr, NumberProc, 0), nullptr);
   FreeLibrary(module);
 }
