@@ -39,6 +39,14 @@ const Command kCommands[] = {
      "      DevDMode a reset printer-wide block holding the halftone defaults and\n"
      "      that block.",
      Cmd_Record},
+    {"rules", "rules [FILE.XDT] [--xdt TEXTS.XDT]",
+     "Print a constraint-rule file as the user-interface library loads it: its\n"
+     "      version, the groups of rules by kind (first rule and count), then each\n"
+     "      rule with its kind, condition, target, value and actions, each message\n"
+     "      with its text from TEXTS.XDT. FILE.XDT defaults to the TAVLIN_C.XDT and\n"
+     "      TEXTS.XDT to the TAVLIN_D.XDT beside this program. A damaged file lists\n"
+     "      as the library takes it (no rules, or rules said to be absent).",
+     Cmd_Rules},
     {"printer",
      "printer add NAME [--port PORT] [--address HOST] [--usb] [--default] [--mono] | list |\n"
      "      remove NAME | set-address NAME HOST",

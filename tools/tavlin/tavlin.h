@@ -7,6 +7,7 @@
 // Each subcommand takes its arguments (after its name) and returns the exit code.
 int Cmd_Describe(const std::vector<std::string> &args);
 int Cmd_Record(const std::vector<std::string> &args);
+int Cmd_Rules(const std::vector<std::string> &args);
 int Cmd_Printer(const std::vector<std::string> &args);
 int Cmd_Devmode(const std::vector<std::string> &args);
 int Cmd_Caps(const std::vector<std::string> &args);

@@ -57,3 +57,8 @@ int Cst_BindRules(ConstraintRule *pRules, int32_t nRules);
 int Cst_GetRuleTargetRow(BOOL bPrinterSheet, int32_t nRule);
 void Cst_FreeRuleMap();
 void Cst_FreeRuleArrays();
+
+// Groups the rules by their runs of one kind (a kind's last run counts; a
+// kind outside the four ends the grouping), into g_CstGroups.
+void Cst_GroupRules(const ConstraintRule *pRules, int32_t nRules);
+void Cst_ResetGroups();

@@ -326,3 +326,23 @@ TEST_F(ConstraintTest, SharedControlsResolveByTheirDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConstraintTest, TheShippedRulesBindToRows) {
+  ConstraintFileHeader header = {};
+  Cst_LoadRuleFilePath(TestWinPath(TestBinDir() + "/TAVLIN_C.XDT").c_str(), reinterpret_cast<BYTE *>(&header));
+  Cst_BindRules();
+  ASSERT_GT(g_nCstRules, 0);
+  ASSERT_EQ(g_nCstRuleMap, g_nCstRules);
+  int32_t nGrouped = 0;
+  for (const ConstraintGroup &group : g_CstGroups) nGrouped += group.nCount;
+  EXPECT_EQ(nGrouped, g_nCstRules);
+  for (int32_t i = 0; i < g_nCstRules; ++i) {
+    EXPECT_FALSE(g_pCstRules[i].bAbsent) << i;
+    for (int32_t t = 0; t < g_pCstRuleMap[i].nTerms; ++t) EXPECT_GE(g_pCstRuleMap[i].pTermRows[t], 0) << i;
+    if (g_pCstRules[i].nKind != CST_KIND_HINT) EXPECT_GE(Cst_GetRuleTargetRow(FALSE, i), 0) << i;
+  }
+}
+
+}  // namespace
