@@ -10,6 +10,7 @@
 #include "module_path.h"
 #include "page_ranges.h"
 #include "ui_queries.h"
+#include "item_tips.h"
 #include "ui_tables.h"
 #include "user_key.h"
 
@@ -86,6 +87,7 @@ void Ui_ModuleStartup(HMODULE hModule) {
 void Ui_ModuleShutdown() {
   Ui_FreeMessageTables();
   Hint_FreeHintLists();
+  Cst_ClearForbiddenItemTips();
   Hint_DestroyStopIconTooltips();
   if (g_UiModule.hImgRes) FreeLibrary(g_UiModule.hImgRes);
   if (g_UiModule.hDlgRes) FreeLibrary(g_UiModule.hDlgRes);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dproc.h"
+#include "golden_picture.h"
 #include "hints.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
@@ -668,4 +669,56 @@ TEST_F(HintTest, LibraryExportsTheHintServices) {
   HWND hTip = pfnCreate(hDlg);
   EXPECT_EQ(GetWindow(hTip, GW_OWNER), hDlg);
   FreeLibrary(hLibrary);
+}
+
+namespace {
+
+// The fixture page painted as a page paints: stop icons and the hint icon
+// at WM_DRAWITEM.
+INT_PTR CALLBACK PaintedPageProc(HWND hDlg, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) {
+    auto *pDis = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+    if (pDis->CtlID == IDC_HINT_ICON) Hint_DrawHintIcon(hDlg, pDis);
+    else Hint_DrawStopIcons(hDlg, static_cast<int>(pDis->CtlID), pDis, g_StopIconTable);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+}  // namespace
+
+// A raised stop icon and a hint, with the image library's own pictures.
+TEST_F(HintAreaTest, RaisedStopIconPicture) {
+  HMODULE hImages = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
+  ASSERT_NE(hImages, nullptr);
+  g_UiModule.hImgRes = hImages;
+  HWND hDlg = CreateDialogParamW(fixture_, MAKEINTRESOURCEW(kDialog), nullptr, PaintedPageProc, 0);
+  ASSERT_NE(hDlg, nullptr);
+  // The order of a page's WM_INITDIALOG, then one constraint pass that
+  // raises the icon of 1115 and lists a hint.
+  Hint_RecreateStopIconTooltips(hDlg);
+  Hint_CreateTooltipWindow(hDlg);
+  Hint_StoreStopIconRects(hDlg, g_StopIconTable);
+  for (int nControlId : {1115, 1120, 1110}) Hint_DrawStopIcons(hDlg, nControlId, nullptr, g_StopIconTable);
+  StopIconEntry *pRow = FirstRow(1115);
+  pRow->bShown = 1;
+  Hint_AppendLine(pRow->szText, STOP_ICON_TEXT_CCH, u"Restricted by the paper type.");
+  Hint_DrawStopIcons(hDlg, 1115, nullptr, g_StopIconTable);
+  ASSERT_TRUE(Hint_RegisterTooltip(pRow->hTooltip, GetDlgItem(hDlg, 1115), 0, nullptr, pRow->szText));
+  ListHints(100, {290});
+  ASSERT_EQ(DispHintControl(hDlg, &page_, 100), 1);
+
+  EXPECT_EQ(RectOf(hDlg, 1115).right - RectOf(hDlg, 1115).left, pRow->rcIcon.right - pRow->rcIcon.left);
+  EXPECT_EQ(RectOf(hDlg, 1120).right, 0);  // clear icons are out of sight
+  WCHAR text[64] = {};
+  TOOLINFOW ti = {};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = GetDlgItem(hDlg, 1115);
+  ti.lpszText = text;
+  SendMessageW(pRow->hTooltip, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(std::u16string(text), u"Restricted by the paper type.");
+  EXPECT_TRUE(MatchesGoldenPicture(hDlg, HINT_GOLDEN_DIR, "stop_icon_raised", ::testing::TempDir()));
+  DestroyWindow(hDlg);
+  g_UiModule.hImgRes = fixture_;
+  FreeLibrary(hImages);
 }
