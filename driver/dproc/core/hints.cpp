@@ -312,6 +312,33 @@ void Hint_CreateTabTooltips(HWND hPage) {
   }
 }
 
+void Hint_AddIconPanelTooltip(HWND hPage, HWND hTooltip, const RECT *pIconRect, const int *pEntries, int nCount) {
+  if (!hTooltip || !pIconRect) return;
+  // The icon's rectangle is the panel's own: moved by the panel's place.
+  RECT rc = *pIconRect;
+  RECT rcPanel;
+  Hint_GetControlClientRect(hPage, IDC_ICON_PANEL, &rcPanel);
+  OffsetRect(&rc, rcPanel.left, rcPanel.top);
+  // The watermark's title for the entries that name it.
+  WCHAR szTitle[WATERMARK_TITLE_CCH + 1] = {};
+  if (const OEMDEV *pOemDev = Ui_GetOemDev(Ui_GetPageContext(hPage)))
+    for (int i = 0; i < WATERMARK_TITLE_CCH && pOemDev->WmkInfo.szWmkTitle[i]; ++i)
+      szTitle[i] = pOemDev->WmkInfo.szWmkTitle[i];
+  WCHAR szText[STOP_ICON_TEXT_CCH] = {};
+  for (int i = 0; pEntries && i < nCount; ++i) {
+    WCHAR szEntry[MESSAGE_ENTRY_CCH], szLine[MESSAGE_ENTRY_CCH + WATERMARK_TITLE_CCH];
+    Ui_CopyMessageEntry(MSG_VIEW_TIP, pEntries[i], szEntry, MESSAGE_ENTRY_CCH);
+    if (pEntries[i] == VIEW_TIP_WATERMARK || pEntries[i] == VIEW_TIP_WATERMARK_2)
+      Ui_FormatMessageTexts(szLine, MESSAGE_ENTRY_CCH + WATERMARK_TITLE_CCH, szEntry, szTitle, szTitle);
+    else
+      Str_CopyWide(szLine, MESSAGE_ENTRY_CCH, szEntry);
+    if (i == 0) Str_CopyWide(szText, STOP_ICON_TEXT_CCH, szLine);
+    else Hint_AppendLine(szText, STOP_ICON_TEXT_CCH, szLine);
+  }
+  const auto uId = static_cast<UINT_PTR>(SendMessageW(hTooltip, TTM_GETTOOLCOUNT, 0, 0));
+  Hint_RegisterTooltip(hTooltip, hPage, uId, &rc, szText);
+}
+
 // ---- exports
 
 int DispHintControl(HWND hwnd, PageContext *pPage, int nDialogId) { return Hint_ShowHints(hwnd, pPage, nDialogId); }

@@ -170,6 +170,16 @@ void Hint_DrawHintIcon(HWND hwnd, const DRAWITEMSTRUCT *pDis);
 // "ToolChipStr" entry n as the control's tooltip; nothing for a null tooltip
 // window or entry -1.
 void Hint_AddToolChipTooltip(HWND hControl, HWND hTooltip, int nEntry);
+// The tooltip of one icon of the settings icon panel (control 1123): the
+// icon's rectangle within the panel, moved by the panel's place on the page;
+// the "ViewTipsStr" entries joined by CR LF, entries 151 and 152 formats
+// whose placeholder takes the watermark title of the page's settings. Tool
+// ids count up from 0 on each tooltip window.
+#define IDC_ICON_PANEL 1123
+#define VIEW_TIP_WATERMARK 151
+#define VIEW_TIP_WATERMARK_2 152
+#define WATERMARK_TITLE_CCH 32
+void Hint_AddIconPanelTooltip(HWND hPage, HWND hTooltip, const RECT *pIconRect, const int *pEntries, int nCount);
 // Tooltips for the property sheet's tabs whose titles match a tab tip row
 // exactly; nothing when the tab control already has a tooltip window.
 void Hint_CreateTabTooltips(HWND hPage);

@@ -8,12 +8,14 @@
 #include <standin/ui_script.h>
 #include <win/commctrl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "combo_hook.h"
 #include "hints.h"
 #include "item_tips.h"
+#include "page_context.h"
 #include "testing/standin_fixture.h"
 
 namespace {
@@ -177,4 +179,34 @@ TEST_F(ComboHookTest, PageDestroyedWithItsListOpenLeavesNoTimerAndNoStaleTip) {
   HWND hTip = ListTip();
   ASSERT_NE(hTip, nullptr);
   EXPECT_EQ(TipText(hTip, hNext), u"Tray 1 holds envelopes. \nChoose another tray.");
+}
+
+TEST_F(ComboHookTest, FullTextSubclassShowsTheSelectedItemBesideTheList) {
+  auto state = std::make_unique<UiState>();
+  PROPSHEETPAGEW page = {};
+  page.lParam = reinterpret_cast<LPARAM>(state.get());
+  HWND hDlg = OpenPage();
+  SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&page));
+  HWND hCombo = GetDlgItem(hDlg, kPaperSource);
+  PageWorkArea &work = state->PageWorkArea;
+  work.nComboId = kPaperSource;
+  work.pfnComboPrevProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hCombo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Ui_FullTextComboProc)));
+  ASSERT_TRUE(Run(hDlg, {UiFocus(kPaperSource), UiKey(VK_DOWN), UiKey(VK_DOWN)}));  // open, onto Tray 1
+  HWND hList = FindWindowW(u"ComboLBox", nullptr);
+  // The list being painted asks its combo for colours.
+  SendMessageW(hCombo, WM_CTLCOLORLISTBOX, 0, reinterpret_cast<LPARAM>(hList));
+  ASSERT_NE(work.hComboTooltip, nullptr);
+  EXPECT_EQ(TipText(work.hComboTooltip, hCombo), u"Tray 1");
+  UI_TOOLTIP_STATE tip = {};
+  ASSERT_TRUE(Standin_UiGetTooltipState(work.hComboTooltip, &tip));
+  RECT rcCombo;
+  GetWindowRect(hCombo, &rcCombo);
+  const LONG h = static_cast<LONG>(SendMessageW(hCombo, CB_GETITEMHEIGHT, 0, 0));
+  EXPECT_TRUE(tip.tracking);
+  EXPECT_EQ(tip.trackPos.x, rcCombo.right);
+  EXPECT_EQ(tip.trackPos.y, rcCombo.bottom + h);
+  // The combo still works through its own procedure.
+  EXPECT_EQ(SendMessageW(hCombo, CB_GETCOUNT, 0, 0), 4);
+  SetWindowLongPtrW(hCombo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(work.pfnComboPrevProc));
 }

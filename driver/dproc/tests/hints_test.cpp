@@ -722,3 +722,41 @@ TEST_F(HintAreaTest, RaisedStopIconPicture) {
   g_UiModule.hImgRes = fixture_;
   FreeLibrary(hImages);
 }
+
+TEST_F(HintAreaTest, IconPanelTooltipsNameTheWatermark) {
+  SetWindowLongPtrW(hDlg_, DWLP_USER, reinterpret_cast<LONG_PTR>(&page_));
+  const std::u16string title = u"CONFIDENTIAL";
+  memcpy(state_->WorkSettings.DriverDM.OemDev.WmkInfo.szWmkTitle, title.c_str(), (title.size() + 1) * sizeof(WCHAR));
+  {
+    auto *pEntries = static_cast<WCHAR *>(GlobalLock(g_MessageStrTable.hBlocks[MSG_VIEW_TIP]));
+    auto put = [&](int n, std::u16string text) {
+      memcpy(pEntries + n * MESSAGE_ENTRY_CCH, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    };
+    put(20, u"Watermark");
+    put(151, u"Printed with \"%s\"");
+    put(152, u"%s at %d degrees");  // a placeholder the title cannot fill: shown as it stands
+    GlobalUnlock(g_MessageStrTable.hBlocks[MSG_VIEW_TIP]);
+  }
+  HWND hTip = Hint_CreateTooltipWindow(hDlg_);
+  const RECT rcIcon = {2, 3, 18, 19};
+  const int first[] = {20, 151};
+  const int second[] = {152};
+  Hint_AddIconPanelTooltip(hDlg_, hTip, &rcIcon, first, 2);
+  Hint_AddIconPanelTooltip(hDlg_, hTip, &rcIcon, second, 1);
+  ASSERT_EQ(SendMessageW(hTip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  const RECT rcPanel = RectOf(hDlg_, IDC_ICON_PANEL);
+  for (UINT_PTR id : {0u, 1u}) {
+    WCHAR text[128] = {};
+    TOOLINFOW ti = {};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = hDlg_;
+    ti.uId = id;
+    ASSERT_TRUE(SendMessageW(hTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(ti.rect.left, rcPanel.left + 2);
+    EXPECT_EQ(ti.rect.bottom, rcPanel.top + 19);
+    EXPECT_TRUE(ti.uFlags & TTF_SUBCLASS);
+    ti.lpszText = text;
+    SendMessageW(hTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(std::u16string(text), id == 0 ? u"Watermark\r\nPrinted with \"CONFIDENTIAL\"" : u"%s at %d degrees");
+  }
+}
