@@ -196,10 +196,11 @@ TEST_F(ComboHookTest, FullTextSubclassShowsTheSelectedItemBesideTheList) {
   HWND hList = FindWindowW(u"ComboLBox", nullptr);
   // The list being painted asks its combo for colours.
   SendMessageW(hCombo, WM_CTLCOLORLISTBOX, 0, reinterpret_cast<LPARAM>(hList));
-  ASSERT_NE(work.hComboTooltip, nullptr);
-  EXPECT_EQ(TipText(work.hComboTooltip, hCombo), u"Tray 1");
+  HWND hTooltip = work.hComboTooltip;  // a copy: the work area packs its members
+  ASSERT_NE(hTooltip, nullptr);
+  EXPECT_EQ(TipText(hTooltip, hCombo), u"Tray 1");
   UI_TOOLTIP_STATE tip = {};
-  ASSERT_TRUE(Standin_UiGetTooltipState(work.hComboTooltip, &tip));
+  ASSERT_TRUE(Standin_UiGetTooltipState(hTooltip, &tip));
   RECT rcCombo;
   GetWindowRect(hCombo, &rcCombo);
   const LONG h = static_cast<LONG>(SendMessageW(hCombo, CB_GETITEMHEIGHT, 0, 0));
