@@ -154,7 +154,29 @@ struct Item {
   std::string text;  // UTF-16LE
 };
 
-enum class Kind { kTable, kItems, kRecords, kRange, kTemplates };
+enum class Kind { kTable, kItems, kRecords, kRange, kTemplates, kEditRule };
+
+// An edit-field rule: text kind, length and value bounds, the four character
+// rules (ASCII letters, digits, other single bytes, double-byte characters)
+// with their characters in the code page, the check and length blocks.
+struct CharRule {
+  int32_t kind = 0;  // 106 allow only the listed, 107 forbid the listed, else free
+  std::string bytes;
+};
+struct EditRule {
+  int32_t text_kind = 103;
+  int32_t min_length = 0, max_length = 0;
+  int32_t min_value = kNoBound, max_value = kNoBound, default_value = 0;
+  CharRule rules[4];
+  int32_t check[5] = {0, 0, 0, 0, 0};   // kind, caption, text, range format (mm, plain), range format (inch)
+  int32_t length[5] = {0, 0, 0, 0, 0};  // kind, caption, text, format, not used
+  std::set<std::string> given;
+  uint32_t Size() const {
+    uint32_t n = kRangeSize + 2 * kEditRuleBlockSize;
+    for (const CharRule& r : rules) n += 8 + static_cast<uint32_t>(r.bytes.size());
+    return (n + 3) & ~3u;
+  }
+};
 
 // An entry of a command-template section: named rows, each one template line
 // kept byte for byte as written.
@@ -180,6 +202,7 @@ struct Section {
   int32_t range[3] = {0, 0, 0};  // minimum, maximum, default
   bool range_set[3] = {false, false, false};
   std::vector<TemplateEntry> entries;  // templates
+  EditRule edit;                       // editrule
 };
 
 // ---------------------------------------------------------------- lexing
@@ -313,6 +336,7 @@ class Compiler {
   bool DoRecordLine(std::string_view line, const std::vector<Token>& t, const Location& where);
   bool DoPairsLine(std::string_view line, const std::vector<Token>& t, const Location& where);
   bool DoTemplateRow(std::string_view line, const Location& where);
+  bool DoEditRuleLine(const std::vector<Token>& t, const Location& where);
   bool EmitTemplates(std::vector<uint8_t>* out);
 
   bool ToAnsi(const std::string& utf8, const Location& where, std::string* out);
@@ -712,7 +736,7 @@ bool Compiler::DoField(const std::vector<Token>& t, const Location& where) {
 
 bool Compiler::DoSection(const std::vector<Token>& t, const Location& where) {
   if (t.size() < 3 || t[1].type == Tok::kEquals || t[2].type != Tok::kWord)
-    return Fail(where, "usage: section NAME table|items|records LAYOUT|range");
+    return Fail(where, "usage: section NAME table|items|records LAYOUT|range|editrule");
   Section s;
   s.display_name = t[1].text;
   s.where = where;
@@ -737,9 +761,9 @@ bool Compiler::DoSection(const std::vector<Token>& t, const Location& where) {
     } else if (t.size() != 3) {
       return Fail(where, "usage: section NAME table [KEY_WIDTH VALUE_WIDTH]");
     }
-  } else if (kind == "items" || kind == "range") {
+  } else if (kind == "items" || kind == "range" || kind == "editrule") {
     if (t.size() != 3) return Fail(where, "usage: section NAME " + kind);
-    s.kind = kind == "items" ? Kind::kItems : Kind::kRange;
+    s.kind = kind == "items" ? Kind::kItems : kind == "range" ? Kind::kRange : Kind::kEditRule;
   } else if (kind == "records") {
     if (t.size() != 4 || t[3].type != Tok::kWord) return Fail(where, "usage: section NAME records LAYOUT");
     s.kind = Kind::kRecords;
@@ -750,7 +774,8 @@ bool Compiler::DoSection(const std::vector<Token>& t, const Location& where) {
     if (t.size() != 3) return Fail(where, "usage: section NAME templates");
     s.kind = Kind::kTemplates;
   } else {
-    return Fail(where, "unknown section kind '" + kind + "' (expected table, items, records, range or templates)");
+    return Fail(where, "unknown section kind '" + kind +
+                           "' (expected table, items, records, range, editrule or templates)");
   }
   // A command-template file holds templates sections and item lists (its
   // version texts); every other file holds no templates section.
@@ -826,6 +851,7 @@ bool Compiler::DoSectionBody(std::string_view line, const std::vector<Token>& t,
     block_ = Block::kRecord;
     return true;
   }
+  if (s.kind == Kind::kEditRule) return DoEditRuleLine(t, where);
   if (!assignment) {
     static const char* const kUsage[] = {"expected KEY = VALUE", "expected KEY = \"TEXT\" or 'default KEY'", "",
                                          "expected min = N, max = N or default = N"};
@@ -873,6 +899,106 @@ bool Compiler::DoSectionBody(std::string_view line, const std::vector<Token>& t,
   }
   s.items.push_back(std::move(item));
   return true;
+}
+
+// Splits well-formed UTF-8 into its characters.
+std::vector<std::string> Utf8Characters(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// An edit-rule line: KEY = VALUE ...
+//   text = characters | bytes | free | N        length = MIN MAX
+//   min = N | none      max = N | none          default = N
+//   letters | digits | others | doublebyte = allow "LIST" | forbid "LIST" | free
+//   check = typing | range | clamp | off | N    messages = CAPTION TEXT FORMAT [INCH_FORMAT]
+//   lengthcheck = on | off | N                  lengthmessages = CAPTION TEXT FORMAT
+bool Compiler::DoEditRuleLine(const std::vector<Token>& t, const Location& where) {
+  EditRule& e = section_->edit;
+  if (t.size() < 2 || t[0].type != Tok::kWord || t[1].type != Tok::kEquals)
+    return Fail(where, "expected KEY = VALUE in an edit rule");
+  const std::string key = t[0].text;
+  std::vector<std::string> words;
+  for (size_t k = 2; k < t.size(); ++k) words.push_back(t[k].text);
+  auto number = [&](const std::string& text, int32_t* v, bool allow_none) {
+    int64_t n;
+    if (allow_none && text == "none") {
+      *v = kNoBound;
+      return true;
+    }
+    if (!ParseInteger(text, &n) || n < INT32_MIN || n > INT32_MAX)
+      return Fail(where, "'" + key + "' needs a number" + (allow_none ? " or 'none'" : "") + ", not '" + text + "'");
+    *v = static_cast<int32_t>(n);
+    return true;
+  };
+  auto named = [&](const std::vector<std::pair<const char*, int32_t>>& names, int32_t* v) {
+    if (words.size() != 1) return Fail(where, "'" + key + "' takes one value");
+    for (const auto& [name, value] : names)
+      if (words[0] == name) {
+        *v = value;
+        return true;
+      }
+    return number(words[0], v, false);
+  };
+  auto numbers = [&](int32_t* out, size_t min_count, size_t max_count) {
+    if (words.size() < min_count || words.size() > max_count)
+      return Fail(where, "'" + key + "' takes " + std::to_string(min_count) +
+                             (min_count == max_count ? "" : " or " + std::to_string(max_count)) + " numbers");
+    for (size_t k = 0; k < words.size(); ++k)
+      if (!number(words[k], &out[k], false)) return false;
+    return true;
+  };
+  if (!e.given.insert(key).second) return Fail(where, "'" + key + "' given twice");
+  static const char* const kClasses[4] = {"letters", "digits", "others", "doublebyte"};
+  for (int c = 0; c < 4; ++c) {
+    if (key != kClasses[c]) continue;
+    CharRule& r = e.rules[c];
+    if (words.size() == 1 && words[0] == "free" && t[2].type == Tok::kWord) return true;
+    if (words.empty() || t[2].type != Tok::kWord || (words[0] != "allow" && words[0] != "forbid") ||
+        words.size() > 2 || (words.size() == 2 && t[3].type != Tok::kString))
+      return Fail(where, "usage: " + key + " = allow \"CHARACTERS\" | forbid \"CHARACTERS\" | free");
+    r.kind = words[0] == "allow" ? 106 : 107;
+    for (const std::string& ch : Utf8Characters(words.size() == 2 ? words[1] : std::string())) {
+      std::string bytes;
+      if (!ToAnsi(ch, where, &bytes)) return false;
+      const unsigned char b = static_cast<unsigned char>(bytes[0]);
+      const bool letter = bytes.size() == 1 && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+      const bool digit = bytes.size() == 1 && b >= '0' && b <= '9';
+      const int cls = bytes.size() == 2 ? 3 : letter ? 0 : digit ? 1 : bytes.size() == 1 ? 2 : -1;
+      if (cls != c)
+        return Fail(where, "'" + ch + "' is not one of the " + key + " of code page " +
+                               std::to_string(codec_.code_page()));
+      r.bytes += bytes;
+    }
+    return true;
+  }
+  if (key == "text") return named({{"characters", 101}, {"bytes", 102}, {"free", 103}}, &e.text_kind);
+  if (key == "check") return named({{"typing", 111}, {"range", 112}, {"off", 114}, {"clamp", 0}}, e.check);
+  if (key == "lengthcheck") return named({{"on", 113}, {"off", 0}}, e.length);
+  if (key == "length") {
+    int32_t v[2];
+    if (!numbers(v, 2, 2)) return false;
+    if (v[0] < 0 || v[1] < v[0]) return Fail(where, "length needs 0 <= MIN <= MAX");
+    e.min_length = v[0];
+    e.max_length = v[1];
+    return true;
+  }
+  if (key == "min" || key == "max" || key == "default") {
+    if (words.size() != 1) return Fail(where, "'" + key + "' takes one value");
+    return number(words[0], key == "min" ? &e.min_value : key == "max" ? &e.max_value : &e.default_value,
+                  key != "default");
+  }
+  if (key == "messages") return numbers(e.check + 1, 3, 4);
+  if (key == "lengthmessages") return numbers(e.length + 1, 3, 3);
+  return Fail(where, "unknown edit-rule key '" + key +
+                         "' (text, length, min, max, default, letters, digits, others, doublebyte, check, messages, "
+                         "lengthcheck, lengthmessages)");
 }
 
 bool Compiler::FindLayoutField(const Layout& layout, std::string_view name, const Field** field) {
@@ -1211,7 +1337,9 @@ bool Compiler::Emit(std::vector<uint8_t>* out) {
   size_t dir = kFileHeaderSize;
   for (const Section& s : sections_) {
     header_at.push_back(dir);
-    dir += kSectionHeaderSize + kDescriptorSize + (s.kind == Kind::kRange ? kRangeSize : 0);
+    dir += kSectionHeaderSize + kDescriptorSize + (s.kind == Kind::kRange      ? kRangeSize
+                                                   : s.kind == Kind::kEditRule ? s.edit.Size()
+                                                                               : 0);
   }
   const size_t dir_end = dir;
   w.Reserve(dir_end);
@@ -1317,6 +1445,24 @@ bool Compiler::Emit(std::vector<uint8_t>* out) {
       }
       case Kind::kTemplates:
         break;
+      case Kind::kEditRule: {
+        const EditRule& e = s.edit;
+        kind_hint = kKindEditRule;
+        element_size = e.Size();
+        const size_t rr = h + kSectionHeaderSize + kDescriptorSize;
+        const int32_t head[6] = {e.text_kind, e.min_length, e.max_length, e.min_value, e.max_value, e.default_value};
+        for (int k = 0; k < 6; ++k) w.Set32(rr + 24 + 4 * k, static_cast<uint32_t>(head[k]));
+        size_t at = rr + kRangeSize;
+        for (const CharRule& r : e.rules) {
+          w.Set32(at, static_cast<uint32_t>(r.kind));
+          w.Set32(at + 4, r.bytes.size());
+          w.Fixed(at + 8, r.bytes);
+          at += 8 + r.bytes.size();
+        }
+        for (int k = 0; k < 5; ++k) w.Set32(at + 4 * k, static_cast<uint32_t>(e.check[k]));
+        for (int k = 0; k < 5; ++k) w.Set32(at + kEditRuleBlockSize + 4 * k, static_cast<uint32_t>(e.length[k]));
+        break;
+      }
       case Kind::kRange: {
         kind_hint = kKindRange;
         element_size = kRangeSize;

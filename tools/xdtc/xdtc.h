@@ -45,6 +45,7 @@ enum SectionKindHint : uint32_t {
   kKindRecordList = 2,
   kKindRange = 3,
   kKindKeyValueTable = 4,
+  kKindEditRule = 5,
 };
 
 // Fixed sizes of the container.
@@ -53,6 +54,10 @@ inline constexpr uint32_t kSectionHeaderSize = 52;
 inline constexpr uint32_t kDescriptorSize = 12;
 inline constexpr uint32_t kItemSize = 16;
 inline constexpr uint32_t kRangeSize = 48;
+// An edit-field rule: the 48 bytes of a range record, four character rules
+// {kind, length, bytes}, a 20-byte check block and a 20-byte length block.
+inline constexpr uint32_t kEditRuleBlockSize = 20;
+inline constexpr int32_t kNoBound = INT32_MIN;  // a missing minimum or maximum value
 inline constexpr uint32_t kTableHeaderSize = 12;
 inline constexpr uint32_t kMaxSectionName = 31;
 inline constexpr uint32_t kMaxStringLength = 290;  // ANSI bytes or UTF-16 units

@@ -155,6 +155,66 @@ TEST(XdtcLayout, RangeRecordFollowsTheDescriptor) {
   EXPECT_EQ(v.U32(172 + 4), 184u);  // its data starts at the directory end
 }
 
+TEST(XdtcLayout, EditRuleRecordFollowsTheDescriptor) {
+  const auto bytes = MustCompile(
+      "section Copies editrule\n"
+      "  text = characters\n"
+      "  length = 1 4\n"
+      "  min = 1\n"
+      "  default = 1\n"
+      "  letters = allow \"\"\n"
+      "  digits = free\n"
+      "  others = forbid \"-.\"\n"
+      "  check = typing\n"
+      "  messages = 600 601 602\n"
+      "  lengthcheck = on\n"
+      "  lengthmessages = 600 610 611\n"
+      "end\n"
+      "section After table\n"
+      "  A = B\n");
+  XdtView v(bytes);
+  // Header 8, descriptor 60, rule 72: 48 bytes, rules {106, 0}, {0, 0},
+  // {107, 2, "-."}, {0, 0} (34 bytes), check and length blocks (40): 122
+  // bytes, padded to 124; next header 196, directory end 260.
+  EXPECT_EQ(v.U32(8 + 36), 5u);
+  EXPECT_EQ(v.U32(8 + 40), 124u);
+  EXPECT_EQ(v.U32(8 + 48), 196u);
+  EXPECT_TRUE(v.AllZero(60, 12));
+  EXPECT_TRUE(v.AllZero(72, 24));
+  const int32_t head[] = {101, 1, 4, 1, INT32_MIN, 1};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(v.I32(72 + 24 + 4 * k), head[k]) << k;
+  const int32_t rules[] = {106, 0, 0, 0, 107, 2};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(v.I32(120 + 4 * k), rules[k]) << k;
+  EXPECT_EQ(v.U8(144), '-');
+  EXPECT_EQ(v.U8(145), '.');
+  EXPECT_EQ(v.I32(146), 0);
+  EXPECT_EQ(v.I32(150), 0);
+  const int32_t blocks[] = {111, 600, 601, 602, 0, 113, 600, 610, 611, 0};
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(v.I32(154 + 4 * k), blocks[k]) << k;
+  EXPECT_TRUE(v.AllZero(194, 2));
+  EXPECT_EQ(v.Fixed(196, 32), "After");
+  EXPECT_EQ(v.U32(4), 260u);
+}
+
+TEST(XdtcLayout, EditRuleDoubleByteCharactersKeepTheirByteOrder) {
+  xdtc::Options options;
+  const auto bytes = MustCompile(
+      "codepage 932\n"
+      "section Name editrule\n"
+      "  doublebyte = forbid \"\u3042\u30A2\"\n"  // Hiragana A, Katakana A
+      "  others = allow \"\uFF71\"\n"              // half-width Katakana A: one byte
+      "end\n");
+  XdtView v(bytes);
+  // Rules at 120: {0,0}, {0,0}, {106, 1, B1}, {107, 4, 82 A0 83 41}.
+  EXPECT_EQ(v.I32(136), 106);
+  EXPECT_EQ(v.I32(140), 1);
+  EXPECT_EQ(v.U8(144), 0xB1);
+  EXPECT_EQ(v.I32(145), 107);
+  EXPECT_EQ(v.I32(149), 4);
+  const uint8_t codes[] = {0x82, 0xA0, 0x83, 0x41};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(v.U8(153 + k), codes[k]);
+}
+
 TEST(XdtcLayout, RecordListWithDeclaredLayout) {
   const auto bytes = MustCompile(
       "layout Rec 44\n"
