@@ -67,7 +67,7 @@ class ProductData : public ::testing::Test {
   }
 
   // Kind hints the compiler leaves at header + 36.
-  enum Kind : uint32_t { kItems = 1, kRecords = 2, kRange = 3 };
+  enum Kind : uint32_t { kItems = 1, kRecords = 2, kRange = 3, kEditRule = 5 };
 
   struct Item {
     uint32_t at;
@@ -310,7 +310,7 @@ TEST_F(ProductData, SectionsHaveTheLayoutTheirReadersWalk) {
   struct Expected {
     const char* name;
     uint32_t kind;
-    uint32_t size;  // record size; 16 for items, 48 for a range
+    uint32_t size;  // record size; 16 for items, 48 for a range (an edit rule: at least 48)
   };
   static const Expected kSections[] = {
       {"OutPaperSize", kRecords, 320},        {"MediaType", kRecords, 156},
@@ -335,10 +335,10 @@ TEST_F(ProductData, SectionsHaveTheLayoutTheirReadersWalk) {
       {"MediaTypeList_Weight", kItems, 16},   {"MediaTypeList_Color", kItems, 16},
       {"MediaTypeList_Hole", kItems, 16},     {"DeviceOption", kRecords, 28},
       {"AutoAcquisition", kRecords, 28},      {"EMFSpool", kRecords, 28},
-      {"EncryptionKey", kRecords, 28},        {"BindShift_Front", kRange, 48},
-      {"BindShift_Back", kRange, 48},         {"ImgShiftPrn_FrontH", kRange, 48},
-      {"ImgShiftPrn_FrontV", kRange, 48},     {"ImgShiftPrn_BackH", kRange, 48},
-      {"ImgShiftPrn_BackV", kRange, 48},      {"DivideFinish", kRange, 48},
+      {"EncryptionKey", kRecords, 28},        {"BindShift_Front", kEditRule, 48},
+      {"BindShift_Back", kEditRule, 48},         {"ImgShiftPrn_FrontH", kEditRule, 48},
+      {"ImgShiftPrn_FrontV", kEditRule, 48},     {"ImgShiftPrn_BackH", kEditRule, 48},
+      {"ImgShiftPrn_BackV", kEditRule, 48},      {"DivideFinish", kRange, 48},
       {"PPSInsertPage", kRange, 48},          {"PaperOption1", kRecords, 28},
       {"PaperOption2", kRecords, 28},         {"Img_Edge", kRecords, 28},
       {"Text_Edge", kRecords, 28},            {"Graph_Edge", kRecords, 28},
@@ -364,8 +364,10 @@ TEST_F(ProductData, SectionsHaveTheLayoutTheirReadersWalk) {
     const uint32_t h = v.FindSection(e.name);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(v.U32(h + 36), e.kind);
-    EXPECT_EQ(v.U32(h + 40), e.size);
-    if (e.kind == kRange) {
+    // An edit rule's record begins with the range record that range readers read.
+    if (e.kind == kEditRule) EXPECT_GE(v.U32(h + 40), e.size);
+    else EXPECT_EQ(v.U32(h + 40), e.size);
+    if (e.kind == kRange || e.kind == kEditRule) {
       const auto r = Range(e.name);
       EXPECT_LT(r[0], r[1]);
       EXPECT_TRUE(r[2] >= r[0] && r[2] <= r[1]);
