@@ -41,6 +41,22 @@ static_assert(offsetof(CustomPaperData, Entries) == 2);
 
 #pragma pack(pop)
 
+// A row of the sheet's document and output paper-size lists: an option row
+// with the paper's size and margins in tenths of a millimetre behind it.
+#define PAPER_SIZE_OPTION_ROW_SIZE 180
+struct PaperSizeOptionRow {
+  OptionValueRow Row;  // dwSize PAPER_SIZE_OPTION_ROW_SIZE; value the paper id
+  int32_t nPaperId;
+  int32_t nWidth;
+  int32_t nLength;
+  int32_t Margins[4];  // left, top, right, bottom
+  int16_t nUnit;       // a custom entry's display unit
+  int32_t bInCustomRange;  // a server form within the custom ranges
+};
+static_assert(sizeof(PaperSizeOptionRow) == PAPER_SIZE_OPTION_ROW_SIZE && offsetof(PaperSizeOptionRow, nPaperId) == 144 &&
+              offsetof(PaperSizeOptionRow, nWidth) == 148 && offsetof(PaperSizeOptionRow, nUnit) == 172 &&
+              offsetof(PaperSizeOptionRow, bInCustomRange) == 176);
+
 // Clears the buffer and reads "CustomPaperData" (at most 682 bytes) into it;
 // 1 when the read succeeded. The count is brought within what was received:
 // never above 10, never beyond the entries the value holds whole, never

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "feature_table.h"
+#include "custom_paper.h"
 #include "page_rules.h"
+#include "sheet_state.h"
 #include "ui_queries.h"
 
 namespace {
@@ -168,7 +170,7 @@ const char *const kPrinterWideOnly[] = {
 // Offset of the tray-media record the media rows read when the model keeps
 // media per tray; 0 when none applies.
 uint32_t TrayMediaRecord(const OEMDEV &r, const DeviceModel *pModel) {
-  if (r.nDefaultSource == 7) return kPtInfoAuto;
+  if (r.nDefaultSource == 7 || g_MediaDialogMode == MEDIA_DIALOG_AUTO_TRAY) return kPtInfoAuto;
   int nEntry = 0;
   const OptionValueRow *pTrays = reinterpret_cast<const OptionValueRow *>(pModel->InTrayList);
   for (int i = 0;; ++i) {
@@ -275,10 +277,11 @@ const ValueBinding *LastMatch(const ValueBinding *pLines, size_t cLines, const c
 
 void Cst_BindFeatureValues(HWND hWnd, WORD wControl, FeatureRow *pRows, OEMDEV *pRecord, DevOption *pDevOption,
                            void *pWorkArea, const DeviceOptionRow *pOptions) {
-  (void)hWnd;
-  (void)wControl;
-  (void)pWorkArea;
   if (!pRows) return;
+  // The custom paper being edited in the Custom Paper Setting dialog.
+  auto *pCustom = pWorkArea && wControl && hWnd && GetDlgItem(hWnd, UI_CUSTOM_PAPER_LIST)
+                      ? static_cast<CustomPaperEntry *>(Ui_GetSelectedCustomPaper(hWnd))
+                      : nullptr;
   for (FeatureRow *p = pRows; p->szFeature[0]; ++p) p->pValue = nullptr;
   if (pRecord && g_pDeviceModel && g_pDeviceModel->BindingEdge) Cst_SelectBindingEdgeFeature(pRecord);
   std::vector<ValueBinding> lines;
@@ -313,6 +316,14 @@ void Cst_BindFeatureValues(HWND hWnd, WORD wControl, FeatureRow *pRows, OEMDEV *
       } else {
         for (const char *pszName : kPrinterWideOnly)
           if (Xdt_NameEquals(szFeature, pszName)) p->bPrinterWide = 1;
+      }
+    }
+    if (pCustom && !p->bDeviceList) {
+      const bool bWidth = Xdt_NameEquals(szFeature, "Paper_Width"), bLength = Xdt_NameEquals(szFeature, "Paper_Length");
+      if (bWidth || bLength) {
+        p->pValue = bWidth ? static_cast<void *>(&pCustom->nWidth) : static_cast<void *>(&pCustom->nLength);
+        p->nValueType = CST_TYPE_OPTION;
+        p->bPrinterWide = 1;
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <win/winuser.h>
 
 #include "default_oemdev.h"
+#include "dialog_helpers.h"
+#include "hints.h"
 #include "page_rules.h"
 #include "ui_queries.h"
 
@@ -16,6 +18,7 @@ FeatureRow *g_pFeatureRows = nullptr;
 int32_t g_nFeatureRows = 0;
 FeatureRememberedRows g_FeatureRemembered = {};
 int32_t g_nCstDeviceOptionIndex = -1;
+int32_t g_MediaDialogMode = 0;
 
 namespace {
 
@@ -97,26 +100,6 @@ FeatureRow *BindingEdgeRow() {
         break;
       }
   return g_FeatureRemembered.nBindingEdge >= 0 ? &g_pFeatureRows[g_FeatureRemembered.nBindingEdge] : nullptr;
-}
-
-// Reads a number keyword: a '.' keeps one fraction digit, which is added to
-// the whole part ("12.3" reads 15); a '-' anywhere makes the number negative
-// and its digits are read after the first character.
-int ParseDecimalValue(LPCWSTR pszText) {
-  char szText[CST_ANSI_KEYWORD_SIZE + 1];
-  ToAnsi(pszText, szText);
-  const bool bNegative = strchr(szText, '-') != nullptr;
-  int nFraction = 0;
-  if (char *pDot = strchr(szText, '.')) {
-    const char cDigit = pDot[1] < '0' ? '0' : pDot[1];
-    nFraction = cDigit - '0';
-    *pDot = 0;
-  }
-  const char *p = bNegative && szText[0] ? szText + 1 : szText;
-  long long nValue = 0;
-  for (; *p >= '0' && *p <= '9' && nValue < 1000000000; ++p) nValue = nValue * 10 + (*p - '0');
-  const int nResult = static_cast<int>(nValue) + nFraction;
-  return bNegative ? -nResult : nResult;
 }
 
 }  // namespace
@@ -259,7 +242,11 @@ int Cst_FindChangedFeatureRow(HWND hWnd, WORD wControl) {
 int Cst_OptionIndexOf(LPCWSTR pszOption, const FeatureRow *pRow) {
   if (!pszOption || !pszOption[0]) return CST_EMPTY_OPTION;
   if (!pRow) return CST_NO_OPTION;
-  if (pRow->nKind == CST_CTRL_EDIT) return ParseDecimalValue(pszOption);
+  if (pRow->nKind == CST_CTRL_EDIT) {
+    char szNumber[CST_ANSI_KEYWORD_SIZE + 1];
+    ToAnsi(pszOption, szNumber);
+    return Cst_ParseDecimalValue(szNumber);
+  }
   if (KeywordEquals(pszOption, u"DefaultPaper")) return CST_DEFAULT_PAPER;
   if (!pRow->pOptions) return CST_NO_OPTION;
   char szKey[CST_ANSI_KEYWORD_SIZE + 1];
@@ -341,7 +328,7 @@ OptionValueRow *Cst_FindOptionRow(LPCSTR pszFeature, LPCSTR pszKey) {
 int Cst_EnableControlByFeature(HWND hWnd, int nDialog, int nControl, const FeatureRow *pRows, BOOL bEnable) {
   HWND hControl = GetDlgItem(hWnd, nControl);
   if (!bEnable) {
-    if (hControl) EnableWindow(hControl, FALSE);
+    Ui_EnableIfVisible(hControl, FALSE);
     return 0;
   }
   const FeatureRow *pRow = nullptr;
@@ -352,6 +339,6 @@ int Cst_EnableControlByFeature(HWND hWnd, int nDialog, int nControl, const Featu
   }
   const BOOL bEnabled = !pRow || !pRow->bDisabled;
   // A hidden control stays hidden and disabled.
-  if (hControl) EnableWindow(hControl, bEnabled && IsWindowVisible(hControl));
+  Ui_EnableIfVisible(hControl, bEnabled);
   return bEnabled ? 1 : 0;
 }

@@ -96,6 +96,14 @@ OptionValueRow *Cst_FindOptionRow(LPCSTR pszFeature, LPCSTR pszKey);
 // Enables or disables a control as its feature row allows; 1 when enabled.
 int Cst_EnableControlByFeature(HWND hWnd, int nDialog, int nControl, const FeatureRow *pRows, BOOL bEnable);
 
+// The media dialog that is open: the Paper Setting dialog edits one tray's
+// media (MEDIA_DIALOG_PAPER_SETTING), the automatic-tray dialog the media of
+// the automatic selection (MEDIA_DIALOG_AUTO_TRAY), which the media features
+// then bind to; 0 while neither is open. The dialogs set it.
+#define MEDIA_DIALOG_AUTO_TRAY 1
+#define MEDIA_DIALOG_PAPER_SETTING 2
+extern int32_t g_MediaDialogMode;
+
 // The device-option index of the current pass (-1 in document mode), which
 // the changed-row lookup reads.
 extern int32_t g_nCstDeviceOptionIndex;

@@ -157,6 +157,30 @@ BYTE *CopyTemplateInGuiFont(HINSTANCE hInstance, int nTemplate) {
   return pCopy;
 }
 
+INT_PTR OpenTemplateDialog(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog, LPARAM lParam);
+
+// The dialog MyDialogBox is creating: messages that come before
+// WM_INITDIALOG go to its procedure through the trampoline below.
+struct PendingDialog {
+  int nTemplate;
+  DLGPROC pfnDialog;
+};
+thread_local PendingDialog *t_pPendingDialog = nullptr;
+
+// Gives the dialog its template number as window identifier before its own
+// procedure sees WM_INITDIALOG, then hands the dialog over to that procedure.
+INT_PTR CALLBACK TemplateIdTrampoline(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  PendingDialog *pPending = t_pPendingDialog;
+  if (!pPending) return FALSE;
+  const DLGPROC pfnDialog = pPending->pfnDialog;
+  if (uMsg == WM_INITDIALOG) {
+    SetWindowLongPtrW(hDlg, GWLP_ID, pPending->nTemplate);
+    SetWindowLongPtrW(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(pfnDialog));
+    t_pPendingDialog = nullptr;
+  }
+  return pfnDialog ? pfnDialog(hDlg, uMsg, wParam, lParam) : FALSE;
+}
+
 }  // namespace
 
 DWORD Ui_LoadDialogTemplate(HINSTANCE hInstance, int nTemplate, BYTE *pBuffer, DWORD cbBuffer) {
@@ -174,6 +198,21 @@ DWORD Ui_LoadDialogTemplate(HINSTANCE hInstance, int nTemplate, BYTE *pBuffer, D
 }
 
 INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog, LPARAM lParam) {
+  // Pages and dialogs carry their template number as window identifier,
+  // which the constraint engine tells the dialogs that host a control by.
+  PendingDialog pending = {nTemplate, pfnDialog};
+  PendingDialog *pOuter = t_pPendingDialog;
+  t_pPendingDialog = &pending;
+  const INT_PTR nResult = OpenTemplateDialog(hInstance, hOwner, nTemplate, TemplateIdTrampoline, lParam);
+  const DWORD dwError = GetLastError();
+  t_pPendingDialog = pOuter;
+  SetLastError(dwError);
+  return nResult;
+}
+
+namespace {
+
+INT_PTR OpenTemplateDialog(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog, LPARAM lParam) {
   OSVERSIONINFOW info = {};
   info.dwOSVersionInfoSize = sizeof(info);
   BYTE *pCopy = nullptr;
@@ -190,5 +229,7 @@ INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfn
   SetLastError(dwError);
   return nResult;
 }
+
+}  // namespace
 
 int FaxCoverSheet_PopupDialog(void) { return -1; }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "custom_paper.h"
 #include "default_oemdev.h"
+#include "dialog_builder.h"
+#include "sheet_state.h"
 #include "feature_table.h"
 #include "rule_table.h"
 #include "testing/rule_fixture.h"
@@ -263,6 +266,78 @@ TEST_F(ConstraintTest, BindsTheSettingsBeingEdited) {
   EXPECT_EQ(RowOf(u"Staple").pValue, nullptr);
   EXPECT_EQ(RowOf(u"OpFinisher").nValueType, CST_TYPE_OPTION);
   EXPECT_NE(RowOf(u"OpFinisher").pValue, nullptr);
+}
+
+// The media features follow the automatic tray while the automatic-tray
+// dialog is open, whatever tray the settings name.
+TEST_F(ConstraintTest, MediaFeaturesFollowTheOpenMediaDialog) {
+  ResetSettings();
+  OEMDEV &r = Record();
+  ASSERT_TRUE(g_pDeviceModel->MediaTypeDetail);
+  r.nDefaultSource = 257;  // tray 1, the first after the automatic one
+  Cst_BindFeatureValues(nullptr, 0, g_pFeatureRows, &r, nullptr, nullptr, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"MediaType").pValue, &r.PTInfoEach[0].nPaperType2);
+  g_MediaDialogMode = MEDIA_DIALOG_AUTO_TRAY;
+  Cst_BindFeatureValues(nullptr, 0, g_pFeatureRows, &r, nullptr, nullptr, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"MediaType").pValue, &r.PTInfoAuto.nPaperType2);
+  g_MediaDialogMode = MEDIA_DIALOG_PAPER_SETTING;
+  Cst_BindFeatureValues(nullptr, 0, g_pFeatureRows, &r, nullptr, nullptr, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"MediaType").pValue, &r.PTInfoEach[0].nPaperType2);
+  g_MediaDialogMode = 0;
+}
+
+// In the Custom Paper Setting dialog the paper's width and length are those
+// of the entry selected in its list, for a change of a control only.
+TEST_F(ConstraintTest, CustomPaperSizesBindToTheSelectedEntry) {
+  ResetSettings();
+  DialogSpec spec;
+  spec.items = {{kListBox, nullptr, u"", UI_CUSTOM_PAPER_LIST, WS_CHILD | WS_VISIBLE, 5, 5, 80, 40}};
+  const std::vector<BYTE> bytes = BuildTemplate(spec, false);
+  HWND hDlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
+                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(hDlg, nullptr);
+  CustomPaperEntry entries[2] = {};
+  entries[1].nWidth = 210000;
+  entries[1].nLength = 297000;
+  for (CustomPaperEntry &entry : entries) {
+    const LRESULT i = SendDlgItemMessageW(hDlg, UI_CUSTOM_PAPER_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendDlgItemMessageW(hDlg, UI_CUSTOM_PAPER_LIST, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(&entry));
+  }
+  g_nCustomPaperSelection = 1;
+  PageWorkArea work = {};
+  Cst_BindFeatureValues(hDlg, 1555, g_pFeatureRows, &Record(), &PrinterWide().Option, &work, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"Paper_Width").pValue, &entries[1].nWidth);
+  EXPECT_EQ(RowOf(u"Paper_Length").pValue, &entries[1].nLength);
+  EXPECT_EQ(Cst_ReadFeatureValue(RowOf(u"Paper_Length").pValue, &RowOf(u"Paper_Length")), 297000);
+  EXPECT_EQ(RowOf(u"Paper_Width").bPrinterWide, 1);
+  // Initialisation (no control) and a window without the list bind nothing.
+  Cst_BindFeatureValues(hDlg, 0, g_pFeatureRows, &Record(), &PrinterWide().Option, &work, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"Paper_Width").pValue, nullptr);
+  g_nCustomPaperSelection = -1;
+  Cst_BindFeatureValues(hDlg, 1555, g_pFeatureRows, &Record(), &PrinterWide().Option, &work, g_pDeviceOptionTable);
+  EXPECT_EQ(RowOf(u"Paper_Width").pValue, nullptr);
+  DestroyWindow(hDlg);
+}
+
+// A control is enabled by its own style: a page not shown yet enables the
+// controls it will show, and a control the page hides stays hidden.
+TEST_F(ConstraintTest, EnablingAControlKeepsWhatThePageHides) {
+  DialogSpec spec;
+  spec.style = DS_SETFONT | WS_POPUP;  // not shown yet
+  spec.items = {{kButton, nullptr, u"", 1014, WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, 5, 5, 40, 10},
+                {kButton, nullptr, u"", 1018, WS_CHILD | WS_DISABLED | BS_AUTOCHECKBOX, 5, 20, 40, 10}};
+  const std::vector<BYTE> bytes = BuildTemplate(spec, false);
+  HWND hDlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
+                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(hDlg, nullptr);
+  EXPECT_EQ(Cst_EnableControlByFeature(hDlg, 100, 1014, g_pFeatureRows, TRUE), 1);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, 1014)));
+  EXPECT_EQ(Cst_EnableControlByFeature(hDlg, 100, 1018, g_pFeatureRows, TRUE), 1);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 1018)));
+  g_pFeatureRows[Row(u"Collate")].bDisabled = 1;
+  EXPECT_EQ(Cst_EnableControlByFeature(hDlg, 100, 1014, g_pFeatureRows, TRUE), 0);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 1014)));
+  DestroyWindow(hDlg);
 }
 
 TEST_F(ConstraintTest, AFourEdgeDeviceReKeysTheBindingEdge) {

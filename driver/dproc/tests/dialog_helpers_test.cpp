@@ -24,12 +24,20 @@ std::string U8(const WCHAR *s) { return Standin_Utf16ToUtf8(s); }
 struct Seen {
   LPARAM param = 0;
   DWORD style = 0;
+  LONG_PTR windowId = 0;
+  int messagesBeforeInit = 0;
+  bool initSeen = false;
   std::vector<std::string> controls;  // "id class text"
 };
 Seen g_seen;
 
 INT_PTR CALLBACK RecordingProc(HWND hDlg, UINT msg, WPARAM, LPARAM lParam) {
-  if (msg != WM_INITDIALOG) return FALSE;
+  if (msg != WM_INITDIALOG) {
+    if (!g_seen.initSeen) ++g_seen.messagesBeforeInit;
+    return FALSE;
+  }
+  g_seen.initSeen = true;
+  g_seen.windowId = GetWindowLongPtrW(hDlg, GWLP_ID);
   g_seen.param = lParam;
   g_seen.style = DWORD(GetWindowLongW(hDlg, GWL_STYLE));
   for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -76,6 +84,44 @@ TEST_F(MyDialogBoxTest, VistaDropsTheQuestionMarkOfClassicTemplatesOnly) {
   Standin_SetOsVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
   ASSERT_EQ(Open(300), 42);
   EXPECT_EQ(g_seen.style & DS_CONTEXTHELP, DWORD(DS_CONTEXTHELP));
+}
+
+// The window identifier that tells the constraint engine which dialog hosts
+// a control is the template number from WM_INITDIALOG on, on every system,
+// and the procedure sees the messages that come before it as well.
+TEST_F(MyDialogBoxTest, DialogsCarryTheirTemplateNumberAsWindowIdentifier) {
+  const struct {
+    DWORD major, minor, build, platform;
+  } kSystems[] = {{6, 0, 6000, VER_PLATFORM_WIN32_NT}, {5, 1, 2600, VER_PLATFORM_WIN32_NT},
+                  {4, 10, 2222, VER_PLATFORM_WIN32_WINDOWS}};
+  for (const auto &system : kSystems) {
+    Standin_SetOsVersion(system.major, system.minor, system.build, system.platform);
+    for (int id : {300, 301}) {
+      ASSERT_EQ(Open(id), 42) << system.major << " " << id;
+      EXPECT_EQ(g_seen.windowId, id) << system.major;
+      EXPECT_EQ(g_seen.param, 0x5150);
+      EXPECT_GT(g_seen.messagesBeforeInit, 0) << "WM_SETFONT reaches the procedure";
+    }
+  }
+  // A dialog opened from another's WM_INITDIALOG gets its own number.
+  static LONG_PTR outerId, innerId;
+  static HMODULE module;
+  module = module_;
+  auto outer = [](HWND hDlg, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+    if (msg != WM_INITDIALOG) return FALSE;
+    MyDialogBox(module, hDlg, 300, [](HWND hInner, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m != WM_INITDIALOG) return FALSE;
+      innerId = GetWindowLongPtrW(hInner, GWLP_ID);
+      EndDialog(hInner, 1);
+      return TRUE;
+    }, 0);
+    outerId = GetWindowLongPtrW(hDlg, GWLP_ID);
+    EndDialog(hDlg, 7);
+    return TRUE;
+  };
+  EXPECT_EQ(MyDialogBox(module_, nullptr, 301, outer, 0), 7);
+  EXPECT_EQ(outerId, 301);
+  EXPECT_EQ(innerId, 300);
 }
 
 TEST_F(MyDialogBoxTest, AMissingTemplateGivesMinusOneOnEverySystem) {
