@@ -236,7 +236,9 @@ extern const JpegKernels g_jpegKernelsAvx2;
 
 // The ways through the pipeline: the reference (Jpeg_EncodeScan), and the
 // line pipeline with portable, SSE2 or AVX2 kernels. All write the same bytes.
-enum JpegPath { JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO };
+// The type is an int underneath: a path asked for from outside may be any
+// number, and is refused rather than being an invalid value.
+enum JpegPath : int { JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO };
 // Whether this processor runs a path.
 BOOL Jpeg_PathAvailable(JpegPath path);
 // Makes later calls take a path (JPEG_PATH_AUTO: the fastest this processor
