@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "../kernel/internal.h"
+#include "../security/security.h"
 #include "internal.h"
 #include "standin/handles.h"
 
@@ -253,6 +254,84 @@ bool UpdateNumber(long long id, const char *column, long long value) {
   return s.Bind(1, value).Bind(2, id).Run();
 }
 
+// ---- the printers' keys ------------------------------------------------------------
+//
+// Every local printer has a key of its own below kPrintersKey, named as the
+// printer; a program tells a local printer from a printer connection by it.
+// The spooler keeps the key on its own behalf, for callers who are not
+// administrators too, inside the transaction that changes the printer.
+
+constexpr char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+
+bool Failed(LSTATUS rc) {
+  SetLastError(static_cast<DWORD>(rc));
+  return false;
+}
+
+bool CreatePrinterKey(const std::u16string &name) {
+  sec::SystemContext system;
+  HKEY key = nullptr;
+  LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kPrintersKey + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Failed(rc);
+  RegCloseKey(key);
+  return true;
+}
+
+// A key that is not there (a printer of an older state) is no failure.
+bool DeletePrinterKey(const std::u16string &name) {
+  sec::SystemContext system;
+  LSTATUS rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kPrintersKey + name).c_str());
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND || Failed(rc);
+}
+
+// Copies the values and subkeys of one open key into another.
+LSTATUS CopyKeyTree(HKEY from, HKEY to) {
+  DWORD subkeys = 0, maxSubkey = 0, values = 0, maxValueName = 0, maxData = 0;
+  LSTATUS rc = RegQueryInfoKeyW(from, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values,
+                                &maxValueName, &maxData, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  std::vector<WCHAR> name(std::max(maxSubkey, maxValueName) + 1);
+  std::vector<BYTE> data(std::max<DWORD>(maxData, 1));
+  for (DWORD i = 0; i < values; ++i) {
+    DWORD cchName = static_cast<DWORD>(name.size()), cbData = static_cast<DWORD>(data.size()), type = 0;
+    rc = RegEnumValueW(from, i, name.data(), &cchName, nullptr, &type, data.data(), &cbData);
+    if (rc == ERROR_SUCCESS) rc = RegSetValueExW(to, name.data(), 0, type, data.data(), cbData);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  for (DWORD i = 0; i < subkeys; ++i) {
+    DWORD cchName = static_cast<DWORD>(name.size());
+    rc = RegEnumKeyExW(from, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr);
+    HKEY sub = nullptr, copy = nullptr;
+    if (rc == ERROR_SUCCESS) rc = RegOpenKeyExW(from, name.data(), 0, KEY_READ, &sub);
+    if (rc == ERROR_SUCCESS)
+      rc = RegCreateKeyExW(to, name.data(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
+    if (rc == ERROR_SUCCESS) rc = CopyKeyTree(sub, copy);
+    if (sub) RegCloseKey(sub);
+    if (copy) RegCloseKey(copy);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  return ERROR_SUCCESS;
+}
+
+// A renamed printer's key moves with what it holds.
+bool RenamePrinterKey(const std::u16string &from, const std::u16string &to) {
+  if (SameName(from, to)) return true;
+  sec::SystemContext system;
+  HKEY old = nullptr;
+  LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kPrintersKey + from).c_str(), 0, KEY_READ, &old);
+  if (rc == ERROR_FILE_NOT_FOUND) return CreatePrinterKey(to);
+  if (rc != ERROR_SUCCESS) return Failed(rc);
+  HKEY copy = nullptr;
+  rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kPrintersKey + to).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                       &copy, nullptr);
+  if (rc == ERROR_SUCCESS) rc = CopyKeyTree(old, copy);
+  RegCloseKey(old);
+  if (copy) RegCloseKey(copy);
+  if (rc != ERROR_SUCCESS) return Failed(rc);
+  return DeletePrinterKey(from);
+}
+
 bool SetDevModeColumn(long long id, const std::string &devmode) {
   store::Statement s("UPDATE spl_printers SET devmode = ?1 WHERE id = ?2");
   if (devmode.empty()) s.BindNull(1);
@@ -318,6 +397,7 @@ BOOL SetPrinterLevel2(SplHandle *h, const PRINTER_INFO_2W *info) {
   s.Bind(13, info->DefaultPriority).Bind(14, info->StartTime).Bind(15, info->UntilTime).Bind(16, row.id);
   if (!s.Run()) return StoreFailed();
   if (!devmode.empty() && !SetDevModeColumn(row.id, devmode)) return StoreFailed();
+  if (!RenamePrinterKey(row.name, name)) return FALSE;
   return t.Commit() ? TRUE : StoreFailed();
 }
 
@@ -700,6 +780,7 @@ WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrint
       return nullptr;
     }
     id = store::LastInsertId();
+    if (!CreatePrinterKey(name)) return nullptr;
     // The first printer of a user without a default becomes the default.
     store::Statement def("INSERT OR IGNORE INTO spl_default_printers(user_sid, printer_id) VALUES(?1, ?2)");
     if (!def.Bind(1, CurrentCaller().sid).Bind(2, id).Run() || !t.Commit()) {
@@ -724,6 +805,7 @@ WINAPI_EXPORT BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   PrinterRow row;
   if (!t.ok()) return StoreFailed();
   if (!HandlePrinter(h, row)) return FALSE;
+  if (!DeletePrinterKey(row.name)) return FALSE;
   DeleteJobFiles(row.id);
   {
     // Users whose default printer this was get the first remaining printer.

@@ -30,14 +30,11 @@ TEST_F(QueriesTest, PrinterKeyPathTurnsBackslashesIntoCommas) {
 }
 
 TEST_F(QueriesTest, PrinterKeyMissingOnlyWhenTheKeyIsNotFound) {
-  EXPECT_TRUE(Ui_IsPrinterKeyMissing(hPrinter_));
+  EXPECT_FALSE(Ui_IsPrinterKeyMissing(hPrinter_)) << "a local printer has its key";
+  // A printer connection has none.
   Standin_SetAdministrator(TRUE);
-  HKEY hKey = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, UI_PRINTERS_KEY u"Office", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &hKey, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(hKey);
-  EXPECT_FALSE(Ui_IsPrinterKeyMissing(hPrinter_));
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, UI_PRINTERS_KEY u"Office"), ERROR_SUCCESS);
+  EXPECT_TRUE(Ui_IsPrinterKeyMissing(hPrinter_));
   EXPECT_FALSE(Ui_IsPrinterKeyMissing(nullptr)) << "a failed printer query is not a missing key";
 }
 

@@ -480,6 +480,10 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
                                         LPDWORD pcbNeeded, LPDWORD pcReturned);
 // Level 2; the driver, the port and the print processor ("winprint") must
 // exist. Needs an administrator. Returns a handle with PRINTER_ALL_ACCESS.
+// Every local printer has a key of its name under HKEY_LOCAL_MACHINE
+// SYSTEM\CurrentControlSet\Control\Print\Printers (a printer connection
+// has none); renaming the printer (SetPrinterW level 2) moves the key with
+// what it holds, DeletePrinter removes it.
 WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 // Needs DELETE (PRINTER_ALL_ACCESS) on the handle; the printer's data, jobs
 // and per-user defaults go with it. Users whose default printer it was get

@@ -835,6 +835,54 @@ TEST_F(SpoolerTest, DocumentPropertiesFailsAsAFailedDriverCallWithoutTheDriverLi
   ClosePrinter(h);
 }
 
+// A local printer has its key below the printers' key, from AddPrinterW to
+// DeletePrinter; a rename takes the key and what it holds along.
+TEST_F(SpoolerTest, LocalPrintersHaveTheirKeyUnderThePrintersKey) {
+  const std::u16string printers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+  auto keyOf = [&](const std::u16string &name) {
+    HKEY key = nullptr;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (printers + name).c_str(), 0, KEY_READ, &key);
+    if (rc == ERROR_SUCCESS) RegCloseKey(key);
+    return rc;
+  };
+  EXPECT_EQ(keyOf(kPrinter), ERROR_SUCCESS) << "added by the fixture";
+
+  Standin_SetAdministrator(TRUE);
+  ASSERT_TRUE(AddPrinter(u"Second", u"LPT1:", 0));
+  EXPECT_EQ(keyOf(u"second"), ERROR_SUCCESS);
+  HKEY key = nullptr, sub = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (printers + u"Second\\Sub").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &sub, nullptr),
+            ERROR_SUCCESS);
+  DWORD value = 42;
+  ASSERT_EQ(RegSetValueExW(sub, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4), ERROR_SUCCESS);
+  RegCloseKey(sub);
+
+  HANDLE h = Open(PRINTER_ALL_ACCESS, u"Second");
+  auto two = Info(h, 2);
+  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(two.data());
+  info->pPrinterName = const_cast<LPWSTR>(u"Renamed");
+  ASSERT_TRUE(SetPrinterW(h, 2, two.data(), 0)) << GetLastError();
+  EXPECT_EQ(keyOf(u"Second"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (printers + u"Renamed\\Sub").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD read = 0, cb = 4;
+  EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE *>(&read), &cb), ERROR_SUCCESS);
+  EXPECT_EQ(read, 42u);
+  RegCloseKey(key);
+
+  // A failing registry write leaves the printer and its key in place.
+  Standin_FailRegistryWrites(1, ERROR_CANTWRITE);
+  EXPECT_FALSE(DeletePrinter(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANTWRITE));
+  EXPECT_EQ(keyOf(u"Renamed"), ERROR_SUCCESS);
+  ClosePrinter(Open(0, u"Renamed"));
+  ASSERT_TRUE(DeletePrinter(h));
+  EXPECT_EQ(keyOf(u"Renamed"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(keyOf(kPrinter), ERROR_SUCCESS) << "the other printer keeps its key";
+  ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, TheFirstPrinterBecomesTheDefaultAndDeletingTakesItsDataAlong) {
   WCHAR name[4];
   DWORD cch = 4;
