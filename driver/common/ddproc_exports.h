@@ -4,6 +4,9 @@
 // leaves its slot null; callers test the slot and skip their step.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <win/windows.h>
 
 #include "devdmode.h"
@@ -24,7 +27,60 @@
       "DDProc_OptionRequest_USB", "DDProc_InputTrayStatus_USB"
 
 // Slot numbers (0-based) of the procedures called so far.
+#define DDPROC_SLOT_DRAW_PRINTER_VIEW 0
 #define DDPROC_SLOT_DEVICE_CAPABILITIES 12
+
+#define PRINTER_VIEW_TRAY_KEY_SIZE 32
+#define PRINTER_VIEW_FLAGS 17
+
+// What the pages pass to DrawPrinterView: the installed options, the
+// selected tray and output bin and the folding choices. Its fields follow
+// each other without gaps in both builds of the device-dependent library.
+#pragma pack(push, 1)
+struct PrinterViewRequest {
+  uint8_t bDocument;                  // 1 on the document pages, 0 on the printer pages
+  const DeviceOptionRow *pOptionTable;
+  const DevOption *pDevOption;        // the current value index of each device option
+  char szTrayKey[PRINTER_VIEW_TRAY_KEY_SIZE];  // the selected input tray's key, "" when none
+  // Output bins 258, 271, 272, 274, 276, 273, 275, 277, 278, 279, 280, 281
+  // selected; centre staple and fold on; two reserved; folding on with mode
+  // 3; with mode 5. Each 1 or 0.
+  int32_t Flags[PRINTER_VIEW_FLAGS];
+};
+#pragma pack(pop)
+#define PRINTER_VIEW_FLAG_STAPLE_FOLD 12
+#define PRINTER_VIEW_FLAG_FOLD_MODE3 15
+#define PRINTER_VIEW_FLAG_FOLD_MODE5 16
+// The output bin of each of the first twelve flags.
+#define PRINTER_VIEW_OUTPUT_BINS {258, 271, 272, 274, 276, 273, 275, 277, 278, 279, 280, 281}
+// The same layout with pointers of either width, so that both builds' sizes
+// and offsets are checked in each.
+#pragma pack(push, 1)
+template <typename Pointer>
+struct PrinterViewRequestLayout {
+  uint8_t bDocument;
+  Pointer pOptionTable, pDevOption;
+  char szTrayKey[PRINTER_VIEW_TRAY_KEY_SIZE];
+  int32_t Flags[PRINTER_VIEW_FLAGS];
+};
+#pragma pack(pop)
+static_assert(sizeof(PrinterViewRequestLayout<uint64_t>) == 117 && sizeof(PrinterViewRequestLayout<uint32_t>) == 109);
+static_assert(offsetof(PrinterViewRequestLayout<uint64_t>, pDevOption) == 9 &&
+              offsetof(PrinterViewRequestLayout<uint32_t>, pDevOption) == 5);
+static_assert(offsetof(PrinterViewRequestLayout<uint64_t>, szTrayKey) == 17 &&
+              offsetof(PrinterViewRequestLayout<uint32_t>, szTrayKey) == 9);
+static_assert(offsetof(PrinterViewRequestLayout<uint64_t>, Flags) == 49 &&
+              offsetof(PrinterViewRequestLayout<uint32_t>, Flags) == 41);
+static_assert(offsetof(PrinterViewRequestLayout<uint64_t>, Flags[5]) == 69 &&
+              offsetof(PrinterViewRequestLayout<uint32_t>, Flags[16]) == 105);
+static_assert(sizeof(PrinterViewRequest) == sizeof(PrinterViewRequestLayout<uintptr_t>) &&
+              offsetof(PrinterViewRequest, pDevOption) == offsetof(PrinterViewRequestLayout<uintptr_t>, pDevOption) &&
+              offsetof(PrinterViewRequest, szTrayKey) == offsetof(PrinterViewRequestLayout<uintptr_t>, szTrayKey) &&
+              offsetof(PrinterViewRequest, Flags) == offsetof(PrinterViewRequestLayout<uintptr_t>, Flags));
+
+// DrawPrinterView (context, rectangle, request) -> the result of its last
+// drawing call, which callers ignore: the printer with its installed options.
+typedef BOOL (*PFN_DrawPrinterView)(HDC hdc, const RECT *pRect, const PrinterViewRequest *pRequest);
 
 // DDProc_DeviceCapabilities (device model, device-option table, OEMDEV (not
 // read), the printer's device-option values, capability index, output or
