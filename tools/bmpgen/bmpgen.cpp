@@ -1,5 +1,9 @@
-// Picture descriptions to 4-bit BMP and icon files.
+// Picture descriptions to BMP and icon files.
 #include "bmpgen.h"
+
+#include <cstdio>
+#include "draw.h"
+#include "expand.h"
 
 #include <cctype>
 #include <map>
@@ -32,21 +36,24 @@ constexpr PaletteEntry kPalette[16] = {
     {'c', 0x00FFFF},  // cyan
     {'w', 0xFFFFFF},  // white
 };
-constexpr int kBlack = 0, kWhite = 15, kTransparent = -1;
+constexpr int kBlack = 0, kWhite = 15;
 constexpr int kMaxSide = 1024;
 
-int PaletteIndex(char letter) {
-  if (letter == '.') return kTransparent;
+int PaletteIndex(int32_t rgb) {
   for (int i = 0; i < 16; ++i)
-    if (kPalette[i].letter == letter) return i;
-  return -2;
+    if (int32_t(kPalette[i].rgb) == rgb) return i;
+  return -1;
 }
 
 struct Picture {
-  bool icon = false;
-  int id = 0, width = 0, height = 0;
-  std::vector<std::vector<int>> rows;  // palette indexes, kTransparent
+  enum Kind { kPicture, kIcon, kDrawn } kind = kPicture;
+  int id = 0, width = 0, height = 0, bits = 4;
+  int mask_id = 0;           // 0: an image without a mask
+  bool write_mask = true;    // false: a mask another picture made already
+  std::vector<int32_t> px;   // 0xRRGGBB or kClear, rows top first
+  int rows = 0;              // rows read of a lettered picture
   std::string where;
+  int32_t At(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 struct Bytes {
@@ -87,44 +94,99 @@ void Palette16(Bytes* b) {
   }
 }
 
-// 4-bit rows, bottom row first, each padded to 4 bytes; `pixel` gives the
-// palette index of (x, y).
-template <typename F> void Rows4(Bytes* b, int width, int height, F pixel) {
-  const size_t stride = (size_t(width) * 4 + 31) / 32 * 4;
+// Rows of `bits` per pixel, bottom row first, each padded to 4 bytes;
+// `pixel` gives the colour-table index of (x, y).
+template <typename F> void Rows(Bytes* b, int width, int height, int bits, F pixel) {
+  const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
   for (int y = height - 1; y >= 0; --y) {
     std::vector<uint8_t> row(stride, 0);
-    for (int x = 0; x < width; ++x) row[size_t(x) / 2] |= uint8_t(pixel(x, y) << (x % 2 ? 0 : 4));
+    for (int x = 0; x < width; ++x) {
+      if (bits == 8)
+        row[size_t(x)] = uint8_t(pixel(x, y));
+      else
+        row[size_t(x) / 2] |= uint8_t(pixel(x, y) << (x % 2 ? 0 : 4));
+    }
     b->v.insert(b->v.end(), row.begin(), row.end());
   }
 }
 
-uint32_t Stride4(int width) { return uint32_t((width * 4 + 31) / 32 * 4); }
+uint32_t Stride(int width, int bits) { return uint32_t((width * bits + 31) / 32 * 4); }
 
-// A BMP file: the 14-byte file header, then the DIB.
-std::vector<uint8_t> BmpFile(const Picture& p, bool mask) {
-  const uint32_t image_size = Stride4(p.width) * uint32_t(p.height);
-  const uint32_t bits_at = 14 + 40 + 16 * 4;
+// A BMP file: the 14-byte file header, then the DIB with its colour table.
+std::vector<uint8_t> BmpFile(int width, int height, int bits, const std::vector<uint32_t>& table,
+                             const std::vector<uint8_t>& indexes) {
+  const uint32_t image_size = Stride(width, bits) * uint32_t(height);
+  const uint32_t bits_at = 14 + 40 + uint32_t(table.size()) * 4;
   Bytes b;
   b.u8('B');
   b.u8('M');
   b.u32(bits_at + image_size);
   b.u32(0);
   b.u32(bits_at);
-  InfoHeader(&b, p.width, p.height, 4, image_size, 16);
-  Palette16(&b);
-  Rows4(&b, p.width, p.height, [&](int x, int y) {
-    const int c = p.rows[size_t(y)][size_t(x)];
-    if (mask) return c == kTransparent ? kWhite : kBlack;
-    return c == kTransparent ? kBlack : c;
-  });
+  InfoHeader(&b, width, height, bits, image_size, int(table.size()));
+  for (uint32_t rgb : table) {
+    b.u8(rgb & 0xFF);
+    b.u8((rgb >> 8) & 0xFF);
+    b.u8(rgb >> 16);
+    b.u8(0);
+  }
+  Rows(&b, width, height, bits, [&](int x, int y) { return indexes[size_t(y) * size_t(width) + size_t(x)]; });
   return b.v;
+}
+
+std::vector<uint32_t> Palette16Table() {
+  std::vector<uint32_t> t;
+  for (const PaletteEntry& e : kPalette) t.push_back(e.rgb);
+  return t;
+}
+
+// The image (transparent pixels black) and the mask (white where transparent,
+// black elsewhere) of a picture. 4-bit pictures take the standard palette;
+// 8-bit ones a table of their own colours, black first, and their mask a
+// table of black and white. False with *error when the colours do not fit.
+bool PictureFiles(const Picture& p, std::vector<uint8_t>* image, std::vector<uint8_t>* mask, std::string* error) {
+  std::vector<uint8_t> indexes(p.px.size()), mask_indexes(p.px.size());
+  std::vector<uint32_t> table;
+  std::map<int32_t, int> seen;
+  if (p.bits == 8) {
+    table.push_back(0);
+    seen[0] = 0;
+  }
+  for (size_t i = 0; i < p.px.size(); ++i) {
+    const int32_t c = p.px[i] == kClear ? 0 : p.px[i];
+    mask_indexes[i] = uint8_t(p.px[i] == kClear ? (p.bits == 8 ? 1 : kWhite) : kBlack);
+    if (p.bits == 4) {
+      const int index = PaletteIndex(c);
+      if (index < 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%06X", unsigned(c));
+        *error = p.where + ": colour @" + hex + " is not in the 16-colour palette of a 4-bit picture";
+        return false;
+      }
+      indexes[i] = uint8_t(index);
+      continue;
+    }
+    auto [it, added] = seen.emplace(c, int(table.size()));
+    if (added) {
+      if (table.size() == 256) {
+        *error = p.where + ": more than 256 colours in an 8-bit picture";
+        return false;
+      }
+      table.push_back(uint32_t(c));
+    }
+    indexes[i] = uint8_t(it->second);
+  }
+  *image = BmpFile(p.width, p.height, p.bits, p.bits == 8 ? table : Palette16Table(), indexes);
+  *mask = BmpFile(p.width, p.height, p.bits, p.bits == 8 ? std::vector<uint32_t>{0, 0xFFFFFF} : Palette16Table(),
+                  mask_indexes);
+  return true;
 }
 
 // An icon file of one image: directory, then the 4-bit colour image and the
 // 1-bit transparency mask under one header of twice the height.
 std::vector<uint8_t> IcoFile(const Picture& p) {
   const uint32_t mask_stride = uint32_t((p.width + 31) / 32 * 4);
-  const uint32_t image_size = (Stride4(p.width) + mask_stride) * uint32_t(p.height);
+  const uint32_t image_size = (Stride(p.width, 4) + mask_stride) * uint32_t(p.height);
   const uint32_t size = 40 + 16 * 4 + image_size;
   Bytes b;
   b.u16(0);
@@ -140,14 +202,14 @@ std::vector<uint8_t> IcoFile(const Picture& p) {
   b.u32(6 + 16);
   InfoHeader(&b, p.width, p.height * 2, 4, image_size, 16);
   Palette16(&b);
-  Rows4(&b, p.width, p.height, [&](int x, int y) {
-    const int c = p.rows[size_t(y)][size_t(x)];
-    return c == kTransparent ? kBlack : c;
+  Rows(&b, p.width, p.height, 4, [&](int x, int y) {
+    const int32_t c = p.At(x, y);
+    return c == kClear ? kBlack : PaletteIndex(c);
   });
   for (int y = p.height - 1; y >= 0; --y) {
     std::vector<uint8_t> row(mask_stride, 0);
     for (int x = 0; x < p.width; ++x)
-      if (p.rows[size_t(y)][size_t(x)] == kTransparent) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+      if (p.At(x, y) == kClear) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
     b.v.insert(b.v.end(), row.begin(), row.end());
   }
   return b.v;
@@ -156,25 +218,26 @@ std::vector<uint8_t> IcoFile(const Picture& p) {
 class Reader {
  public:
   explicit Reader(std::string* error) : error_(error) {}
-  bool Read(const Source& source);
+  bool Read(const std::vector<ExpandedLine>& lines);
   std::vector<Picture>& pictures() { return pictures_; }
 
  private:
   bool Fail(const std::string& message) {
-    *error_ = name_ + ":" + std::to_string(line_) + ": " + message;
+    *error_ = where_ + ": " + message;
     return false;
   }
   bool Number(const std::string& s, int lo, int hi, const char* what, int* value);
   bool Header(const std::vector<std::string>& words);
   bool Row(const std::string& text);
   bool End();
+  bool Claim(const Picture& p, int id, bool mask);
 
   std::string* error_;
-  std::string name_;
-  int line_ = 0;
+  std::string where_;
   std::vector<Picture> pictures_;
   bool open_ = false;
   std::map<int, std::string> bitmap_ids_, icon_ids_;  // where each id was made
+  std::map<int, size_t> masks_;                       // a mask id and the picture that made it
 };
 
 bool Reader::Number(const std::string& s, int lo, int hi, const char* what, int* value) {
@@ -189,22 +252,47 @@ bool Reader::Number(const std::string& s, int lo, int hi, const char* what, int*
   return true;
 }
 
+// Takes a bitmap or icon id for the picture being opened.
+bool Reader::Claim(const Picture& p, int id, bool mask) {
+  auto& ids = p.kind == Picture::kIcon ? icon_ids_ : bitmap_ids_;
+  auto [it, added] = ids.emplace(id, p.where);
+  if (added || (mask && masks_.count(id))) return true;
+  return Fail((p.kind == Picture::kIcon ? "icon " : "bitmap ") + std::to_string(id) + " is already made at " +
+              it->second);
+}
+
 bool Reader::Header(const std::vector<std::string>& words) {
-  if (words[0] != "picture" && words[0] != "icon") return Fail("a description line is picture or icon, or a comment");
-  if (words.size() != 4) return Fail("usage: " + words[0] + " ID WIDTH HEIGHT (then rows, then end)");
+  const std::string& kind = words[0];
+  if (kind != "picture" && kind != "icon" && kind != "draw")
+    return Fail("a description line is picture, icon or draw, or a comment");
   Picture p;
-  p.icon = words[0] == "icon";
-  p.where = name_ + ":" + std::to_string(line_);
-  // A picture makes ID and ID + 1.
-  if (!Number(words[1], 1, p.icon ? 65535 : 65534, "id", &p.id) ||
-      !Number(words[2], 1, p.icon ? 256 : kMaxSide, "width", &p.width) ||
-      !Number(words[3], 1, p.icon ? 256 : kMaxSide, "height", &p.height))
+  p.kind = kind == "icon" ? Picture::kIcon : kind == "draw" ? Picture::kDrawn : Picture::kPicture;
+  if (p.kind == Picture::kDrawn ? words.size() < 4 : words.size() != 4)
+    return Fail("usage: " + kind + " ID WIDTH HEIGHT" +
+                (p.kind == Picture::kDrawn ? " [nomask | mask ID] [bits 8] (then drawing lines, then end)"
+                                           : " (then rows, then end)"));
+  p.where = where_;
+  const int side = p.kind == Picture::kIcon ? 256 : kMaxSide;
+  // A picture makes ID and ID + 1 unless it names its mask or has none.
+  if (!Number(words[1], 1, 65535, "id", &p.id) || !Number(words[2], 1, side, "width", &p.width) ||
+      !Number(words[3], 1, side, "height", &p.height))
     return false;
-  auto& ids = p.icon ? icon_ids_ : bitmap_ids_;
-  for (int id : p.icon ? std::vector<int>{p.id} : std::vector<int>{p.id, p.id + 1}) {
-    auto [it, added] = ids.emplace(id, p.where);
-    if (!added) return Fail((p.icon ? "icon " : "bitmap ") + std::to_string(id) + " is already made at " + it->second);
+  p.mask_id = p.kind == Picture::kIcon ? 0 : p.id + 1;
+  for (size_t i = 4; i < words.size(); ++i) {
+    if (words[i] == "nomask") {
+      p.mask_id = 0;
+    } else if (words[i] == "mask" && i + 1 < words.size()) {
+      if (!Number(words[++i], 1, 65535, "mask id", &p.mask_id)) return false;
+    } else if (words[i] == "bits" && i + 1 < words.size() && (words[i + 1] == "4" || words[i + 1] == "8")) {
+      p.bits = words[++i][0] - '0';
+    } else {
+      return Fail("'" + words[i] + "' is not an option of draw (nomask, mask ID, bits 4 or 8)");
+    }
   }
+  if (p.mask_id > 65535) return Fail("id '" + words[1] + "' is not a number from 1 to 65534");
+  if (p.mask_id == p.id) return Fail("a picture's mask has an id of its own");
+  if (!Claim(p, p.id, false) || (p.mask_id && !Claim(p, p.mask_id, true))) return false;
+  p.px.assign(size_t(p.width) * size_t(p.height), kClear);
   pictures_.push_back(std::move(p));
   open_ = true;
   return true;
@@ -212,38 +300,50 @@ bool Reader::Header(const std::vector<std::string>& words) {
 
 bool Reader::Row(const std::string& text) {
   Picture& p = pictures_.back();
-  if (int(p.rows.size()) == p.height) return Fail("more than " + std::to_string(p.height) + " rows");
+  if (p.rows == p.height) return Fail("more than " + std::to_string(p.height) + " rows");
   if (int(text.size()) != p.width)
     return Fail("row of " + std::to_string(text.size()) + " pixels in a picture " + std::to_string(p.width) +
                 " wide");
-  std::vector<int> row;
-  for (char c : text) {
-    const int index = PaletteIndex(c);
-    if (index == -2) return Fail(std::string("'") + c + "' is not a palette letter");
-    row.push_back(index);
+  for (size_t x = 0; x < text.size(); ++x) {
+    int32_t c = 0;
+    if (text[x] == '@' || !ParseColour(std::string(1, text[x]), &c))
+      return Fail(std::string("'") + text[x] + "' is not a palette letter");
+    p.px[size_t(p.rows) * size_t(p.width) + x] = c;
   }
-  p.rows.push_back(std::move(row));
+  ++p.rows;
   return true;
 }
 
 bool Reader::End() {
-  const Picture& p = pictures_.back();
-  if (int(p.rows.size()) != p.height)
-    return Fail("the picture has " + std::to_string(p.rows.size()) + " rows, not " + std::to_string(p.height));
+  Picture& p = pictures_.back();
+  if (p.kind != Picture::kDrawn && p.rows != p.height)
+    return Fail("the picture has " + std::to_string(p.rows) + " rows, not " + std::to_string(p.height));
   open_ = false;
+  if (p.kind == Picture::kIcon) return true;
+  if (!p.mask_id) {
+    // An image without a mask: what is left transparent is white.
+    for (int32_t& c : p.px)
+      if (c == kClear) c = 0xFFFFFF;
+    return true;
+  }
+  auto [it, added] = masks_.emplace(p.mask_id, pictures_.size() - 1);
+  if (added) return true;
+  // A mask several images share: the same shape in each.
+  const Picture& first = pictures_[it->second];
+  bool same = first.width == p.width && first.height == p.height && first.bits == p.bits;
+  for (size_t i = 0; same && i < p.px.size(); ++i) same = (first.px[i] == kClear) == (p.px[i] == kClear);
+  if (!same) {
+    where_ = p.where;
+    return Fail("the shape differs from that of mask " + std::to_string(p.mask_id) + " made at " + first.where);
+  }
+  p.write_mask = false;
   return true;
 }
 
-bool Reader::Read(const Source& source) {
-  name_ = source.name;
-  line_ = 0;
-  std::istringstream in(source.text);
-  std::string line;
-  while (std::getline(in, line)) {
-    ++line_;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words_in(line);
+bool Reader::Read(const std::vector<ExpandedLine>& lines) {
+  for (const ExpandedLine& line : lines) {
+    where_ = line.where;
+    std::istringstream words_in(line.text);
     std::vector<std::string> words;
     for (std::string w; words_in >> w;) words.push_back(w);
     if (words.empty()) continue;
@@ -251,6 +351,14 @@ bool Reader::Read(const Source& source) {
       if (!Header(words)) return false;
     } else if (words.size() == 1 && words[0] == "end") {
       if (!End()) return false;
+    } else if (pictures_.back().kind == Picture::kDrawn) {
+      Picture& p = pictures_.back();
+      Canvas canvas(p.width, p.height);
+      canvas.px.swap(p.px);
+      std::string problem;
+      const bool ok = DrawOperation(words, &canvas, &problem);
+      canvas.px.swap(p.px);
+      if (!ok) return Fail(problem);
     } else {
       if (words.size() != 1) return Fail("a row is one word of palette letters");
       if (!Row(words[0])) return false;
@@ -268,22 +376,34 @@ bool Reader::Read(const Source& source) {
 bool Generate(const std::vector<Source>& sources, std::vector<OutputFile>* out, std::string* error) {
   out->clear();
   Reader reader(error);
-  for (const Source& s : sources)
-    if (!reader.Read(s)) return false;
+  for (const Source& s : sources) {
+    std::vector<ExpandedLine> lines;
+    if (!Expand(s.name, s.text, &lines, error) || !reader.Read(lines)) return false;
+  }
   std::string rsrc = "# Written by bmpgen: the bitmaps and icons drawn from picture descriptions.\n";
+  auto add = [&](int id, const char* kind, const char* ext, std::vector<uint8_t> bytes) {
+    const std::string name = std::string(kind) + "_" + std::to_string(id) + ext;
+    out->push_back({name, std::move(bytes)});
+    rsrc += std::string(kind) + " " + std::to_string(id) + " \"" + name + "\"\n";
+  };
   for (const Picture& p : reader.pictures()) {
-    if (p.icon) {
-      const std::string name = "icon_" + std::to_string(p.id) + ".ico";
-      out->push_back({name, IcoFile(p)});
-      rsrc += "icon " + std::to_string(p.id) + " \"" + name + "\"\n";
+    if (p.kind == Picture::kIcon) {
+      for (int32_t c : p.px)
+        if (c != kClear && PaletteIndex(c) < 0) {
+          *error = p.where + ": an icon takes the colours of the 16-colour palette";
+          out->clear();
+          return false;
+        }
+      add(p.id, "icon", ".ico", IcoFile(p));
       continue;
     }
-    for (bool mask : {false, true}) {
-      const int id = p.id + (mask ? 1 : 0);
-      const std::string name = "bitmap_" + std::to_string(id) + ".bmp";
-      out->push_back({name, BmpFile(p, mask)});
-      rsrc += "bitmap " + std::to_string(id) + " \"" + name + "\"\n";
+    std::vector<uint8_t> image, mask;
+    if (!PictureFiles(p, &image, &mask, error)) {
+      out->clear();
+      return false;
     }
+    add(p.id, "bitmap", ".bmp", std::move(image));
+    if (p.mask_id && p.write_mask) add(p.mask_id, "bitmap", ".bmp", std::move(mask));
   }
   out->push_back({"pictures.rsrc", std::vector<uint8_t>(rsrc.begin(), rsrc.end())});
   error->clear();

@@ -7,6 +7,9 @@
 // (white where transparent, black elsewhere), which draw the picture over any
 // background as the mask with SRCAND, then the image with SRCINVERT. `icon ID
 // W H` gives an icon file of one 4-bit image with its transparency mask.
+// `draw ID W H` makes such a pair (or an image alone, or 8-bit DIBs with
+// colour tables of their own) from drawing lines, and loops and templates
+// write families of pictures (expand.h, draw.h).
 #pragma once
 
 #include <cstdint>

@@ -59,16 +59,24 @@ TEST_F(ImageResourcesTest, StringsOfTheCoreDriversItems) {
 
 struct Dib {
   int width = 0, height = 0, bits = 0;
+  std::vector<DWORD> table;  // 0x00RRGGBB
   const BYTE *pixels = nullptr;  // bottom-up rows
   // The colour-table index of (x, y), y counted from the top.
   int Index(int x, int y) const {
-    const size_t stride = (size_t(width) * 4 + 31) / 32 * 4;
-    const BYTE b = pixels[size_t(height - 1 - y) * stride + size_t(x) / 2];
+    const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+    const BYTE *row = pixels + size_t(height - 1 - y) * stride;
+    if (bits == 8) return row[x];
+    const BYTE b = row[size_t(x) / 2];
     return x % 2 ? b & 0x0F : b >> 4;
+  }
+  DWORD Colour(int x, int y) const {
+    const size_t i = size_t(Index(x, y));
+    return i < table.size() ? table[i] : 0xFFFFFFFFu;
   }
 };
 
-// A bitmap resource's DIB, checked to be whole.
+// A bitmap resource's DIB of 4 or 8 bits with its colour table, checked to be
+// whole.
 bool ReadDib(HMODULE module, int id, Dib *dib) {
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2));
   const BYTE *p = res ? static_cast<const BYTE *>(LockResource(LoadResource(module, res))) : nullptr;
@@ -76,11 +84,17 @@ bool ReadDib(HMODULE module, int id, Dib *dib) {
   if (!p || size < sizeof(BITMAPINFOHEADER)) return false;
   BITMAPINFOHEADER h;
   memcpy(&h, p, sizeof h);
-  const DWORD colours = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0);
+  if (h.biBitCount != 4 && h.biBitCount != 8) return false;
+  const DWORD colours = h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount;
   const size_t stride = (size_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
   const size_t bitsAt = h.biSize + colours * 4;
-  if (h.biHeight <= 0 || bitsAt + stride * size_t(h.biHeight) > size) return false;
-  *dib = {h.biWidth, h.biHeight, h.biBitCount, p + bitsAt};
+  if (h.biWidth <= 0 || h.biHeight <= 0 || colours > 256 || bitsAt + stride * size_t(h.biHeight) > size)
+    return false;
+  *dib = {h.biWidth, h.biHeight, h.biBitCount, {}, p + bitsAt};
+  for (DWORD i = 0; i < colours; ++i) {
+    const BYTE *q = p + h.biSize + 4 * i;
+    dib->table.push_back(DWORD(q[2]) << 16 | DWORD(q[1]) << 8 | q[0]);
+  }
   return true;
 }
 
@@ -113,9 +127,9 @@ struct Canvas {
   }
   DWORD At(int x, int y) const { return bits[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
   // The mask with SRCAND, then the image with SRCINVERT, as the pages draw.
-  void DrawMasked(HMODULE module, int image) {
+  void DrawMasked(HMODULE module, int image, int maskId) {
     HDC src = CreateCompatibleDC(dc);
-    HBITMAP mask = LoadBitmapW(module, MAKEINTRESOURCEW(image + 1));
+    HBITMAP mask = LoadBitmapW(module, MAKEINTRESOURCEW(maskId));
     HBITMAP picture = LoadBitmapW(module, MAKEINTRESOURCEW(image));
     HGDIOBJ was = SelectObject(src, mask);
     BitBlt(dc, 0, 0, width, height, src, 0, 0, SRCAND);
@@ -144,61 +158,133 @@ struct Canvas {
   }
 };
 
-// RGB of a colour-table entry of a resource DIB.
-DWORD TableColour(HMODULE module, int id, int index) {
-  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2));
-  const BYTE *p = static_cast<const BYTE *>(LockResource(LoadResource(module, res)));
-  const BYTE *q = p + 40 + 4 * index;
-  return DWORD(q[2]) << 16 | DWORD(q[1]) << 8 | q[0];
+// The bitmaps the pages and previews draw: ids, size, bits per pixel and
+// where each image's mask is (the next id unless a mask is named; 0: drawn
+// unmasked, white where nothing is shown).
+struct PictureFamily {
+  std::vector<int> ids;
+  int width, height, bits = 4;
+  int mask = -1;  // -1: id + 1; 0: none; else that id
+  const char *what;
+};
+
+std::vector<PictureFamily> Pictures() {
+  std::vector<PictureFamily> all = {
+      {{188}, 16, 16, 4, -1, "flagged list item"},
+      {{198}, 21, 22, 4, -1, "stop icon"},
+      {{202}, 26, 17, 4, -1, "stop icon, not available"},
+      {{403, 405, 410}, 32, 32, 4, -1, "preset warning, colour note, hint"},
+      {{10034}, 45, 15, 4, -1, "settings list images"},
+      {{204}, 204, 200, 4, 0, "preview ground"},
+      {{213}, 93, 121, 4, -1, "portrait sheet"},
+      {{215}, 121, 93, 4, -1, "landscape sheet"},
+      {{9968}, 146, 96, 4, -1, "perfect-bound book, landscape"},
+      {{9972, 9974}, 96, 146, 4, -1, "perfect-bound book, portrait"},
+      {{219, 221, 223, 225, 227, 229, 231, 237, 239, 241, 243, 245, 247, 249, 251, 253, 255, 258,
+        259, 261, 263, 265, 267, 269, 271, 273, 275, 277, 279, 281, 283, 285, 287, 289, 291, 293},
+       93, 65, 4, 0, "pages on a landscape sheet"},
+      {{217, 220, 222, 224, 226, 228, 230, 236, 238, 240, 242, 244, 246, 248, 250, 252, 254, 256,
+        260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 280, 282, 284, 286, 288, 290, 292, 294},
+       65, 93, 4, 0, "pages on a portrait sheet"},
+      {{295, 297, 299, 301, 303, 305}, 95, 67, 4, 0, "frame and dividers, landscape"},
+      {{296, 298, 300, 302, 304, 306}, 67, 95, 4, 0, "frame and dividers, portrait"},
+      {{348, 334, 339, 341, 343, 345}, 97, 67, 4, 0, "frame and dividers of two sets, landscape"},
+      {{350, 337, 340, 342, 344, 346}, 67, 97, 4, 0, "frame and dividers of two sets, portrait"},
+      {{307, 309, 311, 313, 315, 317, 319, 321, 491, 509, 511, 513, 515, 517, 519, 521, 523}, 11, 13, 4, -1,
+       "one-digit badges"},
+      {{323, 325, 493, 495, 497, 499, 501, 503, 505, 507, 525, 527}, 19, 13, 4, -1, "two-digit badges"},
+  };
+  for (int n = 0; n < 3; ++n) {  // the poster sheets, mask first
+    all.push_back({{536 + 2 * n}, 93, 121, 4, 535 + 2 * n, "portrait poster, cut lines"});
+    all.push_back({{9983 + 2 * n}, 93, 121, 4, 9982 + 2 * n, "portrait poster"});
+    all.push_back({{530 + 2 * n}, 121, 93, 4, 529 + 2 * n, "landscape poster, cut lines"});
+    all.push_back({{9977 + 2 * n}, 121, 93, 4, 9976 + 2 * n, "landscape poster"});
+  }
+  // Two sets of pages: 551 + 18 (6 colour-or-grey + n-up) + 3 (row - 2) + zoom column.
+  PictureFamily wide{{}, 95, 65, 4, 0, "two sets of pages, landscape"};
+  PictureFamily tall{{}, 65, 95, 4, 0, "two sets of pages, portrait"};
+  for (int set = 0; set < 12; ++set)
+    for (int row = 2; row <= 7; ++row)
+      for (int column = 0; column < 3; ++column)
+        (row == 3 || row >= 6 ? tall : wide).ids.push_back(551 + 18 * set + 3 * (row - 2) + column);
+  all.push_back(wide);
+  all.push_back(tall);
+  return all;
 }
 
-// Each image and its mask (the bitmap numbered after it): 4 bits per pixel,
-// the size its users draw, language 1041, and drawn masked over any
-// background they show the picture where the mask is black and the
-// background where it is white.
+// Each image the size and depth its users draw, language 1041; drawn masked
+// over a coloured ground, the ground stays unchanged wherever the mask is
+// white and the image shows wherever it is black, and every masked picture
+// has a shape of its own; an unmasked one is drawn as it is.
+// Each is written enlarged into the build folder for a person to look at.
 TEST_F(ImageResourcesTest, BitmapsAreImagesWithTheirMasks) {
-  const struct {
-    int id, width, height;
-  } pictures[] = {{188, 16, 16}, {198, 21, 22}, {202, 26, 17}, {403, 32, 32},
-                  {405, 32, 32}, {410, 32, 32}, {10034, 45, 15}};
   const std::filesystem::path folder = std::filesystem::path(TAVLIN_PICTURE_DIR) / "TAVLIN_R";
   std::filesystem::create_directories(folder);
   std::set<int> ids;
-  for (const auto &pic : pictures) {
-    SCOPED_TRACE(pic.id);
-    ids.insert({pic.id, pic.id + 1});
-    Dib image, mask;
-    ASSERT_TRUE(ReadDib(module_, pic.id, &image));
-    ASSERT_TRUE(ReadDib(module_, pic.id + 1, &mask));
-    for (const Dib *d : {&image, &mask}) {
-      EXPECT_EQ(d->bits, 4);
-      EXPECT_EQ(d->width, pic.width);
-      EXPECT_EQ(d->height, pic.height);
-    }
-    for (int id : {pic.id, pic.id + 1})
-      EXPECT_EQ(ResourceLanguages(module_, MAKEINTRESOURCEW(2), id), std::set<WORD>{1041});
-    const COLORREF backgrounds[] = {RGB(0x12, 0x34, 0x56), RGB(0xC0, 0xC0, 0xC0)};
-    int opaque = 0, clear = 0;
-    for (COLORREF bg : backgrounds) {
-      Canvas canvas(pic.width, pic.height, bg);
-      canvas.DrawMasked(module_, pic.id);
-      const DWORD bgRgb = DWORD(GetRValue(bg)) << 16 | DWORD(GetGValue(bg)) << 8 | GetBValue(bg);
-      for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x) {
-          const DWORD m = TableColour(module_, pic.id + 1, mask.Index(x, y));
-          ASSERT_TRUE(m == 0 || m == 0xFFFFFF) << x << "," << y;
-          const DWORD want = m ? bgRgb : TableColour(module_, pic.id, image.Index(x, y));
-          ASSERT_EQ(canvas.At(x, y), want) << x << "," << y;
-          (m ? clear : opaque)++;
+  for (const PictureFamily &family : Pictures())
+    for (int id : family.ids) {
+      SCOPED_TRACE(std::string(family.what) + " " + std::to_string(id));
+      const int maskId = family.mask < 0 ? id + 1 : family.mask;
+      ids.insert(id);
+      Dib image, mask;
+      ASSERT_TRUE(ReadDib(module_, id, &image));
+      std::vector<const Dib *> dibs = {&image};
+      if (maskId) {
+        ids.insert(maskId);
+        ASSERT_TRUE(ReadDib(module_, maskId, &mask));
+        dibs.push_back(&mask);
+      }
+      for (const Dib *d : dibs) {
+        EXPECT_EQ(d->bits, family.bits);
+        ASSERT_EQ(d->width, family.width);
+        ASSERT_EQ(d->height, family.height);
+      }
+      for (int each : {id, maskId}) {
+        if (each) {
+          EXPECT_EQ(ResourceLanguages(module_, MAKEINTRESOURCEW(2), each), std::set<WORD>{1041});
         }
-      if (bg == backgrounds[1])
-        EXPECT_TRUE(canvas.WritePng((folder / (std::to_string(pic.id) + ".png")).string(), 8));
+      }
+      const int w = family.width, h = family.height;
+      const int scale = std::clamp(480 / std::max(w, h), 1, 8);
+      if (!maskId) {
+        Canvas canvas(w, h, RGB(0xC0, 0xC0, 0xC0));
+        HBITMAP bitmap = LoadBitmapW(module_, MAKEINTRESOURCEW(id));
+        HDC src = CreateCompatibleDC(canvas.dc);
+        HGDIOBJ was = SelectObject(src, bitmap);
+        BitBlt(canvas.dc, 0, 0, w, h, src, 0, 0, SRCCOPY);
+        SelectObject(src, was);
+        DeleteDC(src);
+        DeleteObject(bitmap);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) ASSERT_EQ(canvas.At(x, y), image.Colour(x, y)) << x << "," << y;
+        }
+        EXPECT_TRUE(canvas.WritePng((folder / (std::to_string(id) + ".png")).string(), scale));
+        continue;
+      }
+      const COLORREF grounds[] = {RGB(0x12, 0x34, 0x56), RGB(0xC8, 0x3C, 0xA0)};
+      int opaque = 0, clear = 0;
+      for (COLORREF ground : grounds) {
+        Canvas canvas(w, h, ground);
+        canvas.DrawMasked(module_, id, maskId);
+        const DWORD groundRgb = DWORD(GetRValue(ground)) << 16 | DWORD(GetGValue(ground)) << 8 | GetBValue(ground);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const DWORD m = mask.Colour(x, y);
+            ASSERT_TRUE(m == 0 || m == 0xFFFFFF) << x << "," << y;
+            const DWORD want = m ? groundRgb : image.Colour(x, y);
+            ASSERT_EQ(canvas.At(x, y), want) << x << "," << y;
+            (m ? clear : opaque)++;
+          }
+        }
+        if (ground == grounds[1]) {
+          EXPECT_TRUE(canvas.WritePng((folder / (std::to_string(id) + ".png")).string(), scale));
+        }
+      }
+      EXPECT_GT(opaque, 0);
+      EXPECT_GT(clear, 0);
     }
-    EXPECT_GT(opaque, 0);
-    EXPECT_GT(clear, 0);  // every picture has a shape of its own
-  }
-  EXPECT_TRUE(std::includes(ResourceIds(module_, MAKEINTRESOURCEW(2)).begin(),
-                            ResourceIds(module_, MAKEINTRESOURCEW(2)).end(), ids.begin(), ids.end()));
+  const std::set<int> made = ResourceIds(module_, MAKEINTRESOURCEW(2));
+  EXPECT_TRUE(std::includes(made.begin(), made.end(), ids.begin(), ids.end()));
 }
 
 // The two list-image icons, one 16 x 16 image of 16 colours each, drawn with
