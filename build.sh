@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 # Debian packages the build and the tests need.
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
-          libssl-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
+          libssl-dev libisal-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
           fonts-ipafont-mincho clang libclang-rt-dev)
 
 # And what only the benchmark programs need.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "job_file.h"
+#include "png_rows.h"
 #include "print_job.h"
 
 #include <win/wingdi.h>
@@ -226,10 +227,17 @@ std::unique_ptr<Image> LoadPng(const std::string &path) {
   out->dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!out->dib || !bits) Fail("cannot make a bitmap of image '" + path + "'");
   out->bits = static_cast<BYTE *>(bits);
-  // A negative row stride: the bottom row first, as the section holds them.
-  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-  if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
-    Fail("cannot read image '" + path + "': " + image.message);
+  // The common kind of file goes the quick way, from the top row down; when
+  // that does not take it, libpng reads on after the header, with a negative
+  // row stride: the bottom row first, as the section holds them.
+  const long afterHeader = ftell(file);
+  const ptrdiff_t stride = ptrdiff_t(out->Stride());
+  if (!PngReadRowsFast(file, image.width, image.height, alpha, out->bits + (out->height - 1) * stride, -stride)) {
+    if (afterHeader < 0 || fseek(file, afterHeader, SEEK_SET) != 0) Fail("cannot read image '" + path + "'");
+    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
+      Fail("cannot read image '" + path + "': " + image.message);
+  }
   if (alpha) {
     for (BYTE *p = out->bits, *end = out->bits + out->Size(); p < end; p += 4) {
       const unsigned a = p[3];

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "jpeg_test_util.h"
 #include "print_decode.h"
+#include "testing/raster_decode.h"
+#include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
 namespace {
@@ -101,6 +104,95 @@ TEST_F(TavlinPrintImageTest, PhotoWithoutJpegInTheSettingsGoesAsDeltaRows) {
   std::vector<const XlDecOp *> blocks = ImageBlocks(ops, 1440, 960);
   ASSERT_FALSE(blocks.empty());
   for (const XlDecOp *block : blocks) EXPECT_EQ(block->Find("CompressMode")->value.values.at(0), 3);
+}
+
+// A small picture, red first, top row first.
+std::vector<uint8_t> SmallRgb() {
+  std::vector<uint8_t> rgb(40 * 30 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37 % 251);
+  return rgb;
+}
+
+// The small picture as a PNG file with the gamma given (0: sRGB).
+std::vector<uint8_t> SmallPng(double gamma) {
+  std::vector<uint8_t> rgb = SmallRgb();
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 40;
+  image.height = 30;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr));
+  std::vector<uint8_t> file(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr));
+  file.resize(size);
+  if (gamma > 0) {
+    // A gAMA chunk after IHDR (8 + 25 bytes into the file), in place of the
+    // writer's sRGB chunk, which would overrule it.
+    if (memcmp(&file[33 + 4], "sRGB", 4) == 0) file.erase(file.begin() + 33, file.begin() + 33 + 13);
+    const uint32_t g = uint32_t(gamma * 100000 + 0.5);
+    std::vector<uint8_t> chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A', uint8_t(g >> 24), uint8_t(g >> 16), uint8_t(g >> 8),
+                                  uint8_t(g)};
+    const uint32_t crc = uint32_t(crc32(0, chunk.data() + 4, 8));
+    for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+  }
+  return file;
+}
+
+// The picture libpng gives for a file, red first, top row first.
+std::vector<uint8_t> LibpngRgb(const std::vector<uint8_t> &file) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgb;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return rgb;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+  return rgb;
+}
+
+// Files the quick reader leaves to libpng (a gamma that changes the pixels)
+// print with libpng's pixels; the quick reader's pixels equal libpng's too.
+TEST_F(TavlinPrintImageTest, PngPixelsReachTheStreamAsLibpngReadsThem) {
+  for (double gamma : {0.0, 1.0}) {
+    SCOPED_TRACE("gamma " + std::to_string(gamma));
+    const std::vector<uint8_t> png = SmallPng(gamma);
+    std::ofstream(HomeDir() + "/small.png", std::ios::binary)
+        .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+    const std::string path = HomeDir() + "/small.json";
+    std::ofstream(path) << R"({"document": "Small", "oemdev": {"nCompressMode": 0}, "pages": [{"calls": [)"
+                        << R"({"call": "StretchDIBits", "image": "small.png", "dest": [100, 100, 40, 30]}]}]})";
+    std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
+    std::vector<uint8_t> seed(40 * 3, 0), printed;
+    for (const XlDecOp *block : ImageBlocks(ops, 40, 30)) {
+      ASSERT_EQ(block->Find("CompressMode")->value.values.at(0), 3);
+      std::vector<std::vector<uint8_t>> rows;
+      ASSERT_TRUE(DecodeDeltaRowBlock(block->data, seed, rows));
+      for (const auto &row : rows) printed.insert(printed.end(), row.begin(), row.end());
+    }
+    const std::vector<uint8_t> expected = LibpngRgb(png);
+    ASSERT_EQ(expected.size(), 40u * 30 * 3);
+    // A linear file's pixels change on their way to sRGB.
+    EXPECT_EQ(expected == SmallRgb(), gamma == 0);
+    EXPECT_TRUE(printed == expected);
+  }
+}
+
+TEST_F(TavlinPrintImageTest, DamagedPngFailsTheJob) {
+  std::vector<uint8_t> png = SmallPng(0);
+  png[png.size() - 20] ^= 0x40;  // in the image data: its chunk's CRC fails
+  std::ofstream(HomeDir() + "/small.png", std::ios::binary)
+      .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+  const std::string path = HomeDir() + "/small.json";
+  std::ofstream(path) << R"({"document": "Small", "pages": [{"calls": [)"
+                      << R"({"call": "StretchDIBits", "image": "small.png", "dest": [100, 100, 40, 30]}]}]})";
+  const TavlinResult r = RunTavlin(HomeDir(), "print '" + path + "' -o '" + HomeDir() + "/out.prn'");
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_NE(r.err[0].find("cannot read image"), std::string::npos) << r.err[0];
 }
 
 }  // namespace

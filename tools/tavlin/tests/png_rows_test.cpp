@@ -1,0 +1,256 @@
+// The quick PNG reader against libpng's simplified reader: the same pixels
+// for every filter and row width it takes, and false (libpng's turn) for
+// every file it does not take or finds damaged.
+#include "png_rows.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+struct Picture {
+  uint32_t width, height;
+  int colourType = PNG_COLOR_TYPE_RGB;
+  int filters = PNG_ALL_FILTERS;
+  int interlace = PNG_INTERLACE_NONE;
+  int bitDepth = 8;
+  double gamma = 0;        // a gAMA chunk when not 0
+  bool transparency = false;
+  bool text = false;       // a tEXt chunk before the image data
+  size_t idatSize = 8192;  // the most bytes of one IDAT chunk
+};
+
+int Channels(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    default: return 1;
+  }
+}
+
+// Smooth light, edges and noise, so that every filter finds work.
+std::vector<uint8_t> WritePng(const Picture &p) {
+  const int channels = Channels(p.colourType), bytes = p.bitDepth / 8;
+  std::vector<uint8_t> pixels(size_t(p.width) * p.height * channels * bytes);
+  uint32_t seed = 99;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const size_t x = i / (channels * bytes) % p.width, y = i / (channels * bytes) / p.width;
+    pixels[i] = uint8_t((x * 7 + y * 3 + (i % channels) * 60) + ((x / 5 + y / 3) % 2 ? 90 : 0) + (seed >> 29));
+  }
+  std::vector<uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
+  png_set_write_fn(
+      png, &file,
+      [](png_structp s, png_bytep data, png_size_t n) {
+        auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(s));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType, p.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, p.filters);
+  png_set_compression_buffer_size(png, p.idatSize);
+  if (p.gamma) png_set_gAMA(png, info, p.gamma);
+  if (p.transparency) {
+    png_color_16 colour = {};
+    png_set_tRNS(png, info, nullptr, 0, &colour);
+  }
+  if (p.text) {
+    png_text text = {};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char *>("Comment");
+    text.text = const_cast<char *>("a picture for the reader's tests");
+    png_set_text(png, info, &text, 1);
+  }
+  png_write_info(png, info);
+  if (p.bitDepth == 16) png_set_swap(png);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, &pixels[size_t(y) * p.width * channels * bytes]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+// The rows as tavlin holds them: bottom-up, each padded to 4 bytes.
+struct Rows {
+  uint32_t width = 0, height = 0;
+  bool alpha = false;
+  std::vector<uint8_t> bits;
+  size_t Stride() const { return (size_t(width) * (alpha ? 4 : 3) + 3) / 4 * 4; }
+  uint8_t *Top() { return bits.data() + (height - 1) * Stride(); }
+};
+
+FILE *Open(const std::vector<uint8_t> &file) {
+  return fmemopen(const_cast<uint8_t *>(file.data()), file.size(), "rb");
+}
+
+// libpng's simplified reader; an empty result when it fails.
+Rows ReadWithLibpng(const std::vector<uint8_t> &file) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  Rows rows;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return rows;
+  rows.width = image.width;
+  rows.height = image.height;
+  rows.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  rows.bits.assign(rows.Stride() * rows.height, 0x55);
+  image.format = rows.alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  if (!png_image_finish_read(&image, nullptr, rows.bits.data(), -png_int_32(rows.Stride()), nullptr)) {
+    png_image_free(&image);
+    return Rows{};
+  }
+  return rows;
+}
+
+// The quick reader into rows of the size libpng's header gives (the same
+// padding bytes as ReadWithLibpng leaves).
+bool ReadFast(const std::vector<uint8_t> &file, const Rows &like, Rows *rows) {
+  *rows = like;
+  rows->bits.assign(like.bits.size(), 0x55);
+  FILE *f = Open(file);
+  if (!f) return false;
+  const ptrdiff_t stride = ptrdiff_t(rows->Stride());
+  const bool ok = PngReadRowsFast(f, rows->width, rows->height, rows->alpha, rows->Top(), -stride);
+  fclose(f);
+  return ok;
+}
+
+TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAndWidth) {
+  const struct {
+    uint32_t width, height;
+    int colourType, filters;
+    double gamma;
+    bool text;
+    size_t idatSize;
+  } cases[] = {
+      {1, 1, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, false, 8192},
+      {1, 5, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH, 0, false, 8192},
+      {17, 9, PNG_COLOR_TYPE_RGB, PNG_FILTER_NONE, 0, false, 8192},
+      {17, 9, PNG_COLOR_TYPE_RGB, PNG_FILTER_SUB, 0, false, 8192},
+      {17, 9, PNG_COLOR_TYPE_RGB, PNG_FILTER_UP, 0, false, 8192},
+      {17, 9, PNG_COLOR_TYPE_RGB, PNG_FILTER_AVG, 0, false, 8192},
+      {17, 9, PNG_COLOR_TYPE_RGB, PNG_FILTER_PAETH, 0, false, 8192},
+      {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_SUB, 0, false, 8192},
+      {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_AVG, 0, false, 8192},
+      {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH, 0, false, 8192},
+      // Many small IDAT chunks, rows split across them; chunks that leave
+      // the pixels alone (text, the gamma of sRGB).
+      {301, 40, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, true, 100},
+      {301, 40, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, 1 / 2.2, true, 7},
+      {1024, 64, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0.45455, false, 1 << 20},
+  };
+  for (const auto &c : cases) {
+    Picture p{c.width, c.height, c.colourType, c.filters};
+    p.gamma = c.gamma;
+    p.text = c.text;
+    p.idatSize = c.idatSize;
+    const std::vector<uint8_t> file = WritePng(p);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " type " + std::to_string(c.colourType) +
+                 " filters " + std::to_string(c.filters));
+    const Rows expected = ReadWithLibpng(file);
+    ASSERT_FALSE(expected.bits.empty());
+    Rows got;
+    ASSERT_TRUE(ReadFast(file, expected, &got));
+    EXPECT_TRUE(got.bits == expected.bits);
+  }
+}
+
+TEST(PngRowsFast, LeavesOtherKindsOfFileToLibpng) {
+  const struct {
+    const char *name;
+    int colourType, bitDepth, interlace;
+    double gamma;
+    bool transparency;
+  } cases[] = {
+      {"grey", PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, 0, false},
+      {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, 0, false},
+      {"16 bits", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE, 0, false},
+      {"interlaced", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, 0, false},
+      {"linear gamma", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 1.0, false},
+      {"transparent colour", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture p{23, 11, c.colourType};
+    p.bitDepth = c.bitDepth;
+    p.interlace = c.interlace;
+    p.gamma = c.gamma;
+    p.transparency = c.transparency;
+    const std::vector<uint8_t> file = WritePng(p);
+    const Rows header = ReadWithLibpng(file);
+    ASSERT_FALSE(header.bits.empty());
+    Rows got;
+    EXPECT_FALSE(ReadFast(file, header, &got));
+  }
+}
+
+uint32_t BigEndian(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Offset of the first chunk of the type.
+size_t FindChunk(const std::vector<uint8_t> &file, const char *type) {
+  for (size_t at = 8; at + 12 <= file.size(); at += 12 + BigEndian(&file[at]))
+    if (memcmp(&file[at + 4], type, 4) == 0) return at;
+  return 0;
+}
+
+void StoreCrc(std::vector<uint8_t> &file, size_t chunk) {
+  const uint32_t length = BigEndian(&file[chunk]);
+  const uint32_t crc = uint32_t(crc32(0, &file[chunk + 4], length + 4));
+  for (int i = 0; i < 4; ++i) file[chunk + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+}
+
+TEST(PngRowsFast, RefusesDamagedFiles) {
+  Picture p{64, 32};
+  p.idatSize = 1000;
+  const std::vector<uint8_t> good = WritePng(p);
+  const Rows header = ReadWithLibpng(good);
+  ASSERT_FALSE(header.bits.empty());
+  const size_t idat = FindChunk(good, "IDAT");
+  ASSERT_NE(idat, 0u);
+
+  std::vector<std::vector<uint8_t>> damaged;
+  damaged.push_back(good);
+  damaged.back()[idat + 8 + 200] ^= 0x10;  // the chunk's CRC no longer matches
+  damaged.push_back(damaged.back());
+  StoreCrc(damaged.back(), idat);  // matching CRC, damaged deflate data or checksum
+  damaged.push_back(good);
+  {
+    // The stream's checksum, in the last IDAT chunk.
+    size_t last = idat;
+    for (size_t at = idat; memcmp(&good[at + 4], "IDAT", 4) == 0; at += 12 + BigEndian(&good[at])) last = at;
+    damaged.back()[last + 8 + BigEndian(&good[last]) - 1] ^= 0x01;
+    StoreCrc(damaged.back(), last);
+  }
+  damaged.push_back(good);
+  damaged.back()[idat + 8] = 0x78 ^ 0x0F;  // not a zlib header
+  StoreCrc(damaged.back(), idat);
+  damaged.push_back(std::vector<uint8_t>(good.begin(), good.begin() + long(idat + 500)));  // cut short
+  damaged.push_back(good);
+  damaged.back()[12] = 'X';  // the first chunk is no IHDR
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE("damage " + std::to_string(i));
+    Rows got;
+    EXPECT_FALSE(ReadFast(damaged[i], header, &got));
+  }
+
+  // A header other than the caller's.
+  Rows other = header;
+  other.width = header.width - 1;
+  Rows got;
+  EXPECT_FALSE(ReadFast(good, other, &got));
+}
+
+}  // namespace
