@@ -143,3 +143,33 @@ void Odm_SetUserDefinedPaper(const DeviceModel *pModel, OEMDEV *pRecord, int32_t
   pRecord->sizInUserDefPaperIN.cy =
       bThousandths ? Odm_TenthMmToThousandthInch(nLength) : Odm_TenthMmToHundredthInch(nLength);
 }
+
+BOOL Ui_GetPaperDimensions(const DeviceModel *pModel, const OEMDEV *pRecord, int32_t *pnWidth, int32_t *pnLength) {
+  if (!pRecord || !pnWidth || !pnLength) return FALSE;
+  const int32_t nOut = pRecord->nOutPaperSize;
+  const int32_t nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, nOut);
+  int32_t nWidth, nLength;
+  if (nPaper == PAPER_ID_USER_DEFINED) {
+    const OdmSize16 size = nOut == PAPER_ID_USER_DEFINED ? pRecord->sizOutUserDefPaperMM : pRecord->sizInUserDefPaperMM;
+    nWidth = size.cx;
+    nLength = size.cy;
+  } else if ((nPaper >= PAPER_ID_CUSTOM_FIRST && nPaper <= PAPER_ID_CUSTOM_LAST) || (nPaper & PAPER_ID_FORM_BIT)) {
+    const OdmSize16 size = nPaper == nOut ? pRecord->sizOutPaper : pRecord->sizServerPaper;
+    nWidth = size.cx;
+    nLength = size.cy;
+  } else {
+    const PaperSizeRow *pRow = Dev_FindPaperSize(pModel, nPaper);
+    if (!pRow) return FALSE;
+    *pnWidth = pRow->nWidth;
+    *pnLength = pRow->nLength;
+    return TRUE;
+  }
+  if (nOut == OUT_PAPER_COUNTERPART) {
+    *pnWidth = nLength;
+    *pnLength = 2 * nWidth;
+  } else {
+    *pnWidth = nWidth;
+    *pnLength = nLength;
+  }
+  return TRUE;
+}

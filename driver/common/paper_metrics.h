@@ -35,6 +35,15 @@ BOOL Odm_GetPaperMetrics(const DEVMODEW *pDevMode, const OEMDEV *pRecord, LONG_P
 // when the ratio lies outside 25..400.
 int Odm_CalcFitScale(const DEVMODEW *pDevMode, const OEMDEV *pRecord, LONG_PTR reserved);
 
+// The size of the effective output paper (the document's paper for the
+// output ids 356 and 357, its counterpart's for 358): 256 the record's
+// output user size when the output paper is 256, else its document user
+// size; a custom paper or form sizOutPaper when it is the output paper, else
+// sizServerPaper, both turned into the sheet of two pages (width the length,
+// length twice the width) for the output id 358; any other paper its model
+// row. FALSE (outputs untouched) when the model has no row of that paper.
+BOOL Ui_GetPaperDimensions(const DeviceModel *pModel, const OEMDEV *pRecord, int32_t *pnWidth, int32_t *pnLength);
+
 // The sheet of a paper: for a custom paper or form the record's sizOutPaper
 // (bOutput) or sizPaper, for 256 its user-defined size of that side, laid
 // out as half of it on the "UserPaper" row (256) with that row's margins;

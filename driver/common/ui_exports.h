@@ -157,6 +157,16 @@ typedef int (*PFN_SetDispStringSingle)(HMODULE hModule, LPCSTR pszSection, LPCST
 // without the question-mark button from Windows Vista on.
 typedef INT_PTR (*PFN_MyDialogBox)(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog,
                                    LPARAM lParam);
+// DoConstraints (bind-only flag, page or dialog whose DWLP_USER holds its
+// page context, its tooltip window (not read), the control whose new value
+// the caller has stored or 0 at initialisation, the Configure page's
+// device-option row or -1, reserved 0) -> 0 without a page context or when
+// only binding; 100 when the user refused the changes the rules make and 101
+// when a conflict was reported (the caller puts its value back); 199 when
+// the page was updated. Callers that pass five arguments are served alike:
+// the last is never read.
+typedef int (*PFN_DoConstraints)(int32_t bBindOnly, HWND hWnd, HWND hTooltip, WORD wControl, int32_t nDeviceOption,
+                                 LONG_PTR reserved);
 // FaxCoverSheet_PopupDialog () -> -1; does nothing.
 typedef int (*PFN_FaxCoverSheet_PopupDialog)(void);
 // The hint area and stop icons of a dialog, for the device-dependent

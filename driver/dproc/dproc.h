@@ -138,4 +138,6 @@ DECLSPEC_EXPORT void StoreStopIconRectExp(HWND hDlg);
 DECLSPEC_EXPORT HWND CreateToolWnd(HWND hDlg);
 DECLSPEC_EXPORT void ReqDrawStopInfoIconExp(HWND hDlg, int nControlId, DRAWITEMSTRUCT *pDis);
 DECLSPEC_EXPORT int Popup_FaxSendToDlg(void);
+DECLSPEC_EXPORT int DoConstraints(int32_t bBindOnly, HWND hWnd, HWND hTooltip, WORD wControl, int32_t nDeviceOption,
+                                  LONG_PTR reserved);
 }
