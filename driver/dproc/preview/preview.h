@@ -55,6 +55,23 @@ BOOL Page_FormatPrinterUrl(LPCSTR pszHost, LPWSTR pszUrl, int cchUrl);
 // The quality pictures of the colour mode and colour-matching choice, with
 // the two-colour badge; the snapshot record while a sub-dialog is open.
 void Page_DrawQualityView(HDC hdc, const RECT *pRect, const PageContext *pPage, int bSnapshot);
+// What one cell of the settings icon panel shows: its icons, drawn in this
+// order, each with its mask, and its "ViewTipsStr" tooltip entries. No icon
+// and no entry for a cell whose feature the model lacks.
+#define ICON_PANEL_MAX_ICONS 3
+#define ICON_PANEL_MAX_TIPS 4
+struct IconPanelCell {
+  int nIcons;
+  int Images[ICON_PANEL_MAX_ICONS];
+  int Masks[ICON_PANEL_MAX_ICONS];
+  int nTips;
+  int Tips[ICON_PANEL_MAX_TIPS];
+};
+// The cell in row nRow and column nColumn (from 0) for the settings and the
+// device options; bStandAlone: the pages are on the printer interface's own
+// sheet, not a core driver's.
+IconPanelCell Page_GetIconPanelCell(int nRow, int nColumn, const OEMDEV *pOemDev, const DevOption *pDevOption,
+                                    BOOL bStandAlone);
 // The grid of 5 by 3 icons, one per group of settings, each with a tooltip
 // listing the group's settings on the page's tooltip window.
 void Page_DrawSettingsIconPanel(HDC hdc, const RECT *pRect, HWND hPage, HWND hTooltip);

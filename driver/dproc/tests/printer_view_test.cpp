@@ -17,6 +17,7 @@
 
 #include "dialog_builder.h"
 #include "preview.h"
+#include "preview_canvas.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -24,40 +25,6 @@
 namespace {
 
 std::string U8(const WCHAR *s) { return Standin_Utf16ToUtf8(s); }
-
-// A 32-bit memory picture, white, with its context.
-struct Canvas {
-  HDC hdc = nullptr;
-  HBITMAP hBitmap = nullptr;
-  HGDIOBJ hOld = nullptr;
-  int cx, cy;
-  Canvas(int w, int h) : cx(w), cy(h) {
-    hdc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *pBits = nullptr;
-    hBitmap = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    hOld = SelectObject(hdc, hBitmap);
-    PatBlt(hdc, 0, 0, w, h, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(hdc, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hdc);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
-  // Every pixel, row by row.
-  std::vector<COLORREF> Pixels() const {
-    std::vector<COLORREF> all;
-    for (int y = 0; y < cy; ++y)
-      for (int x = 0; x < cx; ++x) all.push_back(At(x, y));
-    return all;
-  }
-};
 
 class PrinterViewTest : public UiModuleTest {
  protected:
@@ -184,7 +151,7 @@ TEST_F(PrinterViewTest, LongTrayKeyIsCutWithinItsField) {
 }
 
 TEST_F(PrinterViewTest, WithoutTheDeviceLibraryNothingIsDrawn) {
-  Canvas canvas(120, 90);
+  PreviewCanvas canvas(120, 90);
   const std::vector<COLORREF> before = canvas.Pixels();
   const RECT rc = {0, 0, 120, 90};
   Page_DrawPrinterView(canvas.hdc, &rc, sheet_.page(), 1);
@@ -195,7 +162,7 @@ TEST_F(PrinterViewTest, DeviceLibraryDrawsInsideTheFrame) {
   BindDeviceLibrary();
   sheet_.record().nDefaultSource = 257;  // tray 1, highlighted on the document pages
   const RECT rc = {0, 0, 120, 100};
-  Canvas doc(120, 100), printer(120, 100);
+  PreviewCanvas doc(120, 100), printer(120, 100);
   Page_DrawPrinterView(doc.hdc, &rc, sheet_.page(), 1);
   Page_DrawPrinterView(printer.hdc, &rc, sheet_.page(), 0);
   const COLORREF kShadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF, kLight = GetSysColor(COLOR_3DLIGHT) & 0xFFFFFF;
