@@ -90,6 +90,12 @@ int32_t Drv_GetHostAppVersion();
 // (HKEY_CURRENT_USER\Software\<company>\<driver>\<printer>), else the
 // model's default. A null handle opens the printer by name for the call.
 int32_t Drv_GetExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszPrinterName);
+// The per-user value alone: TRUE with *pnValue when it can be read.
+BOOL Drv_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszPrinterName, int32_t *pnValue);
+// The printer's per-user key path below HKEY_CURRENT_USER; FALSE when the
+// printer's driver name cannot be had.
+#define DRV_USER_KEY_CCH 1024
+BOOL Drv_GetUserKeyPath(HANDLE hPrinter, LPCWSTR pszPrinterName, WCHAR (&szKey)[DRV_USER_KEY_CCH]);
 
 // ---------------------------------------------------------------------------
 // The DEVMODE contract
@@ -137,6 +143,11 @@ int Drv_LoadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR psz
 // printer's settings cannot be had, or the output is too small.
 int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
                      DWORD dwFlags);
+
+// Document properties without a sheet: the size, or pdmIn merged into pdmOut
+// with DM_UPDATE or DM_COPY (the printer's stored settings unchanged). The
+// caller's output holds the size answered for fMode 0.
+LONG Drv_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER *pHeader);
 
 // ---------------------------------------------------------------------------
 // Exports

@@ -1,17 +1,6 @@
 // The small spooler entry points: job admission, colour profiles, driver
 // upgrade and printer events.
-#include "duicore.h"
-
-namespace {
-
-// The first-time set-up of a new printer: default watermarks, first presets,
-// key material, the device's options and the stored printer-wide settings.
-// Not built yet: it reports success without doing anything, and the caller
-// leaves the printer unmarked ("InitializeData" is not written) so that the
-// set-up runs when the printer sheet first opens.
-BOOL Drv_InitializePrinter(LPCWSTR) { return TRUE; }
-
-}  // namespace
+#include "sheets.h"
 
 BOOL DevQueryPrint(HANDLE, LPDEVMODEW, DWORD *pResID) {
   if (pResID) *pResID = 0;
@@ -39,7 +28,9 @@ BOOL DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD, LPARAM) {
     case PRINTER_EVENT_CACHE_DELETE:
       return TRUE;
     case PRINTER_EVENT_INITIALIZE:
-      return Drv_InitializePrinter(pPrinterName);
+      // The printer is marked only when its set-up has run.
+      if (pPrinterName && Drv_RunPrinterSetup(pPrinterName)) Drv_SetPrinterInitialized(pPrinterName);
+      return TRUE;
     case PRINTER_EVENT_DELETE:
       return FALSE;
     default:

@@ -50,33 +50,43 @@ int32_t Drv_GetHostAppVersion() {
   return nVersion;
 }
 
-int32_t Drv_GetExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszPrinterName) {
-  int32_t nValue = g_Dui.nExcelJobCtrlDefault;
-  if (!pszPrinterName) return nValue;
+BOOL Drv_GetUserKeyPath(HANDLE hPrinter, LPCWSTR pszPrinterName, WCHAR (&szKey)[DRV_USER_KEY_CCH]) {
+  if (!pszPrinterName) return FALSE;
   HANDLE hOpened = nullptr;
   if (!hPrinter) {
-    if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hOpened, nullptr)) return nValue;
+    if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hOpened, nullptr)) return FALSE;
     hPrinter = hOpened;
   }
   WCHAR szDriver[MAX_PATH];
   BOOL bDriver = Ui_GetPrinterDriverName(hPrinter, szDriver);
   if (hOpened) ClosePrinter(hOpened);
-  if (!bDriver) return nValue;
+  if (!bDriver) return FALSE;
 
   while (*pszPrinterName == u'\\') ++pszPrinterName;
   // Company name (128), driver name (260) and printer name (at most 260
   // here) fit the formatter's 1,024 units.
   WCHAR szPrinter[MAX_PATH];
   lstrcpynW(szPrinter, pszPrinterName, MAX_PATH);
-  WCHAR szKey[1024];
   wsprintfW(szKey, u"Software\\%s\\%s\\%s", g_Dui.szCompanyName, szDriver, szPrinter);
+  return TRUE;
+}
+
+BOOL Drv_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszPrinterName, int32_t *pnValue) {
+  WCHAR szKey[DRV_USER_KEY_CCH];
+  if (!Drv_GetUserKeyPath(hPrinter, pszPrinterName, szKey)) return FALSE;
   HKEY hKey = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return nValue;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return FALSE;
   DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
-  if (RegQueryValueExW(hKey, u"ExcelJobCtrl", nullptr, &dwType, reinterpret_cast<BYTE *>(&dwValue), &cbValue) ==
-          ERROR_SUCCESS &&
-      dwType == REG_DWORD && cbValue == sizeof(dwValue))
-    nValue = static_cast<int32_t>(dwValue);
+  BOOL bRead = RegQueryValueExW(hKey, u"ExcelJobCtrl", nullptr, &dwType, reinterpret_cast<BYTE *>(&dwValue),
+                                &cbValue) == ERROR_SUCCESS &&
+               dwType == REG_DWORD && cbValue == sizeof(dwValue);
   RegCloseKey(hKey);
+  if (bRead) *pnValue = static_cast<int32_t>(dwValue);
+  return bRead;
+}
+
+int32_t Drv_GetExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszPrinterName) {
+  int32_t nValue = g_Dui.nExcelJobCtrlDefault;
+  Drv_ReadExcelJobCtrl(hPrinter, pszPrinterName, &nValue);
   return nValue;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "duicore.h"
+#include "sheets.h"
 
 namespace {
 
@@ -52,20 +52,7 @@ void Drv_ConsumeFirstPresetDevmode(HANDLE hPrinter) {
   SetPrinterDataW(hPrinter, const_cast<LPWSTR>(kFirstPresetValue), REG_BINARY, &byZero, sizeof(byZero));
 }
 
-typedef LONG (*PFN_CommonPropertySheetUIW)(HWND hWndOwner, void *pfnPropSheetUI, LPARAM lParam, LPDWORD pResult);
-
-// The document property sheet. The sheet's pages are not part of this
-// library yet: without the common property-sheet library, or with it, the
-// call fails with -1 as a missing sheet library does.
-LONG Drv_ShowDocumentSheet(HWND, DOCUMENTPROPERTYHEADER *) {
-  HMODULE hSheets = LoadLibraryW(u"COMPSTUI.DLL");
-  if (!hSheets) return -1;
-  auto pfn = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(hSheets, "CommonPropertySheetUIW"));
-  FreeLibrary(hSheets);
-  if (!pfn) SetLastError(ERROR_PROC_NOT_FOUND);
-  else SetLastError(ERROR_NOT_SUPPORTED);
-  return -1;
-}
+}  // namespace
 
 // Document properties without a sheet. The caller's output buffer holds the
 // size DrvDocumentProperties answers for fMode 0 (the DocumentProperties
@@ -80,8 +67,6 @@ LONG Drv_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER *pHeader) {
   }
   return 1;
 }
-
-}  // namespace
 
 BOOL DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded, DWORD fMode) {
   switch (fMode) {
@@ -153,7 +138,11 @@ LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszDeviceName, PDE
   header.pdmIn = pdmInput;
   header.pdmOut = pdmOutput;
   header.fMode = fMode;
-  if (fMode & DM_PROMPT) return Drv_ShowDocumentSheet(hWnd, &header);
+  if (fMode & DM_PROMPT) {
+    // The caller's output holds the size answered for fMode 0.
+    header.cbOut = kDevModeSize;
+    return Drv_ShowDocumentSheet(hWnd, &header);
+  }
   return Drv_DocumentPropertiesNoUi(&header);
 }
 

@@ -71,6 +71,8 @@ bool fullWinPath(std::u16string_view path, std::u16string &full);
 // lastMayBeMissing is false the whole path must exist.
 bool winToPosix(std::u16string_view path, std::string &posix);
 std::u16string posixToWin(const std::string &posix);
+// The same, but a path inside the state folder's drive C: gets its C: path.
+std::u16string posixToWinOnDriveC(const std::string &posix);
 bool isInStateDir(const std::string &posix);
 std::u16string windowsDirWin();  // "C:\Windows"
 std::u16string systemDirWin();   // "C:\Windows\System32"

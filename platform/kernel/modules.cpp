@@ -138,6 +138,8 @@ Module *exeModule() {
   stat(path.c_str(), &st);
   Module *m = makeRecord(path, st);
   if (!m) return nullptr;
+  // A program run from the machine's drive C: knows itself by that path.
+  m->winPath = posixToWinOnDriveC(path);
   m->isExe = m->pinned = m->attached = true;
   m->refCount = 1;
   m->dl = dlopen(nullptr, RTLD_NOW);

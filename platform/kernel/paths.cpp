@@ -296,6 +296,13 @@ std::u16string posixToWin(const std::string &posixIn) {
   return out;
 }
 
+std::u16string posixToWinOnDriveC(const std::string &posix) {
+  std::string c = driveC();
+  if (c.empty() || posix.size() <= c.size() + 1 || posix.compare(0, c.size() + 1, c + "/") != 0)
+    return posixToWin(posix);
+  return u"C:" + posixToWin(posix.substr(c.size())).substr(2);
+}
+
 std::u16string windowsDirWin() { return u"C:\\Windows"; }
 std::u16string systemDirWin() { return u"C:\\Windows\\System32"; }
 

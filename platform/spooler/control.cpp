@@ -6,6 +6,9 @@
 namespace spl {
 
 void ResetFaults();
+void ResetPublishLog();
+int PublishCount();
+bool GetPublish(int index, STANDIN_PUBLISH_RECORD *record);
 void SetWriteFaults(int count, bool shortWrite, DWORD error);
 void SetDataFaults(int count, DWORD error);
 bool SetDriverDirectory(std::u16string dir);
@@ -14,7 +17,10 @@ bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, co
 
 namespace {
 struct RegisterReset {
-  RegisterReset() { kern::addResetHook(ResetFaults); }
+  RegisterReset() {
+    kern::addResetHook(ResetFaults);
+    kern::addResetHook(ResetPublishLog);
+  }
 } g_registerReset;
 }  // namespace
 
@@ -53,4 +59,10 @@ WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD s
   FlushOpenJob(jobId);
   memcpy(posixPath, path.c_str(), path.size() + 1);
   return TRUE;
+}
+
+WINAPI_EXPORT int Standin_PublishCount(void) { return PublishCount(); }
+
+WINAPI_EXPORT BOOL Standin_GetPublish(int index, STANDIN_PUBLISH_RECORD *record) {
+  return GetPublish(index, record) ? TRUE : FALSE;
 }

@@ -347,38 +347,67 @@ WINAPI_EXPORT BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE, DWORD
   return TRUE;
 }
 
+namespace {
+
+// The configuration library of the printer's driver, loaded for one call,
+// and one of its exports. The printer is the caller's handle, or one opened
+// here by name.
+struct DriverCall {
+  HANDLE hOpened = nullptr;
+  HANDLE hPrinter = nullptr;
+  HMODULE module = nullptr;
+  FARPROC proc = nullptr;
+  std::u16string printerName;
+  DriverCall(HANDLE handle, LPCWSTR name, const char *exportName) {
+    hPrinter = handle;
+    if (!hPrinter) {
+      if (!name || !OpenPrinterW(const_cast<LPWSTR>(name), &hOpened, nullptr)) return;
+      hPrinter = hOpened;
+    }
+    SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+    if (!h) return;
+    PrinterRow row;
+    DriverRow drv;
+    if (!HandlePrinter(h, row)) return;
+    if (!FindDriver(row.driver, drv)) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return;
+    }
+    printerName = row.name;
+    module = LoadLibraryW(DriverPath(DriverDirectory(), drv.configFile).c_str());
+    if (!module) return;  // the loader's error stands
+    proc = GetProcAddress(module, exportName);
+    if (!proc) SetLastError(ERROR_PROC_NOT_FOUND);
+  }
+  ~DriverCall() {
+    DWORD error = GetLastError();
+    if (module) FreeLibrary(module);
+    if (hOpened) ClosePrinter(hOpened);
+    SetLastError(error);
+  }
+  DriverCall(const DriverCall &) = delete;
+  DriverCall &operator=(const DriverCall &) = delete;
+};
+
+}  // namespace
+
 WINAPI_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput, DWORD fMode) {
-  // The printer: the caller's handle, or one opened here by name.
-  HANDLE hOpened = nullptr;
-  if (!hPrinter) {
-    if (!OpenPrinterW(pDeviceName, &hOpened, nullptr)) return -1;
-    hPrinter = hOpened;
-  }
-  auto closer = std::unique_ptr<void, BOOL (*)(HANDLE)>(hOpened, ClosePrinter);
-  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
-  if (!h) return -1;
-  PrinterRow row;
-  DriverRow drv;
-  if (!HandlePrinter(h, row)) return -1;
-  if (!FindDriver(row.driver, drv)) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return -1;
-  }
-  std::u16string path = DriverPath(DriverDirectory(), drv.configFile);
-  HMODULE module = LoadLibraryW(path.c_str());
-  if (!module) return -1;  // the loader's error stands
+  DriverCall call(hPrinter, pDeviceName, "DrvDocumentProperties");
+  if (!call.proc) return -1;
   typedef LONG (*DrvDocumentPropertiesProc)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
-  auto proc = reinterpret_cast<DrvDocumentPropertiesProc>(GetProcAddress(module, "DrvDocumentProperties"));
-  if (!proc) {
-    FreeLibrary(module);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return -1;
+  std::u16string deviceName = pDeviceName ? std::u16string(pDeviceName) : call.printerName;
+  return reinterpret_cast<DrvDocumentPropertiesProc>(call.proc)(hWnd, call.hPrinter, deviceName.data(),
+                                                                pDevModeOutput, pDevModeInput, fMode);
+}
+
+WINAPI_EXPORT BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {
+  if (!hPrinter) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
   }
-  std::u16string deviceName = pDeviceName ? std::u16string(pDeviceName) : row.name;
-  LONG result = proc(hWnd, hPrinter, deviceName.data(), pDevModeOutput, pDevModeInput, fMode);
-  DWORD error = GetLastError();
-  FreeLibrary(module);
-  SetLastError(error);
-  return result;
+  DriverCall call(hPrinter, nullptr, "PrinterProperties");
+  if (!call.proc) return FALSE;
+  typedef BOOL (*PrinterPropertiesProc)(HWND, HANDLE);
+  return reinterpret_cast<PrinterPropertiesProc>(call.proc)(hWnd, call.hPrinter);
 }

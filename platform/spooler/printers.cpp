@@ -6,6 +6,7 @@
 #include "../kernel/internal.h"
 #include "../security/security.h"
 #include "internal.h"
+#include "standin/control.h"
 #include "standin/handles.h"
 
 namespace spl {
@@ -572,7 +573,55 @@ WINAPI_EXPORT BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrin
   return GetPrinterImpl(hPrinter, Level, pPrinter, cbBuf, pcbNeeded, true);
 }
 
+namespace spl {
+namespace {
+std::mutex g_publishLock;
+std::vector<STANDIN_PUBLISH_RECORD> g_publishes;
+}  // namespace
+
+void ResetPublishLog() {
+  std::lock_guard<std::mutex> g(g_publishLock);
+  g_publishes.clear();
+}
+
+int PublishCount() {
+  std::lock_guard<std::mutex> g(g_publishLock);
+  return static_cast<int>(g_publishes.size());
+}
+
+bool GetPublish(int index, STANDIN_PUBLISH_RECORD *record) {
+  std::lock_guard<std::mutex> g(g_publishLock);
+  if (!record || index < 0 || index >= static_cast<int>(g_publishes.size())) return false;
+  *record = g_publishes[static_cast<size_t>(index)];
+  return true;
+}
+
+BOOL SetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+}  // namespace spl
+
 WINAPI_EXPORT BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  BOOL result = SetPrinterImpl(hPrinter, Level, pPrinter, Command);
+  if (Level != 7) return result;
+  DWORD error = GetLastError();
+  STANDIN_PUBLISH_RECORD record{};
+  record.action = pPrinter ? reinterpret_cast<PRINTER_INFO_7W *>(pPrinter)->dwAction : 0;
+  record.result = result;
+  record.error = result ? 0 : error;
+  PrinterRow row;
+  SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
+  if (h && HandlePrinter(h, row)) {
+    size_t n = std::min<size_t>(row.name.size(), 259);
+    std::copy_n(row.name.data(), n, record.printer);
+  }
+  {
+    std::lock_guard<std::mutex> g(g_publishLock);
+    g_publishes.push_back(record);
+  }
+  SetLastError(error);
+  return result;
+}
+
+BOOL spl::SetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
   if (!h) return FALSE;
   if (Level == 0) return SetPrinterControl(h, pPrinter, Command);

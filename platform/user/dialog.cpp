@@ -275,6 +275,11 @@ INT_PTR runModalLoop(HWND hDlg) {
       runAction(hDlg, a);
       continue;
     }
+    UI_ACTION sourced{};
+    if (nextSourcedAction(hDlg, &sourced)) {
+      runAction(hDlg, sourced);
+      continue;
+    }
     // Nobody is left to answer the dialog.
     EndDialog(hDlg, IDCANCEL);
   }

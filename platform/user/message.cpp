@@ -119,6 +119,31 @@ void advanceClock(DWORD ms) {
   g_clock = target;
 }
 
+std::vector<UI_BROADCAST_RECORD> g_broadcasts;
+
+// A message to every top-level window, logged.
+LRESULT broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool posted) {
+  UI_BROADCAST_RECORD record{};
+  record.message = msg;
+  record.wParam = wParam;
+  record.posted = posted ? TRUE : FALSE;
+  if ((msg == WM_DEVMODECHANGE || msg == WM_SETTINGCHANGE) && lParam) {
+    const WCHAR *text = (const WCHAR *)lParam;
+    size_t n = 0;
+    for (; n + 1 < sizeof(record.text) / sizeof(WCHAR) && text[n]; ++n) record.text[n] = text[n];
+    record.text[n] = 0;
+  }
+  for (HWND h : topLevelWindows()) {
+    if (!peekWnd(h)) continue;
+    ++record.windows;
+    if (posted) PostMessageW(h, msg, wParam, lParam);
+    else SendMessageW(h, msg, wParam, lParam);
+  }
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_broadcasts.push_back(record);
+  return TRUE;
+}
+
 void resetMessages() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   g_queue.clear();
@@ -130,6 +155,7 @@ void resetMessages() {
   memset(g_keys, 0, sizeof(g_keys));
   g_quit = false;
   g_modalStack.clear();
+  g_broadcasts.clear();
 }
 
 }  // namespace user
@@ -137,6 +163,7 @@ void resetMessages() {
 using namespace user;
 
 WINAPI_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == HWND_BROADCAST) return broadcast(msg, wParam, lParam, false);
   std::shared_ptr<Wnd> w = findWnd(hWnd);
   if (!w) return 0;
   WNDPROC proc = w->proc;
@@ -144,8 +171,16 @@ WINAPI_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LP
   return proc(hWnd, msg, wParam, lParam);
 }
 
+WINAPI_EXPORT LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT,
+                                                 UINT, DWORD_PTR *lpdwResult) {
+  if (hWnd != HWND_BROADCAST && !findWnd(hWnd)) return 0;
+  LRESULT r = SendMessageW(hWnd, msg, wParam, lParam);
+  if (lpdwResult) *lpdwResult = (DWORD_PTR)r;
+  return TRUE;
+}
+
 WINAPI_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hWnd == HWND_BROADCAST) return TRUE;
+  if (hWnd == HWND_BROADCAST) return broadcast(msg, wParam, lParam, true) ? TRUE : FALSE;
   if (hWnd && !findWnd(hWnd)) return FALSE;
   std::lock_guard<std::recursive_mutex> g(g_lock);
   MSG m{hWnd, msg, wParam, lParam, g_clock, {}};
@@ -324,6 +359,18 @@ WINAPI_EXPORT BOOL Standin_UiFireNextTimer(void) { return fireDueTimer(0, true) 
 WINAPI_EXPORT void Standin_UiSetKeyState(int vk, BOOL down, BOOL toggled) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   g_keys[vk & 0xff] = (BYTE)((down ? 0x80 : 0) | (toggled ? 0x01 : 0));
+}
+
+WINAPI_EXPORT int Standin_UiBroadcastCount(void) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  return (int)g_broadcasts.size();
+}
+
+WINAPI_EXPORT BOOL Standin_UiGetBroadcast(int index, UI_BROADCAST_RECORD *record) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  if (!record || index < 0 || index >= (int)g_broadcasts.size()) return FALSE;
+  *record = g_broadcasts[(size_t)index];
+  return TRUE;
 }
 
 WINAPI_EXPORT void Standin_UiReset(void) {

@@ -22,6 +22,8 @@ struct Registered {
 
 std::recursive_mutex g_lock;
 std::vector<Registered> g_scripts;
+UiActionSource g_source = nullptr;
+void *g_sourceContext = nullptr;
 
 std::unique_ptr<Script> copyScript(const UI_ACTION *actions, UINT count) {
   auto s = std::make_unique<Script>();
@@ -227,6 +229,24 @@ void dropScripts(int templateId) {
 void resetScripts() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   g_scripts.clear();
+  g_source = nullptr;
+  g_sourceContext = nullptr;
+}
+
+bool nextSourcedAction(HWND hDlg, UI_ACTION *action) {
+  UiActionSource source;
+  void *context;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    source = g_source;
+    context = g_sourceContext;
+  }
+  if (!source) return false;
+  *action = UI_ACTION{};
+  if (!source(hDlg, action, context)) return false;
+  // An action the loop cannot run ends the dialog as no answer does.
+  return action->kind >= UI_ACTION_CLICK && action->kind <= UI_ACTION_SPIN &&
+         (action->kind != UI_ACTION_CALLBACK || action->callback);
 }
 
 bool hasScriptFor(int templateId) {
@@ -347,6 +367,12 @@ WINAPI_EXPORT BOOL Standin_UiSetDialogScriptByTitle(LPCWSTR title, const UI_ACTI
   std::lock_guard<std::recursive_mutex> g(g_lock);
   g_scripts.push_back(Registered{0, title, std::move(s)});
   return TRUE;
+}
+
+WINAPI_EXPORT void Standin_UiSetActionSource(UiActionSource source, void *context) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_source = source;
+  g_sourceContext = source ? context : nullptr;
 }
 
 WINAPI_EXPORT BOOL Standin_UiRunActions(HWND hDlg, const UI_ACTION *actions, UINT count) {

@@ -192,6 +192,11 @@ bool runAction(HWND hDlg, const UI_ACTION &action);
 std::unique_ptr<Script> takeScript(int templateId, const std::u16string &title);
 // Whether a script waits for that template number.
 bool hasScriptFor(int templateId);
+// The next action of the action source for a modal dialog; false without a
+// source or when it has none.
+bool nextSourcedAction(HWND hDlg, UI_ACTION *action);
+// The top-level windows, top first.
+std::vector<HWND> topLevelWindows();
 // The clock.
 DWORD clockNow();
 // Resets of the files' own state.

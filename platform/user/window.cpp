@@ -174,6 +174,11 @@ void registerSystemClasses() {
   }
 }
 
+std::vector<HWND> topLevelWindows() {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  return g_topLevel;
+}
+
 void resetWindows() {
   std::vector<HWND> tops;
   {

@@ -354,7 +354,7 @@ TEST_F(DevModeContractTest, DocumentPropertiesWithoutASheet) {
       {"size query", 0, false, false, 10816, 0, false},
       {"copy without output", DM_COPY, false, false, -1, ERROR_INVALID_PARAMETER, false},
       {"modify without input", DM_MODIFY | DM_COPY, false, true, -1, ERROR_INVALID_PARAMETER, false},
-      {"prompt: no sheet library", DM_PROMPT | DM_COPY, false, true, -1, 0, false},
+      {"prompt: the sheet cancelled", DM_PROMPT | DM_COPY, false, true, IDCANCEL, 0, false},
       {"update without output", DM_UPDATE, false, false, 10816, 0, false},
       {"update alone", DM_UPDATE, false, true, 1, 0, true},
       {"copy and modify", DM_COPY | DM_MODIFY, true, true, 1, 0, true},
@@ -383,11 +383,15 @@ TEST_F(DevModeContractTest, DocumentPropertiesWithoutASheet) {
   EXPECT_TRUE(PrinterData(u"Private DevMode01", &error).empty());
   EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
 
+  // A sheet nobody answers is cancelled; without the sheet library there is none.
   std::vector<BYTE> out(kDevModeSize);
   HANDLE h = Open();
-  EXPECT_EQ(advProps_(nullptr, h, Name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr), -1);
+  EXPECT_EQ(advProps_(nullptr, h, Name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr), IDCANCEL);
   EXPECT_EQ(advProps_(nullptr, h, Name(), nullptr, nullptr), -1);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  Standin_SetLibraryMissing(u"COMPSTUI.DLL", TRUE);
+  EXPECT_EQ(docProps_(nullptr, h, Name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr, DM_PROMPT | DM_COPY), -1);
+  Standin_SetLibraryMissing(u"COMPSTUI.DLL", FALSE);
   ClosePrinter(h);
 }
 

@@ -7,15 +7,14 @@ namespace {
 
 class EntryPointsTest : public PrinterInterfaceTest {};
 
-TEST_F(EntryPointsTest, ExportsTheSpoolerEntryPointsAndNothingOfLaterSheets) {
+TEST_F(EntryPointsTest, ExportsTheSpoolerEntryPointsAndNoInnerFunctions) {
   Install();
   for (const char *name : {"DevQueryPrint", "DevQueryPrintEx", "DrvAdvancedDocumentProperties", "DrvConvertDevMode",
                            "DrvDeviceCapabilities", "DrvDocumentProperties", "DrvPrinterEvent",
-                           "DrvQueryColorProfile", "DrvUpgradePrinter", "_UdcResetSelfDMode", "DrvDocumentEvent"})
+                           "DrvQueryColorProfile", "DrvUpgradePrinter", "_UdcResetSelfDMode", "DrvDocumentEvent",
+                           "DrvDocumentPropertySheets", "DrvDevicePropertySheets", "PrinterProperties"})
     EXPECT_NE(GetProcAddress(hC_, name), nullptr) << name;
-  // Their Parts come later: the spooler skips a missing entry point.
-  for (const char *name : {"DrvDocumentPropertySheets", "DrvDevicePropertySheets", "PrinterProperties",
-                           "Drv_MergeDevmode", "Drv_LoadPrinterSettings"})
+  for (const char *name : {"Drv_MergeDevmode", "Drv_LoadPrinterSettings", "Drv_ForwardPageProc"})
     EXPECT_EQ(GetProcAddress(hC_, name), nullptr) << name;
 }
 

@@ -67,4 +67,42 @@ TEST_F(HostApplicationTest, TheSpreadsheetWithItsJobControlOnGetsNoDuplexField) 
   }
 }
 
+// The printers folder of Windows 2000 opens printing preferences with its
+// DEVMODE as input and output and no output size: the printer's default
+// document settings. Elsewhere, or from another program, a document's own.
+TEST_F(HostApplicationTest, PrintingPreferencesOfTheWindows2000Explorer) {
+  Install();
+  const std::string windows = HomeDir() + "/drive_c/Windows";
+  std::filesystem::create_directories(windows);
+  std::string library = Standin_Utf16ToUtf8(WinPath(dir_ + "/TAVLIN_C.DLL"));
+  struct Case {
+    const char *folder;
+    const char *file;
+    const char *version;
+    const char *kind;
+  };
+  const Case cases[] = {
+      {"/drive_c/Windows", "explorer.exe", "5.0", "2"},
+      {"/drive_c/Windows", "EXPLORER.EXE", "5.0", "2"},
+      {"/drive_c/Windows", "explorer.exe", "5.1", "0"},
+      {"/drive_c/Windows", "notepad.exe", "5.0", "0"},
+      {"/apps", "explorer.exe", "5.0", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.file + " on " + c.version);
+    const std::string folder = HomeDir() + c.folder;
+    std::filesystem::create_directories(folder);
+    const std::string exe = folder + "/" + c.file;
+    std::filesystem::copy_file(DUICORE_SHEET_KIND_PROBE, exe, std::filesystem::copy_options::overwrite_existing);
+    std::string cmd = "TAVLIN_HOME='" + HomeDir() + "' '" + exe + "' '" + library + "' P1 " + c.version;
+    FILE *f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[32] = {};
+    if (!fgets(line, sizeof line, f)) line[0] = 0;
+    EXPECT_EQ(pclose(f), 0);
+    std::filesystem::remove(exe);
+    EXPECT_EQ(std::string(line), std::string(c.kind) + "\n");
+  }
+}
+
 }  // namespace

@@ -159,3 +159,38 @@ extern "C" DECLSPEC_EXPORT BOOL GetFormFileName(FormFileRequest *pRequest) {
 }
 #endif
 
+
+#ifdef UI_DOUBLE_FULL
+// The page procedures: each counts its messages by kind ("<name>:init",
+// "<name>:notify", "<name>:other") and answers TRUE to WM_INITDIALOG.
+#define UI_DOUBLE_PAGE(name)                                                                 \
+  extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK name(HWND, UINT uMsg, WPARAM, LPARAM) {       \
+    Count(uMsg == WM_INITDIALOG ? #name ":init" : uMsg == WM_NOTIFY ? #name ":notify" : #name ":other"); \
+    return uMsg == WM_INITDIALOG ? TRUE : FALSE;                                             \
+  }
+UI_DOUBLE_PAGE(Prc_DocPaper1Proc)
+UI_DOUBLE_PAGE(Prc_DocPaper2Proc)
+UI_DOUBLE_PAGE(Prc_DocFinishingProc_T2)
+UI_DOUBLE_PAGE(Prc_DocCoverPageProc)
+UI_DOUBLE_PAGE(Prc_DocWOProc)
+UI_DOUBLE_PAGE(Prc_DocQualityProc)
+UI_DOUBLE_PAGE(Prc_DocOtherProc)
+UI_DOUBLE_PAGE(Prc_PrnDeviceOptionProc)
+UI_DOUBLE_PAGE(Prc_PrnSettingsProc)
+
+// Display strings: the key itself, but for "Prop_Other", whose text is 60
+// characters long.
+extern "C" DECLSPEC_EXPORT int SetDispStringSingle(HMODULE, LPCSTR, LPCSTR pszKey, LPWSTR pszText) {
+  Count("SetDispStringSingle");
+  if (!pszKey || !pszText) return 0;
+  if (!strcmp(pszKey, "Prop_Other")) {
+    for (int i = 0; i < 60; ++i) pszText[i] = static_cast<WCHAR>(u'a' + i % 26);
+    pszText[60] = 0;
+    return 1;
+  }
+  int i = 0;
+  for (; pszKey[i]; ++i) pszText[i] = static_cast<WCHAR>(pszKey[i]);
+  pszText[i] = 0;
+  return 1;
+}
+#endif

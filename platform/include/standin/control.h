@@ -155,5 +155,17 @@ WINAPI_EXPORT BOOL Standin_AddDevice(LPCWSTR instanceId, const GUID *classGuid, 
 // port and the printer-class device "USBPRINT\<model>\7&1A2B3C4D&0&<port>".
 WINAPI_EXPORT BOOL Standin_AddUsbPrinterDevice(LPCWSTR portName, LPCWSTR model);
 
+// SetPrinterW level 7 calls (publishing in the directory service), logged
+// with their outcome, the refused ones included; the log is cleared by
+// Standin_ResetDefaults. Texts cut to fit.
+typedef struct STANDIN_PUBLISH_RECORD {
+  WCHAR printer[260];  // empty for a handle that is not a printer's
+  DWORD action;        // dwAction (0 without a record)
+  BOOL result;
+  DWORD error;         // the last error after a refusal
+} STANDIN_PUBLISH_RECORD;
+WINAPI_EXPORT int Standin_PublishCount(void);
+WINAPI_EXPORT BOOL Standin_GetPublish(int index, STANDIN_PUBLISH_RECORD *record);
+
 // Removes a device and its registry keys; FALSE when there is none.
 WINAPI_EXPORT BOOL Standin_RemoveDevice(LPCWSTR instanceId);

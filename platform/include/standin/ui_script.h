@@ -165,3 +165,26 @@ typedef struct UI_MESSAGEBOX_RECORD {
 
 WINAPI_EXPORT int Standin_UiMessageBoxCount(void);
 WINAPI_EXPORT BOOL Standin_UiGetMessageBox(int index, UI_MESSAGEBOX_RECORD *record);
+
+// Broadcasts: SendMessageW, SendMessageTimeoutW and PostMessageW to
+// HWND_BROADCAST reach every top-level window (sent, or posted), and each is
+// logged. The text is lParam read as a string for the messages that carry
+// one (WM_DEVMODECHANGE, WM_SETTINGCHANGE), cut to fit; empty otherwise.
+typedef struct UI_BROADCAST_RECORD {
+  UINT message;
+  WPARAM wParam;
+  BOOL posted;
+  int windows;  // top-level windows reached
+  WCHAR text[260];
+} UI_BROADCAST_RECORD;
+
+WINAPI_EXPORT int Standin_UiBroadcastCount(void);
+WINAPI_EXPORT BOOL Standin_UiGetBroadcast(int index, UI_BROADCAST_RECORD *record);
+
+// A source of actions for every modal dialog (property sheets included) that
+// has no script of its own or whose script has run out: whenever no posted
+// message waits, the loop asks it for the dialog's next action; FALSE ends the
+// dialog with IDCANCEL, as when nobody is left to answer. Null removes it.
+// The host program's scripted user, which follows the window in front.
+typedef BOOL (*UiActionSource)(HWND hDlg, UI_ACTION *action, void *context);
+WINAPI_EXPORT void Standin_UiSetActionSource(UiActionSource source, void *context);

@@ -47,6 +47,16 @@ typedef struct _DOCUMENTPROPERTYHEADER {
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, hPrinter) == 8);
 static_assert(offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
 
+// What the printer property sheet entry receives.
+typedef struct _DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;  // DPS_NOPERMISSION
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24 && offsetof(DEVICEPROPERTYHEADER, hPrinter) == 8);
+static_assert(offsetof(DEVICEPROPERTYHEADER, pszPrinterName) == 16);
+
 // ---------------------------------------------------------------------------
 // DrvConvertDevMode modes
 // ---------------------------------------------------------------------------
@@ -169,6 +179,12 @@ typedef BOOL (*PFN_DevQueryPrint)(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *p
 typedef BOOL (*PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO pDQPInfo);
 typedef BOOL (*PFN_DrvQueryColorProfile)(HANDLE hPrinter, PDEVMODEW pdevmode, ULONG ulQueryMode,
                                          VOID *pvProfileData, ULONG *pcbProfileData, FLONG *pflProfileData);
+// The property-sheet entries, called by the common property-sheet UI (the
+// first argument is its PROPSHEETUI_INFO), and the printers folder's
+// printer properties.
+typedef LONG (*PFN_DrvDocumentPropertySheets)(void *pPSUIInfo, LPARAM lParam);
+typedef LONG (*PFN_DrvDevicePropertySheets)(void *pPSUIInfo, LPARAM lParam);
+typedef BOOL (*PFN_PrinterProperties)(HWND hWnd, HANDLE hPrinter);
 
 // ---------------------------------------------------------------------------
 // Document events: GDI calls the configuration library's DrvDocumentEvent

@@ -575,3 +575,7 @@ WINAPI_EXPORT BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInput
 // failed driver call does: a negative result, with the loader's error.
 WINAPI_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput, DWORD fMode);
+// Forwards to the printer's driver (PrinterProperties of its configuration
+// library), which shows the printer's property sheet. FALSE with the loader's
+// error without a usable driver library.
+WINAPI_EXPORT BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter);

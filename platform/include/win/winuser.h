@@ -1075,6 +1075,15 @@ WINAPI_EXPORT BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint);
 WINAPI_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Queued for the modal loop (or PeekMessageW); FALSE for a handle that is not
 // a window. A null window posts a message of the thread.
+// SendMessageTimeoutW: the stand-in's windows never hang, so every send
+// completes; *lpdwResult gets the answer. HWND_BROADCAST reaches every
+// top-level window.
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define SMTO_NOTIMEOUTIFNOTHUNG 0x0008
+WINAPI_EXPORT LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                                 UINT uTimeout, DWORD_PTR *lpdwResult);
 WINAPI_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 WINAPI_EXPORT void WINAPI PostQuitMessage(int nExitCode);
 WINAPI_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
