@@ -47,6 +47,21 @@ bool KeywordIs(const char16_t *a, const char *pszName) {
   return true;
 }
 
+// v against t by a term's comparison; any other code is false.
+BOOL Compare(int32_t v, int32_t t, int32_t nCompare) {
+  switch (nCompare) {
+    case CST_CMP_EQUAL: return v == t;
+    case CST_CMP_NOT_EQUAL: return v != t;
+    case CST_CMP_LESS: return v < t;
+    case CST_CMP_GREATER: return v > t;
+    case CST_CMP_LESS_EQUAL:
+    case CST_CMP_LESS_EQUAL_2: return v <= t;
+    case CST_CMP_GREATER_EQUAL:
+    case CST_CMP_GREATER_EQUAL_2: return v >= t;
+    default: return FALSE;
+  }
+}
+
 const ConstraintGroup &Group(int nGroup) { return g_CstGroups[nGroup]; }
 
 // The rules of a group, kept within the table.
@@ -243,18 +258,7 @@ BOOL Cst_SelectOptionItem(HWND hWnd, const FeatureRow &row, int32_t nValue) {
 
 BOOL Cst_CompareTerm(const FeatureRow *pRow, int32_t t, int32_t nCompare) {
   if (!pRow || !pRow->pValue) return FALSE;
-  const int32_t v = Cst_ReadFeatureValue(pRow->pValue, pRow);
-  switch (nCompare) {
-    case CST_CMP_EQUAL: return v == t;
-    case CST_CMP_NOT_EQUAL: return v != t;
-    case CST_CMP_LESS: return v < t;
-    case CST_CMP_GREATER: return v > t;
-    case CST_CMP_LESS_EQUAL:
-    case CST_CMP_LESS_EQUAL_2: return v <= t;
-    case CST_CMP_GREATER_EQUAL:
-    case CST_CMP_GREATER_EQUAL_2: return v >= t;
-    default: return FALSE;
-  }
+  return Compare(Cst_ReadFeatureValue(pRow->pValue, pRow), t, nCompare);
 }
 
 BOOL Cst_EvalExpression(const int32_t *pItems, int32_t nItems, const int32_t *pResults, int32_t nResults) {
@@ -299,18 +303,7 @@ BOOL Cst_CompareCustomPaperSize(int32_t nRow, int32_t t, int32_t nCompare) {
     }
     break;
   }
-  if (s == 0) return FALSE;
-  switch (nCompare) {
-    case CST_CMP_EQUAL: return t == s;
-    case CST_CMP_NOT_EQUAL: return t != s;
-    case CST_CMP_LESS: return s < t;
-    case CST_CMP_GREATER: return s > t;
-    case CST_CMP_LESS_EQUAL:
-    case CST_CMP_LESS_EQUAL_2: return s <= t;
-    case CST_CMP_GREATER_EQUAL:
-    case CST_CMP_GREATER_EQUAL_2: return s >= t;
-    default: return FALSE;
-  }
+  return s != 0 && Compare(s, t, nCompare);
 }
 
 BOOL Cst_IsCustomPaperPair(int32_t nRow, int32_t a, int32_t b) {
