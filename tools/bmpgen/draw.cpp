@@ -191,6 +191,7 @@ constexpr Operation kOperations[] = {
     {"grid", "grid X Y W H COLUMNS ROWS COLOUR", 8, 8},
     {"pages", "pages X Y W H COLUMNS ROWS GREY ZOOM", 9, 9},
     {"turn", "turn X Y W H", 5, 5},
+    {"transpose", "transpose X Y SIDE", 4, 4},
     {"mirror", "mirror X Y W H h|v", 6, 6},
     {"copy", "copy X Y W H TO_X TO_Y", 7, 7},
     {"gradient", "gradient X Y W H TOP_COLOUR BOTTOM_COLOUR", 7, 7},
@@ -315,6 +316,14 @@ bool DrawOperation(const std::vector<std::string>& w, Canvas* c, std::string* er
           Page(c, left, top, x + wd * (j + 1) / cols - left, y + ht * (i + 1) / rows - top, v[6] == 1, v[7]);
         }
     }
+  } else if (name == "transpose") {
+    // The square box mirrored about its diagonal: rows become columns.
+    if (!a.Ints(1, 3, v)) return false;
+    const Canvas from = *c;
+    for (int j = 0; j < v[2]; ++j)
+      for (int i = 0; i < v[2]; ++i)
+        if (v[0] + j >= 0 && v[1] + i >= 0 && v[0] + j < c->width && v[1] + i < c->height)
+          c->Set(v[0] + i, v[1] + j, from.At(v[0] + j, v[1] + i));
   } else if (name == "turn" || name == "mirror" || name == "copy") {
     if (!a.Ints(1, name == "copy" ? 6 : 4, v)) return false;
     if (name == "mirror" && w[5] != "h" && w[5] != "v") {

@@ -287,8 +287,13 @@ class Expander {
       std::string expr = text.substr(i + 1, close - i - 1);
       const std::vector<std::string> words = Words(expr);
       const std::string* named = words.size() == 1 && IsName(words[0]) ? Lookup(words[0]) : nullptr;
+      std::string word;
       if (named) {
         *result += *named;
+      } else if (!PickWord(line, expr, &word)) {
+        return false;
+      } else if (!word.empty()) {
+        *result += word;
       } else {
         long long v = 0;
         if (!Value(line, expr, &v)) return false;
@@ -296,6 +301,44 @@ class Expander {
       }
       i = close;
     }
+    return true;
+  }
+
+  // {pick(i, a, b, ...)} whose values are words rather than numbers (such as
+  // colours): the word numbered i, in *word; *word stays empty for any other
+  // expression.
+  bool PickWord(const SourceLine* line, const std::string& expr, std::string* word) {
+    std::vector<std::string> words = Words(expr);
+    std::string s;
+    for (const std::string& w : words) s += w;
+    if (s.compare(0, 5, "pick(") != 0 || s.back() != ')') return true;
+    std::vector<std::string> args;
+    int depth = 0;
+    std::string arg;
+    for (size_t i = 5; i + 1 < s.size(); ++i) {
+      if (s[i] == '(') ++depth;
+      if (s[i] == ')') --depth;
+      if (s[i] == ',' && depth == 0) {
+        args.push_back(arg);
+        arg.clear();
+      } else {
+        arg += s[i];
+      }
+    }
+    args.push_back(arg);
+    bool words_only = args.size() >= 2;
+    for (size_t i = 1; i < args.size(); ++i) {
+      long long v = 0;
+      words_only = words_only && !args[i].empty() && !Number(args[i], &v) && !Lookup(args[i]) &&
+                   args[i].find_first_of("+-*/%()<>=!&|") == std::string::npos;
+    }
+    if (!words_only) return true;
+    long long index = 0;
+    if (!Value(line, args[0], &index)) return false;
+    if (index < 0 || index + 1 >= (long long)args.size())
+      return Fail(line, "pick index " + std::to_string(index) + " is not among its " +
+                            std::to_string(args.size() - 1) + " values in '" + expr + "'");
+    *word = args[size_t(index + 1)];
     return true;
   }
 

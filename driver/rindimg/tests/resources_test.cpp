@@ -200,6 +200,42 @@ std::vector<PictureFamily> Pictures() {
     all.push_back({{530 + 2 * n}, 121, 93, 4, 529 + 2 * n, "landscape poster, cut lines"});
     all.push_back({{9977 + 2 * n}, 121, 93, 4, 9976 + 2 * n, "landscape poster"});
   }
+  const std::vector<PictureFamily> marks = {
+      {{331}, 99, 71, 4, 0, "overlay form, landscape"},
+      {{332}, 71, 99, 4, 0, "overlay form, portrait"},
+      {{11018}, 71, 51, 4, -1, "overlay form on a booklet half, portrait sheet"},
+      {{11020}, 51, 71, 4, -1, "overlay form on a booklet half, landscape sheet"},
+      {{437}, 5, 115, 4, -1, "thin binding edge"},     {{439}, 7, 115, 4, -1, "thick binding edge"},
+      {{433}, 115, 5, 4, -1, "thin binding edge"},     {{435}, 115, 7, 4, -1, "thick binding edge"},
+      {{445}, 5, 87, 4, -1, "thin binding edge"},      {{447}, 7, 87, 4, -1, "thick binding edge"},
+      {{441}, 87, 5, 4, -1, "thin binding edge"},      {{443}, 87, 7, 4, -1, "thick binding edge"},
+      {{11023, 11063}, 7, 85, 4, 0, "booklet spine"},  {{11022, 11062}, 85, 7, 4, 0, "booklet spine"},
+      {{11012, 11014}, 6, 97, 4, -1, "booklet edge"},  {{11016, 11052}, 97, 6, 4, -1, "booklet edge"},
+      {{425, 11008}, 29, 123, 4, -1, "duplex side"},   {{423, 11006}, 25, 123, 4, -1, "duplex side"},
+      {{421, 11004}, 123, 29, 4, -1, "duplex side"},   {{419, 11048}, 123, 25, 4, -1, "duplex side"},
+      {{417, 11002}, 28, 95, 4, -1, "duplex side"},    {{415, 11000}, 24, 95, 4, -1, "duplex side"},
+      {{429, 11010}, 95, 28, 4, -1, "duplex side"},    {{427, 11050}, 95, 24, 4, -1, "duplex side"},
+      {{9988, 9992, 9996}, 115, 10, 4, -1, "staples"}, {{9990, 9994, 9998, 10000}, 10, 115, 4, -1, "staples"},
+      {{10002, 11064}, 87, 10, 4, -1, "staples"},      {{10004, 10006}, 10, 87, 4, -1, "staples"},
+      {{10008, 10012, 10016}, 115, 9, 4, -1, "punch holes"},
+      {{10010, 10014, 10018}, 9, 115, 4, -1, "punch holes"},
+      {{10020, 10024, 10028}, 87, 9, 4, -1, "punch holes"},
+      {{10022, 10026, 10030}, 9, 87, 4, -1, "punch holes"},
+      {{11024, 11026, 11028, 11030, 11032, 11034, 11036, 11038, 11040, 11042, 11044, 11046, 11054, 11056, 11058,
+        11060},
+       36, 36, 4, -1, "booklet finishing icons"},
+      {{9956, 9958, 9960, 9962, 9964, 9966}, 21, 27, 4, -1, "two-colour badges"},
+      {{369, 371, 373, 375, 377, 379, 381, 383, 385, 387, 389, 391, 393, 395, 397, 399, 401, 1082, 1084}, 144, 135,
+       8, -1, "quality pictures"},
+      {{801, 803, 805, 807, 809, 811, 813, 815, 817, 819, 821, 823, 825, 827, 829, 831, 833, 837, 839, 841, 843, 845,
+        847, 849, 851, 853, 855, 857, 859, 861, 863, 865, 867, 869, 871, 873, 877, 879, 885, 887, 889, 891, 893,
+        910, 912, 914, 916, 918, 920, 922, 924, 928, 930, 932, 934, 936, 938, 940, 942, 946, 948, 950, 952, 954,
+        1086, 11112, 11114, 11116, 11118, 11120, 11122},
+       39, 34, 4, -1, "panel icons"},
+      {{897, 899, 900}, 39, 34, 4, 898, "transparency icons"},
+      {{907, 908, 909}, 39, 34, 4, 906, "watermark icons"},
+  };
+  all.insert(all.end(), marks.begin(), marks.end());
   // Two sets of pages: 551 + 18 (6 colour-or-grey + n-up) + 3 (row - 2) + zoom column.
   PictureFamily wide{{}, 95, 65, 4, 0, "two sets of pages, landscape"};
   PictureFamily tall{{}, 65, 95, 4, 0, "two sets of pages, portrait"};
