@@ -206,11 +206,11 @@ std::vector<ValueBinding> OemDevBindings(const OEMDEV &r, const DeviceModel *pMo
         break;
       }
   } else if (const uint32_t dwRecord = pModel ? TrayMediaRecord(r, pModel) : 0) {
-    lines.push_back({"MediaType", dwRecord + kType2, I16});
-    if (m.MediaWeight) lines.push_back({"MediaWeight", dwRecord + offsetof(TrayPaperInfo, nPaperWeight), I16});
-    if (m.MediaColor) lines.push_back({"MediaColor", dwRecord + offsetof(TrayPaperInfo, nPaperColor), I16});
+    lines.push_back({"MediaType", static_cast<uint32_t>(dwRecord + kType2), I16});
+    if (m.MediaWeight) lines.push_back({"MediaWeight", static_cast<uint32_t>(dwRecord + offsetof(TrayPaperInfo, nPaperWeight)), I16});
+    if (m.MediaColor) lines.push_back({"MediaColor", static_cast<uint32_t>(dwRecord + offsetof(TrayPaperInfo, nPaperColor)), I16});
     if (m.MediaPrePunched)
-      lines.push_back({"MediaPrePunched", dwRecord + offsetof(TrayPaperInfo, nPaperPrePunched), U8});
+      lines.push_back({"MediaPrePunched", static_cast<uint32_t>(dwRecord + offsetof(TrayPaperInfo, nPaperPrePunched)), U8});
   }
   // The binding edge under the keyword chosen for these settings.
   const char *pszEdge = CST_BINDING_EDGE_MFP;
