@@ -1,7 +1,8 @@
 // Image lists: icons of one size, kept in order. The window manager's icon
 // services draw them (DrawIconEx into the device context's raster); the list
 // keeps its own copy of each icon (CopyIcon) when the window manager has one,
-// so that the caller may destroy the icon it added.
+// so that the caller may destroy the icon it added. Images added from
+// bitmaps become icons the list owns.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -45,6 +46,40 @@ void release(_IMAGELIST *l, size_t i) {
   if (l->owned[i]) {
     if (auto destroy = service<DestroyIconProc>("DestroyIcon")) destroy(l->icons[i]);
   }
+}
+
+constexpr DWORD kSrcAndNotDest = 0x00220326;  // DSna: the destination where the source is black
+
+// Cell `index` of the bitmaps (cx x cy pixels at index * cx, 0) as an icon.
+// The mask (1 where the picture is left out; pixels outside the mask bitmap
+// are left out) blackens the image where it leaves it out, as masked
+// drawing needs; without a mask the image covers its whole cell.
+HICON cellIcon(HBITMAP image, HBITMAP mask, int index, int cx, int cy) {
+  HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
+  HBITMAP cellMask = CreateBitmap(cx, cy, 1, 1, nullptr);  // 0: covered
+  HBITMAP cellImage = CreateBitmap(cx, cy, 1, 32, nullptr);
+  HICON icon = nullptr;
+  if (src && dst && cellMask && cellImage) {
+    const int x = index * cx;
+    HGDIOBJ oldSrc = SelectObject(src, image), oldDst = SelectObject(dst, cellImage);
+    bool ok = oldSrc && oldDst && BitBlt(dst, 0, 0, cx, cy, src, x, 0, SRCCOPY);
+    if (ok && mask) {
+      ok = SelectObject(src, mask) && SelectObject(dst, cellMask) && PatBlt(dst, 0, 0, cx, cy, WHITENESS) &&
+           BitBlt(dst, 0, 0, cx, cy, src, x, 0, SRCCOPY);
+      // The mask's 1 bits reach the colour image as the background colour (white).
+      ok = ok && SelectObject(src, cellMask) && SelectObject(dst, cellImage) &&
+           BitBlt(dst, 0, 0, cx, cy, src, 0, 0, kSrcAndNotDest);
+    }
+    if (oldSrc) SelectObject(src, oldSrc);
+    if (oldDst) SelectObject(dst, oldDst);
+    ICONINFO info = {TRUE, 0, 0, cellMask, cellImage};
+    if (ok) icon = CreateIconIndirect(&info);
+  }
+  if (src) DeleteDC(src);
+  if (dst) DeleteDC(dst);
+  if (cellMask) DeleteObject(cellMask);
+  if (cellImage) DeleteObject(cellImage);
+  return icon;
 }
 
 }  // namespace
@@ -111,6 +146,41 @@ WINAPI_EXPORT int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hic
   l->icons[i] = keep;
   l->owned[i] = owned;
   return i;
+}
+
+WINAPI_EXPORT int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
+  int cx, cy;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    _IMAGELIST *l = findList(himl);
+    if (!l) return -1;
+    cx = l->cx;
+    cy = l->cy;
+    if (!(l->flags & ILC_MASK)) hbmMask = nullptr;
+  }
+  BITMAP bm = {};
+  const int count = hbmImage && GetObjectW(hbmImage, sizeof bm, &bm) ? bm.bmWidth / cx : 0;
+  if (count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  std::vector<HICON> made;
+  auto destroyMade = [&] {
+    for (HICON icon : made) DestroyIcon(icon);
+    return -1;
+  };
+  for (int i = 0; i < count; ++i) {
+    HICON icon = cellIcon(hbmImage, hbmMask, i, cx, cy);
+    if (!icon) return destroyMade();
+    made.push_back(icon);
+  }
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  _IMAGELIST *l = findList(himl);
+  if (!l) return destroyMade();
+  const int first = (int)l->icons.size();
+  l->icons.insert(l->icons.end(), made.begin(), made.end());
+  l->owned.insert(l->owned.end(), made.size(), true);
+  return first;
 }
 
 WINAPI_EXPORT BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {

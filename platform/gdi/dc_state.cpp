@@ -127,6 +127,8 @@ void initDcState(DcRecord &dc) {
   a.pen = findPen(a.hpen);
   a.hbrush = stockObject(WHITE_BRUSH);
   a.brush = findBrush(a.hbrush);
+  a.hpalette = stockObject(DEFAULT_PALETTE);
+  a.palette = findPalette(reinterpret_cast<HPALETTE>(a.hpalette));
   if (dc.kind == DC_KIND_MEMORY) a.hbitmap = stockObject(-1);
 }
 
@@ -198,6 +200,7 @@ WINAPI_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
       case OBJ_EXTPEN: return a.hpen;
       case OBJ_BRUSH: return a.hbrush;
       case OBJ_BITMAP: return a.hbitmap;
+      case OBJ_PAL: return a.hpalette;
       case OBJ_FONT: return currentFont(a);
       default: return nullptr;
     }

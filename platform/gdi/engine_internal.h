@@ -146,6 +146,7 @@ struct PaletteData {
 
 struct Palette {
   PaletteData data;
+  std::vector<BYTE> entryFlags;  // logical palettes (CreatePalette): peFlags of each entry
 };
 std::shared_ptr<Palette> findPalette(HPALETTE hpal);
 

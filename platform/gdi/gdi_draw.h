@@ -62,6 +62,10 @@ std::shared_ptr<PenObject> findPen(HGDIOBJ h);
 std::shared_ptr<BrushObject> findBrush(HGDIOBJ h);
 std::shared_ptr<RegionObject> findRegion(HGDIOBJ h);
 HGDIOBJ stockObject(int i);
+// The stock DEFAULT_PALETTE, made once, and the entries of a palette (0 for
+// an engine palette of direct colours) (palettes.cpp).
+HGDIOBJ makeDefaultPalette();
+size_t paletteEntryCount(const Palette &palette);
 
 // The colours of a DIB's colour table (DIB_RGB_COLORS; DIB_PAL_COLORS
 // indexes are taken as grey levels, there being no palettes).
@@ -110,8 +114,10 @@ struct DcAttrs {
   HGDIOBJ hpen = nullptr;
   HGDIOBJ hbrush = nullptr;
   HGDIOBJ hbitmap = nullptr;  // memory contexts
+  HGDIOBJ hpalette = nullptr;  // SelectPalette
   std::shared_ptr<PenObject> pen;
   std::shared_ptr<BrushObject> brush;
+  std::shared_ptr<Palette> palette;
   POINT position = {0, 0};  // logical
   int rop2 = R2_COPYPEN;
   int fillMode = ALTERNATE;

@@ -24,7 +24,7 @@ namespace gdi {
 enum ObjectKind : BYTE {
   OBJ_KIND_DC = 1,
   OBJ_KIND_SURFACE = 2,  // engine surfaces and bitmaps (HSURF, HBITMAP)
-  OBJ_KIND_PALETTE = 3,  // engine palettes (HPALETTE)
+  OBJ_KIND_PALETTE = 3,  // palettes of the engine and of CreatePalette (HPALETTE)
   OBJ_KIND_DEVICE = 4,   // engine devices (HDEV)
   OBJ_KIND_PEN = 5,      // HPEN (gdi_objects.cpp)
   OBJ_KIND_BRUSH = 6,    // HBRUSH

@@ -211,6 +211,7 @@ StockObjects &stock() {
     pen(BLACK_PEN, PS_SOLID, RGB(0, 0, 0));
     pen(NULL_PEN, PS_NULL, 0);
     pen(DC_PEN, PS_SOLID, RGB(0, 0, 0));
+    t->objects[DEFAULT_PALETTE] = makeDefaultPalette();
     return t;
   }();
   return s;
@@ -474,6 +475,7 @@ WINAPI_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ h) {
     case OBJ_KIND_REGION: return findRegion(h) ? OBJ_REGION : 0;
     case OBJ_KIND_FONT: return findFont(h) ? OBJ_FONT : 0;
     case OBJ_KIND_SURFACE: return findObject(h, OBJ_KIND_SURFACE) ? OBJ_BITMAP : 0;
+    case OBJ_KIND_PALETTE: return findPalette(reinterpret_cast<HPALETTE>(h)) ? OBJ_PAL : 0;
     case OBJ_KIND_DC: {
       auto dc = findDc(reinterpret_cast<HDC>(h));
       return dc ? (dc->kind == DC_KIND_MEMORY ? OBJ_MEMDC : OBJ_DC) : 0;
@@ -527,6 +529,12 @@ WINAPI_EXPORT int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
       if (!font) return 0;
       return give(&font->logFont, sizeof(LOGFONTW));
     }
+    case OBJ_KIND_PALETTE: {
+      std::shared_ptr<Palette> palette = findPalette(reinterpret_cast<HPALETTE>(h));
+      if (!palette) return 0;
+      const WORD count = WORD(paletteEntryCount(*palette));
+      return give(&count, sizeof count);
+    }
     case OBJ_KIND_SURFACE: {
       SURFOBJ *so = EngLockSurface(reinterpret_cast<HSURF>(h));
       if (!so) return 0;
@@ -562,6 +570,7 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ ho) {
       return removeObject(ho, OBJ_KIND_BRUSH);
     case OBJ_KIND_REGION: return removeObject(ho, OBJ_KIND_REGION);
     case OBJ_KIND_FONT: return isStockFont(ho) ? TRUE : removeObject(ho, OBJ_KIND_FONT);
+    case OBJ_KIND_PALETTE: return removeObject(ho, OBJ_KIND_PALETTE);
     case OBJ_KIND_SURFACE:
       if (!findObject(ho, OBJ_KIND_SURFACE)) return FALSE;
       setBitmapColors(reinterpret_cast<HSURF>(ho), {});

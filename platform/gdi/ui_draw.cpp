@@ -75,6 +75,13 @@ bool drawOn(HBITMAP bitmap, F f) {
   return ok;
 }
 
+// Copies w x h pixels of `from` (from row ySrc on) to the top left of `to`.
+bool copyBitmap(HBITMAP to, HBITMAP from, int w, int h, int ySrc) {
+  return drawOn(to, [&](HDC dst) {
+    return drawOn(from, [&](HDC src) { return BitBlt(dst, 0, 0, w, h, src, 0, ySrc, SRCCOPY) != 0; });
+  });
+}
+
 // A DIB read from resource bytes: its header (copied, aligned) and where its
 // colour table and bits lie, all within the resource. rowsOfImage is the
 // height of the image (half the header's height for an icon image, whose
@@ -504,12 +511,8 @@ WINAPI_EXPORT BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO info) {
   static const ULONG kMono[2] = {0x000000, 0xFFFFFF};
   HBITMAP mask = newDibSection(icon->width, -icon->height, 1, kMono, 2, nullptr);
   HBITMAP color = newDibSection(icon->width, -icon->height, 32, nullptr, 0, nullptr);
-  auto copy = [&](HBITMAP to, HBITMAP from) {
-    return drawOn(to, [&](HDC dst) {
-      return drawOn(from, [&](HDC src) { return BitBlt(dst, 0, 0, icon->width, icon->height, src, 0, 0, SRCCOPY) != 0; });
-    });
-  };
-  if (!mask || !color || !copy(mask, icon->mask) || !copy(color, icon->color)) {
+  if (!mask || !color || !copyBitmap(mask, icon->mask, icon->width, icon->height, 0) ||
+      !copyBitmap(color, icon->color, icon->width, icon->height, 0)) {
     if (mask) DeleteObject(mask);
     if (color) DeleteObject(color);
     return FALSE;
@@ -520,6 +523,32 @@ WINAPI_EXPORT BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO info) {
   info->hbmMask = mask;
   info->hbmColor = color;
   return TRUE;
+}
+
+WINAPI_EXPORT HICON WINAPI CreateIconIndirect(PICONINFO piconinfo) {
+  BITMAP bm = {};
+  if (!piconinfo || !piconinfo->hbmMask || !GetObjectW(piconinfo->hbmMask, sizeof bm, &bm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Without a colour bitmap the mask holds the AND mask above the XOR image.
+  const bool monochrome = !piconinfo->hbmColor;
+  const int width = bm.bmWidth, height = monochrome ? bm.bmHeight / 2 : bm.bmHeight;
+  if (width <= 0 || height <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto icon = std::make_shared<IconObject>();
+  icon->width = width;
+  icon->height = height;
+  static const ULONG kMono[2] = {0x000000, 0xFFFFFF};
+  icon->mask = newDibSection(width, -height, 1, kMono, 2, nullptr);
+  icon->color = newDibSection(width, -height, 32, nullptr, 0, nullptr);
+  if (!icon->mask || !icon->color || !copyBitmap(icon->mask, piconinfo->hbmMask, width, height, 0) ||
+      !copyBitmap(icon->color, monochrome ? piconinfo->hbmMask : piconinfo->hbmColor, width, height,
+                  monochrome ? height : 0))
+    return nullptr;
+  return addIcon(std::move(icon));
 }
 
 WINAPI_EXPORT BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT,

@@ -1,6 +1,7 @@
 // ImageList_Draw puts the icon's pixels into the context's raster: through
 // its mask, onto the list's background colour or what is there, or the mask
-// or the image alone.
+// or the image alone. ImageList_Add cuts a bitmap and its mask into images.
+#include <string>
 #include <vector>
 
 #include "dialog_builder.h"
@@ -131,4 +132,94 @@ TEST_F(ImageListDrawTest, RefusesWhatItCannotDraw) {
   EXPECT_FALSE(ImageList_Draw(list_, 0, nullptr, 0, 0, ILD_NORMAL));
   EXPECT_FALSE(ImageList_Draw(nullptr, 0, canvas.dc, 0, 0, ILD_NORMAL));
   EXPECT_EQ(canvas.at(kAt + kSize / 2, kAt + kSize / 2), kMagenta);
+}
+
+namespace {
+
+// ImageList_Add cuts a bitmap into cells of the list's width: three 4 x 2
+// cells of red, green and blue (two columns more than they need), whose mask
+// leaves out each cell's first column.
+class ImageListAddTest : public UiTest {
+ protected:
+  static constexpr int kCx = 4, kCy = 2, kWidth = 14;
+  static constexpr COLORREF kCells[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+  void SetUp() override {
+    UiTest::SetUp();
+    DWORD bits[kWidth * kCy] = {};
+    for (int y = 0; y < kCy; ++y)
+      for (int x = 0; x < 3 * kCx; ++x) {
+        COLORREF c = kCells[x / kCx];
+        bits[y * kWidth + x] = DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c);
+      }
+    const BYTE maskBits[2 * kCy] = {0x88, 0x80, 0x88, 0x80};  // 1000 1000 1000 00, rows of two bytes
+    image_ = CreateBitmap(kWidth, kCy, 1, 32, bits);
+    mask_ = CreateBitmap(kWidth, kCy, 1, 1, maskBits);
+    ASSERT_TRUE(image_ && mask_);
+  }
+  void TearDown() override {
+    DeleteObject(image_);
+    DeleteObject(mask_);
+    UiTest::TearDown();
+  }
+  // Row 0 of image i drawn on magenta, as 'M' (magenta), 'K' (black) or 'C'
+  // (the cell's colour) per column.
+  static std::string Drawn(HIMAGELIST list, int i, UINT style) {
+    Canvas canvas(kCx, kCy, kMagenta);
+    if (!ImageList_Draw(list, i, canvas.dc, 0, 0, style)) return "not drawn";
+    std::string row;
+    for (int x = 0; x < kCx; ++x) {
+      COLORREF c = canvas.at(x, 0);
+      row += c == kMagenta ? 'M' : c == RGB(0, 0, 0) ? 'K' : c == kCells[i % 3] ? 'C' : '?';
+    }
+    return row;
+  }
+  HBITMAP image_ = nullptr, mask_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ImageListAddTest, CellsBecomeMaskedCopiesOfTheBitmap) {
+  HIMAGELIST list = ImageList_Create(kCx, kCy, ILC_COLOR32 | ILC_MASK, 3, 0);
+  ASSERT_EQ(ImageList_Add(list, image_, mask_), 0);
+  EXPECT_EQ(ImageList_Add(list, image_, mask_), 3) << "the index of the first image added";
+  EXPECT_EQ(ImageList_GetImageCount(list), 6);
+  DeleteObject(image_);
+  DeleteObject(mask_);
+  image_ = mask_ = nullptr;
+  for (int i : {0, 1, 2, 5}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Drawn(list, i, ILD_NORMAL), "MCCC");
+    EXPECT_EQ(Drawn(list, i, ILD_IMAGE), "KCCC") << "the image is black where the mask leaves it out";
+  }
+  EXPECT_TRUE(ImageList_Destroy(list));
+}
+
+TEST_F(ImageListAddTest, WithoutAMaskImagesCoverTheirCells) {
+  struct Case {
+    const char *name;
+    UINT flags;
+    bool giveMask;
+  } cases[] = {
+      {"a list without ILC_MASK ignores the mask", ILC_COLOR32, true},
+      {"a masked list given no mask", ILC_COLOR32 | ILC_MASK, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HIMAGELIST list = ImageList_Create(kCx, kCy, c.flags, 3, 0);
+    ASSERT_EQ(ImageList_Add(list, image_, c.giveMask ? mask_ : nullptr), 0);
+    EXPECT_EQ(Drawn(list, 1, ILD_NORMAL), "CCCC");
+    ImageList_Destroy(list);
+  }
+}
+
+TEST_F(ImageListAddTest, RefusesBitmapsWithoutAWholeImage) {
+  HIMAGELIST list = ImageList_Create(kCx, kCy, ILC_COLOR32 | ILC_MASK, 3, 0);
+  HBITMAP narrow = CreateBitmap(kCx - 1, kCy, 1, 32, nullptr);
+  EXPECT_EQ(ImageList_Add(list, narrow, nullptr), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ImageList_Add(list, nullptr, mask_), -1);
+  EXPECT_EQ(ImageList_Add(nullptr, image_, mask_), -1);
+  EXPECT_EQ(ImageList_GetImageCount(list), 0);
+  DeleteObject(narrow);
+  ImageList_Destroy(list);
 }

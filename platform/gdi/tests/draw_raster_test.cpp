@@ -382,6 +382,58 @@ TEST_F(DrawRasterTest, ObjectsDescribeThemselves) {
   EXPECT_FALSE(DeleteObject(pen));
 }
 
+TEST_F(DrawRasterTest, PalettesKeepTheirEntriesAndAreSelectedApart) {
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[2];
+  } lp = {{0x300, 3, {{1, 2, 3, 0}}}, {{4, 5, 6, PC_NOCOLLAPSE}, {7, 8, 9, PC_RESERVED}}};
+  HPALETTE palette = CreatePalette(&lp.head);
+  ASSERT_NE(nullptr, palette);
+  EXPECT_EQ(DWORD(OBJ_PAL), GetObjectType(palette));
+  WORD count = 0;
+  EXPECT_EQ(int(sizeof(WORD)), GetObjectW(palette, sizeof(count), &count));
+  EXPECT_EQ(3, count);
+  EXPECT_EQ(3u, GetPaletteEntries(palette, 0, 0, nullptr));
+  PALETTEENTRY got[4] = {};
+  ASSERT_EQ(2u, GetPaletteEntries(palette, 1, 4, got)) << "cut at the end";
+  EXPECT_EQ(4, got[0].peRed);
+  EXPECT_EQ(6, got[0].peBlue);
+  EXPECT_EQ(PC_NOCOLLAPSE, got[0].peFlags);
+  EXPECT_EQ(8, got[1].peGreen);
+  EXPECT_EQ(PC_RESERVED, got[1].peFlags);
+  EXPECT_EQ(0u, GetPaletteEntries(palette, 3, 1, got));
+  const LOGPALETTE empty = {0x300, 0, {}};
+  for (const LOGPALETTE *bad : {static_cast<const LOGPALETTE *>(nullptr), &empty}) {
+    SetLastError(0);
+    EXPECT_EQ(nullptr, CreatePalette(bad));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  }
+
+  // Every context starts with the default palette of the 20 static colours.
+  HGDIOBJ stock = GetStockObject(DEFAULT_PALETTE);
+  ASSERT_EQ(20u, GetPaletteEntries(HPALETTE(stock), 0, 0, nullptr));
+  PALETTEENTRY ends[20] = {};
+  ASSERT_EQ(20u, GetPaletteEntries(HPALETTE(stock), 0, 20, ends));
+  EXPECT_EQ(0, ends[0].peRed + ends[0].peGreen + ends[0].peBlue);
+  EXPECT_EQ(3 * 255, ends[19].peRed + ends[19].peGreen + ends[19].peBlue);
+  Canvas canvas(4, 4);
+  EXPECT_EQ(stock, GetCurrentObject(canvas.dc(), OBJ_PAL));
+  EXPECT_EQ(nullptr, SelectObject(canvas.dc(), palette)) << "palettes go through SelectPalette";
+  EXPECT_EQ(stock, SelectPalette(canvas.dc(), palette, FALSE));
+  EXPECT_EQ(0u, RealizePalette(canvas.dc())) << "no settable palette";
+  EXPECT_EQ(palette, GetCurrentObject(canvas.dc(), OBJ_PAL));
+  EXPECT_EQ(UINT(GDI_ERROR), RealizePalette(nullptr));
+  EXPECT_EQ(nullptr, SelectPalette(nullptr, palette, FALSE));
+  EXPECT_EQ(nullptr, SelectPalette(canvas.dc(), HPALETTE(GetStockObject(BLACK_PEN)), FALSE));
+  EXPECT_EQ(palette, SelectPalette(canvas.dc(), HPALETTE(stock), FALSE));
+
+  EXPECT_TRUE(DeleteObject(palette));
+  EXPECT_FALSE(DeleteObject(palette));
+  EXPECT_EQ(0u, GetPaletteEntries(palette, 0, 0, nullptr));
+  EXPECT_TRUE(DeleteObject(stock)) << "the stock palette stays";
+  EXPECT_EQ(DWORD(OBJ_PAL), GetObjectType(stock));
+}
+
 TEST_F(DrawRasterTest, ScreenContextsShareOneRasterAndContextsLogTheirCalls) {
   HDC a = GetDC(nullptr), b = GetDC(nullptr);
   ASSERT_EQ(kWhite, GetPixel(a, 100, 100));

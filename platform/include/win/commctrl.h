@@ -152,6 +152,14 @@ WINAPI_EXPORT BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int *cx, int *c
 // i = -1 appends; the index of the image, or -1.
 WINAPI_EXPORT int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
 #define ImageList_AddIcon(himl, hicon) ImageList_ReplaceIcon(himl, -1, hicon)
+// Appends the images of a bitmap cut from the left into cells of the list's
+// width (bmWidth / cx of them, the top cy rows each), masked by the same cells
+// of hbmMask (1 where the picture is left out) in a list made with ILC_MASK;
+// without a mask, or in a list without ILC_MASK, an image covers its whole
+// cell. The list keeps copies, the image blackened where its mask leaves it
+// out. The index of the first image added; -1 (nothing added) for a bitmap
+// narrower than one image or one that cannot be read.
+WINAPI_EXPORT int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
 WINAPI_EXPORT BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);  // -1: all
 WINAPI_EXPORT BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 WINAPI_EXPORT COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk);

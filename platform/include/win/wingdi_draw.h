@@ -37,6 +37,7 @@ typedef struct HPALETTE__ *HPALETTE;
 #define WHITE_PEN 6
 #define BLACK_PEN 7
 #define NULL_PEN 8
+#define DEFAULT_PALETTE 15
 #define DC_BRUSH 18
 #define DC_PEN 19
 
@@ -168,6 +169,27 @@ typedef struct tagDIBSECTION {
 } DIBSECTION;
 static_assert(sizeof(DIBSECTION) == 104);
 
+// ---- palettes -------------------------------------------------------------------
+
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+static_assert(sizeof(PALETTEENTRY) == 4);
+
+typedef struct tagLOGPALETTE {
+  WORD palVersion;  // 0x300
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];  // palNumEntries entries
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
+static_assert(sizeof(LOGPALETTE) == 8 && offsetof(LOGPALETTE, palPalEntry) == 4);
+
 // ---- regions --------------------------------------------------------------------
 
 #define ERROR 0
@@ -270,7 +292,8 @@ WINAPI_EXPORT HGDIOBJ WINAPI GetStockObject(int i);
 WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ ho);
 // The object's description (LOGPEN, EXTLOGPEN, LOGBRUSH, BITMAP or
-// DIBSECTION); with pv null the size it needs. 0 on failure.
+// DIBSECTION; for a palette the WORD count of its entries); with pv null the
+// size it needs. 0 on failure.
 WINAPI_EXPORT int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 WINAPI_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ h);
 WINAPI_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
@@ -299,6 +322,24 @@ WINAPI_EXPORT HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes,
 // and 8 bits. *ppvBits receives the bits (rows padded to 32 bits).
 WINAPI_EXPORT HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *pbmi, UINT usage, VOID **ppvBits,
                                               HANDLE hSection, DWORD offset);
+
+// Logical palettes. A palette of palNumEntries (1 to 65,535) entries, each
+// kept with its flags; null with ERROR_INVALID_PARAMETER for no palette or no
+// entries. DeleteObject deletes it; GetObjectType answers OBJ_PAL. The stock
+// DEFAULT_PALETTE holds the 20 static colours and is every new context's.
+WINAPI_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE *plpal);
+// Selects a palette (not through SelectObject) into any context: the palette
+// selected before, null on failure. The background flag changes nothing here.
+WINAPI_EXPORT HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+// None of the stand-in's contexts has a settable palette (no RC_PALETTE):
+// the selected palette maps no entries into a system palette and the answer
+// is 0; GDI_ERROR for a handle that is not a context.
+WINAPI_EXPORT UINT WINAPI RealizePalette(HDC hdc);
+// Copies at most nEntries entries from iStartIndex on; the number copied (0
+// past the end or for a handle that is not a palette). With pPalEntries null,
+// the number of entries of the palette.
+WINAPI_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStartIndex, UINT nEntries,
+                                            LPPALETTEENTRY pPalEntries);
 
 // Regions in device units.
 WINAPI_EXPORT HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);

@@ -103,6 +103,11 @@ WINAPI_EXPORT HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 // ERROR_NOT_SUPPORTED.
 WINAPI_EXPORT HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 WINAPI_EXPORT BOOL WINAPI DestroyIcon(HICON hIcon);
+// An icon of copies of the bitmaps (the caller keeps its own): the mask (1
+// where the picture is left out) and the colour image, of the mask's size.
+// Without a colour bitmap the mask is twice as high, the AND mask above the
+// XOR image. Null with ERROR_INVALID_PARAMETER without a usable mask.
+WINAPI_EXPORT HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
 // Copies of the icon's mask (1 bit) and colour (32 bits) bitmaps.
 WINAPI_EXPORT BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 // The mask with SRCAND, then the image with SRCINVERT (DI_NORMAL); cx, cy 0:

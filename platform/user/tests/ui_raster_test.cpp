@@ -162,6 +162,40 @@ TEST_F(UiRasterTest, MaskThenImageComposite) {
   EXPECT_FALSE(DrawIconEx(target.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
 }
 
+TEST_F(UiRasterTest, IconsMadeFromBitmapsKeepCopiesOfThem) {
+  // Mask 1001 (1: keep the destination) over red and green in the middle.
+  const BYTE maskBits[2] = {0x90, 0};
+  const DWORD imageBits[4] = {0, 0xFF0000, 0x00FF00, 0};
+  HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskBits), image = CreateBitmap(4, 1, 1, 32, imageBits);
+  ICONINFO info = {TRUE, 0, 0, mask, image};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr) << GetLastError();
+  // Without a colour bitmap, the mask's lower half is the image: AND 1001,
+  // XOR 0110 turns the middle white.
+  const BYTE monoBits[4] = {0x90, 0, 0x60, 0};
+  HBITMAP mono = CreateBitmap(4, 2, 1, 1, monoBits);
+  ICONINFO monoInfo = {TRUE, 0, 0, mono, nullptr};
+  HICON monoIcon = CreateIconIndirect(&monoInfo);
+  ASSERT_NE(monoIcon, nullptr) << GetLastError();
+  for (HBITMAP b : {mask, image, mono}) DeleteObject(b);
+
+  Canvas canvas(4, 2);
+  canvas.fill(0x123456);
+  ASSERT_TRUE(DrawIconEx(canvas.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+  ASSERT_TRUE(DrawIconEx(canvas.dc(), 0, 1, monoIcon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(canvas.pixels(), (std::vector<DWORD>{0x123456, 0xFF0000, 0x00FF00, 0x123456,  //
+                                                 0x123456, 0xFFFFFF, 0xFFFFFF, 0x123456}));
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_TRUE(DestroyIcon(monoIcon));
+
+  ICONINFO noMask = {TRUE, 0, 0, nullptr, nullptr};
+  for (ICONINFO *bad : {static_cast<ICONINFO *>(nullptr), &noMask}) {
+    SetLastError(0);
+    EXPECT_EQ(CreateIconIndirect(bad), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  }
+}
+
 TEST_F(UiRasterTest, DibsWithColourTables) {
   // The 4-bit and 8-bit resources through LoadBitmapW and LoadImageW.
   const DWORD red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, c0 = 0x0A141E, c1 = 0xC86432;
