@@ -1,6 +1,7 @@
 // The quick PNG reader: chunks walked here with their CRCs checked, the image
-// data inflated a row at a time by ISA-L, and each row's filter undone pixel
-// by pixel straight into the caller's rows in blue, green, red order.
+// data inflated a row at a time by ISA-L on a thread of its own, and each
+// row's filter undone pixel by pixel straight into the caller's rows in blue,
+// green, red order.
 #include "png_rows.h"
 
 #include <isa-l/crc.h>
@@ -9,7 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -118,27 +123,83 @@ bool UnfilterRowAs(int filter, const uint8_t *raw, const uint8_t *prior, uint8_t
   }
 }
 
-// The image data's rows as they come out of the inflater.
+// Rows handed from the thread that inflates them to the one that undoes
+// their filters: a few dozen slots, each one row with its filter byte (and 4
+// bytes of room past it). Either side is woken once every few rows.
+class RowRing {
+ public:
+  RowRing(size_t rowBytes, uint32_t height)
+      : slotBytes_(rowBytes + 1 + 4), height_(height), buffer_(slotBytes_ * kSlots) {}
+
+  // The producer's next slot; null once the consumer gave up.
+  uint8_t *Acquire() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return aborted_ || produced_ - consumed_ < kSlots; });
+    return aborted_ ? nullptr : Slot(produced_);
+  }
+  void Publish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (++produced_ % kWake == 0 || produced_ == height_) rows_.notify_one();
+  }
+  // The producer ends, with all rows or not.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    rows_.notify_one();
+  }
+
+  // The consumer's next row; null when the producer ended without it.
+  const uint8_t *Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    rows_.wait(lock, [&] { return produced_ > consumed_ || closed_; });
+    return produced_ > consumed_ ? Slot(consumed_) : nullptr;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (++consumed_ % kWake == 0) room_.notify_one();
+  }
+  void Abort() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aborted_ = true;
+    room_.notify_one();
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 32, kWake = 8;
+  uint8_t *Slot(uint32_t n) { return buffer_.data() + size_t(n % kSlots) * slotBytes_; }
+
+  size_t slotBytes_;
+  uint32_t height_;
+  std::vector<uint8_t> buffer_;
+  std::mutex mutex_;
+  std::condition_variable rows_, room_;
+  uint32_t produced_ = 0, consumed_ = 0;
+  bool closed_ = false, aborted_ = false;
+};
+
+// The image data's rows as they come out of the inflater, into the ring.
 class RowSink {
  public:
-  RowSink(uint32_t width, uint32_t height, int bpp, uint8_t *firstRow, ptrdiff_t stride)
-      : width_(width), height_(height), bpp_(bpp), rowBytes_(size_t(width) * bpp), dst_(firstRow),
-        stride_(stride), raw_(rowBytes_ + 1 + 4), prior_(rowBytes_ + 4), out_(rowBytes_ + 4) {}
+  RowSink(RowRing *ring, size_t rowBytes, uint32_t height) : ring_(ring), rowBytes_(rowBytes), height_(height) {}
 
   bool Done() const { return y_ == height_; }
 
   // Inflates what state holds into rows, and past the last row on to the
-  // stream's end and its checksum. False on damaged data or on a stream
-  // that ends before the last row.
+  // stream's end and its checksum. False on damaged data, on a stream that
+  // ends before the last row, or when the rows are no longer wanted.
   bool Take(inflate_state *state) {
     while (!Done()) {
-      state->next_out = raw_.data() + filled_;
+      if (!slot_ && !(slot_ = ring_->Acquire())) return false;
+      state->next_out = slot_ + filled_;
       state->avail_out = static_cast<uint32_t>(rowBytes_ + 1 - filled_);
       const int result = isal_inflate(state);
       if (result < 0 || result == ISAL_NEED_DICT) return false;
       filled_ = rowBytes_ + 1 - state->avail_out;
       if (filled_ == rowBytes_ + 1) {
-        if (!Row()) return false;
+        ring_->Publish();
+        slot_ = nullptr;
+        filled_ = 0;
+        ++y_;
         continue;
       }
       // Short of a row: the input is used up, or the stream ended early.
@@ -164,22 +225,10 @@ class RowSink {
     return true;
   }
 
-  bool Row() {
-    uint8_t *dst = dst_ + ptrdiff_t(y_) * stride_;
-    const bool ok = bpp_ == 3 ? UnfilterRowAs<3>(raw_[0], raw_.data() + 1, prior_.data(), out_.data(), dst, width_)
-                              : UnfilterRowAs<4>(raw_[0], raw_.data() + 1, prior_.data(), out_.data(), dst, width_);
-    std::swap(prior_, out_);
-    filled_ = 0;
-    ++y_;
-    return ok;
-  }
-
-  uint32_t width_, height_;
-  int bpp_;
+  RowRing *ring_;
   size_t rowBytes_;
-  uint8_t *dst_;
-  ptrdiff_t stride_;
-  std::vector<uint8_t> raw_, prior_, out_;  // the first row's prior is zero
+  uint32_t height_;
+  uint8_t *slot_ = nullptr;
   size_t filled_ = 0;
   uint32_t y_ = 0;
 };
@@ -191,11 +240,9 @@ bool ReadCounted(FILE *file, uint8_t *p, size_t n, uint32_t *crc) {
   return true;
 }
 
-}  // namespace
-
-bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, uint8_t *firstRow,
-                     ptrdiff_t stride) {
-  if (!file || !firstRow || width == 0 || height == 0 || fseek(file, 0, SEEK_SET) != 0) return false;
+// The chunks of the file and its image data, inflated into rows.
+bool InflateRows(FILE *file, uint32_t width, uint32_t height, bool alpha, RowRing *ring) {
+  if (fseek(file, 0, SEEK_SET) != 0) return false;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   uint8_t head[13];
   if (fread(head, 1, 8, file) != 8 || memcmp(head, kSignature, 8) != 0) return false;
@@ -226,7 +273,7 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
       if (BigEndian32(head) != width || BigEndian32(head + 4) != height || head[8] != 8 || head[9] != colourType ||
           head[10] != 0 || head[11] != 0 || head[12] != 0)
         return false;
-      rows = std::make_unique<RowSink>(width, height, alpha ? 4 : 3, firstRow, stride);
+      rows = std::make_unique<RowSink>(ring, size_t(width) * (alpha ? 4 : 3), height);
     } else if (isIdat) {
       sawIdat = true;
       for (uint32_t left = length; left > 0;) {
@@ -260,4 +307,42 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
     if (!skipped && BigEndian32(stored) != crc) return false;
     if (isIdat && state->block_state == ISAL_BLOCK_FINISH) return rows->Done();
   }
+}
+
+}  // namespace
+
+bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, uint8_t *firstRow,
+                     ptrdiff_t stride) {
+  if (!file || !firstRow || width == 0 || height == 0) return false;
+  const int bpp = alpha ? 4 : 3;
+  const size_t rowBytes = size_t(width) * bpp;
+  // One thread inflates while this one undoes the filters into the rows.
+  RowRing ring(rowBytes, height);
+  bool inflated = false;
+  std::thread inflater;
+  try {
+    inflater = std::thread([&] {
+      inflated = InflateRows(file, width, height, alpha, &ring);
+      ring.Close();
+    });
+  } catch (const std::system_error &) {
+    return false;
+  }
+  std::vector<uint8_t> prior(rowBytes + 4), out(rowBytes + 4);  // the first row's prior is zero
+  uint32_t y = 0;
+  for (; y < height; ++y) {
+    const uint8_t *raw = ring.Next();
+    if (!raw) break;
+    uint8_t *dst = firstRow + ptrdiff_t(y) * stride;
+    const bool ok = bpp == 3 ? UnfilterRowAs<3>(raw[0], raw + 1, prior.data(), out.data(), dst, width)
+                             : UnfilterRowAs<4>(raw[0], raw + 1, prior.data(), out.data(), dst, width);
+    if (!ok) {
+      ring.Abort();
+      break;
+    }
+    std::swap(prior, out);
+    ring.Release();
+  }
+  inflater.join();
+  return inflated && y == height;
 }
