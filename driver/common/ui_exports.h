@@ -185,3 +185,14 @@ typedef HWND (*PFN_CreateToolWnd)(HWND hDlg);
 typedef void (*PFN_ReqDrawStopInfoIconExp)(HWND hDlg, int nControlId, DRAWITEMSTRUCT *pDis);
 // Popup_FaxSendToDlg () -> 2; shows nothing.
 typedef int (*PFN_Popup_FaxSendToDlg)(void);
+
+// Page_DrawViewForHost (view name, DC, item rectangle starting at 0, 0, page
+// context of a sheet state, listing procedure or null, its context) -> 1
+// when the library draws that view, 0 (nothing drawn) for a view it does not
+// draw or missing arguments. The previews as the pages show them, for the
+// host program and tests: views "paper" (the paper view) ...; with a listing
+// procedure every drawing step is also written to it as one line (pictures
+// by number with their places and raster operations, fonts, texts).
+typedef void (*PFN_PreviewTrace)(void *pContext, LPCSTR pszLine);
+typedef int (*PFN_Page_DrawViewForHost)(LPCSTR pszView, HDC hdc, const RECT *pItem, PROPSHEETPAGEW *pPage,
+                                        PFN_PreviewTrace pfnTrace, void *pTraceContext);

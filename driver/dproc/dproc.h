@@ -140,4 +140,6 @@ DECLSPEC_EXPORT void ReqDrawStopInfoIconExp(HWND hDlg, int nControlId, DRAWITEMS
 DECLSPEC_EXPORT int Popup_FaxSendToDlg(void);
 DECLSPEC_EXPORT int DoConstraints(int32_t bBindOnly, HWND hWnd, HWND hTooltip, WORD wControl, int32_t nDeviceOption,
                                   LONG_PTR reserved);
+DECLSPEC_EXPORT int Page_DrawViewForHost(LPCSTR pszView, HDC hdc, const RECT *pItem, PROPSHEETPAGEW *pPage,
+                                         PFN_PreviewTrace pfnTrace, void *pTraceContext);
 }

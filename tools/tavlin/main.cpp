@@ -93,6 +93,21 @@ const Command kCommands[] = {
      "      symbol set, and the styles the printer simulates: B bold, I italic, BI\n"
      "      both, - none).",
      Cmd_Fonts},
+    {"preview",
+     "preview NAME [--view paper|quality|panel|printer] [--oemdev MEMBER=VALUE]... [--size WxH]\n"
+     "      -o OUT.png [--log]",
+     "Draw a view of the printer's current settings as the document pages show it\n"
+     "      in their preview (the driver's user-interface library TAVLIN_U.DLL draws\n"
+     "      it) and write it to OUT.png: paper, the printed sheet with its pages,\n"
+     "      page order, watermark, finishing marks and paper caption (the default);\n"
+     "      quality, panel and printer once the library draws them. --oemdev\n"
+     "      changes a member of the settings record first, by the names tavlin\n"
+     "      record OEMDEV prints (integers, or text for text members); it may be\n"
+     "      given many times. --size is the preview's size in pixels (default\n"
+     "      208x204). --log lists the drawing steps on stdout, one a line:\n"
+     "      pictures by number with place, size and raster operation, fonts,\n"
+     "      texts with place and colour. A bad member or value writes no file.",
+     Cmd_Preview},
 };
 
 void PrintHelp(FILE *out) {

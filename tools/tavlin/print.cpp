@@ -127,46 +127,6 @@ bool ApplyPublicFields(const json &fields, DEVMODEW *dm, std::string &error) {
   return true;
 }
 
-bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error) {
-  if (members.is_null()) return true;
-  if (!members.is_object()) {
-    error = "\"oemdev\" must be an object of settings-record members";
-    return false;
-  }
-  for (auto it = members.begin(); it != members.end(); ++it) {
-    const RecordMember *member = Rec_FindMember(&g_OemDevLayout, it.key().c_str());
-    if (!member) {
-      error = "\"oemdev\": unknown member " + it.key();
-      return false;
-    }
-    BYTE *p = reinterpret_cast<BYTE *>(record) + member->dwOffset;
-    if (member->type == RMT_CHAR || member->type == RMT_WCHAR) {
-      if (!it.value().is_string()) {
-        error = "\"oemdev\": " + it.key() + " must be a string";
-        return false;
-      }
-      const std::string text = it.value().get<std::string>();
-      const std::u16string wide = Standin_Utf8ToUtf16(text);
-      const size_t cb = member->type == RMT_CHAR ? text.size() : wide.size() * sizeof(WCHAR);
-      if (cb + (member->type == RMT_CHAR ? 1 : 2) > member->cbSize) {
-        error = "\"oemdev\": " + it.key() + " is too long for the member";
-        return false;
-      }
-      memset(p, 0, member->cbSize);
-      memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(text.data()) : wide.data(), cb);
-      continue;
-    }
-    int64_t lo = 0, hi = 0, v = 0;
-    if (!MemberRange(*member, &lo, &hi) || !IntegerIn(it.value(), lo, hi, &v) ||
-        !Rec_SetInteger(member, record, sizeof(OEMDEV), v)) {
-      error = "\"oemdev\": " + it.key() + " must be an integer that fits the member";
-      return false;
-    }
-  }
-  Odm_StoreChecksum(record);
-  return true;
-}
-
 // The paper the job file's public fields ask for must be one the printer
 // takes, as the driver would otherwise print on another paper without a
 // word: dmPaperSize one of its papers (or 0, a size given by width and
@@ -337,6 +297,46 @@ bool PlayJob(PrinterInterface &printer, const DEVMODEW *dm, const json &job, con
 }
 
 }  // namespace
+
+bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error, const std::string &label) {
+  if (members.is_null()) return true;
+  if (!members.is_object()) {
+    error = label + " must be an object of settings-record members";
+    return false;
+  }
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    const RecordMember *member = Rec_FindMember(&g_OemDevLayout, it.key().c_str());
+    if (!member) {
+      error = label + ": unknown member " + it.key();
+      return false;
+    }
+    BYTE *p = reinterpret_cast<BYTE *>(record) + member->dwOffset;
+    if (member->type == RMT_CHAR || member->type == RMT_WCHAR) {
+      if (!it.value().is_string()) {
+        error = label + ": " + it.key() + " must be a string";
+        return false;
+      }
+      const std::string text = it.value().get<std::string>();
+      const std::u16string wide = Standin_Utf8ToUtf16(text);
+      const size_t cb = member->type == RMT_CHAR ? text.size() : wide.size() * sizeof(WCHAR);
+      if (cb + (member->type == RMT_CHAR ? 1 : 2) > member->cbSize) {
+        error = label + ": " + it.key() + " is too long for the member";
+        return false;
+      }
+      memset(p, 0, member->cbSize);
+      memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(text.data()) : wide.data(), cb);
+      continue;
+    }
+    int64_t lo = 0, hi = 0, v = 0;
+    if (!MemberRange(*member, &lo, &hi) || !IntegerIn(it.value(), lo, hi, &v) ||
+        !Rec_SetInteger(member, record, sizeof(OEMDEV), v)) {
+      error = label + ": " + it.key() + " must be an integer that fits the member";
+      return false;
+    }
+  }
+  Odm_StoreChecksum(record);
+  return true;
+}
 
 int Cmd_Print(const std::vector<std::string> &args) {
   std::string jobPath, outPath, printerArg;

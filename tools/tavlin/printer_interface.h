@@ -35,6 +35,9 @@ class PrinterInterface {
   DWORD Capability(WORD index, void *output);
 
   HANDLE printer() const { return hPrinter_; }
+  // The driver's printer interface library (TAVLIN_C.DLL), whose directory
+  // holds the driver's other libraries.
+  HMODULE library() const { return hLibrary_; }
   LPWSTR name() { return name_.data(); }
   const std::string &nameUtf8() const { return nameUtf8_; }
 
