@@ -13,6 +13,7 @@ namespace {
 constexpr size_t kMaxLines = 4'000'000;  // a runaway family stops here
 constexpr int kMaxDepth = 32;            // templates calling templates
 constexpr long long kMaxLoop = 100'000;
+constexpr long long kMaxSteps = 1'000'000;  // lines looked at, written or not
 
 struct SourceLine {
   int number;
@@ -352,6 +353,7 @@ class Expander {
 
   bool One(const Node& node, int depth) {
     const SourceLine* line = node.line;
+    if (++steps_ > kMaxSteps) return Fail(line, "the description runs beyond " + std::to_string(kMaxSteps) + " steps");
     const std::string& w = line->words[0];
     if (w == "define") {
       // define NAME PARAM...: the lines up to enddefine, expanded where called.
@@ -419,6 +421,7 @@ class Expander {
   std::vector<std::map<std::string, std::string>> scopes_;
   std::map<std::string, Template> templates_;
   Node root_;
+  long long steps_ = 0;
 };
 
 }  // namespace

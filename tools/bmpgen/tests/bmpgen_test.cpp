@@ -105,7 +105,7 @@ TEST(Bmpgen, DrawnFamilies) {
       "  call tab {id + 1} {i}\n"
       "next\n"
       "draw 30 3 1 nomask\n"
-      "  line 1 0 1 0 n\n"
+      "  line 1 0 1 0 {pick(1 + 1, r, g, n)}  # a pick among colour letters\n"
       "end\n"
       "draw 40 2 2 mask 39\n  rect 0 0 1 1 g\nend\n"
       "draw 41 2 2 mask 39\n  rect 0 0 1 1 y\nend\n";
@@ -190,10 +190,13 @@ TEST(Bmpgen, RefusedDescriptions) {
       {"for i 0 2\n  draw {i} 1 1\nend\n", "d.pics:1: 'for' is not closed by 'next'"},
       {"next\n", "d.pics:1: 'next' without its opening line"},
       {"draw {pick(3, 1, 2)} 1 1\nend\n", "d.pics:1: pick index 3 is not among its 2 values in 'pick(3, 1, 2)'"},
+      {"draw 5 1 1\n  fill {pick(2, r, g)}\nend\n", "d.pics:2: pick index 2 is not among its 2 values in 'pick(2, r, g)'"},
       {"draw {4 / (2 - 2)} 1 1\nend\n", "d.pics:1: division by zero in '4 / (2 - 2)'"},
       {"draw {size} 1 1\nend\n", "d.pics:1: 'size' is not a name in use in 'size'"},
       {"define t A\nenddefine\ncall t\n", "d.pics:3: 't' takes 1 arguments, not 0"},
       {"define t\n  call t\nenddefine\ncall t\n", "d.pics:2: templates call each other more than 32 deep"},
+      {"for i 0 999\n  for j 0 999\n    let x 1\n  next\nnext\n",
+       "d.pics:2: the description runs beyond 1000000 steps"},
   };
   for (const auto& c : cases) {
     std::vector<bmpgen::OutputFile> files{{"x", {1}}};
