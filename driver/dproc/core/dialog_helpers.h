@@ -3,7 +3,9 @@
 // format-checked composition of those texts.
 #pragma once
 
+#include <win/commctrl.h>
 #include <win/windows.h>
+#include <win/wingdi.h>
 
 // ---- modal dialogs
 
@@ -113,3 +115,17 @@ void Ui_DrawIcon32Item(const DRAWITEMSTRUCT *pItem, int nImageId, int nMaskId, i
                        int nOverlayId, int nOverlayMaskId);
 // Width in the low and height in the high 32 bits; 0 when GetObject fails.
 ULONGLONG Ui_GetBitmapSize(HBITMAP hBitmap);
+// A palette (version 0x300) of the colour table that follows a 1-, 4- or
+// 8-bit DIB's header (at biSize): 2, 16 or 256 entries, each RGBQUAD as a
+// PALETTEENTRY with flags 0. Only the table's own entries are read (biClrUsed
+// when it is smaller); those past it stay black. Null for other depths, a
+// header smaller than BITMAPINFOHEADER, or when memory runs out.
+HPALETTE Ui_CreateDibPalette(const BITMAPINFOHEADER *pHeader);
+
+#define UI_SMALL_ICONS_BITMAP 10034  // three images side by side; the mask is the next bitmap
+#define UI_SMALL_ICON_SIZE 15
+// An image list of the masked 15 x 15 images of the image library's bitmap
+// UI_SMALL_ICONS_BITMAP and its mask, cut from the left: 0 a plain row, 1 a
+// switch that is off, 2 one that is on. Null when the library, either
+// bitmap or the list cannot be had.
+HIMAGELIST Ui_CreateSmallIconList();

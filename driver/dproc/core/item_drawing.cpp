@@ -1,9 +1,13 @@
 // Owner-drawn list and combo items: background, focus, icon and text rows,
-// rows with an image cut from a bitmap strip of the image library, and the
-// size of a bitmap.
+// rows with an image cut from a bitmap strip of the image library, the size
+// of a bitmap, the palette of a DIB and the small images of settings lists.
+#include <win/commctrl.h>
 #include <win/wingdi.h>
 #include <win/wcrt.h>
 #include <win/winuser_gdi.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include "core/dialog_helpers.h"
 #include "dproc.h"
@@ -140,4 +144,43 @@ ULONGLONG Ui_GetBitmapSize(HBITMAP hBitmap) {
   BITMAP bm = {};
   if (!hBitmap || !GetObjectW(hBitmap, sizeof(bm), &bm)) return 0;
   return ULONGLONG(DWORD(bm.bmWidth)) | (ULONGLONG(DWORD(bm.bmHeight)) << 32);
+}
+
+HPALETTE Ui_CreateDibPalette(const BITMAPINFOHEADER *pHeader) {
+  if (!pHeader || pHeader->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
+  DWORD nEntries;
+  switch (pHeader->biBitCount) {
+    case 1: nEntries = 2; break;
+    case 4: nEntries = 16; break;
+    case 8: nEntries = 256; break;
+    default: return nullptr;
+  }
+  const DWORD nTable = pHeader->biClrUsed && pHeader->biClrUsed < nEntries ? pHeader->biClrUsed : nEntries;
+  const size_t cbPalette = offsetof(LOGPALETTE, palPalEntry) + nEntries * sizeof(PALETTEENTRY);
+  auto *pPalette = static_cast<BYTE *>(LocalAlloc(LPTR, cbPalette));
+  if (!pPalette) return nullptr;
+  auto *pLog = reinterpret_cast<LOGPALETTE *>(pPalette);
+  pLog->palVersion = 0x300;
+  pLog->palNumEntries = WORD(nEntries);
+  auto *pEntries = reinterpret_cast<PALETTEENTRY *>(pPalette + offsetof(LOGPALETTE, palPalEntry));
+  const BYTE *pTable = reinterpret_cast<const BYTE *>(pHeader) + pHeader->biSize;
+  for (DWORD i = 0; i < nTable; ++i) {
+    RGBQUAD quad;
+    memcpy(&quad, pTable + i * sizeof(RGBQUAD), sizeof quad);
+    pEntries[i] = {quad.rgbRed, quad.rgbGreen, quad.rgbBlue, 0};
+  }
+  HPALETTE hPalette = CreatePalette(pLog);
+  LocalFree(pPalette);
+  return hPalette;
+}
+
+HIMAGELIST Ui_CreateSmallIconList() {
+  ImageBitmaps bitmaps(UI_SMALL_ICONS_BITMAP, UI_SMALL_ICONS_BITMAP + 1);
+  if (!bitmaps.hImage || !bitmaps.hMask) return nullptr;
+  HIMAGELIST hList = ImageList_Create(UI_SMALL_ICON_SIZE, UI_SMALL_ICON_SIZE, ILC_COLOR4 | ILC_MASK, 3, 0);
+  if (hList && ImageList_Add(hList, bitmaps.hImage, bitmaps.hMask) < 0) {
+    ImageList_Destroy(hList);
+    return nullptr;
+  }
+  return hList;
 }

@@ -1,5 +1,6 @@
 // Show, enable and focus helpers, the shell's open, the duplicate-name checks
-// of the file lists, and owner-drawn items.
+// of the file lists, owner-drawn items, the palette of a DIB and the small
+// image list.
 #include <gtest/gtest.h>
 #include <standin/paths.h>
 #include <standin/strings.h>
@@ -9,7 +10,9 @@
 #include <win/windows.h>
 #include <win/winuser_gdi.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dialog_helpers.h"
 #include "dproc.h"
@@ -220,6 +223,100 @@ TEST_F(ItemDrawingTest, StripImageNumberPicksTheSourceRows) {
   EXPECT_EQ(Ui_GetBitmapSize(nullptr), 0u);
   g_UiModule.hImgRes = saved;
   FreeLibrary(fixture);
+}
+
+TEST_F(ItemDrawingTest, DibPaletteTakesOnlyTheColourTable) {
+  struct Case {
+    const char *what;
+    DWORD headerSize;
+    WORD bits;
+    DWORD used;
+    int entries;  // 0: no palette
+  } cases[] = {
+      {"1 bit", sizeof(BITMAPINFOHEADER), 1, 0, 2},
+      {"4 bits", sizeof(BITMAPINFOHEADER), 4, 0, 16},
+      {"8 bits, a table of 3", sizeof(BITMAPINFOHEADER), 8, 3, 256},
+      {"4 bits, more used than fit", sizeof(BITMAPINFOHEADER), 4, 300, 16},
+      {"a larger header", 108, 8, 0, 256},
+      {"16 bits", sizeof(BITMAPINFOHEADER), 16, 0, 0},
+      {"24 bits", sizeof(BITMAPINFOHEADER), 24, 0, 0},
+      {"a core header", 12, 4, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // The header, its table and, past the table, bytes that are no colours.
+    std::vector<BYTE> dib(c.headerSize + 256 * sizeof(RGBQUAD), 0xEE);
+    BITMAPINFOHEADER header = {};
+    header.biSize = c.headerSize;
+    header.biWidth = header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = c.bits;
+    header.biClrUsed = c.used;
+    memcpy(dib.data(), &header, sizeof header);
+    const int table = c.used && c.used < 256 ? int(c.used) : 256;
+    for (int i = 0; i < table; ++i) {
+      const RGBQUAD quad = {BYTE(i * 7), BYTE(255 - i), BYTE(i), 0x55};
+      memcpy(dib.data() + c.headerSize + i * sizeof quad, &quad, sizeof quad);
+    }
+    HPALETTE palette = Ui_CreateDibPalette(reinterpret_cast<const BITMAPINFOHEADER *>(dib.data()));
+    if (!c.entries) {
+      EXPECT_EQ(palette, nullptr);
+      continue;
+    }
+    ASSERT_NE(palette, nullptr);
+    std::vector<PALETTEENTRY> entries(257);
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 257, entries.data()), UINT(c.entries));
+    for (int i = 0; i < c.entries; ++i) {
+      const bool inTable = !c.used || i < int(c.used);
+      const PALETTEENTRY want = inTable ? PALETTEENTRY{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0} : PALETTEENTRY{};
+      EXPECT_EQ(memcmp(&entries[i], &want, sizeof want), 0) << "entry " << i;
+    }
+    DeleteObject(palette);
+  }
+  EXPECT_EQ(Ui_CreateDibPalette(nullptr), nullptr);
+}
+
+TEST_F(ItemDrawingTest, SmallIconListHoldsTheImageLibrarysThreeImages) {
+  const HMODULE saved = g_UiModule.hImgRes;
+  g_UiModule.hImgRes = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
+  ASSERT_NE(g_UiModule.hImgRes, nullptr);
+  HIMAGELIST list = Ui_CreateSmallIconList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 3);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+  EXPECT_EQ(cx, 15);
+  EXPECT_EQ(cy, 15);
+  // A pixel of each picture (a green check, a red cross, a grey dash) on
+  // row 6, and a corner that the mask leaves out.
+  const struct {
+    int x;
+    COLORREF color;
+  } marks[3] = {{2, RGB(0, 128, 0)}, {6, RGB(255, 0, 0)}, {3, RGB(128, 128, 128)}};
+  const COLORREF kUnder = RGB(255, 0, 255);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    RECT all = {0, 0, 15, 15};
+    HBRUSH under = CreateSolidBrush(kUnder);
+    FillRect(dc_, &all, under);
+    DeleteObject(under);
+    ASSERT_TRUE(ImageList_Draw(list, i, dc_, 0, 0, ILD_NORMAL));
+    EXPECT_EQ(GetPixel(dc_, marks[i].x, 6), marks[i].color);
+    EXPECT_EQ(GetPixel(dc_, 0, 0), kUnder);
+  }
+  ImageList_Destroy(list);
+  FreeLibrary(g_UiModule.hImgRes);
+
+  // Without the image library, or with one that lacks the bitmaps, no list.
+  std::u16string path;
+  ASSERT_TRUE(Standin_PosixPathToWin(DLGFIX_DLL, path));
+  g_UiModule.hImgRes = LoadLibraryW(path.c_str());
+  ASSERT_NE(g_UiModule.hImgRes, nullptr);
+  EXPECT_EQ(Ui_CreateSmallIconList(), nullptr);
+  FreeLibrary(g_UiModule.hImgRes);
+  g_UiModule.hImgRes = nullptr;
+  EXPECT_EQ(Ui_CreateSmallIconList(), nullptr);
+  g_UiModule.hImgRes = saved;
 }
 
 }  // namespace
