@@ -36,38 +36,6 @@ void CopyName(LPWSTR pszName, const WCHAR *pszSource, size_t cchSource) {
   pszName[n] = 0;
 }
 
-// The effective output paper's size (0.1 mm): 256 a user-defined size, a
-// custom paper sizOutPaper (when it is the output id) or sizServerPaper,
-// another paper its row; the counterpart output id 358 turns a user-defined
-// or custom size (the length as width, twice the width as length). 0 when
-// the paper has no row.
-int PaperDimensions(const DeviceModel *pModel, const OEMDEV *pRecord, int32_t *pnWidth, int32_t *pnLength) {
-  const int o = pRecord->nOutPaperSize;
-  const int nPaper = Dev_GetEffectiveOutPaperSize(pModel, pRecord->nPaperSize, o);
-  int32_t w, l;
-  if (nPaper == PAPER_ID_USER_DEFINED) {
-    const OdmSize16 size = o == PAPER_ID_USER_DEFINED ? pRecord->sizOutUserDefPaperMM : pRecord->sizInUserDefPaperMM;
-    w = size.cx, l = size.cy;
-  } else if (IsCustomId(nPaper)) {
-    const OdmSize16 size = nPaper == o ? pRecord->sizOutPaper : pRecord->sizServerPaper;
-    w = size.cx, l = size.cy;
-  } else {
-    const PaperSizeRow *pRow = Dev_FindPaperSize(pModel, nPaper);
-    if (!pRow) return 0;
-    *pnWidth = pRow->nWidth;
-    *pnLength = pRow->nLength;
-    return 1;
-  }
-  if (o == 358) {
-    *pnWidth = l;
-    *pnLength = 2 * w;
-  } else {
-    *pnWidth = w;
-    *pnLength = l;
-  }
-  return 1;
-}
-
 // One length of a custom paper in the model's inch units, rounded so that
 // the range limits stay inside the range.
 int CustomInches(const DeviceModel *pModel, int nPaperId, int v, bool bWidth, int nUnits) {
@@ -242,7 +210,7 @@ void Page_DrawPaperCaption(const PaperViewState &v) {
         int32_t nOutWidth = 0, nOutLength = 0;
         if (o == 358) {
           nOut = Dev_GetEffectiveOutPaperSize(v.pModel, r->nPaperSize, o);
-          PaperDimensions(v.pModel, r, &nOutWidth, &nOutLength);
+          Ui_GetPaperDimensions(v.pModel, r, &nOutWidth, &nOutLength);
         } else {
           Page_GetListPaperSize(v.pPage, r, nOut, TRUE, &nOutWidth, &nOutLength);
         }

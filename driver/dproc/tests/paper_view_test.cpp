@@ -53,7 +53,11 @@ class PaperViewTest : public UiModuleTest {
   static std::vector<std::string> Texts(const std::vector<std::string> &lines) {
     std::vector<std::string> texts;
     for (const std::string &l : lines)
-      if (l.rfind("text \"", 0) == 0) texts.push_back(l.substr(6, l.find("\" at ") - 6));
+      if (l.rfind("text \"", 0) == 0) {
+        std::string text = l.substr(6, l.find("\" at ") - 6), plain;
+        for (size_t i = 0; i < text.size(); ++i) plain += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
+        texts.push_back(plain);
+      }
     return texts;
   }
   static bool Has(const std::vector<std::string> &lines, const std::string &prefix) {
@@ -169,6 +173,63 @@ TEST_F(PaperViewTest, OverrideSlotsAreDrawnAndTakenBackOut) {
   DeleteObject(hBitmap);
   DeleteDC(hdc);
   EXPECT_EQ(memcmp(before.data(), &sheet_->state().SnapshotOemDev, sizeof(OEMDEV)), 0);
+}
+
+// The caption's two lines: standard papers by name, user-defined and custom
+// sizes with their sizes in the unit they were typed in.
+TEST_F(PaperViewTest, CaptionLinesShowSizesInTheirUnits) {
+  std::vector<PaperSizeOptionRow> doc(3), out(2);
+  strcpy(doc[0].Row.szKey, "A4");
+  doc[0].nPaperId = 9;
+  strcpy(doc[1].Row.szKey, "CustomPaper");
+  doc[1].nPaperId = 512;
+  doc[1].nWidth = 2100;
+  doc[1].nLength = g_pDeviceModel->UserPaperLengthMin;
+  doc[1].nUnit = 1;
+  memcpy(doc[1].Row.szText, u"Flyer", 12);
+  strcpy(out[0].Row.szKey, "OutCustomPaper");
+  out[0].nPaperId = 512;
+  out[0].nWidth = g_pDeviceModel->UserPaperWidthMin;
+  out[0].nLength = g_pDeviceModel->UserPaperLengthMax;
+  PageWorkArea &area = sheet_->workArea();
+  area.pDocPaperList = doc.data();
+  area.nDocPaperCount = 2;
+  area.pOutPaperList = out.data();
+  area.nOutPaperCount = 1;
+  auto inches = [](int v, int r) { return (v * 100 + r) / 254; };
+  auto decimal = [](int v) {
+    std::string s = std::to_string(v / 100);
+    if (v % 100) s += "." + std::to_string(v % 100 / 10) + (v % 10 ? std::to_string(v % 10) : "");
+    return s;
+  };
+  struct Case {
+    int paper, outPaper, unit, outUnit;
+    std::string first, second;
+  } cases[] = {
+      {9, 357, 0, 0, "A4", "A4"},
+      {9, 358, 0, 0, "A4", "A3"},  // the paper whose counterpart A4 is
+      {256, 356, 0, 0, "User Defined (150.5x250mm)", "User Defined (150.5x250mm)"},
+      {256, 256, 1, 1, "User Defined (8.5x11\")", "User Defined (4.25x5.5\")"},
+      {512, 512, 0, 0,
+       "Flyer (8.27x" + decimal(inches(g_pDeviceModel->UserPaperLengthMin, 253)) + "\")",
+       "Flyer (" + decimal(inches(g_pDeviceModel->UserPaperWidthMin, 253)) + "x" +
+           decimal(inches(g_pDeviceModel->UserPaperLengthMax, 0)) + "\")"},
+  };
+  for (const Case &c : cases) {
+    Drawn().nPaperSize = static_cast<int16_t>(c.paper);
+    Drawn().nOutPaperSize = static_cast<int16_t>(c.outPaper);
+    Drawn().byUnitInUserDefPaper = static_cast<uint8_t>(c.unit);
+    Drawn().byUnitOutUserDefPaper = static_cast<uint8_t>(c.outUnit);
+    Drawn().sizInUserDefPaperMM = OdmSize16{1505, 2500};
+    Drawn().sizInUserDefPaperIN = OdmSize32{850, 1100};
+    Drawn().sizOutUserDefPaperIN = OdmSize32{425, 550};
+    const std::vector<std::string> texts = Texts(Draw(400, 204));
+    ASSERT_EQ(texts.size(), 3u) << c.paper;
+    EXPECT_EQ(texts[0], c.first) << c.paper;
+    EXPECT_EQ(texts[1], c.second) << c.paper;
+    EXPECT_EQ(texts[2], "x" + std::to_string(Drawn().nCopies));
+  }
+  area.pDocPaperList = area.pOutPaperList = nullptr;
 }
 
 // A preview narrower than "..." leaves the caption as just the ellipsis,

@@ -4,8 +4,6 @@
 // (TAVLIN_UPDATE_GOLDEN=1 writes them anew); each case also names the
 // pictures it must draw, which do not depend on fonts. Bad arguments give
 // one line and write nothing.
-#include <png.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_picture.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
@@ -21,17 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadPng(const std::string &path, int *width, int *height, std::vector<unsigned char> *rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb->assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
-  if (!ok) png_image_free(&image);
-  *width = int(image.width);
-  *height = int(image.height);
-  return ok;
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class TavlinPreviewTest : public StandinTest {
@@ -60,6 +51,121 @@ class TavlinPreviewTest : public StandinTest {
     return package + "/tavlin";
   }
 };
+
+struct PreviewCase {
+  const char *name;
+  bool bindingEdgeModel;
+  const char *members;                 // --oemdev arguments
+  std::vector<std::string> mustDraw;   // lines the listing must hold, by their start
+  std::vector<std::string> mustNotDraw;
+};
+
+std::string Members(const char *members) {
+  std::string args, word;
+  for (const char *p = members;; ++p) {
+    if (*p == ' ' || !*p) {
+      if (!word.empty()) args += " --oemdev " + word;
+      word.clear();
+      if (!*p) break;
+    } else {
+      word += *p;
+    }
+  }
+  return args;
+}
+
+// Every member the cases leave alone is the printer's default (A4, 1-up,
+// automatic binding, no finishing).
+const PreviewCase kCases[] = {
+    // Portrait 2-up: the landscape sheet, halves numbered 1, 2; layout 1 turns them.
+    {"portrait_2up", false, "nPaperSize=9 nOrientation=1 bNup=1 nNup=1 nPageLayout=0",
+     {"masked 215 mask 216", "masked 307 mask 308 at ", "masked 309 mask 310 at "}, {}},
+    {"portrait_2up_layout1", false, "nPaperSize=9 nOrientation=1 bNup=1 nNup=1 nPageLayout=1",
+     {"masked 215 mask 216", "masked 309 mask 310 at ", "masked 307 mask 308 at "}, {}},
+    // 4-up outside the layouts 4 to 7: sheet and content, no numbers.
+    {"4up_no_numbers", false, "nPaperSize=9 nOrientation=1 bNup=1 nNup=2 nPageLayout=1",
+     {"masked 213 mask 214", "picture 222 SRCCOPY"}, {"masked 307", "masked 309"}},
+    // A landscape poster with cut lines: sheet 532, the frame undrawn, badge 1.
+    {"poster_landscape_cut_lines", false, "nPaperSize=9 nOrientation=2 bNup=1 nNup=8 nPosterMarginLine=1",
+     {"masked 532 mask 531", "picture 219 SRCAND", "masked 307 mask 308"}, {"picture 295"}},
+    // Manual zoom at the fit value uses column 1, one percent above column 2.
+    {"zoom_at_fit", false, "nPaperSize=9 nOrientation=1 bScaleAuto=0 nScale=100", {"picture 217 SRCCOPY"}, {}},
+    {"zoom_above_fit", false, "nPaperSize=9 nOrientation=1 bScaleAuto=0 nScale=101", {"picture 246 SRCCOPY"}, {}},
+    // A watermark at -45 degrees: escapement 3150.
+    {"watermark_minus_45", false, "nPaperSize=9 bWmk=1 WmkInfo.nAngle=-45 WmkInfo.crColor=255",
+     {"font \"Times New Roman\" height -13 weight 400 escapement 3150", "text \"********\""}, {}},
+    // Output paper 357 repeats the first caption line.
+    {"output_same_as_paper", false, "nPaperSize=11 nOutPaperSize=357", {"text \"A5\" at 4,4", "text \"A5\" at 4,"}, {}},
+    // Combination mode 0, 4-up on a landscape sheet, layout 5: 1, 3, 2, 4 and 5, 7, 6, 8.
+    {"combination_4up_layout5", false,
+     "nPaperSize=9 nOrientation=1 bNup=1 nNup=2 bLayout=1 nLayoutMode=0 nPageLayout=5",
+     {"masked 215 mask 216", "masked 307 ", "masked 311 ", "masked 309 ", "masked 313 ", "masked 315 ",
+      "masked 319 ", "masked 317 ", "masked 491 "},
+     {}},
+    // Mode 2, 2-up, layout 2: upside-down 2, 1 at the top, then 1, 2.
+    {"combination_2up_turned", false,
+     "nPaperSize=9 nOrientation=2 bNup=1 nNup=1 bLayout=1 nLayoutMode=2 nPageLayout=2",
+     {"masked 511 ", "masked 509 ", "masked 307 ", "masked 309 "}, {}},
+    // Mode 0, 16-up on a portrait sheet, layout 4: the bottom half shows 17, 20, 29, 32.
+    {"combination_16up", false, "nPaperSize=9 nOrientation=2 bNup=1 nNup=5 bLayout=1 nLayoutMode=0 nPageLayout=4",
+     {"masked 213 mask 214", "masked 499 ", "masked 503 ", "masked 505 ", "masked 507 "}, {}},
+    // A booklet 4-up with layout 7: 3, 1, 4, 2 twice.
+    {"booklet_4up_layout7", false, "nPaperSize=9 nOrientation=1 nDuplex=3 bNup=1 nNup=2 nPageLayout=7",
+     {"masked 311 ", "masked 307 ", "masked 313 ", "masked 309 "}, {}},
+    // A booklet 2-up with layout 5 falls back to the plain 1, 2.
+    {"booklet_2up_layout5", false, "nPaperSize=9 nOrientation=1 nDuplex=3 bNup=1 nNup=1 nPageLayout=5",
+     {"masked 213 mask 214", "masked 307 ", "masked 309 "}, {}},
+    // Staple mode 2 with automatic binding: 9998 at Pi's top-left corner.
+    {"staple_auto_binding", false, "nPaperSize=9 nOrientation=1 nBinding=14 bStaple=1 nStapleMode=2",
+     {"masked 9998 mask 9999"}, {}},
+    // The same with punch 7: 10014.
+    {"punch_auto_binding", false, "nPaperSize=9 nOrientation=1 nBinding=14 bPunch=1 nPunchNum=7",
+     {"masked 10014 mask 10015"}, {}},
+    // Printer-class binding 3, thick: 435 at the bottom left.
+    {"binding_edge_3_thick", true, "nPaperSize=9 nOrientation=1 nBinding=3 bBinding=1", {"masked 435 mask 436"}, {}},
+    // A booklet with staple and fold, order 4, on a BookletPrint model: icon 11060.
+    {"booklet_staple_fold_order4", false,
+     "nPaperSize=9 nOrientation=2 nDuplex=3 bStaple=1 bFolding=1 nBookletOrder=4",
+     {"masked 11060 mask 11061 at 5,", "masked 11064 mask 11065"}, {}},
+};
+
+bool Holds(const std::vector<std::string> &lines, const std::string &start) {
+  for (const std::string &l : lines)
+    if (l.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+TEST_F(TavlinPreviewTest, PaperViewGoldens) {
+  const bool update = UpdatingGoldenPictures();
+  const std::string goldenDir = std::string(TAVLIN_SOURCE_DIR) + "/tools/tavlin/tests/golden/preview/";
+  for (const PreviewCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = c.bindingEdgeModel ? BindingEdgePackage() : std::string(TAVLIN_PATH);
+    const std::string png = HomeDir() + "/" + c.name + ".png";
+    const TavlinResult r =
+        Run(std::string("preview ") + (c.bindingEdgeModel ? "E" : "P") + Members(c.members) + " -o " + png + " --log",
+            program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    for (const std::string &start : c.mustDraw) EXPECT_TRUE(Holds(r.out, start)) << start;
+    for (const std::string &start : c.mustNotDraw) EXPECT_FALSE(Holds(r.out, start)) << start;
+    std::string log;
+    for (const std::string &line : r.out) log += line + "\n";
+    const std::string goldenLog = goldenDir + c.name + ".log", goldenPng = goldenDir + c.name + ".png";
+    if (update) {
+      std::ofstream(goldenLog, std::ios::binary) << log;
+      fs::copy_file(png, goldenPng, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    EXPECT_EQ(ReadAll(goldenLog), log);
+    int w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<unsigned char> got, want;
+    ASSERT_TRUE(ReadPng(png, &w, &h, &got));
+    ASSERT_TRUE(ReadPng(goldenPng, &gw, &gh, &want)) << goldenPng;
+    EXPECT_EQ(w, 208);
+    EXPECT_EQ(h, 204);
+    EXPECT_TRUE(got == want && w == gw && h == gh) << "the picture differs from " << goldenPng << "; it is " << png;
+  }
+}
 
 TEST_F(TavlinPreviewTest, BadArgumentsGiveOneLineAndWriteNothing) {
   const std::string png = HomeDir() + "/out.png";
