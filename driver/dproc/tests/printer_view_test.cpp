@@ -67,11 +67,13 @@ TEST_F(PrinterViewTest, RequestOfThePrinterPagesCarriesOnlyTheTables) {
   rec.nOutBin = 258;
   rec.bCenterStapleFold = 1;
   const PrinterViewRequest request = Build(0);
-  EXPECT_EQ(request.bDocument, 0);
-  EXPECT_EQ(request.pOptionTable, g_pDeviceOptionTable);
-  EXPECT_EQ(request.pDevOption, Ui_GetDevOption(sheet_.page()));
+  // The request is packed: its members are copied out before they are compared.
+  EXPECT_EQ(+request.bDocument, 0);
+  EXPECT_EQ(static_cast<const void *>(request.pOptionTable), static_cast<const void *>(g_pDeviceOptionTable));
+  EXPECT_EQ(static_cast<const void *>(request.pDevOption), static_cast<const void *>(Ui_GetDevOption(sheet_.page())));
   EXPECT_EQ(request.szTrayKey[0], 0);
-  for (int32_t flag : request.Flags) EXPECT_EQ(flag, 0);
+  for (size_t offset = offsetof(PrinterViewRequest, Flags); offset < sizeof request; offset += 4)
+    EXPECT_EQ(FlagAt(request, offset), 0) << "at " << offset;
 }
 
 TEST_F(PrinterViewTest, RequestWithoutDeviceOptionsStaysZero) {

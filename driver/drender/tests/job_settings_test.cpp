@@ -204,12 +204,12 @@ TEST_F(JobSettingsTest, ColourCollationAndUserSizeOfAnApplicationsDevmode) {
   app.dmPaperWidth = 1500;
   app.dmPaperLength = 2500;
   ASSERT_TRUE(Pdev_MergePublicFields(p, &app, nullptr, kJobsetPrinter));
-  EXPECT_EQ(r.nColorMode, 1);
-  EXPECT_EQ(r.bCollate, 1);
-  EXPECT_EQ(r.nCopies, 3);
-  EXPECT_EQ(r.nPaperSize, PAPER_ID_USER_DEFINED);
-  EXPECT_EQ(r.sizInUserDefPaperMM.cx, 1500);
-  EXPECT_EQ(r.sizInUserDefPaperMM.cy, 2500);
+  EXPECT_EQ(+r.nColorMode, 1);
+  EXPECT_EQ(+r.bCollate, 1);
+  EXPECT_EQ(+r.nCopies, 3);
+  EXPECT_EQ(+r.nPaperSize, PAPER_ID_USER_DEFINED);
+  EXPECT_EQ(+r.sizInUserDefPaperMM.cx, 1500);
+  EXPECT_EQ(+r.sizInUserDefPaperMM.cy, 2500);
   EXPECT_EQ(p->DriverDM.dmPublic.dmColor, DMCOLOR_MONOCHROME);
   EXPECT_EQ(p->DriverDM.dmPublic.dmCollate, DMCOLLATE_TRUE);
   EXPECT_EQ(p->DriverDM.dmPublic.dmPaperWidth, 1500);
@@ -219,10 +219,10 @@ TEST_F(JobSettingsTest, ColourCollationAndUserSizeOfAnApplicationsDevmode) {
   app.dmPaperWidth = 500;
   app.dmPaperLength = 20000;
   ASSERT_TRUE(Pdev_MergePublicFields(p, &app, nullptr, kJobsetPrinter));
-  EXPECT_EQ(r.nColorMode, 0);
-  EXPECT_EQ(r.bCollate, 0);
-  EXPECT_EQ(r.sizInUserDefPaperMM.cx, Model()->UserPaperWidthMin);
-  EXPECT_EQ(r.sizInUserDefPaperMM.cy, Model()->UserPaperLengthMax);
+  EXPECT_EQ(+r.nColorMode, 0);
+  EXPECT_EQ(+r.bCollate, 0);
+  EXPECT_EQ(+r.sizInUserDefPaperMM.cx, Model()->UserPaperWidthMin);
+  EXPECT_EQ(+r.sizInUserDefPaperMM.cy, Model()->UserPaperLengthMax);
   EXPECT_EQ(p->DriverDM.dmPublic.dmColor, DMCOLOR_COLOR);
   EXPECT_EQ(p->DriverDM.dmPublic.dmCollate, DMCOLLATE_FALSE);
 }
