@@ -203,17 +203,19 @@ constexpr char16_t kPermissionValue[] = u"Permission";
 
 INT_PTR Drv_ForwardPageProc(LPCSTR pszProcName, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   auto pfn = reinterpret_cast<DLGPROC>(Drv_GetUiProc(pszProcName));
-  if (!pfn) return TRUE;
   if (uMsg == WM_INITDIALOG) {
+    // Every page carries its template number as its window identifier.
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     if (const auto *pPage = reinterpret_cast<const PROPSHEETPAGEW *>(lParam))
       SetWindowLongPtrW(hDlg, GWLP_ID, LOWORD(reinterpret_cast<ULONG_PTR>(pPage->pszTemplate)));
-    return pfn(hDlg, uMsg, wParam, lParam);
+    return pfn ? pfn(hDlg, uMsg, wParam, lParam) : TRUE;
   }
-  if (uMsg != WM_NOTIFY) return pfn(hDlg, uMsg, wParam, lParam);
+  if (uMsg != WM_NOTIFY) return pfn ? pfn(hDlg, uMsg, wParam, lParam) : TRUE;
   // Before WM_INITDIALOG the page has no record yet: the procedure alone.
+  // A page whose procedure is missing answers TRUE, and the sheet's own
+  // work on leaving and applying still happens, so that OK keeps its effect.
   const auto *pPage = reinterpret_cast<const PROPSHEETPAGEW *>(GetWindowLongPtrW(hDlg, DWLP_USER));
-  INT_PTR result = pfn(hDlg, uMsg, wParam, lParam);
+  INT_PTR result = pfn ? pfn(hDlg, uMsg, wParam, lParam) : TRUE;
   auto *pState = pPage ? reinterpret_cast<UiState *>(pPage->lParam) : nullptr;
   const auto *pHeader = reinterpret_cast<const NMHDR *>(lParam);
   if (!pHeader || !Drv_CheckUiState(pState)) return result;

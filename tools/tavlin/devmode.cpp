@@ -167,9 +167,13 @@ int Cmd_Devmode(const std::vector<std::string> &args) {
   std::vector<BYTE> buffer;
   LONG cb = 0;
   if (!printer.ReadDevmode(nullptr, buffer, &cb, error)) return Fail(error);
+  return PrintDriverDevmode(args[0], buffer, cb);
+}
+
+int PrintDriverDevmode(const std::string &printerName, std::vector<BYTE> &buffer, LONG cb) {
   const OEMDEV *pRecord = DriverSettingsRecord(buffer, cb);
   if (!pRecord)
-    return Fail("printer '" + args[0] + "': the driver's DEVMODE holds no valid settings record "
+    return Fail("printer '" + printerName + "': the driver's DEVMODE holds no valid settings record "
                 "(is TAVLIN_U.DLL beside the driver?)");
   const auto *pPublic = reinterpret_cast<const DEVMODEW *>(buffer.data());
   const auto *dm = reinterpret_cast<const DriverDevMode *>(buffer.data());

@@ -108,6 +108,26 @@ const Command kCommands[] = {
      "      pictures by number with place, size and raster operation, fonts,\n"
      "      texts with place and colour. A bad member or value writes no file.",
      Cmd_Preview},
+    {"ui",
+     "ui NAME [--sheet document|printer] [--dialog ID] [--host plugin] [--as-user] [--script FILE]\n"
+     "      [-o DIR]",
+     "Open the printer's document sheet (as an application's DocumentProperties\n"
+     "      with a prompt does; the default) or its printer sheet (as the printers\n"
+     "      folder does), or with --dialog one dialog or page by its template number\n"
+     "      with the procedure that owns it, over a document sheet's state; nothing\n"
+     "      is shown on a screen. --host plugin hosts the pages as a core printer\n"
+     "      driver does (the Initialize and Version pages appear only there);\n"
+     "      --as-user runs without administration rights. The script (--script) is\n"
+     "      played as a user's input to the window in front; its language is in the\n"
+     "      README. Each page as it is shown, each `snap` and the window before `ok`\n"
+     "      and `cancel` is written to DIR (default: the current folder) as\n"
+     "      NN-caption.png with NN-caption.txt listing its controls (id, class, text,\n"
+     "      rectangle, visible, enabled, checked, selection). Then \"result = OK\"\n"
+     "      or \"result = Cancel\" (a dialog's result as a number), and after OK on\n"
+     "      the document sheet the DEVMODE as tavlin devmode prints it. A bad\n"
+     "      script line, a missing control or a window that never opens: one line\n"
+     "      FILE:LINE: message, exit code 1, the sheet cancelled.",
+     Cmd_Ui},
 };
 
 void PrintHelp(FILE *out) {

@@ -53,3 +53,8 @@ class PrinterInterface {
 // null when the DEVMODE is not the driver's own with a valid record.
 struct OEMDEV;
 OEMDEV *DriverSettingsRecord(std::vector<BYTE> &buffer, LONG cb);
+
+// Prints a DEVMODE the driver handed out as tavlin devmode does: public
+// fields, the settings record's members, the signature. 0, or the exit code
+// of a one-line error when it holds no valid settings record.
+int PrintDriverDevmode(const std::string &printerName, std::vector<BYTE> &buffer, LONG cb);

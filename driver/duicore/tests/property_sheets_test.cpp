@@ -224,6 +224,12 @@ TEST_F(PropertySheetsTest, WithoutTheDisplayStringsOrPageProceduresThePagesStayB
             IDCANCEL);
   EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Basics", u"Layout", u"Finish", u"Cover Page", u"Overlay", u"Quality",
                                                 u"Other"}));
+  // OK still hands the settings back through pages without procedures.
+  UI_ACTION ok[] = {UiClick(IDOK)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(UI_PROPERTY_SHEET_TEMPLATE, ok, 1));
+  EXPECT_EQ(docProps_(nullptr, h, Name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr, DM_PROMPT | DM_COPY),
+            IDOK);
+  EXPECT_EQ(SignatureOf(out), DRIVERDEVMODE_SIGNATURE);
   ClosePrinter(h);
 }
 

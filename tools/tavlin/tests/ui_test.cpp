@@ -1,0 +1,180 @@
+// tavlin ui: the printer's sheets opened headless and toured by a script,
+// pictured page by page; OK and Cancel, the plug-in host, single dialogs,
+// and scripts that cannot be played.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <win/winspool.h>
+
+#include "golden_picture.h"
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TavlinUiTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    if (!fs::exists(TestBinDir() + "/TAVLIN_U.DLL")) GTEST_SKIP() << "TAVLIN_U.DLL is not built";
+    ASSERT_EQ(Run("printer add P").exitCode, 0);
+  }
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+  std::string Out() { return HomeDir() + "/pictures"; }
+  std::string Script(const std::string &text) {
+    const std::string path = HomeDir() + "/script.ui";
+    std::ofstream(path) << text;
+    return path;
+  }
+  // The files of the output folder, sorted.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    if (fs::exists(Out()))
+      for (const auto &e : fs::directory_iterator(Out())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> Pictures() {
+    std::vector<std::string> names;
+    for (const std::string &n : Files())
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".png") names.push_back(n);
+    return names;
+  }
+  // The picture against the committed one (or written over it when updating).
+  void ExpectGolden(const std::string &picture, const std::string &golden) {
+    const std::string goldenPath = std::string(TAVLIN_SOURCE_DIR) + "/testing/golden/" + golden;
+    if (UpdatingGoldenPictures()) {
+      fs::copy_file(Out() + "/" + picture, goldenPath, fs::copy_options::overwrite_existing);
+      return;
+    }
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<unsigned char> a, b;
+    ASSERT_TRUE(ReadPng(Out() + "/" + picture, &w1, &h1, &a));
+    ASSERT_TRUE(ReadPng(goldenPath, &w2, &h2, &b)) << goldenPath;
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(h1, h2);
+    EXPECT_TRUE(a == b) << picture << " differs from " << goldenPath;
+  }
+};
+
+TEST_F(TavlinUiTest, TheTourPicturesEveryDocumentPageAndCancelChangesNothing) {
+  const TavlinResult before = Run("devmode P");
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/tour.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Layout.png", "03-Finishing.png",
+                                                  "04-Cover_Page.png", "05-Stamp_Composition.png", "06-Quality.png",
+                                                  "07-Other.png", "08-Other.png"}));
+  // Each picture has its listing; the page shown carries its template number.
+  std::vector<std::string> listing = ReadLines(Out() + "/01-Basic.txt");
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing[0], "window \"Properties\"");
+  bool page = false, okButton = false, tabs = false;
+  for (const std::string &l : listing) {
+    page |= l.rfind("100 #32770 \"\" ", 0) == 0 && l.find("visible=1") != std::string::npos;
+    okButton |= l.rfind("1 Button \"OK\" ", 0) == 0 && l.find("enabled=1") != std::string::npos;
+    tabs |= l.rfind("12320 SysTabControl32 ", 0) == 0 && l.find("selection=0") != std::string::npos;
+  }
+  EXPECT_TRUE(page && okButton && tabs);
+  EXPECT_NE(ReadLines(Out() + "/06-Quality.txt")[1].find("selection=") , std::string::npos);
+  ExpectGolden("01-Basic.png", "tavlin_ui_document_sheet.png");
+  EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
+TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
+  const TavlinResult before = Run("devmode P");
+  TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/printer_tour.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Configure.png", "02-Settings.png", "03-Settings.png"}));
+  ExpectGolden("01-Configure.png", "tavlin_ui_printer_sheet.png");
+
+  r = Run("ui P --sheet printer --script " + Script("ok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = OK"});
+  EXPECT_EQ(Run("devmode P").out, before.out);
+  // Without administration rights the sheet still opens and ends.
+  r = Run("ui P --sheet printer --as-user --script " + Script("ok\n") + " -o " + Out());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
+TEST_F(TavlinUiTest, OkOnTheDocumentSheetPrintsTheDevmode) {
+  const TavlinResult before = Run("devmode P");
+  TavlinResult r = Run("ui P --script " + Script("# straight to OK\ntab \"quality\"\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(std::vector<std::string>(r.out.begin() + 1, r.out.end()), before.out);
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Quality.png", "03-Quality.png"}));
+  EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
+TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
+  struct Case {
+    const char *script;
+    const char *error;  // after "FILE:"
+  };
+  const Case cases[] = {
+      {"tab 2\nfrobnicate 3\n", "2: unknown action 'frobnicate'"},
+      {"click\n", "1: 'click' takes 1 argument"},
+      {"type 1001 unquoted\n", "1: 'type': the text must be quoted"},
+      {"key sideways\n", "1: 'key': unknown key 'sideways'"},
+      {"tab \"Basic\n", "1: unterminated quoted text"},
+      {"tab 2\nclick 4242\nok\n", "2: no control 4242 in \"Settings\""},
+      {"tab 9\n", "1: no tab 9 (the sheet has 2)"},
+      {"choose 12320 \"Nowhere\"\n", "1: control 12320 has no item \"Nowhere\""},
+      {"cancel\nclick 1001\n", "2: no window is open for this line (the window closed, or a dialog did not open)"},
+      {"answer \"Warning\" yes\ncancel\n", "1: no message box came for this answer"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string path = Script(c.script);
+    TavlinResult r = Run("ui P --sheet printer --script " + path + " -o " + Out());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0], path + ":" + c.error);
+    // The sheet was cancelled: the printer's settings were never stored.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+    DWORD type = 0, cb = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &cb),
+              DWORD(ERROR_FILE_NOT_FOUND));
+    ClosePrinter(h);
+  }
+  EXPECT_EQ(Run("ui P --script " + HomeDir() + "/none.ui").exitCode, 1);
+  EXPECT_EQ(Run("ui P --sheet both").exitCode, 1);
+  EXPECT_EQ(Run("ui").exitCode, 1);
+}
+
+TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
+  TavlinResult r = Run("ui P --host plugin --script " + Script("tab \"Initialize\"\ntab 9\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Initialize.png", "03-Version.png",
+                                                  "04-Version.png"}));
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 121 -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});  // nobody answers: IDCANCEL
+  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Font_Setting.png"});
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 161 -o " + Out());  // a page's template opens as a one-page sheet
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Initialize.png"});
+  r = Run("ui P --dialog 9999 -o " + Out());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: TAVLIN_S.DLL has no dialog template 9999"});
+}
+
+}  // namespace

@@ -1,0 +1,887 @@
+// tavlin ui: opens a printer's document or printer property sheet, or one
+// dialog, headless; plays a script of user actions against the window in
+// front; writes a picture and a control listing of each page as it is shown,
+// at `snap` and before `ok` and `cancel`; prints the result.
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <standin/control.h>
+#include <standin/strings.h>
+#include <standin/ui_common.h>
+#include <standin/ui_script.h>
+#include <standin/ui_snapshot.h>
+#include <win/commctrl.h>
+#include <win/compstui.h>
+#include <win/winddiui.h>
+
+#include "oemdev.h"
+#include "printer_interface.h"
+#include "tavlin.h"
+#include "testing/plugin_host.h"
+#include "ui_exports.h"
+#include "ui_state.h"
+#include "xdt_reader.h"
+
+namespace {
+
+std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
+std::u16string U16(const std::string &s) { return Standin_Utf8ToUtf16(s); }
+
+// ---------------------------------------------------------------------------
+// The script
+// ---------------------------------------------------------------------------
+
+enum class Verb { Tab, Click, Choose, Type, Key, Spin, Wait, Answer, Snap, Ok, Cancel };
+
+struct Step {
+  int line = 0;
+  Verb verb = Verb::Click;
+  int id = 0;
+  int number = -1;       // tab number (1 first), item index, count, milliseconds
+  std::string text;      // quoted text: a tab caption, an item, typed text, a caption part, a picture name
+  bool quoted = false;
+  UINT key = 0;
+  bool up = true;
+  int answer = 0;
+};
+
+struct KeyName {
+  const char *name;
+  UINT vk;
+};
+const KeyName kKeys[] = {
+    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},     {"space", VK_SPACE}, {"backspace", VK_BACK},
+    {"delete", VK_DELETE}, {"up", VK_UP},        {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},
+    {"home", VK_HOME},    {"end", VK_END},       {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}, {"f4", VK_F4},
+};
+
+struct Answer {
+  const char *name;
+  int id;
+};
+const Answer kAnswers[] = {{"yes", IDYES}, {"no", IDNO}, {"ok", IDOK}, {"cancel", IDCANCEL}};
+
+// The words of a line: bare words and "quoted texts" (\" and \\ inside).
+bool SplitWords(const std::string &line, std::vector<std::pair<std::string, bool>> &words, std::string &error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#') break;
+    if (line[i] == '"') {
+      std::string text;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < line.size()) c = line[i++];
+        text += c;
+      }
+      if (!closed) {
+        error = "unterminated quoted text";
+        return false;
+      }
+      words.emplace_back(text, true);
+      continue;
+    }
+    size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+    words.emplace_back(line.substr(i, end - i), false);
+    i = end;
+  }
+  return true;
+}
+
+bool Number(const std::pair<std::string, bool> &word, int min, int *out) {
+  if (word.second || word.first.empty() || word.first.size() > 9) return false;
+  for (char c : word.first)
+    if (c < '0' || c > '9') return false;
+  *out = atoi(word.first.c_str());
+  return *out >= min;
+}
+
+// One line of the script; false with the message.
+bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std::string &error) {
+  const std::string &verb = w[0].first;
+  auto args = [&](size_t lo, size_t hi) {
+    if (w.size() - 1 < lo || w.size() - 1 > hi) {
+      error = "'" + verb + "' takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
+              " argument" + (hi == 1 ? "" : "s");
+      return false;
+    }
+    return true;
+  };
+  auto id = [&](size_t at) {
+    if (!Number(w[at], 1, &s.id) || s.id > 0xFFFF) {
+      error = "'" + verb + "': '" + w[at].first + "' is not a control id";
+      return false;
+    }
+    return true;
+  };
+  auto count = [&](size_t at) {
+    s.number = 1;
+    if (at < w.size() && !Number(w[at], 1, &s.number)) {
+      error = "'" + verb + "': '" + w[at].first + "' is not a count";
+      return false;
+    }
+    return true;
+  };
+  if (w[0].second) {
+    error = "a line starts with an action, not a quoted text";
+    return false;
+  }
+  if (verb == "tab") {
+    s.verb = Verb::Tab;
+    if (!args(1, 1)) return false;
+    if (w[1].second) {
+      s.text = w[1].first;
+      s.quoted = true;
+    } else if (!Number(w[1], 1, &s.number)) {
+      error = "'tab': '" + w[1].first + "' is neither a tab number (1 is the first) nor a quoted caption";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "click") {
+    s.verb = Verb::Click;
+    return args(1, 1) && id(1);
+  }
+  if (verb == "choose") {
+    s.verb = Verb::Choose;
+    if (!args(2, 2) || !id(1)) return false;
+    if (w[2].second) {
+      s.text = w[2].first;
+      s.quoted = true;
+    } else if (!Number(w[2], 0, &s.number)) {
+      error = "'choose': '" + w[2].first + "' is neither an item index (0 is the first) nor a quoted text";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "type") {
+    s.verb = Verb::Type;
+    if (!args(2, 2) || !id(1)) return false;
+    if (!w[2].second) {
+      error = "'type': the text must be quoted";
+      return false;
+    }
+    s.text = w[2].first;
+    return true;
+  }
+  if (verb == "key") {
+    s.verb = Verb::Key;
+    if (!args(1, 2)) return false;
+    for (const KeyName &k : kKeys)
+      if (!w[1].second && w[1].first == k.name) s.key = k.vk;
+    if (!s.key) {
+      error = "'key': unknown key '" + w[1].first + "'";
+      return false;
+    }
+    return count(2);
+  }
+  if (verb == "spin") {
+    s.verb = Verb::Spin;
+    if (!args(2, 3) || !id(1)) return false;
+    if (w[2].first != "up" && w[2].first != "down") {
+      error = "'spin': '" + w[2].first + "' is neither up nor down";
+      return false;
+    }
+    s.up = w[2].first == "up";
+    return count(3);
+  }
+  if (verb == "wait") {
+    s.verb = Verb::Wait;
+    if (!args(1, 1)) return false;
+    if (!Number(w[1], 0, &s.number)) {
+      error = "'wait': '" + w[1].first + "' is not a number of milliseconds";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "answer") {
+    s.verb = Verb::Answer;
+    if (!args(2, 2)) return false;
+    if (!w[1].second) {
+      error = "'answer': the caption part must be quoted";
+      return false;
+    }
+    s.text = w[1].first;
+    for (const Answer &a : kAnswers)
+      if (!w[2].second && w[2].first == a.name) s.answer = a.id;
+    if (!s.answer) {
+      error = "'answer': '" + w[2].first + "' is not yes, no, ok or cancel";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "snap") {
+    s.verb = Verb::Snap;
+    if (!args(1, 1)) return false;
+    s.text = w[1].first;
+    return true;
+  }
+  if (verb == "ok" || verb == "cancel") {
+    s.verb = verb == "ok" ? Verb::Ok : Verb::Cancel;
+    return args(0, 0);
+  }
+  error = "unknown action '" + verb + "'";
+  return false;
+}
+
+bool ParseScript(const std::string &path, std::vector<Step> &steps, std::string &error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read script '" + path + "'";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::vector<std::pair<std::string, bool>> words;
+    std::string message;
+    Step s;
+    s.line = number;
+    if (!SplitWords(line, words, message) || (!words.empty() && !ParseStep(words, s, message))) {
+      error = path + ":" + std::to_string(number) + ": " + message;
+      return false;
+    }
+    if (!words.empty()) steps.push_back(s);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures and control listings
+// ---------------------------------------------------------------------------
+
+std::u16string WindowText(HWND h) {
+  WCHAR text[512] = {};
+  GetWindowTextW(h, text, 512);
+  return text;
+}
+
+std::string ClassOf(HWND h) {
+  WCHAR name[64] = {};
+  GetClassNameW(h, name, 64);
+  return U8(name);
+}
+
+std::string Quote(const std::u16string &text) {
+  std::string out = "\"";
+  for (char c : U8(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\r') continue;
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Selection(HWND h, const std::string &cls) {
+  LRESULT sel;
+  if (cls == "ComboBox") sel = SendMessageW(h, CB_GETCURSEL, 0, 0);
+  else if (cls == "ListBox") sel = SendMessageW(h, LB_GETCURSEL, 0, 0);
+  else if (cls == U8(WC_TABCONTROLW)) sel = SendMessageW(h, TCM_GETCURSEL, 0, 0);
+  else if (cls == U8(WC_LISTVIEWW)) sel = SendMessageW(h, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+  else if (cls == U8(UPDOWN_CLASSW)) sel = (SHORT)LOWORD(SendMessageW(h, UDM_GETPOS, 0, 0));
+  else return "-";
+  return std::to_string(static_cast<long>(sel));
+}
+
+// One line per control below `parent`, rectangles in the picture's pixels;
+// pages that are not shown are left out.
+void ListControls(HWND parent, const RECT &origin, std::string &out) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    const std::string cls = ClassOf(h);
+    if (cls == "#32770" && !IsWindowVisible(h)) continue;
+    RECT r{};
+    GetWindowRect(h, &r);
+    const std::string checked =
+        cls == "Button" ? std::to_string(static_cast<long>(SendMessageW(h, BM_GETCHECK, 0, 0))) : "-";
+    char rect[96];
+    snprintf(rect, sizeof rect, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(r.left - origin.left),
+             static_cast<long>(r.top - origin.top), static_cast<long>(r.right - origin.left),
+             static_cast<long>(r.bottom - origin.top));
+    out += std::to_string(GetDlgCtrlID(h)) + " " + cls + " " + Quote(WindowText(h)) + " " + rect +
+           " visible=" + (IsWindowVisible(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
+           " checked=" + checked + " selection=" + Selection(h, cls) + "\n";
+    if (cls == "#32770") ListControls(h, origin, out);
+  }
+}
+
+// File-name form of a caption: letters, digits, '-' and '.' kept (and
+// characters beyond ASCII), anything else '_'.
+std::string FileNamePart(const std::string &caption) {
+  std::string out;
+  for (unsigned char c : caption)
+    out += (c >= 0x80 || isalnum(c) || c == '-' || c == '.') ? static_cast<char>(c) : '_';
+  return out.empty() ? "window" : out;
+}
+
+// ---------------------------------------------------------------------------
+// The scripted user
+// ---------------------------------------------------------------------------
+
+struct PendingAnswer {
+  int line;
+  std::u16string caption;
+  int boxesBefore;
+};
+
+struct Player {
+  std::string scriptPath;
+  std::vector<Step> steps;
+  size_t next = 0;
+  std::string outDir;
+  int pictures = 0;
+  std::string error;  // the first failure, "file:line: message"
+  HWND lastPage = nullptr;  // the sheet's page last pictured
+  std::vector<HWND> seenDialogs;
+  std::vector<PendingAnswer> answers;
+  const Step *current = nullptr;
+};
+Player g_player;
+
+bool IsSheet(HWND h) { return GetDlgItem(h, IDC_PROPSHEET_TAB) != nullptr; }
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+std::u16string TabText(HWND tab, int index) {
+  WCHAR text[128] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 128;
+  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+// The caption of the window in front: a sheet's current tab, else its title.
+std::string CaptionOf(HWND h) {
+  if (IsSheet(h)) {
+    HWND tab = GetDlgItem(h, IDC_PROPSHEET_TAB);
+    return U8(TabText(tab, static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0))));
+  }
+  return U8(WindowText(h));
+}
+
+void Refuse(const Step *step, const std::string &message) {
+  if (!g_player.error.empty()) return;
+  g_player.error = g_player.scriptPath + ":" + std::to_string(step ? step->line : 0) + ": " + message;
+}
+
+void Snap(HWND window, const std::string &caption) {
+  char number[16];
+  snprintf(number, sizeof number, "%02d-", ++g_player.pictures);
+  const std::string base = g_player.outDir + "/" + number + FileNamePart(caption);
+  if (!Standin_UiSnapshotPng(window, (base + ".png").c_str())) {
+    Refuse(g_player.current, "cannot write " + base + ".png");
+    return;
+  }
+  RECT origin{};
+  GetWindowRect(window, &origin);
+  std::string listing = "window " + Quote(WindowText(window)) + "\n";
+  ListControls(window, origin, listing);
+  std::ofstream(base + ".txt") << listing;
+}
+
+HWND FindControl(HWND parent, int id) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetDlgCtrlID(h) == id && !(ClassOf(h) == "#32770" && !IsWindowVisible(h))) return h;
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (ClassOf(h) == "#32770" && IsWindowVisible(h))
+      if (HWND found = FindControl(h, id)) return found;
+  return nullptr;
+}
+
+bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
+
+// One step against the window in front.
+void RunStep(HWND hDlg, void *context) {
+  const Step &s = *static_cast<const Step *>(context);
+  g_player.current = &s;
+  const bool needsControl = s.verb == Verb::Click || s.verb == Verb::Choose || s.verb == Verb::Type ||
+                            s.verb == Verb::Spin;
+  HWND control = needsControl ? FindControl(hDlg, s.id) : nullptr;
+  if (needsControl && !control) {
+    Refuse(&s, "no control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\"");
+    return;
+  }
+  std::u16string text = U16(s.text);
+  switch (s.verb) {
+    case Verb::Tab: {
+      HWND tab = GetDlgItem(hDlg, IDC_PROPSHEET_TAB);
+      if (!tab) {
+        Refuse(&s, "\"" + CaptionOf(hDlg) + "\" has no tabs");
+        return;
+      }
+      int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)), index = s.number - 1;
+      if (s.quoted) {
+        index = -1;
+        for (int i = 0; i < count && index < 0; ++i)
+          if (lstrcmpiW(TabText(tab, i).c_str(), text.c_str()) == 0) index = i;
+      }
+      if (index < 0 || index >= count) {
+        Refuse(&s, "no tab " + (s.quoted ? "\"" + s.text + "\"" : std::to_string(s.number)) + " (the sheet has " +
+                     std::to_string(count) + ")");
+        return;
+      }
+      Run(hDlg, UiChooseMouse(IDC_PROPSHEET_TAB, index));
+      return;
+    }
+    case Verb::Click: Run(hDlg, UiClick(s.id)); return;
+    case Verb::Choose:
+      if (!Run(hDlg, s.quoted ? UiChooseMouseText(s.id, text.c_str()) : UiChooseMouse(s.id, s.number)))
+        Refuse(&s, "control " + std::to_string(s.id) + " has no item " +
+                     (s.quoted ? "\"" + s.text + "\"" : std::to_string(s.number)));
+      return;
+    case Verb::Type: Run(hDlg, UiType(s.id, text.c_str())); return;
+    case Verb::Key: Run(hDlg, UiKey(s.key, 0, static_cast<UINT>(s.number))); return;
+    case Verb::Spin:
+      if (!Run(hDlg, UiSpin(s.id, s.up, static_cast<UINT>(s.number))))
+        Refuse(&s, "control " + std::to_string(s.id) + " is not an up-down control");
+      return;
+    case Verb::Wait: Run(hDlg, UiWaitMs(static_cast<UINT>(s.number))); return;
+    case Verb::Answer:
+      g_player.answers.push_back(PendingAnswer{s.line, text, Standin_UiMessageBoxCount()});
+      Standin_UiAnswerMessageBox(text.c_str(), nullptr, s.answer, nullptr, nullptr);
+      return;
+    case Verb::Snap: Snap(hDlg, s.text); return;
+    case Verb::Ok:
+    case Verb::Cancel: {
+      const int id = s.verb == Verb::Ok ? IDOK : IDCANCEL;
+      Snap(hDlg, CaptionOf(hDlg));
+      HWND button = GetDlgItem(hDlg, id);
+      if (button) Run(hDlg, UiClick(id));
+      else EndDialog(hDlg, id);  // a dialog without the button: as its close box would
+      return;
+    }
+  }
+}
+
+void SnapShown(HWND hDlg, void *) {
+  if (IsSheet(hDlg)) {
+    g_player.lastPage = CurrentPage(hDlg);
+    Snap(hDlg, CaptionOf(hDlg));
+  } else {
+    g_player.seenDialogs.push_back(hDlg);
+    Snap(hDlg, CaptionOf(hDlg));
+  }
+}
+
+// The action source: a picture of what has just been shown, else the next
+// step; nothing (the window is cancelled) after a failure or at the end.
+BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
+  if (!g_player.error.empty()) return FALSE;
+  bool shown;
+  if (IsSheet(hDlg)) {
+    HWND page = CurrentPage(hDlg);
+    shown = page && page != g_player.lastPage;
+  } else {
+    shown = std::find(g_player.seenDialogs.begin(), g_player.seenDialogs.end(), hDlg) == g_player.seenDialogs.end();
+  }
+  if (shown) {
+    *action = UiCallback(SnapShown, nullptr);
+    return TRUE;
+  }
+  if (g_player.next >= g_player.steps.size()) return FALSE;
+  const Step &s = g_player.steps[g_player.next++];
+  *action = UiCallback(RunStep, const_cast<Step *>(&s));
+  return TRUE;
+}
+
+// After the window closed: lines left over and answers no box took.
+void CheckLeftovers() {
+  if (!g_player.error.empty()) return;
+  if (g_player.next < g_player.steps.size()) {
+    const Step &s = g_player.steps[g_player.next];
+    Refuse(&s, "no window is open for this line (the window closed, or a dialog did not open)");
+    return;
+  }
+  for (const PendingAnswer &a : g_player.answers) {
+    bool used = false;
+    for (int i = a.boxesBefore; i < Standin_UiMessageBoxCount() && !used; ++i) {
+      UI_MESSAGEBOX_RECORD box{};
+      if (Standin_UiGetMessageBox(i, &box) && std::u16string(box.caption).find(a.caption) != std::u16string::npos)
+        used = true;
+    }
+    if (!used) {
+      g_player.error = g_player.scriptPath + ":" + std::to_string(a.line) + ": no message box came for this answer";
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hosts of the pages
+// ---------------------------------------------------------------------------
+
+struct PageSpec {
+  int templateId;
+  const char *procName;  // TAVLIN_U's procedure
+  const char *section;   // display string of the title, or null
+  const char *key;
+};
+const PageSpec kPluginDocumentPages[] = {
+    {100, "Prc_DocPaper1Proc", "Property_1", "Prop_Basic"},
+    {101, "Prc_DocPaper2Proc", "Property_2", "Prop_Layout"},
+    {110, "Prc_DocFinishingProc_T2", "Property_12", "Prop_Finisher"},
+    {112, "Prc_DocCoverPageProc", "Property_3", "Prop_CoverPage"},
+    {190, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
+    {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
+    {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
+    {161, "Prc_DocInitializeProc", "Property_13", "Prop_Initialize"},
+    {106, "Prc_DocVersionProc", nullptr, nullptr},
+};
+const PageSpec kPluginPrinterPages[] = {
+    {102, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
+    {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
+};
+
+// The procedures that own dialogs, by template (each dialog of the user
+// interface adds its own row as it is built); pages are found through the
+// page tables above.
+struct DialogSpec {
+  int templateId;
+  const char *procName;
+};
+const DialogSpec kDialogProcs[] = {
+    {102, "Prc_PrnDeviceOptionProc"},
+    {107, "Prc_PrnSettingsProc"},
+};
+
+const char *ProcNameOf(int templateId) {
+  for (const PageSpec &p : kPluginDocumentPages)
+    if (p.templateId == templateId) return p.procName;
+  for (const DialogSpec &d : kDialogProcs)
+    if (d.templateId == templateId) return d.procName;
+  return nullptr;
+}
+
+// A page or dialog whose procedure is not built yet shows its layout.
+INT_PTR CALLBACK DefaultPageProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
+INT_PTR CALLBACK DefaultDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+  if (uMsg == WM_INITDIALOG) return TRUE;
+  if (uMsg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(hDlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+struct Libraries {
+  HMODULE ui = nullptr, templates = nullptr;
+  ~Libraries() {
+    if (ui) FreeLibrary(ui);
+    if (templates) FreeLibrary(templates);
+  }
+};
+
+bool LoadSibling(HMODULE beside, const char16_t *file, HMODULE *out, std::string &error) {
+  WCHAR path[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameW(beside, path, MAX_PATH);
+  std::u16string p(path, n);
+  size_t cut = p.find_last_of(u'\\');
+  p = (cut == std::u16string::npos ? u"" : p.substr(0, cut + 1)) + file;
+  *out = LoadLibraryW(p.c_str());
+  if (!*out) error = "cannot load " + U8(p);
+  return *out != nullptr;
+}
+
+// A core driver hosting the pages as its plug-in: its own sheet provider over
+// the fake core driver's plug-in state.
+struct PluginSheet {
+  PluginHost *host;
+  const PageSpec *pages;
+  size_t count;
+  Libraries *libs;
+  std::vector<std::u16string> titles;
+};
+PluginSheet *g_pluginSheet = nullptr;
+
+LONG CALLBACK PluginProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  PluginSheet &ps = *g_pluginSheet;
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      auto setText = reinterpret_cast<PFN_SetDispStringSingle>(GetProcAddress(ps.libs->ui, "SetDispStringSingle"));
+      ps.titles.assign(ps.count, std::u16string());
+      for (size_t i = 0; i < ps.count; ++i) {
+        const PageSpec &spec = ps.pages[i];
+        WCHAR title[XDT_STRING_BUFFER] = {};
+        if (setText && spec.section && setText(ps.libs->ui, spec.section, spec.key, title) == 1) ps.titles[i] = title;
+        PROPSHEETPAGEW page{};
+        page.dwSize = sizeof(page);
+        page.hInstance = ps.libs->templates;
+        page.pszTemplate = MAKEINTRESOURCEW(spec.templateId);
+        auto proc = reinterpret_cast<DLGPROC>(GetProcAddress(ps.libs->ui, spec.procName));
+        page.pfnDlgProc = proc ? proc : DefaultPageProc;
+        page.lParam = reinterpret_cast<LPARAM>(ps.host->state());
+        if (!ps.titles[i].empty()) {
+          page.dwFlags |= PSP_USETITLE;
+          page.pszTitle = ps.titles[i].c_str();
+        }
+        if (!info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page),
+                                   0))
+          return -1;
+      }
+      return 1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+      header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+      header->pTitle = nullptr;
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = reinterpret_cast<const SETRESULT_INFO *>(lParam)->Result;
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY: return 1;
+    default: return -1;
+  }
+}
+
+typedef LONG (*PFN_CommonPropertySheetUIW)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
+typedef UiState *(*PFN_CreateUiState)(const DOCUMENTPROPERTYHEADER *, const DEVICEPROPERTYHEADER *);
+typedef void (*PFN_DestroyUiState)(UiState *);
+
+// The common property-sheet UI over a provider; its result, or -1.
+LONG ShowSheet(PFNPROPSHEETUI provider, LPARAM lParam, DWORD *result, std::string &error) {
+  HMODULE sheets = LoadLibraryW(u"COMPSTUI.DLL");
+  auto pfn = sheets ? reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(sheets, "CommonPropertySheetUIW"))
+                    : nullptr;
+  LONG r = pfn ? pfn(nullptr, provider, lParam, result) : -1;
+  if (sheets) FreeLibrary(sheets);
+  if (r < 0) error = "the sheet could not be opened (error " + std::to_string(GetLastError()) + ")";
+  return r;
+}
+
+struct Options {
+  std::string printer;
+  std::string sheet = "document";
+  int dialog = 0;
+  bool plugin = false;
+  bool asUser = false;
+  std::string script;
+  std::string outDir = ".";
+};
+
+bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string &error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    auto value = [&](std::string &out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--sheet") {
+      if (!value(o.sheet)) return false;
+      if (o.sheet != "document" && o.sheet != "printer") {
+        error = "--sheet is document or printer, not '" + o.sheet + "'";
+        return false;
+      }
+    } else if (a == "--dialog") {
+      if (!value(v)) return false;
+      o.dialog = atoi(v.c_str());
+      if (o.dialog <= 0 || o.dialog > 0xFFFF || v.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--dialog takes a template number, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--host") {
+      if (!value(v)) return false;
+      if (v != "plugin") {
+        error = "--host is plugin, not '" + v + "'";
+        return false;
+      }
+      o.plugin = true;
+    } else if (a == "--as-user") {
+      o.asUser = true;
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else if (a == "-o") {
+      if (!value(o.outDir)) return false;
+    } else if (!a.empty() && a[0] != '-' && o.printer.empty()) {
+      o.printer = a;
+    } else {
+      error = "unexpected argument '" + a + "' (see tavlin ui --help)";
+      return false;
+    }
+  }
+  if (o.printer.empty()) {
+    error = "ui needs a printer name (see tavlin ui --help)";
+    return false;
+  }
+  return true;
+}
+
+const char *ResultName(DWORD result) { return result == CPSUI_OK ? "OK" : "Cancel"; }
+
+}  // namespace
+
+int Cmd_Ui(const std::vector<std::string> &args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) return Fail(error);
+  g_player = Player{};
+  g_player.scriptPath = o.script;
+  if (!o.script.empty() && !ParseScript(o.script, g_player.steps, error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(o.outDir, ec);
+  if (!std::filesystem::is_directory(o.outDir)) return Fail("cannot make the output folder '" + o.outDir + "'");
+  g_player.outDir = o.outDir;
+
+  Standin_SetAdministrator(o.asUser ? FALSE : TRUE);
+  PrinterInterface printer;
+  if (!printer.Open(o.printer, error)) return Fail(error);
+  Libraries libs;
+  if (!LoadSibling(printer.library(), u"TAVLIN_U.DLL", &libs.ui, error) ||
+      !LoadSibling(printer.library(), u"TAVLIN_S.DLL", &libs.templates, error))
+    return Fail("printer '" + o.printer + "': " + error);
+
+  // The printer with the rights the caller has, as the printers folder opens it.
+  HANDLE hAdmin = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string name = U16(o.printer);
+  if (!OpenPrinterW(name.data(), &hAdmin, &all)) hAdmin = nullptr;
+  struct Closer {
+    HANDLE h;
+    ~Closer() {
+      if (h) ClosePrinter(h);
+    }
+  } closer{hAdmin};
+  HANDLE hSheetPrinter = hAdmin ? hAdmin : printer.printer();
+
+  std::vector<BYTE> current;
+  LONG cbCurrent = 0;
+  if (!printer.ReadDevmode(nullptr, current, &cbCurrent, error)) return Fail(error);
+
+  Standin_UiSetActionSource(NextAction, nullptr);
+  const bool document = o.sheet == "document";
+  std::unique_ptr<PluginHost> host;
+  if (o.plugin) host = std::make_unique<PluginHost>(document || o.dialog, o.asUser);
+  int exitCode = 0;
+  std::string result;
+  std::vector<BYTE> out;
+  if (o.dialog) {
+    // One dialog over a document sheet's state.
+    UiState *state = nullptr;
+    auto create = reinterpret_cast<PFN_CreateUiState>(printer.Proc("Drv_CreateUiState", error));
+    auto destroy = reinterpret_cast<PFN_DestroyUiState>(printer.Proc("Drv_DestroyUiState", error));
+    if (!host) {
+      if (!create || !destroy) return Fail(error);
+      DOCUMENTPROPERTYHEADER header{};
+      header.cbSize = sizeof(header);
+      header.hPrinter = hSheetPrinter;
+      header.pszPrinterName = name.data();
+      header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
+      header.fMode = DM_IN_BUFFER | DM_PROMPT;
+      state = create(&header, nullptr);
+      if (!state) return Fail("printer '" + o.printer + "': the driver gives no sheet state");
+    }
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof(page);
+    page.hInstance = libs.templates;
+    page.pszTemplate = MAKEINTRESOURCEW(o.dialog);
+    page.lParam = host ? reinterpret_cast<LPARAM>(host->state()) : reinterpret_cast<LPARAM>(state);
+    const char *procName = ProcNameOf(o.dialog);
+    auto proc = procName ? reinterpret_cast<DLGPROC>(GetProcAddress(libs.ui, procName)) : nullptr;
+    // A page's template (a child window) opens as the one page of a sheet.
+    HRSRC found = FindResourceW(libs.templates, MAKEINTRESOURCEW(o.dialog), RT_DIALOG);
+    const void *bytes = found ? LockResource(LoadResource(libs.templates, found)) : nullptr;
+    DWORD style = 0;
+    if (bytes && SizeofResource(libs.templates, found) >= sizeof(style)) memcpy(&style, bytes, sizeof(style));
+    INT_PTR r = -1;
+    if (!bytes) {
+    } else if (style & WS_CHILD) {
+      page.pfnDlgProc = proc ? proc : DefaultPageProc;
+      PROPSHEETHEADERW sheet{};
+      sheet.dwSize = sizeof(sheet);
+      sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+      sheet.hInstance = libs.templates;
+      sheet.pszCaption = u"";
+      sheet.nPages = 1;
+      sheet.ppsp = &page;
+      r = PropertySheetW(&sheet);
+    } else {
+      r = DialogBoxParamW(libs.templates, MAKEINTRESOURCEW(o.dialog), nullptr, proc ? proc : DefaultDialogProc,
+                          reinterpret_cast<LPARAM>(&page));
+    }
+    if (state) destroy(state);
+    if (r == -1) {
+      Standin_UiSetActionSource(nullptr, nullptr);
+      return Fail(bytes ? "dialog " + std::to_string(o.dialog) + " could not be opened"
+                        : "TAVLIN_S.DLL has no dialog template " + std::to_string(o.dialog));
+    }
+    result = std::to_string(static_cast<long>(r));
+  } else if (host) {
+    PluginSheet ps{host.get(), document ? kPluginDocumentPages : kPluginPrinterPages,
+                   document ? std::size(kPluginDocumentPages) : std::size(kPluginPrinterPages), &libs, {}};
+    g_pluginSheet = &ps;
+    DWORD r = CPSUI_CANCEL;
+    LONG shown = ShowSheet(PluginProvider, 0, &r, error);
+    g_pluginSheet = nullptr;
+    if (shown < 0) {
+      Standin_UiSetActionSource(nullptr, nullptr);
+      return Fail(error);
+    }
+    result = ResultName(r);
+  } else if (document) {
+    // As an application asks: DocumentProperties with a prompt, the current
+    // settings in, the edited ones out.
+    out.assign(current.size(), 0);
+    LONG r = DocumentPropertiesW(nullptr, printer.printer(), name.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                                 reinterpret_cast<PDEVMODEW>(current.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
+    if (r < 0) {
+      Standin_UiSetActionSource(nullptr, nullptr);
+      return Fail("printer '" + o.printer + "': the document sheet could not be opened (error " +
+                  std::to_string(GetLastError()) + ")");
+    }
+    result = r == IDOK ? "OK" : "Cancel";
+  } else {
+    // As the printers folder does: the printer sheet through the common
+    // property-sheet UI, read-only without the rights.
+    auto entry = reinterpret_cast<PFNPROPSHEETUI>(printer.Proc("DrvDevicePropertySheets", error));
+    if (!entry) return Fail(error);
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof(header);
+    header.hPrinter = hSheetPrinter;
+    header.pszPrinterName = name.data();
+    header.Flags = hAdmin ? 0 : DPS_NOPERMISSION;
+    DWORD r = CPSUI_CANCEL;
+    if (ShowSheet(entry, reinterpret_cast<LPARAM>(&header), &r, error) < 0) {
+      Standin_UiSetActionSource(nullptr, nullptr);
+      return Fail("printer '" + o.printer + "': " + error);
+    }
+    result = ResultName(r);
+  }
+  Standin_UiSetActionSource(nullptr, nullptr);
+  CheckLeftovers();
+  if (!g_player.error.empty()) {
+    fprintf(stderr, "%s\n", g_player.error.c_str());
+    return 1;
+  }
+  printf("result = %s\n", result.c_str());
+  if (result == "OK" && document && !o.dialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
+  return exitCode;
+}
