@@ -2,6 +2,8 @@
 // Each row is coded against the previous one as runs of changed bytes (method 3).
 #include "draw/delta_row.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -20,6 +22,18 @@ int WriteCommand(BYTE *pOut, int nOffset, const BYTE *pBytes, int cBytes) {
   return j + cBytes;
 }
 
+uint64_t Load64(const BYTE *p) {
+  uint64_t q;
+  memcpy(&q, p, 8);
+  return q;
+}
+
+// The top bit of each zero byte of q (the others clear).
+uint64_t EqualBytes(uint64_t q) {
+  constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((q & k7F) + k7F) | q | k7F);
+}
+
 }  // namespace
 
 int Xl_DeltaRowLiteral(const BYTE *pRow, BYTE *pOut, int cb) {
@@ -33,6 +47,35 @@ int Xl_DeltaRowEncode(const BYTE *pRow, const BYTE *pSeed, BYTE *pOut, int cb) {
   if (!pRow || !pSeed || !pOut || cb <= 0) return 0;
   int j = 0, nOffset = 0, i = 0;
   while (i < cb) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time where eight remain: the equal bytes skipped,
+      // then a run of changed bytes, the same commands as byte by byte.
+      while (i + 8 <= cb && Load64(pRow + i) == Load64(pSeed + i)) {
+        i += 8;
+        nOffset += 8;
+      }
+      if (i + 8 <= cb) {
+        const int nEqual = std::countr_zero(Load64(pRow + i) ^ Load64(pSeed + i)) / 8;
+        i += nEqual;
+        nOffset += nEqual;
+        if (i + 8 <= cb) {
+          const uint64_t qSame = EqualBytes(Load64(pRow + i) ^ Load64(pSeed + i));
+          const int cRun = qSame ? std::countr_zero(qSame) / 8 : 8;
+          if (cRun == 8 && nOffset < 31) {
+            // The run of a changed stretch: one command byte, eight bytes.
+            pOut[j] = BYTE(7 << 5 | nOffset);
+            memcpy(pOut + j + 1, pRow + i, 8);
+            j += 9;
+          } else {
+            j += WriteCommand(pOut + j, nOffset, pRow + i, cRun);
+          }
+          i += cRun;
+          nOffset = 0;
+          continue;
+        }
+      }
+      if (i == cb) break;
+    }
     if (pRow[i] == pSeed[i]) {
       ++nOffset;
       ++i;

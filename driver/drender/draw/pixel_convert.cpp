@@ -140,6 +140,16 @@ void Draw_ConvertRowToRgb(const BYTE *pSrc, BYTE *pDst, XLATEOBJ *pxlo, int nCod
   const ULONG cBytes = cBitsPerPixel / 8;
   const bool bSwap = nCode == ROWCONV_SWAP_RB && cBytes >= 3;
   const bool bInOrder = (nCode == ROWCONV_32_RGB || nCode == ROWCONV_32_DEVICE) && cBytes == 4;
+  if (bSwap && cBytes == 3) {
+    // The common bitmap (blue, green, red): a loop of its own.
+    for (ULONG i = 0; i < cx; ++i, pSrc += 3, pDst += 3) {
+      const BYTE bBlue = pSrc[0];
+      pDst[0] = pSrc[2];
+      pDst[1] = pSrc[1];
+      pDst[2] = bBlue;
+    }
+    return;
+  }
   for (ULONG i = 0; i < cx; ++i, pSrc += cBytes, pDst += 3) {
     if (bSwap) {
       pDst[0] = pSrc[2];

@@ -4,6 +4,7 @@
 // the public formats in testing/raster_decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -157,18 +158,46 @@ TEST(DeltaRow, CodesOffsetsAndRunsAsTheFormatWants) {
   EXPECT_EQ(Xl_DeltaRowEncode(ten.data(), nullptr, out, 10), 0);
 }
 
+// The coder's rule byte by byte: equal bytes add to the offset, changed
+// bytes go in commands of at most 8.
+Bytes ReferenceDelta(const Bytes &row, const Bytes &seed) {
+  Bytes out;
+  size_t offset = 0;
+  for (size_t i = 0; i < row.size();) {
+    if (row[i] == seed[i]) {
+      ++offset;
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    while (i + n < row.size() && n < 8 && row[i + n] != seed[i + n]) ++n;
+    out.push_back(uint8_t((n - 1) << 5 | std::min<size_t>(offset, 31)));
+    if (offset >= 31) {
+      size_t rest = offset - 31;
+      for (; rest >= 255; rest -= 255) out.push_back(255);
+      out.push_back(uint8_t(rest));
+    }
+    out.insert(out.end(), row.begin() + long(i), row.begin() + long(i + n));
+    i += n;
+    offset = 0;
+  }
+  return out;
+}
+
 // Random rows against random seeds, sparse and dense changes: the decoder
-// rebuilds every row from its seed, within Xl_DeltaRowMaxCoded.
+// rebuilds every row from its seed, within Xl_DeltaRowMaxCoded; the commands
+// are those of the rule taken byte by byte.
 TEST(DeltaRow, RoundTripsThroughTheDecoder) {
   std::mt19937 rng(1214);
-  for (int n : {1, 7, 8, 9, 31, 32, 300, 1000}) {
-    for (unsigned changeOneIn : {1u, 2u, 9u, 40u, 300u}) {
+  for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 300, 1000}) {
+    for (unsigned changeOneIn : {1u, 2u, 3u, 9u, 40u, 300u}) {
       Bytes seed(static_cast<size_t>(n)), row(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) {
         seed[size_t(i)] = uint8_t(rng());
         row[size_t(i)] = rng() % changeOneIn == 0 ? uint8_t(seed[size_t(i)] + 1 + rng() % 255) : seed[size_t(i)];
       }
       Bytes rebuilt = seed;
+      EXPECT_EQ(DeltaEncode(row, seed), ReferenceDelta(row, seed)) << n << " " << changeOneIn;
       ASSERT_TRUE(DecodeDeltaRowCommands(DeltaEncode(row, seed), rebuilt)) << n << " " << changeOneIn;
       EXPECT_EQ(rebuilt, row) << n << " " << changeOneIn;
 
