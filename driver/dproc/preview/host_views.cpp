@@ -6,6 +6,7 @@
 
 #include "dproc.h"
 #include "paper_view.h"
+#include "preview.h"
 #include "preview_draw.h"
 
 static_assert(std::is_same_v<decltype(&Page_DrawViewForHost), PFN_Page_DrawViewForHost>);
@@ -13,6 +14,12 @@ static_assert(std::is_same_v<decltype(&Page_DrawViewForHost), PFN_Page_DrawViewF
 namespace {
 
 void DrawPaper(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawPaperView(hdc, pItem, pPage, 0); }
+void DrawQuality(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawQualityView(hdc, pItem, pPage, 0); }
+void DrawPanel(HDC hdc, const RECT *pItem, PageContext *pPage) {
+  Page_DrawIconPanelFor(hdc, pItem, pPage, nullptr, nullptr);
+}
+// As a document page shows it.
+void DrawPrinter(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawPrinterView(hdc, pItem, pPage, 1); }
 
 struct HostView {
   const char *pszName;
@@ -22,6 +29,9 @@ struct HostView {
 // The views the library draws; each view of the pages joins this table.
 const HostView kHostViews[] = {
     {"paper", DrawPaper},
+    {"quality", DrawQuality},
+    {"panel", DrawPanel},
+    {"printer", DrawPrinter},
 };
 
 }  // namespace

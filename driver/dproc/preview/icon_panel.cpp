@@ -14,6 +14,7 @@
 #include "dproc.h"
 #include "hints.h"
 #include "preview.h"
+#include "preview_draw.h"
 #include "ui_queries.h"
 
 namespace {
@@ -151,43 +152,34 @@ void ColourCell(const OEMDEV &rec, IconPanelCell &cell) {
   AddTip(cell, bMono ? row.nMonoTip : row.nColourTip);
 }
 
-// The bitmap's size; 0 x 0 when it is missing.
-SIZE BitmapSize(HBITMAP hBitmap) {
-  BITMAP bm = {};
-  if (!hBitmap || !GetObjectW(hBitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return SIZE{0, 0};
-  return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
 // One icon fitted into a cell: 1:1 at its top-left corner when it fits,
 // else scaled down and centred; the mask with SRCAND, then the image with
 // SRCINVERT. Nothing when either bitmap is missing.
 void DrawFittedIcon(HDC hdc, const RECT &cell, int nImage, int nMask) {
-  HBITMAP hImage = LoadBitmapW(g_UiModule.hImgRes, MAKEINTRESOURCEW(nImage));
-  HBITMAP hMask = LoadBitmapW(g_UiModule.hImgRes, MAKEINTRESOURCEW(nMask));
-  const SIZE size = BitmapSize(hImage);
-  HDC hSource = hImage && hMask && size.cx ? CreateCompatibleDC(hdc) : nullptr;
-  if (hSource) {
-    const int cellW = cell.right - cell.left, cellH = cell.bottom - cell.top;
-    int x = cell.left, y = cell.top, w = size.cx, h = size.cy;
-    if (w > cellW || h > cellH) {
-      const double scale = std::min(double(cellH) / size.cy, double(cellW) / size.cx);
-      w = int(size.cx * scale);
-      h = int(size.cy * scale);
-      x = cell.left + cellW / 2 - w / 2;
-      y = cell.top + cellH / 2 - h / 2;
-    }
-    if (w > 0 && h > 0) {
-      const SIZE maskSize = BitmapSize(hMask);
-      HGDIOBJ hOld = SelectObject(hSource, hMask);
-      StretchBlt(hdc, x, y, w, h, hSource, 0, 0, maskSize.cx, maskSize.cy, SRCAND);
-      SelectObject(hSource, hImage);
-      StretchBlt(hdc, x, y, w, h, hSource, 0, 0, size.cx, size.cy, SRCINVERT);
-      SelectObject(hSource, hOld);
-    }
-    DeleteDC(hSource);
+  const PrvPicture image(nImage), mask(nMask);
+  if (!image.loaded() || !mask.loaded()) {
+    Prv_Trace("missing %d or its mask %d", nImage, nMask);
+    return;
   }
-  if (hImage) DeleteObject(hImage);
-  if (hMask) DeleteObject(hMask);
+  const int cellW = cell.right - cell.left, cellH = cell.bottom - cell.top;
+  int x = cell.left, y = cell.top, w = image.cx(), h = image.cy();
+  if (w > cellW || h > cellH) {
+    const double scale = std::min(double(cellH) / image.cy(), double(cellW) / image.cx());
+    w = int(image.cx() * scale);
+    h = int(image.cy() * scale);
+    x = cell.left + cellW / 2 - w / 2;
+    y = cell.top + cellH / 2 - h / 2;
+  }
+  if (w <= 0 || h <= 0) return;
+  HDC hSource = CreateCompatibleDC(hdc);
+  if (!hSource) return;
+  HGDIOBJ hOld = SelectObject(hSource, mask.handle());
+  StretchBlt(hdc, x, y, w, h, hSource, 0, 0, mask.cx(), mask.cy(), SRCAND);
+  SelectObject(hSource, image.handle());
+  StretchBlt(hdc, x, y, w, h, hSource, 0, 0, image.cx(), image.cy(), SRCINVERT);
+  SelectObject(hSource, hOld);
+  DeleteDC(hSource);
+  Prv_Trace("masked %d mask %d at %d,%d size %dx%d", nImage, nMask, x, y, w, h);
 }
 
 // The panel's tools on the page's tooltip window from an earlier drawing,
@@ -257,6 +249,10 @@ IconPanelCell Page_GetIconPanelCell(int nRow, int nColumn, const OEMDEV *pOemDev
 }
 
 void Page_DrawSettingsIconPanel(HDC hdc, const RECT *pRect, HWND hPage, HWND hTooltip) {
+  Page_DrawIconPanelFor(hdc, pRect, Ui_GetPageContext(hPage), hPage, hTooltip);
+}
+
+void Page_DrawIconPanelFor(HDC hdc, const RECT *pRect, const PageContext *pPage, HWND hPage, HWND hTooltip) {
   if (!hdc || !pRect) return;
   const RECT &rc = *pRect;
   const int cx = std::abs(int(rc.right - rc.left)), cy = std::abs(int(rc.bottom - rc.top));
@@ -267,7 +263,6 @@ void Page_DrawSettingsIconPanel(HDC hdc, const RECT *pRect, HWND hPage, HWND hTo
   FillRect(hMem, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetStretchBltMode(hMem, COLORONCOLOR);
 
-  const PageContext *pPage = Ui_GetPageContext(hPage);
   const OEMDEV *pOemDev = Ui_GetOemDev(pPage);
   const BOOL bStandAlone = Ui_ResolvePageContext(pPage).pUi != nullptr;
   const int w = (rc.right - rc.left - 6) / 5, h = (rc.bottom - rc.top - 6) / 3;
@@ -278,7 +273,8 @@ void Page_DrawSettingsIconPanel(HDC hdc, const RECT *pRect, HWND hPage, HWND hTo
       const RECT rcCell = {rc.left + 3 + j * w, rc.top + 3 + i * h, rc.left + 3 + (j + 1) * w,
                            rc.top + 3 + (i + 1) * h};
       for (int k = 0; k < cell.nIcons; ++k) DrawFittedIcon(hMem, rcCell, cell.Images[k], cell.Masks[k]);
-      if (cell.nTips) Hint_AddIconPanelTooltip(hPage, hTooltip, &rcCell, cell.Tips, cell.nTips);
+      if (cell.nTips) Prv_Trace("cell %d,%d tips %d", i, j, cell.nTips);
+      if (cell.nTips && hTooltip) Hint_AddIconPanelTooltip(hPage, hTooltip, &rcCell, cell.Tips, cell.nTips);
     }
 
   Page_DrawSunkenFrame(hMem, &rc);

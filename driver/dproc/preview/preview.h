@@ -55,6 +55,8 @@ BOOL Page_FormatPrinterUrl(LPCSTR pszHost, LPWSTR pszUrl, int cchUrl);
 // The quality pictures of the colour mode and colour-matching choice, with
 // the two-colour badge; the snapshot record while a sub-dialog is open.
 void Page_DrawQualityView(HDC hdc, const RECT *pRect, const PageContext *pPage, int bSnapshot);
+// The two-colour badge of a colour pair (0 to 5); 0 for none.
+int Page_GetTwoColourBadge(int nSelectTwoColors);
 // What one cell of the settings icon panel shows: its icons, drawn in this
 // order, each with its mask, and its "ViewTipsStr" tooltip entries. No icon
 // and no entry for a cell whose feature the model lacks.
@@ -75,3 +77,13 @@ IconPanelCell Page_GetIconPanelCell(int nRow, int nColumn, const OEMDEV *pOemDev
 // The grid of 5 by 3 icons, one per group of settings, each with a tooltip
 // listing the group's settings on the page's tooltip window.
 void Page_DrawSettingsIconPanel(HDC hdc, const RECT *pRect, HWND hPage, HWND hTooltip);
+// The same for a page context; the tooltips need the page window and its
+// tooltip window (none are registered without them).
+void Page_DrawIconPanelFor(HDC hdc, const RECT *pRect, const PageContext *pPage, HWND hPage, HWND hTooltip);
+
+// The preview control of a page (WM_DRAWITEM): the printer view on the
+// printer pages (102, 107) and, while the sheet's printer-view flag is set,
+// on the document pages; else the quality view on page 105 and the paper
+// view on the others, of the snapshot record when dwDrawState is
+// PREVIEW_DRAW_SNAPSHOT.
+void Page_DrawPreview(int nTemplateId, HWND hwnd, HDC hdc, const RECT *pRect, PageContext *pPage, DWORD dwDrawState);

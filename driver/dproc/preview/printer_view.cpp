@@ -16,7 +16,9 @@
 
 #include "dialog_helpers.h"
 #include "dproc.h"
+#include "paper_view.h"
 #include "preview.h"
+#include "preview_draw.h"
 #include "sheet_state.h"
 #include "text_fields.h"
 #include "ui_queries.h"
@@ -75,8 +77,26 @@ void Page_DrawPrinterView(HDC hdc, const RECT *pRect, const PageContext *pPage, 
   RECT rcInside = *pRect;
   InflateRect(&rcInside, -2, -2);
   pfnDraw(hdc, &rcInside, &request);
+  Prv_Trace("printer view at %d,%d size %dx%d document %d tray \"%s\"", int(rcInside.left), int(rcInside.top),
+            int(rcInside.right - rcInside.left), int(rcInside.bottom - rcInside.top), bDocument, request.szTrayKey);
   Page_DrawSunkenFrame(hdc, pRect);
 }
+
+void Page_DrawPreview(int nTemplateId, HWND, HDC hdc, const RECT *pRect, PageContext *pPage, DWORD dwDrawState) {
+  if (nTemplateId == PAGE_TEMPLATE_PRINTER_SETTINGS || nTemplateId == PAGE_TEMPLATE_PRINTER_CONFIGURE) {
+    Page_DrawPrinterView(hdc, pRect, pPage, 0);
+    return;
+  }
+  const PageWorkArea *pWork = Ui_GetPageWorkArea(pPage);
+  if (pWork && pWork->bPrinterView) {
+    Page_DrawPrinterView(hdc, pRect, pPage, 1);
+    return;
+  }
+  const int bSnapshot = dwDrawState == PREVIEW_DRAW_SNAPSHOT;
+  if (nTemplateId == PAGE_TEMPLATE_QUALITY) Page_DrawQualityView(hdc, pRect, pPage, bSnapshot);
+  else Page_DrawPaperView(hdc, pRect, pPage, bSnapshot);
+}
+
 
 void Page_DrawSunkenFrame(HDC hdc, const RECT *pRect) {
   if (!hdc || !pRect) return;

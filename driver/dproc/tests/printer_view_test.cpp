@@ -12,6 +12,7 @@
 #include <win/winuser_gdi.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,29 @@ TEST_F(PrinterViewTest, DeviceLibraryDrawsInsideTheFrame) {
   const int cy = 96, band = cy / 10, yTray1 = 2 + band + 2 * band + 3 * band + 5;
   EXPECT_EQ(doc.At(60, yTray1), RGB(255, 140, 0));
   EXPECT_EQ(printer.At(60, yTray1), RGB(110, 110, 120));
+}
+
+// The printer pages always show the printer view; the document pages while
+// the sheet's flag is set, else their own view.
+TEST_F(PrinterViewTest, PreviewPicksTheView) {
+  BindDeviceLibrary();
+  sheet_.record().nDefaultSource = 257;
+  const RECT rc = {0, 0, 120, 100};
+  const int band = 96 / 10, yTray1 = 2 + band + 2 * band + 3 * band + 5;
+  auto draw = [&](int nTemplateId) {
+    auto canvas = std::make_unique<PreviewCanvas>(120, 100);
+    Page_DrawPreview(nTemplateId, nullptr, canvas->hdc, &rc, sheet_.page(), 0);
+    return canvas;
+  };
+  EXPECT_EQ(draw(PAGE_TEMPLATE_PRINTER_SETTINGS)->At(60, yTray1), RGB(110, 110, 120));
+  EXPECT_EQ(draw(PAGE_TEMPLATE_PRINTER_CONFIGURE)->At(60, yTray1), RGB(110, 110, 120));
+  const HMODULE hImages = g_UiModule.hImgRes;
+  g_UiModule.hImgRes = nullptr;  // the quality view's pictures missing: its ground alone
+  EXPECT_EQ(draw(PAGE_TEMPLATE_QUALITY)->At(60, yTray1), RGB(255, 255, 255));
+  sheet_.workArea().bPrinterView = 1;
+  EXPECT_EQ(draw(PAGE_TEMPLATE_QUALITY)->At(60, yTray1), RGB(255, 140, 0));
+  EXPECT_EQ(draw(100)->At(60, yTray1), RGB(255, 140, 0));
+  g_UiModule.hImgRes = hImages;
 }
 
 TEST(PrinterViewRecord, LayoutOfBothBuilds) {

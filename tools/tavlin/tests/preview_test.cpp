@@ -55,7 +55,7 @@ class TavlinPreviewTest : public StandinTest {
 struct PreviewCase {
   const char *name;
   bool bindingEdgeModel;
-  const char *members;                 // --oemdev arguments
+  const char *members;                 // --oemdev arguments; view=NAME picks a view other than the paper view
   std::vector<std::string> mustDraw;   // lines the listing must hold, by their start
   std::vector<std::string> mustNotDraw;
 };
@@ -64,7 +64,8 @@ std::string Members(const char *members) {
   std::string args, word;
   for (const char *p = members;; ++p) {
     if (*p == ' ' || !*p) {
-      if (!word.empty()) args += " --oemdev " + word;
+      if (word.rfind("view=", 0) == 0) args += " --view " + word.substr(5);
+      else if (!word.empty()) args += " --oemdev " + word;
       word.clear();
       if (!*p) break;
     } else {
@@ -127,6 +128,22 @@ const PreviewCase kCases[] = {
     {"booklet_staple_fold_order4", false,
      "nPaperSize=9 nOrientation=2 nDuplex=3 bStaple=1 bFolding=1 nBookletOrder=4",
      {"masked 11060 mask 11061 at 5,", "masked 11064 mask 11065"}, {}},
+    // The quality view of two-colour printing with colour matching 6: the
+    // picture of index 1, the badge 17 pixels below the default
+    // (102 - 67 + 17); with another matching 3 below.
+    {"quality_two_colour_match6", false, "view=quality nColorMode=2 nColorMatch=6 nSelectTwoColors=0",
+     {"dib 374 SRCAND", "dib 373 SRCINVERT", "masked 9956 mask 9957 at 15,52 "}, {}},
+    {"quality_two_colour_default", false, "view=quality nColorMode=2 nColorMatch=0 nSelectTwoColors=1",
+     {"dib 369 SRCINVERT", "masked 9964 mask 9965 at 15,38 "}, {}},
+    {"quality_mono", false, "view=quality nColorMode=1 nColorMatch=9", {"dib 1084 SRCINVERT"}, {"masked 99"}},
+    // The icon panel with output method 3: 803, then 811 over it in the same cell.
+    {"panel_output_method_3", false, "view=panel nOutputMethod=3",
+     {"masked 803 mask 804 at 3,3 ", "masked 811 mask 812 at 3,3 ", "cell 0,0 tips 1"}, {}},
+    // A watermark on the model with overlays: 11118.
+    {"panel_watermark", false, "view=panel bWmk=1 WmkInfo.bBkGrnd=1", {"masked 11118 mask 11119"}, {}},
+    // Without the device-dependent library the printer view draws nothing,
+    // not even its frame.
+    {"printer_without_device_library", false, "view=printer", {}, {"printer view", "sunken frame"}},
 };
 
 bool Holds(const std::vector<std::string> &lines, const std::string &start) {
@@ -135,7 +152,7 @@ bool Holds(const std::vector<std::string> &lines, const std::string &start) {
   return false;
 }
 
-TEST_F(TavlinPreviewTest, PaperViewGoldens) {
+TEST_F(TavlinPreviewTest, ViewGoldens) {
   const bool update = UpdatingGoldenPictures();
   const std::string goldenDir = std::string(TAVLIN_SOURCE_DIR) + "/tools/tavlin/tests/golden/preview/";
   for (const PreviewCase &c : kCases) {
@@ -177,7 +194,6 @@ TEST_F(TavlinPreviewTest, BadArgumentsGiveOneLineAndWriteNothing) {
       "preview P --oemdev =1 -o OUT",
       "preview P --oemdev nCopies=-1 -o OUT",
       "preview P --view sideways -o OUT",
-      "preview P --view quality -o OUT",
       "preview P --size 0x10 -o OUT",
       "preview P --size 20 -o OUT",
       "preview P --size 100000x10 -o OUT",
