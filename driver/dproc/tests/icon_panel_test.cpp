@@ -13,7 +13,7 @@
 #include "dialog_builder.h"
 #include "hints.h"
 #include "preview.h"
-#include "preview_canvas.h"
+#include "gdi_canvas.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -265,9 +265,9 @@ TEST_F(IconPanelDrawTest, IconsFitTheirCellsAndCarryTheirTips) {
   const std::u16string title = u"DRAFT";
   memcpy(rec.WmkInfo.szWmkTitle, title.c_str(), (title.size() + 1) * sizeof(WCHAR));
   // Cells of 10 x 10 from 3, 3.
-  PreviewCanvas canvas(56, 36);
+  gdi_test::Canvas canvas(56, 36);
   const RECT rc = {0, 0, 56, 36};
-  Page_DrawSettingsIconPanel(canvas.hdc, &rc, page_, tooltip_);
+  Page_DrawSettingsIconPanel(canvas.dc(), &rc, page_, tooltip_);
 
   // 803 at the output cell's corner 1:1, 811's blue middle over it.
   EXPECT_EQ(canvas.At(3 + 0, 3 + 0), RGB(255, 0, 0));
@@ -291,16 +291,16 @@ TEST_F(IconPanelDrawTest, IconsFitTheirCellsAndCarryTheirTips) {
 
   // Drawn again after a change: one tool a cell still, with the new text.
   rec.nOutputMethod = 1;
-  Page_DrawSettingsIconPanel(canvas.hdc, &rc, page_, tooltip_);
+  Page_DrawSettingsIconPanel(canvas.dc(), &rc, page_, tooltip_);
   EXPECT_EQ(SendMessageW(tooltip_, TTM_GETTOOLCOUNT, 0, 0), 5);
   EXPECT_EQ(TipOfCell({3, 3, 13, 13}), "Output Method: Secure Print");
 }
 
 TEST_F(IconPanelDrawTest, MissingPicturesLeaveTheirCellsWhite) {
   g_UiModule.hImgRes = nullptr;
-  PreviewCanvas canvas(56, 36);
+  gdi_test::Canvas canvas(56, 36);
   const RECT rc = {0, 0, 56, 36};
-  Page_DrawSettingsIconPanel(canvas.hdc, &rc, page_, tooltip_);
+  Page_DrawSettingsIconPanel(canvas.dc(), &rc, page_, tooltip_);
   for (int y = 4; y < 32; ++y)
     for (int x = 4; x < 52; ++x) ASSERT_EQ(canvas.At(x, y), RGB(255, 255, 255)) << x << "," << y;
   EXPECT_EQ(SendMessageW(tooltip_, TTM_GETTOOLCOUNT, 0, 0), 5);

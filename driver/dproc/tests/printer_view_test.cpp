@@ -18,7 +18,7 @@
 
 #include "dialog_builder.h"
 #include "preview.h"
-#include "preview_canvas.h"
+#include "gdi_canvas.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -154,10 +154,10 @@ TEST_F(PrinterViewTest, LongTrayKeyIsCutWithinItsField) {
 }
 
 TEST_F(PrinterViewTest, WithoutTheDeviceLibraryNothingIsDrawn) {
-  PreviewCanvas canvas(120, 90);
+  gdi_test::Canvas canvas(120, 90);
   const std::vector<COLORREF> before = canvas.Pixels();
   const RECT rc = {0, 0, 120, 90};
-  Page_DrawPrinterView(canvas.hdc, &rc, sheet_.page(), 1);
+  Page_DrawPrinterView(canvas.dc(), &rc, sheet_.page(), 1);
   EXPECT_EQ(canvas.Pixels(), before) << "not even the frame";
 }
 
@@ -165,9 +165,9 @@ TEST_F(PrinterViewTest, DeviceLibraryDrawsInsideTheFrame) {
   BindDeviceLibrary();
   sheet_.record().nDefaultSource = 257;  // tray 1, highlighted on the document pages
   const RECT rc = {0, 0, 120, 100};
-  PreviewCanvas doc(120, 100), printer(120, 100);
-  Page_DrawPrinterView(doc.hdc, &rc, sheet_.page(), 1);
-  Page_DrawPrinterView(printer.hdc, &rc, sheet_.page(), 0);
+  gdi_test::Canvas doc(120, 100), printer(120, 100);
+  Page_DrawPrinterView(doc.dc(), &rc, sheet_.page(), 1);
+  Page_DrawPrinterView(printer.dc(), &rc, sheet_.page(), 0);
   const COLORREF kShadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF, kLight = GetSysColor(COLOR_3DLIGHT) & 0xFFFFFF;
   EXPECT_EQ(doc.At(1, 50), kShadow);
   EXPECT_EQ(doc.At(60, 1), kShadow);
@@ -187,8 +187,8 @@ TEST_F(PrinterViewTest, PreviewPicksTheView) {
   const RECT rc = {0, 0, 120, 100};
   const int band = 96 / 10, yTray1 = 2 + band + 2 * band + 3 * band + 5;
   auto draw = [&](int nTemplateId) {
-    auto canvas = std::make_unique<PreviewCanvas>(120, 100);
-    Page_DrawPreview(nTemplateId, nullptr, canvas->hdc, &rc, sheet_.page(), 0);
+    auto canvas = std::make_unique<gdi_test::Canvas>(120, 100);
+    Page_DrawPreview(nTemplateId, nullptr, canvas->dc(), &rc, sheet_.page(), 0);
     return canvas;
   };
   EXPECT_EQ(draw(PAGE_TEMPLATE_PRINTER_SETTINGS)->At(60, yTray1), RGB(110, 110, 120));

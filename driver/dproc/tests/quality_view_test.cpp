@@ -5,7 +5,7 @@
 #include <win/windows.h>
 
 #include "preview.h"
-#include "preview_canvas.h"
+#include "gdi_canvas.h"
 #include "testing/standin_fixture.h"
 #include "testing/ui_sheet.h"
 #include "dproc.h"
@@ -38,8 +38,8 @@ TEST_F(QualityViewTest, PictureCentredAndBadgeBelowItsOffset) {
   rec.nColorMatch = 6;  // picture index 1: 373
   rec.nSelectTwoColors = 0;
   const RECT rc = {0, 0, 60, 200};
-  PreviewCanvas canvas(60, 200);
-  Page_DrawQualityView(canvas.hdc, &rc, sheet_.page(), 0);
+  gdi_test::Canvas canvas(60, 200);
+  Page_DrawQualityView(canvas.dc(), &rc, sheet_.page(), 0);
   // 10 x 8 centred on 30, 100.
   EXPECT_EQ(canvas.At(25, 96), kOrange);
   EXPECT_EQ(canvas.At(34, 103), kOrange);
@@ -53,15 +53,15 @@ TEST_F(QualityViewTest, PictureCentredAndBadgeBelowItsOffset) {
   // Another matching: its picture is missing (nothing centred by it), the
   // badge at + 3.
   rec.nColorMatch = 0;
-  PreviewCanvas other(60, 200);
-  Page_DrawQualityView(other.hdc, &rc, sheet_.page(), 0);
+  gdi_test::Canvas other(60, 200);
+  Page_DrawQualityView(other.dc(), &rc, sheet_.page(), 0);
   EXPECT_EQ(other.At(30, 100), kWhite);
   EXPECT_EQ(other.At(15, 36), kBlue);
   EXPECT_EQ(other.At(15, 50), kWhite);
   // No badge outside two-colour printing, nor for a pair outside 0 to 5.
   rec.nColorMode = 0;
-  PreviewCanvas colour(60, 200);
-  Page_DrawQualityView(colour.hdc, &rc, sheet_.page(), 0);
+  gdi_test::Canvas colour(60, 200);
+  Page_DrawQualityView(colour.dc(), &rc, sheet_.page(), 0);
   EXPECT_EQ(colour.At(15, 36), kWhite);
   EXPECT_EQ(Page_GetTwoColourBadge(6), 0);
   EXPECT_EQ(Page_GetTwoColourBadge(5), 9958);
@@ -72,9 +72,9 @@ TEST_F(QualityViewTest, SnapshotWhileASubDialogIsOpen) {
   Ui_SetSubDialogOpen(sheet_.page(), 1);  // the snapshot holds matching 6
   sheet_.record().nColorMatch = 0;
   const RECT rc = {0, 0, 60, 200};
-  PreviewCanvas snap(60, 200), work(60, 200);
-  Page_DrawQualityView(snap.hdc, &rc, sheet_.page(), 1);
-  Page_DrawQualityView(work.hdc, &rc, sheet_.page(), 0);
+  gdi_test::Canvas snap(60, 200), work(60, 200);
+  Page_DrawQualityView(snap.dc(), &rc, sheet_.page(), 1);
+  Page_DrawQualityView(work.dc(), &rc, sheet_.page(), 0);
   EXPECT_EQ(snap.At(30, 100), kOrange);
   EXPECT_EQ(work.At(30, 100), kWhite);
   // The frame both times.
