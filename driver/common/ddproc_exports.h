@@ -28,7 +28,9 @@
 
 // Slot numbers (0-based) of the procedures called so far.
 #define DDPROC_SLOT_DRAW_PRINTER_VIEW 0
+#define DDPROC_SLOT_DRAW_LOGO_IMAGE 10
 #define DDPROC_SLOT_DEVICE_CAPABILITIES 12
+#define DDPROC_SLOT_DLG_PROC 13
 
 #define PRINTER_VIEW_TRAY_KEY_SIZE 32
 #define PRINTER_VIEW_FLAGS 17
@@ -90,3 +92,12 @@ typedef BOOL (*PFN_DrawPrinterView)(HDC hdc, const RECT *pRect, const PrinterVie
 typedef BOOL (*PFN_DDProc_DeviceCapabilities)(const DeviceModel *pModel, const DeviceOptionRow *pOptionTable,
                                               const OEMDEV *pOemDev, const DevOption *pDevOption, WORD wCapability,
                                               void *pOutput, DWORD *pdwResult);
+
+// DrawLogoImage (paint context, page, client rectangle, logo number): the
+// page's logo, at WM_PAINT of the pages that show one.
+typedef BOOL (*PFN_DrawLogoImage)(HDC hdc, HWND hPage, const RECT *pRect, int nLogo);
+// DDProc_DlgProc (page template id, window, message, wParam, lParam, handled
+// flag preset to 0): when it sets the flag, its result is the page's and the
+// page does nothing else with the message.
+typedef INT_PTR (*PFN_DDProc_DlgProc)(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                      BOOL *pbHandled);

@@ -6,19 +6,14 @@
 #include "text_fields.h"
 #include "ui_queries.h"
 
-namespace {
-
-BOOL IsCustomId(int32_t nId) { return nId >= PAPER_ID_CUSTOM_FIRST && nId <= PAPER_ID_CUSTOM_LAST; }
-
-int CountModelPapers(const DeviceModel *pModel) {
+int Odm_CountModelPapers(const DeviceModel *pModel) {
   int n = 0;
   if (pModel && pModel->PaperSizeList)
     while (pModel->PaperSizeList[n].szKey[0] && pModel->PaperSizeList[n].nValue != 0) ++n;
   return n;
 }
 
-// The forms of the printer (EnumFormsW level 1) in a block of their own.
-BYTE *EnumPrinterForms(HANDLE hPrinter, DWORD *pcForms) {
+BYTE *Odm_EnumPrinterForms(HANDLE hPrinter, DWORD *pcForms) {
   *pcForms = 0;
   DWORD cbNeeded = 0, cReturned = 0;
   if (EnumFormsW(hPrinter, 1, nullptr, 0, &cbNeeded, &cReturned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
@@ -34,6 +29,10 @@ BYTE *EnumPrinterForms(HANDLE hPrinter, DWORD *pcForms) {
   *pcForms = cReturned;
   return pBlock;
 }
+
+namespace {
+
+BOOL IsCustomId(int32_t nId) { return nId >= PAPER_ID_CUSTOM_FIRST && nId <= PAPER_ID_CUSTOM_LAST; }
 
 const FORM_INFO_1W *FormAt(const OdmPaperList *pList, DWORD nPosition) {
   return reinterpret_cast<const FORM_INFO_1W *>(pList->pFormBlock) + nPosition;
@@ -133,14 +132,14 @@ void Odm_OpenPaperList(const OEMDEV *pRecord, const DevDMode *pDevDMode, OdmPape
   memset(pList, 0, sizeof(*pList));
   pList->pModel = g_pDeviceModel;
   pList->pRecord = pRecord;
-  pList->nModel = CountModelPapers(pList->pModel);
+  pList->nModel = Odm_CountModelPapers(pList->pModel);
   HANDLE hPrinter = pRecord ? pRecord->hPrinter : nullptr;
   if (!hPrinter) return;
   pList->bCustom = TRUE;
   if (Page_ReadCustomPaperData(hPrinter, &pList->Custom)) pList->nCustom = Page_GetCustomPaperCount(&pList->Custom);
   if (!pDevDMode || pDevDMode->Option.bUseServerForm == 0) return;
 
-  pList->pFormBlock = EnumPrinterForms(hPrinter, &pList->cForms);
+  pList->pFormBlock = Odm_EnumPrinterForms(hPrinter, &pList->cForms);
   if (!pList->pFormBlock) return;
   pList->pAccepted = static_cast<DWORD *>(LocalAlloc(LPTR, pList->cForms * sizeof(DWORD)));
   if (!pList->pAccepted) {

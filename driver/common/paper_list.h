@@ -37,6 +37,13 @@ struct OdmPaperList {
   int nAccepted;
 };
 
+// The model's paper rows, up to the first without key or id.
+int Odm_CountModelPapers(const DeviceModel *pModel);
+// The printer's forms (EnumFormsW level 1) in a LocalAlloc block of their
+// own with their number; null (and 0) when there are none or they cannot be
+// read.
+BYTE *Odm_EnumPrinterForms(HANDLE hPrinter, DWORD *pcForms);
+
 // Reads the list for a record and an optional printer-wide block (forms are
 // listed only when its bUseServerForm is set). Never fails: what cannot be
 // read is left out. Release with Odm_ClosePaperList.
