@@ -25,6 +25,17 @@ struct TemplateRow {
   bool hint;  // the hint area, icon 1015 and text 1016
 };
 
+// The Basics page's controls: presets, preview and icon panel, view and web
+// buttons, papers, orientation, zoom, tray and paper type, copies, collation,
+// job offset, job retention, the paper option, the dialog buttons, pictures,
+// stop icons and the hint area. Paper option 2 (1194) and full bleed (2500)
+// are not part of it.
+const std::set<int> kBasicsControls = {
+    1000, 1001, 1003, 1005, 1006, 1008, 1011, 1012, 1014, 1015, 1016, 1018, 1020, 1023, 1032, 1033,
+    1036, 1040, 1063, 1064, 1067, 1108, 1110, 1111, 1115, 1123, 1126, 1130, 1131, 1132, 1133, 1134,
+    1136, 1138, 1140, 1141, 1145, 1178, 1193, 1195, 1199, 1201, 1203, 1206, 1211, 1227, 1228, 1235,
+    1285, 1287, 1898, 2170, 2242, 2260, 2504};
+
 // clang-format off
 const TemplateRow kTemplates[] = {
     {100, u"Basics", kPage, true},
@@ -205,10 +216,14 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       EXPECT_EQ(rc.right, page.cx);
       EXPECT_EQ(rc.bottom, page.cy);
     }
-    // The framework's controls only: the hint area where the list has it.
+    // The framework's controls only, the hint area where the list has it;
+    // the Basics page is laid out.
     std::set<int> ids;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(c));
-    EXPECT_EQ(ids, (row.hint ? std::set<int>{1015, 1016} : std::set<int>{}));
+    if (row.id == 100)
+      EXPECT_EQ(ids, kBasicsControls);
+    else
+      EXPECT_EQ(ids, (row.hint ? std::set<int>{1015, 1016} : std::set<int>{}));
     if (row.hint) {
       HWND icon = GetDlgItem(dlg, 1015), text = GetDlgItem(dlg, 1016);
       EXPECT_EQ(ClassOf(icon), u"Button");
@@ -236,6 +251,40 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
   EXPECT_EQ(hinted, 19u);
+}
+
+// The Basics page's controls are of the kinds its procedure works with: the
+// lists owner-drawn drop-down lists, the zoom and copies edits with their
+// up-downs, radio pairs, check boxes, owner-drawn pictures and stop icons; the
+// paper-type list and the automatic paper setting button share a place, the
+// button hidden.
+TEST_F(TemplatesTest, BasicsPageControlsHaveTheirKinds) {
+  HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), host_, DefaultProc, 0);
+  ASSERT_NE(page, nullptr);
+  auto style = [&](int id) { return DWORD(GetWindowLongW(GetDlgItem(page, id), GWL_STYLE)); };
+  for (int id : {1000, 1003, 1006, 1040, 1138}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(ClassOf(GetDlgItem(page, id)), u"ComboBox");
+    EXPECT_EQ(style(id) & 0xF, DWORD(CBS_DROPDOWNLIST));
+    EXPECT_TRUE(style(id) & CBS_OWNERDRAWFIXED);
+  }
+  for (int id : {1206, 1012}) EXPECT_EQ(ClassOf(GetDlgItem(page, id)), u"msctls_updown32") << id;
+  for (int id : {1033, 1011}) EXPECT_EQ(ClassOf(GetDlgItem(page, id)), u"Edit") << id;
+  for (int id : {1020, 1023, 1227, 1228}) EXPECT_EQ(style(id) & BS_TYPEMASK, DWORD(BS_AUTORADIOBUTTON)) << id;
+  for (int id : {1014, 1018, 1193}) EXPECT_EQ(style(id) & BS_TYPEMASK, DWORD(BS_AUTOCHECKBOX)) << id;
+  for (int id : {1211, 1141, 1203, 1145}) EXPECT_EQ(style(id) & SS_TYPEMASK, DWORD(SS_OWNERDRAW)) << id;
+  for (int id : {1235, 1123, 1108, 1110, 1111, 1115, 1140, 1195, 2242, 2260, 2504})
+    EXPECT_EQ(style(id) & BS_TYPEMASK, DWORD(BS_OWNERDRAW)) << id;
+  EXPECT_EQ(GetDlgItem(page, 1194), nullptr);
+  EXPECT_EQ(GetDlgItem(page, 2500), nullptr);
+  EXPECT_FALSE(style(1898) & WS_VISIBLE);
+  EXPECT_TRUE(style(1003) & WS_VISIBLE);
+  RECT list, button;
+  GetWindowRect(GetDlgItem(page, 1003), &list);
+  GetWindowRect(GetDlgItem(page, 1898), &button);
+  EXPECT_EQ(list.left, button.left);
+  EXPECT_EQ(list.top, button.top);
+  DestroyWindow(page);
 }
 
 // A missing template fails its own page or dialog, and the others still open.

@@ -234,6 +234,12 @@ std::vector<PictureFamily> Pictures() {
        39, 34, 4, -1, "panel icons"},
       {{897, 899, 900}, 39, 34, 4, 898, "transparency icons"},
       {{907, 908, 909}, 39, 34, 4, 906, "watermark icons"},
+      {{192}, 18, 24, 4, -1, "portrait orientation"},
+      {{408}, 24, 18, 4, -1, "landscape orientation"},
+      {{431}, 20, 20, 4, -1, "output size"},
+      {{194, 196}, 54, 20, 4, -1, "collated and uncollated copies"},
+      {{6073, 6075}, 30, 20, 4, -1, "job offset on and off"},
+      {{767, 769, 771, 773, 777, 779}, 32, 32, 4, -1, "job retention items and their constraint flag"},
   };
   all.insert(all.end(), marks.begin(), marks.end());
   // Two sets of pages: 551 + 18 (6 colour-or-grey + n-up) + 3 (row - 2) + zoom column.
