@@ -117,6 +117,14 @@ BOOL g_EnterToggles[PAGE_GUARD_COUNT];
 
 }  // namespace
 
+PageHooks Page_DefaultHooks() {
+  return PageHooks{Hint_CreateTabTooltips,  Es_PresetComboProc, Page_HandleViewAndWebButtons,
+                   Page_InstallPaperSizeLists, Page_FreePaperSizeLists, Ui_ComboHookProc,
+                   Auth_WarnMissingUser, DoConstraints, DispHintControl, Es_MarkPresetModified};
+}
+
+PageHooks g_PageHooks = Page_DefaultHooks();
+
 DWORD Page_GetSkeletonSteps(int nTemplateId) {
   switch (nTemplateId) {
     case PAGE_TEMPLATE_BASICS:
@@ -148,19 +156,20 @@ INT_PTR Page_RunSkeleton(const PageHandlers *pHandlers, HWND hPage, UINT uMsg, W
   const DWORD dwSteps = Page_GetSkeletonSteps(nTemplateId);
   if (uMsg == WM_INITDIALOG) SetWindowLongPtrW(hPage, DWLP_USER, lParam);
 
-  if ((dwSteps & PAGE_STEP_TAB_TIPS) && uMsg == WM_INITDIALOG) Hint_CreateTabTooltips(hPage);
-  if (dwSteps & PAGE_STEP_PRESETS) Es_PresetComboProc(hPage, uMsg, wParam, lParam);
+  const PageHooks &hooks = g_PageHooks;
+  if ((dwSteps & PAGE_STEP_TAB_TIPS) && uMsg == WM_INITDIALOG) hooks.pfnTabTooltips(hPage);
+  if (dwSteps & PAGE_STEP_PRESETS) hooks.pfnPresetCombo(hPage, uMsg, wParam, lParam);
   if (dwSteps & PAGE_STEP_COMMON) {
-    Page_HandleViewAndWebButtons(nTemplateId, hPage, uMsg, wParam, lParam);
-    if (uMsg == WM_INITDIALOG) Page_InstallPaperSizeLists(hPage, WM_INITDIALOG, wParam, lParam);
-    if (uMsg == WM_DESTROY) Page_FreePaperSizeLists(hPage, lParam);
+    hooks.pfnViewAndWebButtons(nTemplateId, hPage, uMsg, wParam, lParam);
+    if (uMsg == WM_INITDIALOG) hooks.pfnInstallPaperLists(hPage, WM_INITDIALOG, wParam, lParam);
+    if (uMsg == WM_DESTROY) hooks.pfnFreePaperLists(hPage, lParam);
   }
   if (dwSteps & PAGE_STEP_DEVICE_HOOK) {
     INT_PTR result = 0;
     if (RunDeviceHook(nTemplateId, hPage, uMsg, wParam, lParam, &result)) return result;
   }
-  if (dwSteps & PAGE_STEP_COMBO) Ui_ComboHookProc(hPage, uMsg, wParam, lParam);
-  if ((dwSteps & PAGE_STEP_WARN_USER) && uMsg == WM_INITDIALOG) Auth_WarnMissingUser(hPage, wParam, lParam);
+  if (dwSteps & PAGE_STEP_COMBO) hooks.pfnComboHook(hPage, uMsg, wParam, lParam);
+  if ((dwSteps & PAGE_STEP_WARN_USER) && uMsg == WM_INITDIALOG) hooks.pfnWarnMissingUser(hPage, wParam, lParam);
   return OwnSwitch(pHandlers, hPage, uMsg, wParam, lParam);
 }
 
@@ -179,7 +188,7 @@ BYTE *OverrideSlot(PageWorkArea *pArea, const PageChangeMember &member) {
 
 void Page_NotifyChanged(HWND hPage, PageContext *pPage, BOOL bMarkPreset) {
   SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
-  if (bMarkPreset) Es_MarkPresetModified(hPage, Ui_GetOemDev(pPage));
+  if (bMarkPreset) g_PageHooks.pfnMarkPresetModified(hPage, Ui_GetOemDev(pPage));
 }
 
 int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged) {
@@ -213,7 +222,7 @@ int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged) {
     return PAGE_CHANGE_NOT_READ;
   }
   // 4-5: the engine, and the revert on a refusal or a conflict.
-  const int nResult = DoConstraints(0, pChange->hPage, pChange->hTooltip, pChange->wControl, -1, 0);
+  const int nResult = g_PageHooks.pfnDoConstraints(0, pChange->hPage, pChange->hTooltip, pChange->wControl, -1, 0);
   const BOOL bRevert = pChange->bEditField ? nResult == CST_RESULT_REFUSED
                                             : (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT);
   if (bRevert) {
@@ -227,7 +236,7 @@ int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged) {
   }
   // 6-8.
   clearSlots();
-  DispHintControl(pChange->hPage, pChange->pPage, pChange->nTemplateId);
+  g_PageHooks.pfnDispHintControl(pChange->hPage, pChange->pPage, pChange->nTemplateId);
   const BOOL bChanged = memcmp(pChange->Members[0].pValue, Old[0], size_t(pChange->Members[0].cbValue)) != 0;
   if (bChanged) Page_NotifyChanged(pChange->hPage, pChange->pPage, pChange->bMarkPreset);
   if (pbChanged) *pbChanged = bChanged;

@@ -71,6 +71,28 @@ INT_PTR Page_RunSkeleton(const PageHandlers *pHandlers, HWND hPage, UINT uMsg, W
 // The page's context from DWLP_USER; null when none was stored.
 PageContext *Page_GetStoredContext(HWND hPage);
 
+// The common operations the skeleton and the change protocol call, through
+// one module-wide table so that a host or a test can see each call.
+struct PageHooks {
+  void (*pfnTabTooltips)(HWND hPage);
+  INT_PTR (*pfnPresetCombo)(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void (*pfnViewAndWebButtons)(int nTemplateId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  BOOL (*pfnInstallPaperLists)(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void (*pfnFreePaperLists)(HWND hPage, LPARAM lParam);
+  void (*pfnComboHook)(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void (*pfnWarnMissingUser)(HWND hPage, WPARAM wParam, LPARAM lParam);
+  int (*pfnDoConstraints)(int32_t bBindOnly, HWND hWnd, HWND hTooltip, WORD wControl, int32_t nDeviceOption,
+                          LONG_PTR reserved);
+  int (*pfnDispHintControl)(HWND hDlg, PROPSHEETPAGEW *pPageContext, int nDialogId);
+  void (*pfnMarkPresetModified)(HWND hPage, OEMDEV *pOemDev);
+};
+extern PageHooks g_PageHooks;
+// The table as the library starts with it: Hint_CreateTabTooltips,
+// Es_PresetComboProc, Page_HandleViewAndWebButtons, Page_InstallPaperSizeLists,
+// Page_FreePaperSizeLists, Ui_ComboHookProc, Auth_WarnMissingUser,
+// DoConstraints, DispHintControl, Es_MarkPresetModified.
+PageHooks Page_DefaultHooks();
+
 // ---- the change protocol
 
 // A member the change may alter: its bytes, and where a preview shows it the
