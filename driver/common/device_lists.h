@@ -37,7 +37,11 @@ struct DeviceModel;
 #define OUT_PAPER_SAME_AS_DOC_2 357
 #define OUT_PAPER_COUNTERPART 358
 
-// A plain option: key, value and display text.
+// A plain option: key, value and display text. Its layout is that of natural
+// alignment, but rows also stand in lists of 145-, 146- and 241-byte rows,
+// every other one at an odd address: the row is packed so that it is read
+// soundly wherever it lies.
+#pragma pack(push, 1)
 struct OptionValueRow {
   uint32_t dwSize;
   char szKey[OPTION_KEY_SIZE];
@@ -45,7 +49,9 @@ struct OptionValueRow {
   int32_t bDisabled;  // set by the constraint engine; 0 after loading
   int16_t nIcon;
   WCHAR szText[48];
+  uint16_t : 16;  // the row's last two bytes, unused
 };
+#pragma pack(pop)
 
 // An option with a short display text and the text sent to the device.
 struct OptionTextRow {

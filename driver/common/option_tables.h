@@ -16,8 +16,14 @@ struct OptionValueRow146 {
   BYTE bDeviceString;  // the text is the device's own
   BYTE bRegistered;    // registered on the device
 };
+// An n-up choice: an option row and the string id by which a hosting core
+// driver names the same choice (0 for the posters, which it does not offer).
+struct NupOptionRow {
+  OptionValueRow Row;
+  uint16_t wStringId;
+};
 #pragma pack(pop)
-static_assert(sizeof(OptionValueRow146) == OPTION_ROW146_SIZE);
+static_assert(sizeof(OptionValueRow146) == OPTION_ROW146_SIZE && sizeof(NupOptionRow) == OPTION_ROW146_SIZE);
 
 // Finds the first row of a list of cbRow-byte rows whose key equals pszKey
 // (whole key, ignoring case); the list ends at a row with an empty key. The

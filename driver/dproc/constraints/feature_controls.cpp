@@ -329,6 +329,24 @@ const FeatureControlEntry g_FeatureControlTable[CST_CONTROL_ENTRIES + 1] = {
 
 const OptionValueRow g_CstCheckBoxOptions[CST_CHECK_BOX_OPTIONS] = {CST_ROW("Off", 0), CST_ROW("On", 1), {}};
 
+// The layout lists. An n-up row carries the core driver's string id of its
+// choice; the posters have none.
+#define CST_NUP_ROW(key, value, id) {{OPTION_ROW146_SIZE, key, value, 0, OPTION_ROW_ICON, {}}, id}
+#define CST_NUP_ROWS                                                                                      \
+  CST_NUP_ROW("2up", 1, 64866), CST_NUP_ROW("4up", 2, 64867), CST_NUP_ROW("6up", 3, 64868),               \
+      CST_NUP_ROW("9up", 4, 64869), CST_NUP_ROW("16up", 5, 64870), CST_NUP_ROW("2x2", 7, 0),              \
+      CST_NUP_ROW("3x3", 8, 0), CST_NUP_ROW("4x4", 9, 0), {}
+NupOptionRow g_Opt_Nup[9] = {CST_NUP_ROWS};
+NupOptionRow g_Opt_Nup_Plugin[9] = {CST_NUP_ROWS};
+OptionValueRow g_Opt_DoubleSides[4] = {CST_ROW("Simplex", 1), CST_ROW("Duplex", 2), CST_ROW("Booklet", 3), {}};
+OptionValueRow g_Opt_BindingEdge_PRN_Portrait[5] = {CST_ROW("LongEdgeLeft", 0), CST_ROW("LongEdgeRight", 1),
+                                                    CST_ROW("ShortEdgeTop", 6), CST_ROW("ShortEdgeBottom", 7), {}};
+OptionValueRow g_Opt_BindingEdge_PRN_Landscape[5] = {CST_ROW("LongEdgeTop", 2), CST_ROW("LongEdgeBottom", 3),
+                                                     CST_ROW("ShortEdgeLeft", 4), CST_ROW("ShortEdgeRight", 5), {}};
+#define CST_DEFINE_ROW_COUNT(name, type, rows) const DWORD g_OptRows_##name = rows;
+CST_LAYOUT_OPTION_LISTS(CST_DEFINE_ROW_COUNT)
+#undef CST_DEFINE_ROW_COUNT
+
 namespace {
 
 // The choices of the radio-button groups, by the values their members hold.
@@ -340,11 +358,12 @@ OptionValueRow g_ColAdjObjectOptions[] = {CST_ROW("ColAdj_AllObject", 0), CST_RO
 OptionValueRow g_UserPaperUnitOptions[] = {CST_ROW("UserPaper_MM", 0), CST_ROW("UserPaper_Inch", 1), {}};
 OptionValueRow g_BindShiftUnitOptions[] = {CST_ROW("BindShift_MM", 0), CST_ROW("BindShift_Inch", 1), {}};
 OptionValueRow g_ImgShiftUnitOptions[] = {CST_ROW("ImgShiftPrn_MM", 0), CST_ROW("ImgShiftPrn_Inch", 1), {}};
-OptionValueRow g_BindingEdgePortraitOptions[] = {CST_ROW("LongEdgeLeft", 0), CST_ROW("LongEdgeRight", 1),
-                                               CST_ROW("ShortEdgeTop", 6), CST_ROW("ShortEdgeBottom", 7), {}};
-OptionValueRow g_BindingEdgeLandscapeOptions[] = {CST_ROW("LongEdgeTop", 2), CST_ROW("LongEdgeBottom", 3),
-                                                CST_ROW("ShortEdgeLeft", 4), CST_ROW("ShortEdgeRight", 5), {}};
 OptionValueRow g_PaperUnitOptions[] = {CST_ROW("Paper_MM", 0), CST_ROW("Paper_Inch", 1), {}};
+
+template <typename T>
+OptionValueRow *AsOptions(T *pRows) {
+  return reinterpret_cast<OptionValueRow *>(pRows);
+}
 
 struct NamedList {
   const char *pszName;
@@ -361,8 +380,10 @@ const NamedList kNamedLists[] = {
     {"BindShift_Unit", g_BindShiftUnitOptions},
     {"ImgShiftPrn_Unit", g_ImgShiftUnitOptions},
     {"Paper_Unit", g_PaperUnitOptions},
-    {CST_BINDING_EDGE_PORTRAIT, g_BindingEdgePortraitOptions},
-    {CST_BINDING_EDGE_LANDSCAPE, g_BindingEdgeLandscapeOptions},
+    {CST_BINDING_EDGE_PORTRAIT, g_Opt_BindingEdge_PRN_Portrait},
+    {CST_BINDING_EDGE_LANDSCAPE, g_Opt_BindingEdge_PRN_Landscape},
+    {"Nup_op", AsOptions(g_Opt_Nup)},
+    {"DoubleSides", g_Opt_DoubleSides},
     {"ColorSetting", g_ColorSettingList},
     {"Text_RGBColorMatch", g_TextRgbColorMatchList},
     {"Img_RGBColorMatch", g_ImgRgbColorMatchList},
@@ -382,11 +403,6 @@ const NamedList kNamedLists[] = {
     {"Graph_Destination", g_GraphDestinationList},
     {"EdgeType_op", g_EdgeTypeOpList},
 };
-
-template <typename T>
-OptionValueRow *AsOptions(T *pRows) {
-  return reinterpret_cast<OptionValueRow *>(pRows);
-}
 
 }  // namespace
 

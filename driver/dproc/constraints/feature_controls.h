@@ -7,6 +7,7 @@
 #include <win/windows.h>
 
 #include "device_lists.h"
+#include "option_tables.h"
 
 struct DeviceModel;
 
@@ -51,6 +52,21 @@ extern const FeatureControlEntry g_FeatureControlTable[CST_CONTROL_ENTRIES + 1];
 #define CST_BINDING_EDGE_LANDSCAPE "BindingEdge_PRN_Landscape"
 #define CST_BINDING_EDGE_PS "BindingEdge_PS"
 #define CST_BINDING_EDGE_MFP "BindingEdge_MFP"
+
+// The compiled-in lists of the layout choices, by the device-description
+// section that gives their texts (keys, values and icons are compiled in; the
+// library's start-up fills the texts): name, row type, rows with the end row.
+// "Nup" is the list of the Nup_op feature; "Nup_Plugin" is its second copy,
+// for a core driver's sheet on Windows NT 4.0. The binding-edge lists are
+// those of a four-edge binding device, by the sheet's orientation.
+#define CST_LAYOUT_OPTION_LISTS(X)                                                                   \
+  X(Nup, NupOptionRow, 9) X(Nup_Plugin, NupOptionRow, 9) X(DoubleSides, OptionValueRow, 4)           \
+  X(BindingEdge_PRN_Portrait, OptionValueRow, 5) X(BindingEdge_PRN_Landscape, OptionValueRow, 5)
+#define CST_DECLARE_OPTION_LIST(name, type, rows) \
+  extern type g_Opt_##name[rows];                 \
+  extern const DWORD g_OptRows_##name;
+CST_LAYOUT_OPTION_LISTS(CST_DECLARE_OPTION_LIST)
+#undef CST_DECLARE_OPTION_LIST
 
 // The option list of a feature keyword (compared without regard to case): a
 // list of the device model, or the compiled-in list of that name; null when

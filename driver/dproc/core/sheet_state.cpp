@@ -27,7 +27,7 @@ OEMDEV *Ui_LoadDefaultOemDev(const PageContext *pPage) {
   return pBuffer;
 }
 
-OptionValueRow146 *Ui_GetNupOptionTable(const PageContext *pPage, void *) {
+NupOptionRow *Ui_GetNupOptionTable(const PageContext *pPage, void *) {
   if (!pPage) return nullptr;
   SheetStateForms f = Ui_ResolvePageContext(pPage);
   const bool bPlugin = f.pPrimary || f.pSecondary;

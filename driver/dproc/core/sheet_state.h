@@ -21,7 +21,7 @@ OEMDEV *Ui_LoadDefaultOemDev(const PageContext *pPage);
 
 // The "Nup" option list: the second copy of its rows for a core driver's
 // sheet on Windows NT 4.0, else the main list. Null for a null context.
-OptionValueRow146 *Ui_GetNupOptionTable(const PageContext *pPage, void *pUnused);
+NupOptionRow *Ui_GetNupOptionTable(const PageContext *pPage, void *pUnused);
 
 // The printer's address by the block's address mode (byDestCustomize): 0 the
 // host name or address of the printer's port (cleared when there is none),

@@ -71,6 +71,7 @@ struct TableImage {
 #define UI_IMAGE(table) {table, sizeof(table)},
 #define UI_DISP_IMAGE(name) UI_IMAGE(g_DispStr_##name)
 #define UI_OPTION_IMAGE(name, type) UI_IMAGE(g_Opt_##name)
+#define UI_LAYOUT_IMAGE(name, type, rows) UI_IMAGE(g_Opt_##name)
 #define UI_SHARED_LIST_IMAGES                                                                                  \
   UI_IMAGE(g_ColorSettingList) UI_IMAGE(g_TextRgbColorMatchList) UI_IMAGE(g_ImgRgbColorMatchList)              \
   UI_IMAGE(g_GraphRgbColorMatchList) UI_IMAGE(g_TextHalftoneList) UI_IMAGE(g_ImgHalftoneList)                  \
@@ -84,7 +85,8 @@ struct TableImage {
   UI_IMAGE(g_BackCoverDriverList) UI_IMAGE(g_BackCoverPrinterList)
 // Every table that a load fills or rebuilds.
 constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_DISP_TABLES(UI_DISP_IMAGE)
-                                           UI_OPTION_LISTS(UI_OPTION_IMAGE) UI_SHARED_LIST_IMAGES};
+                                           UI_OPTION_LISTS(UI_OPTION_IMAGE)
+                                               CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};
 
 constexpr size_t TotalSize() {
   size_t cb = 0;

@@ -6,6 +6,7 @@
 #include <win/windows.h>
 
 #include "device_model.h"
+#include "feature_controls.h"
 #include "oemdev.h"
 #include "option_tables.h"
 #include "ui_exports.h"
@@ -43,7 +44,9 @@ UI_DISP_TABLES(UI_DECLARE_DISP_TABLE)
 #define DISP_CMN_VIEW_LAST 5
 
 // ---- option lists that the device description names (each page adds its
-// rows: keys and values compiled in, texts loaded)
+// rows: keys and values compiled in, texts loaded). The layout lists that the
+// constraint rules name are the constraint tables' (CST_LAYOUT_OPTION_LISTS
+// of feature_controls.h).
 
 #define OPTION_ROW145_SIZE 145
 #define OPTION_ROW241_SIZE 241
@@ -66,9 +69,7 @@ struct OptionValueRow241 {
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
 
 #define UI_OPTION_LISTS(X)                                                                                      \
-  X(JobRetention, OptionValueRow) X(ServerSetting, OptionValueRow145) X(Nup, OptionValueRow146)                \
-  X(Nup_Plugin, OptionValueRow146) X(NupStyle, OptionValueRow) X(DoubleSides, OptionValueRow)                  \
-  X(BindingEdge_PRN_Portrait, OptionValueRow) X(BindingEdge_PRN_Landscape, OptionValueRow)                     \
+  X(JobRetention, OptionValueRow) X(ServerSetting, OptionValueRow145) X(NupStyle, OptionValueRow)             \
   X(BindingEdge_MFP, OptionValueRow) X(BorderLine, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
   X(BookletBinding_Land, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)         \
   X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \

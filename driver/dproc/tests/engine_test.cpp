@@ -348,19 +348,12 @@ TEST_F(EngineTest, HintsAreListedOnceAndAtMostAHundred) {
 
 class NupTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    // The n-up and print-type lists come with their pages: stand-ins here.
-    const FeatureRow &nup = RowOf(u"Nup_op");
-    g_pFeatureRows[&nup - g_pFeatureRows].pOptions = nupRows_;
-    g_pFeatureRows[&RowOf(u"DoubleSides") - g_pFeatureRows].pOptions = printTypes_;
+  bool PostersForbidden() {
+    for (const char *pszPoster : {"2x2", "3x3", "4x4"})
+      if (!Option(u"Nup_op", pszPoster)->bDisabled) return false;
+    return true;
   }
-  bool PostersForbidden() { return nupRows_[1].bDisabled && nupRows_[2].bDisabled && nupRows_[3].bDisabled; }
-  OptionValueRow nupRows_[5] = {{OPTION_VALUE_ROW_SIZE, "1in1", 0, 0, 0, {}}, {OPTION_VALUE_ROW_SIZE, "2x2", 7, 0, 0, {}},
-                                {OPTION_VALUE_ROW_SIZE, "3x3", 8, 0, 0, {}},  {OPTION_VALUE_ROW_SIZE, "4x4", 9, 0, 0, {}},
-                                {}};
-  OptionValueRow printTypes_[3] = {{OPTION_VALUE_ROW_SIZE, "Simplex", 1, 0, 0, {}},
-                                   {OPTION_VALUE_ROW_SIZE, "Booklet", 3, 0, 0, {}}, {}};
+  OptionValueRow *Booklet() { return Option(u"DoubleSides", "Booklet"); }
 };
 
 TEST_F(NupTest, APosterNeedsAutomaticZoom) {
@@ -381,8 +374,8 @@ TEST_F(NupTest, APosterNeedsAutomaticZoom) {
             "This setting cannot be used with the current settings:\n\r\n- Posters and booklets need automatic zoom.");
   r.bScaleAuto = 1;
   EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
-  EXPECT_FALSE(nupRows_[1].bDisabled);
-  EXPECT_FALSE(printTypes_[1].bDisabled);
+  EXPECT_FALSE(Option(u"Nup_op", "2x2")->bDisabled);
+  EXPECT_FALSE(Booklet()->bDisabled);
 }
 
 TEST_F(NupTest, ARawOnlyPrinterMakesNoPosters) {
@@ -394,7 +387,7 @@ TEST_F(NupTest, ARawOnlyPrinterMakesNoPosters) {
   HWND hDlg = Open(101);
   EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
   EXPECT_TRUE(PostersForbidden());
-  EXPECT_FALSE(printTypes_[1].bDisabled) << "the driver's own sheet makes booklets";
+  EXPECT_FALSE(Booklet()->bDisabled) << "the driver's own sheet makes booklets";
   // A core driver's sheet: the booklet too, and choosing it is refused.
   auto *pPlugin = static_cast<PluginSheetState *>(calloc(1, sizeof(PluginSheetState)));
   pPlugin->byForm = 1;
@@ -410,7 +403,7 @@ TEST_F(NupTest, ARawOnlyPrinterMakesNoPosters) {
   Doc().nDuplex = 0;
   EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
   EXPECT_TRUE(PostersForbidden());
-  EXPECT_TRUE(printTypes_[1].bDisabled);
+  EXPECT_TRUE(Booklet()->bDisabled);
   SetWindowLongPtrW(hDlg, DWLP_USER, 0);
   free(pPlugin);
   ClosePrinter(hRaw);

@@ -131,7 +131,7 @@ TEST_F(SheetDefaultsTest, OnlyACoreDriversSheetOnWindowsNT4GetsTheSecondNupList)
   EXPECT_EQ(Ui_GetNupOptionTable(&primaryPage, nullptr), g_Opt_Nup);
   // Both lists hold the same rows.
   ASSERT_EQ(g_OptRows_Nup_Plugin, g_OptRows_Nup);
-  EXPECT_EQ(memcmp(g_Opt_Nup_Plugin, g_Opt_Nup, g_OptRows_Nup * sizeof(OptionValueRow146)), 0);
+  EXPECT_EQ(memcmp(g_Opt_Nup_Plugin, g_Opt_Nup, g_OptRows_Nup * sizeof(NupOptionRow)), 0);
 }
 
 TEST_F(SheetDefaultsTest, ThePrinterHostFollowsTheAddressMode) {

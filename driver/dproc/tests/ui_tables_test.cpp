@@ -82,6 +82,34 @@ TEST_F(UiTablesTest, TheShippedDescriptionFillsTheTables) {
   EXPECT_EQ(U8(g_UiTexts.szDefaultWatermarkFont), "Arial");
   EXPECT_EQ(U8(g_UiTexts.szWatermarkNone), "<None>");
 
+  // The layout lists keep their compiled-in keys and values and take their
+  // texts, the n-up list's 146-byte rows included; its second copy gets every row.
+  struct LayoutRow {
+    const void *list;
+    DWORD cbRow;
+    const char *key;
+    int32_t value;
+    const char *text;
+  } const layout[] = {
+      {g_Opt_Nup, sizeof(NupOptionRow), "2up", 1, "2 Pages per Sheet"},
+      {g_Opt_Nup, sizeof(NupOptionRow), "16up", 5, "16 Pages per Sheet"},
+      {g_Opt_Nup, sizeof(NupOptionRow), "4x4", 9, "Poster (4 x 4 Sheets)"},
+      {g_Opt_DoubleSides, sizeof(OptionValueRow), "Simplex", 1, "1-Sided"},
+      {g_Opt_DoubleSides, sizeof(OptionValueRow), "Booklet", 3, "Booklet"},
+      {g_Opt_BindingEdge_PRN_Portrait, sizeof(OptionValueRow), "ShortEdgeBottom", 7, "Short Edge (Bottom)"},
+      {g_Opt_BindingEdge_PRN_Landscape, sizeof(OptionValueRow), "LongEdgeTop", 2, "Long Edge (Top)"},
+  };
+  for (const LayoutRow &c : layout) {
+    OptionValueRow row = {};
+    ASSERT_TRUE(Opt_FindRow(c.list, c.cbRow, c.key, &row)) << c.key;
+    EXPECT_EQ(row.nValue, c.value) << c.key;
+    EXPECT_EQ(U8(row.szText), c.text) << c.key;
+    EXPECT_EQ(row.dwSize, c.cbRow) << c.key;
+  }
+  EXPECT_EQ(g_Opt_Nup[1].wStringId, 64867);
+  EXPECT_EQ(g_Opt_Nup[5].wStringId, 0);
+  EXPECT_EQ(memcmp(g_Opt_Nup_Plugin, g_Opt_Nup, sizeof(g_Opt_Nup)), 0);
+
   // The built-in watermarks are the six default rows, red on a colour model
   // and grey on a monochrome one.
   struct Row {

@@ -165,6 +165,29 @@ TEST(RuleCompiler, AcceptsTheKeywordsTheDriverBinds) {
                    .empty());
 }
 
+TEST(RuleCompiler, TheLayoutListsAreTheLibrarysOwn) {
+  // Print type, n-up (rows of 146 bytes) and the four-edge binding lists
+  // need no device description; their choices are checked all the same.
+  rulec::Options options;
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(rulec::Compile("forbid\n  when Nup_op = 3x3 and BindingEdge_PRN_Portrait = ShortEdgeBottom\n"
+                             "  target DoubleSides\n  value Booklet\nend\n"
+                             "change\n  when BindingEdge_PRN_Landscape = ShortEdgeLeft\n  target Nup_op\n  value 4x4\nend\n",
+                             options, &out, &error))
+      << error;
+  const struct {
+    const char *when, *error;
+  } kCases[] = {
+      {"Nup_op = 3up", "t.rules:2: '3up' is not a choice of 'Nup_op'"},
+      {"DoubleSides = Triplex", "t.rules:2: 'Triplex' is not a choice of 'DoubleSides'"},
+      {"BindingEdge_PRN_Portrait = LongEdgeTop", "t.rules:2: 'LongEdgeTop' is not a choice of 'BindingEdge_PRN_Portrait'"},
+  };
+  for (const auto &c : kCases)
+    EXPECT_EQ(CompileError(std::string("change\n  when ") + c.when + "\n  target Staple\n  value Off\nend\n", false),
+              c.error);
+}
+
 TEST(RuleCompiler, TwentyValuesAtOnceAreTheLimit) {
   auto nested = [](int depth) {
     std::string when;
