@@ -162,16 +162,24 @@ BOOL Page_InstallPaperSizeLists(HWND, UINT, WPARAM, LPARAM lParam) {
   }
   const DevOption *pOption = Ui_GetDevOption(pPage);
   const BOOL bServerForms = Ui_GetSheetModeFlag(pPage) == 0 && pOption && pOption->bUseServerForm != 0;
-  if (!pArea->pDocPaperList)
-    pArea->nDocPaperCount = Page_BuildPaperSizeList(pszPrinter, pCustom, bServerForms, &pArea->pDocPaperList);
-  if (!pArea->pOutPaperList)
-    pArea->nOutPaperCount = Page_BuildOutPaperSizeList(pCustom, pArea->pDocPaperList, &pArea->pOutPaperList);
-  // A list that could not be built leaves the feature with the model's list.
-  PointFeaturesAtModel();
-  PointFeatures(pArea->pDocPaperList ? &pArea->pDocPaperList->Row
-                                     : (g_pDeviceModel ? reinterpret_cast<OptionValueRow *>(g_pDeviceModel->PaperSizeList) : nullptr),
-                pArea->pOutPaperList ? &pArea->pOutPaperList->Row
-                                     : (g_pDeviceModel ? reinterpret_cast<OptionValueRow *>(g_pDeviceModel->OutPaperSizeList) : nullptr));
+  // The work area's pointers need not be aligned for their type: they are
+  // built in locals and stored as members.
+  if (!pArea->pDocPaperList) {
+    PaperSizeOptionRow *pList = nullptr;
+    pArea->nDocPaperCount = Page_BuildPaperSizeList(pszPrinter, pCustom, bServerForms, &pList);
+    pArea->pDocPaperList = pList;
+  }
+  if (!pArea->pOutPaperList) {
+    PaperSizeOptionRow *pList = nullptr;
+    pArea->nOutPaperCount = Page_BuildOutPaperSizeList(pCustom, pArea->pDocPaperList, &pList);
+    pArea->pOutPaperList = pList;
+  }
+  // A list that could not be built leaves its feature with the model's list.
+  const DeviceModel *pModel = g_pDeviceModel;
+  OptionValueRow *pModelPaper = pModel ? reinterpret_cast<OptionValueRow *>(pModel->PaperSizeList) : nullptr;
+  OptionValueRow *pModelOut = pModel ? reinterpret_cast<OptionValueRow *>(pModel->OutPaperSizeList) : nullptr;
+  PointFeatures(pArea->pDocPaperList ? &pArea->pDocPaperList->Row : pModelPaper,
+                pArea->pOutPaperList ? &pArea->pOutPaperList->Row : pModelOut);
   pArea->bPaperListsInstalled = 1;
   return TRUE;
 }

@@ -386,7 +386,7 @@ TEST_F(ChangeProtocolTest, ResultsAgainstAComboACheckBoxAndAnEdit) {
     EXPECT_EQ(g_refreshes, 1) << c.what;
     const PreviewSlot16 slot = sheetState_.workArea().Overrides.nPaperSize;
     EXPECT_EQ(slot.bSet, 0) << c.what << ": slot cleared";
-    EXPECT_EQ(slot.value, 0) << c.what;
+    EXPECT_EQ(int(slot.value), 0) << c.what;
   }
 }
 

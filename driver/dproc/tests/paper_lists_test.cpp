@@ -201,7 +201,8 @@ TEST_F(PaperListsTest, InstalledOncePerSheetFromDamagedDataAndFreedBackToTheMode
     // The second page of the sheet installs nothing.
     PaperSizeOptionRow *pFirst = area.pDocPaperList;
     EXPECT_FALSE(Page_InstallPaperSizeLists(nullptr, WM_INITDIALOG, 0, context)) << c.what;
-    EXPECT_EQ(area.pDocPaperList, pFirst);
+    PaperSizeOptionRow *pAgain = area.pDocPaperList;  // the member need not be aligned
+    EXPECT_EQ(pAgain, pFirst);
 
     // WM_DESTROY of the page frees them and gives the features the model's lists.
     const std::vector<BYTE> bytes = BuildTemplate(DialogSpec{}, false);
@@ -210,7 +211,8 @@ TEST_F(PaperListsTest, InstalledOncePerSheetFromDamagedDataAndFreedBackToTheMode
     SetWindowLongPtrW(hPage, DWLP_USER, context);
     Page_FreePaperSizeLists(hPage, 0);
     DestroyWindow(hPage);
-    EXPECT_EQ(area.pDocPaperList, nullptr);
+    PaperSizeOptionRow *pFreed = area.pDocPaperList;
+    EXPECT_EQ(pFreed, nullptr);
     EXPECT_EQ(area.nDocPaperCount, 0);
     EXPECT_EQ(area.bPaperListsInstalled, 0);
     EXPECT_EQ(rows[1].pOptions, reinterpret_cast<OptionValueRow *>(model_.model().PaperSizeList)) << c.what;
