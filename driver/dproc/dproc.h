@@ -112,6 +112,8 @@ LPCWSTR Dev_GetDriverName(HANDLE hPrinter);
 extern "C" {
 DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
 DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
+// The Basics page of the document sheet (template 100).
+DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);

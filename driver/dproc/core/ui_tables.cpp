@@ -26,12 +26,44 @@ DispStringRow g_DispStr_Property_0[] = {
     DISP_ROW(9, "Help"),
     {},
 };
+DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS] = {
+    DISP_ROW(100, "Prop_Basic"),
+    DISP_ROW(1001, "PaperSize"),
+    DISP_ROW(1036, "OutPaperSize"),
+    DISP_ROW(1178, "Zoom"),
+    DISP_ROW(1227, "ZoomAuto"),
+    DISP_ROW(1228, "ZoomManual"),
+    DISP_ROW(1063, "Orientation"),
+    DISP_ROW(1020, "Portrait"),
+    DISP_ROW(1023, "Landscape"),
+    DISP_ROW(1005, "MediaType"),
+    DISP_ROW(1008, "InTray"),
+    DISP_ROW(1064, "Copies"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "CopiesRange"),
+    DISP_ROW(1014, "Collate"),
+    DISP_ROW(1136, "JobRetention"),
+    DISP_ROW(1285, "UserSetting"),
+    DISP_ROW(2170, "AuthenticationSetting"),
+    DISP_ROW(1193, "PaperOption1"),
+    DISP_ROW(1194, "PaperOption2"),
+    DISP_ROW(1018, "JobOffset"),
+    DISP_ROW(1898, "PaperSettingAuto"),
+    DISP_ROW(1287, "PaperSourceTraySetting"),
+    DISP_ROW(2500, "FullBleed"),
+    {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
 
 // ---- option lists (rows with their pages and dialogs)
 
+#define OPTION_ROW(key, value) {sizeof(OptionValueRow), key, value, 0, 0, {}}
+OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS] = {
+    OPTION_ROW("NoStore", 0),    OPTION_ROW("StoreJob", 1),   OPTION_ROW("PrintHold", 2),
+    OPTION_ROW("SecuredJob", 3), OPTION_ROW("ProofPrint", 4), {},
+};
+const DWORD g_OptRows_JobRetention = UI_JOB_RETENTION_ROWS;
 #define UI_DEFINE_OPTION_LIST(name, type) \
   type g_Opt_##name[1] = {};              \
   const DWORD g_OptRows_##name = sizeof(g_Opt_##name) / sizeof(type);
@@ -84,7 +116,8 @@ struct TableImage {
   UI_IMAGE(g_CpeCpPatternList) UI_IMAGE(g_FrontCoverDriverList) UI_IMAGE(g_FrontCoverPrinterList)              \
   UI_IMAGE(g_BackCoverDriverList) UI_IMAGE(g_BackCoverPrinterList)
 // Every table that a load fills or rebuilds.
-constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_DISP_TABLES(UI_DISP_IMAGE)
+constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g_DispStr_Property_1) UI_IMAGE(g_Opt_JobRetention)
+                                           UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};
 

@@ -16,10 +16,13 @@
 
 // The common table of the document pages.
 extern DispStringRow g_DispStr_Property_0[];
-// The other tables.
+// The Basics page's table.
+#define UI_PROPERTY_1_ROWS 24
+extern DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS];
+// The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
-  X(Dlg_ExportEasySet) X(Property_1) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
+  X(Dlg_ExportEasySet) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
   X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting) X(Property_2)     \
   X(Dlg_SetNupStyle) X(Dlg_SetNupStyle_Layout) X(Dlg_SetBookletStyle) X(Dlg_SetBindShift)                     \
   X(Dlg_SetImgShiftPrn) X(Dlg_PrintPosition) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)        \
@@ -68,8 +71,13 @@ struct OptionValueRow241 {
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
 
+// The Basics page's job-retention choices, in the order the list shows them.
+#define UI_JOB_RETENTION_ROWS 6
+extern OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS];
+extern const DWORD g_OptRows_JobRetention;
+// The other lists (empty until their pages give them rows).
 #define UI_OPTION_LISTS(X)                                                                                      \
-  X(JobRetention, OptionValueRow) X(ServerSetting, OptionValueRow145) X(NupStyle, OptionValueRow)             \
+  X(ServerSetting, OptionValueRow145) X(NupStyle, OptionValueRow)             \
   X(BindingEdge_MFP, OptionValueRow) X(BorderLine, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
   X(BookletBinding_Land, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)         \
   X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \

@@ -47,9 +47,11 @@ class TavlinUiTest : public StandinTest {
       if (n.size() > 4 && n.substr(n.size() - 4) == ".png") names.push_back(n);
     return names;
   }
-  // The picture against the committed one (or written over it when updating).
-  void ExpectGolden(const std::string &picture, const std::string &golden) {
-    const std::string goldenPath = std::string(TAVLIN_SOURCE_DIR) + "/testing/golden/" + golden;
+  // The picture against the committed one (or written over it when updating),
+  // in testing/golden or another folder of the sources.
+  void ExpectGolden(const std::string &picture, const std::string &golden,
+                    const std::string &folder = "testing/golden") {
+    const std::string goldenPath = std::string(TAVLIN_SOURCE_DIR) + "/" + folder + "/" + golden;
     if (UpdatingGoldenPictures()) {
       fs::copy_file(Out() + "/" + picture, goldenPath, fs::copy_options::overwrite_existing);
       return;
@@ -80,7 +82,7 @@ TEST_F(TavlinUiTest, TheTourPicturesEveryDocumentPageAndCancelChangesNothing) {
   EXPECT_EQ(listing[0], "window \"Properties\"");
   bool page = false, okButton = false, tabs = false;
   for (const std::string &l : listing) {
-    page |= l.rfind("100 #32770 \"\" ", 0) == 0 && l.find("visible=1") != std::string::npos;
+    page |= l.rfind("100 #32770 \"Basic\" ", 0) == 0 && l.find("visible=1") != std::string::npos;
     okButton |= l.rfind("1 Button \"OK\" ", 0) == 0 && l.find("enabled=1") != std::string::npos;
     tabs |= l.rfind("12320 SysTabControl32 ", 0) == 0 && l.find("selection=0") != std::string::npos;
   }
@@ -88,6 +90,66 @@ TEST_F(TavlinUiTest, TheTourPicturesEveryDocumentPageAndCancelChangesNothing) {
   EXPECT_NE(ReadLines(Out() + "/06-Quality.txt")[1].find("selection=") , std::string::npos);
   ExpectGolden("01-Basic.png", "tavlin_ui_document_sheet.png");
   EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
+// The listing line of a control: its id, class, text, rectangle and states.
+std::string ControlLine(const std::vector<std::string> &listing, const std::string &id) {
+  for (const std::string &l : listing)
+    if (l.rfind(id + " ", 0) == 0) return l;
+  return "";
+}
+bool Has(const std::string &line, const std::string &what) { return line.find(what) != std::string::npos; }
+
+// The Basics page as a user changes it: A5 paper, landscape, tray 2 and three
+// copies, then OK. The controls show the choices and the record handed back
+// carries them; pictures before and after.
+TEST_F(TavlinUiTest, TheBasicsPageTakesPaperOrientationTrayAndCopies) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/basics.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Basic.png"}));
+
+  const std::vector<std::string> before = ReadLines(Out() + "/01-Basic.txt");
+  EXPECT_TRUE(Has(ControlLine(before, "1020"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(before, "1227"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(before, "1033"), "\"100\"") && Has(ControlLine(before, "1033"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(before, "1006"), "\"Auto Select\""));
+  EXPECT_TRUE(Has(ControlLine(before, "1138"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(before, "1126"), "\"[1...9999]\""));
+  EXPECT_TRUE(Has(ControlLine(before, "1898"), "visible=1"));  // the model has the media-type detail
+  EXPECT_TRUE(Has(ControlLine(before, "1003"), "visible=0"));
+  EXPECT_EQ(ControlLine(before, "1194"), "");  // not in the template
+  EXPECT_EQ(ControlLine(before, "2500"), "");
+
+  const std::vector<std::string> after = ReadLines(Out() + "/02-Basic.txt");
+  EXPECT_TRUE(Has(ControlLine(after, "1000"), "\"A5 (148 x 210 mm)\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1023"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(after, "1020"), "checked=0"));
+  EXPECT_TRUE(Has(ControlLine(after, "1006"), "\"Tray 2\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1011"), "\"3\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1012"), "selection=3"));
+
+  auto value = [&](const std::string &name) {
+    for (const std::string &l : r.out)
+      if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+    return std::string("missing");
+  };
+  EXPECT_EQ(value("dmPaperSize"), "11");
+  EXPECT_EQ(value("dmOrientation"), "2");
+  EXPECT_EQ(value("dmDefaultSource"), "258");
+  EXPECT_EQ(value("dmCopies"), "3");
+  EXPECT_EQ(value("nPaperSize"), "11");
+  EXPECT_EQ(value("nOrientation"), "2");
+  EXPECT_EQ(value("nDefaultSource"), "258");
+  EXPECT_EQ(value("nCopies"), "3");
+  EXPECT_EQ(value("nScale"), "100");
+  EXPECT_EQ(value("sizPaper.cx"), "1480");
+  EXPECT_EQ(value("sizPaper.cy"), "2100");
+
+  ExpectGolden("01-Basic.png", "basics_page_before.png", "driver/dproc/tests/golden");
+  ExpectGolden("02-Basic.png", "basics_page_after.png", "driver/dproc/tests/golden");
 }
 
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {

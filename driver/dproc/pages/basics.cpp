@@ -1,0 +1,783 @@
+// The Basics page of the document sheet: paper size and output size, zoom,
+// orientation, tray and paper type, copies, collation, job offset, the paper
+// options and job retention, run through the page skeleton.
+#include <cstring>
+
+#include <win/commctrl.h>
+#include <win/windows.h>
+#include <win/winuser_gdi.h>
+
+#include "constraints/engine.h"
+#include "dialog_helpers.h"
+#include "dproc.h"
+#include "hints.h"
+#include "normalizers.h"
+#include "number_text.h"
+#include "page_rules.h"
+#include "paper_metrics.h"
+#include "presets/preset_hooks.h"
+#include "preview.h"
+#include "sheet/page_skeleton.h"
+#include "sheet_state.h"
+#include "ui_queries.h"
+#include "ui_tables.h"
+
+namespace {
+
+constexpr int kTemplate = PAGE_TEMPLATE_BASICS;
+constexpr int kZoomMin = 25, kZoomMax = 400;
+constexpr int kUserPaper = 256;
+
+// The page's tooltip window, the last initialised instance's.
+HWND g_hBasicsTooltip;
+// Set while the page writes its own controls: the edits' EN_CHANGE is then
+// the page showing a member, not the user changing it.
+BOOL g_bShowing;
+struct ShowingScope {
+  BOOL bWas = g_bShowing;
+  ShowingScope() { g_bShowing = TRUE; }
+  ~ShowingScope() { g_bShowing = bWas; }
+};
+
+// The controls disabled without the right to change the document settings.
+constexpr int kDisableList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040,
+                                1063, 1020, 1023, 1005, 1003, 1008, 1006, 1064, 1011, 1012, 1126,
+                                1014, 1018, 1178, 1227, 1228, 1033, 1206, 1067, 1136, 1138, 1032};
+
+// Help ids of the page's controls (-1: none), ending in 0, 0.
+constexpr DWORD kNone = DWORD(-1);
+const DWORD kHelpMap[] = {
+    1199, kNone, 1235, kNone, 1123, kNone, 1131, 9570, 1132, 9570, 1133, 9580, 1134, 9590, 1069, kNone,
+    1140, 1110,  1136, 1110,  1138, 1110,  1285, 1130, 1063, 1010, 1211, 1010, 1020, 1020, 1023, 1030,
+    1001, 1040,  1000, 1040,  1141, 1050,  1036, 1050, 1040, 1050, 1178, 1060, 1115, 1060, 1227, 1060,
+    1228, 1060,  1033, 1060,  1206, 1060,  1067, 1060, 1135, kNone, 1064, 1090, 1011, 1090, 1012, 1090,
+    1126, 1090,  1111, 1100,  1203, 1100,  1014, 1100, 1145, 1140, 1018, 1140, 2242, 1140, 1005, 1080,
+    1003, 1080,  1108, 1080,  1110, 1070,  1008, 1070, 1006, 1070, 1898, 1160, 1287, 1150, 1195, 1135,
+    1193, 1135,  1196, 1136,  1194, 1136,  2170, 1132, 2504, 1132, 1074, kNone, 1015, kNone, 1016, kNone,
+    1201, 9520,  1032, 9510,  1130, 11000, 0,    0};
+
+// Job-retention images (image, mask = image + 1) by option value.
+constexpr int kRetentionImages[] = {767, 771, 773, 769, 777};
+constexpr int kFlagImage = 779, kFlagMask = 780;
+
+const DeviceModel *Model() { return g_pDeviceModel; }
+
+BOOL Checked(HWND hPage, int nId) { return IsDlgButtonChecked(hPage, nId) == BST_CHECKED; }
+void Check(HWND hPage, int nId, BOOL bOn) { CheckDlgButton(hPage, nId, bOn ? BST_CHECKED : BST_UNCHECKED); }
+
+LRESULT Combo(HWND hPage, int nId, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendDlgItemMessageW(hPage, nId, uMsg, wParam, lParam);
+}
+
+// The value (item data) of a list's selection; FALSE without one.
+BOOL SelectedData(HWND hPage, int nId, LRESULT *pData) {
+  const LRESULT nSel = Combo(hPage, nId, CB_GETCURSEL);
+  if (nSel < 0) return FALSE;
+  *pData = Combo(hPage, nId, CB_GETITEMDATA, WPARAM(nSel));
+  return *pData != CB_ERR;
+}
+
+// Selects the item whose data the test accepts; -1 selection when none.
+template <typename Test>
+BOOL SelectWhere(HWND hPage, int nId, Test test) {
+  const LRESULT n = Combo(hPage, nId, CB_GETCOUNT);
+  for (LRESULT i = 0; i < n; ++i)
+    if (test(Combo(hPage, nId, CB_GETITEMDATA, WPARAM(i)))) {
+      Combo(hPage, nId, CB_SETCURSEL, WPARAM(i));
+      return TRUE;
+    }
+  Combo(hPage, nId, CB_SETCURSEL, WPARAM(-1));
+  return FALSE;
+}
+BOOL SelectValue(HWND hPage, int nId, int nValue) {
+  return SelectWhere(hPage, nId, [&](LRESULT data) { return data == nValue; });
+}
+BOOL SelectPaper(HWND hPage, int nId, int nPaperId) {
+  return SelectWhere(hPage, nId, [&](LRESULT data) {
+    return data && data != CB_ERR && reinterpret_cast<const PaperSizeOptionRow *>(data)->nPaperId == nPaperId;
+  });
+}
+const PaperSizeOptionRow *SelectedPaper(HWND hPage, int nId) {
+  LRESULT data = 0;
+  return SelectedData(hPage, nId, &data) ? reinterpret_cast<const PaperSizeOptionRow *>(data) : nullptr;
+}
+
+// The unsigned or signed number in an edit.
+int EditNumber(HWND hPage, int nId, BOOL bSigned) {
+  BOOL bOk = FALSE;
+  const UINT n = GetDlgItemInt(hPage, nId, &bOk, bSigned);
+  return bOk ? int(n) : 0;
+}
+
+int16_t AutoTray() { return Page_GetAutoTrayId(); }
+BOOL HasTraySetting() { return Model() && Model()->PaperSourceTraySetting; }
+BOOL HasMediaDetail() { return Model() && Model()->MediaTypeDetail; }
+
+// The paper type the list shows: the tray's own media for a specific tray
+// on a model with per-tray settings, else nMediaType.
+void ShowPaperType(HWND hPage, const OEMDEV *pRec) {
+  if (HasTraySetting() && pRec->nDefaultSource != AutoTray()) {
+    const int nIndex = Page_GetTrayInfoIndex(Model(), pRec->nDefaultSource, pRec);
+    if (nIndex > 9) return;
+    SelectValue(hPage, 1003, pRec->PTInfoEach[nIndex].nPaperType2);
+    return;
+  }
+  SelectValue(hPage, 1003, pRec->nMediaType);
+}
+
+void DisableWithoutRights(HWND hPage, PageContext *pPage) {
+  if (Ui_CanChangeDocSettings(pPage)) return;
+  for (int nId : kDisableList) EnableWindow(GetDlgItem(hPage, nId), FALSE);
+}
+
+// The refresh of dependent control states after every handler.
+void Refresh(HWND hPage, PageContext *pPage) {
+  const OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const BOOL bManual = pRec ? !pRec->bScaleAuto : Checked(hPage, 1228);
+  Ui_EnableIfVisible(GetDlgItem(hPage, 1033), bManual);
+  Ui_EnableIfVisible(GetDlgItem(hPage, 1206), bManual);
+  if (HasTraySetting() && pRec) {
+    const int nMedia = HasMediaDetail() ? 1898 : 1003;
+    if (pRec->nDefaultSource == AutoTray()) {
+      Ui_ShowControl(hPage, 1108, FALSE);
+      Ui_EnableIfVisible(GetDlgItem(hPage, nMedia), TRUE);
+    } else {
+      Ui_ShowControl(hPage, 1108, TRUE);
+      EnableWindow(GetDlgItem(hPage, nMedia), FALSE);
+    }
+  }
+  Page_EnableWebButton(hPage, pPage);
+  if (Model() && !Model()->UserAuthentication && !Model()->AccountTrackSetting) {
+    Ui_ShowControl(hPage, 2504, FALSE);
+    Ui_ShowControl(hPage, 2170, FALSE);
+  }
+  DisableWithoutRights(hPage, pPage);
+}
+
+void NotifyChanged(HWND hPage, PageContext *pPage) { Page_NotifyChanged(hPage, pPage, TRUE); }
+
+// ---- WM_INITDIALOG
+
+INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
+  ShowingScope showing;
+  ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
+  ReplaceDlgDispString(hPage, g_DispStr_Property_1);
+  Hint_RecreateStopIconTooltips(hPage);
+  g_hBasicsTooltip = Hint_CreateTooltipWindow(hPage);
+  Hint_StoreStopIconRects(hPage, g_StopIconTable);
+  DispHintControl(hPage, pPage, kTemplate);
+
+  Combo(hPage, 1033, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(kZoomMin, kZoomMax)));
+  Combo(hPage, 1206, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(hPage, 1033)));
+  Combo(hPage, 1206, UDM_SETRANGE32, WPARAM(kZoomMin), LPARAM(kZoomMax));
+
+  const int nMin = Model() ? Model()->CopiesMin : 1, nMax = Model() ? Model()->CopiesMax : 9999;
+  Combo(hPage, 1011, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(nMin, nMax)));
+  if (Combo(hPage, 1012, UDM_GETBASE) != 10) Combo(hPage, 1012, UDM_SETBASE, 10);
+  Combo(hPage, 1012, UDM_SETRANGE32, WPARAM(nMin), LPARAM(nMax));
+
+  WCHAR szFormat[DISP_STRING_CCH] = {}, szRange[64] = {};
+  for (const DispStringRow *p = g_DispStr_Property_1; p->nControlIds[0] != 0 || p->szKey[0]; ++p)
+    if (strncmp(p->szKey, "CopiesRange", sizeof p->szKey) == 0) memcpy(szFormat, p->szText, sizeof szFormat);
+  wsprintfW(szRange, szFormat[0] ? szFormat : u"[%d...%d]", nMin, nMax);
+  SetDlgItemTextW(hPage, 1126, szRange);
+
+  DisableWithoutRights(hPage, pPage);
+  if (const DeviceModel *pModel = Model()) {
+    if (!pModel->PaperOption1) Ui_ShowControl(hPage, 1193, FALSE), Ui_ShowControl(hPage, 1195, FALSE);
+    if (!pModel->PaperOption2) Ui_ShowControl(hPage, 1194, FALSE), Ui_ShowControl(hPage, 1196, FALSE);
+    Ui_ShowControl(hPage, 1898, pModel->MediaTypeDetail);
+    Ui_ShowControl(hPage, 1005, !pModel->MediaTypeDetail);
+    Ui_ShowControl(hPage, 1003, !pModel->MediaTypeDetail);
+    if (!pModel->JobOffset)
+      Ui_ShowControl(hPage, 2242, FALSE), Ui_ShowControl(hPage, 1145, FALSE), Ui_ShowControl(hPage, 1018, FALSE);
+    if (!pModel->PaperSourceTraySetting) Ui_ShowControl(hPage, 1287, FALSE);
+    if (!pModel->MediaTypeDetail && !pModel->PaperSourceTraySetting) Ui_ShowControl(hPage, 1108, FALSE);
+  }
+  return 1;
+}
+
+// ---- PSN_SETACTIVE
+
+void FillPaperList(HWND hPage, int nId, PaperSizeOptionRow *pList, int nCount) {
+  Combo(hPage, nId, CB_RESETCONTENT);
+  if (!pList || nCount <= 0) return;
+  const PaperSizeOptionRow *pUser = nullptr;
+  for (int i = 0; i < nCount && pList[i].Row.szKey[0]; ++i) {
+    if (pList[i].nPaperId == kUserPaper) {
+      pUser = &pList[i];
+      continue;
+    }
+    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pList[i].Row.szText));
+    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(&pList[i]));
+  }
+  if (pUser) {
+    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pUser->Row.szText));
+    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(pUser));
+  }
+}
+
+template <typename Row>
+void FillValueList(HWND hPage, int nId, const Row *pRows) {
+  Combo(hPage, nId, CB_RESETCONTENT);
+  for (const Row *p = pRows; p && p->szKey[0]; ++p) {
+    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
+  }
+}
+
+// A server or custom paper's size follows its list entry into sizServerPaper.
+void TakeServerSize(PageContext *pPage, OEMDEV *pRec, const PaperSizeOptionRow *pEntry) {
+  if (!pEntry) return;
+  const int nId = pEntry->nPaperId;
+  if (nId & 0x1000) {
+    pRec->sizServerPaper.cx = int16_t(pEntry->nWidth);
+    pRec->sizServerPaper.cy = int16_t(pEntry->nLength);
+  } else if (nId >= 512 && nId <= 522) {
+    const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+    const int nIndex = nId - 512;
+    if (pArea && nIndex < Page_GetCustomPaperCount(&pArea->CustomPaper)) {
+      pRec->sizServerPaper.cx = int16_t(pArea->CustomPaper.Entries[nIndex].nWidth / 100);
+      pRec->sizServerPaper.cy = int16_t(pArea->CustomPaper.Entries[nIndex].nLength / 100);
+    }
+  }
+}
+
+// Selects a paper list's member by id, falling back to the default record's.
+void ShowPaper(HWND hPage, PageContext *pPage, OEMDEV *pRec, int nList, BOOL bOutput) {
+  int16_t nId = bOutput ? pRec->nOutPaperSize : pRec->nPaperSize;
+  if (!SelectPaper(hPage, nList, nId)) {
+    if (const OEMDEV *pDefault = Ui_LoadDefaultOemDev(pPage)) {
+      nId = bOutput ? pDefault->nOutPaperSize : pDefault->nPaperSize;
+      if (bOutput)
+        pRec->nOutPaperSize = nId;
+      else
+        pRec->nPaperSize = nId;
+      SelectPaper(hPage, nList, nId);
+    }
+  }
+  TakeServerSize(pPage, pRec, SelectedPaper(hPage, nList));
+}
+
+void SetNumber(HWND hPage, int nEdit, int nSpin, int nValue) {
+  SetDlgItemInt(hPage, nEdit, UINT(nValue), TRUE);
+  Combo(hPage, nSpin, UDM_SETPOS32, 0, LPARAM(nValue));
+}
+
+void ShowMembers(HWND hPage, PageContext *pPage, OEMDEV *pRec) {
+  ShowingScope showing;
+  ShowPaper(hPage, pPage, pRec, 1000, FALSE);
+  ShowPaper(hPage, pPage, pRec, 1040, TRUE);
+  Check(hPage, 1227, pRec->bScaleAuto);
+  Check(hPage, 1228, !pRec->bScaleAuto);
+  SetNumber(hPage, 1033, 1206, pRec->nScale);
+  Check(hPage, 1020, pRec->nOrientation != 2);
+  Check(hPage, 1023, pRec->nOrientation == 2);
+  SelectValue(hPage, 1006, pRec->nDefaultSource);
+  ShowPaperType(hPage, pRec);
+  SetNumber(hPage, 1011, 1012, pRec->nCopies);
+  Check(hPage, 1014, pRec->bCollate);
+  Check(hPage, 1018, pRec->bJobOffset);
+  SelectValue(hPage, 1138, pRec->nOutputMethod);
+  Check(hPage, 1193, pRec->bPaperOption1);
+  Check(hPage, 1194, pRec->bPaperOption2);
+  Check(hPage, 2500, pRec->nFBPaper != 0);
+}
+
+INT_PTR SetActive(HWND hPage, PageContext *pPage) {
+  HWND hSheet = GetParent(hPage);
+  if (hSheet) {
+    HWND hCurrent = reinterpret_cast<HWND>(SendMessageW(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    PostMessageW(hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hCurrent), TRUE);
+  }
+  DoConstraints(0, hPage, g_hBasicsTooltip, 0, -1, 0);
+  DispHintControl(hPage, pPage, kTemplate);
+
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  FillPaperList(hPage, 1000, pArea ? pArea->pDocPaperList : nullptr, pArea ? pArea->nDocPaperCount : 0);
+  FillPaperList(hPage, 1040, pArea ? pArea->pOutPaperList : nullptr, pArea ? pArea->nOutPaperCount : 0);
+  FillValueList(hPage, 1006, Model() ? Model()->InTrayList : nullptr);
+  FillValueList(hPage, 1003, Model() ? Model()->MediaTypeList : nullptr);
+  Combo(hPage, 1138, CB_RESETCONTENT);
+  for (DWORD i = 0; i + 1 < g_OptRows_JobRetention && g_Opt_JobRetention[i].szKey[0]; ++i) {
+    Combo(hPage, 1138, CB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(g_Opt_JobRetention[i].szText));
+    Combo(hPage, 1138, CB_SETITEMDATA, WPARAM(i), LPARAM(g_Opt_JobRetention[i].nValue));
+  }
+  if (!pRec) return 0;
+  ShowMembers(hPage, pPage, pRec);
+  Ui_EnableIfVisible(GetDlgItem(hPage, 1033), !pRec->bScaleAuto);
+  Ui_EnableIfVisible(GetDlgItem(hPage, 1206), !pRec->bScaleAuto);
+
+  int (*const kPageNormalisers[])(const PageContext *) = {Odm_CheckEmfNupLayout, Odm_CheckEmfBooklet,
+                                                          Odm_NormalizeBindingEdge};
+  for (auto pfn : kPageNormalisers)
+    if (pfn(pPage)) NotifyChanged(hPage, pPage);
+  int (*const kRecordNormalisers[])(OEMDEV *) = {Odm_RemapPageLayout, Odm_RemapBookletOrder, Odm_RemapLayoutMode};
+  for (auto pfn : kRecordNormalisers)
+    if (pfn(pRec)) NotifyChanged(hPage, pPage);
+  Refresh(hPage, pPage);
+  return 0;
+}
+
+// ---- owner drawing
+
+void DrawPicture(const DRAWITEMSTRUCT *pDis, int nImage, int nMask) {
+  HBITMAP hImage = LoadBitmapW(g_UiModule.hImgRes, MAKEINTRESOURCEW(nImage));
+  if (!hImage) return;
+  const ULONGLONG size = Ui_GetBitmapSize(hImage);
+  DeleteObject(hImage);
+  const int cx = int(size & 0xFFFFFFFF), cy = int(size >> 32);
+  const RECT &rc = pDis->rcItem;
+  const int x = rc.left + (rc.right - rc.left) / 2 - cx / 2;
+  Hint_PaintMasked(pDis->hDC, RECT{x, rc.top, x + cx, rc.top + cy}, WORD(nImage), WORD(nMask));
+}
+
+void DrawFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
+  if (pDis->itemAction == ODA_FOCUS ||
+      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hPage, int(pDis->CtlID))))
+    Ui_DrawItemFocus(pDis, 0);
+}
+
+INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
+  const OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const int nId = int(pDis->CtlID);
+  switch (nId) {
+    case 1000:
+    case 1003:
+    case 1006:
+    case 1040:
+    case 1138: {
+      if (int(pDis->itemID) == -1) {
+        DrawFocus(hPage, pDis);
+        return 1;
+      }
+      if (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT) {
+        Ui_FillItemBackground(pDis, 0);
+        WCHAR szText[DISP_STRING_CCH] = {};
+        if (Combo(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+          Combo(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+        if (nId == 1138) {
+          const LRESULT nValue = LRESULT(pDis->itemData);
+          const OptionValueRow *pRow = nullptr;
+          for (DWORD i = 0; i + 1 < g_OptRows_JobRetention && g_Opt_JobRetention[i].szKey[0]; ++i)
+            if (g_Opt_JobRetention[i].nValue == nValue) pRow = &g_Opt_JobRetention[i];
+          const int nImage = nValue >= 0 && nValue < 5 ? kRetentionImages[nValue] : kRetentionImages[0];
+          const BOOL bFlag = pRow && pRow->bDisabled;
+          Ui_DrawIcon32Item(pDis, nImage, nImage + 1, 0, szText, bFlag ? kFlagImage : 0, bFlag ? kFlagMask : 0);
+        } else {
+          int nIcon = 0;
+          if (nId == 1000 || nId == 1040) {
+            const auto *pRow = reinterpret_cast<const PaperSizeOptionRow *>(pDis->itemData);
+            if (pRow && pRow->Row.bDisabled) nIcon = pRow->Row.nIcon;
+          }
+          Ui_DrawIconTextItem(pDis, nIcon, szText);
+        }
+      }
+      DrawFocus(hPage, pDis);
+      return 1;
+    }
+    case 1015:
+      Hint_DrawHintIcon(hPage, pDis);
+      return 1;
+    case 1110: case 1111: case 1115: case 1140: case 1195: case 1196: case 2242: case 2260: case 2504:
+      Hint_DrawStopIcons(hPage, nId, pDis, g_StopIconTable);
+      return 1;
+    case 1108: {
+      const StopIconEntry row = {{}, 1108, STOP_ICON_MASK, STOP_ICON_IMAGE, 1, 0, nullptr, {}};
+      Hint_PaintStopIconBitmap(hPage, pDis, &row);
+      return 1;
+    }
+    case 1123:
+      Page_DrawSettingsIconPanel(pDis->hDC, &pDis->rcItem, hPage, g_hBasicsTooltip);
+      return 1;
+    case 1235:
+      Page_DrawPreview(kTemplate, hPage, pDis->hDC, &pDis->rcItem, pPage, Ui_IsSubDialogOpen(pPage) ? 0x10000 : 0);
+      return 1;
+    case 1211:
+      if (pRec && pRec->nOrientation == 2)
+        DrawPicture(pDis, 408, 409);
+      else
+        DrawPicture(pDis, 192, 193);
+      return 1;
+    case 1141:
+      DrawPicture(pDis, 431, 432);
+      return 1;
+    case 1203:
+      if (pRec && pRec->bCollate)
+        DrawPicture(pDis, 194, 195);
+      else
+        DrawPicture(pDis, 196, 197);
+      return 1;
+    case 1145:
+      if (pRec && pRec->bJobOffset)
+        DrawPicture(pDis, 6073, 6074);
+      else
+        DrawPicture(pDis, 6075, 6076);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+INT_PTR MeasureItem(HWND, MEASUREITEMSTRUCT *pMis) {
+  if (pMis->CtlType != ODT_COMBOBOX) return 0;
+  switch (pMis->CtlID) {
+    case 1000: case 1003: case 1006: case 1040:
+      pMis->itemHeight = 16;
+      return 1;
+    case 1138:
+      pMis->itemHeight = 32;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// ---- the leave check and its readers
+
+namespace basics_page {
+
+void UpdatePaperMetrics(HWND, PageContext *pPage);
+
+}  // namespace basics_page
+
+namespace {
+
+int KeepPage(HWND hPage, int nFocus) {
+  if (nFocus) Ui_FocusControl(hPage, nFocus);
+  return 1;
+}
+
+// Reads a check box that the template may lack: a missing control leaves the
+// member as it is.
+template <typename T>
+void ReadOptionalCheck(HWND hPage, int nId, T *pMember) {
+  if (GetDlgItem(hPage, nId)) *pMember = T(Checked(hPage, nId) ? 1 : 0);
+}
+
+BOOL ReadPaperSize(HWND hPage, PageContext *pPage, OEMDEV *pRec) {
+  const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  if (!pArea || !pArea->pDocPaperList || pArea->nDocPaperCount <= 0) return FALSE;
+  const PaperSizeOptionRow *pEntry = SelectedPaper(hPage, 1000);
+  if (!pEntry) return FALSE;
+  pRec->nPaperSize = int16_t(pEntry->nPaperId);
+  DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
+  if (pEntry->nPaperId == kUserPaper)
+    Ui_PluginSelectLastForm(pPage);
+  else
+    Ui_PluginSelectItemValue(pPage, DMPUB_FORMNAME, pEntry->Row.szText);
+  if (pDm) {
+    pDm->dmPaperSize = int16_t(pEntry->nPaperId);
+    const BOOL bMode = Ui_GetSheetModeFlag(pPage) != 0;
+    if (pEntry->nPaperId == kUserPaper) {
+      pDm->dmPaperLength = pRec->sizInUserDefPaperMM.cy;
+      pDm->dmPaperWidth = pRec->sizInUserDefPaperMM.cx;
+      if (!bMode) pDm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    } else {
+      pDm->dmPaperLength = 0;
+      pDm->dmPaperWidth = 0;
+      if (!bMode) pDm->dmFields = (pDm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+    }
+  }
+  TakeServerSize(pPage, pRec, pEntry);
+  basics_page::UpdatePaperMetrics(hPage, pPage);
+  return TRUE;
+}
+
+int LeaveCheck(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
+  if (!pRec) return 0;
+  // 1-2: the paper sizes.
+  if (!ReadPaperSize(hPage, pPage, pRec)) return KeepPage(hPage, 1000);
+  if (const PaperSizeOptionRow *pOut = SelectedPaper(hPage, 1040)) pRec->nOutPaperSize = int16_t(pOut->nPaperId);
+  basics_page::UpdatePaperMetrics(hPage, pPage);
+  // 3-4: zoom.
+  pRec->bScaleAuto = uint8_t(Checked(hPage, 1227) ? 1 : 0);
+  const int nZoom = EditNumber(hPage, 1033, FALSE);
+  if (nZoom < kZoomMin || nZoom > kZoomMax) {
+    Ui_MessageBoxStr(hPage, 1, 2, 10, MB_ICONWARNING, kZoomMin, kZoomMax);
+    return KeepPage(hPage, 1033);
+  }
+  pRec->nScale = int16_t(nZoom);
+  // 5: orientation.
+  const uint8_t nOldOrientation = pRec->nOrientation;
+  pRec->nOrientation = uint8_t(Checked(hPage, 1020) ? 1 : 2);
+  if (pDm) pDm->dmOrientation = pRec->nOrientation;
+  if (pRec->nOrientation != nOldOrientation) {
+    if (Odm_NormalizeBindingEdge(pPage)) NotifyChanged(hPage, pPage), InvalidateRect(hPage, nullptr, TRUE);
+    int (*const kRemaps[])(OEMDEV *) = {Odm_RemapPageLayout, Odm_RemapBookletOrder, Odm_RemapLayoutMode};
+    for (auto pfn : kRemaps)
+      if (pfn(pRec)) NotifyChanged(hPage, pPage), InvalidateRect(hPage, nullptr, TRUE);
+    Refresh(hPage, pPage);
+  }
+  // 6: paper type.
+  LRESULT data = 0;
+  if (!HasMediaDetail() && SelectedData(hPage, 1003, &data)) {
+    pRec->nMediaType = int16_t(data);
+    if (pDm) pDm->dmMediaType = DWORD(data);
+  }
+  // 7: tray.
+  if (SelectedData(hPage, 1006, &data)) {
+    pRec->nDefaultSource = int16_t(data);
+    if (pDm) pDm->dmDefaultSource = int16_t(data);
+  }
+  // 8: copies.
+  const int nMin = Model() ? Model()->CopiesMin : 1, nMax = Model() ? Model()->CopiesMax : 9999;
+  const int nCopies = EditNumber(hPage, 1011, TRUE);
+  if (nCopies < nMin || nCopies > nMax) {
+    Ui_MessageBoxStr(hPage, 1, 2, 11, MB_ICONWARNING, nMin, nMax);
+    return KeepPage(hPage, 1011);
+  }
+  pRec->nCopies = uint16_t(LOWORD(Combo(hPage, 1012, UDM_GETPOS)));
+  if (pDm) pDm->dmCopies = int16_t(pRec->nCopies);
+  // 9: collation.
+  pRec->bCollate = uint8_t(Checked(hPage, 1014) ? 1 : 0);
+  Ui_PluginSetCollateCheck(pPage, nullptr, pRec->bCollate);
+  // 10: job retention.
+  if (!SelectedData(hPage, 1138, &data)) return KeepPage(hPage, 0);
+  pRec->nOutputMethod = uint8_t(data);
+  // 11: the paper options; check boxes the template lacks leave their members.
+  ReadOptionalCheck(hPage, 1193, &pRec->bPaperOption1);
+  ReadOptionalCheck(hPage, 1194, &pRec->bPaperOption2);
+  int16_t nFullBleed = pRec->nFBPaper;
+  ReadOptionalCheck(hPage, 2500, &nFullBleed);
+  pRec->nFBPaper = nFullBleed;
+  return 0;
+}
+
+// ---- command handlers
+
+struct CheckBinding {
+  int nId;
+  size_t offMember;
+  int nPicture;
+};
+constexpr CheckBinding kChecks[] = {
+    {1014, offsetof(OEMDEV, bCollate), 1203},
+    {1018, offsetof(OEMDEV, bJobOffset), 1145},
+    {1193, offsetof(OEMDEV, bPaperOption1), 0},
+    {1194, offsetof(OEMDEV, bPaperOption2), 0},
+};
+
+BOOL ReadCheck(const PageChange *pChange) {
+  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Checked(pChange->hPage, pChange->wControl) ? 1 : 0);
+  return TRUE;
+}
+void ReselectCheck(const PageChange *pChange) {
+  Check(pChange->hPage, pChange->wControl, *static_cast<uint8_t *>(pChange->Members[0].pValue));
+}
+void RefreshPage(const PageChange *pChange) { Refresh(pChange->hPage, pChange->pPage); }
+
+PageChange BaseChange(HWND hPage, PageContext *pPage, WORD wControl) {
+  PageChange change = {};
+  change.hPage = hPage;
+  change.pPage = pPage;
+  change.hTooltip = g_hBasicsTooltip;
+  change.nTemplateId = kTemplate;
+  change.wControl = wControl;
+  change.bMarkPreset = TRUE;
+  change.pfnRefresh = RefreshPage;
+  return change;
+}
+
+INT_PTR OnCheck(HWND hPage, PageContext *pPage, const CheckBinding &binding) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  PageChange change = BaseChange(hPage, pPage, WORD(binding.nId));
+  change.nMembers = 1;
+  change.Members[0] = {reinterpret_cast<BYTE *>(pRec) + binding.offMember, 1, PAGE_NO_OVERRIDE};
+  change.nPictureId = binding.nPicture;
+  change.pfnRead = ReadCheck;
+  change.pfnReselect = ReselectCheck;
+  Page_RunChangeProtocol(&change, nullptr);
+  return 1;
+}
+
+BOOL ReadOrientation(const PageChange *pChange) {
+  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Checked(pChange->hPage, 1020) ? 1 : 2);
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmOrientation = Checked(pChange->hPage, 1020) ? 1 : 2;
+  return TRUE;
+}
+void ReselectOrientation(const PageChange *pChange) {
+  const uint8_t n = *static_cast<uint8_t *>(pChange->Members[0].pValue);
+  Check(pChange->hPage, 1020, n != 2);
+  Check(pChange->hPage, 1023, n == 2);
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmOrientation = n;
+}
+void RefreshAfterOrientation(const PageChange *pChange) {
+  OEMDEV *pRec = Ui_GetOemDev(pChange->pPage);
+  if (pRec && pChange->pContext && *static_cast<uint8_t *>(pChange->pContext) != pRec->nOrientation) {
+    Odm_NormalizeBindingEdge(pChange->pPage);
+    Odm_RemapPageLayout(pRec);
+    Odm_RemapBookletOrder(pRec);
+    Odm_RemapLayoutMode(pRec);
+  }
+  Refresh(pChange->hPage, pChange->pPage);
+}
+
+INT_PTR OnOrientation(HWND hPage, PageContext *pPage, WORD wControl) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  uint8_t nOld = pRec->nOrientation;
+  PageChange change = BaseChange(hPage, pPage, wControl);
+  change.nMembers = 1;
+  change.Members[0] = {reinterpret_cast<BYTE *>(pRec) + offsetof(OEMDEV, nOrientation), 1,
+                       int(offsetof(PreviewOverrides, nOrientation))};
+  change.nPictureId = 1211;
+  change.pContext = &nOld;
+  change.pfnRead = ReadOrientation;
+  change.pfnReselect = ReselectOrientation;
+  change.pfnRefresh = RefreshAfterOrientation;
+  Page_RunChangeProtocol(&change, nullptr);
+  return 1;
+}
+
+void WriteFitScale(HWND hPage, PageContext *pPage) {
+  const OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
+  if (!pRec || !pDm || !pRec->bScaleAuto) return;
+  const int nFit = Odm_CalcFitScale(pDm, pRec, 0);
+  if (nFit > 0 && nFit != EditNumber(hPage, 1033, TRUE)) SetDlgItemInt(hPage, 1033, UINT(nFit), TRUE);
+}
+
+INT_PTR OnAutoZoom(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  const uint8_t nOld = pRec->bScaleAuto;
+  pRec->bScaleAuto = uint8_t(Checked(hPage, 1227) ? 1 : 0);
+  if (pRec->bScaleAuto != nOld) NotifyChanged(hPage, pPage);
+  WriteFitScale(hPage, pPage);
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+INT_PTR OnZoomChange(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  const int16_t nOld = pRec->nScale;
+  pRec->nScale = int16_t(EditNumber(hPage, 1033, FALSE));
+  if (pRec->nScale != nOld) NotifyChanged(hPage, pPage);
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+INT_PTR OnZoomKillFocus(HWND hPage, PageContext *pPage) {
+  if (DoConstraints(0, hPage, g_hBasicsTooltip, 1033, -1, 0) == CST_RESULT_REFUSED) {
+    Ui_FocusControl(hPage, 1033);
+    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 1);
+  } else {
+    DispHintControl(hPage, pPage, kTemplate);
+  }
+  return 1;
+}
+
+BOOL ReadCopies(const PageChange *pChange) {
+  auto *pCopies = static_cast<uint16_t *>(pChange->Members[0].pValue);
+  *pCopies = uint16_t(LOWORD(Combo(pChange->hPage, 1012, UDM_GETPOS)));
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmCopies = int16_t(*pCopies);
+  return TRUE;
+}
+void ReselectCopies(const PageChange *pChange) {
+  ShowingScope showing;
+  SetNumber(pChange->hPage, 1011, 1012, *static_cast<uint16_t *>(pChange->Members[0].pValue));
+}
+
+INT_PTR OnCopiesChange(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  PageChange change = BaseChange(hPage, pPage, 1011);
+  change.nMembers = 1;
+  change.Members[0] = {reinterpret_cast<BYTE *>(pRec) + offsetof(OEMDEV, nCopies), 2, PAGE_NO_OVERRIDE};
+  change.bEditField = TRUE;
+  change.pfnRead = ReadCopies;
+  change.pfnReselect = ReselectCopies;
+  Page_RunChangeProtocol(&change, nullptr);
+  return 1;
+}
+
+INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
+  for (const CheckBinding &binding : kChecks)
+    if (wParam == WPARAM(binding.nId)) return OnCheck(hPage, pPage, binding);
+  switch (wParam) {
+    case 1020:
+    case 1023:
+      return OnOrientation(hPage, pPage, WORD(wParam));
+    case 1227:
+    case 1228:
+      return OnAutoZoom(hPage, pPage);
+    case 2500: {
+      OEMDEV *pRec = Ui_GetOemDev(pPage);
+      if (pRec) pRec->nFBPaper = int16_t(Checked(hPage, 2500) ? 1 : 0);
+      Page_NotifyChanged(hPage, pPage, FALSE);
+      return 1;
+    }
+    case MAKEWPARAM(1033, EN_CHANGE):
+      return g_bShowing ? 1 : OnZoomChange(hPage, pPage);
+    case MAKEWPARAM(1033, EN_KILLFOCUS):
+      return OnZoomKillFocus(hPage, pPage);
+    case MAKEWPARAM(1011, EN_CHANGE):
+      return g_bShowing ? 1 : OnCopiesChange(hPage, pPage);
+    case MAKEWPARAM(1011, EN_KILLFOCUS):
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void Apply(HWND hPage, PageContext *pPage) { basics_page::UpdatePaperMetrics(hPage, pPage); }
+
+const PageHandlers kBasicsHandlers = {kTemplate, 1,     1000,     kHelpMap, InitDialog, Command, DrawItem,
+                                      MeasureItem, Apply, LeaveCheck, SetActive, nullptr};
+
+}  // namespace
+
+namespace basics_page {
+
+void UpdatePaperMetrics(HWND, PageContext *pPage) {
+  const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
+  if (!pArea || !pArea->pOutPaperList || pArea->nOutPaperCount <= 0 || !pRec || !pDm) return;
+  SIZEL size = {};
+  RECTL margins = {};
+  if (Odm_GetPaperMetrics(pDm, pRec, 0, pRec->nPaperSize, FALSE, &size, &margins)) {
+    pRec->sizPaper = {int16_t(size.cx), int16_t(size.cy)};
+    pRec->rcMargin = {int16_t(margins.left), int16_t(margins.top), int16_t(margins.right), int16_t(margins.bottom)};
+  }
+  if (pRec->nOutPaperSize == 356 || pRec->nOutPaperSize == 357) {
+    pRec->sizOutPaper = pRec->sizPaper;
+  } else {
+    const int e = Dev_GetEffectiveOutPaperSize(Model(), pRec->nPaperSize, pRec->nOutPaperSize);
+    if ((e & 0x1000) || (e >= 512 && e <= 522)) {
+      for (int i = 0; i < pArea->nOutPaperCount && pArea->pOutPaperList[i].Row.szKey[0]; ++i) {
+        const PaperSizeOptionRow &row = pArea->pOutPaperList[i];
+        if (row.nPaperId != e) continue;
+        if (pRec->nOutPaperSize == 358)
+          pRec->sizOutPaper = {int16_t(row.nLength), int16_t(2 * row.nWidth)};
+        else
+          pRec->sizOutPaper = {int16_t(row.nWidth), int16_t(row.nLength)};
+        break;
+      }
+    } else {
+      int32_t nWidth = 0, nLength = 0;
+      if (Ui_GetPaperDimensions(Model(), pRec, &nWidth, &nLength))
+        pRec->sizOutPaper = {int16_t(nWidth), int16_t(nLength)};
+      else
+        pRec->sizOutPaper = pRec->sizPaper;
+    }
+  }
+  pDm->dmPaperLength = pRec->sizPaper.cy;
+  pDm->dmPaperWidth = pRec->sizPaper.cx;
+}
+
+}  // namespace basics_page
+
+INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return Page_RunSkeleton(&kBasicsHandlers, hPage, uMsg, wParam, lParam);
+}

@@ -1,0 +1,96 @@
+// The Basics page procedure on the shipped template over a document sheet:
+// what it shows when activated and what the leave check takes back.
+#include <gtest/gtest.h>
+
+#include <win/commctrl.h>
+#include <win/prsht.h>
+
+#include "testing/ui_sheet.h"
+#include "ui_fixture.h"
+#include "ui_tables.h"
+
+namespace {
+
+class BasicsPageTest : public UiModuleTest {
+ protected:
+  void SetUp() override {
+    UiModuleTest::SetUp();
+    ResetSettings();
+    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(templates_, nullptr);
+    sheet_ = std::make_unique<UiSheet>(hPrinter_);
+    sheet_->state().WorkSettings = *settings_;
+  }
+  void TearDown() override {
+    if (page_) DestroyWindow(page_);
+    if (host_) DestroyWindow(host_);
+    if (templates_) FreeLibrary(templates_);
+    UiModuleTest::TearDown();
+  }
+  void Open() {
+    // The page is a child: it opens inside a plain top-level window.
+    host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(100), host_, Prc_DocPaper1Proc,
+                               reinterpret_cast<LPARAM>(sheet_->page()));
+    ASSERT_NE(page_, nullptr);
+  }
+  INT_PTR Notify(int nCode) {
+    NMHDR hdr = {page_, 0, UINT(nCode)};
+    return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+  }
+  HMODULE templates_ = nullptr;
+  std::unique_ptr<UiSheet> sheet_;
+  HWND host_ = nullptr, page_ = nullptr;
+};
+
+// The shipped template has no paper option 2 (1194) and no full-bleed check
+// box (2500): leaving the page keeps what a preset or an import set in their
+// members instead of reading them as unchecked.
+TEST_F(BasicsPageTest, LeavingKeepsMembersOfCheckBoxesTheTemplateLacks) {
+  sheet_->record().bPaperOption2 = 1;
+  sheet_->record().nFBPaper = 1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_EQ(GetDlgItem(page_, 1194), nullptr);
+  ASSERT_EQ(GetDlgItem(page_, 2500), nullptr);
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);  // the page may be left
+  EXPECT_EQ(int(sheet_->record().bPaperOption2), 1);
+  EXPECT_EQ(int(sheet_->record().nFBPaper), 1);
+  // The check box the template has is read.
+  sheet_->record().bPaperOption1 = 1;
+  CheckDlgButton(page_, 1193, BST_UNCHECKED);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+  EXPECT_EQ(int(sheet_->record().bPaperOption1), 0);
+}
+
+// Zoom and copies outside their ranges keep the page at the leave check, with
+// the focus on the edit, and the members keep their values.
+TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  CheckDlgButton(page_, 1227, BST_UNCHECKED);
+  CheckDlgButton(page_, 1228, BST_CHECKED);
+  struct Case {
+    int nEdit;
+    const char16_t *text;
+    INT_PTR keep;
+  } cases[] = {{1033, u"5", 1}, {1033, u"401", 1}, {1033, u"25", 0}, {1011, u"0", 1}, {1011, u"10000", 1},
+               {1011, u"9999", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.nEdit));
+    SetDlgItemTextW(page_, c.nEdit, c.text);
+    const int16_t nScale = sheet_->record().nScale;
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), c.keep);
+    if (c.keep) {
+      EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
+      EXPECT_EQ(GetFocus(), GetDlgItem(page_, c.nEdit));
+      if (c.nEdit == 1033) EXPECT_EQ(sheet_->record().nScale, nScale);
+    }
+  }
+  EXPECT_EQ(sheet_->record().nScale, 25);
+  EXPECT_EQ(sheet_->record().nCopies, 9999);
+}
+
+}  // namespace
