@@ -14,8 +14,8 @@
 #define IDC_VIEW_BUTTON 1130      // switches between the printer view and the page's own
 #define IDC_WEB_BUTTON 1201       // opens the printer's web page
 #define PAGE_TEMPLATE_QUALITY 105
-#define PAGE_TEMPLATE_PRINTER_SETTINGS 102
-#define PAGE_TEMPLATE_PRINTER_CONFIGURE 107
+#define PAGE_TEMPLATE_PRINTER_SETTINGS 107
+#define PAGE_TEMPLATE_PRINTER_CONFIGURE 102
 #define PREVIEW_DRAW_SNAPSHOT 0x10000  // draw state while the page has a sub-dialog open
 
 // ---- printer view, frame and buttons
