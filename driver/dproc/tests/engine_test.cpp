@@ -607,6 +607,118 @@ TEST_F(EngineTest, ShippedUninstalledTraysCannotBeChosen) {
   EXPECT_EQ(Hints(100), (std::vector<int32_t>{22}));
 }
 
+TEST_F(EngineTest, ShippedTwoSidedPrintingNeedsTheDuplexUnit) {
+  ShippedRules();
+  HWND hDlg = Open(101);
+  for (uint8_t nType : {2, 3}) {  // 2-sided, booklet
+    SetOption("OpDuplex", "DisOpDuplex");
+    Doc().nDuplex = nType;
+    EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
+    EXPECT_EQ(Doc().nDuplex, 1) << +nType;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 1286)));
+    EXPECT_TRUE(IconShown(hDlg, 1113));
+    EXPECT_NE(IconTip(1113).find("2-sided printing and booklets need the duplex unit"), std::string::npos);
+    SetOption("OpDuplex", "EnaOpDuplex");
+    EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, 1286)));
+    EXPECT_FALSE(IconShown(hDlg, 1113));
+  }
+  EXPECT_EQ(Standin_UiMessageBoxCount(), 0) << "the opening pass changes without asking";
+}
+
+TEST_F(EngineTest, ShippedEnvelopesTransparenciesAndThickMediaAreOneSided) {
+  ShippedRules();
+  HWND hLayout = Open(101);
+  HWND hBasics = Open(100);
+  OEMDEV &r = Doc();
+  r.nDefaultSource = 7;  // the automatic tray: the media row is PTInfoAuto's
+  auto set = [&](const char *pszPaper, const char *pszMedia) {
+    r.nPaperSize = static_cast<int16_t>(Option(u"PaperSize", pszPaper)->nValue);
+    r.PTInfoAuto.nPaperType2 = static_cast<int16_t>(Option(u"MediaType", pszMedia)->nValue);
+  };
+  const OptionValueRow *pDuplex = Option(u"DoubleSides", "Duplex");
+  const struct {
+    const char *paper, *media;
+  } kCases[] = {{"EnvelopeDL", "Plain"}, {"A4", "Envelope"}, {"A4", "OHP"}, {"A4", "Thick4"}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(c.paper) + " " + c.media);
+    const size_t nBefore = Boxes().size();
+    set(c.paper, c.media);
+    r.nDuplex = 1;
+    EXPECT_EQ(Run(hLayout, 0), CST_RESULT_UPDATED);
+    EXPECT_EQ(pDuplex->bDisabled, 1);
+    ASSERT_NE(Cst_FindForbiddenItemTip(1286, 2), nullptr);
+    EXPECT_EQ(U8(Cst_FindForbiddenItemTip(1286, 2)->szText),
+              "Envelopes, transparencies and Thick 4 media are printed on one side.");
+    // 2-sided is refused; a booklet goes back to 1-sided after asking.
+    r.nDuplex = 2;
+    EXPECT_EQ(Run(hLayout, 1286), CST_RESULT_CONFLICT);
+    r.nDuplex = 3;
+    ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, u"- Print Type: 1-Sided (envelopes", IDYES, nullptr, nullptr));
+    EXPECT_EQ(Run(hLayout, 1286), CST_RESULT_UPDATED);
+    EXPECT_EQ(r.nDuplex, 1);
+    std::vector<UI_MESSAGEBOX_RECORD> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), nBefore + 2);
+    EXPECT_EQ(U8(boxes[nBefore].text), "This setting cannot be used with the current settings:\n\r\n- 2-sided "
+                                       "printing is not available for envelopes, transparencies and Thick 4 media.");
+    EXPECT_EQ(boxes[nBefore + 1].type, UINT(MB_ICONQUESTION | MB_YESNO));
+  }
+  // Choosing such a medium for a 2-sided job asks first; No keeps both.
+  const size_t nBefore = Boxes().size();
+  set("A4", "Plain");
+  r.nDuplex = 2;
+  EXPECT_EQ(Run(hLayout, 0), CST_RESULT_UPDATED);
+  EXPECT_EQ(pDuplex->bDisabled, 0);
+  EXPECT_EQ(Run(hLayout, 1286), CST_RESULT_UPDATED);
+  set("A4", "Envelope");
+  ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, nullptr, IDNO, nullptr, nullptr));
+  EXPECT_EQ(Run(hBasics, 1003), CST_RESULT_REFUSED);
+  EXPECT_EQ(r.nDuplex, 2);
+  ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr));
+  EXPECT_EQ(Run(hBasics, 1003), CST_RESULT_UPDATED);
+  EXPECT_EQ(r.nDuplex, 1);
+  std::vector<UI_MESSAGEBOX_RECORD> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), nBefore + 2);
+  EXPECT_EQ(U8(boxes.back().text), "To use this setting, the following settings will be changed:\n\r\n- Print Type: "
+                                   "1-Sided (envelopes, transparencies and Thick 4 media are printed on one side)");
+}
+
+TEST_F(EngineTest, ShippedAPosterIsPrintedOneSided) {
+  ShippedRules();
+  HWND hDlg = Open(101);
+  OEMDEV &r = Doc();
+  r.bScaleAuto = 1;  // posters need automatic zoom
+  r.bNup = 1;
+  r.nNup = static_cast<uint8_t>(Option(u"Nup_op", "2x2")->nValue);
+  r.nDuplex = 2;
+  // Choosing a poster for a 2-sided job asks to print it 1-sided.
+  ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, u"- Print Type: 1-Sided (a poster", IDYES, nullptr, nullptr));
+  EXPECT_EQ(Run(hDlg, 1025), CST_RESULT_UPDATED);
+  EXPECT_EQ(r.nDuplex, 1);
+  // While the poster stands, 2-sided is refused and a booklet turned back.
+  EXPECT_EQ(Option(u"DoubleSides", "Duplex")->bDisabled, 1);
+  r.nDuplex = 2;
+  EXPECT_EQ(Run(hDlg, 1286), CST_RESULT_CONFLICT);
+  r.nDuplex = 3;
+  ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, u"- Print Type: 1-Sided (a poster", IDYES, nullptr, nullptr));
+  EXPECT_EQ(Run(hDlg, 1286), CST_RESULT_UPDATED);
+  EXPECT_EQ(r.nDuplex, 1);
+  std::vector<UI_MESSAGEBOX_RECORD> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(U8(boxes[1].text),
+            "This setting cannot be used with the current settings:\n\r\n- A poster cannot be printed 2-sided.");
+  // Pages per sheet are no poster: 2-sided stands.
+  for (const char *pszPoster : {"3x3", "4x4", "4up"}) {
+    r.nNup = static_cast<uint8_t>(Option(u"Nup_op", pszPoster)->nValue);
+    r.nDuplex = 2;
+    const bool bPoster = pszPoster[1] == 'x';
+    if (bPoster) ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr));
+    EXPECT_EQ(Run(hDlg, 1025), CST_RESULT_UPDATED);
+    EXPECT_EQ(r.nDuplex, bPoster ? 1 : 2) << pszPoster;
+    EXPECT_EQ(Option(u"DoubleSides", "Duplex")->bDisabled, bPoster ? 1 : 0) << pszPoster;
+  }
+}
+
 // The export as the device-dependent library binds it.
 TEST_F(EngineTest, TheLibraryExportsDoConstraints) {
   HMODULE hLibrary = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_U.DLL").c_str());

@@ -34,12 +34,25 @@ class TavlinRules : public ::testing::Test {
 TEST_F(TavlinRules, ListsTheShippedRulesWithTheirTexts) {
   const TavlinResult r = RunTavlin(home_, "rules");
   ASSERT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(Has(r, "version = \"1.0.0\""));
-  EXPECT_TRUE(Has(r, "group change: first 0, count 5"));
-  EXPECT_TRUE(Has(r, "group reset: first 18, count 2"));
+  EXPECT_TRUE(Has(r, "version = \"1.0.1\""));
+  EXPECT_TRUE(Has(r, "group change: first 0, count 8"));
+  EXPECT_TRUE(Has(r, "group reset: first 23, count 3"));
   EXPECT_TRUE(Has(r, "  when OpFinisher = DisOpFinisher and (OutputTray = FinisherTray1 or OutputTray = FinisherTray2)"));
   EXPECT_TRUE(Has(r, "  question 20 \"- Staple: Off (no finisher is installed)\""));
   EXPECT_TRUE(Has(r, "  target InTray"));
+  // The print-type families: the duplex unit, one-sided media, posters.
+  for (const char *line : {
+           "  when OpDuplex = DisOpDuplex",
+           "  question 25 \"- Print Type: 1-Sided (no duplex unit is installed)\"",
+           "  tooltip 42 \"2-sided printing and booklets need the duplex unit (Configure page).\"",
+           "  warning 40 \"- 2-sided printing is not available for envelopes, transparencies and Thick 4 media.\"",
+           "  question 26 \"- Print Type: 1-Sided (envelopes, transparencies and Thick 4 media are printed on one side)\"",
+           "  when Nup = On and (Nup_op = 2x2 or Nup_op = 3x3 or Nup_op = 4x4)",
+           "  when Nup = On and (Nup_op = 2x2 or Nup_op = 3x3 or Nup_op = 4x4) and DoubleSides != Simplex",
+           "  warning 41 \"- A poster cannot be printed 2-sided.\"",
+           "  value Simplex",
+       })
+    EXPECT_TRUE(Has(r, line)) << line;
   // Every message a shipped rule names has its text.
   for (const std::string &line : r.out) EXPECT_EQ(line.find("(no text)"), std::string::npos) << line;
   for (const std::string &line : r.out) EXPECT_EQ(line.find("absent"), std::string::npos) << line;
