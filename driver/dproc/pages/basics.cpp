@@ -8,6 +8,7 @@
 #include <win/winuser_gdi.h>
 
 #include "constraints/engine.h"
+#include "crypt_text.h"
 #include "dialog_helpers.h"
 #include "dproc.h"
 #include "hints.h"
@@ -701,6 +702,224 @@ INT_PTR OnCopiesChange(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
+// The detail dialogs' templates open with this procedure until their own
+// procedures are bound: OK and Cancel end them.
+INT_PTR CALLBACK DetailDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+  if (uMsg == WM_INITDIALOG) return 1;
+  if (uMsg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+    EndDialog(hDlg, wParam == IDOK ? 1 : 0);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t TenthMmToInch(int v) {
+  const int64_t nUnits = Model() && Model()->PaperSizeFigureMFP ? 1000 : 100;
+  return int32_t((int64_t{v} * nUnits + 127) / 254);
+}
+
+// The document or output paper size: the same steps for both lists.
+INT_PTR OnPaperSize(HWND hPage, PageContext *pPage, BOOL bOutput) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  if (!pRec) return 1;
+  const int nList = bOutput ? 1040 : 1000;
+  const int16_t nOld = bOutput ? pRec->nOutPaperSize : pRec->nPaperSize;
+  const OdmSize16 oldMM = bOutput ? pRec->sizOutUserDefPaperMM : pRec->sizInUserDefPaperMM;
+  const OdmSize32 oldIN = bOutput ? pRec->sizOutUserDefPaperIN : pRec->sizInUserDefPaperIN;
+  PreviewOverrides *pSlots = pArea ? &pArea->Overrides : nullptr;
+  auto setSlots = [&](BOOL bSet) {
+    if (!pSlots) return;
+    PreviewSlot16 &size = bOutput ? pSlots->nOutPaperSize : pSlots->nPaperSize;
+    PreviewSlotSize16 &mm = bOutput ? pSlots->sizOutUserDefPaperMM : pSlots->sizInUserDefPaperMM;
+    PreviewSlotSize32 &in = bOutput ? pSlots->sizOutUserDefPaperIN : pSlots->sizInUserDefPaperIN;
+    size = {uint8_t(bSet), bSet ? nOld : int16_t(0)};
+    mm = {uint8_t(bSet), bSet ? oldMM : OdmSize16{}};
+    in = {uint8_t(bSet), bSet ? oldIN : OdmSize32{}};
+  };
+  auto restore = [&]() {
+    if (bOutput) {
+      pRec->nOutPaperSize = nOld, pRec->sizOutUserDefPaperMM = oldMM, pRec->sizOutUserDefPaperIN = oldIN;
+    } else {
+      pRec->nPaperSize = nOld, pRec->sizInUserDefPaperMM = oldMM, pRec->sizInUserDefPaperIN = oldIN;
+    }
+  };
+  setSlots(TRUE);
+  const PaperSizeOptionRow *pEntry = SelectedPaper(hPage, nList);
+  if (!pEntry) {
+    setSlots(FALSE);
+    return 1;
+  }
+  const int nNew = pEntry->nPaperId;
+  BOOL bConfirmed = FALSE, bSkipCheck = FALSE;
+  if (nNew != kUserPaper) {
+    if (!bOutput && nNew == nOld) {
+      setSlots(FALSE);
+      return 1;
+    }
+    if (bOutput) {
+      pRec->nOutPaperSize = int16_t(nNew);
+      basics_page::UpdatePaperMetrics(hPage, pPage);
+    } else if (!ReadPaperSize(hPage, pPage, pRec)) {
+      pRec->nPaperSize = nOld;
+      setSlots(FALSE);
+      return 1;
+    }
+  } else {
+    if (bOutput)
+      pRec->nOutPaperSize = kUserPaper;
+    else
+      pRec->nPaperSize = kUserPaper;
+    if (!bOutput && pEntry->Row.bDisabled &&
+        DoConstraints(0, hPage, g_hBasicsTooltip, WORD(nList), -1, 0) == CST_RESULT_CONFLICT) {
+      restore();
+      SelectPaper(hPage, nList, nOld);
+      bSkipCheck = TRUE;
+    } else if (Page_EnterGuardAllows(bOutput ? PAGE_GUARD_OUT_PAPER_SIZE : PAGE_GUARD_PAPER_SIZE)) {
+      if (pArea) pArea->dwFlags = (pArea->dwFlags & ~DWORD(WORKAREA_OUTPUT_PAPER)) | (bOutput ? 2u : 0u);
+      if (Page_RunSubDialog(hPage, pPage, 151, DetailDialogProc) == 1) {
+        bConfirmed = TRUE;
+        NotifyChanged(hPage, pPage);
+      } else {
+        restore();
+        SelectPaper(hPage, nList, nOld);
+      }
+      if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_OUTPUT_PAPER);
+    }
+    if (bOutput) basics_page::UpdatePaperMetrics(hPage, pPage);
+  }
+  if (bOutput) WriteFitScale(hPage, pPage);
+  if (!bSkipCheck) {
+    const int nResult = DoConstraints(0, hPage, g_hBasicsTooltip, WORD(nList), -1, 0);
+    if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
+      restore();
+      if (bConfirmed)
+        SetActive(hPage, pPage);
+      else
+        SelectPaper(hPage, nList, nOld);
+    } else if (nResult == CST_RESULT_UPDATED && bConfirmed) {
+      OdmSize32 &in = bOutput ? pRec->sizOutUserDefPaperIN : pRec->sizInUserDefPaperIN;
+      const OdmSize16 mm = bOutput ? pRec->sizOutUserDefPaperMM : pRec->sizInUserDefPaperMM;
+      in = {TenthMmToInch(mm.cx), TenthMmToInch(mm.cy)};
+    }
+  }
+  setSlots(FALSE);
+  DispHintControl(hPage, pPage, kTemplate);
+  const int16_t nNow = bOutput ? pRec->nOutPaperSize : pRec->nPaperSize;
+  if (nNow != nOld) NotifyChanged(hPage, pPage);
+  if (!bOutput) WriteFitScale(hPage, pPage);
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// The media of a tray's own row, for a tray other than the automatic one.
+BOOL TrayMedia(const OEMDEV *pRec, int16_t *pnMedia) {
+  const int nIndex = Page_GetTrayInfoIndex(Model(), pRec->nDefaultSource, pRec);
+  if (nIndex > 9) return FALSE;
+  *pnMedia = pRec->PTInfoEach[nIndex].nPaperType2;
+  return TRUE;
+}
+
+INT_PTR OnTray(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  LRESULT data = 0;
+  if (!pRec || !SelectedData(hPage, 1006, &data)) return 1;
+  const int16_t nOldTray = pRec->nDefaultSource, nOldMedia = pRec->nMediaType;
+  if (pArea) pArea->Overrides.nDefaultSource = {1, nOldTray};
+  pRec->nDefaultSource = int16_t(data);
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pPage)) pDm->dmDefaultSource = int16_t(data);
+  const BOOL bCoupled = Model() && !Model()->MediaTypeDetail && Model()->PaperSourceTraySetting;
+  if (bCoupled && pRec->nDefaultSource != AutoTray()) {
+    int16_t nMedia = 0;
+    if (TrayMedia(pRec, &nMedia)) pRec->nMediaType = nMedia;
+    ShowPaperType(hPage, pRec);
+  }
+  const int nResult = DoConstraints(0, hPage, g_hBasicsTooltip, 1006, -1, 0);
+  if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
+    pRec->nDefaultSource = nOldTray;
+    if (DEVMODEW *pDm = Ui_GetPublicDevMode(pPage)) pDm->dmDefaultSource = nOldTray;
+    if (HasTraySetting() && nOldTray == AutoTray()) pRec->nMediaType = nOldMedia;
+    SelectValue(hPage, 1006, nOldTray);
+  }
+  if (pArea) pArea->Overrides.nDefaultSource = {};
+  DispHintControl(hPage, pPage, kTemplate);
+  if (pRec->nDefaultSource != nOldTray) NotifyChanged(hPage, pPage);
+  if (bCoupled && int16_t(data) != nOldTray) {
+    ShowPaperType(hPage, pRec);
+    int16_t nMedia = 0;
+    if (pRec->nDefaultSource != AutoTray() && TrayMedia(pRec, &nMedia)) pRec->nMediaType = nMedia;
+  }
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+BOOL ReadPaperType(const PageChange *pChange) {
+  LRESULT data = 0;
+  if (!SelectedData(pChange->hPage, 1003, &data)) return FALSE;
+  *static_cast<int16_t *>(pChange->Members[0].pValue) = int16_t(data);
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmMediaType = DWORD(data);
+  return TRUE;
+}
+void ReselectPaperType(const PageChange *pChange) {
+  if (const OEMDEV *pRec = Ui_GetOemDev(pChange->pPage)) ShowPaperType(pChange->hPage, pRec);
+}
+
+INT_PTR OnPaperType(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  PageChange change = BaseChange(hPage, pPage, 1003);
+  change.nMembers = 1;
+  change.Members[0] = {reinterpret_cast<BYTE *>(pRec) + offsetof(OEMDEV, nMediaType), 2, PAGE_NO_OVERRIDE};
+  change.pfnRead = ReadPaperType;
+  change.pfnReselect = ReselectPaperType;
+  Page_RunChangeProtocol(&change, nullptr);
+  return 1;
+}
+
+INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  LRESULT data = 0;
+  if (!pRec) return 1;
+  const uint8_t nOld = pRec->nOutputMethod;
+  if (SelectedData(hPage, 1138, &data)) pRec->nOutputMethod = uint8_t(data);
+  const int nResult = DoConstraints(0, hPage, g_hBasicsTooltip, 1138, -1, 0);
+  if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
+    pRec->nOutputMethod = nOld;
+    SelectValue(hPage, 1138, nOld);
+  }
+  DispHintControl(hPage, pPage, kTemplate);
+  if (pRec->nOutputMethod == 3) {
+    BYTE plain[sizeof pRec->bySecPassword] = {};
+    memcpy(plain, pRec->bySecPassword, sizeof plain);
+    const int cbCipher = pRec->nSecPasswordLen;
+    int cchPlain = 0;
+    if (cbCipher > 0 && cbCipher <= int(sizeof plain))
+      cchPlain = Crypt_DecryptText(Ui_GetPrinterHandle(pPage), plain, cbCipher, int(sizeof plain));
+    const BOOL bEmpty = cchPlain <= 0 || plain[0] == 0;
+    SecureZeroMemory(plain, sizeof plain);
+    if (bEmpty && Page_EnterGuardAllows(PAGE_GUARD_JOB_RETENTION)) {
+      if (pArea) pArea->dwFlags = (pArea->dwFlags & ~DWORD(WORKAREA_USER_SETTING_PASS)) | WORKAREA_USER_SETTING_JOB;
+      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) {
+        NotifyChanged(hPage, pPage);
+      } else {
+        pRec->nOutputMethod = nOld;
+        SelectValue(hPage, 1138, nOld);
+      }
+      if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS);
+    }
+  }
+  if (pRec->nOutputMethod != nOld) {
+    NotifyChanged(hPage, pPage);
+    Refresh(hPage, pPage);
+    InvalidateRect(hPage, nullptr, TRUE);
+  }
+  return 1;
+}
+
 INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
   for (const CheckBinding &binding : kChecks)
     if (wParam == WPARAM(binding.nId)) return OnCheck(hPage, pPage, binding);
@@ -717,6 +936,16 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       Page_NotifyChanged(hPage, pPage, FALSE);
       return 1;
     }
+    case MAKEWPARAM(1000, CBN_SELENDOK):
+      return OnPaperSize(hPage, pPage, FALSE);
+    case MAKEWPARAM(1040, CBN_SELENDOK):
+      return OnPaperSize(hPage, pPage, TRUE);
+    case MAKEWPARAM(1006, CBN_SELENDOK):
+      return OnTray(hPage, pPage);
+    case MAKEWPARAM(1003, CBN_SELENDOK):
+      return OnPaperType(hPage, pPage);
+    case MAKEWPARAM(1138, CBN_SELENDOK):
+      return OnJobRetention(hPage, pPage);
     case MAKEWPARAM(1033, EN_CHANGE):
       return g_bShowing ? 1 : OnZoomChange(hPage, pPage);
     case MAKEWPARAM(1033, EN_KILLFOCUS):

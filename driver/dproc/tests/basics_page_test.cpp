@@ -5,6 +5,7 @@
 #include <win/commctrl.h>
 #include <win/prsht.h>
 
+#include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -18,12 +19,14 @@ class BasicsPageTest : public UiModuleTest {
     ResetSettings();
     templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
     ASSERT_NE(templates_, nullptr);
+    g_UiModule.hDlgRes = templates_;  // the detail dialogs come from there
     sheet_ = std::make_unique<UiSheet>(hPrinter_);
     sheet_->state().WorkSettings = *settings_;
   }
   void TearDown() override {
     if (page_) DestroyWindow(page_);
     if (host_) DestroyWindow(host_);
+    g_UiModule.hDlgRes = nullptr;
     if (templates_) FreeLibrary(templates_);
     UiModuleTest::TearDown();
   }
@@ -35,6 +38,18 @@ class BasicsPageTest : public UiModuleTest {
     page_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(100), host_, Prc_DocPaper1Proc,
                                reinterpret_cast<LPARAM>(sheet_->page()));
     ASSERT_NE(page_, nullptr);
+  }
+  // Chooses the list item whose text starts with the text, as a user does.
+  void Choose(int nList, const char16_t *text) {
+    const LRESULT n = SendDlgItemMessageW(page_, nList, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(text));
+    ASSERT_GE(n, 0);
+    SendDlgItemMessageW(page_, nList, CB_SETCURSEL, WPARAM(n), 0);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(nList, CBN_SELENDOK), reinterpret_cast<LPARAM>(GetDlgItem(page_, nList)));
+  }
+  bool SlotsClear() {
+    const PreviewOverrides &o = sheet_->workArea().Overrides;
+    return !o.nPaperSize.bSet && !o.nOutPaperSize.bSet && !o.sizInUserDefPaperMM.bSet && !o.nDefaultSource.bSet &&
+           !o.nOrientation.bSet;
   }
   INT_PTR Notify(int nCode) {
     NMHDR hdr = {page_, 0, UINT(nCode)};
@@ -91,6 +106,63 @@ TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
   }
   EXPECT_EQ(sheet_->record().nScale, 25);
   EXPECT_EQ(sheet_->record().nCopies, 9999);
+}
+
+// Paper sizes: the size in use chosen again changes nothing; another size
+// takes its metrics at once; the user-defined size opens its dialog, whose
+// Cancel keeps the size before. No override slot stays set.
+TEST_F(BasicsPageTest, PaperSizeChoicesAndTheUserDefinedSizeDialog) {
+  sheet_->record().nPaperSize = 9;  // A4
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  const OEMDEV before = sheet_->record();
+  Choose(1000, u"A4");
+  EXPECT_EQ(memcmp(&before, &sheet_->record(), sizeof before), 0);
+  Choose(1000, u"A5");
+  EXPECT_EQ(sheet_->record().nPaperSize, 11);
+  EXPECT_EQ(sheet_->record().sizPaper.cx, 1480);
+  EXPECT_EQ(sheet_->record().sizPaper.cy, 2100);
+  EXPECT_TRUE(SlotsClear());
+
+  const UI_ACTION cancel[] = {UiKey(VK_ESCAPE)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(151, cancel, 1));
+  const LRESULT nUser = SendDlgItemMessageW(page_, 1000, CB_GETCOUNT, 0, 0) - 1;  // the user-defined size is last
+  SendDlgItemMessageW(page_, 1000, CB_SETCURSEL, WPARAM(nUser), 0);
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1000, CBN_SELENDOK), 0);
+  EXPECT_EQ(sheet_->record().nPaperSize, 11);
+  WCHAR text[64] = {};
+  GetDlgItemTextW(page_, 1000, text, 64);
+  EXPECT_EQ(std::u16string(text).rfind(u"A5", 0), 0u);
+  EXPECT_TRUE(SlotsClear());
+  EXPECT_EQ(sheet_->workArea().dwFlags & WORKAREA_OUTPUT_PAPER, 0u);
+
+  const UI_ACTION ok[] = {UiKey(VK_RETURN)};  // the template has no buttons yet
+  ASSERT_TRUE(Standin_UiSetDialogScript(151, ok, 1));
+  SendDlgItemMessageW(page_, 1000, CB_SETCURSEL, WPARAM(nUser), 0);
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1000, CBN_SELENDOK), 0);
+  EXPECT_EQ(sheet_->record().nPaperSize, 256);
+}
+
+// Tray 2 takes the tray; the secured job without a stored password opens the
+// user setting dialog, whose Cancel returns the job retention to before.
+TEST_F(BasicsPageTest, TrayAndSecuredJobWithoutPassword) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  Choose(1006, u"Tray 2");
+  EXPECT_EQ(sheet_->record().nDefaultSource, 258);
+  EXPECT_TRUE(SlotsClear());
+
+  sheet_->record().nSecPasswordLen = 0;
+  const UI_ACTION cancel[] = {UiKey(VK_ESCAPE)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(131, cancel, 1));
+  SendDlgItemMessageW(page_, 1138, CB_SETCURSEL, 3, 0);  // "SecuredJob"
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1138, CBN_SELENDOK), 0);
+  EXPECT_EQ(int(sheet_->record().nOutputMethod), 0);
+  EXPECT_EQ(SendDlgItemMessageW(page_, 1138, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(sheet_->workArea().dwFlags & (WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS), 0u);
+  SendDlgItemMessageW(page_, 1138, CB_SETCURSEL, 2, 0);  // "PrintHold": no dialog
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1138, CBN_SELENDOK), 0);
+  EXPECT_EQ(int(sheet_->record().nOutputMethod), 2);
 }
 
 }  // namespace
