@@ -7,6 +7,8 @@
 #include <win/windows.h>
 #include <win/winuser_gdi.h>
 
+#include <string>
+
 #include "constraints/engine.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
@@ -14,6 +16,7 @@
 #include "hints.h"
 #include "normalizers.h"
 #include "number_text.h"
+#include "pages/basics.h"
 #include "page_rules.h"
 #include "paper_metrics.h"
 #include "presets/preset_hooks.h"
@@ -22,6 +25,7 @@
 #include "sheet_state.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
+#include "xdt_reader.h"
 
 namespace {
 
@@ -552,6 +556,43 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
 
 // ---- command handlers
 
+// A question of the change messages: caption entry 0, text entry 1 followed
+// by entry nEntry; TRUE for Yes.
+BOOL AskChange(int nEntry) {
+  WCHAR szCaption[MESSAGE_ENTRY_CCH] = {}, szText[2 * MESSAGE_ENTRY_CCH] = {};
+  Ui_CopyMessageEntry(MSG_CHANGE, 0, szCaption, MESSAGE_ENTRY_CCH);
+  Ui_CopyMessageEntry(MSG_CHANGE, 1, szText, MESSAGE_ENTRY_CCH);
+  const size_t cch = std::char_traits<char16_t>::length(szText);
+  Ui_CopyMessageEntry(MSG_CHANGE, nEntry, szText + cch, DWORD(2 * MESSAGE_ENTRY_CCH - cch));
+  Ui_ExpandNewlines(szText);
+  return MessageBoxW(GetActiveWindow(), szText, szCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+BOOL IsPlugin(const PageContext *pPage) { return Ui_ResolvePageContext(pPage).pPrimary != nullptr; }
+
+// Transparency interleave with uncollated copies: the check passes unless a
+// hosting core driver's transparency interleave would meet uncollated copies
+// on a transparency; then the user decides whether the interleave goes.
+BOOL OhpInterleaveCheck(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec || !IsPlugin(pPage) || !Model() || !Model()->OHP_Interleave || !Model()->OHPPrint || !pRec->bOHP)
+    return TRUE;
+  if (pRec->bCollate || pRec->nCopies <= 1) return TRUE;
+  const int16_t nMedia = Page_GetTrayMediaType(Model(), 0x7FFF, pRec);
+  BOOL bTransparency = FALSE;
+  for (const OptionTextRow *p = Model()->MediaTypeList; p && p->szKey[0]; ++p) {
+    char szKey[sizeof p->szKey + 1] = {};
+    memcpy(szKey, p->szKey, sizeof p->szKey);
+    if (p->nValue == nMedia && (Xdt_NameEquals(szKey, "OHP") || Xdt_NameEquals(szKey, "OHP2"))) bTransparency = TRUE;
+  }
+  if (!bTransparency) return TRUE;
+  if (!AskChange(132)) return FALSE;
+  pRec->bOHP = 0;
+  NotifyChanged(hPage, pPage);
+  Refresh(hPage, pPage);
+  return TRUE;
+}
+
 struct CheckBinding {
   int nId;
   size_t offMember;
@@ -565,7 +606,15 @@ constexpr CheckBinding kChecks[] = {
 };
 
 BOOL ReadCheck(const PageChange *pChange) {
-  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Checked(pChange->hPage, pChange->wControl) ? 1 : 0);
+  auto *pMember = static_cast<uint8_t *>(pChange->Members[0].pValue);
+  const uint8_t nOld = *pMember;
+  *pMember = uint8_t(Checked(pChange->hPage, pChange->wControl) ? 1 : 0);
+  // Collation may not leave uncollated copies on interleaved transparencies.
+  if (pChange->wControl == 1014 && *pMember != nOld && !OhpInterleaveCheck(pChange->hPage, pChange->pPage)) {
+    *pMember = nOld;
+    Check(pChange->hPage, 1014, nOld);
+    return FALSE;
+  }
   return TRUE;
 }
 void ReselectCheck(const PageChange *pChange) {
@@ -920,6 +969,119 @@ INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
+// Manual zoom ends a booklet of a hosting core driver and a poster layout,
+// after the user agrees where the printer settings ask.
+INT_PTR OnManualZoom(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec || !Model()) return OnAutoZoom(hPage, pPage);
+  const BOOL bBooklet = IsPlugin(pPage) && pRec->nDuplex == 3 && Model()->BookletPrint;
+  const BOOL bPoster = pRec->bNup && pRec->nNup >= 7 && pRec->nNup <= 9 && Model()->Poster;
+  if (bBooklet || bPoster) {
+    const DevOption *pOption = Ui_GetDevOption(pPage);
+    if (pOption && pOption->bDisplayConstMsg && !AskChange(bBooklet ? 72 : 73)) {
+      Check(hPage, 1227, TRUE);
+      Check(hPage, 1228, FALSE);
+      Ui_FocusControl(hPage, 1227);
+      return 1;
+    }
+    if (bBooklet) {
+      pRec->nDuplex = 1;
+      if (DEVMODEW *pDm = Ui_GetPublicDevMode(pPage)) pDm->dmDuplex = 1;
+      WCHAR szNone[64] = {};
+      LoadStringW(g_UiModule.hImgRes, 9015, szNone, 64);
+      Ui_PluginSelectItemValue(pPage, DMPUB_DUPLEX, szNone);
+    } else {
+      pRec->bNup = 0;
+    }
+  }
+  return OnAutoZoom(hPage, pPage);
+}
+
+// Default: the default record's values of the page's members.
+INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
+  Ui_FocusControl(hPage, 1032);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
+  if (!pRec || !pDef) return 1;
+  BOOL bChanged = FALSE;
+  auto take = [&](auto &member, const auto &value) {
+    if (member == value) return FALSE;
+    member = value;
+    return bChanged = TRUE;
+  };
+  ShowingScope showing;
+  take(pRec->nFBPaper, pDef->nFBPaper);
+  if (take(pRec->nPaperSize, pDef->nPaperSize)) SelectPaper(hPage, 1000, pRec->nPaperSize);
+  if (take(pRec->nOutPaperSize, pDef->nOutPaperSize)) SelectPaper(hPage, 1040, pRec->nOutPaperSize);
+  take(pRec->byUnitInUserDefPaper, pDef->byUnitInUserDefPaper);
+  take(pRec->byUnitOutUserDefPaper, pDef->byUnitOutUserDefPaper);
+  if (take(pRec->nDefaultSource, pDef->nDefaultSource)) SelectValue(hPage, 1006, pRec->nDefaultSource);
+  if (take(pRec->nMediaType, pDef->nMediaType)) ShowPaperType(hPage, pRec);
+  if (take(pRec->nCopies, pDef->nCopies) || EditNumber(hPage, 1011, TRUE) != pRec->nCopies)
+    SetNumber(hPage, 1011, 1012, pRec->nCopies);
+  if (take(pRec->bCollate, pDef->bCollate)) Check(hPage, 1014, pRec->bCollate), InvalidateRect(GetDlgItem(hPage, 1203), nullptr, TRUE);
+  if (take(pRec->bJobOffset, pDef->bJobOffset)) Check(hPage, 1018, pRec->bJobOffset), InvalidateRect(GetDlgItem(hPage, 1145), nullptr, TRUE);
+  if (take(pRec->nOrientation, pDef->nOrientation)) {
+    Check(hPage, 1020, pRec->nOrientation != 2);
+    Check(hPage, 1023, pRec->nOrientation == 2);
+    Odm_NormalizeBindingEdge(pPage);
+    Odm_RemapPageLayout(pRec);
+    Odm_RemapBookletOrder(pRec);
+    Odm_RemapLayoutMode(pRec);
+  }
+  if (take(pRec->bScaleAuto, pDef->bScaleAuto)) Check(hPage, 1227, pRec->bScaleAuto), Check(hPage, 1228, !pRec->bScaleAuto);
+  int16_t nScale = pDef->nScale;
+  if (pRec->bScaleAuto) {
+    const DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
+    const int nFit = pDm ? Odm_CalcFitScale(pDm, pRec, 0) : 0;
+    nScale = nFit > 0 ? int16_t(nFit) : pRec->nScale;
+  }
+  if (take(pRec->nScale, nScale)) SetNumber(hPage, 1033, 1206, pRec->nScale);
+  if (take(pRec->nOutputMethod, pDef->nOutputMethod)) SelectValue(hPage, 1138, pRec->nOutputMethod);
+  if (take(pRec->bPaperOption1, pDef->bPaperOption1)) Check(hPage, 1193, pRec->bPaperOption1);
+  if (take(pRec->bPaperOption2, pDef->bPaperOption2)) Check(hPage, 1194, pRec->bPaperOption2);
+  if (bChanged) {
+    Odm_RemapStaplePosition(pPage);
+    Odm_RemapPunchPosition(pRec);
+    DoConstraints(0, hPage, g_hBasicsTooltip, 0, -1, 0);
+    DispHintControl(hPage, pPage, kTemplate);
+    NotifyChanged(hPage, pPage);
+  }
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// The detail dialogs of the page's buttons.
+INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  switch (nButton) {
+    case 1285:
+      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) NotifyChanged(hPage, pPage);
+      if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS);
+      Refresh(hPage, pPage);
+      InvalidateRect(hPage, nullptr, TRUE);
+      return 1;
+    case 1287:
+      if (Page_RunSubDialog(hPage, pPage, 130, DetailDialogProc) == 1) {
+        if (pRec && !HasMediaDetail()) {
+          ShowPaperType(hPage, pRec);
+          int16_t nMedia = 0;
+          if (pRec->nDefaultSource != AutoTray() && TrayMedia(pRec, &nMedia)) pRec->nMediaType = nMedia;
+        }
+        NotifyChanged(hPage, pPage);
+      }
+      break;
+    case 1898:
+      if (Page_RunSubDialog(hPage, pPage, 164, DetailDialogProc) == 1) NotifyChanged(hPage, pPage);
+      break;
+  }
+  SetActive(hPage, pPage);
+  Refresh(hPage, pPage);
+  return 1;
+}
+
 INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
   for (const CheckBinding &binding : kChecks)
     if (wParam == WPARAM(binding.nId)) return OnCheck(hPage, pPage, binding);
@@ -928,8 +1090,15 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
     case 1023:
       return OnOrientation(hPage, pPage, WORD(wParam));
     case 1227:
-    case 1228:
       return OnAutoZoom(hPage, pPage);
+    case 1228:
+      return OnManualZoom(hPage, pPage);
+    case 1032:
+      return OnDefault(hPage, pPage);
+    case 1285:
+    case 1287:
+    case 1898:
+      return OnDialogButton(hPage, pPage, int(wParam));
     case 2500: {
       OEMDEV *pRec = Ui_GetOemDev(pPage);
       if (pRec) pRec->nFBPaper = int16_t(Checked(hPage, 2500) ? 1 : 0);
@@ -1009,4 +1178,13 @@ void UpdatePaperMetrics(HWND, PageContext *pPage) {
 
 INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return Page_RunSkeleton(&kBasicsHandlers, hPage, uMsg, wParam, lParam);
+}
+
+void Page_DropOhpForUncollatedCopies(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec || !IsPlugin(pPage) || pRec->nCopies < 2 || pRec->bCollate || !pRec->bOHP) return;
+  pRec->bOHP = 0;
+  NotifyChanged(hPage, pPage);
+  Refresh(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
 }

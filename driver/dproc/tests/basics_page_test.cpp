@@ -8,6 +8,7 @@
 #include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
+#include "sheet_state.h"
 #include "ui_tables.h"
 
 namespace {
@@ -163,6 +164,39 @@ TEST_F(BasicsPageTest, TrayAndSecuredJobWithoutPassword) {
   SendDlgItemMessageW(page_, 1138, CB_SETCURSEL, 2, 0);  // "PrintHold": no dialog
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1138, CBN_SELENDOK), 0);
   EXPECT_EQ(int(sheet_->record().nOutputMethod), 2);
+}
+
+// Manual zoom with a poster layout turns the poster off without a question
+// when the printer settings do not ask; Default brings back the default
+// record's paper, orientation, copies and zoom.
+TEST_F(BasicsPageTest, ManualZoomEndsAPosterAndDefaultRestores) {
+  sheet_->record().bNup = 1;
+  sheet_->record().nNup = 7;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  DevOption *pOption = Ui_GetDevOption(sheet_->page());
+  ASSERT_NE(pOption, nullptr);
+  pOption->bDisplayConstMsg = 0;
+  CheckDlgButton(page_, 1227, BST_UNCHECKED);
+  CheckDlgButton(page_, 1228, BST_CHECKED);
+  SendMessageW(page_, WM_COMMAND, 1228, 0);
+  EXPECT_EQ(int(sheet_->record().bNup), 0);
+  EXPECT_EQ(int(sheet_->record().bScaleAuto), 0);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1033)));
+
+  Choose(1000, u"A5");
+  CheckDlgButton(page_, 1020, BST_UNCHECKED);
+  CheckDlgButton(page_, 1023, BST_CHECKED);
+  SendMessageW(page_, WM_COMMAND, 1023, 0);
+  ASSERT_EQ(int(sheet_->record().nOrientation), 2);
+  SendMessageW(page_, WM_COMMAND, 1032, 0);
+  const OEMDEV *pDefault = Ui_LoadDefaultOemDev(sheet_->page());
+  ASSERT_NE(pDefault, nullptr);
+  EXPECT_EQ(sheet_->record().nPaperSize, pDefault->nPaperSize);
+  EXPECT_EQ(int(sheet_->record().nOrientation), int(pDefault->nOrientation));
+  EXPECT_EQ(int(sheet_->record().bScaleAuto), int(pDefault->bScaleAuto));
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1020), UINT(pDefault->nOrientation != 2));
+  EXPECT_EQ(IsWindowEnabled(GetDlgItem(page_, 1033)), !pDefault->bScaleAuto);
 }
 
 }  // namespace
