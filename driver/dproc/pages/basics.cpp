@@ -10,6 +10,7 @@
 #include <string>
 
 #include "constraints/engine.h"
+#include "auth_values.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
 #include "dproc.h"
@@ -1082,6 +1083,22 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
   return 1;
 }
 
+// Authentication/Department: the middle server's own dialog when the printer
+// authenticates through one, else the authentication dialog. The device
+// web-service session that can tell the device's authentication kind is not
+// bound in this library yet, so the choice rests on the device option.
+INT_PTR OnAuthentication(HWND hPage, PageContext *pPage) {
+  const DevOption *pOption = Ui_GetDevOption(pPage);
+  if (Model() && Model()->InterimAuthenticSetting && Auth_IsMiddleServerAuth(Model(), pOption, nullptr))
+    return 1;  // the middle server's dialog comes with the authentication library
+  if (Page_RunSubDialog(hPage, pPage, 2171, DetailDialogProc) == 1) {
+    Page_NotifyChanged(hPage, pPage, FALSE);
+    Refresh(hPage, pPage);
+  }
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
 INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
   for (const CheckBinding &binding : kChecks)
     if (wParam == WPARAM(binding.nId)) return OnCheck(hPage, pPage, binding);
@@ -1095,6 +1112,8 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       return OnManualZoom(hPage, pPage);
     case 1032:
       return OnDefault(hPage, pPage);
+    case 2170:
+      return OnAuthentication(hPage, pPage);
     case 1285:
     case 1287:
     case 1898:

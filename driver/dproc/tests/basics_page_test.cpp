@@ -199,4 +199,17 @@ TEST_F(BasicsPageTest, ManualZoomEndsAPosterAndDefaultRestores) {
   EXPECT_EQ(IsWindowEnabled(GetDlgItem(page_, 1033)), !pDefault->bScaleAuto);
 }
 
+// The authentication button opens the authentication dialog on a printer
+// without a middle server.
+TEST_F(BasicsPageTest, AuthenticationButtonOpensItsDialog) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  int opened = 0;
+  const UI_ACTION script[] = {UiCallback([](HWND, void *p) { ++*static_cast<int *>(p); }, &opened), UiEnd(1)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(2171, script, 2));
+  SendMessageW(page_, WM_COMMAND, 2170, 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(Ui_IsSubDialogOpen(sheet_->page()));
+}
+
 }  // namespace
