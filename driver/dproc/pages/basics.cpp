@@ -452,6 +452,17 @@ void UpdatePaperMetrics(HWND, PageContext *pPage);
 
 namespace {
 
+BOOL OhpInterleaveCheck(HWND hPage, PageContext *pPage);
+
+// The text of a list's selection; empty without one.
+std::u16string SelectedText(HWND hPage, int nId) {
+  WCHAR szText[DISP_STRING_CCH] = {};
+  const LRESULT nSel = Combo(hPage, nId, CB_GETCURSEL);
+  if (nSel >= 0 && Combo(hPage, nId, CB_GETLBTEXTLEN, WPARAM(nSel)) < LRESULT(DISP_STRING_CCH))
+    Combo(hPage, nId, CB_GETLBTEXT, WPARAM(nSel), reinterpret_cast<LPARAM>(szText));
+  return szText;
+}
+
 int KeepPage(HWND hPage, int nFocus) {
   if (nFocus) Ui_FocusControl(hPage, nFocus);
   return 1;
@@ -513,6 +524,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   const uint8_t nOldOrientation = pRec->nOrientation;
   pRec->nOrientation = uint8_t(Checked(hPage, 1020) ? 1 : 2);
   if (pDm) pDm->dmOrientation = pRec->nOrientation;
+  Ui_PluginSelectItemValue(pPage, DMPUB_ORIENTATION, MAKEINTRESOURCEW(pRec->nOrientation == 1 ? 64753 : 64754));
   if (pRec->nOrientation != nOldOrientation) {
     if (Odm_NormalizeBindingEdge(pPage)) NotifyChanged(hPage, pPage), InvalidateRect(hPage, nullptr, TRUE);
     int (*const kRemaps[])(OEMDEV *) = {Odm_RemapPageLayout, Odm_RemapBookletOrder, Odm_RemapLayoutMode};
@@ -523,13 +535,22 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   // 6: paper type.
   LRESULT data = 0;
   if (!HasMediaDetail() && SelectedData(hPage, 1003, &data)) {
+    const int16_t nOldMedia = pRec->nMediaType;
     pRec->nMediaType = int16_t(data);
     if (pDm) pDm->dmMediaType = DWORD(data);
+    Ui_PluginSelectItemValue(pPage, DMPUB_MEDIATYPE, SelectedText(hPage, 1003).c_str());
+    if (pRec->nMediaType != nOldMedia && !OhpInterleaveCheck(hPage, pPage)) {
+      pRec->nMediaType = nOldMedia;
+      if (pDm) pDm->dmMediaType = DWORD(nOldMedia);
+      ShowPaperType(hPage, pRec);
+      return KeepPage(hPage, 1003);
+    }
   }
   // 7: tray.
   if (SelectedData(hPage, 1006, &data)) {
     pRec->nDefaultSource = int16_t(data);
     if (pDm) pDm->dmDefaultSource = int16_t(data);
+    Ui_PluginSelectItemValue(pPage, DMPUB_DEFSOURCE, SelectedText(hPage, 1006).c_str());
   }
   // 8: copies.
   const int nMin = Model() ? Model()->CopiesMin : 1, nMax = Model() ? Model()->CopiesMax : 9999;
@@ -538,10 +559,23 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
     Ui_MessageBoxStr(hPage, 1, 2, 11, MB_ICONWARNING, nMin, nMax);
     return KeepPage(hPage, 1011);
   }
+  const uint16_t nOldCopies = pRec->nCopies;
   pRec->nCopies = uint16_t(LOWORD(Combo(hPage, 1012, UDM_GETPOS)));
+  if (pRec->nCopies != nOldCopies && !OhpInterleaveCheck(hPage, pPage)) {
+    pRec->nCopies = nOldCopies;
+    SetNumber(hPage, 1011, 1012, nOldCopies);
+    return KeepPage(hPage, 0);
+  }
   if (pDm) pDm->dmCopies = int16_t(pRec->nCopies);
+  Ui_PluginSetItemSel(pPage, DMPUB_COPIES_COLLATE, LONG(pRec->nCopies));
   // 9: collation.
+  const uint8_t nOldCollate = pRec->bCollate;
   pRec->bCollate = uint8_t(Checked(hPage, 1014) ? 1 : 0);
+  if (pRec->bCollate != nOldCollate && !OhpInterleaveCheck(hPage, pPage)) {
+    pRec->bCollate = nOldCollate;
+    Check(hPage, 1014, nOldCollate);
+    return KeepPage(hPage, 0);
+  }
   Ui_PluginSetCollateCheck(pPage, nullptr, pRec->bCollate);
   // 10: job retention.
   if (!SelectedData(hPage, 1138, &data)) return KeepPage(hPage, 0);
@@ -730,7 +764,12 @@ INT_PTR OnZoomKillFocus(HWND hPage, PageContext *pPage) {
 
 BOOL ReadCopies(const PageChange *pChange) {
   auto *pCopies = static_cast<uint16_t *>(pChange->Members[0].pValue);
+  const uint16_t nOld = *pCopies;
   *pCopies = uint16_t(LOWORD(Combo(pChange->hPage, 1012, UDM_GETPOS)));
+  if (*pCopies != nOld && !OhpInterleaveCheck(pChange->hPage, pChange->pPage)) {
+    *pCopies = nOld;
+    return FALSE;
+  }
   if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmCopies = int16_t(*pCopies);
   return TRUE;
 }
@@ -906,15 +945,22 @@ INT_PTR OnTray(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
+void ReselectPaperType(const PageChange *pChange) {
+  if (const OEMDEV *pRec = Ui_GetOemDev(pChange->pPage)) ShowPaperType(pChange->hPage, pRec);
+}
 BOOL ReadPaperType(const PageChange *pChange) {
   LRESULT data = 0;
   if (!SelectedData(pChange->hPage, 1003, &data)) return FALSE;
-  *static_cast<int16_t *>(pChange->Members[0].pValue) = int16_t(data);
+  auto *pMedia = static_cast<int16_t *>(pChange->Members[0].pValue);
+  const int16_t nOld = *pMedia;
+  *pMedia = int16_t(data);
+  if (*pMedia != nOld && !OhpInterleaveCheck(pChange->hPage, pChange->pPage)) {
+    *pMedia = nOld;
+    ReselectPaperType(pChange);
+    return FALSE;
+  }
   if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmMediaType = DWORD(data);
   return TRUE;
-}
-void ReselectPaperType(const PageChange *pChange) {
-  if (const OEMDEV *pRec = Ui_GetOemDev(pChange->pPage)) ShowPaperType(pChange->hPage, pRec);
 }
 
 INT_PTR OnPaperType(HWND hPage, PageContext *pPage) {

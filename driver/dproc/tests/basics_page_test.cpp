@@ -6,6 +6,8 @@
 #include <win/prsht.h>
 
 #include "standin/ui_script.h"
+#include "pages/basics.h"
+#include "testing/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "sheet_state.h"
@@ -210,6 +212,32 @@ TEST_F(BasicsPageTest, AuthenticationButtonOpensItsDialog) {
   SendMessageW(page_, WM_COMMAND, 2170, 0);
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(Ui_IsSubDialogOpen(sheet_->page()));
+}
+
+// After a preset, uncollated copies drop the transparency interleave on a
+// hosting core driver's sheet only, without a question.
+TEST_F(BasicsPageTest, PresetDropsInterleaveForUncollatedCopiesOnAHostedSheet) {
+  struct Case {
+    uint16_t nCopies;
+    uint8_t bCollate;
+    bool bHosted;
+    uint8_t bOhpAfter;
+  } cases[] = {{3, 0, true, 0}, {1, 0, true, 1}, {3, 1, true, 1}, {3, 0, false, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.nCopies) + " " + std::to_string(c.bCollate) + " " + std::to_string(c.bHosted));
+    PluginHost host;
+    UiSheet sheet;
+    PageContext hosted = {};
+    hosted.lParam = reinterpret_cast<LPARAM>(host.state());
+    PageContext *pPage = c.bHosted ? &hosted : sheet.page();
+    OEMDEV *pRec = Ui_GetOemDev(pPage);
+    ASSERT_NE(pRec, nullptr);
+    pRec->nCopies = c.nCopies;
+    pRec->bCollate = c.bCollate;
+    pRec->bOHP = 1;
+    Page_DropOhpForUncollatedCopies(nullptr, pPage);
+    EXPECT_EQ(int(pRec->bOHP), int(c.bOhpAfter));
+  }
 }
 
 }  // namespace
