@@ -240,4 +240,27 @@ TEST_F(BasicsPageTest, PresetDropsInterleaveForUncollatedCopiesOnAHostedSheet) {
   }
 }
 
+// Without the right to change the document settings the disable list stays
+// disabled after the initialisation and after every refresh; zoom 5 typed
+// while manual zoom is on is taken and only refused when the page is left.
+TEST_F(BasicsPageTest, DisableListWithoutRightsAndZoomTakenWhileTyping) {
+  sheet_->state().bCanChange = 0;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (int id : {1000, 1040, 1006, 1011, 1012, 1014, 1018, 1020, 1023, 1227, 1228, 1033, 1138, 1032})
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+  Notify(PSN_SETACTIVE);
+  CheckDlgButton(page_, 1014, BST_CHECKED);
+  SendMessageW(page_, WM_COMMAND, 1014, 0);  // a handler's refresh
+  for (int id : {1000, 1006, 1014, 1033, 1032}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+
+  sheet_->state().bCanChange = 1;
+  CheckDlgButton(page_, 1227, BST_UNCHECKED);
+  CheckDlgButton(page_, 1228, BST_CHECKED);
+  SendMessageW(page_, WM_COMMAND, 1228, 0);
+  SetDlgItemTextW(page_, 1033, u"5");  // EN_CHANGE
+  EXPECT_EQ(sheet_->record().nScale, 5);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1033));
+}
+
 }  // namespace
