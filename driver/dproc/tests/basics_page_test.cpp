@@ -6,7 +6,9 @@
 #include <win/prsht.h>
 
 #include "standin/ui_script.h"
+#include "page_rules.h"
 #include "pages/basics.h"
+#include "sheet/page_skeleton.h"
 #include "testing/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
@@ -261,6 +263,90 @@ TEST_F(BasicsPageTest, DisableListWithoutRightsAndZoomTakenWhileTyping) {
   EXPECT_EQ(sheet_->record().nScale, 5);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
   EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1033));
+}
+
+// One Enter press reports the user-defined size twice: the dialog opens on
+// the first report only; without Enter held each report opens it.
+TEST_F(BasicsPageTest, OneEnterPressOpensTheUserDefinedSizeDialogOnce) {
+  sheet_->record().nPaperSize = 9;  // A4
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  Page_ResetEnterGuards();
+  static int opened = 0;
+  static UI_ACTION script[2];
+  // Each opening counts itself and arms the script for the next one.
+  script[0] = UiCallback([](HWND, void *) {
+    ++opened;
+    Standin_UiSetDialogScript(151, script, 2);
+  }, nullptr);
+  script[1] = UiEnd(IDCANCEL);
+  opened = 0;
+  ASSERT_TRUE(Standin_UiSetDialogScript(151, script, 2));
+  const LRESULT nUser = SendDlgItemMessageW(page_, 1000, CB_GETCOUNT, 0, 0) - 1;
+  auto report = [&] {
+    SendDlgItemMessageW(page_, 1000, CB_SETCURSEL, WPARAM(nUser), 0);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1000, CBN_SELENDOK), 0);
+  };
+  Standin_UiSetKeyState(VK_RETURN, TRUE, FALSE);
+  report();
+  report();
+  Standin_UiSetKeyState(VK_RETURN, FALSE, FALSE);
+  EXPECT_EQ(opened, 1);
+  report();
+  report();
+  EXPECT_EQ(opened, 3);
+  Standin_UiSetDialogScript(151, nullptr, 0);
+  Page_ResetEnterGuards();
+}
+
+// On a model with per-tray settings but no detailed media, a specific tray
+// brings its own paper type into the paper type and the list; back on the
+// automatic tray the list shows the paper type again, which the list sets.
+// With detailed media the tray leaves the paper type alone.
+TEST_F(BasicsPageTest, TrayAndPaperTypeCoupleWithoutDetailedMedia) {
+  DeviceModel *pShipped = g_pDeviceModel;
+  DeviceModel model = *pShipped;
+  model.MediaTypeDetail = 0;
+  model.PaperSourceTraySetting = 1;
+  g_pDeviceModel = &model;
+  struct Restore {
+    DeviceModel *p;
+    ~Restore() { g_pDeviceModel = p; }
+  } restoreModel{pShipped};
+
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  HWND hList = GetDlgItem(page_, 1003);
+  ASSERT_NE(hList, nullptr);
+  const LRESULT nItems = SendMessageW(hList, CB_GETCOUNT, 0, 0);
+  ASSERT_GE(nItems, 2);
+  const int16_t nTypeA = int16_t(SendMessageW(hList, CB_GETITEMDATA, 0, 0));
+  const int16_t nTypeB = int16_t(SendMessageW(hList, CB_GETITEMDATA, WPARAM(nItems - 1), 0));
+  ASSERT_NE(nTypeA, nTypeB);
+  auto shown = [&] { return int16_t(SendMessageW(hList, CB_GETITEMDATA, SendMessageW(hList, CB_GETCURSEL, 0, 0), 0)); };
+  sheet_->record().nMediaType = nTypeA;
+  for (TrayPaperInfo &each : sheet_->record().PTInfoEach) each.nPaperType2 = nTypeB;
+
+  Choose(1006, u"Tray 2");
+  ASSERT_EQ(sheet_->record().nDefaultSource, 258);
+  EXPECT_EQ(sheet_->record().nMediaType, nTypeB);
+  EXPECT_EQ(shown(), nTypeB);
+
+  SendDlgItemMessageW(page_, 1006, CB_SETCURSEL, 0, 0);  // the automatic tray is first
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1006, CBN_SELENDOK), 0);
+  ASSERT_EQ(sheet_->record().nDefaultSource, Page_GetAutoTrayId());
+  sheet_->record().nMediaType = nTypeA;
+  SendMessageW(hList, CB_SETCURSEL, WPARAM(nItems - 1), 0);
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1003, CBN_SELENDOK), reinterpret_cast<LPARAM>(hList));
+  EXPECT_EQ(sheet_->record().nMediaType, nTypeB);
+  EXPECT_EQ(shown(), nTypeB);
+
+  // The shipped model has detailed media: the tray keeps the paper type.
+  g_pDeviceModel = pShipped;
+  sheet_->record().nMediaType = nTypeA;
+  Choose(1006, u"Tray 2");
+  EXPECT_EQ(sheet_->record().nDefaultSource, 258);
+  EXPECT_EQ(sheet_->record().nMediaType, nTypeA);
 }
 
 }  // namespace
