@@ -174,7 +174,7 @@ BOOL Cst_CollectSpecialChanges(CstPass *p, SpecialChange *pList, BOOL *pbApply) 
   BOOL bQuestion = FALSE;
   int32_t nStaple = 0, nPunch = 0;
   const WORD w = p->wControl;
-  // 1. Staples and holes follow the binding edge.
+  // Staples and holes move with the binding edge.
   if (w == 1046 || r->nBinding == BINDING_AUTO) {
     const int nPosition = BindingPosition(r);
     const struct {
@@ -197,7 +197,7 @@ BOOL Cst_CollectSpecialChanges(CstPass *p, SpecialChange *pList, BOOL *pbApply) 
       *f.pnReplacement = nReplacement;
     }
   }
-  // 2. EMF spooling on a print server for a printer connection.
+  // A printer connection spooling EMF on its print server loses what that spooling cannot print.
   bool bEmf = false;
   const DevOption *pOptions = p->pDevOption;
   const bool bSpool = pOptions && pOptions->bEMFSpool != 0;
@@ -245,7 +245,7 @@ BOOL Cst_CollectSpecialChanges(CstPass *p, SpecialChange *pList, BOOL *pbApply) 
       }
     }
   }
-  // 3. The list.
+  // The changes found, staples and holes first, in the order they are applied.
   int n = 0;
   bool bAdded = false;
   if (nStaple) bAdded |= AddChange(pList, &n, 1047, g_FeatureRemembered.nStapleOp, nStaple);
