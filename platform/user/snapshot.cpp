@@ -106,8 +106,11 @@ struct OwnerCanvas {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
+  HGDIOBJ oldFont = nullptr;
   int width, height;
-  OwnerCanvas(int w, int h, COLORREF background) : width(w), height(h) {
+  // The owner draws with the control's font selected, as on Windows (the
+  // dialog's font when the control was given none).
+  OwnerCanvas(HWND control, int w, int h, COLORREF background) : width(w), height(h) {
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = std::max(w, 1);
@@ -117,11 +120,15 @@ struct OwnerCanvas {
     bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
     dc = CreateCompatibleDC(nullptr);
     if (dc && bitmap) old = SelectObject(dc, bitmap);
+    HFONT font = HFONT(SendMessageW(control, WM_GETFONT, 0, 0));
+    if (!font) font = g_fonts.normal;
+    if (dc && font) oldFont = SelectObject(dc, font);
     RECT all = {0, 0, w, h};
     fillColor(dc, all, background);
   }
   void copyTo(HDC to, int x, int y) { BitBlt(to, x, y, width, height, dc, 0, 0, SRCCOPY); }
   ~OwnerCanvas() {
+    if (oldFont) SelectObject(dc, oldFont);
     if (old) SelectObject(dc, old);
     if (dc) DeleteDC(dc);
     if (bitmap) DeleteObject(bitmap);
@@ -374,7 +381,7 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   OwnerCanvas *canvas = nullptr;
   std::unique_ptr<OwnerCanvas> owned;
   if (ownerDraw && w->parent) {
-    owned = std::make_unique<OwnerCanvas>(rc.right, rc.bottom, sysColor(COLOR_WINDOW));
+    owned = std::make_unique<OwnerCanvas>(hwnd, rc.right, rc.bottom, sysColor(COLOR_WINDOW));
     canvas = owned.get();
   }
   int y = 0;
@@ -426,7 +433,7 @@ void drawComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   RECT item = {field.left + 1, field.top + 1, field.right - 1, field.bottom - 1};
   fill(dc, field, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
   if (ownerDraw && w->parent) {
-    OwnerCanvas canvas(rc.right, rc.bottom, sysColor(COLOR_WINDOW));
+    OwnerCanvas canvas(hwnd, rc.right, rc.bottom, sysColor(COLOR_WINDOW));
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_COMBOBOX;
     dis.CtlID = UINT(w->id);
@@ -449,7 +456,7 @@ void drawComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
 // The owner draws a button or a static control whole.
 void drawOwnerControl(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc, UINT ctlType) {
   if (!w->parent) return;
-  OwnerCanvas canvas(rc.right, rc.bottom, sysColor(COLOR_BTNFACE));
+  OwnerCanvas canvas(w->handle, rc.right, rc.bottom, sysColor(COLOR_BTNFACE));
   DRAWITEMSTRUCT dis{};
   dis.CtlType = ctlType;
   dis.CtlID = UINT(w->id);
