@@ -27,7 +27,7 @@ TEST(UserPaperUnits, ConversionsTruncateTowardZero) {
       {2970, 100, 1169, 2969},   // A4 length: 11.69 inch, back to 296.9 mm
       {2970, 1000, 11693, 2970},
       {1, 100, 0, 0},
-      {-5, 100, 0, 0},           // (-500 + 127) / 254 is 0 toward zero
+      {-5, 100, -1, -2},         // (-500 + 127) / 254 and (-254 + 50) / 100 toward zero
       {0, 1000, 0, 0},
   };
   for (const Case &c : cases) {
