@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
           libssl-dev libisal-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
-          fonts-ipafont-mincho clang libclang-rt-dev)
+          fonts-ipafont-mincho clang libclang-rt-dev snmpd snmp)
 
 # And what only the benchmark programs need.
 BENCH_PACKAGES=(libbenchmark-dev)
