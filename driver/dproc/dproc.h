@@ -114,6 +114,16 @@ DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserv
 DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
 // The Basics page of the document sheet (template 100).
 DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Quality page of the document sheet (template 105).
+DECLSPEC_EXPORT INT_PTR Prc_DocQualityProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// Page procedures of page variants this model does not use: one routine
+// that answers every message with 0.
+DECLSPEC_EXPORT INT_PTR Prc_DocQualityMonoProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocFaxProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocQualityPrnMonoProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc_T3(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T1(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);

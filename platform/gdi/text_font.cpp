@@ -25,6 +25,7 @@
 #include "gdi_text.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
+#include "standin/gdi_log.h"
 
 namespace gdi {
 namespace {
@@ -844,12 +845,30 @@ WINAPI_EXPORT int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
   });
 }
 
+namespace {
+// Standin_GdiFailTextExtentAbove: the cell height above which text extents
+// fail; negative when they do not.
+std::atomic<int> g_failExtentAbove{-1};
+struct ExtentFaultReset {
+  ExtentFaultReset() {
+    kern::addResetHook([] { g_failExtentAbove = -1; });
+  }
+} g_extentFaultReset;
+}  // namespace
+
+WINAPI_EXPORT void Standin_GdiFailTextExtentAbove(int height) { g_failExtentAbove = height < 0 ? -1 : height; }
+
 WINAPI_EXPORT BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   if (!psizl || c < 0 || (c && !lpString)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   return withFont(hdc, FALSE, [&](const Realization &r, DcAttrs &a) -> BOOL {
+    const int limit = g_failExtentAbove;
+    if (limit >= 0 && r.tm.tmHeight > limit) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return FALSE;
+    }
     std::vector<LONG> adv = glyphAdvances(r, glyphIndexes(r, lpString, size_t(c)));
     long long w = 0;
     for (LONG v : adv) w += v;

@@ -343,8 +343,17 @@ OptionValueRow g_Opt_BindingEdge_PRN_Portrait[5] = {CST_ROW("LongEdgeLeft", 0), 
                                                     CST_ROW("ShortEdgeTop", 6), CST_ROW("ShortEdgeBottom", 7), {}};
 OptionValueRow g_Opt_BindingEdge_PRN_Landscape[5] = {CST_ROW("LongEdgeTop", 2), CST_ROW("LongEdgeBottom", 3),
                                                      CST_ROW("ShortEdgeLeft", 4), CST_ROW("ShortEdgeRight", 5), {}};
+OptionValueRow g_Opt_SelectColor[4] = {CST_ROW("FullColor", 0), CST_ROW("Grayscale", 1), CST_ROW("2Color", 2), {}};
+OptionValueRow g_Opt_TwoColors[7] = {CST_ROW("BlackRed", 0),  CST_ROW("BlackGreen", 1),   CST_ROW("BlackBlue", 2),
+                                     CST_ROW("BlackCyan", 3), CST_ROW("BlackMagenta", 4), CST_ROW("BlackYellow", 5),
+                                     {}};
+OptionValueRow g_Opt_Pattern[3] = {CST_ROW("Pattern_Fine", 0), CST_ROW("Pattern_Coarse", 1), {}};
+OptionValueRow g_Opt_ImageCompression[3] = {CST_ROW("Comp_DeltaRow", 3), CST_ROW("Comp_JPEG", 4), {}};
+OptionValueRow g_Opt_FontDownload[5] = {CST_ROW("FontDownloadAuto", 0), CST_ROW("OutlineDownload", 1),
+                                        CST_ROW("BitmapDownload", 2), CST_ROW("NativeTTDownload", 3), {}};
 #define CST_DEFINE_ROW_COUNT(name, type, rows) const DWORD g_OptRows_##name = rows;
 CST_LAYOUT_OPTION_LISTS(CST_DEFINE_ROW_COUNT)
+CST_QUALITY_OPTION_LISTS(CST_DEFINE_ROW_COUNT)
 #undef CST_DEFINE_ROW_COUNT
 
 namespace {
@@ -402,6 +411,11 @@ const NamedList kNamedLists[] = {
     {"Img_Destination", g_ImgDestinationList},
     {"Graph_Destination", g_GraphDestinationList},
     {"EdgeType_op", g_EdgeTypeOpList},
+    {"SelectColor", g_Opt_SelectColor},
+    {"TwoColors", g_Opt_TwoColors},
+    {"Pattern", g_Opt_Pattern},
+    {"ImageCompression", g_Opt_ImageCompression},
+    {"FontDownload", g_Opt_FontDownload},
 };
 
 }  // namespace

@@ -68,6 +68,17 @@ extern const FeatureControlEntry g_FeatureControlTable[CST_CONTROL_ENTRIES + 1];
 CST_LAYOUT_OPTION_LISTS(CST_DECLARE_OPTION_LIST)
 #undef CST_DECLARE_OPTION_LIST
 
+// The Quality page's lists (colour mode, two-colour pair, halftone pattern,
+// image compression) and the Font Setting dialog's download methods.
+#define CST_QUALITY_OPTION_LISTS(X)                                                                  \
+  X(SelectColor, OptionValueRow, 4) X(TwoColors, OptionValueRow, 7) X(Pattern, OptionValueRow, 3)     \
+  X(ImageCompression, OptionValueRow, 3) X(FontDownload, OptionValueRow, 5)
+#define CST_DECLARE_OPTION_LIST(name, type, rows) \
+  extern type g_Opt_##name[rows];                 \
+  extern const DWORD g_OptRows_##name;
+CST_QUALITY_OPTION_LISTS(CST_DECLARE_OPTION_LIST)
+#undef CST_DECLARE_OPTION_LIST
+
 // The option list of a feature keyword (compared without regard to case): a
 // list of the device model, or the compiled-in list of that name; null when
 // the feature has none. Lists end with a row whose key is empty.

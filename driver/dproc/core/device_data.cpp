@@ -214,7 +214,9 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
     DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_6), DISP(Dlg_ColorAdjust_T1);
   }
   OPT(ColAdj_RGBProf), OPT(ColAdj_DestinationProf), OPT(ColAdj_SimulationProf), OPT(ColAdj_Simu_CMYKGray);
-  DISP(Dlg_ICM), DISP(Dlg_ColorSetting), DISP(Dlg_ManageProfile), DISP(Dlg_FontSetting);
+  DISP(Dlg_ICM), DISP(Dlg_ColorSetting), DISP(Dlg_ManageProfile);
+  if (DISP(Dlg_FontSetting))
+    PassText(g_DispStr_Dlg_FontSetting, "PrinterFontNotUse", g_UiTexts.szPrinterFontNotUse, DISP_STRING_CCH);
   // 16
   Ui_LoadProfileList(pFile, "ColorSetting", g_ColorSettingList, ROWS(g_ColorSettingList), ColorSettingId);
   OPT(ColAdj_EachObject), OPT(ColAdj_ColorMatchType), OPT(ColAdj_PureBlack), OPT(ColAdj_Screen);

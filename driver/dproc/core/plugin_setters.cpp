@@ -166,6 +166,11 @@ void Ui_PluginSetNupItemSel(const PageContext *pPage, void *, LONG lSel) {
          OEMCUIP_DOCPROP);
 }
 
+void Ui_PluginSetNamedItemSel(const PageContext *pPage, WORD wNameId, LONG lSel) {
+  PluginHostObjects host = HostOf(pPage);
+  SetSel(host, Ui_PluginFindNamedItem(host.pItems, host.cItems, wNameId), lSel, OEMCUIP_DOCPROP);
+}
+
 void Ui_PluginSelectLastForm(const PageContext *pPage) {
   PluginHostObjects host = HostOf(pPage);
   POPTITEM pItem = FindPubItem(host, DMPUB_FORMNAME);

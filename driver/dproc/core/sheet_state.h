@@ -60,6 +60,9 @@ void Ui_PluginSetItemSel(const PageContext *pPage, BYTE byDmPubId, LONG lSel);
 // resource number; 0 when none matches.
 void Ui_PluginSelectItemValue(const PageContext *pPage, BYTE byDmPubId, LPCWSTR pValue);
 void Ui_PluginSetNupItemSel(const PageContext *pPage, void *pUnused, LONG lSel);
+// The selection of the item named by the resource number wNameId.
+#define PLUGIN_ITEM_TT_DOWNLOAD 459  // the core driver's TrueType download item
+void Ui_PluginSetNamedItemSel(const PageContext *pPage, WORD wNameId, LONG lSel);
 void Ui_PluginSelectLastForm(const PageContext *pPage);
 void Ui_PluginSetCollateCheck(const PageContext *pPage, void *pUnused, BOOL bChecked);
 // The installed options of the block into the core driver's installable-option

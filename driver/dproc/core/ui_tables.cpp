@@ -52,6 +52,61 @@ DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS] = {
     DISP_ROW(2500, "FullBleed"),
     {},
 };
+DispStringRow g_DispStr_Property_6[UI_PROPERTY_6_ROWS] = {
+    DISP_ROW(105, "Prop_Quality"),
+    DISP_ROW(1292, "ColorMode"),
+    DISP_ROW(1060, "ColorModeColor"),
+    DISP_ROW(1061, "ColorModeGray"),
+    DISP_ROW(1832, "SelectColor"),
+    DISP_ROW(1834, "TwoColors"),
+    DISP_ROW(1295, "ColorAdjustment"),
+    DISP_ROW(1019, "ColorMatching"),
+    DISP_ROW(1007, "ColorMatchingSetting"),
+    DISP_ROW(1165, "Resolution"),
+    DISP_ROW(1304, "Pattern"),
+    DISP_ROW(1299, "ImageCompression"),
+    DISP_ROW(1298, "GlossyMode"),
+    DISP_ROW(1310, "ColorSeparation"),
+    DISP_ROW(1009, "TonerSave"),
+    DISP_ROW(2256, "Point4Character"),
+    DISP_ROW(2258, "DiminBarcode"),
+    DISP_ROW(2347, "EdgeType"),
+    DISP_ROW(1301, "FontSetting"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_FontSetting[UI_DLG_FONT_SETTING_ROWS] = {
+    DISP_ROW(121, "Dlg_FontSetting"),
+    DISP_ROW(1490, "FontDownload"),
+    DISP_ROW(1492, "FontSubstitute"),
+    DISP_ROW(1493, "FontSubstituteTable"),
+    DISP_ROW(1494, "TrueTypeFont"),
+    DISP_ROW(1495, "PrinterFont"),
+    DISP_ROW(1497, "FontEdit"),
+    DISP_ROW(1498, "FontEditTrueType"),
+    DISP_ROW(1500, "FontEditPrinter"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "PrinterFontNotUse"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_ICM[UI_DLG_ICM_ROWS] = {
+    DISP_ROW(129, "Dlg_ICM"),
+    DISP_ROW(1381, "ICM_Method"),
+    DISP_ROW(1355, "ICM_Host"),
+    DISP_ROW(1356, "ICM_Printer"),
+    DISP_ROW(1357, "ICM_PrinterCalib"),
+    DISP_ROW(1382, "ICM_Intent"),
+    DISP_ROW(1358, "ICM_Pictures"),
+    DISP_ROW(1359, "ICM_Graphics"),
+    DISP_ROW(1360, "ICM_Proof"),
+    DISP_ROW(1361, "ICM_Match"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_ColorAdjust_T1[UI_DLG_COLOR_ADJUST_T1_ROWS] = {
+    DISP_ROW(197, "Dlg_ColorAdjust_T1"),
+    DISP_ROW(2357, "Dnst_Density"),
+    DISP_ROW(1452, "ColAdj_Brightness"),
+    DISP_ROW(1458, "ColAdj_Contrast"),
+    {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
@@ -81,6 +136,7 @@ namespace {
 const UiFixedTexts kUiTextDefaults = {
     u"Default", u"Untitled", u"Create New Overlay Form File", u"Import Overlay Form File",
     u"<None>",  u"Arial",    u"Arial",                         u"Version",
+    u"<Not use>",
 };
 }  // namespace
 UiFixedTexts g_UiTexts = kUiTextDefaults;
@@ -117,6 +173,9 @@ struct TableImage {
   UI_IMAGE(g_BackCoverDriverList) UI_IMAGE(g_BackCoverPrinterList)
 // Every table that a load fills or rebuilds.
 constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g_DispStr_Property_1) UI_IMAGE(g_Opt_JobRetention)
+                                           UI_IMAGE(g_DispStr_Property_6) UI_IMAGE(g_DispStr_Dlg_FontSetting)
+                                           UI_IMAGE(g_DispStr_Dlg_ICM) UI_IMAGE(g_DispStr_Dlg_ColorAdjust_T1)
+                                           CST_QUALITY_OPTION_LISTS(UI_LAYOUT_IMAGE)
                                            UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};

@@ -31,12 +31,23 @@ extern DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS];
   X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
   X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
   X(Dlg_Watermark) X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
-  X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Property_6) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
-  X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6) X(Dlg_ColorAdjust_T1)  \
-  X(Dlg_ICM) X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Dlg_FontSetting) X(Property_Other)                    \
+  X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
+  X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
+  X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Property_Other)                    \
   X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
   X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)          \
   X(Property_11) X(Dlg_CustomPaper)
+
+// The Quality page's table and those of its dialogs (Font Setting, ICM
+// Setting, Color Adjustment).
+#define UI_PROPERTY_6_ROWS 20
+#define UI_DLG_FONT_SETTING_ROWS 11
+#define UI_DLG_ICM_ROWS 11
+#define UI_DLG_COLOR_ADJUST_T1_ROWS 5
+extern DispStringRow g_DispStr_Property_6[UI_PROPERTY_6_ROWS];
+extern DispStringRow g_DispStr_Dlg_FontSetting[UI_DLG_FONT_SETTING_ROWS];
+extern DispStringRow g_DispStr_Dlg_ICM[UI_DLG_ICM_ROWS];
+extern DispStringRow g_DispStr_Dlg_ColorAdjust_T1[UI_DLG_COLOR_ADJUST_T1_ROWS];
 
 #define UI_DECLARE_DISP_TABLE(name) extern DispStringRow g_DispStr_##name[];
 UI_DISP_TABLES(UI_DECLARE_DISP_TABLE)
@@ -104,9 +115,7 @@ extern const DWORD g_OptRows_JobRetention;
   X(ColAdj_Simu_CMYKGray, OptionValueRow) X(ColAdj_EachObject, OptionValueRow)                                 \
   X(ColAdj_ColorMatchType, OptionValueRow) X(ColAdj_PureBlack, OptionValueRow) X(ColAdj_Screen, OptionValueRow) \
   X(ColAdj_Smoothing, OptionValueRow) X(ColAdj_MatchBalance, OptionValueRow) X(ColAdj_ScreenSmooth, OptionValueRow) \
-  X(SelectColor, OptionValueRow) X(TwoColors, OptionValueRow) X(Pattern, OptionValueRow)                       \
-  X(PrintWithBlack_op, OptionValueRow) X(ImageCompression, OptionValueRow) X(FontDownload, OptionValueRow)     \
-  X(Travimeld, OptionValueRow)
+  X(PrintWithBlack_op, OptionValueRow) X(Travimeld, OptionValueRow)
 
 #define UI_DECLARE_OPTION_LIST(name, type) \
   extern type g_Opt_##name[];              \
@@ -171,6 +180,7 @@ struct UiFixedTexts {
   WCHAR szDefaultWatermarkFont[UI_NAME_CCH];
   WCHAR szTabTextFontName[UI_NAME_CCH];
   WCHAR szVersionLabel[DISP_STRING_CCH];
+  WCHAR szPrinterFontNotUse[DISP_STRING_CCH];  // the Font Setting dialog's "no substitution" entry
 };
 extern UiFixedTexts g_UiTexts;
 struct UiWatermarkTable {

@@ -23,17 +23,6 @@ namespace {
 constexpr DWORD kDocumentSteps = PAGE_STEP_TAB_TIPS | PAGE_STEP_PRESETS | PAGE_STEP_COMMON | PAGE_STEP_DEVICE_HOOK |
                                  PAGE_STEP_COMBO | PAGE_STEP_WARN_USER;
 
-// Step 4: the device-dependent library's hook; TRUE when it handled the message.
-BOOL RunDeviceHook(int nTemplateId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR *pResult) {
-  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
-  if (!pfnHook) return FALSE;
-  BOOL bHandled = FALSE;
-  const INT_PTR result = pfnHook(nTemplateId, hPage, uMsg, wParam, lParam, &bHandled);
-  if (!bHandled) return FALSE;
-  *pResult = result;
-  return TRUE;
-}
-
 INT_PTR Paint(const PageHandlers *pHandlers, HWND hPage) {
   PAINTSTRUCT ps = {};
   HDC hdc = BeginPaint(hPage, &ps);
@@ -166,7 +155,7 @@ INT_PTR Page_RunSkeleton(const PageHandlers *pHandlers, HWND hPage, UINT uMsg, W
   }
   if (dwSteps & PAGE_STEP_DEVICE_HOOK) {
     INT_PTR result = 0;
-    if (RunDeviceHook(nTemplateId, hPage, uMsg, wParam, lParam, &result)) return result;
+    if (Page_RunDeviceHook(nTemplateId, hPage, uMsg, wParam, lParam, &result)) return result;
   }
   if (dwSteps & PAGE_STEP_COMBO) hooks.pfnComboHook(hPage, uMsg, wParam, lParam);
   if ((dwSteps & PAGE_STEP_WARN_USER) && uMsg == WM_INITDIALOG) hooks.pfnWarnMissingUser(hPage, wParam, lParam);
@@ -249,6 +238,16 @@ int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged) {
 }
 
 // ---- detail dialogs and the Enter-key guard
+
+BOOL Page_RunDeviceHook(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR *pResult) {
+  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
+  if (!pfnHook) return FALSE;
+  BOOL bHandled = FALSE;
+  const INT_PTR result = pfnHook(nTemplateId, hWnd, uMsg, wParam, lParam, &bHandled);
+  if (!bHandled) return FALSE;
+  *pResult = result;
+  return TRUE;
+}
 
 INT_PTR Page_RunSubDialog(HWND hOwner, PageContext *pPage, int nTemplate, DLGPROC pfnDialog) {
   Ui_SetSubDialogOpen(pPage, 1);

@@ -144,6 +144,12 @@ void Page_NotifyChanged(HWND hPage, PageContext *pPage, BOOL bMarkPreset);
 
 // ---- detail dialogs
 
+// Offers a message of a page or dialog to the device-dependent library's
+// dialog hook with the template id: TRUE when the hook handled it, its
+// result in *pResult; FALSE (nothing written) when it did not or the library
+// offers no hook.
+BOOL Page_RunDeviceHook(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR *pResult);
+
 // Opens a detail dialog of the template library modally with the page
 // context as its parameter, the sub-dialog flag set while it runs. The
 // dialog's result (1: OK; -1 when it could not be created).

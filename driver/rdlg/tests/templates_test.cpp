@@ -168,6 +168,9 @@ std::u16string ClassOf(HWND hwnd) {
   return buf;
 }
 
+// Templates laid out with their pages and dialogs (besides Basics).
+const std::set<int> kLaidOut = {105, 121, 129, 197};
+
 class TemplatesTest : public StandinTest {
  protected:
   void SetUp() override {
@@ -217,11 +220,14 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       EXPECT_EQ(rc.bottom, page.cy);
     }
     // The framework's controls only, the hint area where the list has it;
-    // the Basics page is laid out.
+    // the Basics page is laid out, and so are the templates whose own tests
+    // look at their controls (they keep the hint area).
     std::set<int> ids;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(c));
     if (row.id == 100)
       EXPECT_EQ(ids, kBasicsControls);
+    else if (kLaidOut.count(row.id))
+      EXPECT_TRUE(!row.hint || (ids.count(1015) && ids.count(1016)));
     else
       EXPECT_EQ(ids, (row.hint ? std::set<int>{1015, 1016} : std::set<int>{}));
     if (row.hint) {

@@ -1,6 +1,6 @@
 // The drawing log of memory and screen device contexts (for tests): the
-// names of the drawing calls made on a context, oldest first; and a fault of
-// any context's text calls.
+// names of the drawing calls made on a context, oldest first; and faults of
+// any context's text calls and text measurements.
 #pragma once
 
 #include <stddef.h>
@@ -31,3 +31,9 @@ WINAPI_EXPORT BOOL Standin_GdiSetDetailedLog(HDC hdc, BOOL detailed);
 // fail with ERROR_GEN_FAILURE and draw nothing; -1 refuses every one, 0
 // ends the fault. Any context, a printer's included.
 WINAPI_EXPORT BOOL Standin_GdiRefuseText(HDC hdc, int count);
+
+// Text measurements (GetTextExtentPoint32W and GetTextExtentPointW) of any
+// context fail with ERROR_GEN_FAILURE while the selected font's cell height
+// (tmHeight, in device pixels) is above `height`: 0 makes every measurement
+// fail, a negative height ends the fault, and so does Standin_ResetDefaults.
+WINAPI_EXPORT void Standin_GdiFailTextExtentAbove(int height);
