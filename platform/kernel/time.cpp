@@ -2,6 +2,8 @@
 // conversions, local time through the process's time zone, tick counts.
 #include <time.h>
 
+#include <atomic>
+
 #include "internal.h"
 
 namespace kern {
@@ -115,10 +117,25 @@ long long currentBias() {
   return (long long)tm.tm_gmtoff * (long long)kTicksPerSecond;
 }
 
+// Time slept on a fixed clock, which moves the monotonic counters too.
+std::atomic<ULONGLONG> g_sleptNs{0};
+
 ULONGLONG monotonicNs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ULONGLONG(ts.tv_sec) * 1000000000ull + ULONGLONG(ts.tv_nsec);
+  return ULONGLONG(ts.tv_sec) * 1000000000ull + ULONGLONG(ts.tv_nsec) + g_sleptNs.load();
+}
+
+// On a fixed clock a sleep returns at once and moves the clock forward.
+bool sleepOnFixedClock(DWORD ms) {
+  Settings &s = settings();
+  if (!s.clockFixed) return false;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.fixedClock = ticksToSystemTime(systemTimeTicks(s.fixedClock) + ULONGLONG(ms) * 10000ull);
+  }
+  g_sleptNs += ULONGLONG(ms) * 1000000ull;
+  return true;
 }
 
 }  // namespace
@@ -225,6 +242,7 @@ WINAPI_EXPORT BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *f) {
 }
 
 WINAPI_EXPORT void WINAPI Sleep(DWORD ms) {
+  if (sleepOnFixedClock(ms)) return;
   struct timespec ts;
   ts.tv_sec = ms / 1000;
   ts.tv_nsec = long(ms % 1000) * 1000000L;

@@ -61,6 +61,14 @@ WINAPI_EXPORT BOOL Standin_GetJobSpoolFile(DWORD jobId, LPSTR posixPath, DWORD s
   return TRUE;
 }
 
+WINAPI_EXPORT BOOL Standin_SetUsbStatusReply(LPCWSTR portName, const BYTE *reply, DWORD cb) {
+  if (!portName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return SetUsbReply(portName, reply, cb) ? TRUE : FALSE;
+}
+
 WINAPI_EXPORT int Standin_PublishCount(void) { return PublishCount(); }
 
 WINAPI_EXPORT BOOL Standin_GetPublish(int index, STANDIN_PUBLISH_RECORD *record) {

@@ -59,6 +59,10 @@ bool FindDriver(std::u16string_view name, DriverRow &row);
 std::u16string DriverDirectory();
 
 bool PortExists(std::u16string_view name);
+// The status reply of the printer on a USB port (null: none), and the
+// printer answering a finished job's status request with it.
+bool SetUsbReply(const std::u16string &port, const BYTE *reply, DWORD cb);
+void PlayUsbPrinter(DWORD jobId, const std::u16string &port);
 
 // A DEVMODE given by a caller: its size (dmSize + dmDriverExtra) when it is
 // plausible, else 0.

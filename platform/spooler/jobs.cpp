@@ -275,6 +275,8 @@ bool FinishDocument(SplHandle *h) {
     if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
+  PrinterRow printer;
+  if (error == ERROR_SUCCESS && outputFile.empty() && HandlePrinter(h, printer)) PlayUsbPrinter(jobId, printer.port);
   store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
   s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, error == ERROR_SUCCESS ? 0 : JOB_STATUS_ERROR);
   const bool recorded = s.Bind(3, static_cast<long long>(size)).Bind(4, jobId).Run();

@@ -48,15 +48,20 @@ const Command kCommands[] = {
      "      as the library takes it (no rules, or rules said to be absent).",
      Cmd_Rules},
     {"printer",
-     "printer add NAME [--port PORT] [--address HOST] [--usb] [--default] [--mono] | list |\n"
+     "printer add NAME [--port PORT] [--address HOST] [--usb [--usb-status FILE]] [--default]\n"
+     "      [--mono] | list |\n"
      "      remove NAME | set-address NAME HOST",
      "Manage this machine's printers of the package (driver \"ZT7210 PCL XL\", whose\n"
      "      files are the ones beside this program; with --mono the same files as the\n"
      "      monochrome driver \"ZT7210 PCL XL Mono\", whose defaults print in black and\n"
      "      white). add: a printer on PORT; without one, on the first free USBnnn\n"
      "      port with a USB printer device (--usb), on IP_HOST (--address), else on\n"
-     "      LPT1:; it starts with its driver's default DEVMODE when the driver's\n"
-     "      printer interface is there. --address HOST is what the port\n"
+     "      LPT1:. The USB printer answers the driver's status job (a RAW job asking\n"
+     "      \"@PJL INFO QDOPTSTATUS\") with FILE, an INI text with the section\n"
+     "      [PrinterStatus], written as the job ends where the job asks; without\n"
+     "      --usb-status it never answers. A new printer starts with its driver's\n"
+     "      default DEVMODE when the driver's printer interface is there. --address\n"
+     "      HOST is what the port\n"
      "      reports as the printer's address; --default makes it the default printer\n"
      "      (the first printer is the default anyway). list: one line per printer:\n"
      "      name, port, address (\"-\" for none), driver, then \"default\" for the\n"

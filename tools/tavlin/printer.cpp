@@ -1,6 +1,8 @@
 // tavlin printer: the machine's printers of the package (add, list, remove,
 // and the address a printer's port reports).
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "tavlin.h"
 
 namespace {
+
+constexpr size_t kUsbStatusMax = 65536;  // what the driver reads at most
 
 std::u16string U16(const std::string &s) { return Standin_Utf8ToUtf16(s); }
 std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
@@ -25,6 +29,17 @@ int Add(const std::vector<std::string> &args) {
       setup.makeDefault = true;
     } else if (a == "--mono") {
       setup.mono = true;
+    } else if (a == "--usb-status") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(a + " needs a file");
+      const std::string &file = args[++i];
+      std::ifstream in(file, std::ios::binary);
+      if (!in) return Fail("printer add: cannot read the status reply '" + file + "'");
+      std::ostringstream text;
+      text << in.rdbuf();
+      setup.usbStatus = text.str();
+      if (setup.usbStatus.empty()) return Fail("printer add: the status reply '" + file + "' is empty");
+      if (setup.usbStatus.size() > kUsbStatusMax)
+        return Fail("printer add: the status reply '" + file + "' is larger than 65536 bytes");
     } else if (a == "--port" || a == "--address") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(a + " needs a value");
       (a == "--port" ? setup.port : setup.address) = U16(args[++i]);

@@ -232,6 +232,10 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
 }
 
 bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error) {
+  if (!setup.usb && !setup.usbStatus.empty()) {
+    error = "--usb-status is for a USB printer (with --usb)";
+    return false;
+  }
   if (setup.usb && !setup.address.empty()) {
     error = "a USB printer has no network address (--usb and --address exclude each other)";
     return false;
@@ -250,6 +254,11 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     }
     if (port.empty() || !Standin_AddUsbPrinterDevice(port.c_str(), TAVLIN_USB_MODEL)) {
       error = Failure("cannot add a USB printer port", GetLastError());
+      return false;
+    }
+    const BYTE *reply = setup.usbStatus.empty() ? nullptr : reinterpret_cast<const BYTE *>(setup.usbStatus.data());
+    if (!Standin_SetUsbStatusReply(port.c_str(), reply, static_cast<DWORD>(setup.usbStatus.size()))) {
+      error = Failure("cannot give the USB printer its status reply", GetLastError());
       return false;
     }
   } else {

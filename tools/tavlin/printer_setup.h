@@ -28,6 +28,7 @@ struct PrinterSetup {
   std::u16string port;     // empty: USBnnn (the first free one) for USB, IP_<address> with an address, else LPT1:
   std::u16string address;  // host name or IP address the port's monitor reports (empty: none)
   bool usb = false;        // a USB printer: the port is a USB printer port with its device
+  std::string usbStatus;   // its reply to the status request (an INI text); empty: it never replies
   bool makeDefault = false;
   bool mono = false;       // a printer of the monochrome driver
 };

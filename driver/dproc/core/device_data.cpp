@@ -86,21 +86,6 @@ int32_t ColorSettingId(LPCSTR pszKey, DWORD) {
 }
 #define ROWS(list) static_cast<DWORD>(sizeof(list) / sizeof((list)[0]))
 
-// The RGB source profiles of one object kind: the device list takes the
-// first two items, the full list all of them.
-void LoadRgbProfiles(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pDevice, DWORD cDevice,
-                     OptionValueRow *pFull, DWORD cFull, BOOL bClearWhenMissing) {
-  if (!Ui_LoadProfileList(pFile, pszSection, pDevice, cDevice, RgbProfileId)) {
-    if (bClearWhenMissing) {
-      memset(pDevice, 0, cDevice * sizeof(OptionValueRow));
-      memset(pFull, 0, cFull * sizeof(OptionValueRow));
-    }
-    return;
-  }
-  Ui_LoadProfileList(pFile, pszSection, pFull, cFull, RgbProfileId);
-  if (cDevice > 3) memset(pDevice + 3 - 1, 0, (cDevice - 2) * sizeof(OptionValueRow));
-}
-
 // A range in whole millimetres kept in 0.1 mm; a value that would not fit
 // is held at the int32 limits.
 void LoadScaledRange(XdtFile *pFile, LPCSTR pszSection, UiValueRange *pRange) {
@@ -225,16 +210,16 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   OPT(FontDownload);
   // 17
   PROFILE("RGBProf", g_RgbProfList, nullptr);
-  LoadRgbProfiles(pFile, "Text_RGBProf", g_TextRgbProfList, ROWS(g_TextRgbProfList), g_TextRgbProfFullList,
-                  ROWS(g_TextRgbProfFullList), FALSE);
+  Ui_LoadRgbProfiles(pFile, "Text_RGBProf", g_TextRgbProfList, ROWS(g_TextRgbProfList), g_TextRgbProfFullList,
+                  ROWS(g_TextRgbProfFullList), FALSE, RgbProfileId);
   PROFILE("Text_RGBColorMatch", g_TextRgbColorMatchList, ColorMatchId);
   PROFILE("Text_RGBGray", g_TextRgbGrayList, GrayId), PROFILE("Text_Halftone", g_TextHalftoneList, HalftoneId);
-  LoadRgbProfiles(pFile, "Img_RGBProf", g_ImgRgbProfList, ROWS(g_ImgRgbProfList), g_ImgRgbProfFullList,
-                  ROWS(g_ImgRgbProfFullList), FALSE);
+  Ui_LoadRgbProfiles(pFile, "Img_RGBProf", g_ImgRgbProfList, ROWS(g_ImgRgbProfList), g_ImgRgbProfFullList,
+                  ROWS(g_ImgRgbProfFullList), FALSE, RgbProfileId);
   PROFILE("Img_RGBColorMatch", g_ImgRgbColorMatchList, ColorMatchId);
   PROFILE("Img_RGBGray", g_ImgRgbGrayList, GrayId), PROFILE("Img_Halftone", g_ImgHalftoneList, HalftoneId);
-  LoadRgbProfiles(pFile, "Graph_RGBProf", g_GraphRgbProfList, ROWS(g_GraphRgbProfList), g_GraphRgbProfFullList,
-                  ROWS(g_GraphRgbProfFullList), TRUE);
+  Ui_LoadRgbProfiles(pFile, "Graph_RGBProf", g_GraphRgbProfList, ROWS(g_GraphRgbProfList), g_GraphRgbProfFullList,
+                  ROWS(g_GraphRgbProfFullList), TRUE, RgbProfileId);
   PROFILE("Graph_RGBColorMatch", g_GraphRgbColorMatchList, ColorMatchId);
   PROFILE("Graph_RGBGray", g_GraphRgbGrayList, GrayId), PROFILE("Graph_Halftone", g_GraphHalftoneList, HalftoneId);
   PROFILE("SimulationProf", g_SimulationProfList, nullptr), PROFILE("DestinationProf", g_DestinationProfList, nullptr);

@@ -9,6 +9,7 @@
 #include "feature_controls.h"
 #include "oemdev.h"
 #include "option_tables.h"
+#include "section_loaders.h"
 #include "ui_exports.h"
 #include "xdt_reader.h"
 
@@ -226,29 +227,17 @@ BOOL Ui_ReadXdtValueText(XdtFile *pFile, DWORD dwOffset, WCHAR (&szValue)[UI_VER
 // The constraint version from the 240-byte header of the constraint-rule file.
 void Ui_SetConstraintVersion(const BYTE *pHeader);
 
-// ---- loaders (each: 1 when the section exists, 0 touching nothing)
+// ---- loaders (each: 1 when the section exists, 0 touching nothing; the
+// shared ones are in section_loaders.h)
 
-int Ui_LoadDispStrings(XdtFile *pFile, LPCSTR pszSection, DispStringRow *pTable);
 int Ui_LoadOptionTexts(XdtFile *pFile, LPCSTR pszSection, void *pList, DWORD cbRow, DWORD cchText = 48);
 int Ui_LoadOrderedOptionList(XdtFile *pFile, LPCSTR pszSection, void *pList, DWORD cbRow);
 int Ui_LoadMessageSection(XdtFile *pFile, LPCSTR pszSection, HGLOBAL hBlock);
 int Ui_LoadValueRange(XdtFile *pFile, LPCSTR pszSection, int32_t *pnMin, int32_t *pnMax);
-int Ui_LoadDestinationProfiles(XdtFile *pFile, int nObjectKind);
-// A profile list rebuilt from a section's items: at most cRows - 1 rows, the
-// last kept as the list's end; row i's value is pfnValue's answer, or i
-// without it.
-typedef int32_t (*UiProfileValueProc)(LPCSTR pszKey, DWORD i);
-int Ui_LoadProfileList(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pList, DWORD cRows,
-                       UiProfileValueProc pfnValue);
 // The built-in watermarks ("Watermark") and the watermark faces ("WM_Font").
 void Ui_LoadWatermarks(XdtFile *pFile, const DeviceModel *pModel);
 void Ui_LoadWatermarkFonts(XdtFile *pFile);
 
-// Walks the items of a section in file order along their chain; the walk
-// stops at an item outside the file or a link that does not move forward.
-// FALSE when the section is missing.
-typedef void (*UiItemProc)(LPCSTR pszKey, DWORD dwText, void *pContext);
-BOOL Ui_ForEachItem(XdtFile *pFile, LPCSTR pszSection, UiItemProc pfnItem, void *pContext);
 
 // The tables of the sections, in the load order of the device data, with
 // their text rules (the data file is open and the model built).

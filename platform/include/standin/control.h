@@ -38,7 +38,9 @@ WINAPI_EXPORT BOOL Standin_SetComputerName(LPCWSTR name);
 
 // A fixed local time returned by every clock function (GetLocalTime,
 // GetSystemTime, GetSystemTimeAsFileTime); null returns to the real time. The
-// UTC time is derived with the process's time zone (TZ).
+// UTC time is derived with the process's time zone (TZ). While the clock is
+// fixed, Sleep returns at once and moves it (and the tick counts) forward by
+// the time slept.
 WINAPI_EXPORT BOOL Standin_SetClock(const SYSTEMTIME *localTimeOrNull);
 
 // LoadLibrary of this file name (any case, any directory; ".DLL" assumed when
@@ -154,6 +156,14 @@ WINAPI_EXPORT BOOL Standin_AddDevice(LPCWSTR instanceId, const GUID *classGuid, 
 // A present USB printer of the given model on portName: the USB monitor's
 // port and the printer-class device "USBPRINT\<model>\7&1A2B3C4D&0&<port>".
 WINAPI_EXPORT BOOL Standin_AddUsbPrinterDevice(LPCWSTR portName, LPCWSTR model);
+
+// What the printer on a USB port answers to the PJL status request "@PJL
+// INFO QDOPTSTATUS": when a RAW job holding that request ends on the port,
+// these cb bytes (an INI text) are written to a new file under the name in
+// the job's "@PJL COMMENT = \"...\"" line, before EndDocPrinter returns.
+// Null removes the answer: the printer then never replies. Kept in the state
+// folder.
+WINAPI_EXPORT BOOL Standin_SetUsbStatusReply(LPCWSTR portName, const BYTE *reply, DWORD cb);
 
 // SetPrinterW level 7 calls (publishing in the directory service), logged
 // with their outcome, the refused ones included; the log is cleared by

@@ -1,0 +1,139 @@
+#include "section_loaders.h"
+
+#include <cstring>
+
+#include "option_tables.h"
+#include "text_fields.h"
+#include "xdt_sections.h"
+
+namespace {
+
+BOOL IsEndRow(const DispStringRow &row) { return row.nControlIds[0] == 0 && row.szKey[0] == 0; }
+
+}  // namespace
+
+BOOL Ui_ForEachItem(XdtFile *pFile, LPCSTR pszSection, UiItemProc pfnItem, void *pContext) {
+  const DWORD dwHeader = Xdt_FindSection(pFile, pszSection);
+  XdtSectionHeader header = {};
+  if (dwHeader == 0 || Xdt_Read(pFile, &header, sizeof header, dwHeader) != sizeof header) return FALSE;
+  const DWORD cbFile = Xdt_FileSize(pFile);
+  for (DWORD dwItem = header.dwFirstItem; dwItem != 0 && cbFile >= sizeof(XdtItem) &&
+                                         dwItem <= cbFile - sizeof(XdtItem);) {
+    XdtItem item = {};
+    if (Xdt_Read(pFile, &item, sizeof item, dwItem) != sizeof item) break;
+    char szKey[XDT_STRING_BUFFER];
+    Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
+    pfnItem(szKey, item.dwText, pContext);
+    // Items follow one another: a link back or in place ends a damaged chain.
+    if (item.dwNext <= dwItem) break;
+    dwItem = item.dwNext;
+  }
+  return TRUE;
+}
+
+int Ui_LoadDispStrings(XdtFile *pFile, LPCSTR pszSection, DispStringRow *pTable) {
+  struct Context {
+    XdtFile *pFile;
+    DispStringRow *pTable;
+  } ctx = {pFile, pTable};
+  return Ui_ForEachItem(
+      pFile, pszSection,
+      [](LPCSTR pszKey, DWORD dwText, void *p) {
+        auto &c = *static_cast<Context *>(p);
+        for (DispStringRow *pRow = c.pTable; pRow && !IsEndRow(*pRow); ++pRow) {
+          char szKey[sizeof pRow->szKey + 1];
+          Str_CopyFixed(szKey, sizeof szKey, pRow->szKey, sizeof pRow->szKey);
+          if (!Xdt_NameEquals(szKey, pszKey)) continue;
+          Xdt_ReadTextField(c.pFile, dwText, pRow->szText, DISP_STRING_CCH);
+          return;
+        }
+      },
+      &ctx);
+}
+
+int Ui_LoadProfileList(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pList, DWORD cRows,
+                       int32_t (*pfnValue)(LPCSTR pszKey, DWORD i)) {
+  if (Xdt_FindSection(pFile, pszSection) == 0 || cRows == 0) return 0;
+  memset(pList, 0, cRows * sizeof(OptionValueRow));
+  struct Context {
+    XdtFile *pFile;
+    OptionValueRow *pList;
+    DWORD cMax, i;
+    int32_t (*pfnValue)(LPCSTR, DWORD);
+  } ctx = {pFile, pList, cRows - 1, 0, pfnValue};
+  Ui_ForEachItem(
+      pFile, pszSection,
+      [](LPCSTR pszKey, DWORD dwText, void *p) {
+        auto &c = *static_cast<Context *>(p);
+        if (c.i >= c.cMax) return;  // the list's end row stays
+        OptionValueRow &row = c.pList[c.i];
+        row.dwSize = OPTION_VALUE_ROW_SIZE;
+        Str_CopyAnsi(row.szKey, sizeof row.szKey, pszKey);
+        row.nValue = c.pfnValue ? c.pfnValue(row.szKey, c.i) : static_cast<int32_t>(c.i);
+        row.nIcon = OPTION_ROW_ICON;
+        Xdt_ReadTextField(c.pFile, dwText, row.szText, DISP_STRING_CCH);
+        ++c.i;
+      },
+      &ctx);
+  return 1;
+}
+
+int Ui_LoadDestinationProfiles(XdtFile *pFile, int nObjectKind) {
+  LPCSTR pszSection;
+  OptionValueRow *pList;
+  switch (nObjectKind) {
+    case 1: pszSection = "Text_Destination", pList = g_TextDestinationList; break;
+    case 2: pszSection = "Img_Destination", pList = g_ImgDestinationList; break;
+    case 4: pszSection = "Graph_Destination", pList = g_GraphDestinationList; break;
+    default: return 0;
+  }
+  constexpr DWORD kRows = sizeof(g_TextDestinationList) / sizeof(OptionValueRow);
+  static_assert(sizeof(g_ImgDestinationList) == sizeof(g_TextDestinationList) &&
+                sizeof(g_GraphDestinationList) == sizeof(g_TextDestinationList));
+  if (Xdt_FindSection(pFile, pszSection) == 0) return 0;
+  auto *pCompiled = static_cast<OptionValueRow *>(GlobalAlloc(GPTR, sizeof(OptionValueRow) * kRows));
+  if (!pCompiled) return 0;
+  memcpy(pCompiled, pList, sizeof(OptionValueRow) * kRows);
+  memset(pList, 0, sizeof(OptionValueRow) * kRows);
+  struct Context {
+    XdtFile *pFile;
+    OptionValueRow *pList, *pCompiled;
+    DWORD i;
+  } ctx = {pFile, pList, pCompiled, 0};
+  Ui_ForEachItem(
+      pFile, pszSection,
+      [](LPCSTR pszKey, DWORD dwText, void *p) {
+        auto &c = *static_cast<Context *>(p);
+        if (c.i + 1 >= kRows) return;  // the end row stays
+        OptionValueRow &row = c.pList[c.i++];
+        for (DWORD k = 0; k < 2 && k < kRows; ++k) {
+          const OptionValueRow &from = c.pCompiled[k];
+          char szKey[OPTION_KEY_SIZE + 1];
+          Str_CopyFixed(szKey, sizeof szKey, from.szKey, sizeof from.szKey);
+          if (!szKey[0] || !Xdt_NameEquals(szKey, pszKey)) continue;
+          row.dwSize = OPTION_VALUE_ROW_SIZE;
+          memcpy(row.szKey, from.szKey, sizeof row.szKey);
+          row.nValue = from.nValue;
+          row.nIcon = OPTION_ROW_ICON;
+          Xdt_ReadTextField(c.pFile, dwText, row.szText, DISP_STRING_CCH);
+          if (!row.szText[0]) memcpy(row.szText, from.szText, sizeof row.szText);
+          return;
+        }
+      },
+      &ctx);
+  GlobalFree(pCompiled);
+  return 1;
+}
+
+void Ui_LoadRgbProfiles(XdtFile *pFile, LPCSTR pszSection, OptionValueRow *pDevice, DWORD cDevice,
+                        OptionValueRow *pFull, DWORD cFull, BOOL bClearWhenMissing, UiProfileValueProc pfnValue) {
+  if (!Ui_LoadProfileList(pFile, pszSection, pDevice, cDevice, pfnValue)) {
+    if (bClearWhenMissing) {
+      memset(pDevice, 0, cDevice * sizeof(OptionValueRow));
+      memset(pFull, 0, cFull * sizeof(OptionValueRow));
+    }
+    return;
+  }
+  Ui_LoadProfileList(pFile, pszSection, pFull, cFull, pfnValue);
+  if (cDevice > 3) memset(pDevice + 3 - 1, 0, (cDevice - 2) * sizeof(OptionValueRow));
+}

@@ -1,0 +1,204 @@
+// The library's frame: its exports as siblings bind them, attach without its
+// data file, the dialog dispatcher and the device-query settings.
+#include <gtest/gtest.h>
+
+#include <standin/control.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ddproc.h"
+#include "ddproc_exports.h"
+#include "testing/driver_fixture.h"
+#include "testing/standin_fixture.h"
+#include "testing/xdt_fixture.h"
+
+namespace {
+
+// Every export the library offers; the paired names share one entry.
+constexpr const char *kExports[] = {
+    "DDProc_DeletePrinterStatus_USB", "DDProc_GetPrinterStatus_USB", "DDProc_InputTrayStatus_USB",
+    "DDProc_IsCommunicateDevice",     "DDProc_IsEnableBdcLib",       "DDProc_IsSupportModel_USB",
+    "DDProc_OptionRequest_USB",       "MIB_ModelCheckInfo",          "MIB_OptionReqInfo",
+    "MIB_MrkSupReqInfo",              "MIB_OvlReqInfo",              "MIB_CMProfReqInfo",
+    "MIB_IsAccessOK",                 "MIB_IsModelOK",               "MIB_OptionRequest",
+    "MIB_MrkSupRequest",              "MIB_OverlayRequest",          "MIB_FreeOverlayInfo",
+    "MIB_ProfileRequest",             "MIB_FreeProfileInfo",         "GET_MrkSupItemList",
+    "DDProc_DeviceCapabilities",      "DDProc_DlgProc",              "DDProc_FeatureNameItemTable",
+    "DDProc_FeatureNameValuePtr",     "DDProc_GetPrinterIPAddress",  "DDProc_OptionRequest",
+    "DDProc_InputTrayStatus",
+};
+
+class DdModuleTest : public StandinTest {
+ protected:
+  void TearDown() override {
+    if (hCopy_) FreeLibrary(hCopy_);
+    StandinTest::TearDown();
+  }
+  // The library copied alone into the test's folder.
+  HMODULE LoadAlone() {
+    hCopy_ = LoadLibraryCopy(TestBinDir() + "/TAVLIN_D.DLL", HomeDir() + "/TAVLIN_D.DLL");
+    return hCopy_;
+  }
+  HMODULE hCopy_ = nullptr;
+};
+
+TEST_F(DdModuleTest, ExportsBindByNameAndPairsShareOneEntry) {
+  HMODULE h = LoadAlone();
+  ASSERT_NE(h, nullptr);
+  for (const char *name : kExports) EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
+  EXPECT_EQ(GetProcAddress(h, "MIB_OptionRequest"), GetProcAddress(h, "DDProc_OptionRequest"));
+  EXPECT_EQ(GetProcAddress(h, "MIB_FreeOverlayInfo"), GetProcAddress(h, "MIB_FreeProfileInfo"));
+  EXPECT_NE(GetProcAddress(h, "MIB_OptionRequest"), GetProcAddress(h, "MIB_MrkSupRequest"));
+  EXPECT_EQ(GetProcAddress(h, "Dd_LoadModuleData"), nullptr);  // internal names stay hidden
+}
+
+// Without TAVLIN_D.XDT (nor TAVLIN_S or the settings file) beside it the
+// library still attaches and answers its constant exports and the dispatcher.
+TEST_F(DdModuleTest, AttachesWithoutItsDataFile) {
+  HMODULE h = LoadAlone();
+  ASSERT_NE(h, nullptr);
+  auto pfnBdc = reinterpret_cast<BOOL (*)()>(GetProcAddress(h, "DDProc_IsEnableBdcLib"));
+  auto pfnItems = reinterpret_cast<void *(*)(void *)>(GetProcAddress(h, "DDProc_FeatureNameItemTable"));
+  auto pfnValue = reinterpret_cast<void *(*)(void *, void *, void *, void *)>(
+      GetProcAddress(h, "DDProc_FeatureNameValuePtr"));
+  auto pfnDlg = reinterpret_cast<PFN_DDProc_DlgProc>(GetProcAddress(h, "DDProc_DlgProc"));
+  ASSERT_TRUE(pfnBdc && pfnItems && pfnValue && pfnDlg);
+  EXPECT_EQ(pfnBdc(), TRUE);
+  int anything = 0;
+  EXPECT_EQ(pfnItems(&anything), nullptr);
+  EXPECT_EQ(pfnValue(&anything, &anything, &anything, &anything), nullptr);
+  // Template 200 is not this library's: result 0, the flag untouched.
+  BOOL bHandled = 7;
+  EXPECT_EQ(pfnDlg(200, nullptr, WM_INITDIALOG, 0, 0, &bHandled), 0);
+  EXPECT_EQ(bHandled, 7);
+  EXPECT_EQ(pfnDlg(123, nullptr, WM_COMMAND, 1, 0, nullptr), 0);  // a null flag is allowed
+}
+
+// A procedure that handles everything, to see the dispatcher pass results on.
+INT_PTR HandleAll(int nTemplateId, HWND, UINT uMsg, WPARAM, LPARAM, BOOL *pbHandled) {
+  *pbHandled = TRUE;
+  return nTemplateId * 1000 + static_cast<INT_PTR>(uMsg);
+}
+
+TEST_F(DdModuleTest, DispatchesByTemplateAndColourVariant) {
+  ASSERT_TRUE(WriteXdtFixture(HomeDir() + "/v3.xdt", "section FeatureSetting table\n  Dlg_ColorSetting = TYPE3\nend\n"));
+  ASSERT_TRUE(WriteXdtFixture(HomeDir() + "/v2.xdt", "section FeatureSetting table\n  Dlg_ColorSetting = TYPE2\nend\n"));
+  XdtFile *pV3 = OpenXdtFile(HomeDir() + "/v3.xdt");
+  XdtFile *pV2 = OpenXdtFile(HomeDir() + "/v2.xdt");
+  DeviceModel *pModel3 = Dev_LoadDeviceModel(pV3), *pModel2 = Dev_LoadDeviceModel(pV2);
+  Xdt_Close(pV3);
+  Xdt_Close(pV2);
+  ASSERT_TRUE(pModel3 && pModel2);
+  struct {
+    int nTemplate;
+    DeviceModel *pModel;
+    DdDialogKind kind;
+  } cases[] = {
+      {122, nullptr, DD_DIALOG_COLOR},     {2530, pModel3, DD_DIALOG_COLOR},
+      {123, pModel3, DD_DIALOG_COLOR_123_V3}, {123, pModel2, DD_DIALOG_COLOR_123},
+      {123, nullptr, DD_DIALOG_COLOR_123},  // no model: the procedure of the other variants
+      {156, nullptr, DD_DIALOG_CONFIGURE}, {155, pModel3, DD_DIALOG_NONE},
+      {200, pModel3, DD_DIALOG_NONE},      {0, nullptr, DD_DIALOG_NONE},
+  };
+  for (const auto &c : cases) {
+    g_DdModule.pModel = c.pModel;
+    EXPECT_EQ(Dd_SelectDialog(c.nTemplate), c.kind) << c.nTemplate;
+  }
+  // A procedure in place: its result and flag come through, null flag or not.
+  g_DdModule.pModel = pModel3;
+  g_DdDialogProcs[DD_DIALOG_COLOR_123_V3] = HandleAll;
+  BOOL bHandled = FALSE;
+  EXPECT_EQ(DDProc_DlgProc(123, nullptr, WM_COMMAND, 0, 0, &bHandled), 123 * 1000 + WM_COMMAND);
+  EXPECT_EQ(bHandled, TRUE);
+  EXPECT_EQ(DDProc_DlgProc(123, nullptr, WM_COMMAND, 0, 0, nullptr), 123 * 1000 + WM_COMMAND);
+  bHandled = FALSE;
+  g_DdModule.pModel = pModel2;  // the other variant's procedure is not there
+  EXPECT_EQ(DDProc_DlgProc(123, nullptr, WM_COMMAND, 0, 0, &bHandled), 0);
+  EXPECT_EQ(bHandled, FALSE);
+  g_DdDialogProcs[DD_DIALOG_COLOR_123_V3] = nullptr;
+  g_DdModule.pModel = nullptr;
+  Dev_FreeDeviceModel(pModel3);
+  Dev_FreeDeviceModel(pModel2);
+}
+
+// ---- settings
+
+class DdSettingsTest : public StandinTest {
+ protected:
+  std::u16string WriteFile(const std::string &text) {
+    const std::string path = HomeDir() + "/TAVLIN_D.INI";
+    std::ofstream(path) << text;
+    return TestWinPath(path);
+  }
+  void SetMachineValues(const char16_t *pszCommunity, const char16_t *pszArc, const DWORD *pdwPort) {
+    Standin_SetAdministrator(TRUE);
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, DD_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                              nullptr),
+              ERROR_SUCCESS);
+    auto setText = [&](const char16_t *name, const char16_t *text) {
+      if (text)
+        RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                       static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR)));
+    };
+    setText(u"SnmpCommunity", pszCommunity);
+    setText(u"DevicePrivateArc", pszArc);
+    if (pdwPort)
+      RegSetValueExW(hKey, u"SnmpAgentPort", 0, REG_DWORD, reinterpret_cast<const BYTE *>(pdwPort), sizeof(DWORD));
+    RegCloseKey(hKey);
+    Standin_SetAdministrator(FALSE);
+  }
+};
+
+TEST_F(DdSettingsTest, InstalledFileThenMachineValues) {
+  const std::string kShipped = "[DeviceQuery]\nSnmpCommunity=tarnek\nDevicePrivateArc=1.3.6.1.4.1.32473\nSnmpAgentPort=161\n";
+  struct Case {
+    const char *name;
+    std::string file;  // empty: no file
+    const char16_t *machineCommunity, *machineArc;
+    DWORD machinePort;  // 0: no value
+    const char *community, *arc;
+    WORD port;
+  } cases[] = {
+      {"shipped file", kShipped, nullptr, nullptr, 0, "tarnek", "1.3.6.1.4.1.32473", 161},
+      {"no file: no community", "", nullptr, nullptr, 0, "", "1.3.6.1.4.1.32473", 161},
+      {"machine values win", kShipped, u"s3cret", u"1.3.6.1.4.1.9.2", 16161, "s3cret", "1.3.6.1.4.1.9.2", 16161},
+      {"bad values are ignored",
+       "[DeviceQuery]\nSnmpCommunity=caf\xc3\xa9\nDevicePrivateArc=1.3.6.1.2.1\nSnmpAgentPort=70000\n", u"",
+       u"1.3.6.1.4.1..5", 0, "", "1.3.6.1.4.1.32473", 161},
+      {"bad machine values leave the file's", kShipped, u"tab\there", u"1.3.6.1.4.1.x", 65536, "tarnek",
+       "1.3.6.1.4.1.32473", 161},
+      {"longest community", "[DeviceQuery]\nSnmpCommunity=" + std::string(63, 'c') + "\n", nullptr, nullptr, 0,
+       nullptr, "1.3.6.1.4.1.32473", 161},
+      {"community one too long", "[DeviceQuery]\nSnmpCommunity=" + std::string(64, 'c') + "\n", nullptr, nullptr, 0,
+       "", "1.3.6.1.4.1.32473", 161},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Standin_SetAdministrator(TRUE);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, DD_SETTINGS_KEY);
+    Standin_SetAdministrator(FALSE);
+    std::filesystem::remove(HomeDir() + "/TAVLIN_D.INI");
+    const std::u16string path = c.file.empty() ? u"" : WriteFile(c.file);
+    if (c.machineCommunity || c.machineArc || c.machinePort)
+      SetMachineValues(c.machineCommunity, c.machineArc, c.machinePort ? &c.machinePort : nullptr);
+    Dd_ReadSettingsFrom(c.file.empty() ? nullptr : path.c_str());
+    EXPECT_EQ(std::string(Dd_GetSnmpCommunity()), c.community ? c.community : std::string(63, 'c'));
+    EXPECT_STREQ(Dd_GetDevicePrivateArc(), c.arc);
+    EXPECT_EQ(Dd_GetAgentPort(), c.port);
+  }
+}
+
+// The shipped file is installed beside the library for its owner only.
+TEST_F(DdSettingsTest, ShippedFileIsOwnerOnly) {
+  const auto perms = std::filesystem::status(TestBinDir() + "/TAVLIN_D.INI").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  Dd_ReadSettingsFrom(TestWinPath(TestBinDir() + "/TAVLIN_D.INI").c_str());
+  EXPECT_STREQ(Dd_GetSnmpCommunity(), "tarnek");
+  EXPECT_EQ(Dd_GetAgentPort(), 161);
+}
+
+}  // namespace
