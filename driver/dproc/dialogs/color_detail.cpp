@@ -131,7 +131,7 @@ INT_PTR IcmCommand(HWND hDlg, WPARAM wParam) {
       if (!pRec) return TRUE;
       const ColorICMInfo old = pRec->ColorICM;
       ReadIcm(hDlg, pRec);
-      if (Refused(DoConstraints(0, hDlg, g_hIcmTooltip, WORD(nId), -1, 0))) pRec->ColorICM = old;
+      if (Refused(g_PageHooks.pfnDoConstraints(0, hDlg, g_hIcmTooltip, WORD(nId), -1, 0))) pRec->ColorICM = old;
       DispHintControl(hDlg, pPage, DLG_TEMPLATE_ICM_SETTING);
       ShowIcm(hDlg, pRec);
       return TRUE;
