@@ -138,7 +138,9 @@ std::vector<Line> SpecialLines(CstPass *p, int nControl, const StopIconEntry &ic
       break;
     case 1297: {
       const int32_t nRow = g_FeatureRemembered.nResolution;
-      if (nRow > 0 && !g_pFeatureRows[nRow].bDisabled && Reg_IsHostExcel() && pWork && pWork->ExcelJobCtrl == 1)
+      // A remembered row of a feature table that has since been freed is none.
+      const bool bRow = nRow > 0 && g_pFeatureRows && nRow < g_nFeatureRows;
+      if (bRow && !g_pFeatureRows[nRow].bDisabled && Reg_IsHostExcel() && pWork && pWork->ExcelJobCtrl == 1)
         add(253);
       break;
     }
