@@ -152,6 +152,65 @@ TEST_F(TavlinUiTest, TheBasicsPageTakesPaperOrientationTrayAndCopies) {
   ExpectGolden("02-Basic.png", "basics_page_after.png", "driver/dproc/tests/golden");
 }
 
+// The Quality page and its dialogs as a user changes them: two font
+// substitutions, ICM colour matching with the Match intent, brightness 15;
+// then OK. On a core driver's sheet the Color Adjustment dialog shows
+// brightness only and the Font Setting dialog no table.
+TEST_F(TavlinUiTest, TheQualityPageAndItsDialogs) {
+  TavlinResult r = Run("ui P --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/quality.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Quality.png", "03-Font_Settings.png",
+                                                  "04-Font_Settings.png", "05-ICM_Settings.png", "06-ICM_Settings.png",
+                                                  "07-Color_Adjustment.png", "08-Color_Adjustment.png",
+                                                  "09-Quality.png"}));
+  const std::vector<std::string> page = ReadLines(Out() + "/02-Quality.txt");
+  EXPECT_TRUE(Has(ControlLine(page, "1060"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "1833"), "visible=0"));  // the model has no two-colour printing
+  EXPECT_TRUE(Has(ControlLine(page, "1028"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(page, "1013"), "\"600 dpi\""));
+  EXPECT_TRUE(Has(ControlLine(page, "2256"), "visible=0"));
+  const std::vector<std::string> fonts = ReadLines(Out() + "/04-Font_Settings.txt");
+  EXPECT_TRUE(Has(ControlLine(fonts, "1496"), "selection=1"));
+  EXPECT_TRUE(Has(ControlLine(fonts, "1491"), "\"Download as Outline\""));
+  const std::vector<std::string> icm = ReadLines(Out() + "/06-ICM_Settings.txt");
+  EXPECT_TRUE(Has(ControlLine(icm, "1355"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(icm, "1356"), "enabled=0"));  // Windows 10: the host handles ICM
+  EXPECT_TRUE(Has(ControlLine(icm, "1361"), "checked=1"));
+  const std::vector<std::string> adjust = ReadLines(Out() + "/08-Color_Adjustment.txt");
+  EXPECT_TRUE(Has(ControlLine(adjust, "1453"), "\"15\""));
+  EXPECT_TRUE(Has(ControlLine(adjust, "2363"), "visible=0"));
+  EXPECT_TRUE(Has(ControlLine(adjust, "1456"), "\"-100\""));
+  EXPECT_TRUE(Has(ControlLine(adjust, "1457"), "\"+100\""));
+  auto value = [&](const std::string &name) {
+    for (const std::string &l : r.out)
+      if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+    return std::string("missing");
+  };
+  EXPECT_EQ(value("nColorMatch"), "7");
+  EXPECT_EQ(value("ColorICM.nMethod"), "2");
+  EXPECT_EQ(value("ColorICM.nIntent"), "4");
+  EXPECT_EQ(value("nMonoBrightness"), "15");
+  EXPECT_EQ(value("SubFontEntryNum"), "4");
+  EXPECT_EQ(value("SubPrnFontName[1]"), "\"Albertus Extra\"");
+  ExpectGolden("02-Quality.png", "quality_page.png", "driver/dproc/tests/golden");
+  ExpectGolden("04-Font_Settings.png", "font_setting_dialog.png", "driver/dproc/tests/golden");
+  ExpectGolden("06-ICM_Settings.png", "icm_setting_dialog.png", "driver/dproc/tests/golden");
+  ExpectGolden("08-Color_Adjustment.png", "color_adjust_dialog.png", "driver/dproc/tests/golden");
+
+  fs::remove_all(Out());
+  r = Run("ui P --host plugin --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/quality_plugin.ui -o " +
+          Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> hosted = ReadLines(Out() + "/04-Color_Adjustment.txt");
+  EXPECT_TRUE(Has(ControlLine(hosted, "1734"), "visible=0"));
+  EXPECT_TRUE(Has(ControlLine(hosted, "1733"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/06-Font_Settings.txt"), "1496"), "visible=0"));
+  ExpectGolden("04-Color_Adjustment.png", "color_adjust_dialog_hosted.png", "driver/dproc/tests/golden");
+  ExpectGolden("06-Font_Settings.png", "font_setting_dialog_hosted.png", "driver/dproc/tests/golden");
+}
+
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
