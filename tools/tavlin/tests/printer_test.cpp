@@ -82,6 +82,9 @@ TEST_F(TavlinPrinterTest, ErrorsAreOneLineWithANonZeroExit) {
       "printer add X --bogus",
       "printer add X Y",
       "printer add X --usb --address 10.0.0.1",
+      "printer add X --usb --usb-status /nonexistent/reply.ini",
+      "printer add X --usb-status /dev/null",  // only for a USB printer, and not empty
+      "printer add X --usb --usb-status",
       "printer add 'Bad\\Name'",
       "printer remove Nobody",
       "printer remove",
@@ -101,12 +104,41 @@ TEST_F(TavlinPrinterTest, ErrorsAreOneLineWithANonZeroExit) {
   EXPECT_EQ(Run("printer list").out.size(), 1u) << "nothing was added or removed";
 }
 
+// A USB printer added with a status reply answers the device-dependent
+// library's status job with it, in a later process.
+TEST_F(TavlinPrinterTest, AUsbPrinterAnswersWithItsStatusReply) {
+  const std::string reply = HomeDir() + "/reply.ini";
+  FILE *f = fopen(reply.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("[PrinterStatus]\r\nINTRAY=FW-624\r\nTRAY1PAPERSIZE=A4\r\n", f);
+  fclose(f);
+  ASSERT_EQ(Run("printer add Lab --usb --usb-status " + reply).exitCode, 0);
+  ASSERT_EQ(Run("printer add Mute --usb").exitCode, 0);
+  HMODULE hDevice = LoadLibraryW((TestBinDirWin() + u"TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  auto get = reinterpret_cast<void *(*)(HANDLE)>(GetProcAddress(hDevice, "DDProc_GetPrinterStatus_USB"));
+  auto release = reinterpret_cast<void (*)(void *)>(GetProcAddress(hDevice, "DDProc_DeletePrinterStatus_USB"));
+  ASSERT_TRUE(get && release);
+  SYSTEMTIME noon = {2024, 5, 0, 14, 12, 0, 0, 0};
+  ASSERT_TRUE(Standin_SetClock(&noon));  // the silent printer's waits take no real time
+  for (const char16_t *name : {u"Lab", u"Mute"}) {
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr));
+    void *pList = get(h);
+    EXPECT_EQ(pList != nullptr, name[0] == u'L') << Standin_Utf16ToUtf8(name);
+    if (pList) EXPECT_EQ(*reinterpret_cast<const uint32_t *>(static_cast<BYTE *>(pList) + sizeof(void *)), 2u);
+    release(pList);
+    ClosePrinter(h);
+  }
+  FreeLibrary(hDevice);
+}
+
 TEST_F(TavlinPrinterTest, HelpDocumentsEverySubcommand) {
   Result r = Run("printer --help");
   ASSERT_EQ(r.exitCode, 0);
   std::string text;
   for (const std::string &l : r.out) text += l + "\n";
-  for (const char *word : {"add NAME", "--port", "--address", "--usb", "--default", "list", "remove NAME",
+  for (const char *word : {"add NAME", "--port", "--address", "--usb", "--usb-status FILE", "--default", "list", "remove NAME",
                            "set-address NAME HOST"})
     EXPECT_NE(text.find(word), std::string::npos) << word;
   r = Run("--help");
