@@ -12,6 +12,7 @@
 #include "devdmode.h"
 #include "device_model.h"
 #include "device_options.h"
+#include "device_query_records.h"
 #include "oemdev.h"
 
 #define DDPROC_SLOT_COUNT 26
@@ -101,3 +102,14 @@ typedef BOOL (*PFN_DrawLogoImage)(HDC hdc, HWND hPage, const RECT *pRect, int nL
 // page does nothing else with the message.
 typedef INT_PTR (*PFN_DDProc_DlgProc)(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
                                       BOOL *pbHandled);
+
+// The USB status query. The status list is opaque to callers: they hand it to
+// the other USB exports and free it with DDProc_DeletePrinterStatus_USB.
+struct UsbStatusList;
+typedef UsbStatusList *(*PFN_DDProc_GetPrinterStatus_USB)(HANDLE hPrinter);
+typedef void (*PFN_DDProc_DeletePrinterStatus_USB)(UsbStatusList *pList);
+typedef BOOL (*PFN_DDProc_IsSupportModel_USB)(HANDLE hPrinter, const UsbStatusList *pList);
+typedef BOOL (*PFN_DDProc_OptionRequest_USB)(HANDLE hPrinter, const UsbStatusList *pList, DWORD cRecords,
+                                             OptionQueryRecord *pRecords);
+typedef BOOL (*PFN_DDProc_InputTrayStatus_USB)(HANDLE hPrinter, const UsbStatusList *pList, DWORD cRecords,
+                                               TrayStatusRecord *pRecords);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ddproc_exports.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "device_query_records.h"
@@ -18,19 +19,12 @@
 
 namespace {
 
-// The USB exports as their callers bind them (the list is opaque to them).
-typedef void *(*PFN_GetPrinterStatusUsb)(HANDLE hPrinter);
-typedef void (*PFN_DeletePrinterStatusUsb)(void *pList);
-typedef BOOL (*PFN_IsSupportModelUsb)(HANDLE hPrinter, const void *pList);
-typedef BOOL (*PFN_OptionRequestUsb)(HANDLE hPrinter, const void *pList, DWORD cRecords, OptionQueryRecord *pRecords);
-typedef BOOL (*PFN_InputTrayStatusUsb)(HANDLE hPrinter, const void *pList, DWORD cRecords, TrayStatusRecord *pRecords);
-
 // The status list's layout, for printing it.
 struct StatusEntry {
   char szKey[256];
   char szValue[256];
 };
-struct StatusList {
+struct StatusListView {
   const StatusEntry *pEntries;
   uint32_t cEntries;
 };
@@ -64,22 +58,22 @@ int Device_QueryUsb(const std::string &printerName) {
   if (!printer.Open(printerName, error)) return Fail(error);
   HMODULE hDevice = Mod_LoadSibling(printer.library(), u"TAVLIN_D.DLL");
   if (!hDevice) return Fail("cannot load the device-dependent library TAVLIN_D.DLL beside the printer's driver");
-  auto get = reinterpret_cast<PFN_GetPrinterStatusUsb>(GetProcAddress(hDevice, "DDProc_GetPrinterStatus_USB"));
-  auto release = reinterpret_cast<PFN_DeletePrinterStatusUsb>(GetProcAddress(hDevice, "DDProc_DeletePrinterStatus_USB"));
-  auto supported = reinterpret_cast<PFN_IsSupportModelUsb>(GetProcAddress(hDevice, "DDProc_IsSupportModel_USB"));
-  auto options = reinterpret_cast<PFN_OptionRequestUsb>(GetProcAddress(hDevice, "DDProc_OptionRequest_USB"));
-  auto trays = reinterpret_cast<PFN_InputTrayStatusUsb>(GetProcAddress(hDevice, "DDProc_InputTrayStatus_USB"));
+  auto get = reinterpret_cast<PFN_DDProc_GetPrinterStatus_USB>(GetProcAddress(hDevice, "DDProc_GetPrinterStatus_USB"));
+  auto release = reinterpret_cast<PFN_DDProc_DeletePrinterStatus_USB>(GetProcAddress(hDevice, "DDProc_DeletePrinterStatus_USB"));
+  auto supported = reinterpret_cast<PFN_DDProc_IsSupportModel_USB>(GetProcAddress(hDevice, "DDProc_IsSupportModel_USB"));
+  auto options = reinterpret_cast<PFN_DDProc_OptionRequest_USB>(GetProcAddress(hDevice, "DDProc_OptionRequest_USB"));
+  auto trays = reinterpret_cast<PFN_DDProc_InputTrayStatus_USB>(GetProcAddress(hDevice, "DDProc_InputTrayStatus_USB"));
   if (!get || !release || !supported || !options || !trays) {
     FreeLibrary(hDevice);
     return Fail("TAVLIN_D.DLL lacks its USB query exports");
   }
   printf("printer: %s\n", printerName.c_str());
-  void *pList = get(printer.printer());
+  UsbStatusList *pList = get(printer.printer());
   if (!pList) {
     FreeLibrary(hDevice);
     return Fail("the printer \"" + printerName + "\" gave no status reply (is it a USB printer that answers?)");
   }
-  const auto *pStatus = static_cast<const StatusList *>(pList);
+  const auto *pStatus = reinterpret_cast<const StatusListView *>(pList);
   printf("status: %u entries\n", pStatus->cEntries);
   for (uint32_t i = 0; i < pStatus->cEntries; ++i)
     printf("  %s=%s\n", Field(pStatus->pEntries[i].szKey, 256).c_str(), Field(pStatus->pEntries[i].szValue, 256).c_str());

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include <win/winspool.h>
 
+#include "ddproc_exports.h"
 #include "text_fields.h"
 
 namespace {
@@ -194,3 +196,10 @@ extern "C" DECLSPEC_EXPORT BOOL DDProc_InputTrayStatus_USB(HANDLE, const UsbStat
   if (pRecords) Usb_InputTrayStatus(pList, cRecords, pRecords);
   return TRUE;
 }
+
+// The exports keep the procedure types their callers bind them with.
+static_assert(std::is_same_v<decltype(&DDProc_GetPrinterStatus_USB), PFN_DDProc_GetPrinterStatus_USB>);
+static_assert(std::is_same_v<decltype(&DDProc_DeletePrinterStatus_USB), PFN_DDProc_DeletePrinterStatus_USB>);
+static_assert(std::is_same_v<decltype(&DDProc_IsSupportModel_USB), PFN_DDProc_IsSupportModel_USB>);
+static_assert(std::is_same_v<decltype(&DDProc_OptionRequest_USB), PFN_DDProc_OptionRequest_USB>);
+static_assert(std::is_same_v<decltype(&DDProc_InputTrayStatus_USB), PFN_DDProc_InputTrayStatus_USB>);

@@ -13,6 +13,7 @@
 #include <win/windows.h>
 #include <win/winspool.h>
 
+#include "ddproc_exports.h"
 #include "printer_setup.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
@@ -116,17 +117,18 @@ TEST_F(TavlinPrinterTest, AUsbPrinterAnswersWithItsStatusReply) {
   ASSERT_EQ(Run("printer add Mute --usb").exitCode, 0);
   HMODULE hDevice = LoadLibraryW((TestBinDirWin() + u"TAVLIN_D.DLL").c_str());
   ASSERT_NE(hDevice, nullptr);
-  auto get = reinterpret_cast<void *(*)(HANDLE)>(GetProcAddress(hDevice, "DDProc_GetPrinterStatus_USB"));
-  auto release = reinterpret_cast<void (*)(void *)>(GetProcAddress(hDevice, "DDProc_DeletePrinterStatus_USB"));
+  auto get = reinterpret_cast<PFN_DDProc_GetPrinterStatus_USB>(GetProcAddress(hDevice, "DDProc_GetPrinterStatus_USB"));
+  auto release =
+      reinterpret_cast<PFN_DDProc_DeletePrinterStatus_USB>(GetProcAddress(hDevice, "DDProc_DeletePrinterStatus_USB"));
   ASSERT_TRUE(get && release);
   SYSTEMTIME noon = {2024, 5, 0, 14, 12, 0, 0, 0};
   ASSERT_TRUE(Standin_SetClock(&noon));  // the silent printer's waits take no real time
   for (const char16_t *name : {u"Lab", u"Mute"}) {
     HANDLE h = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr));
-    void *pList = get(h);
+    UsbStatusList *pList = get(h);
     EXPECT_EQ(pList != nullptr, name[0] == u'L') << Standin_Utf16ToUtf8(name);
-    if (pList) EXPECT_EQ(*reinterpret_cast<const uint32_t *>(static_cast<BYTE *>(pList) + sizeof(void *)), 2u);
+    if (pList) EXPECT_EQ(*reinterpret_cast<const uint32_t *>(reinterpret_cast<BYTE *>(pList) + sizeof(void *)), 2u);
     release(pList);
     ClosePrinter(h);
   }
