@@ -1,0 +1,269 @@
+// The own SNMP manager against a scripted UDP responder on 127.0.0.1: sends
+// and waits, stale and foreign answers, length forms, and the refusal of
+// answers whose lengths do not hold.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "own_session.h"
+#include "snmp_api.h"
+#include "snmp_messages.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+using snmptest::Bytes;
+
+// Answers each request it receives with what the script returns for it (any
+// number of datagrams, none for silence).
+class ScriptedResponder {
+ public:
+  using Script = std::function<std::vector<Bytes>(const Bytes &request, int32_t id)>;
+
+  explicit ScriptedResponder(Script script) : script_(std::move(script)) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    sock_ = socket(AF_INET, SOCK_DGRAM, 0);
+    SOCKADDR_IN a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(sock_, reinterpret_cast<SOCKADDR *>(&a), sizeof a);
+    int len = sizeof a;
+    getsockname(sock_, reinterpret_cast<SOCKADDR *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ScriptedResponder() {
+    stop_ = true;
+    thread_.join();
+    closesocket(sock_);
+    WSACleanup();
+  }
+  WORD port() const { return port_; }
+  int requests() const { return requests_; }
+  Bytes lastRequest() {
+    std::lock_guard<std::mutex> g(lock_);
+    return last_;
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      WSAPOLLFD p{sock_, POLLRDNORM, 0};
+      if (WSAPoll(&p, 1, 10) <= 0) continue;
+      char buf[4096];
+      SOCKADDR_IN from{};
+      int fromLen = sizeof from;
+      int n = recvfrom(sock_, buf, sizeof buf, 0, reinterpret_cast<SOCKADDR *>(&from), &fromLen);
+      if (n <= 0) continue;
+      Bytes request(buf, buf + n);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        last_ = request;
+      }
+      int32_t id = -1;
+      snmptest::requestIdOf(request, &id);
+      ++requests_;
+      for (const Bytes &reply : script_(request, id))
+        sendto(sock_, reinterpret_cast<const char *>(reply.data()), static_cast<int>(reply.size()), 0,
+               reinterpret_cast<SOCKADDR *>(&from), fromLen);
+    }
+  }
+
+  Script script_;
+  SOCKET sock_;
+  WORD port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::mutex lock_;
+  Bytes last_;
+};
+
+snmptest::Response answer(int32_t id, BYTE tag, const Bytes &value) {
+  snmptest::Response r;
+  r.id = id;
+  r.valueTag = tag;
+  r.value = value;
+  return r;
+}
+
+class OwnManagerTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    ASSERT_TRUE(Snmp_BindApi());
+    ASSERT_EQ(g_SnmpApi.pfnRequest, &Snmp_OwnRequest);  // no system manager here
+  }
+  void TearDown() override {
+    Snmp_SetAgentPort(161);
+    Snmp_UnbindApi();
+    StandinTest::TearDown();
+  }
+
+  // One Get of sysObjectID.0 through the table; returns the result, the last
+  // error and the binding (freed by the caller).
+  struct Outcome {
+    INT result;
+    DWORD error;
+    AsnInteger32 status, index;
+    SnmpVarBind binding;
+  };
+  Outcome get(const ScriptedResponder &r, int32_t firstId = 0) {
+    Snmp_SetAgentPort(r.port());
+    char agent[] = "127.0.0.1", community[] = "tarnek";
+    LPSNMP_MGR_SESSION s = g_SnmpApi.pfnOpen(agent, community, 50, 1);
+    EXPECT_NE(s, nullptr);
+    if (firstId) static_cast<SnmpOwnSession *>(s)->nRequestId = firstId - 1;
+    Outcome o{};
+    char name[] = ".1.3.6.1.2.1.1.2.0";
+    EXPECT_TRUE(g_SnmpApi.pfnStrToOid(name, &o.binding.name));
+    o.binding.value.asnType = ASN_NULL;
+    SnmpVarBindList list{&o.binding, 1};
+    o.status = o.index = -7;
+    o.result = g_SnmpApi.pfnRequest(s, SNMP_PDU_GET, &list, &o.status, &o.index);
+    o.error = GetLastError();
+    EXPECT_TRUE(g_SnmpApi.pfnClose(s));
+    return o;
+  }
+};
+
+TEST_F(OwnManagerTest, AnAgentThatNeverAnswersIsAskedFiveTimes) {
+  ScriptedResponder r([](const Bytes &, int32_t) { return std::vector<Bytes>{}; });
+  Outcome o = get(r);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.error, DWORD(SNMP_ERROR_NO_RESPONSE));
+  EXPECT_EQ(r.requests(), 5);
+  EXPECT_EQ(o.status, -7);  // nothing written
+  g_SnmpApi.pfnVarBindFree(&o.binding);
+}
+
+TEST_F(OwnManagerTest, AnswersAreCheckedInOrder) {
+  auto longValue = Bytes(300, 'x');
+  struct Case {
+    const char *what;
+    ScriptedResponder::Script script;
+    INT result;
+    DWORD error;
+  } cases[] = {
+      {"another community",
+       [](const Bytes &, int32_t id) {
+         snmptest::Response a = answer(id, ASN_INTEGER, {5});
+         a.community = "public";
+         return std::vector<Bytes>{snmptest::encode(a)};
+       },
+       0, ERROR_ACCESS_DENIED},
+      {"stale, then the right one",
+       [](const Bytes &, int32_t id) {
+         return std::vector<Bytes>{snmptest::encode(answer(id - 1, ASN_INTEGER, {1})),
+                                   snmptest::encode(answer(id, ASN_INTEGER, {5}))};
+       },
+       1, 0},
+      {"five stale answers",
+       [](const Bytes &, int32_t id) {
+         std::vector<Bytes> out;
+         for (int i = 5; i >= 1; --i) out.push_back(snmptest::encode(answer(id - i, ASN_INTEGER, {1})));
+         return out;
+       },
+       0, ERROR_PATH_NOT_FOUND},
+      {"a datagram cut short",
+       [](const Bytes &, int32_t id) {
+         Bytes b = snmptest::encode(answer(id, ASN_INTEGER, {5}));
+         b.pop_back();
+         return std::vector<Bytes>{b};
+       },
+       0, ERROR_BAD_FORMAT},
+      {"a length that lies",
+       [](const Bytes &, int32_t id) {
+         Bytes b = snmptest::encode(answer(id, ASN_OCTETSTRING, {'a', 'b'}));
+         b[b.size() - 3] = 0x7E;
+         return std::vector<Bytes>{b};
+       },
+       0, ERROR_BAD_FORMAT},
+      {"an INTEGER of five octets",
+       [](const Bytes &, int32_t id) {
+         return std::vector<Bytes>{snmptest::encode(answer(id, ASN_INTEGER, {0x00, 0x80, 0, 0, 0}))};
+       },
+       0, ERROR_BAD_FORMAT},
+  };
+  for (auto &c : cases) {
+    ScriptedResponder r(c.script);
+    Outcome o = get(r);
+    EXPECT_EQ(o.result, c.result) << c.what;
+    if (!c.result) {
+      EXPECT_EQ(o.error, c.error) << c.what;
+    } else {
+      EXPECT_EQ(o.binding.value.asnValue.number, 5) << c.what;
+    }
+    EXPECT_EQ(r.requests(), 1) << c.what;
+    g_SnmpApi.pfnVarBindFree(&o.binding);
+  }
+}
+
+TEST_F(OwnManagerTest, LongLengthFormsAreReadBack) {
+  for (int form : {2, 3, 4}) {
+    ScriptedResponder r([form](const Bytes &, int32_t id) {
+      snmptest::Response a = answer(id, ASN_OCTETSTRING, Bytes(300, 'x'));
+      a.outerLongOctets = form;
+      a.status = 2;
+      a.index = 1;
+      return std::vector<Bytes>{snmptest::encode(a)};
+    });
+    Outcome o = get(r);
+    ASSERT_EQ(o.result, 1) << form;
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.index, 1);
+    EXPECT_EQ(o.binding.value.asnType, ASN_OCTETSTRING);
+    EXPECT_EQ(o.binding.value.asnValue.string.length, 300u);
+    // The binding keeps the name it asked for.
+    EXPECT_EQ(o.binding.name.idLength, 9u);
+    g_SnmpApi.pfnVarBindFree(&o.binding);
+  }
+}
+
+TEST_F(OwnManagerTest, RequestIdentifierWithTheSignBitSetGetsALeadingZero) {
+  ScriptedResponder r([](const Bytes &, int32_t id) {
+    return std::vector<Bytes>{snmptest::encode(answer(id, ASN_TIMETICKS, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}))};
+  });
+  Outcome o = get(r, 0x8000);
+  ASSERT_EQ(o.result, 1);
+  EXPECT_EQ(o.binding.value.asnValue.ticks, 0xFFFFFFFFu);
+  Bytes req = r.lastRequest();
+  Bytes id = {0x02, 0x03, 0x00, 0x80, 0x00};
+  EXPECT_NE(std::search(req.begin(), req.end(), id.begin(), id.end()), req.end());
+  g_SnmpApi.pfnVarBindFree(&o.binding);
+}
+
+TEST_F(OwnManagerTest, AgentNamesAreResolvedAndMayCarryAPort) {
+  ScriptedResponder r([](const Bytes &, int32_t id) {
+    return std::vector<Bytes>{snmptest::encode(answer(id, ASN_INTEGER, {7}))};
+  });
+  // The port after the name replaces the machine's agent port.
+  std::string agent = "localhost:" + std::to_string(r.port());
+  char community[] = "tarnek";
+  LPSNMP_MGR_SESSION s = Snmp_OwnOpen(agent.data(), community, 1000, 1);
+  ASSERT_NE(s, nullptr);
+  SnmpVarBind b{};
+  char name[] = "1.3.6.1.2.1.1.2.0";
+  ASSERT_TRUE(Snmp_OwnStrToOid(name, &b.name));
+  SnmpVarBindList list{&b, 1};
+  EXPECT_EQ(Snmp_OwnRequest(s, SNMP_PDU_GET, &list, nullptr, nullptr), 1);
+  EXPECT_EQ(b.value.asnValue.number, 7);
+  Snmp_OwnVarBindFree(&b);
+  Snmp_OwnClose(s);
+}
+
+TEST_F(OwnManagerTest, OpenRefusesWhatItCannotReach) {
+  char community[] = "tarnek";
+  EXPECT_EQ(Snmp_OwnOpen(nullptr, community, 50, 1), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(Snmp_OwnClose(nullptr));
+  // Every session's start is undone: Winsock is not left started.
+  EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+}
+
+}  // namespace
