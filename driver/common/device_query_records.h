@@ -45,3 +45,72 @@ struct TrayStatusRecord {
 };
 static_assert(sizeof(TrayStatusRecord) == 228 && offsetof(TrayStatusRecord, szSize) == 32 &&
               offsetof(TrayStatusRecord, szHole) == 192 && offsetof(TrayStatusRecord, nValid) == 224);
+
+// Consumable kinds and state codes.
+#define CONSUMABLE_KIND_CAPTION 0
+#define CONSUMABLE_KIND_LEVEL 1    // nValue: percent 0..100
+#define CONSUMABLE_KIND_STATE 2    // nValue: a CONSUMABLE_STATE_* code
+#define CONSUMABLE_KIND_ABSENT 3
+#define CONSUMABLE_KIND_END 999    // ends the item table
+#define CONSUMABLE_STATE_EMPTY 1
+#define CONSUMABLE_STATE_NEAR_EMPTY 2
+#define CONSUMABLE_STATE_NEAR_FULL 3
+#define CONSUMABLE_STATE_FULL 4
+#define CONSUMABLE_STATE_READY 5
+
+// A row of the library's consumable item table (GET_MrkSupItemList).
+struct ConsumableItem {
+  char szItem[DEVICE_QUERY_KEY_SIZE];
+  int32_t nKind;
+  int32_t bCaptionMark;  // the consumables display indents the item's caption
+  int32_t bWaste;        // a state item that fills up rather than runs out
+  char szSuffix[DEVICE_QUERY_KEY_SIZE];  // instance of the supply objects, "" for none
+  COLORREF crColor;
+};
+static_assert(sizeof(ConsumableItem) == 80 && offsetof(ConsumableItem, szSuffix) == 44);
+
+// The lists the library allocates in one block each (the header, then the
+// entries) and the caller frees with MIB_FreeOverlayInfo / MIB_FreeProfileInfo.
+#define SNMP_LIST_NAME_SIZE 128
+struct SnmpOverlayEntry {
+  char szName[SNMP_LIST_NAME_SIZE];
+  char szText2[SNMP_LIST_NAME_SIZE];
+  char szLocation[DEVICE_QUERY_KEY_SIZE];
+};
+static_assert(sizeof(SnmpOverlayEntry) == 288);
+
+struct SnmpOverlayList {
+  uint32_t nCount;
+  SnmpOverlayEntry *pEntries;
+};
+
+struct SnmpProfileEntry {
+  char szName[SNMP_LIST_NAME_SIZE];
+  char szText2[SNMP_LIST_NAME_SIZE];
+  char szLocation[DEVICE_QUERY_KEY_SIZE];
+  int32_t nColorSpace;
+};
+static_assert(sizeof(SnmpProfileEntry) == 292);
+
+// Profile classes: 1 RGB source, 2 simulation, 3 destination.
+#define SNMP_PROFILE_CLASSES 3
+struct SnmpProfileClass {
+  uint32_t nCount;
+  SnmpProfileEntry *pEntries;
+};
+// The three classes' headers, then the entries of class 1, 2 and 3.
+struct SnmpProfileList {
+  SnmpProfileClass Classes[SNMP_PROFILE_CLASSES];
+};
+
+// The query exports (agent: host name or dotted IPv4 address, ANSI).
+typedef BOOL (*PFN_MIB_IsAccessOK)(LPCSTR pszAgent);
+typedef BOOL (*PFN_MIB_IsModelOK)(LPCSTR pszAgent);
+typedef BOOL (*PFN_DDProc_IsCommunicateDevice)(LPCSTR pszAgent, int32_t *pbModelOK);
+typedef BOOL (*PFN_MIB_OptionRequest)(LPCSTR pszAgent, DWORD nCount, OptionQueryRecord *pRecords);
+typedef BOOL (*PFN_MIB_MrkSupRequest)(LPCSTR pszAgent, DWORD nCount, ConsumableRecord *pRecords);
+typedef SnmpOverlayList *(*PFN_MIB_OverlayRequest)(LPCSTR pszAgent, int nSelector);
+typedef SnmpProfileList *(*PFN_MIB_ProfileRequest)(LPCSTR pszAgent);
+typedef void (*PFN_MIB_FreeInfo)(void *pList);
+typedef const ConsumableItem *(*PFN_GET_MrkSupItemList)();
+typedef BOOL (*PFN_DDProc_InputTrayStatus)(LPCSTR pszAgent, DWORD nCount, TrayStatusRecord *pRecords);

@@ -61,9 +61,7 @@ WORD Dd_GetAgentPort();
 BOOL Dd_IsValidCommunity(LPCSTR pszText);
 BOOL Dd_IsValidPrivateArc(LPCSTR pszText);
 
-// ---- the SNMP manager binding (the SNMP transport fills these in)
-BOOL Snmp_BindApi();
-void Snmp_UnbindApi();
+// ---- the SNMP manager binding: snmp/snmp_api.h
 
 // ---- the dialog dispatcher
 

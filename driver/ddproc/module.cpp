@@ -9,6 +9,8 @@
 #include "default_oemdev.h"
 #include "dialogs/color_tables.h"
 #include "module_path.h"
+#include "queries/mib_tables.h"
+#include "snmp_api.h"
 #include "ui_queries.h"
 
 // The exports keep the procedure types their callers bind them with.
@@ -45,6 +47,8 @@ void Dd_LoadModuleData(HMODULE hModule) {
 BOOL Dd_ProcessAttach(HMODULE hModule) {
   g_DdModule.hModule = hModule;
   Dd_ReadSettings(hModule);
+  Snmp_SetAgentPort(Dd_GetAgentPort());
+  Mib_BuildTables(Dd_GetDevicePrivateArc());
   Snmp_BindApi();
   g_DdModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
   Dd_LoadModuleData(hModule);

@@ -98,6 +98,17 @@ const Command kCommands[] = {
      "      symbol set, and the styles the printer simulates: B bold, I italic, BI\n"
      "      both, - none).",
      Cmd_Fonts},
+    {"device", "device query NAME [--address HOST[:PORT]] [--usb]",
+     "Ask the printer what the device-dependent library TAVLIN_D.DLL beside its\n"
+     "      driver asks it. Over the network (SNMP, to the printer's own address, or\n"
+     "      to HOST; :PORT replaces the agent port of the machine's settings): access,\n"
+     "      the model check, the answer for each device option of the model, the\n"
+     "      consumables (percent, state or not present), the stored overlay forms\n"
+     "      (both selections) and colour profiles (source, simulation, destination).\n"
+     "      With --usb (a printer on a USB port): the status job's reply, the model\n"
+     "      check, the options and the media of each input tray. A printer that does\n"
+     "      not answer is an error.",
+     Cmd_Device},
     {"preview",
      "preview NAME [--view paper|quality|panel|printer] [--oemdev MEMBER=VALUE]... [--size WxH]\n"
      "      -o OUT.png [--log]",

@@ -1,46 +1,71 @@
 // The SNMP device-query exports: reachability and model of a networked
 // printer, its installed options, consumables, overlay forms and colour
-// profiles, and the printer's network address.
-//
-// PLACEHOLDERS: until the SNMP queries are built each export below answers
-// as a printer that cannot be reached (failure, null tables and lists); the
-// SNMP query code replaces these bodies. Two pairs of names share one entry
-// each, declared as aliases in this file.
+// profiles, the network tray status and the printer's network address. Two
+// pairs of names share one entry each, declared as aliases in this file.
+#include <type_traits>
+
 #include <win/windows.h>
 
 #include "devdmode.h"
 #include "device_query_records.h"
+#include "host_and_port.h"
+#include "mib_queries.h"
+#include "mib_tables.h"
+#include "snmp_api.h"
 
 extern "C" {
 
-DECLSPEC_EXPORT const void *MIB_ModelCheckInfo(void) { return nullptr; }
-DECLSPEC_EXPORT const void *MIB_OptionReqInfo(void) { return nullptr; }
-DECLSPEC_EXPORT const void *MIB_MrkSupReqInfo(void) { return nullptr; }
-DECLSPEC_EXPORT const void *MIB_OvlReqInfo(void) { return nullptr; }
-DECLSPEC_EXPORT const void *MIB_CMProfReqInfo(void) { return nullptr; }
+DECLSPEC_EXPORT const SnmpModelCheckTable *MIB_ModelCheckInfo(void) { return Mib_ModelCheckTable(); }
+DECLSPEC_EXPORT const SnmpOptionTable *MIB_OptionReqInfo(void) { return Mib_OptionTable(); }
+DECLSPEC_EXPORT const SnmpConsumableTable *MIB_MrkSupReqInfo(void) { return Mib_ConsumableTable(); }
+DECLSPEC_EXPORT const SnmpOverlayTable *MIB_OvlReqInfo(void) { return Mib_OverlayTable(); }
+DECLSPEC_EXPORT const SnmpProfileTable *MIB_CMProfReqInfo(void) { return Mib_ProfileTable(); }
 
-DECLSPEC_EXPORT BOOL MIB_IsAccessOK(LPCSTR) { return FALSE; }
-DECLSPEC_EXPORT BOOL MIB_IsModelOK(LPCSTR) { return FALSE; }
+DECLSPEC_EXPORT BOOL MIB_IsAccessOK(LPCSTR pszAgent) { return Mib_IsAccessOK(pszAgent); }
+DECLSPEC_EXPORT BOOL MIB_IsModelOK(LPCSTR pszAgent) { return Mib_IsModelOK(pszAgent); }
 
-DECLSPEC_EXPORT BOOL MIB_OptionRequest(LPCSTR, DWORD, OptionQueryRecord *) { return FALSE; }
+DECLSPEC_EXPORT BOOL MIB_OptionRequest(LPCSTR pszAgent, DWORD nCount, OptionQueryRecord *pRecords) {
+  return Snmp_OptionRequest(pszAgent, nCount, pRecords);
+}
 DECLSPEC_EXPORT BOOL DDProc_OptionRequest(LPCSTR, DWORD, OptionQueryRecord *) __attribute__((alias("MIB_OptionRequest")));
 
-DECLSPEC_EXPORT BOOL MIB_MrkSupRequest(LPCSTR, DWORD, ConsumableRecord *) { return FALSE; }
-
-DECLSPEC_EXPORT void *MIB_OverlayRequest(LPCSTR, int) { return nullptr; }
-DECLSPEC_EXPORT void *MIB_ProfileRequest(LPCSTR) { return nullptr; }
-// The overlay and profile lists are single local blocks.
-DECLSPEC_EXPORT void MIB_FreeOverlayInfo(void *pList) {
-  if (pList) LocalFree(pList);
+DECLSPEC_EXPORT BOOL MIB_MrkSupRequest(LPCSTR pszAgent, DWORD nCount, ConsumableRecord *pRecords) {
+  return Snmp_MrkSupRequest(pszAgent, nCount, pRecords);
 }
+
+DECLSPEC_EXPORT SnmpOverlayList *MIB_OverlayRequest(LPCSTR pszAgent, int nSelector) {
+  return Snmp_OverlayRequest(pszAgent, nSelector);
+}
+DECLSPEC_EXPORT SnmpProfileList *MIB_ProfileRequest(LPCSTR pszAgent) { return Snmp_ProfileRequest(pszAgent); }
+// The overlay and profile lists are single local blocks.
+DECLSPEC_EXPORT void MIB_FreeOverlayInfo(void *pList) { Snmp_LocalFree(pList); }
 DECLSPEC_EXPORT void MIB_FreeProfileInfo(void *) __attribute__((alias("MIB_FreeOverlayInfo")));
 
-DECLSPEC_EXPORT const void *GET_MrkSupItemList(void) { return nullptr; }
+DECLSPEC_EXPORT const ConsumableItem *GET_MrkSupItemList(void) { return Mib_ConsumableItems(); }
 
-DECLSPEC_EXPORT BOOL DDProc_IsCommunicateDevice(LPCSTR, int32_t *) { return FALSE; }
+DECLSPEC_EXPORT BOOL DDProc_IsCommunicateDevice(LPCSTR pszAgent, int32_t *pbModelOK) {
+  if (!Mib_IsAccessOK(pszAgent)) return FALSE;
+  if (pbModelOK) *pbModelOK = Mib_IsModelOK(pszAgent);
+  return TRUE;
+}
 
-DECLSPEC_EXPORT BOOL DDProc_InputTrayStatus(LPCSTR, DWORD, TrayStatusRecord *) { return FALSE; }
+DECLSPEC_EXPORT BOOL DDProc_InputTrayStatus(LPCSTR pszAgent, DWORD nCount, TrayStatusRecord *pRecords) {
+  return Mib_InputTrayStatus(pszAgent, nCount, pRecords);
+}
 
-DECLSPEC_EXPORT BOOL DDProc_GetPrinterIPAddress(LPCWSTR, const DevOption *, LPSTR, DWORD, LPDWORD) { return FALSE; }
+DECLSPEC_EXPORT BOOL DDProc_GetPrinterIPAddress(LPCWSTR pszPrinterName, const DevOption *pDevOption, LPSTR pszAddress,
+                                                DWORD cbAddress, LPDWORD pcbNeeded) {
+  return Mib_GetPrinterIPAddress(pszPrinterName, pDevOption, pszAddress, cbAddress, pcbNeeded);
+}
 
 }  // extern "C"
+
+// The exports keep the procedure types their callers bind them with.
+static_assert(std::is_same_v<decltype(&MIB_IsAccessOK), PFN_MIB_IsAccessOK>);
+static_assert(std::is_same_v<decltype(&MIB_OptionRequest), PFN_MIB_OptionRequest>);
+static_assert(std::is_same_v<decltype(&MIB_MrkSupRequest), PFN_MIB_MrkSupRequest>);
+static_assert(std::is_same_v<decltype(&MIB_OverlayRequest), PFN_MIB_OverlayRequest>);
+static_assert(std::is_same_v<decltype(&MIB_ProfileRequest), PFN_MIB_ProfileRequest>);
+static_assert(std::is_same_v<decltype(&DDProc_IsCommunicateDevice), PFN_DDProc_IsCommunicateDevice>);
+static_assert(std::is_same_v<decltype(&DDProc_InputTrayStatus), PFN_DDProc_InputTrayStatus>);
+static_assert(std::is_same_v<decltype(&DDProc_GetPrinterIPAddress), PFN_DDProc_GetPrinterIPAddress>);

@@ -1,0 +1,258 @@
+// tavlin device query: what the device-dependent library learns from a
+// printer over the network (whether it answers and is the supported model,
+// the answer for each device option of the model, the consumables, the
+// stored overlay forms and the colour profiles) or over USB (the status
+// reply, the model check, the options and the trays' media). The library is
+// the one beside the printer's driver, bound by name as its callers bind it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <standin/strings.h>
+
+#include "device_model.h"
+#include "device_options.h"
+#include "device_query_records.h"
+#include "host_and_port.h"
+#include "module_path.h"
+#include "printer_interface.h"
+#include "queries/usb_status.h"
+#include "tavlin.h"
+#include "xdt_reader.h"
+
+namespace {
+
+class Library {
+ public:
+  explicit Library(HMODULE h) : h_(h) {}
+  ~Library() {
+    if (h_) FreeLibrary(h_);
+  }
+  Library(const Library &) = delete;
+  Library &operator=(const Library &) = delete;
+  HMODULE get() const { return h_; }
+  template <class T>
+  T Proc(const char *name) const {
+    return h_ ? reinterpret_cast<T>(GetProcAddress(h_, name)) : nullptr;
+  }
+
+ private:
+  HMODULE h_;
+};
+
+// The device options and input trays (but the automatic one) of the model
+// the driver describes (TAVLIN_D.XDT beside the library), in table order.
+struct ModelKeys {
+  std::vector<std::string> options, trays;
+};
+ModelKeys ReadModelKeys(HMODULE hLibrary) {
+  ModelKeys keys;
+  WCHAR path[MAX_PATH];
+  if (!Mod_GetSiblingPath(hLibrary, u"TAVLIN_D.XDT", path, MAX_PATH)) return keys;
+  XdtFile *pFile = Xdt_Open(path);
+  if (!pFile) return keys;
+  if (DeviceModel *pModel = Dev_LoadDeviceModel(pFile)) {
+    if (DeviceOptionRow *pTable = Dev_LoadDeviceOptions(pFile, pModel)) {
+      for (int i = 0; pTable[i].szKey[0]; ++i) keys.options.emplace_back(pTable[i].szKey);
+      Dev_FreeDeviceOptions(pTable);
+    }
+    for (const InTrayRow *p = pModel->InTrayList; p && p->szKey[0]; ++p)
+      if (strcmp(p->szKey, "InTrayAuto") != 0) keys.trays.emplace_back(p->szKey);
+    Dev_FreeDeviceModel(pModel);
+  }
+  Xdt_Close(pFile);
+  return keys;
+}
+
+std::vector<OptionQueryRecord> OptionRecords(const std::vector<std::string> &keys) {
+  std::vector<OptionQueryRecord> records(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    snprintf(records[i].szFeature, sizeof records[i].szFeature, "%s", keys[i].c_str());
+  return records;
+}
+
+std::string KeyText(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+const char *StateName(int32_t state) {
+  static const char *const kNames[] = {"unknown", "empty", "near empty", "near full", "full", "ready"};
+  return state >= 0 && state <= 5 ? kNames[state] : "unknown";
+}
+
+void PrintConsumables(const Library &dd, const std::string &agent) {
+  auto items = dd.Proc<PFN_GET_MrkSupItemList>("GET_MrkSupItemList");
+  auto request = dd.Proc<PFN_MIB_MrkSupRequest>("MIB_MrkSupRequest");
+  if (!items || !request) {
+    printf("consumables: not offered by the library\n");
+    return;
+  }
+  std::vector<ConsumableRecord> records;
+  for (const ConsumableItem *p = items(); p && p->nKind != CONSUMABLE_KIND_END; ++p) {
+    ConsumableRecord r{};
+    memcpy(r.szItem, p->szItem, sizeof r.szItem);
+    records.push_back(r);
+  }
+  if (!request(agent.c_str(), static_cast<DWORD>(records.size()), records.data())) {
+    printf("consumables: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
+    return;
+  }
+  printf("consumables:\n");
+  for (const ConsumableRecord &r : records) {
+    std::string name = KeyText(r.szItem, sizeof r.szItem);
+    switch (r.nKind) {
+      case CONSUMABLE_KIND_CAPTION: printf("  %s: caption\n", name.c_str()); break;
+      case CONSUMABLE_KIND_LEVEL:
+        printf("  %s: %d%% colour #%02X%02X%02X\n", name.c_str(), r.nValue, GetRValue(r.crColor), GetGValue(r.crColor),
+               GetBValue(r.crColor));
+        break;
+      case CONSUMABLE_KIND_STATE: printf("  %s: state %d (%s)\n", name.c_str(), r.nValue, StateName(r.nValue)); break;
+      default: printf("  %s: not present\n", name.c_str()); break;
+    }
+  }
+}
+
+void PrintOverlays(const Library &dd, const std::string &agent) {
+  auto request = dd.Proc<PFN_MIB_OverlayRequest>("MIB_OverlayRequest");
+  auto release = dd.Proc<PFN_MIB_FreeInfo>("MIB_FreeOverlayInfo");
+  if (!request || !release) return;
+  for (int selector = 0; selector <= 1; ++selector) {
+    SnmpOverlayList *list = request(agent.c_str(), selector);
+    if (!list) {
+      printf("overlays (selector %d): no answer (error %u)\n", selector, static_cast<unsigned>(GetLastError()));
+      continue;
+    }
+    printf("overlays (selector %d): %u\n", selector, list->nCount);
+    for (uint32_t i = 0; i < list->nCount; ++i) {
+      const SnmpOverlayEntry &e = list->pEntries[i];
+      printf("  \"%s\" %s\n", KeyText(e.szName, sizeof e.szName).c_str(),
+             KeyText(e.szLocation, sizeof e.szLocation).c_str());
+    }
+    release(list);
+  }
+}
+
+void PrintProfiles(const Library &dd, const std::string &agent) {
+  auto request = dd.Proc<PFN_MIB_ProfileRequest>("MIB_ProfileRequest");
+  auto release = dd.Proc<PFN_MIB_FreeInfo>("MIB_FreeProfileInfo");
+  if (!request || !release) return;
+  SnmpProfileList *list = request(agent.c_str());
+  if (!list) {
+    printf("profiles: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
+    return;
+  }
+  static const char *const kClasses[] = {"source", "simulation", "destination"};
+  for (int c = 0; c < SNMP_PROFILE_CLASSES; ++c) {
+    printf("profiles (%s): %u\n", kClasses[c], list->Classes[c].nCount);
+    for (uint32_t i = 0; i < list->Classes[c].nCount; ++i) {
+      const SnmpProfileEntry &e = list->Classes[c].pEntries[i];
+      printf("  \"%s\" file \"%s\" %s colour space %d\n", KeyText(e.szName, sizeof e.szName).c_str(),
+             KeyText(e.szText2, sizeof e.szText2).c_str(), KeyText(e.szLocation, sizeof e.szLocation).c_str(),
+             e.nColorSpace);
+    }
+  }
+  release(list);
+}
+
+void PrintOptions(const std::vector<OptionQueryRecord> &records) {
+  printf("options:\n");
+  for (const OptionQueryRecord &r : records) {
+    std::string answer = KeyText(r.szOption, sizeof r.szOption);
+    printf("  %s = %s\n", KeyText(r.szFeature, sizeof r.szFeature).c_str(),
+           answer.empty() ? "(no answer)" : answer.c_str());
+  }
+}
+
+// The USB printer's status job and what the library makes of its reply.
+int QueryUsb(const Library &dd, PrinterInterface &printer, const ModelKeys &keys) {
+  auto getStatus = dd.Proc<UsbStatusList *(*)(HANDLE)>("DDProc_GetPrinterStatus_USB");
+  auto deleteStatus = dd.Proc<void (*)(UsbStatusList *)>("DDProc_DeletePrinterStatus_USB");
+  auto supported = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *)>("DDProc_IsSupportModel_USB");
+  auto options = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *, DWORD, OptionQueryRecord *)>("DDProc_OptionRequest_USB");
+  auto trays = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *, DWORD, TrayStatusRecord *)>("DDProc_InputTrayStatus_USB");
+  if (!getStatus || !deleteStatus || !supported || !options || !trays)
+    return Fail("TAVLIN_D.DLL lacks its USB query exports");
+  UsbStatusList *list = getStatus(printer.printer());
+  if (!list) return Fail("the printer \"" + printer.nameUtf8() + "\" gave no USB status reply");
+  printf("status: %u\n", list->cEntries);
+  for (uint32_t i = 0; i < list->cEntries; ++i)
+    printf("  %s = %s\n", KeyText(list->pEntries[i].szKey, USB_STATUS_TEXT_SIZE).c_str(),
+           KeyText(list->pEntries[i].szValue, USB_STATUS_TEXT_SIZE).c_str());
+  printf("model: %s\n", supported(printer.printer(), list) ? "supported" : "not the supported model");
+  std::vector<OptionQueryRecord> records = OptionRecords(keys.options);
+  if (options(printer.printer(), list, static_cast<DWORD>(records.size()), records.data())) PrintOptions(records);
+  std::vector<TrayStatusRecord> media(keys.trays.size());
+  for (size_t i = 0; i < keys.trays.size(); ++i)
+    snprintf(media[i].szTray, sizeof media[i].szTray, "%s", keys.trays[i].c_str());
+  if (trays(printer.printer(), list, static_cast<DWORD>(media.size()), media.data())) {
+    printf("trays:\n");
+    for (const TrayStatusRecord &t : media) {
+      printf("  %s:", KeyText(t.szTray, sizeof t.szTray).c_str());
+      if (!t.nValid) {
+        printf(" (no answer)\n");
+        continue;
+      }
+      for (const char *field : {t.szSize, t.szOrient, t.szMediaType, t.szWeight, t.szColor, t.szHole}) {
+        std::string v = KeyText(field, DEVICE_QUERY_KEY_SIZE);
+        printf(" %s", v.empty() ? "-" : v.c_str());
+      }
+      printf("\n");
+    }
+  }
+  deleteStatus(list);
+  return 0;
+}
+
+}  // namespace
+
+int Cmd_Device(const std::vector<std::string> &args) {
+  if (args.size() < 2 || args[0] != "query")
+    return Fail("usage: tavlin device query NAME [--address HOST[:PORT]] [--usb]");
+  std::string address;
+  bool usb = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--address" && i + 1 < args.size()) address = args[++i];
+    else if (args[i] == "--usb") usb = true;
+    else return Fail("device query: unknown argument \"" + args[i] + "\"");
+  }
+  if (usb && !address.empty()) return Fail("device query: --usb and --address exclude each other");
+  PrinterInterface printer;
+  std::string error;
+  if (!printer.Open(args[1], error)) return Fail(error);
+  Library dd(Mod_LoadSibling(printer.library(), u"TAVLIN_D.DLL"));
+  if (!dd.get()) return Fail("cannot load the device-dependent library TAVLIN_D.DLL beside the printer's driver");
+  const ModelKeys keys = ReadModelKeys(printer.library());
+  if (usb) {
+    printf("printer: %s\nconnection: USB\n", args[1].c_str());
+    return QueryUsb(dd, printer, keys);
+  }
+  if (address.empty()) {
+    // The printer's own address, as its port reports it.
+    DevOption devOption{};
+    char host[PORT_ADDRESS_SIZE] = {};
+    int usb = 0;
+    if (Port_GetPrinterAddress(1, dd.get(), printer.name(), &devOption, &usb, host) != PORT_ADDRESS_OK || !host[0])
+      return Fail("the printer \"" + args[1] + "\" has no network address; give one with --address");
+    address = host;
+  }
+  printf("printer: %s\naddress: %s\n", args[1].c_str(), address.c_str());
+
+  auto communicate = dd.Proc<PFN_DDProc_IsCommunicateDevice>("DDProc_IsCommunicateDevice");
+  auto options = dd.Proc<PFN_MIB_OptionRequest>("DDProc_OptionRequest");
+  if (!communicate || !options) return Fail("TAVLIN_D.DLL lacks its device-query exports");
+  BOOL modelOk = FALSE;
+  if (!communicate(address.c_str(), &modelOk)) {
+    printf("access: no (error %u)\n", static_cast<unsigned>(GetLastError()));
+    return Fail("the printer's SNMP agent at " + address + " does not answer");
+  }
+  printf("access: yes\nmodel: %s\n", modelOk ? "supported" : "not the supported model");
+
+  std::vector<OptionQueryRecord> records = OptionRecords(keys.options);
+  if (!options(address.c_str(), static_cast<DWORD>(records.size()), records.data()))
+    printf("options: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
+  else
+    PrintOptions(records);
+  PrintConsumables(dd, address);
+  PrintOverlays(dd, address);
+  PrintProfiles(dd, address);
+  return 0;
+}
