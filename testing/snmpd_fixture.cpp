@@ -227,3 +227,15 @@ bool SnmpdFixture::SnmpGet(const std::string &oid, std::string *value) const {
   while (!value->empty() && (value->back() == '\n' || value->back() == '\r')) value->pop_back();
   return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && value->find("Error in packet") == std::string::npos;
 }
+
+void SnmpdTest::SetUp() {
+  StandinTest::SetUp();
+  if (SnmpdFixture::SnmpdPath().empty()) GTEST_SKIP() << "snmpd (net-snmp) is not installed; ./build.sh installs it";
+  std::string error;
+  ASSERT_TRUE(agent_.Start(HomeDir() + "/agent", &error)) << error;
+}
+
+void SnmpdTest::TearDown() {
+  agent_.Stop();
+  StandinTest::TearDown();
+}

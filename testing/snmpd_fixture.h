@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "testing/standin_fixture.h"
+
 class SnmpdFixture {
  public:
   SnmpdFixture() = default;
@@ -42,4 +44,14 @@ class SnmpdFixture {
   pid_t pid_ = -1;
   unsigned short port_ = 0;
   std::string workDir_, tablePath_;
+};
+
+// A test case with an agent of its own in its state folder, started before
+// the case and stopped after it. Skipped (with the reason) when snmpd is not
+// installed; a derived SetUp returns when IsSkipped().
+class SnmpdTest : public StandinTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  SnmpdFixture agent_;
 };

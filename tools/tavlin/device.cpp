@@ -18,28 +18,11 @@
 #include "module_path.h"
 #include "printer_interface.h"
 #include "queries/usb_status.h"
+#include "loaded_library.h"
 #include "tavlin.h"
 #include "xdt_reader.h"
 
 namespace {
-
-class Library {
- public:
-  explicit Library(HMODULE h) : h_(h) {}
-  ~Library() {
-    if (h_) FreeLibrary(h_);
-  }
-  Library(const Library &) = delete;
-  Library &operator=(const Library &) = delete;
-  HMODULE get() const { return h_; }
-  template <class T>
-  T Proc(const char *name) const {
-    return h_ ? reinterpret_cast<T>(GetProcAddress(h_, name)) : nullptr;
-  }
-
- private:
-  HMODULE h_;
-};
 
 // The device options and input trays (but the automatic one) of the model
 // the driver describes (TAVLIN_D.XDT beside the library), in table order.

@@ -17,6 +17,7 @@
 #include "text/device_fonts.h"
 #include "drender.h"
 #include "pdev.h"
+#include "loaded_library.h"
 #include "tavlin.h"
 
 namespace {
@@ -68,24 +69,6 @@ bool DriverFiles(HANDLE hPrinter, std::u16string &driver, std::u16string &dir, s
   dir = driver.substr(0, slash + 1);
   return true;
 }
-
-class Library {
- public:
-  explicit Library(const std::u16string &path) : h_(LoadLibraryW(path.c_str())) {}
-  ~Library() {
-    if (h_) FreeLibrary(h_);
-  }
-  Library(const Library &) = delete;
-  Library &operator=(const Library &) = delete;
-  HMODULE get() const { return h_; }
-  template <class T>
-  T Proc(const char *name) const {
-    return h_ ? reinterpret_cast<T>(GetProcAddress(h_, name)) : nullptr;
-  }
-
- private:
-  HMODULE h_;
-};
 
 // The family list, bound and called as the user-interface library does.
 int PrintFamilies(const std::u16string &dir, std::string &error) {

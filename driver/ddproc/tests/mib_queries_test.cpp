@@ -11,7 +11,6 @@
 #include "mib_tables.h"
 #include "snmp_api.h"
 #include "testing/snmpd_fixture.h"
-#include "testing/standin_fixture.h"
 
 namespace {
 
@@ -22,13 +21,11 @@ namespace {
 const char kModel[] = ".1.3.6.1.2.1.1.1.0 string ZERIDA PALUVEX quillaton 7210\n"
                       ".1.3.6.1.2.1.1.2.0 objectid .1.3.6.1.4.1.32473.2.1\n";
 
-class MibQueriesTest : public StandinTest {
+class MibQueriesTest : public SnmpdTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    if (SnmpdFixture::SnmpdPath().empty()) GTEST_SKIP() << "snmpd (net-snmp) is not installed; ./build.sh installs it";
-    std::string error;
-    ASSERT_TRUE(agent_.Start(HomeDir() + "/agent", &error)) << error;
+    SnmpdTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string ini = HomeDir() + "/TAVLIN_D.INI";
     std::ofstream(ini) << "[DeviceQuery]\r\nSnmpCommunity=tarnek\r\n";
     Dd_ReadSettingsFrom(TestWinPath(ini).c_str());
@@ -37,10 +34,9 @@ class MibQueriesTest : public StandinTest {
     address_ = "127.0.0.1:" + std::to_string(agent_.Port());
   }
   void TearDown() override {
-    agent_.Stop();
     Snmp_UnbindApi();
     g_DdModule.pModel = nullptr;
-    StandinTest::TearDown();
+    SnmpdTest::TearDown();
   }
 
   // What snmpget says of an object ("" when the agent lacks it).
@@ -49,7 +45,6 @@ class MibQueriesTest : public StandinTest {
     return agent_.SnmpGet(oid, &v) ? v : "";
   }
 
-  SnmpdFixture agent_;
   std::string address_;
 };
 

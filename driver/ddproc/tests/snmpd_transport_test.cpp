@@ -5,27 +5,22 @@
 
 #include "snmp_api.h"
 #include "testing/snmpd_fixture.h"
-#include "testing/standin_fixture.h"
 
 namespace {
 
-class SnmpdTransportTest : public StandinTest {
+class SnmpdTransportTest : public SnmpdTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    if (SnmpdFixture::SnmpdPath().empty()) GTEST_SKIP() << "snmpd (net-snmp) is not installed; ./build.sh installs it";
-    std::string error;
-    ASSERT_TRUE(agent_.Start(HomeDir() + "/agent", &error)) << error;
+    SnmpdTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(Snmp_BindApi());
     Snmp_SetAgentPort(agent_.Port());
   }
   void TearDown() override {
-    agent_.Stop();
     Snmp_SetAgentPort(161);
     Snmp_UnbindApi();
-    StandinTest::TearDown();
+    SnmpdTest::TearDown();
   }
-  SnmpdFixture agent_;
 };
 
 TEST_F(SnmpdTransportTest, ValuesReadAsSnmpgetReadsThem) {

@@ -7,11 +7,10 @@
 
 #include "tavlin_run.h"
 #include "testing/snmpd_fixture.h"
-#include "testing/standin_fixture.h"
 
 namespace {
 
-class TavlinDeviceTest : public StandinTest {
+class TavlinDeviceTest : public SnmpdTest {
  protected:
   TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
   static bool Has(const TavlinResult &r, const std::string &line) {
@@ -20,10 +19,7 @@ class TavlinDeviceTest : public StandinTest {
 };
 
 TEST_F(TavlinDeviceTest, QueryOverSnmpPrintsWhatThePrinterHas) {
-  if (SnmpdFixture::SnmpdPath().empty()) GTEST_SKIP() << "snmpd (net-snmp) is not installed; ./build.sh installs it";
-  SnmpdFixture agent;
-  std::string error;
-  ASSERT_TRUE(agent.Start(HomeDir() + "/agent", &error)) << error;
+  SnmpdFixture &agent = agent_;
   std::ifstream in(std::string(TAVLIN_SOURCE_DIR) + "/testing/snmp/sample.table");
   std::stringstream table;
   table << in.rdbuf();
@@ -47,7 +43,13 @@ TEST_F(TavlinDeviceTest, QueryOverSnmpPrintsWhatThePrinterHas) {
   ASSERT_EQ(r.err.size(), 1u);
 }
 
-TEST_F(TavlinDeviceTest, ErrorsAreOneLine) {
+// Refusals need no agent.
+class TavlinDeviceErrorsTest : public StandinTest {
+ protected:
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+};
+
+TEST_F(TavlinDeviceErrorsTest, ErrorsAreOneLine) {
   for (const char *args : {"device", "device query", "device query Nobody", "device list P"}) {
     TavlinResult r = Run(args);
     EXPECT_NE(r.exitCode, 0) << args;
