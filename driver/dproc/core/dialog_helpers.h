@@ -93,6 +93,9 @@ BOOL Ui_IsOverlayNameUnique(HWND hDlg);
 // else COLOR_WINDOW. The second argument is not read.
 void Ui_FillItemBackground(const DRAWITEMSTRUCT *pItem, LONG_PTR reserved);
 void Ui_DrawItemFocus(const DRAWITEMSTRUCT *pItem, LONG_PTR reserved);
+// The focus rectangle of an owner-drawn item: for a focus change, and for an
+// item that has the focus while its control is the focused window.
+void Ui_DrawItemFocusIfFocused(HWND hDlg, const DRAWITEMSTRUCT *pItem);
 // The system icon (0: none) as a square of the item's height at its left
 // edge, then the text (null: none) transparently at left + 20 (at the left
 // edge for a combo box's edit part without an icon), one pixel below the

@@ -94,6 +94,12 @@ void Ui_DrawItemFocus(const DRAWITEMSTRUCT *pItem, LONG_PTR) {
   if (pItem) DrawFocusRect(pItem->hDC, &pItem->rcItem);
 }
 
+void Ui_DrawItemFocusIfFocused(HWND hDlg, const DRAWITEMSTRUCT *pItem) {
+  if (pItem && (pItem->itemAction == ODA_FOCUS ||
+                ((pItem->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hDlg, int(pItem->CtlID)))))
+    Ui_DrawItemFocus(pItem, 0);
+}
+
 BOOL Ui_TryDrawIconTextItem(const DRAWITEMSTRUCT *pItem, int nSystemIcon, LPCWSTR pszText) {
   if (!pItem) return FALSE;
   const RECT &rc = pItem->rcItem;

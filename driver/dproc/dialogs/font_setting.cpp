@@ -331,15 +331,9 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
 
 // ---- drawing
 
-void DrawFocus(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
-  if (pDis->itemAction == ODA_FOCUS ||
-      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hDlg, int(pDis->CtlID))))
-    Ui_DrawItemFocus(pDis, 0);
-}
-
 void DrawPairLine(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
   if (int(pDis->itemID) < 0) {
-    DrawFocus(hDlg, pDis);
+    Ui_DrawItemFocusIfFocused(hDlg, pDis);
     return;
   }
   Ui_FillItemBackground(pDis, 0);
@@ -368,7 +362,7 @@ void DrawPairLine(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SetBkMode(pDis->hDC, nOldMode);
   SetTextColor(pDis->hDC, crOld);
-  DrawFocus(hDlg, pDis);
+  Ui_DrawItemFocusIfFocused(hDlg, pDis);
 }
 
 void DrawDownloadItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
@@ -378,7 +372,7 @@ void DrawDownloadItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
     const BOOL bRow = pRow && pDis->itemData != DWORD_PTR(CB_ERR);
     Ui_DrawIconTextItem(pDis, bRow && pRow->bDisabled ? pRow->nIcon : 0, bRow ? pRow->szText : nullptr);
   }
-  DrawFocus(hDlg, pDis);
+  Ui_DrawItemFocusIfFocused(hDlg, pDis);
 }
 
 }  // namespace

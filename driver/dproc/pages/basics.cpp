@@ -339,12 +339,6 @@ void DrawPicture(const DRAWITEMSTRUCT *pDis, int nImage, int nMask) {
   Hint_PaintMasked(pDis->hDC, RECT{x, rc.top, x + cx, rc.top + cy}, WORD(nImage), WORD(nMask));
 }
 
-void DrawFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
-  if (pDis->itemAction == ODA_FOCUS ||
-      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hPage, int(pDis->CtlID))))
-    Ui_DrawItemFocus(pDis, 0);
-}
-
 INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
   const OEMDEV *pRec = Ui_GetOemDev(pPage);
   const int nId = int(pDis->CtlID);
@@ -355,7 +349,7 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
     case 1040:
     case 1138: {
       if (int(pDis->itemID) == -1) {
-        DrawFocus(hPage, pDis);
+        Ui_DrawItemFocusIfFocused(hPage, pDis);
         return 1;
       }
       if (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT) {
@@ -380,7 +374,7 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
           Ui_DrawIconTextItem(pDis, nIcon, szText);
         }
       }
-      DrawFocus(hPage, pDis);
+      Ui_DrawItemFocusIfFocused(hPage, pDis);
       return 1;
     }
     case 1015:

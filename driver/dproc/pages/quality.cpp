@@ -608,12 +608,6 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
 
 // ---- owner drawing
 
-void DrawFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
-  if (pDis->itemAction == ODA_FOCUS ||
-      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hPage, int(pDis->CtlID))))
-    Ui_DrawItemFocus(pDis, 0);
-}
-
 void DrawComboItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
   if (int(pDis->itemID) >= 0 && (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT)) {
     Ui_FillItemBackground(pDis, 0);
@@ -629,13 +623,13 @@ void DrawComboItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
       Send(hPage, int(pDis->CtlID), CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
     Ui_DrawIconTextItem(pDis, nIcon, szText);
   }
-  DrawFocus(hPage, pDis);
+  Ui_DrawItemFocusIfFocused(hPage, pDis);
 }
 
 // The colour-matching list: a 16 x 16 icon for a flagged row, then the text.
 void DrawColorMatchItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
   if (int(pDis->itemID) < 0) {
-    DrawFocus(hPage, pDis);
+    Ui_DrawItemFocusIfFocused(hPage, pDis);
     return;
   }
   Ui_FillItemBackground(pDis, 0);
@@ -662,7 +656,7 @@ void DrawColorMatchItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
   DrawTextW(pDis->hDC, szText, -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SetBkMode(pDis->hDC, nOldMode);
   SetTextColor(pDis->hDC, crOld);
-  DrawFocus(hPage, pDis);
+  Ui_DrawItemFocusIfFocused(hPage, pDis);
 }
 
 INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {

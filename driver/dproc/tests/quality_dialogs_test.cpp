@@ -26,12 +26,7 @@ class QualityDialogsTest : public UiModuleTest {
  protected:
   void SetUp() override {
     UiModuleTest::SetUp();
-    Ui_AllocMessageTables();
-    Ui_FreeDeviceDataTables();
-    XdtFile *pFile = OpenShippedXdt();
-    ASSERT_NE(pFile, nullptr);
-    Ui_LoadDeviceData(pFile, nullptr);
-    Xdt_Close(pFile);
+    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
     templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
     ASSERT_NE(templates_, nullptr);

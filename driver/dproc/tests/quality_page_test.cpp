@@ -45,13 +45,7 @@ class QualityPageTest : public UiModuleTest {
  protected:
   void SetUp() override {
     UiModuleTest::SetUp();
-    // The message tables, then the shipped data again to fill them.
-    Ui_AllocMessageTables();
-    Ui_FreeDeviceDataTables();
-    XdtFile *pFile = OpenShippedXdt();
-    ASSERT_NE(pFile, nullptr);
-    Ui_LoadDeviceData(pFile, nullptr);
-    Xdt_Close(pFile);
+    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
     templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
     ASSERT_NE(templates_, nullptr);

@@ -13,6 +13,7 @@
 #include "settings_printer.h"
 #include "testing/driver_fixture.h"
 #include "ui_queries.h"
+#include "ui_tables.h"
 
 class UiModuleTest : public StandinTest {
  protected:
@@ -36,6 +37,17 @@ class UiModuleTest : public StandinTest {
     Ui_FreeDeviceDataTables();
     memset(g_UiModule.DeviceProcs.Slots, 0, sizeof(g_UiModule.DeviceProcs.Slots));
     StandinTest::TearDown();
+  }
+
+  // The message tables, filled by loading the shipped description again
+  // (the caller frees them with Ui_FreeMessageTables).
+  void LoadMessageTables() {
+    Ui_AllocMessageTables();
+    Ui_FreeDeviceDataTables();
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    Ui_LoadDeviceData(pFile, nullptr);
+    Xdt_Close(pFile);
   }
 
   DEVMODEW &Public() { return settings_->DriverDM.dmPublic; }
