@@ -11,8 +11,6 @@ int Cmd_Rules(const std::vector<std::string> &args);
 int Cmd_Printer(const std::vector<std::string> &args);
 int Cmd_Devmode(const std::vector<std::string> &args);
 int Cmd_Caps(const std::vector<std::string> &args);
-// tavlin device query NAME --usb: the USB status job's answer for the printer.
-int Device_QueryUsb(const std::string &printerName);
 int Cmd_Fonts(const std::vector<std::string> &args);
 int Cmd_Print(const std::vector<std::string> &args);
 int Cmd_Preview(const std::vector<std::string> &args);
