@@ -114,6 +114,8 @@ DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserv
 DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
 // The Basics page of the document sheet (template 100).
 DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Layout page of the document sheet (template 101).
+DECLSPEC_EXPORT INT_PTR Prc_DocPaper2Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Quality page of the document sheet (template 105).
 DECLSPEC_EXPORT INT_PTR Prc_DocQualityProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Page procedures of page variants this model does not use: one routine

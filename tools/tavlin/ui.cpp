@@ -562,6 +562,7 @@ struct DialogSpec {
 };
 const DialogSpec kDialogProcs[] = {
     {102, "Prc_PrnDeviceOptionProc"},
+    {116, "Dlg_CombinationProc"},
     {107, "Prc_PrnSettingsProc"},
 };
 

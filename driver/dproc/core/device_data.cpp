@@ -126,8 +126,9 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   DISP(Dlg_SetBookletStyle), DISP(Dlg_SetBindShift), DISP(Dlg_SetImgShiftPrn), DISP(Dlg_PrintPosition);
   // 4
   if (OPT(Nup)) COPY_LIST(Nup_Plugin, Nup);
-  OPT(NupStyle), OPT(DoubleSides), OPT(BindingEdge_PRN_Portrait), OPT(BindingEdge_PRN_Landscape);
-  OPT(BindingEdge_MFP), OPT(BorderLine), OPT(BookletBinding_Port), OPT(BookletBinding_Land);
+  OPT_INTO("NupStyle", g_Opt_NupStyle_Class0), OPT_INTO("NupStyle", g_Opt_NupStyle_Class1);
+  OPT_INTO("NupStyle", g_Opt_NupStyle_Class2), OPT(DoubleSides), OPT(BindingEdge_PRN_Portrait), OPT(BindingEdge_PRN_Landscape);
+  OPT(BindingEdge_MFP), OPT(BorderLine), OPT(PerPageList), OPT(BookletBinding_Port), OPT(BookletBinding_Land);
   // 5: the image shifts are kept in 0.1 mm
   RANGE(BindShift_Front, BindShiftFront), RANGE(BindShift_Back, BindShiftBack);
   LoadScaledRange(pFile, "ImgShiftPrn_FrontH", &g_UiRanges.ImgShiftFrontH);

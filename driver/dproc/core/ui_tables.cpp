@@ -107,6 +107,34 @@ DispStringRow g_DispStr_Dlg_ColorAdjust_T1[UI_DLG_COLOR_ADJUST_T1_ROWS] = {
     DISP_ROW(1458, "ColAdj_Contrast"),
     {},
 };
+DispStringRow g_DispStr_Property_2[UI_PROPERTY_2_ROWS] = {
+    DISP_ROW(101, "Prop_Layout"),
+    DISP_ROW(1779, "Nup"),
+    DISP_ROW(1124, "SetNupStyle"),
+    DISP_ROW(1296, "Combination"),
+    DISP_ROW(1289, "Rotate180"),
+    DISP_ROW(1290, "SaveBlankPaper"),
+    DISP_ROW(1294, "Chapter"),
+    DISP_ROW(1035, "ChapterText"),
+    DISP_ROW(1065, "DoubleSides"),
+    DISP_ROW(1230, "AdhesiveBind"),
+    DISP_ROW(1128, "DriverBooklet"),
+    DISP_ROW(1049, "BindingEdge"),
+    DISP_ROW(1288, "BindingShift"),
+    DISP_ROW(1052, "SetBindingShift"),
+    DISP_ROW(1291, "ImageShift"),
+    DISP_ROW(1212, "SetImageShift"),
+    DISP_ROW(1204, "PrintPositionSetting"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_SetNupStyle[UI_DLG_SET_NUP_STYLE_ROWS] = {
+    DISP_ROW(116, "Dlg_SetNupStyle"),
+    DISP_ROW(1022, "NupPages"),
+    DISP_ROW(1580, "PosterMarginLine"),
+    DISP_ROW(1404, "NupStyle"),
+    DISP_ROW(1837, "BorderLine"),
+    {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
@@ -119,6 +147,25 @@ OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS] = {
     OPTION_ROW("SecuredJob", 3), OPTION_ROW("ProofPrint", 4), {},
 };
 const DWORD g_OptRows_JobRetention = UI_JOB_RETENTION_ROWS;
+OptionValueRow g_Opt_NupStyle_Class0[3] = {OPTION_ROW("LeftToRight", 0), OPTION_ROW("RightToLeft", 1), {}};
+OptionValueRow g_Opt_NupStyle_Class1[3] = {OPTION_ROW("TopToBottom", 2), OPTION_ROW("BottomToTop", 3), {}};
+OptionValueRow g_Opt_NupStyle_Class2[5] = {OPTION_ROW("UpperLeft_Rows", 4), OPTION_ROW("UpperLeft_Colum", 5),
+                                           OPTION_ROW("UpperRight_Rows", 6), OPTION_ROW("UpperRight_Colum", 7), {}};
+OptionValueRow g_Opt_BorderLine[3] = {OPTION_ROW("BorderLine_Frame", 1), OPTION_ROW("BorderLine_Line", 2), {}};
+OptionValueRow g_Opt_PerPageList[11] = {
+    OPTION_ROW("PerPageList1", 1), OPTION_ROW("PerPageList2", 2), OPTION_ROW("PerPageList3", 3),
+    OPTION_ROW("PerPageList4", 4), OPTION_ROW("PerPageList5", 5), OPTION_ROW("PerPageList6", 6),
+    OPTION_ROW("PerPageList7", 7), OPTION_ROW("PerPageList8", 8), OPTION_ROW("PerPageList9", 9),
+    OPTION_ROW("PerPageList10", 10), {},
+};
+
+OptionValueRow *Ui_GetNupStyleTable(int nLayoutClass) {
+  switch (nLayoutClass) {
+    case 1: return g_Opt_NupStyle_Class1;
+    case 2: return g_Opt_NupStyle_Class2;
+    default: return g_Opt_NupStyle_Class0;
+  }
+}
 #define UI_DEFINE_OPTION_LIST(name, type) \
   type g_Opt_##name[1] = {};              \
   const DWORD g_OptRows_##name = sizeof(g_Opt_##name) / sizeof(type);
@@ -176,6 +223,9 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_DispStr_Property_6) UI_IMAGE(g_DispStr_Dlg_FontSetting)
                                            UI_IMAGE(g_DispStr_Dlg_ICM) UI_IMAGE(g_DispStr_Dlg_ColorAdjust_T1)
                                            CST_QUALITY_OPTION_LISTS(UI_LAYOUT_IMAGE)
+                                           UI_IMAGE(g_DispStr_Property_2) UI_IMAGE(g_DispStr_Dlg_SetNupStyle)
+                                           UI_IMAGE(g_Opt_NupStyle_Class0) UI_IMAGE(g_Opt_NupStyle_Class1)
+                                           UI_IMAGE(g_Opt_NupStyle_Class2) UI_IMAGE(g_Opt_BorderLine) UI_IMAGE(g_Opt_PerPageList)
                                            UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};

@@ -20,12 +20,17 @@ extern DispStringRow g_DispStr_Property_0[];
 // The Basics page's table.
 #define UI_PROPERTY_1_ROWS 24
 extern DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS];
+// The Layout page's table and the Style dialog's.
+#define UI_PROPERTY_2_ROWS 18
+extern DispStringRow g_DispStr_Property_2[UI_PROPERTY_2_ROWS];
+#define UI_DLG_SET_NUP_STYLE_ROWS 6
+extern DispStringRow g_DispStr_Dlg_SetNupStyle[UI_DLG_SET_NUP_STYLE_ROWS];
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
   X(Dlg_ExportEasySet) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
-  X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting) X(Property_2)     \
-  X(Dlg_SetNupStyle) X(Dlg_SetNupStyle_Layout) X(Dlg_SetBookletStyle) X(Dlg_SetBindShift)                     \
+  X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting)                  \
+  X(Dlg_SetNupStyle_Layout) X(Dlg_SetBookletStyle) X(Dlg_SetBindShift)                     \
   X(Dlg_SetImgShiftPrn) X(Dlg_PrintPosition) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)        \
   X(Property_3) X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
@@ -87,10 +92,21 @@ static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionVa
 #define UI_JOB_RETENTION_ROWS 6
 extern OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS];
 extern const DWORD g_OptRows_JobRetention;
+// The page orders of the Style dialog, one table per n-up layout class (0: a
+// portrait document on 2-up, 1: a landscape one, 2: 4-up to 16-up), all with
+// their texts from section "NupStyle"; the border kinds; the names of the
+// ten per-page setting lists.
+extern OptionValueRow g_Opt_NupStyle_Class0[3];
+extern OptionValueRow g_Opt_NupStyle_Class1[3];
+extern OptionValueRow g_Opt_NupStyle_Class2[5];
+extern OptionValueRow g_Opt_BorderLine[3];
+extern OptionValueRow g_Opt_PerPageList[11];
+// The page-order table of a layout class; another class takes class 0's.
+OptionValueRow *Ui_GetNupStyleTable(int nLayoutClass);
 // The other lists (empty until their pages give them rows).
 #define UI_OPTION_LISTS(X)                                                                                      \
-  X(ServerSetting, OptionValueRow145) X(NupStyle, OptionValueRow)             \
-  X(BindingEdge_MFP, OptionValueRow) X(BorderLine, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
+  X(ServerSetting, OptionValueRow145)                                         \
+  X(BindingEdge_MFP, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
   X(BookletBinding_Land, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)         \
   X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \

@@ -22,6 +22,7 @@
 #include "paper_metrics.h"
 #include "presets/preset_hooks.h"
 #include "preview.h"
+#include "sheet/page_controls.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -68,36 +69,8 @@ constexpr int kFlagImage = 779, kFlagMask = 780;
 
 const DeviceModel *Model() { return g_pDeviceModel; }
 
-BOOL Checked(HWND hPage, int nId) { return IsDlgButtonChecked(hPage, nId) == BST_CHECKED; }
-void Check(HWND hPage, int nId, BOOL bOn) { CheckDlgButton(hPage, nId, bOn ? BST_CHECKED : BST_UNCHECKED); }
+using namespace page_controls;
 
-LRESULT Combo(HWND hPage, int nId, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendDlgItemMessageW(hPage, nId, uMsg, wParam, lParam);
-}
-
-// The value (item data) of a list's selection; FALSE without one.
-BOOL SelectedData(HWND hPage, int nId, LRESULT *pData) {
-  const LRESULT nSel = Combo(hPage, nId, CB_GETCURSEL);
-  if (nSel < 0) return FALSE;
-  *pData = Combo(hPage, nId, CB_GETITEMDATA, WPARAM(nSel));
-  return *pData != CB_ERR;
-}
-
-// Selects the item whose data the test accepts; -1 selection when none.
-template <typename Test>
-BOOL SelectWhere(HWND hPage, int nId, Test test) {
-  const LRESULT n = Combo(hPage, nId, CB_GETCOUNT);
-  for (LRESULT i = 0; i < n; ++i)
-    if (test(Combo(hPage, nId, CB_GETITEMDATA, WPARAM(i)))) {
-      Combo(hPage, nId, CB_SETCURSEL, WPARAM(i));
-      return TRUE;
-    }
-  Combo(hPage, nId, CB_SETCURSEL, WPARAM(-1));
-  return FALSE;
-}
-BOOL SelectValue(HWND hPage, int nId, int nValue) {
-  return SelectWhere(hPage, nId, [&](LRESULT data) { return data == nValue; });
-}
 BOOL SelectPaper(HWND hPage, int nId, int nPaperId) {
   return SelectWhere(hPage, nId, [&](LRESULT data) {
     return data && data != CB_ERR && reinterpret_cast<const PaperSizeOptionRow *>(data)->nPaperId == nPaperId;
@@ -585,17 +558,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
 
 // ---- command handlers
 
-// A question of the change messages: caption entry 0, text entry 1 followed
-// by entry nEntry; TRUE for Yes.
-BOOL AskChange(int nEntry) {
-  WCHAR szCaption[MESSAGE_ENTRY_CCH] = {}, szText[2 * MESSAGE_ENTRY_CCH] = {};
-  Ui_CopyMessageEntry(MSG_CHANGE, 0, szCaption, MESSAGE_ENTRY_CCH);
-  Ui_CopyMessageEntry(MSG_CHANGE, 1, szText, MESSAGE_ENTRY_CCH);
-  const size_t cch = std::char_traits<char16_t>::length(szText);
-  Ui_CopyMessageEntry(MSG_CHANGE, nEntry, szText + cch, DWORD(2 * MESSAGE_ENTRY_CCH - cch));
-  Ui_ExpandNewlines(szText);
-  return MessageBoxW(GetActiveWindow(), szText, szCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
-}
+BOOL AskChange(int nEntry) { return Page_AskChangeQuestion(nEntry); }
 
 BOOL IsPlugin(const PageContext *pPage) { return Ui_ResolvePageContext(pPage).pPrimary != nullptr; }
 
@@ -1190,7 +1153,7 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
 void Apply(HWND hPage, PageContext *pPage) { basics_page::UpdatePaperMetrics(hPage, pPage); }
 
 const PageHandlers kBasicsHandlers = {kTemplate, 1,     1000,     kHelpMap, InitDialog, Command, DrawItem,
-                                      MeasureItem, Apply, LeaveCheck, SetActive, nullptr};
+                                      MeasureItem, Apply, LeaveCheck, SetActive, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "sheet/page_skeleton.h"
 
 #include <cstring>
+#include <string>
 
 #include <win/winhelp.h>
 
@@ -17,6 +18,7 @@
 #include "queries.h"
 #include "sheet/paper_lists.h"
 #include "sheet_state.h"
+#include "ui_tables.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ INT_PTR Notify(const PageHandlers *pHandlers, HWND hPage, const NMHDR *pHdr) {
   if (!pHdr) return 0;
   switch (pHdr->code) {
     case PSN_HELP:
+      if (pHandlers->pfnHelp && pHandlers->pfnHelp(hPage, pPage)) return 0;
       if (pHandlers->dwHelpContext) Ui_ShowHelp(hPage, HELP_CONTEXT, pHandlers->dwHelpContext);
       return 0;
     case PSN_APPLY:
@@ -60,6 +63,7 @@ INT_PTR Notify(const PageHandlers *pHandlers, HWND hPage, const NMHDR *pHdr) {
     case PSN_SETACTIVE:
       return pHandlers->pfnSetActive ? pHandlers->pfnSetActive(hPage, pPage) : 0;
     default:
+      if (pHandlers->pfnOtherNotify) pHandlers->pfnOtherNotify(hPage, pPage, pHdr);
       return 0;
   }
 }
@@ -174,6 +178,16 @@ BYTE *OverrideSlot(PageWorkArea *pArea, const PageChangeMember &member) {
 }
 
 }  // namespace
+
+BOOL Page_AskChangeQuestion(int nEntry) {
+  WCHAR szCaption[MESSAGE_ENTRY_CCH] = {}, szText[2 * MESSAGE_ENTRY_CCH] = {};
+  Ui_CopyMessageEntry(MSG_CHANGE, 0, szCaption, MESSAGE_ENTRY_CCH);
+  Ui_CopyMessageEntry(MSG_CHANGE, 1, szText, MESSAGE_ENTRY_CCH);
+  const size_t cch = std::char_traits<char16_t>::length(szText);
+  Ui_CopyMessageEntry(MSG_CHANGE, nEntry, szText + cch, DWORD(2 * MESSAGE_ENTRY_CCH - cch));
+  Ui_ExpandNewlines(szText);
+  return MessageBoxW(GetActiveWindow(), szText, szCaption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
 
 void Page_NotifyChanged(HWND hPage, PageContext *pPage, BOOL bMarkPreset) {
   SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);

@@ -61,6 +61,11 @@ struct PageHandlers {
   INT_PTR (*pfnSetActive)(HWND hPage, PageContext *pPage);
   // Any other message; null: 0.
   INT_PTR (*pfnOther)(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // PSN_HELP's own work before the help topic: nonzero when it served the
+  // request (the topic is then not opened); null: the topic.
+  int (*pfnHelp)(HWND hPage, PageContext *pPage);
+  // Any other notification code (its result is 0); null: nothing.
+  void (*pfnOtherNotify)(HWND hPage, PageContext *pPage, const NMHDR *pHdr);
 };
 
 // A page procedure: the skeleton's steps for the page's template, then the
@@ -138,6 +143,10 @@ struct PageChange {
 // engine's result, or PAGE_CHANGE_NOT_READ when the read failed; *pbChanged
 // (may be null) tells whether Members[0] changed.
 int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged);
+
+// A question of the change messages (MB_ICONQUESTION | MB_YESNO): caption
+// entry 0, text entry 1 followed by entry nEntry; TRUE for Yes.
+BOOL Page_AskChangeQuestion(int nEntry);
 
 // PSM_CHANGED to the page's sheet and, with bMarkPreset, the preset mark.
 void Page_NotifyChanged(HWND hPage, PageContext *pPage, BOOL bMarkPreset);

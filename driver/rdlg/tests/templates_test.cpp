@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,6 +36,14 @@ const std::set<int> kBasicsControls = {
     1036, 1040, 1063, 1064, 1067, 1108, 1110, 1111, 1115, 1123, 1126, 1130, 1131, 1132, 1133, 1134,
     1136, 1138, 1140, 1141, 1145, 1178, 1193, 1195, 1199, 1201, 1203, 1206, 1211, 1227, 1228, 1235,
     1285, 1287, 1898, 2170, 2242, 2260, 2504};
+const std::set<int> kLayoutControls = {
+    1015, 1016, 1025, 1031, 1032, 1035, 1046, 1049, 1052, 1065, 1112, 1113, 1123, 1124, 1125, 1128,
+    1130, 1131, 1132, 1133, 1134, 1147, 1199, 1201, 1204, 1212, 1230, 1235, 1286, 1288, 1289, 1290,
+    1291, 1294, 1296, 1779, 2209, 2210, 2211, 2212, 2223, 2224, 2279};
+const std::set<int> kStyleControls = {1, 2, 9, 1022, 1025, 1032, 1112, 1235, 1404, 1405, 1407, 1578, 1580, 1837};
+// The templates laid out with their controls, by id.
+const std::map<int, const std::set<int> *> kExactControls = {
+    {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}};
 
 // clang-format off
 const TemplateRow kTemplates[] = {
@@ -220,12 +229,12 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       EXPECT_EQ(rc.bottom, page.cy);
     }
     // The framework's controls only, the hint area where the list has it;
-    // the Basics page is laid out, and so are the templates whose own tests
-    // look at their controls (they keep the hint area).
+    // the templates of kExactControls have exactly their controls, and the
+    // templates whose own tests look at their controls keep the hint area.
     std::set<int> ids;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(c));
-    if (row.id == 100)
-      EXPECT_EQ(ids, kBasicsControls);
+    if (kExactControls.count(row.id))
+      EXPECT_EQ(ids, *kExactControls.at(row.id));
     else if (kLaidOut.count(row.id))
       EXPECT_TRUE(!row.hint || (ids.count(1015) && ids.count(1016)));
     else

@@ -211,6 +211,82 @@ TEST_F(TavlinUiTest, TheQualityPageAndItsDialogs) {
   ExpectGolden("06-Font_Settings.png", "font_setting_dialog_hosted.png", "driver/dproc/tests/golden");
 }
 
+// The value of a record member in the output after OK.
+std::string OutValue(const TavlinResult &r, const std::string &name) {
+  for (const std::string &l : r.out)
+    if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+  return "missing";
+}
+
+// The Layout page: 2 pages per sheet, the binding margin on, then a booklet,
+// which takes the binding margin off and disables the binding controls; OK
+// hands back the booklet with its derived members.
+TEST_F(TavlinUiTest, TheLayoutPageTakesTwoUpBindingMarginAndBooklet) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/layout.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Layout.png", "03-Layout_2up.png",
+                                                  "04-Layout_binding_margin.png", "05-Layout.png"}));
+  const std::vector<std::string> twoUp = ReadLines(Out() + "/03-Layout_2up.txt");
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1779"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1025"), "\"2 Pages per Sheet\"") && Has(ControlLine(twoUp, "1025"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1124"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1052"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1128"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1296"), "visible=0"));  // the model has no two-in-one engine
+  const std::vector<std::string> margin = ReadLines(Out() + "/04-Layout_binding_margin.txt");
+  EXPECT_TRUE(Has(ControlLine(margin, "1288"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(margin, "1052"), "enabled=1"));
+  const std::vector<std::string> booklet = ReadLines(Out() + "/05-Layout.txt");
+  EXPECT_TRUE(Has(ControlLine(booklet, "1286"), "\"Booklet\""));
+  for (const char *id : {"1288", "1046", "1052", "1049"})
+    EXPECT_TRUE(Has(ControlLine(booklet, id), "enabled=0")) << id;
+  EXPECT_TRUE(Has(ControlLine(booklet, "1288"), "checked=0"));
+  EXPECT_TRUE(Has(ControlLine(booklet, "1128"), "enabled=1"));
+  EXPECT_EQ(OutValue(r, "bNup"), "1");
+  EXPECT_EQ(OutValue(r, "nNup"), "1");
+  EXPECT_EQ(OutValue(r, "nDuplex"), "3");
+  EXPECT_EQ(OutValue(r, "bBinding"), "0");
+  EXPECT_EQ(OutValue(r, "byNupPages"), "0");
+  EXPECT_EQ(OutValue(r, "byBookletOrder"), "1");
+  ExpectGolden("03-Layout_2up.png", "layout_page_2up.png", "driver/dproc/tests/golden");
+  ExpectGolden("04-Layout_binding_margin.png", "layout_page_binding_margin.png", "driver/dproc/tests/golden");
+  ExpectGolden("05-Layout.png", "layout_page_booklet.png", "driver/dproc/tests/golden");
+}
+
+// The Style dialog from the Layout page's button: 2-up shows the two side
+// by side orders, 4-up the four corner orders, a 4 x 4 poster the paste
+// border; OK takes the poster.
+TEST_F(TavlinUiTest, TheStyleDialogTakesPagesPerSheetAndPosters) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/style.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Layout.png", "03-Style_Setting.png",
+                                                  "04-Style_2up.png", "05-Style_4up.png", "06-Style_Setting.png",
+                                                  "07-Layout.png"}));
+  const std::vector<std::string> twoUp = ReadLines(Out() + "/04-Style_2up.txt");
+  EXPECT_EQ(twoUp[0], "window \"Style Setting\"");
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1405"), "\"Left to Right\"") && Has(ControlLine(twoUp, "1405"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(twoUp, "1580"), "visible=0"));
+  const std::vector<std::string> fourUp = ReadLines(Out() + "/05-Style_4up.txt");
+  EXPECT_TRUE(Has(ControlLine(fourUp, "1405"), "\"Right, then Down\""));
+  EXPECT_TRUE(Has(ControlLine(fourUp, "1578"), "enabled=0"));  // the border line is off
+  const std::vector<std::string> poster = ReadLines(Out() + "/06-Style_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(poster, "1580"), "visible=1"));
+  for (const char *id : {"1404", "1405", "1837", "1578"}) EXPECT_TRUE(Has(ControlLine(poster, id), "visible=0")) << id;
+  const std::vector<std::string> page = ReadLines(Out() + "/07-Layout.txt");
+  EXPECT_TRUE(Has(ControlLine(page, "1025"), "\"Poster (4 x 4 Sheets)\""));
+  EXPECT_EQ(OutValue(r, "nNup"), "9");
+  EXPECT_EQ(OutValue(r, "byPosterPages"), "4");
+  EXPECT_EQ(OutValue(r, "nPageLayout"), "4");
+  ExpectGolden("05-Style_4up.png", "style_dialog_4up.png", "driver/dproc/tests/golden");
+  ExpectGolden("06-Style_Setting.png", "style_dialog_poster.png", "driver/dproc/tests/golden");
+}
+
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
