@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include <win/compstui.h>
 #include <win/winhelp.h>
 #include <win/winuser_gdi.h>
 
@@ -22,6 +21,7 @@
 #include "pages/layout.h"
 #include "preview.h"
 #include "queries.h"
+#include "sheet/finish_availability.h"
 #include "sheet/page_controls.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -50,25 +50,21 @@ PageContext *Context(HWND hDlg) { return reinterpret_cast<PageContext *>(GetWind
 
 BOOL Refused(int nResult) { return nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT; }
 
-void FillLayoutList(HWND hDlg, const OEMDEV *pRec) {
-  Combo(hDlg, 1405, CB_RESETCONTENT);
-  Combo(hDlg, 1405, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
-  for (const OptionValueRow *p = Ui_GetNupStyleTable(Ui_GetNupLayoutClass(pRec)); p->szKey[0]; ++p) {
-    const LRESULT n = Combo(hDlg, 1405, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-    Combo(hDlg, 1405, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
-    Combo(hDlg, 1405, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
+// A list of option rows, items 32 pixels high with the rows' values as data.
+void FillValueList(HWND hDlg, int nId, const OptionValueRow *pRows) {
+  Combo(hDlg, nId, CB_RESETCONTENT);
+  Combo(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
+  for (const OptionValueRow *p = pRows; p->szKey[0]; ++p) {
+    const LRESULT n = Combo(hDlg, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+    Combo(hDlg, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
+    Combo(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
   }
-  SelectValue(hDlg, 1405, pRec->nPageLayout);
 }
 
-void FillBorderList(HWND hDlg) {
-  Combo(hDlg, 1578, CB_RESETCONTENT);
-  Combo(hDlg, 1578, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
-  for (const OptionValueRow *p = g_Opt_BorderLine; p->szKey[0]; ++p) {
-    const LRESULT n = Combo(hDlg, 1578, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-    Combo(hDlg, 1578, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
-    Combo(hDlg, 1578, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
-  }
+// The page orders of the record's layout class, the record's selected.
+void FillLayoutList(HWND hDlg, const OEMDEV *pRec) {
+  FillValueList(hDlg, 1405, Ui_GetNupStyleTable(Ui_GetNupLayoutClass(pRec)));
+  SelectValue(hDlg, 1405, pRec->nPageLayout);
 }
 
 // The controls that fit the choice: the page order and border for n-up
@@ -99,7 +95,7 @@ INT_PTR InitDialog(HWND hDlg, PageContext *pPage) {
   Hint_StoreStopIconRects(hDlg, g_StopIconTable);
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   Page_FillNupList(hDlg, pPage);
-  FillBorderList(hDlg);
+  FillValueList(hDlg, 1578, g_Opt_BorderLine);
   if (pRec) {
     Odm_RemapPageLayout(pRec);
     Check(hDlg, 1580, pRec->nPosterMarginLine);
@@ -111,19 +107,6 @@ INT_PTR InitDialog(HWND hDlg, PageContext *pPage) {
   return TRUE;
 }
 
-// The core driver's n-up items of a hosting sheet.
-void SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESULT rowData) {
-  WORD wStringId = 64865;
-  if (rowData && pRec->bNup) {
-    uint16_t wRowId = 0;
-    memcpy(&wRowId, reinterpret_cast<const BYTE *>(rowData) + offsetof(NupOptionRow, wStringId), sizeof wRowId);
-    if (wRowId) wStringId = wRowId;
-  }
-  Ui_PluginSelectItemValue(pPage, DMPUB_NUP, MAKEINTRESOURCEW(wStringId));
-  if (Ui_GetOsVersionClass() == 0)
-    Ui_PluginSetNupItemSel(pPage, nullptr, pRec->bNup && pRec->nNup >= 1 && pRec->nNup <= 5 ? LONG(pRec->nNup) : 0);
-}
-
 BOOL OnPagesPerSheet(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
@@ -133,7 +116,7 @@ BOOL OnPagesPerSheet(HWND hDlg, PageContext *pPage) {
   if (pArea) pArea->Overrides.nNup = {1, nOldNup}, pArea->Overrides.nPageLayout = {1, nOldLayout};
   pRec->nNup = uint8_t(Page_NupRowValue(data));
   pRec->byPosterPages = uint8_t(IsPoster(pRec->nNup) ? pRec->nNup - 5 : 1);
-  SetPluginNupItems(pPage, pRec, data);
+  Page_SetPluginNupItems(pPage, pRec, data);
   Odm_RemapPageLayout(pRec);
   if (Refused(DoConstraints(0, hDlg, g_hStyleTooltip, 1025, -1, 0))) {
     pRec->nNup = nOldNup;
@@ -279,7 +262,7 @@ BOOL OnHelp(HWND hDlg, PageContext *pPage) {
 int NupIndex(const OEMDEV *pRec, int nValue) {
   const int l = pRec->nOrientation != 1 ? 1 : 0;
   if (nValue >= 0 && nValue <= 5) return 2 * nValue + l;
-  if (IsPoster(nValue)) return 16 + 2 * (nValue - 7) + l;
+  if (IsPoster(nValue)) return 16 + 2 * (nValue - 7) + l + (Page_NoPosterLayoutFlagged() ? 0 : 6);
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include "paper_metrics.h"
 #include "preview.h"
 #include "sheet/page_controls.h"
+#include "sheet/finish_availability.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -202,28 +203,12 @@ void RebuildCombinationList(HWND hPage, const OEMDEV *pRec) {
 
 // ---- the readers (shared by the handlers and the leave check)
 
-// The core driver's n-up items: the row's string id (64865, one page per
-// sheet, when n-up is off or a poster is chosen) and on Windows NT 4.0 the
-// pages-per-sheet item's index.
-void SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESULT rowData) {
-  WORD wStringId = 64865;
-  if (rowData && pRec->bNup && !IsPoster(pRec->nNup)) {
-    uint16_t wRowId = 0;
-    memcpy(&wRowId, reinterpret_cast<const BYTE *>(rowData) + offsetof(NupOptionRow, wStringId), sizeof wRowId);
-    if (wRowId) wStringId = wRowId;
-  }
-  Ui_PluginSelectItemValue(pPage, DMPUB_NUP, MAKEINTRESOURCEW(wStringId));
-  if (IsNt4())
-    Ui_PluginSetNupItemSel(pPage, nullptr,
-                           pRec->bNup && pRec->nNup >= 1 && pRec->nNup <= 5 ? LONG(pRec->nNup) : 0);
-}
-
 BOOL ReadNup(HWND hPage, const PageContext *pPage, OEMDEV *pRec) {
   LRESULT data = 0;
   if (!SelectedData(hPage, 1025, &data) || !data) return FALSE;
   pRec->nNup = uint8_t(Page_NupRowValue(data));
   pRec->byPosterPages = uint8_t(IsPoster(pRec->nNup) ? pRec->nNup - 5 : 1);
-  SetPluginNupItems(pPage, pRec, data);
+  Page_SetPluginNupItems(pPage, pRec, data);
   return TRUE;
 }
 
@@ -535,7 +520,7 @@ INT_PTR OnNupCheck(HWND hPage, PageContext *pPage) {
   if (pArea) pArea->Overrides.bNup = {1, bOld};
   pRec->bNup = uint8_t(Checked(hPage, 1779));
   LRESULT data = 0;
-  SetPluginNupItems(pPage, pRec, SelectedData(hPage, 1025, &data) ? data : 0);
+  Page_SetPluginNupItems(pPage, pRec, SelectedData(hPage, 1025, &data) ? data : 0);
   const int nResult = DoConstraints(0, hPage, g_hLayoutTooltip, 1779, -1, 0);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     pRec->bNup = bOld;
@@ -640,6 +625,7 @@ INT_PTR OnAdhesiveBinding(HWND hPage, PageContext *pPage) {
   pRec->bMusenToji = uint8_t(Checked(hPage, 1230));
   TakeFitScale(pPage, pRec);
   const int nResult = DoConstraints(0, hPage, g_hLayoutTooltip, 1230, -1, 0);
+  Page_ApplyBindingSideLimits(hPage, pPage);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     pRec->bMusenToji = bOld;
     pRec->nScale = nOldScale;
@@ -836,10 +822,11 @@ void DrawFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
     Ui_DrawItemFocus(pDis, 0);
 }
 
-// The picture index of the n-up list's item for an n-up value.
+// The picture index of the n-up list's item for an n-up value: the posters'
+// second set while a poster row is ruled out and n-up is on.
 int NupImageIndex(const OEMDEV *pRec, int nValue) {
   const int o = pRec->nOrientation != 1 ? 1 : 0;
-  const int p = o;
+  const int p = pRec->bNup && !Page_NoPosterLayoutFlagged() ? o + 6 : o;
   switch (nValue) {
     case 0: case 1: case 2: case 3: case 4: case 5: return o + 2 * nValue;
     case 7: return p + 16;
@@ -905,10 +892,7 @@ void DrawListItem(HWND hPage, const PageContext *pPage, const DRAWITEMSTRUCT *pD
       if (IsBooklet(pRec) && (nNup == 0 || nNup == 2 || nNup == 4 || nNup == 5)) bLandscape = !bLandscape;
       const int nValue = int(pDis->itemData);
       int nIndex = nValue == 2 ? 1 : 0;
-      if (nValue == 3) {
-        const int nRow = Cst_FindListOption(g_Opt_DoubleSides, "Booklet");
-        nIndex = nRow >= 0 && g_Opt_DoubleSides[nRow].bDisabled ? 3 : 2;
-      }
+      if (nValue == 3) nIndex = Page_IsBookletSelectable() ? 2 : 3;
       Ui_DrawStripImageItem(pDis, bLandscape ? 449 : 451, bLandscape ? 450 : 452, nIndex, szText, 32, 32);
       return;
     }
@@ -1087,6 +1071,19 @@ int Page_CutAnsiLength(const char *pszText, int cbText, int cbMax, UINT uCodePag
     i += cbChar;
   }
   return i;
+}
+
+void Page_SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESULT rowData) {
+  WORD wStringId = 64865;
+  if (rowData && rowData != CB_ERR && pRec->bNup && !IsPoster(pRec->nNup)) {
+    uint16_t wRowId = 0;
+    memcpy(&wRowId, reinterpret_cast<const BYTE *>(rowData) + offsetof(NupOptionRow, wStringId), sizeof wRowId);
+    if (wRowId) wStringId = wRowId;
+  }
+  Ui_PluginSelectItemValue(pPage, DMPUB_NUP, MAKEINTRESOURCEW(wStringId));
+  if (IsNt4())
+    Ui_PluginSetNupItemSel(pPage, nullptr,
+                           pRec->bNup && pRec->nNup >= 1 && pRec->nNup <= 5 ? LONG(pRec->nNup) : 0);
 }
 
 INT_PTR Prc_DocPaper2Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -17,6 +17,11 @@ void Page_FillNupList(HWND hWnd, const PageContext *pPage);
 // Selects the item of list 1025 whose row's value equals nNup; the index, or
 // -1 (no selection) when none does.
 int Page_SelectNupItem(HWND hWnd, const PageContext *pPage);
+// A hosting core driver's n-up items after a choice of n-up: its n-up item
+// takes the chosen row's string id, or 64865 (one page per sheet) with n-up
+// off or a poster, and on Windows NT 4.0 its pages-per-sheet item the n-up
+// index (0 for none). Nothing on the printer interface's own sheet.
+void Page_SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESULT rowData);
 // The value of an n-up row given as list item data; -1 for none.
 int Page_NupRowValue(LRESULT itemData);
 

@@ -39,6 +39,7 @@ class LayoutPageTest : public UiModuleTest {
     g_UiModule.hDlgRes = nullptr;
     if (templates_) FreeLibrary(templates_);
     Standin_SetAnsiCodePage(1252);
+    RestoreModel();
     UiModuleTest::TearDown();
   }
   void Open() {
@@ -92,7 +93,23 @@ class LayoutPageTest : public UiModuleTest {
     if (n <= 0 || !Standin_UiGetMessageBox(n - 1, &box)) return u"";
     return box.text;
   }
+  // A copy of the shipped model the test may change, in place of the
+  // shipped one until the test ends.
+  DeviceModel &OwnModel() {
+    if (!shipped_) {
+      shipped_ = g_pDeviceModel;
+      model_ = *shipped_;
+      g_pDeviceModel = &model_;
+    }
+    return model_;
+  }
+  void RestoreModel() {
+    if (shipped_) g_pDeviceModel = shipped_;
+    shipped_ = nullptr;
+  }
   HMODULE templates_ = nullptr;
+  DeviceModel *shipped_ = nullptr;
+  DeviceModel model_{};
   std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr, dialog_ = nullptr;
 };
@@ -224,13 +241,7 @@ TEST_F(LayoutPageTest, PosterWithManualZoomAsksBeforeNupGoesOn) {
 // binding list has none of the four keys: the list is empty and disabled,
 // and leaving the page keeps nBinding.
 TEST_F(LayoutPageTest, EmptyBindingListDoesNotKeepThePage) {
-  DeviceModel *pShipped = g_pDeviceModel;
-  DeviceModel model = *pShipped;
-  struct Restore {
-    DeviceModel *p;
-    ~Restore() { g_pDeviceModel = p; }
-  } restoreModel{pShipped};
-  g_pDeviceModel = &model;
+  DeviceModel &model = OwnModel();
   OptionValueRow noRows[1] = {};
   struct Case {
     const char *name;
@@ -288,18 +299,11 @@ TEST_F(LayoutPageTest, LeavingDerivesTheImpositionMembers) {
 
 // Style without posters on the model: the three poster rows are not offered.
 TEST_F(LayoutPageTest, StyleOffersPostersOnlyOnAModelWithThem) {
-  DeviceModel *pShipped = g_pDeviceModel;
-  DeviceModel model = *pShipped;
-  struct Restore {
-    DeviceModel *p;
-    ~Restore() { g_pDeviceModel = p; }
-  } restoreModel{pShipped};
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(OpenStyle());
   EXPECT_EQ(Count(dialog_, 1025), 8);
   DestroyWindow(dialog_);
-  model.Poster = 0;
-  g_pDeviceModel = &model;
+  OwnModel().Poster = 0;
   ASSERT_NO_FATAL_FAILURE(OpenStyle());
   EXPECT_EQ(Count(dialog_, 1025), 5);
   EXPECT_EQ(SendDlgItemMessageW(dialog_, 1025, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(u"Poster")), CB_ERR);
