@@ -14,6 +14,7 @@
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "standin/control.h"
+#include "standin/strings.h"
 #include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
@@ -266,6 +267,32 @@ TEST_F(LayoutPageTest, EmptyBindingListDoesNotKeepThePage) {
     EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
     EXPECT_EQ(int(sheet_->record().nBinding), int(c.nBinding));
   }
+}
+
+// Help with the text-fit diagnostic switched on (the printer's "ClipTest"
+// and the three left keys held) measures the page's texts between its
+// banners instead of opening the help topic.
+TEST_F(LayoutPageTest, HelpRunsTheTextFitDiagnosticWhenItIsOn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ShowWindow(page_, SW_SHOW);  // hidden controls are not measured
+  DWORD value = 3;
+  ASSERT_EQ(SetPrinterDataW(hPrinter_, const_cast<LPWSTR>(u"ClipTest"), REG_DWORD, reinterpret_cast<BYTE *>(&value),
+                            sizeof value),
+            DWORD(ERROR_SUCCESS));
+  for (int vk : {VK_LSHIFT, VK_LCONTROL, VK_LMENU}) Standin_UiSetKeyState(vk, TRUE, FALSE);
+  Standin_ClearDebugOutput();
+  Notify(PSN_HELP);
+  for (int vk : {VK_LSHIFT, VK_LCONTROL, VK_LMENU}) Standin_UiSetKeyState(vk, FALSE, FALSE);
+  const DWORD n = Standin_GetDebugOutput(nullptr, 0);
+  std::u16string text(n + 1, u'\0');
+  Standin_GetDebugOutput(text.data(), n + 1);
+  const std::string out = Standin_Utf16ToUtf8(text);
+  const size_t first = out.find("Layout Tab"), last = out.rfind("Layout Tab");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(first, last);  // opening and closing banners
+  for (const char *name : {"Nup Combo", "DoubleSides Combo", "BindingEdge Combo", "Pages per Sheet"})
+    EXPECT_NE(out.find(name, first), std::string::npos) << name;
+  Standin_ClearDebugOutput();
 }
 
 // The members the rendering core reads, derived when the page is left.
