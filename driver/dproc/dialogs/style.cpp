@@ -315,8 +315,7 @@ BOOL DrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis) {
                             32);
     }
   }
-  if (pDis->itemAction == ODA_FOCUS || ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hDlg, nId)))
-    Ui_DrawItemFocus(pDis, 0);
+  Ui_DrawItemFocusIfFocused(hDlg, pDis);
   return TRUE;
 }
 

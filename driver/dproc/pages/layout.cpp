@@ -816,12 +816,6 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
 
 // ---- owner drawing
 
-void DrawFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
-  if (pDis->itemAction == ODA_FOCUS ||
-      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hPage, int(pDis->CtlID))))
-    Ui_DrawItemFocus(pDis, 0);
-}
-
 // The picture index of the n-up list's item for an n-up value: the posters'
 // second set while a poster row is ruled out and n-up is on.
 int NupImageIndex(const OEMDEV *pRec, int nValue) {
@@ -921,7 +915,7 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
     case 1025: case 1031: case 1046: case 1286:
       if (int(pDis->itemID) >= 0 && (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT))
         DrawListItem(hPage, pPage, pDis);
-      DrawFocus(hPage, pDis);
+      Ui_DrawItemFocusIfFocused(hPage, pDis);
       return 1;
     case 1015:
       Hint_DrawHintIcon(hPage, pDis);
