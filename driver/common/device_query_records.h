@@ -102,15 +102,3 @@ struct SnmpProfileClass {
 struct SnmpProfileList {
   SnmpProfileClass Classes[SNMP_PROFILE_CLASSES];
 };
-
-// The query exports (agent: host name or dotted IPv4 address, ANSI).
-typedef BOOL (*PFN_MIB_IsAccessOK)(LPCSTR pszAgent);
-typedef BOOL (*PFN_MIB_IsModelOK)(LPCSTR pszAgent);
-typedef BOOL (*PFN_DDProc_IsCommunicateDevice)(LPCSTR pszAgent, int32_t *pbModelOK);
-typedef BOOL (*PFN_MIB_OptionRequest)(LPCSTR pszAgent, DWORD nCount, OptionQueryRecord *pRecords);
-typedef BOOL (*PFN_MIB_MrkSupRequest)(LPCSTR pszAgent, DWORD nCount, ConsumableRecord *pRecords);
-typedef SnmpOverlayList *(*PFN_MIB_OverlayRequest)(LPCSTR pszAgent, int nSelector);
-typedef SnmpProfileList *(*PFN_MIB_ProfileRequest)(LPCSTR pszAgent);
-typedef void (*PFN_MIB_FreeInfo)(void *pList);
-typedef const ConsumableItem *(*PFN_GET_MrkSupItemList)();
-typedef BOOL (*PFN_DDProc_InputTrayStatus)(LPCSTR pszAgent, DWORD nCount, TrayStatusRecord *pRecords);

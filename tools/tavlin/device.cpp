@@ -11,6 +11,7 @@
 
 #include <standin/strings.h>
 
+#include "ddproc_exports.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "device_query_records.h"
@@ -147,11 +148,11 @@ void PrintOptions(const std::vector<OptionQueryRecord> &records) {
 
 // The USB printer's status job and what the library makes of its reply.
 int QueryUsb(const Library &dd, PrinterInterface &printer, const ModelKeys &keys) {
-  auto getStatus = dd.Proc<UsbStatusList *(*)(HANDLE)>("DDProc_GetPrinterStatus_USB");
-  auto deleteStatus = dd.Proc<void (*)(UsbStatusList *)>("DDProc_DeletePrinterStatus_USB");
-  auto supported = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *)>("DDProc_IsSupportModel_USB");
-  auto options = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *, DWORD, OptionQueryRecord *)>("DDProc_OptionRequest_USB");
-  auto trays = dd.Proc<BOOL (*)(HANDLE, const UsbStatusList *, DWORD, TrayStatusRecord *)>("DDProc_InputTrayStatus_USB");
+  auto getStatus = dd.Proc<PFN_DDProc_GetPrinterStatus_USB>("DDProc_GetPrinterStatus_USB");
+  auto deleteStatus = dd.Proc<PFN_DDProc_DeletePrinterStatus_USB>("DDProc_DeletePrinterStatus_USB");
+  auto supported = dd.Proc<PFN_DDProc_IsSupportModel_USB>("DDProc_IsSupportModel_USB");
+  auto options = dd.Proc<PFN_DDProc_OptionRequest_USB>("DDProc_OptionRequest_USB");
+  auto trays = dd.Proc<PFN_DDProc_InputTrayStatus_USB>("DDProc_InputTrayStatus_USB");
   if (!getStatus || !deleteStatus || !supported || !options || !trays)
     return Fail("TAVLIN_D.DLL lacks its USB query exports");
   UsbStatusList *list = getStatus(printer.printer());

@@ -6,6 +6,7 @@
 
 #include <win/windows.h>
 
+#include "ddproc_exports.h"
 #include "devdmode.h"
 #include "device_query_records.h"
 #include "host_and_port.h"

@@ -20,9 +20,15 @@ namespace {
 class Session {
  public:
   Session(LPCSTR pszAgent, int nTimeOut, int nRetries) {
-    // The manager keeps the community pointer for the session; the settings
-    // live as long as the module.
-    h_ = g_SnmpApi.pfnOpen(const_cast<LPSTR>(pszAgent), const_cast<LPSTR>(Dd_GetSnmpCommunity()), nTimeOut, nRetries);
+    // Without a configured community no request is sent. The manager keeps
+    // the community pointer for the session; the settings live as long as
+    // the module.
+    LPCSTR pszCommunity = Dd_GetSnmpCommunity();
+    if (!pszCommunity || !pszCommunity[0]) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return;
+    }
+    h_ = g_SnmpApi.pfnOpen(const_cast<LPSTR>(pszAgent), const_cast<LPSTR>(pszCommunity), nTimeOut, nRetries);
   }
   ~Session() {
     if (h_) g_SnmpApi.pfnClose(h_);
@@ -32,7 +38,7 @@ class Session {
   LPSNMP_MGR_SESSION get() const { return h_; }
 
  private:
-  LPSNMP_MGR_SESSION h_;
+  LPSNMP_MGR_SESSION h_ = nullptr;
 };
 
 // One Get request's answer; the binding is freed with it.

@@ -59,6 +59,11 @@ TEST_F(MibExportsTest, EveryQueryFailsWhileNoManagerIsBound) {
   EXPECT_EQ(Snmp_ProfileRequest("127.0.0.1"), nullptr);
 
   ASSERT_TRUE(Snmp_BindApi());
+  // Without a configured community nothing is asked.
+  Dd_ReadSettingsFrom(nullptr);
+  ASSERT_STREQ(Dd_GetSnmpCommunity(), "");
+  EXPECT_FALSE(Mib_IsAccessOK("127.0.0.1"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
   SetLastError(0);
   EXPECT_FALSE(Snmp_OptionRequest(nullptr, 1, &option));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
