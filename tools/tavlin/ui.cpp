@@ -564,6 +564,10 @@ const DialogSpec kDialogProcs[] = {
     {102, "Prc_PrnDeviceOptionProc"},
     {116, "Dlg_CombinationProc"},
     {107, "Prc_PrnSettingsProc"},
+    {117, "Dlg_BindingMarginProc"},
+    {134, "Dlg_BookletProc"},
+    {135, "Dlg_ImageShiftProc"},
+    {163, "Dlg_PrintPositionProc"},
 };
 
 const char *ProcNameOf(int templateId) {

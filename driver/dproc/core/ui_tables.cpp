@@ -135,6 +135,34 @@ DispStringRow g_DispStr_Dlg_SetNupStyle[UI_DLG_SET_NUP_STYLE_ROWS] = {
     DISP_ROW(1837, "BorderLine"),
     {},
 };
+#define DISP_ROW2(id1, id2, key) {{id1, id2}, {}, key}
+DispStringRow g_DispStr_Dlg_SetBookletStyle[4] = {
+    DISP_ROW(134, "Dlg_SetBookletStyle"),
+    DISP_ROW(1586, "BookletBinding"),
+    DISP_ROW(1406, "BookletBorder"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_PrintPosition[6] = {
+    DISP_ROW(163, "Dlg_PrintPosition"), DISP_ROW(1892, "PrnPos_TopEdge"),     DISP_ROW(1893, "PrnPos_Center"),
+    DISP_ROW(1894, "PrnPos_BackEdge"),  DISP_ROW(1895, "PrnPos_PaperDirection"), {},
+};
+DispStringRow g_DispStr_Dlg_SetBindShift[11] = {
+    DISP_ROW(117, "Dlg_SetBindShift"),   DISP_ROW(1410, "BindShift_Mode"), DISP_ROW(1242, "BindShift_Parallel"),
+    DISP_ROW(1243, "BindShift_Stretch"), DISP_ROW(1343, "BindShift_Front"), DISP_ROW(1345, "BindShift_Back"),
+    DISP_ROW(1423, "BindShift_Same"),    DISP_ROW(1409, "BindShift_Unit"), DISP_ROW(1240, "BindShift_MM"),
+    DISP_ROW(1241, "BindShift_Inch"),    {},
+};
+DispStringRow g_DispStr_Dlg_SetImgShiftPrn[9] = {
+    DISP_ROW(135, "Dlg_SetImgShiftPrn"),
+    DISP_ROW(1262, "ImgShift_Front"),
+    DISP_ROW(1263, "ImgShift_Back"),
+    DISP_ROW2(1257, 1264, "ImgShift_Horizontal"),
+    DISP_ROW2(1261, 1268, "ImgShift_Vertical"),
+    DISP_ROW(1409, "ImgShift_Unit"),
+    DISP_ROW(1240, "ImgShift_MM"),
+    DISP_ROW(1241, "ImgShift_Inch"),
+    {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
@@ -166,6 +194,8 @@ OptionValueRow *Ui_GetNupStyleTable(int nLayoutClass) {
     default: return g_Opt_NupStyle_Class0;
   }
 }
+OptionValueRow g_Opt_BookletBinding_Port[3] = {OPTION_ROW("BookletLeft", 1), OPTION_ROW("BookletRight", 2), {}};
+OptionValueRow g_Opt_BookletBinding_Land[3] = {OPTION_ROW("BookletTop", 3), OPTION_ROW("BookletBottom", 4), {}};
 #define UI_DEFINE_OPTION_LIST(name, type) \
   type g_Opt_##name[1] = {};              \
   const DWORD g_OptRows_##name = sizeof(g_Opt_##name) / sizeof(type);
@@ -205,6 +235,7 @@ struct TableImage {
 
 #define UI_IMAGE(table) {table, sizeof(table)},
 #define UI_DISP_IMAGE(name) UI_IMAGE(g_DispStr_##name)
+#define UI_SIZED_DISP_IMAGE(name, rows) UI_IMAGE(g_DispStr_##name)
 #define UI_OPTION_IMAGE(name, type) UI_IMAGE(g_Opt_##name)
 #define UI_LAYOUT_IMAGE(name, type, rows) UI_IMAGE(g_Opt_##name)
 #define UI_SHARED_LIST_IMAGES                                                                                  \
@@ -226,6 +257,8 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_DispStr_Property_2) UI_IMAGE(g_DispStr_Dlg_SetNupStyle)
                                            UI_IMAGE(g_Opt_NupStyle_Class0) UI_IMAGE(g_Opt_NupStyle_Class1)
                                            UI_IMAGE(g_Opt_NupStyle_Class2) UI_IMAGE(g_Opt_BorderLine) UI_IMAGE(g_Opt_PerPageList)
+                                           UI_LAYOUT_DIALOG_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_IMAGE(g_Opt_BookletBinding_Port)
+                                           UI_IMAGE(g_Opt_BookletBinding_Land)
                                            UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};

@@ -25,13 +25,19 @@ extern DispStringRow g_DispStr_Property_1[UI_PROPERTY_1_ROWS];
 extern DispStringRow g_DispStr_Property_2[UI_PROPERTY_2_ROWS];
 #define UI_DLG_SET_NUP_STYLE_ROWS 6
 extern DispStringRow g_DispStr_Dlg_SetNupStyle[UI_DLG_SET_NUP_STYLE_ROWS];
+// The tables of the Layout page's booklet, print position, binding margin
+// and image shift dialogs.
+#define UI_LAYOUT_DIALOG_DISP_TABLES(X) \
+  X(Dlg_SetBookletStyle, 4) X(Dlg_PrintPosition, 6) X(Dlg_SetBindShift, 11) X(Dlg_SetImgShiftPrn, 9)
+#define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
+UI_LAYOUT_DIALOG_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
+#undef UI_DECLARE_SIZED_DISP_TABLE
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
   X(Dlg_ExportEasySet) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
   X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting)                  \
-  X(Dlg_SetNupStyle_Layout) X(Dlg_SetBookletStyle) X(Dlg_SetBindShift)                     \
-  X(Dlg_SetImgShiftPrn) X(Dlg_PrintPosition) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)        \
+  X(Dlg_SetNupStyle_Layout) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)                        \
   X(Property_3) X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
   X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
@@ -103,11 +109,14 @@ extern OptionValueRow g_Opt_BorderLine[3];
 extern OptionValueRow g_Opt_PerPageList[11];
 // The page-order table of a layout class; another class takes class 0's.
 OptionValueRow *Ui_GetNupStyleTable(int nLayoutClass);
+// The booklet's opening directions: "BookletLeft" 1 and "BookletRight" 2 for
+// portrait documents, "BookletTop" 3 and "BookletBottom" 4 for landscape ones.
+extern OptionValueRow g_Opt_BookletBinding_Port[3];
+extern OptionValueRow g_Opt_BookletBinding_Land[3];
 // The other lists (empty until their pages give them rows).
 #define UI_OPTION_LISTS(X)                                                                                      \
   X(ServerSetting, OptionValueRow145)                                         \
-  X(BindingEdge_MFP, OptionValueRow) X(BookletBinding_Port, OptionValueRow)      \
-  X(BookletBinding_Land, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)         \
+  X(BindingEdge_MFP, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)            \
   X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \
   X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \

@@ -79,6 +79,27 @@ int Ui_FormatPaperMmLimit(int nLimitTenthMm, BOOL bMaximum, LPWSTR pszText, int 
   return Length(pszText);
 }
 
+int Ui_BindingMmToInch(int nMm) { return Clamp(((long long)nMm * 1000 + 127) / 254); }
+int Ui_BindingInchToMm(int nInch) { return Clamp((((long long)nInch * 254 + 50) / 100 + 5) / 10); }
+int Ui_BindingInchMinimum(int nMinMm) { return Clamp(((long long)nMinMm * 1000 + 253) / 254); }
+int Ui_BindingInchMaximum(int nMaxMm) { return Clamp((long long)nMaxMm * 1000 / 254); }
+
+int Ui_ShiftTenthMmToInch(int nTenthMm) { return Clamp(((long long)nTenthMm * 100 + 127) / 254); }
+int Ui_ShiftInchToTenthMm(int nInch) { return Clamp(((long long)nInch * 254 + 50) / 100); }
+
+void Ui_ShiftInchLimits(int nMinTenthMm, int nMaxTenthMm, int *pnMinInch, int *pnMaxInch) {
+  const long long nMin = nMinTenthMm, nMax = nMaxTenthMm;
+  const long long nMagnitude = nMax < 0 ? -nMax : nMax;
+  if ((nMin < 0 ? -nMin : nMin) == nMagnitude) {
+    const long long m = nMagnitude * 100 / 254;
+    *pnMinInch = Clamp(-m);
+    *pnMaxInch = Clamp(m);
+    return;
+  }
+  *pnMinInch = Clamp((nMin * 100 + 253) / 254);
+  *pnMaxInch = Clamp(nMax * 100 / 254);
+}
+
 int Ui_FormatUnitValue(int nValue, int nForm, LPWSTR pszText, int cchText) {
   if (!pszText || cchText <= 0) return 0;
   switch (nForm) {

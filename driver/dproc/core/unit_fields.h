@@ -36,6 +36,28 @@ int Ui_PaperWholeMmToTenth(int nWholeMm, int nMinTenthMm, int nMaxTenthMm);
 // below it). Returns the text's length.
 int Ui_FormatPaperMmLimit(int nLimitTenthMm, BOOL bMaximum, LPWSTR pszText, int cchText);
 
+// ---- binding margin: whole millimetres and 0.01 inch
+
+// (v x 1000 + 127) / 254
+int Ui_BindingMmToInch(int nMm);
+// ((v x 254 + 50) / 100 + 5) / 10
+int Ui_BindingInchToMm(int nInch);
+// Inch limits inside the millimetre range: minimum (min x 1000 + 253) / 254,
+// maximum max x 1000 / 254.
+int Ui_BindingInchMinimum(int nMinMm);
+int Ui_BindingInchMaximum(int nMaxMm);
+
+// ---- image shift: 0.1 mm and 0.01 inch
+
+// (v x 100 + 127) / 254
+int Ui_ShiftTenthMmToInch(int nTenthMm);
+// (v x 254 + 50) / 100
+int Ui_ShiftInchToTenthMm(int nInch);
+// The inch limits of a 0.1 mm range: for limits of one magnitude m,
+// -(m x 100 / 254) and +(m x 100 / 254); otherwise minimum
+// (min x 100 + 253) / 254 and maximum max x 100 / 254.
+void Ui_ShiftInchLimits(int nMinTenthMm, int nMaxTenthMm, int *pnMinInch, int *pnMaxInch);
+
 // ---- texts of a unit field
 
 // How a stored value is written in its edit.

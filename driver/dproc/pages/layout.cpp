@@ -21,6 +21,7 @@
 #include "constraints/engine.h"
 #include "constraints/feature_controls.h"
 #include "dialog_helpers.h"
+#include "dialogs/layout_dialogs.h"
 #include "dialogs/style.h"
 #include "dproc.h"
 #include "hints.h"
@@ -736,28 +737,16 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
-// The detail dialogs of the Binding Margin, Booklet, Print Position and
-// Image Shift buttons open with this procedure until their own procedures
-// are bound: OK and Cancel end them.
-INT_PTR CALLBACK StandInDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
-  if (uMsg == WM_INITDIALOG) return 1;
-  if (uMsg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-    EndDialog(hDlg, wParam == IDOK ? 1 : 2);
-    return 1;
-  }
-  return 0;
-}
-
 struct SubDialog {
   WORD wButton;
   int nTemplate;
   DLGPROC pfnDialog;
 };
 const SubDialog kSubDialogs[] = {
-    {1052, 117, StandInDialogProc},
-    {1128, 134, StandInDialogProc},
-    {1204, 163, StandInDialogProc},
-    {1212, 135, StandInDialogProc},
+    {1052, 117, Dlg_BindingMarginProc},
+    {1128, 134, Dlg_BookletProc},
+    {1204, 163, Dlg_PrintPositionProc},
+    {1212, 135, Dlg_ImageShiftProc},
 };
 
 INT_PTR OnSubDialog(HWND hPage, PageContext *pPage, const SubDialog &dialog) {

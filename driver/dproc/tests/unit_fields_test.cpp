@@ -74,6 +74,30 @@ TEST(UserPaperUnits, WholeMillimetresKeepTheExactLimitBehindTheRoundedOne) {
   EXPECT_EQ(U8(text), "90");
 }
 
+TEST(BindingAndShiftUnits, ConversionsTruncateTowardZero) {
+  // whole millimetres and 0.01 inch
+  EXPECT_EQ(Ui_BindingInchMaximum(50), 196);
+  EXPECT_EQ(Ui_BindingInchMinimum(0), 0);
+  EXPECT_EQ(Ui_BindingInchMinimum(1), 4);
+  EXPECT_EQ(Ui_BindingInchToMm(196), 50);  // (196 x 254 + 50) / 100 = 498, (498 + 5) / 10 = 50
+  EXPECT_EQ(Ui_BindingMmToInch(50), 197);
+  EXPECT_EQ(Ui_BindingMmToInch(30), 118);
+  // 0.1 mm and 0.01 inch
+  EXPECT_EQ(Ui_ShiftTenthMmToInch(-5), -1);  // (-500 + 127) / 254
+  EXPECT_EQ(Ui_ShiftTenthMmToInch(254), 100);
+  EXPECT_EQ(Ui_ShiftInchToTenthMm(-393), -997);
+  struct Limits {
+    int nMin, nMax, nInchMin, nInchMax;
+  } limits[] = {{-1000, 1000, -393, 393}, {-200, 1000, -77, 393}, {-500, 500, -196, 196}, {0, 300, 0, 118},
+                {1000, -1000, -393, 393}};
+  for (const Limits &l : limits) {
+    int nMin = 0, nMax = 0;
+    Ui_ShiftInchLimits(l.nMin, l.nMax, &nMin, &nMax);
+    EXPECT_EQ(nMin, l.nInchMin) << l.nMin << ".." << l.nMax;
+    EXPECT_EQ(nMax, l.nInchMax) << l.nMin << ".." << l.nMax;
+  }
+}
+
 TEST(UnitTexts, ValuesLabelsAndLimits) {
   struct Case {
     int value, form;

@@ -287,6 +287,40 @@ TEST_F(TavlinUiTest, TheStyleDialogTakesPagesPerSheetAndPosters) {
   ExpectGolden("06-Style_Setting.png", "style_dialog_poster.png", "driver/dproc/tests/golden");
 }
 
+// The Layout page's binding margin, image shift, booklet and print position
+// dialogs opened alone by template, each changed by a user and closed with
+// OK: the controls show the choices; the pictures before OK are the goldens.
+TEST_F(TavlinUiTest, TheLayoutDetailDialogsOpenAloneAndTakeChanges) {
+  struct Case {
+    int dialog;
+    const char *script, *picture, *golden;
+    std::vector<std::pair<std::string, std::string>> lines;  // control, what its line holds
+  } cases[] = {
+      {117, "click 1240\nclick 1362\nkey end\nkey backspace 4\ntype 1362 \"12\"\nclick 1243\nok\n", "02-Binding_Margin_Setting.png",
+       "binding_margin_dialog.png",
+       {{"1347", "\"mm [0...50]\""}, {"1362", "\"12\""}, {"1365", "\"12\""}, {"1365", "enabled=0"},
+        {"1423", "checked=1"}, {"1243", "checked=1"}, {"1240", "checked=1"}}},
+      {135, "click 1240\nclick 1258\nkey end\nkey backspace 6\ntype 1258 \"-0.5\"\nok\n", "02-Image_Shift_Setting.png", "image_shift_dialog.png",
+       {{"1262", "\"Front Side [-50.0...+50.0mm]\""}, {"1258", "\"-0.5\""}, {"1260", "\"mm\""},
+        {"1265", "enabled=0"}}},
+      {134, "choose 1590 \"Right Binding\"\nclick 1406\nok\n", "02-Booklet_Setting.png", "booklet_dialog.png",
+       {{"1590", "\"Right Binding\""}, {"1590", "selection=1"}, {"1406", "checked=1"}}},
+      {163, "click 1894\nok\n", "02-Print_Position_Setting.png", "print_position_dialog.png",
+       {{"1894", "checked=1"}, {"1892", "checked=0"}, {"1896", "visible=1"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui P --dialog " + std::to_string(c.dialog) + " --script " + Script(c.script) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    const std::string listing = std::string(c.picture).substr(0, std::string(c.picture).size() - 4) + ".txt";
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + listing);
+    for (const auto &[id, what] : c.lines) EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what;
+    ExpectGolden(c.picture, c.golden, "driver/dproc/tests/golden");
+  }
+}
+
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
