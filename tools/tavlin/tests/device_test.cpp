@@ -62,4 +62,17 @@ TEST_F(TavlinDeviceErrorsTest, ErrorsAreOneLine) {
   EXPECT_NE(r.err[0].find("no network address"), std::string::npos) << r.err[0];
 }
 
+// A USB printer answers the status job with its reply; the query shows the
+// reply and what the library makes of it.
+TEST_F(TavlinDeviceErrorsTest, QueryOverUsbShowsTheStatusReply) {
+  const std::string reply = HomeDir() + "/reply.ini";
+  std::ofstream(reply) << "[PrinterStatus]\r\nRAMSIZE=768\r\nTRAY2PAPERSIZE=A4\r\n";
+  ASSERT_EQ(Run("printer add U --usb --usb-status " + reply).exitCode, 0);
+  TavlinResult r = Run("device query U --usb");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  for (const char *line : {"connection: USB", "status: 2", "  RAMSIZE = 768", "  OpMemory = 768MB", "trays:"})
+    EXPECT_NE(std::find(r.out.begin(), r.out.end(), line), r.out.end()) << line;
+  EXPECT_NE(Run("device query U --usb --address 127.0.0.1").exitCode, 0);
+}
+
 }  // namespace
