@@ -66,6 +66,8 @@ struct Faults {
   DWORD writeError = ERROR_DISK_FULL;
   int dataCount = 0;
   DWORD dataError = ERROR_CANTWRITE;
+  int formCount = 0;
+  DWORD formError = ERROR_CANTWRITE;
 };
 
 Faults &faults() {
@@ -94,6 +96,15 @@ bool TakeDataFault(DWORD *error) {
   return true;
 }
 
+bool TakeFormFault(DWORD *error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.formCount <= 0) return false;
+  --f.formCount;
+  *error = f.formError;
+  return true;
+}
+
 void ResetFaults() {
   Faults &f = faults();
   std::lock_guard<std::mutex> g(f.lock);
@@ -102,6 +113,8 @@ void ResetFaults() {
   f.writeError = ERROR_DISK_FULL;
   f.dataCount = 0;
   f.dataError = ERROR_CANTWRITE;
+  f.formCount = 0;
+  f.formError = ERROR_CANTWRITE;
 }
 
 void SetWriteFaults(int count, bool shortWrite, DWORD error) {
@@ -110,6 +123,13 @@ void SetWriteFaults(int count, bool shortWrite, DWORD error) {
   f.writeCount = count > 0 ? count : 0;
   f.shortWrite = shortWrite;
   f.writeError = error ? error : ERROR_DISK_FULL;
+}
+
+void SetFormFaults(int count, DWORD error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.formCount = count > 0 ? count : 0;
+  f.formError = error ? error : ERROR_CANTWRITE;
 }
 
 void SetDataFaults(int count, DWORD error) {

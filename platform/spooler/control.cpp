@@ -11,6 +11,7 @@ int PublishCount();
 bool GetPublish(int index, STANDIN_PUBLISH_RECORD *record);
 void SetWriteFaults(int count, bool shortWrite, DWORD error);
 void SetDataFaults(int count, DWORD error);
+void SetFormFaults(int count, DWORD error);
 bool SetDriverDirectory(std::u16string dir);
 bool AddPort(const std::u16string &name, const std::u16string &monitor);
 bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, const WCHAR *text);
@@ -33,6 +34,8 @@ WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD e
 }
 
 WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error) { SetDataFaults(count, error); }
+
+WINAPI_EXPORT void Standin_FailFormWrites(int count, DWORD error) { SetFormFaults(count, error); }
 
 WINAPI_EXPORT BOOL Standin_SetPrinterDriverDirectory(LPCWSTR directory) {
   if (!directory || !*directory) {

@@ -199,9 +199,16 @@ bool ValidForm(const FORM_INFO_1W *info) {
 // Changing forms is an administrator's work.
 bool FormWriter(HANDLE hPrinter) {
   if (!HandleOf(hPrinter, kPrinterOrServer)) return false;
-  if (CurrentCaller().admin) return true;
-  SetLastError(ERROR_ACCESS_DENIED);
-  return false;
+  if (!CurrentCaller().admin) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  DWORD fault = 0;
+  if (TakeFormFault(&fault)) {
+    SetLastError(fault);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

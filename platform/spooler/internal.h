@@ -131,6 +131,8 @@ bool StoreFailed();
 // this call must fail.
 bool TakeWriteFault(bool *shortWrite, DWORD *error);
 bool TakeDataFault(DWORD *error);
+// A form write (AddFormW, SetFormW, DeleteFormW) to fail, with its error.
+bool TakeFormFault(DWORD *error);
 
 // ---- buffers ------------------------------------------------------------------
 // Lays out records with their strings in a caller's buffer. Records come first

@@ -163,6 +163,29 @@ DispStringRow g_DispStr_Dlg_SetImgShiftPrn[9] = {
     DISP_ROW(1241, "ImgShift_Inch"),
     {},
 };
+DispStringRow g_DispStr_Property_11[UI_PROPERTY_11_ROWS] = {
+    DISP_ROW(107, "Prop_Settings"),
+    DISP_ROW(2266, "EMFSpool"),
+    DISP_ROW(1106, "DisplayConstMsg"),
+    DISP_ROW(1238, "UseServerForm"),
+    DISP_ROW(1864, "FirstSheetAll"),
+    DISP_ROW(1863, "HardSecurityMode"),
+    DISP_ROW(1232, "SetCustomPaper"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_CustomPaper[UI_DLG_CUSTOM_PAPER_ROWS] = {
+    DISP_ROW(115, "Dlg_CustomPaper"),
+    DISP_ROW(1546, "PaperList"),
+    DISP_ROW(1549, "Add"),
+    DISP_ROW(1550, "Delete"),
+    DISP_ROW(1552, "PaperName"),
+    DISP_ROW(1554, "PaperWidth"),
+    DISP_ROW(1558, "PaperLength"),
+    DISP_ROW(1409, "Unit"),
+    DISP_ROW(1240, "UnitMM"),
+    DISP_ROW(1241, "UnitInch"),
+    {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
@@ -259,6 +282,9 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_Opt_NupStyle_Class2) UI_IMAGE(g_Opt_BorderLine) UI_IMAGE(g_Opt_PerPageList)
                                            UI_LAYOUT_DIALOG_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_IMAGE(g_Opt_BookletBinding_Port)
                                            UI_IMAGE(g_Opt_BookletBinding_Land)
+    {},
+};
+                                           UI_IMAGE(g_DispStr_Property_11) UI_IMAGE(g_DispStr_Dlg_CustomPaper)
                                            UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};

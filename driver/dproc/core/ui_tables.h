@@ -47,8 +47,13 @@ UI_LAYOUT_DIALOG_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Property_Other)                    \
   X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
-  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)          \
-  X(Property_11) X(Dlg_CustomPaper)
+  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
+
+// The printer sheet's Settings page and its Custom Paper Setting dialog.
+#define UI_PROPERTY_11_ROWS 8
+extern DispStringRow g_DispStr_Property_11[UI_PROPERTY_11_ROWS];
+#define UI_DLG_CUSTOM_PAPER_ROWS 11
+extern DispStringRow g_DispStr_Dlg_CustomPaper[UI_DLG_CUSTOM_PAPER_ROWS];
 
 // The Quality page's table and those of its dialogs (Font Setting, ICM
 // Setting, Color Adjustment).

@@ -107,7 +107,7 @@ WINAPI_EXPORT void Standin_FailRegistryWritesAfter(int skip, int count, LONG err
 // ---------------------------------------------------------------------------
 // Spooler and devices
 //
-// Defaults: no WritePrinter or printer-data faults. The driver directory, the
+// Defaults: no WritePrinter, printer-data or form faults. The driver directory, the
 // ports, their transceive answers and the device list are machine state kept
 // in the state folder (they are not reset): the driver directory is
 // C:\Windows\System32\spool\drivers\x64\3 until one is set; the ports are the
@@ -123,6 +123,10 @@ WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD e
 // The next `count` printer-data writes (SetPrinterData*, DeletePrinterData*)
 // fail with `error` (0: ERROR_CANTWRITE) and change nothing.
 WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error);
+
+// The next `count` form writes (AddFormW, SetFormW, DeleteFormW) fail with
+// `error` (0: ERROR_CANTWRITE) and change nothing.
+WINAPI_EXPORT void Standin_FailFormWrites(int count, DWORD error);
 
 // The folder of the installed drivers' files (a Windows path, "Z:\..." for a
 // POSIX folder): GetPrinterDriverDirectoryW and the paths of DRIVER_INFO_2

@@ -542,6 +542,28 @@ TEST_F(SpoolerTest, UserFormsAreAddedLastAndOnlyByAdministrators) {
   ClosePrinter(h);
 }
 
+// An injected form fault fails one form write each and changes nothing.
+TEST_F(SpoolerTest, FormWriteFaultsChangeNothing) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE h = Open();
+  FORM_INFO_1W form = {FORM_USER, const_cast<LPWSTR>(u"Card"), {88900, 152400}, {0, 0, 88900, 152400}};
+  Standin_FailFormWrites(3, 0);
+  EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANTWRITE));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetFormW(h, const_cast<LPWSTR>(u"Card"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FORM_NAME));
+  Standin_FailFormWrites(1, ERROR_DISK_FULL);
+  EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+  ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form))) << "one fault only";
+  Standin_FailFormWrites(2, 0);
+  EXPECT_FALSE(SetFormW(h, const_cast<LPWSTR>(u"Card"), 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_FALSE(DeleteFormW(h, const_cast<LPWSTR>(u"Card")));
+  EXPECT_TRUE(DeleteFormW(h, const_cast<LPWSTR>(u"Card")));
+  ClosePrinter(h);
+}
+
 // ---- jobs ---------------------------------------------------------------------------
 
 TEST_F(SpoolerTest, WrittenBytesReachTheSpoolFileAndTheJobNamesItsOwnerAndMachine) {

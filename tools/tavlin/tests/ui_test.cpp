@@ -11,7 +11,10 @@
 
 #include <win/winspool.h>
 
+#include "custom_paper.h"
+#include "devdmode.h"
 #include "golden_picture.h"
+#include "private_devmode.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
@@ -338,6 +341,79 @@ TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettin
   r = Run("ui P --sheet printer --as-user --script " + Script("ok\n") + " -o " + Out());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
+// The Settings page opens the Custom Paper Setting dialog; a user adds
+// "Banner 1" (210 x 900 mm) and "Card" (4 x 6 inches) and presses OK on the
+// dialog and the sheet. The printer keeps both papers with their forms, and
+// the device capabilities list them.
+TEST_F(TavlinUiTest, TheSettingsPageAndTheCustomPaperDialogStoreTwoPapers) {
+  TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/custom_paper.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = OK"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Configure.png", "02-Settings.png", "03-Custom_Paper_Setting.png",
+                                                  "04-Custom_Paper_Setting.png", "05-Settings.png"}));
+  const std::vector<std::string> page = ReadLines(Out() + "/02-Settings.txt");
+  EXPECT_TRUE(Has(ControlLine(page, "1106"), "visible=1") && Has(ControlLine(page, "1106"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "1238"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "2266"), "visible=0"));  // the model spools no EMF
+  EXPECT_TRUE(Has(ControlLine(page, "1232"), "\"Custom Paper Setting...\"") && Has(ControlLine(page, "1232"), "enabled=1"));
+  EXPECT_EQ(ControlLine(page, "2189"), "");  // not in the template
+  const std::vector<std::string> opened = ReadLines(Out() + "/03-Custom_Paper_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(opened, "1547"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(opened, "1553"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(opened, "1016"), "Click Add"));
+  const std::vector<std::string> dialog = ReadLines(Out() + "/04-Custom_Paper_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(dialog, "1547"), "selection=1"));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1553"), "\"Card\""));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1555"), "\"4.00\""));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1559"), "\"6.00\""));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1241"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1557"), "\"inch [3.55...12.59]\""));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1549"), "enabled=1"));
+  ExpectGolden("02-Settings.png", "settings_page.png", "driver/dproc/tests/golden");
+  ExpectGolden("04-Custom_Paper_Setting.png", "custom_paper_dialog.png", "driver/dproc/tests/golden");
+
+  // The stored list and the print server's forms.
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  CustomPaperData data = {};
+  ASSERT_TRUE(Page_ReadCustomPaperData(h, &data));
+  EXPECT_EQ(+data.nCount, 2);
+  EXPECT_EQ(+data.Entries[0].nWidth, 210000);
+  EXPECT_EQ(+data.Entries[0].nLength, 900000);
+  EXPECT_EQ(+data.Entries[1].nWidth, 101600);
+  EXPECT_EQ(+data.Entries[1].nUnit, 1);
+  for (const char16_t *name : {u"Banner 1", u"Card"}) {
+    DWORD cb = 0;
+    GetFormW(h, const_cast<LPWSTR>(name), 1, nullptr, 0, &cb);
+    std::vector<BYTE> form(cb ? cb : 1);
+    ASSERT_TRUE(GetFormW(h, const_cast<LPWSTR>(name), 1, form.data(), cb, &cb));
+    EXPECT_EQ(reinterpret_cast<FORM_INFO_1W *>(form.data())->Size.cx, name[0] == u'B' ? 210000 : 101600);
+  }
+  ClosePrinter(h);
+
+  const std::vector<std::string> caps = Run("caps P").out;
+  EXPECT_NE(std::find(caps.begin(), caps.end(), "  512 \"Banner 1\" 2100 x 9000"), caps.end());
+  EXPECT_NE(std::find(caps.begin(), caps.end(), "  513 \"Card\" 1016 x 1524"), caps.end());
+}
+
+// A switch of the Settings page reaches the printer's stored settings at OK.
+TEST_F(TavlinUiTest, TheSettingsPageSwitchesReachThePrintersSettings) {
+  ASSERT_EQ(Run("ui P --sheet printer --script " + Script("ok\n") + " -o " + Out()).exitCode, 0);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  DevDMode before = {};
+  ASSERT_TRUE(Odm_ReadPrivateDevMode(h, &before));
+  TavlinResult r = Run("ui P --sheet printer --script " + Script("tab \"Settings\"\nclick 1106\nclick 1238\nok\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  DevDMode after = {};
+  ASSERT_TRUE(Odm_ReadPrivateDevMode(h, &after));
+  EXPECT_EQ(+after.Option.bDisplayConstMsg, before.Option.bDisplayConstMsg ? 0 : 1);
+  EXPECT_EQ(+after.Option.bUseServerForm, before.Option.bUseServerForm ? 0 : 1);
+  ClosePrinter(h);
 }
 
 TEST_F(TavlinUiTest, OkOnTheDocumentSheetPrintsTheDevmode) {
