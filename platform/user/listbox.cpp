@@ -461,4 +461,23 @@ LRESULT CALLBACK ComboLBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   return ListBoxProc(hwnd, msg, wParam, lParam);
 }
 
+// The tab stops of a list box with LBS_USETABSTOPS in pixels from the item's
+// left edge: those LB_SETTABSTOPS gave (dialog units; one stop repeats
+// itself), else one every 32 dialog units. Empty without the style.
+std::vector<int> listBoxTabStops(HWND hwnd) {
+  std::shared_ptr<Wnd> w = peekWnd(hwnd);
+  if (!w || !(w->style & LBS_USETABSTOPS)) return {};
+  auto *d = dynamic_cast<ListData *>(w->control.get());
+  std::vector<int> units = d && !d->tabStops.empty() ? d->tabStops : std::vector<int>{32};
+  if (units.size() == 1)
+    for (int next = 2 * units[0]; units[0] > 0 && units.size() < 32; next += units[0]) units.push_back(next);
+  std::vector<int> pixels;
+  for (int u : units) {
+    RECT r = {u, 0, 0, 0};
+    if (!w->parent || !MapDialogRect(w->parent, &r)) r.left = u * 6 / 4;
+    pixels.push_back(int(r.left));
+  }
+  return pixels;
+}
+
 }  // namespace user

@@ -350,11 +350,30 @@ void drawEdit(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
 
 // One item of a list box or of a combo box's field: the owner draws it, or
 // its text on the selection colours.
-void drawListItem(HDC dc, const std::u16string &text, const RECT &r, bool selected, bool enabled) {
+void drawListItem(HDC dc, const std::u16string &text, const RECT &r, bool selected, bool enabled,
+                  const std::vector<int> &tabStops = {}) {
   fill(dc, r, selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
   RECT label = {r.left + 2, r.top, r.right - 2, r.bottom};
   int color = !enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
-  drawText(dc, text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS, sysColor(color));
+  const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+  if (tabStops.empty() || text.find(u'\t') == std::u16string::npos) {
+    drawText(dc, text, label, format | DT_EXPANDTABS, sysColor(color));
+    return;
+  }
+  // Each part after a tab starts at the next stop past the text before it.
+  size_t start = 0, stop = 0;
+  int x = label.left;
+  for (;;) {
+    const size_t tab = text.find(u'\t', start);
+    const std::u16string part = text.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
+    RECT partRect = {x, label.top, label.right, label.bottom};
+    drawText(dc, part, partRect, format, sysColor(color));
+    if (tab == std::u16string::npos) return;
+    const int end = x + pictureTextWidth(dc, part);
+    while (stop < tabStops.size() && label.left + tabStops[stop] <= end) ++stop;
+    x = stop < tabStops.size() ? label.left + tabStops[stop++] : end;
+    start = tab + 1;
+  }
 }
 
 std::u16string listText(HWND list, UINT lenMsg, UINT textMsg, int index) {
@@ -378,6 +397,7 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   bool multi = (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   int cur = int(SendMessageW(hwnd, multi ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
   bool hasStrings = !ownerDraw || (w->style & LBS_HASSTRINGS);
+  const std::vector<int> tabStops = listBoxTabStops(hwnd);
   OwnerCanvas *canvas = nullptr;
   std::unique_ptr<OwnerCanvas> owned;
   if (ownerDraw && w->parent) {
@@ -404,7 +424,7 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
       sendDrawItem(w->parent, dis);
     } else {
       drawListItem(dc, hasStrings ? listText(hwnd, LB_GETTEXTLEN, LB_GETTEXT, i) : std::u16string(), item, selected,
-                   enabled);
+                   enabled, tabStops);
     }
     y += h;
   }

@@ -160,6 +160,8 @@ void commonControlClasses(std::vector<SystemClass> *out);
 // Helpers shared by the controls ---------------------------------------------
 // WM_COMMAND with a notification to the control's parent.
 void notifyParent(HWND control, UINT code);
+// A list box's tab stops in pixels (LBS_USETABSTOPS; empty without it).
+std::vector<int> listBoxTabStops(HWND hwnd);
 // The control's default item height (the dialog font's text height).
 constexpr int kTextHeight = 13;
 constexpr int kBaseUnitX = 6;
