@@ -52,7 +52,6 @@ struct ShowingScope {
 
 const DeviceModel *Model() { return g_pDeviceModel; }
 BOOL IsFine() { return Model() && Model()->PaperSizeFigureMFP; }
-BOOL IsInchUnit(int nDisplayUnit) { return nDisplayUnit == UNIT_HUNDREDTH_IN || nDisplayUnit == UNIT_THOUSANDTH_IN; }
 
 PageContext *Context(HWND hDlg) { return reinterpret_cast<PageContext *>(GetWindowLongPtrW(hDlg, DWLP_USER)); }
 
