@@ -282,8 +282,6 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_Opt_NupStyle_Class2) UI_IMAGE(g_Opt_BorderLine) UI_IMAGE(g_Opt_PerPageList)
                                            UI_LAYOUT_DIALOG_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_IMAGE(g_Opt_BookletBinding_Port)
                                            UI_IMAGE(g_Opt_BookletBinding_Land)
-    {},
-};
                                            UI_IMAGE(g_DispStr_Property_11) UI_IMAGE(g_DispStr_Dlg_CustomPaper)
                                            UI_DISP_TABLES(UI_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
