@@ -128,6 +128,9 @@ DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc_T3(HWND hPage, UINT uMsg, WPARAM wP
 DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T1(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Settings page of the printer sheet (template 107).
 DECLSPEC_EXPORT INT_PTR Prc_PrnSettingsProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Finish page (template 110) and the Cover Page page (template 112).
+DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);

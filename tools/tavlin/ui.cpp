@@ -568,6 +568,8 @@ const DialogSpec kDialogProcs[] = {
     {134, "Dlg_BookletProc"},
     {135, "Dlg_ImageShiftProc"},
     {163, "Dlg_PrintPositionProc"},
+    {2308, "Dlg_PerfectBindingDlgProc"},
+    {2322, "Dlg_TabImageShiftDlgProc"},
 };
 
 const char *ProcNameOf(int templateId) {

@@ -32,13 +32,23 @@ extern DispStringRow g_DispStr_Dlg_SetNupStyle[UI_DLG_SET_NUP_STYLE_ROWS];
 #define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
 UI_LAYOUT_DIALOG_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 #undef UI_DECLARE_SIZED_DISP_TABLE
+// The Finish and Cover Page pages' tables and those of the Finish page's
+// dialogs.
+#define UI_PROPERTY_12_ROWS 19
+#define UI_PROPERTY_3_ROWS 11
+#define UI_DLG_PERFECT_BINDING_ROWS 13
+#define UI_DLG_TAB_IMAGE_SHIFT_ROWS 9
+extern DispStringRow g_DispStr_Property_12[UI_PROPERTY_12_ROWS];
+extern DispStringRow g_DispStr_Property_3[UI_PROPERTY_3_ROWS];
+extern DispStringRow g_DispStr_Dlg_PerfectBinding[UI_DLG_PERFECT_BINDING_ROWS];
+extern DispStringRow g_DispStr_Dlg_TABImageShift[UI_DLG_TAB_IMAGE_SHIFT_ROWS];
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
   X(Dlg_ExportEasySet) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
   X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting)                  \
-  X(Dlg_SetNupStyle_Layout) X(Property_12) X(Dlg_PerfectBinding) X(Dlg_TABImageShift)                        \
-  X(Property_3) X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
+  X(Dlg_SetNupStyle_Layout)                        \
+  X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
   X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
   X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
@@ -118,11 +128,20 @@ OptionValueRow *Ui_GetNupStyleTable(int nLayoutClass);
 // portrait documents, "BookletTop" 3 and "BookletBottom" 4 for landscape ones.
 extern OptionValueRow g_Opt_BookletBinding_Port[3];
 extern OptionValueRow g_Opt_BookletBinding_Land[3];
+// The separator kinds of the Cover Page page and the cover choices of the
+// Perfect Binding dialog.
+#define UI_SEPARATE_PAGE_ROWS 4
+#define UI_PB_COVER_MODE_ROWS 5
+#define UI_PB_COVER_TRAY_ROWS 15
+extern OptionValueRow g_Opt_SeparatePage[UI_SEPARATE_PAGE_ROWS];
+extern OptionValueRow g_Opt_PBCoverMode[UI_PB_COVER_MODE_ROWS];
+extern OptionValueRow g_Opt_PBCoverTray[UI_PB_COVER_TRAY_ROWS];
+extern const DWORD g_OptRows_SeparatePage, g_OptRows_PBCoverMode, g_OptRows_PBCoverTray;
 // The other lists (empty until their pages give them rows).
 #define UI_OPTION_LISTS(X)                                                                                      \
   X(ServerSetting, OptionValueRow145)                                         \
-  X(BindingEdge_MFP, OptionValueRow) X(PBCoverMode, OptionValueRow) X(PBCoverTray, OptionValueRow)            \
-  X(SeparatePage, OptionValueRow) X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
+  X(BindingEdge_MFP, OptionValueRow)             \
+  X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \
   X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \
   X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \

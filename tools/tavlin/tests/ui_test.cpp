@@ -324,6 +324,44 @@ TEST_F(TavlinUiTest, TheLayoutDetailDialogsOpenAloneAndTakeChanges) {
   }
 }
 
+// The Finish and Cover Page pages of the shipped model: the finishing
+// features it lacks are hidden, the cover choices are taken at once and come
+// back in the record after OK.
+TEST_F(TavlinUiTest, TheFinishAndCoverPagesTakeTheirSettings) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/finishing.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Finishing.png", "03-Cover_Page.png",
+                                                  "04-cover.png", "05-Cover_Page.png"}));
+  const std::vector<std::string> finish = ReadLines(Out() + "/02-Finishing.txt");
+  for (const char *shown : {"1026", "1047", "1029", "1050", "1781", "1179", "1144"})
+    EXPECT_TRUE(Has(ControlLine(finish, shown), "visible=1")) << shown;
+  for (const char *hidden : {"1037", "1053", "1182", "1184", "1183", "1055", "2118"})
+    EXPECT_TRUE(Has(ControlLine(finish, hidden), "visible=0")) << hidden;
+  EXPECT_EQ(ControlLine(finish, "2304"), "");  // not in the template
+  EXPECT_TRUE(Has(ControlLine(finish, "1179"), "\"Main Tray\""));
+
+  const std::vector<std::string> before = ReadLines(Out() + "/03-Cover_Page.txt");
+  EXPECT_TRUE(Has(ControlLine(before, "1148"), "checked=0"));
+  EXPECT_TRUE(Has(ControlLine(before, "1305"), "enabled=0"));
+  const std::vector<std::string> after = ReadLines(Out() + "/04-cover.txt");
+  EXPECT_TRUE(Has(ControlLine(after, "1148"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(after, "1305"), "enabled=1") && Has(ControlLine(after, "1305"), "\"Printed Cover\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1317"), "\"Before Each Copy\""));
+  auto value = [&](const std::string &name) {
+    for (const std::string &l : r.out)
+      if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+    return std::string("missing");
+  };
+  EXPECT_EQ(value("bFrontCover"), "1");
+  EXPECT_EQ(value("nFrontCoverMode"), "5");
+  EXPECT_EQ(value("bBackCover"), "0");
+  ExpectGolden("02-Finishing.png", "finish_page.png", "driver/dproc/tests/golden");
+  ExpectGolden("04-cover.png", "cover_page.png", "driver/dproc/tests/golden");
+}
+
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +

@@ -1,0 +1,86 @@
+// The control operations the pages share: check boxes, lists of option rows
+// and their owner-drawn items, the focus move to the sheet's tabs, and the
+// text-fit diagnostic over a table of controls.
+#include "sheet/page_items.h"
+
+#include <win/commctrl.h>
+#include <win/prsht.h>
+
+#include "clip_test.h"
+#include "dialog_helpers.h"
+#include "page_context.h"
+#include "ui_tables.h"
+
+BOOL Page_IsChecked(HWND hPage, int nId) { return IsDlgButtonChecked(hPage, nId) == BST_CHECKED; }
+
+void Page_CheckItem(HWND hPage, int nId, BOOL bOn) {
+  CheckDlgButton(hPage, nId, bOn ? BST_CHECKED : BST_UNCHECKED);
+}
+
+const OptionValueRow *Page_SelectedRow(HWND hPage, int nId) {
+  const LRESULT nSel = SendDlgItemMessageW(hPage, nId, CB_GETCURSEL, 0, 0);
+  if (nSel < 0) return nullptr;
+  const LRESULT data = SendDlgItemMessageW(hPage, nId, CB_GETITEMDATA, WPARAM(nSel), 0);
+  return data && data != CB_ERR ? reinterpret_cast<const OptionValueRow *>(data) : nullptr;
+}
+
+BOOL Page_SelectRowValue(HWND hPage, int nId, int nValue) {
+  const LRESULT n = SendDlgItemMessageW(hPage, nId, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    const LRESULT data = SendDlgItemMessageW(hPage, nId, CB_GETITEMDATA, WPARAM(i), 0);
+    if (data && data != CB_ERR && reinterpret_cast<const OptionValueRow *>(data)->nValue == nValue) {
+      SendDlgItemMessageW(hPage, nId, CB_SETCURSEL, WPARAM(i), 0);
+      return TRUE;
+    }
+  }
+  SendDlgItemMessageW(hPage, nId, CB_SETCURSEL, WPARAM(-1), 0);
+  return FALSE;
+}
+
+std::u16string Page_ItemText(HWND hPage, const DRAWITEMSTRUCT *pDis) {
+  WCHAR szText[DISP_STRING_CCH] = {};
+  const int nId = int(pDis->CtlID);
+  if (SendDlgItemMessageW(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID, 0) < LRESULT(DISP_STRING_CCH))
+    SendDlgItemMessageW(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+  return szText;
+}
+
+void Page_DrawItemFocus(HWND hPage, const DRAWITEMSTRUCT *pDis) {
+  if (pDis->itemAction == ODA_FOCUS ||
+      ((pDis->itemState & ODS_FOCUS) && GetFocus() == GetDlgItem(hPage, int(pDis->CtlID))))
+    Ui_DrawItemFocus(pDis, 0);
+}
+
+void Page_DrawListItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
+  if (int(pDis->itemID) != -1 && (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT)) {
+    Ui_FillItemBackground(pDis, 0);
+    const auto *pRow = reinterpret_cast<const OptionValueRow *>(pDis->itemData);
+    const int nIcon = pRow && pRow->bDisabled ? pRow->nIcon : 0;
+    Ui_DrawIconTextItem(pDis, nIcon, Page_ItemText(hPage, pDis).c_str());
+  }
+  Page_DrawItemFocus(hPage, pDis);
+}
+
+void Page_FocusSheetTabs(HWND hPage) {
+  HWND hSheet = GetParent(hPage);
+  if (!hSheet) return;
+  HWND hTabs = reinterpret_cast<HWND>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0));
+  if (hTabs) PostMessageW(hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hTabs), TRUE);
+}
+
+BOOL Page_RunClipTest(HWND hPage, LPCWSTR pszName, const ClipTestStep *pSteps) {
+  const int nMode = Ui_IsClipTestActive(nullptr, Ui_GetPrinterHandle(Ui_GetPageContext(hPage)));
+  if (!nMode) return FALSE;
+  const int nBase = LOWORD(GetDialogBaseUnits()) & ~1;
+  Ui_ClipTestBanner(pszName, TRUE);
+  for (const ClipTestStep *p = pSteps; p && p->nControl; ++p) {
+    if (p->nKind == CLIP_KIND_COMBO_ITEM) {
+      const int nAdded = (p->nAddedMargin & CLIP_ADD_BASE_UNIT) ? nBase + (p->nAddedMargin & 0xFFFF) : p->nAddedMargin;
+      Ui_ClipTestComboItems(hPage, p->nControl, p->pszName, nAdded, nMode);
+    } else {
+      Ui_ClipTestControlText(hPage, p->nControl, p->nKind, 0, nMode);
+    }
+  }
+  Ui_ClipTestBanner(pszName, FALSE);
+  return TRUE;
+}

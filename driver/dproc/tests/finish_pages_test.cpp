@@ -1,0 +1,307 @@
+// The Finish and Cover Page page procedures over a document sheet, on the
+// shipped templates and on a Finish page of another model: what they show,
+// what leaving them checks, and how their controls keep in step.
+#include <gtest/gtest.h>
+
+#include <win/commctrl.h>
+#include <win/prsht.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include "constraints/engine.h"
+#include "page_rules.h"
+#include "sheet/page_skeleton.h"
+#include "sheet_state.h"
+#include "standin/strings.h"
+#include "standin/ui_script.h"
+#include "testing/plugin_host.h"
+#include "testing/ui_sheet.h"
+#include "ui_fixture.h"
+#include "ui_tables.h"
+
+namespace {
+
+class FinishPagesTest : public UiModuleTest {
+ protected:
+  void SetUp() override {
+    UiModuleTest::SetUp();
+    ResetSettings();
+    Standin_UiReset();
+    Ui_AllocMessageTables();
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    for (int i = 0; i < MSG_TABLE_COUNT; ++i)
+      Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
+    Xdt_Close(pFile);
+    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(templates_, nullptr);
+    g_UiModule.hDlgRes = templates_;
+    sheet_ = std::make_unique<UiSheet>(hPrinter_);
+    sheet_->state().WorkSettings = *settings_;
+  }
+  void TearDown() override {
+    if (page_) DestroyWindow(page_);
+    if (host_) DestroyWindow(host_);
+    g_UiModule.hDlgRes = nullptr;
+    if (templates_) FreeLibrary(templates_);
+    if (fixture_) FreeLibrary(fixture_);
+    Standin_UiReset();
+    Ui_FreeMessageTables();
+    UiModuleTest::TearDown();
+  }
+  // Every finishing feature of the Finish page on.
+  void AllFeatures() {
+    DeviceModel &m = *g_pDeviceModel;
+    m.Staple = m.HolePunch = m.Folding = m.DivideOutput = m.OutputTray = m.OutputOrder = 1;
+    m.CenterStaple = m.Trim = m.PileMode = m.Tandem = m.PerfectBinding = m.TABImageShift = m.PaperArrangement = 1;
+  }
+  void Open(int nTemplate, DLGPROC pfnPage, HMODULE hTemplates = nullptr, PageContext *pPage = nullptr) {
+    host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateDialogParamW(hTemplates ? hTemplates : templates_, MAKEINTRESOURCEW(nTemplate), host_, pfnPage,
+                               reinterpret_cast<LPARAM>(pPage ? pPage : sheet_->page()));
+    ASSERT_NE(page_, nullptr);
+  }
+  void OpenFixtureFinish() {
+    fixture_ = LoadLibraryW(TestWinPath(DLGFIX_DLL).c_str());
+    ASSERT_NE(fixture_, nullptr);
+    Open(110, Prc_DocFinishingProc_T2, fixture_);
+  }
+  INT_PTR Notify(int nCode) {
+    NMHDR hdr = {page_, 0, UINT(nCode)};
+    return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+  }
+  void Click(int nId, BOOL bCheck) {
+    CheckDlgButton(page_, nId, bCheck ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(page_, WM_COMMAND, WPARAM(nId), reinterpret_cast<LPARAM>(GetDlgItem(page_, nId)));
+  }
+  void Choose(int nList, int nIndex) {
+    SendDlgItemMessageW(page_, nList, CB_SETCURSEL, WPARAM(nIndex), 0);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(nList, CBN_SELENDOK), reinterpret_cast<LPARAM>(GetDlgItem(page_, nList)));
+  }
+  std::u16string Text(int nId) {
+    WCHAR text[128] = {};
+    GetDlgItemTextW(page_, nId, text, 128);
+    return text;
+  }
+  LRESULT Selection(int nId) { return SendDlgItemMessageW(page_, nId, CB_GETCURSEL, 0, 0); }
+  BOOL Enabled(int nId) { return IsWindowEnabled(GetDlgItem(page_, nId)); }
+  // The control's own visibility (the page itself is not shown).
+  bool Shown(int nId) { return (GetWindowLongW(GetDlgItem(page_, nId), GWL_STYLE) & WS_VISIBLE) != 0; }
+  std::string LastBoxText() {
+    UI_MESSAGEBOX_RECORD box = {};
+    const int n = Standin_UiMessageBoxCount();
+    if (n <= 0 || !Standin_UiGetMessageBox(n - 1, &box)) return "";
+    return Standin_Utf16ToUtf8(box.text);
+  }
+  OEMDEV &Rec() { return sheet_->record(); }
+
+  HMODULE templates_ = nullptr, fixture_ = nullptr;
+  std::unique_ptr<UiSheet> sheet_;
+  HWND host_ = nullptr, page_ = nullptr;
+};
+
+// The model's fold rows replaced by an empty list while it lives.
+struct FoldingRowsGuard {
+  OptionTextRow empty[1] = {};
+  OptionTextRow *saved = g_pDeviceModel->FoldingList;
+  FoldingRowsGuard() { g_pDeviceModel->FoldingList = empty; }
+  ~FoldingRowsGuard() { g_pDeviceModel->FoldingList = saved; }
+};
+
+const FinishPositionRow *StapleRow(const char *pszKey) {
+  for (const FinishPositionRow *p = g_pDeviceModel->StapleList; p->szKey[0]; ++p)
+    if (strcmp(p->szKey, pszKey) == 0) return p;
+  return nullptr;
+}
+
+// ---- Finish page
+
+// The shipped model shows staple, punch, centre erase, output tray and
+// order; a model with every feature shows them all.
+TEST_F(FinishPagesTest, FeaturesAModelLacksAreHidden) {
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  for (int id : {1026, 1047, 1029, 1050, 1781, 1179, 1144}) EXPECT_TRUE(Shown(id)) << id;
+  for (int id : {1037, 1053, 1780, 1044, 1182, 1184, 1185, 1183, 1055, 2118})
+    EXPECT_FALSE(Shown(id)) << id;
+  EXPECT_EQ(GetDlgItem(page_, 2304), nullptr);
+  EXPECT_EQ(Text(1186), u"[1...999]");
+}
+
+// Leaving with lists without a selection is refused, the focus on the first
+// such list in the order staple, punch, output tray, output order, fold.
+TEST_F(FinishPagesTest, LeavingWithAnEmptyListFocusesTheFirstInOrder) {
+  AllFeatures();
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  const int kOrder[] = {1047, 1050, 1179, 1144, 1053};
+  for (int nSelected = 0; nSelected <= 5; ++nSelected) {
+    SCOPED_TRACE(nSelected);
+    for (int i = 0; i < 5; ++i) SendDlgItemMessageW(page_, kOrder[i], CB_SETCURSEL, i < nSelected ? 0 : WPARAM(-1), 0);
+    if (nSelected < 5) {
+      EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
+      EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
+      EXPECT_EQ(GetFocus(), GetDlgItem(page_, kOrder[nSelected]));
+    } else {
+      EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    }
+  }
+  EXPECT_EQ(Standin_UiMessageBoxCount(), 0);
+}
+
+// A hidden list with nothing in it does not keep the page; a template
+// without the perfect-binding check box leaves its flag, one with it sets it.
+TEST_F(FinishPagesTest, HiddenEmptyListsAndTheMissingPerfectBindingBox) {
+  FoldingRowsGuard guard;
+  Rec().bPerfectBinding = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  ASSERT_EQ(SendDlgItemMessageW(page_, 1053, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+  EXPECT_EQ(int(Rec().bPerfectBinding), 1);
+  DestroyWindow(page_);
+  page_ = nullptr;
+  AllFeatures();
+  g_pDeviceModel->Folding = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureFinish());
+  Notify(PSN_SETACTIVE);
+  EXPECT_TRUE(Enabled(2305));
+  CheckDlgButton(page_, 2304, BST_UNCHECKED);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+  EXPECT_EQ(int(Rec().bPerfectBinding), 0);
+}
+
+// The division count: taken while typed, refused with its range when the
+// page is left; switching division off with a count outside the range
+// brings the default count back; the up-down stops at the bounds.
+TEST_F(FinishPagesTest, TheDivisionCount) {
+  AllFeatures();
+  Rec().bPageLoop = 1;
+  Rec().nPageLoopNum = 20;
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Text(1184), u"20");
+  SetDlgItemTextW(page_, 1184, u"1000");
+  EXPECT_EQ(Rec().nPageLoopNum, 1000);
+  EXPECT_EQ(Standin_UiMessageBoxCount(), 0);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1184));
+  EXPECT_NE(LastBoxText().find("from 1 to 999"), std::string::npos) << LastBoxText();
+  SetDlgItemTextW(page_, 1184, u"999");
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+
+  SetDlgItemTextW(page_, 1184, u"0");
+  Click(1182, FALSE);
+  EXPECT_EQ(int(Rec().bPageLoop), 0);
+  EXPECT_EQ(Rec().nPageLoopNum, Ui_LoadDefaultOemDev(sheet_->page())->nPageLoopNum);
+  EXPECT_EQ(Text(1184), u"1");
+  EXPECT_FALSE(Enabled(1184));
+
+  HWND hSpin = GetDlgItem(page_, 1185);
+  for (auto [pos, delta, shown] : {std::tuple{999, 1, u"999"}, {1, -1, u"1"}, {500, 1, u"501"}}) {
+    NMUPDOWN nm = {{hSpin, 1185, UINT(UDN_DELTAPOS)}, pos, delta};
+    SendMessageW(page_, WM_NOTIFY, 1185, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(Text(1184), std::u16string(shown));
+  }
+  EXPECT_EQ(Rec().nPageLoopNum, 501);
+}
+
+// A right binding side marks the left and top positions in the list, and a
+// staple position it rules out is replaced at the next activation.
+TEST_F(FinishPagesTest, TheBindingSideReplacesARuledOutStaple) {
+  const FinishPositionRow *pLeftTop = StapleRow("OneStapleLeftTop");
+  ASSERT_NE(pLeftTop, nullptr);
+  Rec().bStaple = 1;
+  Rec().nStapleMode = uint8_t(pLeftTop->nValue);
+  Rec().nBinding = BINDING_RIGHT;
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(int(Rec().nStapleMode), StapleRow("OneStapleRightTop")->nValue);
+  EXPECT_TRUE(StapleRow("OneStapleLeftTop")->bDisabled);
+  EXPECT_TRUE(StapleRow("TwoStaplesLeft")->bDisabled);
+  EXPECT_FALSE(StapleRow("TwoStaplesRight")->bDisabled);
+  const auto *pShown = reinterpret_cast<const OptionValueRow *>(
+      SendDlgItemMessageW(page_, 1047, CB_GETITEMDATA, WPARAM(Selection(1047)), 0));
+  EXPECT_EQ(pShown->nValue, StapleRow("OneStapleRightTop")->nValue);
+  // Unchecking the staple disables its list; Default brings the default back.
+  Click(1026, FALSE);
+  EXPECT_EQ(int(Rec().bStaple), 0);
+  EXPECT_FALSE(Enabled(1047));
+  SendMessageW(page_, WM_COMMAND, 1032, 0);
+  EXPECT_EQ(int(Rec().bStaple), int(Ui_LoadDefaultOemDev(sheet_->page())->bStaple));
+}
+
+// ---- Cover Page page
+
+// Booklet printing with driver-made covers and booklets: the front cover
+// tray chosen also sets the back cover tray, whose list is disabled while
+// both covers are on.
+TEST_F(FinishPagesTest, CoverTraysFollowABooklet) {
+  DeviceModel &m = *g_pDeviceModel;
+  m.FCoverPrint = m.BCoverPrint = m.BookletPrint = 1;
+  Rec().nDuplex = 3;
+  Rec().bFrontCover = 1;
+  Rec().bBackCover = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(112, Prc_DocCoverPageProc));
+  Notify(PSN_SETACTIVE);
+  EXPECT_FALSE(Enabled(1316));
+  EXPECT_TRUE(Enabled(1311));
+  Choose(1311, 2);
+  EXPECT_NE(Rec().nFrontCoverTray, 0);
+  EXPECT_EQ(Rec().nBackCoverTray, Rec().nFrontCoverTray);
+  EXPECT_EQ(Selection(1316), 2);
+  Click(1150, FALSE);
+  EXPECT_EQ(int(Rec().bBackCover), 0);
+  EXPECT_FALSE(Enabled(1316));
+  EXPECT_EQ(SendDlgItemMessageW(page_, 1305, CB_GETCOUNT, 0, 0), 3) << "the driver's three kinds";
+}
+
+// A core driver's sheet: blank covers only, no separator before the job, and
+// uncollated copies switch interleave off.
+TEST_F(FinishPagesTest, CoverListsOnACoreDriversSheet) {
+  g_pDeviceModel->FCoverPrint = g_pDeviceModel->BCoverPrint = 1;
+  PluginHost host;
+  PageContext hosted = {};
+  hosted.lParam = reinterpret_cast<LPARAM>(host.state());
+  OEMDEV *pRec = Ui_GetOemDev(&hosted);
+  ASSERT_NE(pRec, nullptr);
+  pRec->nCopies = 3;
+  pRec->bCollate = 0;
+  pRec->bOHP = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(112, Prc_DocCoverPageProc, nullptr, &hosted));
+  Notify(PSN_SETACTIVE);
+  for (int id : {1305, 1314}) {
+    ASSERT_EQ(SendDlgItemMessageW(page_, id, CB_GETCOUNT, 0, 0), 1) << id;
+    EXPECT_EQ(reinterpret_cast<const OptionValueRow *>(SendDlgItemMessageW(page_, id, CB_GETITEMDATA, 0, 0))->nValue, 1);
+  }
+  EXPECT_EQ(SendDlgItemMessageW(page_, 1317, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(int(pRec->bOHP), 0);
+  EXPECT_FALSE(Enabled(1320));
+}
+
+// A model without interleave kinds: the tray controls take the kind list's
+// place; a user without the right to change the settings can use none of
+// the page's controls, the four check boxes included.
+TEST_F(FinishPagesTest, InterleaveTraysMoveUpAndNothingChangesWithoutRights) {
+  ASSERT_NO_FATAL_FAILURE(Open(112, Prc_DocCoverPageProc));
+  RECT kind = {};
+  GetWindowRect(GetDlgItem(page_, 1320), &kind);
+  DestroyWindow(page_);
+  DestroyWindow(host_);
+  g_pDeviceModel->OHP_Interleave_op = 0;
+  sheet_->state().bCanChange = 0;
+  ASSERT_NO_FATAL_FAILURE(Open(112, Prc_DocCoverPageProc));
+  Notify(PSN_SETACTIVE);
+  RECT label = {};
+  GetWindowRect(GetDlgItem(page_, 1321), &label);
+  EXPECT_EQ(label.top, kind.top);
+  EXPECT_FALSE(Shown(1320));
+  EXPECT_TRUE(Shown(1322));
+  for (int id : {1148, 1149, 1150, 1214, 1305, 1311, 1322, 1032}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
