@@ -56,6 +56,20 @@ int Ui_PaperInchToTenthMm(int nInch, int k) {
 
 int Ui_PaperInchMinimum(int nMinTenthMm, int k) { return Clamp(((long long)nMinTenthMm * k + 253) / 254); }
 int Ui_PaperInchMaximum(int nMaxTenthMm, int k) { return Clamp((long long)nMaxTenthMm * k / 254); }
+void Ui_FinishInchRange(int nMinTenthMm, int nMaxTenthMm, int *pnMinInch, int *pnMaxInch) {
+  const long long lo = nMinTenthMm, hi = nMaxTenthMm;
+  const long long a = lo < 0 ? -lo : lo, b = hi < 0 ? -hi : hi;
+  if (a == b) {
+    const long long up = (a * 1000 + 253) / 254, down = a * 1000 / 254;
+    const int d = Clamp(up < down ? up : down);
+    if (pnMinInch) *pnMinInch = -d;
+    if (pnMaxInch) *pnMaxInch = d;
+    return;
+  }
+  if (pnMinInch) *pnMinInch = Ui_PaperInchMinimum(nMinTenthMm, 1000);
+  if (pnMaxInch) *pnMaxInch = Ui_PaperInchMaximum(nMaxTenthMm, 1000);
+}
+
 int Ui_PaperTenthToWholeMm(int nTenthMm) { return Clamp(((long long)nTenthMm + 5) / 10); }
 
 int Ui_PaperWholeMmToTenth(int nWholeMm, int nMinTenthMm, int nMaxTenthMm) {

@@ -58,6 +58,14 @@ int Ui_ShiftInchToTenthMm(int nInch);
 // (min x 100 + 253) / 254 and maximum max x 100 / 254.
 void Ui_ShiftInchLimits(int nMinTenthMm, int nMaxTenthMm, int *pnMinInch, int *pnMaxInch);
 
+// ---- perfect-binding spine width and tab image shift: 0.1 mm and 0.001
+// inch, converted as the user-defined paper size with k = 1000
+
+// The inch range of a millimetre range [lo, hi]: for |lo| = |hi| the
+// symmetric [-d, d] with d the smaller of (|lo| x 1000 + 253) / 254 and
+// |lo| x 1000 / 254; otherwise [(lo x 1000 + 253) / 254, hi x 1000 / 254].
+void Ui_FinishInchRange(int nMinTenthMm, int nMaxTenthMm, int *pnMinInch, int *pnMaxInch);
+
 // ---- texts of a unit field
 
 // How a stored value is written in its edit.

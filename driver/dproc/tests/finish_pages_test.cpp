@@ -11,6 +11,9 @@
 #include <tuple>
 
 #include "constraints/engine.h"
+#include "core/unit_fields.h"
+#include "dialogs/finish_dialogs.h"
+#include "sheet/page_items.h"
 #include "page_rules.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
@@ -175,6 +178,29 @@ TEST_F(FinishPagesTest, HiddenEmptyListsAndTheMissingPerfectBindingBox) {
   EXPECT_EQ(int(Rec().bPerfectBinding), 0);
 }
 
+// On a template with them, the perfect-binding and tab-image-shift buttons
+// follow their check boxes and open their dialogs, whose OK keeps what was
+// typed.
+TEST_F(FinishPagesTest, TheDialogButtonsOpenTheirDialogs) {
+  AllFeatures();
+  Rec().bPerfectBinding = 1;
+  Rec().nPBCoverMode = 3;
+  Rec().byPerfectBindingUnit = 0;
+  Rec().bTABImageShift = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureFinish());
+  Notify(PSN_SETACTIVE);
+  EXPECT_TRUE(Enabled(2305));
+  EXPECT_FALSE(Enabled(2307));
+  const UI_ACTION actions[] = {UiType(2319, u""), UiKey(VK_END), UiKey(VK_BACK, 0, 8), UiType(2319, u"5.5"),
+                               UiClick(IDOK)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(2308, actions, 5));
+  SendMessageW(page_, WM_COMMAND, 2305, 0);
+  EXPECT_EQ(Rec().nPBSpinWidth, 55);
+  Click(2306, TRUE);
+  EXPECT_EQ(int(Rec().bTABImageShift), 1);
+  EXPECT_TRUE(Enabled(2307));
+}
+
 // The division count: taken while typed, refused with its range when the
 // page is left; switching division off with a count outside the range
 // brings the default count back; the up-down stops at the bounds.
@@ -302,6 +328,98 @@ TEST_F(FinishPagesTest, InterleaveTraysMoveUpAndNothingChangesWithoutRights) {
   EXPECT_FALSE(Shown(1320));
   EXPECT_TRUE(Shown(1322));
   for (int id : {1148, 1149, 1150, 1214, 1305, 1311, 1322, 1032}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
+
+// ---- the Perfect Binding and TAB Image Shift dialogs
+
+namespace {
+
+TEST(FinishUnitRanges, InchRangesOfTheMillimetreRanges) {
+  const struct {
+    int lo, hi, inchLo, inchHi;
+  } kCases[] = {{10, 300, 40, 1181}, {100, 150, 394, 590}, {-100, 100, -393, 393}, {0, 0, 0, 0}};
+  for (const auto &c : kCases) {
+    int lo = -1, hi = -1;
+    Ui_FinishInchRange(c.lo, c.hi, &lo, &hi);
+    EXPECT_EQ(lo, c.inchLo) << c.lo;
+    EXPECT_EQ(hi, c.inchHi) << c.hi;
+  }
+}
+
+class FinishDialogsTest : public FinishPagesTest {
+ protected:
+  void OpenDialog(int nTemplate) {
+    page_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(nTemplate), nullptr,
+                               nTemplate == 2308 ? Dlg_PerfectBindingDlgProc : Dlg_TabImageShiftDlgProc,
+                               reinterpret_cast<LPARAM>(sheet_->page()));
+    ASSERT_NE(page_, nullptr);
+  }
+  void Type(int nEdit, const char16_t *text) { SetDlgItemTextW(page_, nEdit, text); }
+};
+
+// Typing in millimetres keeps both forms; a unit switch clamps to the range
+// and shows the value in the new unit; cover modes 1 and 2 leave the spine
+// width disabled.
+TEST_F(FinishDialogsTest, SpineWidthInBothUnits) {
+  Rec().byPerfectBindingUnit = 0;
+  Rec().nPBCoverMode = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenDialog(2308));
+  EXPECT_EQ(Text(2321), u"mm[1.0...30.0]");
+  for (int nMode : {1, 2, 3, 4}) {
+    Page_SelectRowValue(page_, 2311, nMode);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(2311, CBN_SELENDOK), 0);
+    EXPECT_EQ(int(Rec().nPBCoverMode), nMode);
+    for (int id : {2319, 2320, 1240, 1241}) EXPECT_EQ(Enabled(id), nMode > 2) << nMode << " " << id;
+  }
+  Type(2319, u"12.34");
+  EXPECT_EQ(Rec().nPBSpinWidth, 123);
+  EXPECT_EQ(Rec().nPBSpinWidth_Inch, 484);
+  Type(2319, u"35.0");
+  EXPECT_EQ(Rec().nPBSpinWidth, 123) << "outside the range: not taken";
+  Click(1241, TRUE);
+  CheckDlgButton(page_, 1240, BST_UNCHECKED);
+  SendMessageW(page_, WM_COMMAND, 1241, 0);
+  EXPECT_EQ(int(Rec().byPerfectBindingUnit), 1);
+  EXPECT_EQ(Rec().nPBSpinWidth, 300);
+  EXPECT_EQ(Rec().nPBSpinWidth_Inch, 1181);
+  EXPECT_EQ(Text(2319), u"1.181");
+  EXPECT_EQ(Text(2321), u"inch[0.040...1.181]");
+}
+
+// OK with an empty or out-of-range value names the range of the shown unit
+// and keeps the dialog; Cancel after Default brings every member back.
+TEST_F(FinishDialogsTest, OkChecksTheRangeAndCancelRestores) {
+  Rec().byTABImageShiftUnit = 0;
+  Rec().nTABImageShift = 120;
+  Rec().nTABImageShift_Inch = 472;
+  ASSERT_NO_FATAL_FAILURE(OpenDialog(2322));
+  EXPECT_EQ(Text(2325), u"12.0");
+  EXPECT_EQ(Text(2327), u"mm[10.0...15.0]");
+  for (const char16_t *text : {u"", u"9.9", u"15.1"}) {
+    Type(2325, text);
+    SendMessageW(page_, WM_COMMAND, IDOK, 0);
+    EXPECT_NE(LastBoxText().find("from 10 to 15 mm"), std::string::npos) << LastBoxText();
+    EXPECT_EQ(GetFocus(), GetDlgItem(page_, 2325));
+  }
+  EXPECT_EQ(Rec().nTABImageShift, 120);
+  Click(1241, TRUE);
+  CheckDlgButton(page_, 1240, BST_UNCHECKED);
+  SendMessageW(page_, WM_COMMAND, 1241, 0);
+  EXPECT_EQ(Text(2327), u"inch[0.394...0.590]");
+  Type(2325, u"0.7");
+  SendMessageW(page_, WM_COMMAND, IDOK, 0);
+  EXPECT_NE(LastBoxText().find("from 0.394 to 0.590 inches"), std::string::npos) << LastBoxText();
+
+  const OEMDEV before = *Ui_GetCancelBackup(sheet_->page());
+  SendMessageW(page_, WM_COMMAND, 1032, 0);
+  const OEMDEV *pDef = Ui_LoadDefaultOemDev(sheet_->page());
+  EXPECT_EQ(Rec().nTABImageShift, pDef->nTABImageShift);
+  SendMessageW(page_, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(memcmp(&Rec(), &before, sizeof before), 0);
+  EXPECT_EQ(Rec().nTABImageShift, 120);
+  EXPECT_EQ(int(Rec().byTABImageShiftUnit), 0);
 }
 
 }  // namespace

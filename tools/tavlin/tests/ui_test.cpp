@@ -362,6 +362,36 @@ TEST_F(TavlinUiTest, TheFinishAndCoverPagesTakeTheirSettings) {
   ExpectGolden("04-cover.png", "cover_page.png", "driver/dproc/tests/golden");
 }
 
+// The Perfect Binding and TAB Image Shift dialogs on their own: a printed
+// cover enables the spine width, 35.0 mm switched to inches stops at the
+// range's end; the tab shift steps up in tenths of a millimetre.
+TEST_F(TavlinUiTest, ThePerfectBindingAndTabImageShiftDialogs) {
+  TavlinResult r = Run("ui P --dialog 2308 --script " +
+                       Script("choose 2311 2\nclick 1240\ntype 2319 \"\"\nkey end\nkey backspace 8\n"
+                              "type 2319 \"35.0\"\nsnap mm\nclick 1241\nok\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> start = ReadLines(Out() + "/01-Perfect_Binding_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(start, "2319"), "enabled=0"));  // a blank cover has no printed spine
+  const std::vector<std::string> mm = ReadLines(Out() + "/02-mm.txt");
+  EXPECT_TRUE(Has(ControlLine(mm, "2321"), "\"mm[1.0...30.0]\""));
+  EXPECT_TRUE(Has(ControlLine(mm, "2319"), "enabled=1"));
+  const std::vector<std::string> inch = ReadLines(Out() + "/03-Perfect_Binding_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(inch, "2319"), "\"1.181\""));
+  EXPECT_TRUE(Has(ControlLine(inch, "2321"), "\"inch[0.040...1.181]\""));
+  ExpectGolden("03-Perfect_Binding_Setting.png", "perfect_binding_dialog.png", "driver/dproc/tests/golden");
+
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 2322 --script " + Script("click 1240\nspin 2326 up 2\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  const std::vector<std::string> tab = ReadLines(Out() + "/02-Tab_Image_Shift_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(tab, "2325"), "\"10.2\""));
+  EXPECT_TRUE(Has(ControlLine(tab, "2327"), "\"mm[10.0...15.0]\""));
+  ExpectGolden("02-Tab_Image_Shift_Setting.png", "tab_image_shift_dialog.png", "driver/dproc/tests/golden");
+}
+
 TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettings) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) +
