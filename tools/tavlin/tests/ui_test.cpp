@@ -362,6 +362,39 @@ TEST_F(TavlinUiTest, TheFinishAndCoverPagesTakeTheirSettings) {
   ExpectGolden("04-cover.png", "cover_page.png", "driver/dproc/tests/golden");
 }
 
+// A model with every finishing feature shows all of the Finish page's
+// controls, the fold list with its pictures, and the driver's cover kinds.
+TEST_F(TavlinUiTest, AModelWithEveryFinishingFeature) {
+  const std::string package = HomeDir() + "/package";
+  fs::create_directory(package);
+  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
+    const std::string name = e.path().filename().string();
+    const fs::path to = fs::path(package) / name;
+    if (name == "TAVLIN_D.XDT") fs::copy_file(FINISHING_MODEL_XDT, to);
+    else if (name == "tavlin") fs::copy_file(e.path(), to);
+    else fs::create_symlink(e.path(), to);
+  }
+  const std::string program = package + "/tavlin";
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add F", program).exitCode, 0);
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui F --script " +
+                                 Script("tab \"Finishing\"\nclick 1037\nclick 1182\nsnap finish\n"
+                                        "tab \"Cover Page\"\nclick 1148\ncancel\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> finish = ReadLines(Out() + "/03-finish.txt");
+  for (const char *shown : {"1026", "1029", "1037", "1053", "1780", "1781", "1044", "1182", "1184", "1179", "1144",
+                            "1183", "1055", "2118"})
+    EXPECT_TRUE(Has(ControlLine(finish, shown), "visible=1")) << shown;
+  EXPECT_TRUE(Has(ControlLine(finish, "1053"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(finish, "1184"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(finish, "1186"), "\"[1...999]\""));
+  const std::vector<std::string> cover = ReadLines(Out() + "/04-Cover_Page.txt");
+  EXPECT_TRUE(Has(ControlLine(cover, "1305"), "\"Blank Cover\""));
+  ExpectGolden("03-finish.png", "finish_page_all_features.png", "driver/dproc/tests/golden");
+}
+
 // The Perfect Binding and TAB Image Shift dialogs on their own: a printed
 // cover enables the spine width, 35.0 mm switched to inches stops at the
 // range's end; the tab shift steps up in tenths of a millimetre.
