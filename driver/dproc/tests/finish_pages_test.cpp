@@ -14,9 +14,11 @@
 #include "core/unit_fields.h"
 #include "dialogs/finish_dialogs.h"
 #include "sheet/page_items.h"
+#include "combo_hook.h"
 #include "page_rules.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
+#include "standin/control.h"
 #include "standin/strings.h"
 #include "standin/ui_script.h"
 #include "testing/plugin_host.h"
@@ -199,6 +201,38 @@ TEST_F(FinishPagesTest, TheDialogButtonsOpenTheirDialogs) {
   Click(2306, TRUE);
   EXPECT_EQ(int(Rec().bTABImageShift), 1);
   EXPECT_TRUE(Enabled(2307));
+}
+
+// Help with the text-fit diagnostic armed reports the page's controls
+// between its banners; the fold list's own procedure comes back when the
+// page goes.
+TEST_F(FinishPagesTest, TheTextFitDiagnosticAndTheFoldListSubclass) {
+  AllFeatures();
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  ShowWindow(page_, SW_SHOW);  // the diagnostic measures shown controls only
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(page_, 1053), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(Ui_FullTextComboProc));
+  EXPECT_EQ(sheet_->workArea().nComboId, 1053);
+  DWORD value = 3;
+  ASSERT_EQ(SetPrinterDataW(hPrinter_, const_cast<LPWSTR>(u"ClipTest"), REG_DWORD, reinterpret_cast<BYTE *>(&value),
+                            sizeof(value)),
+            ERROR_SUCCESS);
+  for (int vk : {VK_LSHIFT, VK_LCONTROL, VK_LMENU}) Standin_UiSetKeyState(vk, TRUE, FALSE);
+  Standin_ClearDebugOutput();
+  Notify(PSN_HELP);
+  for (int vk : {VK_LSHIFT, VK_LCONTROL, VK_LMENU}) Standin_UiSetKeyState(vk, FALSE, FALSE);
+  std::u16string text(Standin_GetDebugOutput(nullptr, 0) + 1, u'\0');
+  Standin_GetDebugOutput(text.data(), DWORD(text.size()));
+  const std::string output = Standin_Utf16ToUtf8(text.c_str());
+  const size_t start = output.find("Finish Tab Start"), fold = output.find("Folding Combo"),
+               finish = output.find("Finish Tab Finish");
+  EXPECT_TRUE(start != std::string::npos && fold != std::string::npos && finish != std::string::npos) << output;
+  EXPECT_LT(start, fold);
+  EXPECT_LT(fold, finish);
+  DestroyWindow(page_);
+  page_ = nullptr;
+  EXPECT_EQ(sheet_->workArea().nComboId, 0);
+  EXPECT_EQ(sheet_->workArea().pfnComboPrevProc, nullptr);
 }
 
 // The division count: taken while typed, refused with its range when the
