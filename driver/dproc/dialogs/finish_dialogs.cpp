@@ -202,11 +202,7 @@ void ShowAll(HWND hDlg, const LengthDialog &d) {
 INT_PTR InitDialog(HWND hDlg, const LengthDialog &d, LPARAM lParam) {
   SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
   PageContext *pPage = Context(hDlg);
-  ReplaceDlgDispStringCmnItem(hDlg, g_DispStr_Property_0, 0, nullptr);
-  ReplaceDlgDispString(hDlg, d.pTexts);
-  Hint_RecreateStopIconTooltips(hDlg);
-  g_hDialogTooltip = Hint_CreateTooltipWindow(hDlg);
-  Hint_StoreStopIconRects(hDlg, g_StopIconTable);
+  g_hDialogTooltip = Page_InitTextsAndTips(hDlg, pPage, d.pTexts, d.nTemplate);
   Check(hDlg, 0);
   SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(hDlg, d.nEdit)), 0);
   SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETBASE, 10, 0);

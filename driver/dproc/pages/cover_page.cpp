@@ -157,12 +157,7 @@ void MoveOhpTraysUp(HWND hPage) {
 }
 
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
-  ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
-  ReplaceDlgDispString(hPage, g_DispStr_Property_3);
-  Hint_RecreateStopIconTooltips(hPage);
-  g_hCoverTooltip = Hint_CreateTooltipWindow(hPage);
-  Hint_StoreStopIconRects(hPage, g_StopIconTable);
-  DispHintControl(hPage, pPage, kTemplate);
+  g_hCoverTooltip = Page_InitTextsAndTips(hPage, pPage, g_DispStr_Property_3, kTemplate);
   if (!HasOhp()) {
     for (int nId : {1154, 1214, 1320, 1155, 1321, 1322, 1319}) Ui_ShowControl(hPage, nId, FALSE);
   } else if (!HasOhpKinds()) {

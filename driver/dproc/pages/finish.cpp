@@ -184,12 +184,7 @@ void SetCount(HWND hPage, int nValue) {
 
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ShowingScope showing;
-  ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
-  ReplaceDlgDispString(hPage, g_DispStr_Property_12);
-  Hint_RecreateStopIconTooltips(hPage);
-  g_hFinishTooltip = Hint_CreateTooltipWindow(hPage);
-  Hint_StoreStopIconRects(hPage, g_StopIconTable);
-  DispHintControl(hPage, pPage, kTemplate);
+  g_hFinishTooltip = Page_InitTextsAndTips(hPage, pPage, g_DispStr_Property_12, kTemplate);
 
   const UiValueRange range = CountRange();
   SendDlgItemMessageW(hPage, kCountEdit, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(range.nMin, range.nMax)), 0);

@@ -8,6 +8,8 @@
 
 #include "clip_test.h"
 #include "dialog_helpers.h"
+#include "dproc.h"
+#include "hints.h"
 #include "page_context.h"
 #include "ui_tables.h"
 
@@ -59,6 +61,16 @@ void Page_DrawListItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
     Ui_DrawIconTextItem(pDis, nIcon, Page_ItemText(hPage, pDis).c_str());
   }
   Page_DrawItemFocus(hPage, pDis);
+}
+
+HWND Page_InitTextsAndTips(HWND hWnd, PageContext *pPage, const DispStringRow *pTexts, int nTemplate) {
+  ReplaceDlgDispStringCmnItem(hWnd, g_DispStr_Property_0, 0, nullptr);
+  ReplaceDlgDispString(hWnd, pTexts);
+  Hint_RecreateStopIconTooltips(hWnd);
+  HWND hTooltip = Hint_CreateTooltipWindow(hWnd);
+  Hint_StoreStopIconRects(hWnd, g_StopIconTable);
+  DispHintControl(hWnd, pPage, nTemplate);
+  return hTooltip;
 }
 
 void Page_FocusSheetTabs(HWND hPage) {

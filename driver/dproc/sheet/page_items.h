@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_lists.h"
+#include "page_context.h"
 #include "ui_exports.h"
 
 BOOL Page_IsChecked(HWND hPage, int nId);
@@ -27,6 +28,12 @@ void Page_DrawItemFocus(HWND hPage, const DRAWITEMSTRUCT *pDis);
 // A list row: its background, its text, and the row's system icon when the
 // constraint engine marked it; then the focus rectangle.
 void Page_DrawListItem(HWND hPage, const DRAWITEMSTRUCT *pDis);
+
+// The first steps of a page's or dialog's initialisation: the common texts
+// of the document pages, its own texts, the stop icons' tooltips and
+// places, and the hints of nTemplate. Returns the tooltip window created for
+// it (the one its constraint checks use).
+HWND Page_InitTextsAndTips(HWND hWnd, PageContext *pPage, const DispStringRow *pTexts, int nTemplate);
 
 // The focus to the sheet's current page's tab control (posted, as a user's
 // tab move does).

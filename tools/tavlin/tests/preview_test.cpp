@@ -39,16 +39,9 @@ class TavlinPreviewTest : public StandinTest {
   std::string BindingEdgePackage() {
     const std::string package = HomeDir() + "/package";
     if (fs::exists(package)) return package + "/tavlin";
-    fs::create_directory(package);
-    for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
-      const std::string name = e.path().filename().string();
-      const fs::path to = fs::path(package) / name;
-      if (name == "TAVLIN_D.XDT") fs::copy_file(BINDING_EDGE_MODEL_XDT, to);
-      else if (name == "tavlin") fs::copy_file(e.path(), to);
-      else fs::create_symlink(e.path(), to);
-    }
-    EXPECT_EQ(Run("printer add E", package + "/tavlin").exitCode, 0);
-    return package + "/tavlin";
+    const std::string program = MakeTavlinPackage(package, TestBinDir(), BINDING_EDGE_MODEL_XDT);
+    EXPECT_EQ(Run("printer add E", program).exitCode, 0);
+    return program;
   }
 };
 

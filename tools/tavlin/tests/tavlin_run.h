@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,4 +44,21 @@ inline TavlinResult RunTavlin(const std::string &home, const std::string &args,
       "TAVLIN_HOME='" + home + "' '" + program + "' " + args + " >'" + out + "' 2>'" + err + "'";
   int status = system(cmd.c_str());
   return TavlinResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadLines(out), ReadLines(err)};
+}
+
+// A copy of the package in folder `package` (made once) whose device
+// description is the file `xdt`: tavlin copied, the other deliverables
+// linked from binDir. Returns the copy's tavlin.
+inline std::string MakeTavlinPackage(const std::string &package, const std::string &binDir, const std::string &xdt) {
+  namespace fs = std::filesystem;
+  if (fs::exists(package)) return package + "/tavlin";
+  fs::create_directory(package);
+  for (const fs::directory_entry &e : fs::directory_iterator(binDir)) {
+    const std::string name = e.path().filename().string();
+    const fs::path to = fs::path(package) / name;
+    if (name == "TAVLIN_D.XDT") fs::copy_file(xdt, to);
+    else if (name == "tavlin") fs::copy_file(e.path(), to);
+    else fs::create_symlink(e.path(), to);
+  }
+  return package + "/tavlin";
 }

@@ -365,16 +365,7 @@ TEST_F(TavlinUiTest, TheFinishAndCoverPagesTakeTheirSettings) {
 // A model with every finishing feature shows all of the Finish page's
 // controls, the fold list with its pictures, and the driver's cover kinds.
 TEST_F(TavlinUiTest, AModelWithEveryFinishingFeature) {
-  const std::string package = HomeDir() + "/package";
-  fs::create_directory(package);
-  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
-    const std::string name = e.path().filename().string();
-    const fs::path to = fs::path(package) / name;
-    if (name == "TAVLIN_D.XDT") fs::copy_file(FINISHING_MODEL_XDT, to);
-    else if (name == "tavlin") fs::copy_file(e.path(), to);
-    else fs::create_symlink(e.path(), to);
-  }
-  const std::string program = package + "/tavlin";
+  const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), FINISHING_MODEL_XDT);
   ASSERT_EQ(RunTavlin(HomeDir(), "printer add F", program).exitCode, 0);
   TavlinResult r = RunTavlin(HomeDir(),
                              "ui F --script " +
