@@ -197,7 +197,7 @@ TEST_F(FinishPagesTest, TheDialogButtonsOpenTheirDialogs) {
                                UiClick(IDOK)};
   ASSERT_TRUE(Standin_UiSetDialogScript(2308, actions, 5));
   SendMessageW(page_, WM_COMMAND, 2305, 0);
-  EXPECT_EQ(Rec().nPBSpinWidth, 55);
+  EXPECT_EQ(+Rec().nPBSpinWidth, 55);
   Click(2306, TRUE);
   EXPECT_EQ(int(Rec().bTABImageShift), 1);
   EXPECT_TRUE(Enabled(2307));
@@ -212,7 +212,7 @@ TEST_F(FinishPagesTest, TheTextFitDiagnosticAndTheFoldListSubclass) {
   ShowWindow(page_, SW_SHOW);  // the diagnostic measures shown controls only
   Notify(PSN_SETACTIVE);
   EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(page_, 1053), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(Ui_FullTextComboProc));
-  EXPECT_EQ(sheet_->workArea().nComboId, 1053);
+  EXPECT_EQ(+sheet_->workArea().nComboId, 1053);
   DWORD value = 3;
   ASSERT_EQ(SetPrinterDataW(hPrinter_, const_cast<LPWSTR>(u"ClipTest"), REG_DWORD, reinterpret_cast<BYTE *>(&value),
                             sizeof(value)),
@@ -231,8 +231,9 @@ TEST_F(FinishPagesTest, TheTextFitDiagnosticAndTheFoldListSubclass) {
   EXPECT_LT(fold, finish);
   DestroyWindow(page_);
   page_ = nullptr;
-  EXPECT_EQ(sheet_->workArea().nComboId, 0);
-  EXPECT_EQ(sheet_->workArea().pfnComboPrevProc, nullptr);
+  EXPECT_EQ(+sheet_->workArea().nComboId, 0);
+  const WNDPROC pfnPrevious = sheet_->workArea().pfnComboPrevProc;
+  EXPECT_EQ(pfnPrevious, nullptr);
 }
 
 // The division count: taken while typed, refused with its range when the
@@ -246,7 +247,7 @@ TEST_F(FinishPagesTest, TheDivisionCount) {
   Notify(PSN_SETACTIVE);
   EXPECT_EQ(Text(1184), u"20");
   SetDlgItemTextW(page_, 1184, u"1000");
-  EXPECT_EQ(Rec().nPageLoopNum, 1000);
+  EXPECT_EQ(+Rec().nPageLoopNum, 1000);
   EXPECT_EQ(Standin_UiMessageBoxCount(), 0);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 1);
   EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1184));
@@ -257,7 +258,7 @@ TEST_F(FinishPagesTest, TheDivisionCount) {
   SetDlgItemTextW(page_, 1184, u"0");
   Click(1182, FALSE);
   EXPECT_EQ(int(Rec().bPageLoop), 0);
-  EXPECT_EQ(Rec().nPageLoopNum, Ui_LoadDefaultOemDev(sheet_->page())->nPageLoopNum);
+  EXPECT_EQ(+Rec().nPageLoopNum, +Ui_LoadDefaultOemDev(sheet_->page())->nPageLoopNum);
   EXPECT_EQ(Text(1184), u"1");
   EXPECT_FALSE(Enabled(1184));
 
@@ -267,7 +268,7 @@ TEST_F(FinishPagesTest, TheDivisionCount) {
     SendMessageW(page_, WM_NOTIFY, 1185, reinterpret_cast<LPARAM>(&nm));
     EXPECT_EQ(Text(1184), std::u16string(shown));
   }
-  EXPECT_EQ(Rec().nPageLoopNum, 501);
+  EXPECT_EQ(+Rec().nPageLoopNum, 501);
 }
 
 // A right binding side marks the left and top positions in the list, and a
@@ -312,7 +313,7 @@ TEST_F(FinishPagesTest, CoverTraysFollowABooklet) {
   EXPECT_TRUE(Enabled(1311));
   Choose(1311, 2);
   EXPECT_NE(Rec().nFrontCoverTray, 0);
-  EXPECT_EQ(Rec().nBackCoverTray, Rec().nFrontCoverTray);
+  EXPECT_EQ(+Rec().nBackCoverTray, +Rec().nFrontCoverTray);
   EXPECT_EQ(Selection(1316), 2);
   Click(1150, FALSE);
   EXPECT_EQ(int(Rec().bBackCover), 0);
@@ -341,6 +342,8 @@ TEST_F(FinishPagesTest, CoverListsOnACoreDriversSheet) {
   EXPECT_EQ(SendDlgItemMessageW(page_, 1317, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(int(pRec->bOHP), 0);
   EXPECT_FALSE(Enabled(1320));
+  DestroyWindow(page_);  // while the host's state lives
+  page_ = nullptr;
 }
 
 // A model without interleave kinds: the tray controls take the kind list's
@@ -408,16 +411,16 @@ TEST_F(FinishDialogsTest, SpineWidthInBothUnits) {
     for (int id : {2319, 2320, 1240, 1241}) EXPECT_EQ(Enabled(id), nMode > 2) << nMode << " " << id;
   }
   Type(2319, u"12.34");
-  EXPECT_EQ(Rec().nPBSpinWidth, 123);
-  EXPECT_EQ(Rec().nPBSpinWidth_Inch, 484);
+  EXPECT_EQ(+Rec().nPBSpinWidth, 123);
+  EXPECT_EQ(+Rec().nPBSpinWidth_Inch, 484);
   Type(2319, u"35.0");
-  EXPECT_EQ(Rec().nPBSpinWidth, 123) << "outside the range: not taken";
+  EXPECT_EQ(+Rec().nPBSpinWidth, 123) << "outside the range: not taken";
   Click(1241, TRUE);
   CheckDlgButton(page_, 1240, BST_UNCHECKED);
   SendMessageW(page_, WM_COMMAND, 1241, 0);
   EXPECT_EQ(int(Rec().byPerfectBindingUnit), 1);
-  EXPECT_EQ(Rec().nPBSpinWidth, 300);
-  EXPECT_EQ(Rec().nPBSpinWidth_Inch, 1181);
+  EXPECT_EQ(+Rec().nPBSpinWidth, 300);
+  EXPECT_EQ(+Rec().nPBSpinWidth_Inch, 1181);
   EXPECT_EQ(Text(2319), u"1.181");
   EXPECT_EQ(Text(2321), u"inch[0.040...1.181]");
 }
@@ -437,7 +440,7 @@ TEST_F(FinishDialogsTest, OkChecksTheRangeAndCancelRestores) {
     EXPECT_NE(LastBoxText().find("from 10 to 15 mm"), std::string::npos) << LastBoxText();
     EXPECT_EQ(GetFocus(), GetDlgItem(page_, 2325));
   }
-  EXPECT_EQ(Rec().nTABImageShift, 120);
+  EXPECT_EQ(+Rec().nTABImageShift, 120);
   Click(1241, TRUE);
   CheckDlgButton(page_, 1240, BST_UNCHECKED);
   SendMessageW(page_, WM_COMMAND, 1241, 0);
@@ -449,10 +452,10 @@ TEST_F(FinishDialogsTest, OkChecksTheRangeAndCancelRestores) {
   const OEMDEV before = *Ui_GetCancelBackup(sheet_->page());
   SendMessageW(page_, WM_COMMAND, 1032, 0);
   const OEMDEV *pDef = Ui_LoadDefaultOemDev(sheet_->page());
-  EXPECT_EQ(Rec().nTABImageShift, pDef->nTABImageShift);
+  EXPECT_EQ(+Rec().nTABImageShift, +pDef->nTABImageShift);
   SendMessageW(page_, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(memcmp(&Rec(), &before, sizeof before), 0);
-  EXPECT_EQ(Rec().nTABImageShift, 120);
+  EXPECT_EQ(+Rec().nTABImageShift, 120);
   EXPECT_EQ(int(Rec().byTABImageShiftUnit), 0);
 }
 
