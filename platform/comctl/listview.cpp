@@ -2,8 +2,11 @@
 // its columns: columns, items with sub-items, lParam, image and indent, the
 // selected and focused states with LVN_ITEMCHANGING and LVN_ITEMCHANGED for
 // every change (by program or by the user), LVN_KEYDOWN, the top index and
-// rows per page, column widths (LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER) and
-// image lists. Geometry: commctrl.h.
+// rows per page, column widths (LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER),
+// image lists, text colours kept for the owner, and rows drawn by the parent
+// under LVS_OWNERDRAWFIXED (WM_DRAWITEM, ODT_LISTVIEW, the row across all
+// columns). The header has HDS_BUTTONS unless LVS_NOSORTHEADER. Geometry:
+// commctrl.h.
 //
 // A user's click or arrow key selects one item: the other items lose their
 // selection first, then the item that had the focus loses it, then the new
@@ -41,6 +44,7 @@ struct ListViewData : user::ControlData {
   int mark = -1;
   HWND header = nullptr;
   COLORREF back = CLR_DEFAULT;
+  COLORREF textColor = CLR_DEFAULT, textBack = CLR_DEFAULT;  // kept for the owner's drawing
 };
 
 struct HeaderData : user::ControlData {
@@ -321,8 +325,28 @@ void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd);
   int top = headerHeight(hwnd), height = rowHeight(d);
   int y = top;
-  for (int i = d->top; i < (int)d->items.size() && y < rc.bottom; ++i, y += height)
-    paintRow(dc, hwnd, d, i, y, focused, enabled);
+  const bool ownerDraw = (w->style & LVS_OWNERDRAWFIXED) && (w->style & LVS_TYPEMASK) == LVS_REPORT;
+  for (int i = d->top; i < (int)d->items.size() && y < rc.bottom; ++i, y += height) {
+    if (!ownerDraw) {
+      paintRow(dc, hwnd, d, i, y, focused, enabled);
+      continue;
+    }
+    // The parent draws the whole row.
+    const LvItem &it = d->items[(size_t)i];
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = (UINT)GetDlgCtrlID(hwnd);
+    dis.itemID = (UINT)i;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                    (focused && (it.state & LVIS_FOCUSED) ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    dis.hwndItem = hwnd;
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, y, totalWidth(d), y + height};
+    dis.itemData = (ULONG_PTR)it.param;
+    SendMessageW(w->parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+    if (!user::peekWnd(hwnd) || !lvOf(hwnd)) return;
+  }
   if (d->exStyle & LVS_EX_GRIDLINES) {
     COLORREF grid = user::sysColor(COLOR_BTNFACE);
     int right = totalWidth(d);
@@ -370,7 +394,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
       RECT rc;
       GetClientRect(hwnd, &rc);
-      d->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | ((w->style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE), 0,
+      d->header = CreateWindowExW(0, WC_HEADERW, u"",
+                                  WS_CHILD | ((w->style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE) |
+                                      ((w->style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS),
+                                  0,
                                   0, rc.right, kHeaderHeight, hwnd, nullptr, w->instance, nullptr);
       return 0;
     }
@@ -643,6 +670,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_SETBKCOLOR: d->back = (COLORREF)lParam; return TRUE;
     case LVM_GETBKCOLOR: return d->back;
+    case LVM_SETTEXTCOLOR: d->textColor = (COLORREF)lParam; return TRUE;
+    case LVM_GETTEXTCOLOR: return d->textColor;
+    case LVM_SETTEXTBKCOLOR: d->textBack = (COLORREF)lParam; return TRUE;
+    case LVM_GETTEXTBKCOLOR: return d->textBack;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

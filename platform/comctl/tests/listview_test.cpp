@@ -6,6 +6,7 @@
 
 #include "dialog_builder.h"
 #include "standin/ui_script.h"
+#include "standin/ui_snapshot.h"
 #include "win/commctrl.h"
 
 namespace {
@@ -14,6 +15,15 @@ std::vector<std::string> g_log;
 
 INT_PTR CALLBACK ListProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
   if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_DRAWITEM) {
+    const DRAWITEMSTRUCT *d = (const DRAWITEMSTRUCT *)lParam;
+    g_log.push_back("DRAW " + std::to_string(d->CtlType) + " " + std::to_string(d->CtlID) + " " +
+                    std::to_string(d->itemID) + " s" + std::to_string(d->itemState) + " " +
+                    std::to_string(d->rcItem.left) + "," + std::to_string(d->rcItem.top) + "-" +
+                    std::to_string(d->rcItem.right) + "," + std::to_string(d->rcItem.bottom) + " p" +
+                    std::to_string(d->itemData));
+    return TRUE;
+  }
   if (msg != WM_NOTIFY) return FALSE;
   const NMHDR *h = (const NMHDR *)lParam;
   if (h->code == LVN_ITEMCHANGED) {
@@ -78,6 +88,30 @@ class ListViewTest : public UiTest {
 };
 
 }  // namespace
+
+// Under LVS_OWNERDRAWFIXED the parent draws each visible row across all
+// columns; the header's items are buttons unless LVS_NOSORTHEADER; the
+// text colours are kept for the owner.
+TEST_F(ListViewTest, OwnerDrawnRowsHeaderButtonsAndTextColours) {
+  HWND header = (HWND)SendMessageW(list_, LVM_GETHEADER, 0, 0);
+  EXPECT_TRUE(GetWindowLongW(header, GWL_STYLE) & HDS_BUTTONS);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETTEXTBKCOLOR, 0, 0), LRESULT(CLR_DEFAULT));
+  EXPECT_TRUE(SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, RGB(1, 2, 3)));
+  EXPECT_EQ(SendMessageW(list_, LVM_GETTEXTBKCOLOR, 0, 0), LRESULT(RGB(1, 2, 3)));
+  SetWindowLongW(list_, GWL_STYLE, GetWindowLongW(list_, GWL_STYLE) | LVS_OWNERDRAWFIXED);
+  LVITEMW it{};
+  it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list_, LVM_SETITEMSTATE, 1, (LPARAM)&it);
+  SetFocus(list_);
+  g_log.clear();
+  HBITMAP picture = Standin_UiDrawWindow(dlg_);
+  ASSERT_NE(picture, nullptr);
+  DeleteObject(picture);
+  // 77 pixels under the header hold rows 0 to 4 (the last one in part).
+  ASSERT_EQ(g_log.size(), 5u);
+  EXPECT_EQ(g_log[0], "DRAW 102 200 0 s0 0,20-150,37 p10");
+  EXPECT_EQ(g_log[1], "DRAW 102 200 1 s17 0,37-150,54 p11");  // selected and focused
+}
 
 TEST_F(ListViewTest, ItemsAndSubItemsReadBack) {
   EXPECT_EQ(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0), 8);

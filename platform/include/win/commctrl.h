@@ -373,6 +373,9 @@ static_assert(sizeof(NMTCKEYDOWN) == 30);
 // ---------------------------------------------------------------------------
 // Header
 // ---------------------------------------------------------------------------
+#define HDS_HORZ 0x0000
+#define HDS_BUTTONS 0x0002  // items are buttons (clickable headers)
+
 #define HDM_FIRST 0x1200
 #define HDM_GETITEMCOUNT (HDM_FIRST + 0)
 #define HDM_GETITEMRECT (HDM_FIRST + 7)
@@ -421,6 +424,7 @@ static_assert(sizeof(HDITEMW) == 72 && offsetof(HDITEMW, pszText) == 8 && offset
 #define LVS_NOLABELWRAP 0x0080
 #define LVS_AUTOARRANGE 0x0100
 #define LVS_EDITLABELS 0x0200
+#define LVS_OWNERDRAWFIXED 0x0400  // report rows drawn by the parent (WM_DRAWITEM, ODT_LISTVIEW)
 #define LVS_OWNERDATA 0x1000
 #define LVS_NOSCROLL 0x2000
 #define LVS_NOCOLUMNHEADER 0x4000
@@ -454,6 +458,10 @@ static_assert(sizeof(HDITEMW) == 72 && offsetof(HDITEMW, pszText) == 8 && offset
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
 #define LVM_GETHEADER (LVM_FIRST + 31)
+#define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
+#define LVM_SETTEXTCOLOR (LVM_FIRST + 36)
+#define LVM_GETTEXTBKCOLOR (LVM_FIRST + 37)
+#define LVM_SETTEXTBKCOLOR (LVM_FIRST + 38)
 #define LVM_GETTOPINDEX (LVM_FIRST + 39)
 #define LVM_GETCOUNTPERPAGE (LVM_FIRST + 40)
 #define LVM_SETITEMSTATE (LVM_FIRST + 43)
