@@ -303,6 +303,37 @@ std::string Selection(HWND h, const std::string &cls) {
   return std::to_string(static_cast<long>(sel));
 }
 
+// A list view's column titles and its rows' texts (cells joined by '|',
+// rows by ';'), so that a listing shows what the list holds.
+std::string ListViewContent(HWND h, const std::string &cls) {
+  if (cls != U8(WC_LISTVIEWW)) return "";
+  std::u16string columns, rows;
+  int nColumns = 0;
+  for (;; ++nColumns) {
+    WCHAR text[128] = {};
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT;
+    col.pszText = text;
+    col.cchTextMax = 128;
+    if (!SendMessageW(h, LVM_GETCOLUMNW, WPARAM(nColumns), reinterpret_cast<LPARAM>(&col))) break;
+    columns += (nColumns ? u"|" : u"") + std::u16string(text);
+  }
+  const int nItems = int(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < nItems; ++i) {
+    if (i) rows += u";";
+    for (int c = 0; c < std::max(1, nColumns); ++c) {
+      WCHAR text[128] = {};
+      LVITEMW item{};
+      item.iSubItem = c;
+      item.pszText = text;
+      item.cchTextMax = 128;
+      SendMessageW(h, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      rows += (c ? u"|" : u"") + std::u16string(text);
+    }
+  }
+  return " columns=" + Quote(columns) + " rows=" + Quote(rows);
+}
+
 // One line per control below `parent`, rectangles in the picture's pixels;
 // pages that are not shown are left out.
 void ListControls(HWND parent, const RECT &origin, std::string &out) {
@@ -319,7 +350,7 @@ void ListControls(HWND parent, const RECT &origin, std::string &out) {
              static_cast<long>(r.bottom - origin.top));
     out += std::to_string(GetDlgCtrlID(h)) + " " + cls + " " + Quote(WindowText(h)) + " " + rect +
            " visible=" + (IsWindowVisible(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
-           " checked=" + checked + " selection=" + Selection(h, cls) + "\n";
+           " checked=" + checked + " selection=" + Selection(h, cls) + ListViewContent(h, cls) + "\n";
     if (cls == "#32770") ListControls(h, origin, out);
   }
 }
@@ -570,6 +601,9 @@ const DialogSpec kDialogProcs[] = {
     {163, "Dlg_PrintPositionProc"},
     {2308, "Dlg_PerfectBindingDlgProc"},
     {2322, "Dlg_TabImageShiftDlgProc"},
+    {130, "Dlg_PaperSettingProc"},
+    {151, "Dlg_UserPaperProc"},
+    {164, "Dlg_AutoTrayMediaProc"},
 };
 
 const char *ProcNameOf(int templateId) {

@@ -186,6 +186,19 @@ DispStringRow g_DispStr_Dlg_CustomPaper[UI_DLG_CUSTOM_PAPER_ROWS] = {
     DISP_ROW(1241, "UnitInch"),
     {},
 };
+DispStringRow g_DispStr_Dlg_MediaType[UI_DLG_MEDIA_TYPE_ROWS] = {
+    DISP_ROW(130, "Dlg_MediaType"),       DISP_ROW(1845, "MediaTypeInfo"),   DISP_ROW(1846, "MediaTypeSetting"),
+    DISP_ROW(1005, "MediaTypePaper"),     DISP_ROW(1084, "MediaTypeWeight"), DISP_ROW(1089, "MediaTypeColor"),
+    DISP_ROW(1097, "MediaTypePunched"),   DISP_ROW(1899, "MediaTypeDevStatus"), {},
+};
+DispStringRow g_DispStr_Dlg_MediaTypeAuto[UI_DLG_MEDIA_TYPE_AUTO_ROWS] = {
+    DISP_ROW(164, "Dlg_MediaTypeAuto"), DISP_ROW(1845, "MediaTypeInfo"),  DISP_ROW(1005, "MediaTypePaper"),
+    DISP_ROW(1084, "MediaTypeWeight"),  DISP_ROW(1089, "MediaTypeColor"), DISP_ROW(1097, "MediaTypePunched"), {},
+};
+DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS] = {
+    DISP_ROW(151, "Dlg_UserPaper"), DISP_ROW(1379, "UserPaperWidth"), DISP_ROW(1380, "UserPaperLength"),
+    DISP_ROW(1409, "UserPaperUnit"), DISP_ROW(1240, "UnitMillimetre"), DISP_ROW(1241, "UnitInch"), {},
+};
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)

@@ -42,10 +42,18 @@ extern DispStringRow g_DispStr_Property_12[UI_PROPERTY_12_ROWS];
 extern DispStringRow g_DispStr_Property_3[UI_PROPERTY_3_ROWS];
 extern DispStringRow g_DispStr_Dlg_PerfectBinding[UI_DLG_PERFECT_BINDING_ROWS];
 extern DispStringRow g_DispStr_Dlg_TABImageShift[UI_DLG_TAB_IMAGE_SHIFT_ROWS];
+// The paper dialogs' tables: Paper Setting, the automatic tray, the
+// user-defined size.
+#define UI_DLG_MEDIA_TYPE_ROWS 9
+#define UI_DLG_MEDIA_TYPE_AUTO_ROWS 7
+#define UI_DLG_USER_PAPER_ROWS 7
+extern DispStringRow g_DispStr_Dlg_MediaType[UI_DLG_MEDIA_TYPE_ROWS];
+extern DispStringRow g_DispStr_Dlg_MediaTypeAuto[UI_DLG_MEDIA_TYPE_AUTO_ROWS];
+extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
-  X(Dlg_ExportEasySet) X(Dlg_UserPaper) X(Dlg_MediaTypeAuto) X(Dlg_MediaType) X(Dlg_UserSetting) \
+  X(Dlg_ExportEasySet) X(Dlg_UserSetting)                                                      \
   X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting)                  \
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \

@@ -13,6 +13,7 @@
 #include "auth_values.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
+#include "dialogs/paper_dialogs.h"
 #include "dproc.h"
 #include "hints.h"
 #include "normalizers.h"
@@ -23,6 +24,7 @@
 #include "presets/preset_hooks.h"
 #include "preview.h"
 #include "sheet/page_controls.h"
+#include "unit_fields.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -759,10 +761,7 @@ INT_PTR CALLBACK DetailDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
   return 0;
 }
 
-int32_t TenthMmToInch(int v) {
-  const int64_t nUnits = Model() && Model()->PaperSizeFigureMFP ? 1000 : 100;
-  return int32_t((int64_t{v} * nUnits + 127) / 254);
-}
+int32_t TenthMmToInch(int v) { return Ui_PaperTenthMmToInch(v, Model() && Model()->PaperSizeFigureMFP ? 1000 : 100); }
 
 // The document or output paper size: the same steps for both lists.
 INT_PTR OnPaperSize(HWND hPage, PageContext *pPage, BOOL bOutput) {
@@ -823,7 +822,7 @@ INT_PTR OnPaperSize(HWND hPage, PageContext *pPage, BOOL bOutput) {
       bSkipCheck = TRUE;
     } else if (Page_EnterGuardAllows(bOutput ? PAGE_GUARD_OUT_PAPER_SIZE : PAGE_GUARD_PAPER_SIZE)) {
       if (pArea) pArea->dwFlags = (pArea->dwFlags & ~DWORD(WORKAREA_OUTPUT_PAPER)) | (bOutput ? 2u : 0u);
-      if (Page_RunSubDialog(hPage, pPage, 151, DetailDialogProc) == 1) {
+      if (Page_RunSubDialog(hPage, pPage, DLG_TEMPLATE_USER_PAPER, Dlg_UserPaperProc) == 1) {
         bConfirmed = TRUE;
         NotifyChanged(hPage, pPage);
       } else {
@@ -1068,7 +1067,7 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
       InvalidateRect(hPage, nullptr, TRUE);
       return 1;
     case 1287:
-      if (Page_RunSubDialog(hPage, pPage, 130, DetailDialogProc) == 1) {
+      if (Page_RunSubDialog(hPage, pPage, DLG_TEMPLATE_PAPER_SETTING, Dlg_PaperSettingProc) == 1) {
         if (pRec && !HasMediaDetail()) {
           ShowPaperType(hPage, pRec);
           int16_t nMedia = 0;
@@ -1078,7 +1077,7 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
       }
       break;
     case 1898:
-      if (Page_RunSubDialog(hPage, pPage, 164, DetailDialogProc) == 1) NotifyChanged(hPage, pPage);
+      if (Page_RunSubDialog(hPage, pPage, DLG_TEMPLATE_AUTO_TRAY_MEDIA, Dlg_AutoTrayMediaProc) == 1) NotifyChanged(hPage, pPage);
       break;
   }
   SetActive(hPage, pPage);

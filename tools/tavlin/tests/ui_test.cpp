@@ -576,4 +576,65 @@ TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
   EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: TAVLIN_S.DLL has no dialog template 9999"});
 }
 
+// The paper dialogs of the Basics page, each opened alone over the sheet's
+// state: Paper Setting on the shipped model (media dialog type 2: trays with
+// their paper type), the automatic tray's media, and the user-defined size
+// in millimetres on the shipped model and in inches on an MFP-class copy.
+// Pictures against goldens; the listings show columns, rows and states.
+TEST_F(TavlinUiTest, ThePaperDialogs) {
+  TavlinResult r = Run("ui P --dialog 130 --script " + Script("snap paper\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  std::vector<std::string> listing = ReadLines(Out() + "/02-paper.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1848"), "columns=\"Tray|Type\"")) << ControlLine(listing, "1848");
+  EXPECT_TRUE(Has(ControlLine(listing, "1848"), "selection=0"));  // the automatic tray: the first tray after it
+  EXPECT_TRUE(Has(ControlLine(listing, "1848"), "rows=\"Tray 1|Plain;Tray 2|Plain;"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "columns=\"Tray|Size|Orientation|Type\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1003"), "visible=1") && Has(ControlLine(listing, "1003"), "\"Plain\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1086"), "visible=0"));  // type 2: no weight
+  EXPECT_TRUE(Has(ControlLine(listing, "1091"), "visible=0"));  // the model has no colour
+  EXPECT_TRUE(Has(ControlLine(listing, "1899"), "visible=1"));
+  ExpectGolden("02-paper.png", "paper_setting.png", "driver/dproc/tests/golden");
+
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 164 --script " + Script("snap auto\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  listing = ReadLines(Out() + "/02-auto.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1003"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1086"), "visible=0"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "rows=\"Tray 1|"));
+  ExpectGolden("02-auto.png", "auto_tray_media.png", "driver/dproc/tests/golden");
+
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 151 --script " + Script("click 1240\nsnap mm\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  listing = ReadLines(Out() + "/02-mm.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1240"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1273"), "\"mm [")) << ControlLine(listing, "1273");
+  ExpectGolden("02-mm.png", "user_paper_mm.png", "driver/dproc/tests/golden");
+
+  // The MFP-class copy of the package, in inches.
+  const std::string package = HomeDir() + "/mfp";
+  fs::create_directory(package);
+  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
+    const std::string name = e.path().filename().string();
+    const fs::path to = fs::path(package) / name;
+    if (name == "TAVLIN_D.XDT") fs::copy_file(MFP_MODEL_XDT, to);
+    else if (name == "tavlin") fs::copy_file(e.path(), to);
+    else fs::create_symlink(e.path(), to);
+  }
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add M", package + "/tavlin").exitCode, 0);
+  fs::remove_all(Out());
+  r = RunTavlin(HomeDir(), "ui M --dialog 151 --script " + Script("click 1241\nsnap inch\nok\n") + " -o " + Out(),
+                package + "/tavlin");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  listing = ReadLines(Out() + "/02-inch.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1241"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1273"), "\"inch [")) << ControlLine(listing, "1273");
+  EXPECT_TRUE(Has(ControlLine(listing, "1273"), ".")) ;
+  ExpectGolden("02-inch.png", "user_paper_inch_mfp.png", "driver/dproc/tests/golden");
+}
+
 }  // namespace
