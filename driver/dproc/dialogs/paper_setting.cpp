@@ -230,9 +230,7 @@ void RefreshTrayRow(HWND hDlg, int i, bool bInsert) {
 void BuildTrayList(HWND hDlg) {
   HWND hList = TrayList(hDlg);
   if (!hList) return;
-  SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
-  HWND hHeader = reinterpret_cast<HWND>(SendMessageW(hList, LVM_GETHEADER, 0, 0));
-  if (hHeader) SetWindowLongW(hHeader, GWL_STYLE, GetWindowLongW(hHeader, GWL_STYLE) & ~LONG(HDS_BUTTONS));
+  Dlg_BeginListColumns(hList);
   RECT rc = {};
   GetWindowRect(hList, &rc);
   const int nListWidth = rc.right - rc.left;

@@ -136,12 +136,17 @@ void Dlg_FreeListImageList(HWND hDlg, int nListId) {
   if (hOld) ImageList_Destroy(hOld);
 }
 
-void Dlg_SetupTrayMediaColumns(HWND hDlg) {
-  HWND hList = List(hDlg);
-  if (!hList) return;
+HWND Dlg_BeginListColumns(HWND hList) {
   SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
   HWND hHeader = reinterpret_cast<HWND>(SendMessageW(hList, LVM_GETHEADER, 0, 0));
   if (hHeader) SetWindowLongW(hHeader, GWL_STYLE, GetWindowLongW(hHeader, GWL_STYLE) & ~LONG(HDS_BUTTONS));
+  return hHeader;
+}
+
+void Dlg_SetupTrayMediaColumns(HWND hDlg) {
+  HWND hList = List(hDlg);
+  if (!hList) return;
+  HWND hHeader = Dlg_BeginListColumns(hList);
   const int nMargin = hHeader ? int(SendMessageW(hHeader, HDM_GETBITMAPMARGIN, 0, 0)) : 0;
   int nInserted = 0;
   for (int i = 0; i < MEDIA_LIST_COLUMNS; ++i) {

@@ -54,6 +54,9 @@ int Dlg_IsMediaItemShown(LPCSTR pszColumnKey);
 void Dlg_InitTrayMediaImageList(HWND hDlg);
 // Frees the image list of a list view of the dialog (at WM_DESTROY).
 void Dlg_FreeListImageList(HWND hDlg, int nListId);
+// Turns the list's redrawing off and makes its headers not clickable; the
+// header, or null.
+HWND Dlg_BeginListColumns(HWND hList);
 // The columns of list 1844 (headers not clickable), then the image list.
 void Dlg_SetupTrayMediaColumns(HWND hDlg);
 // Fills list 1844 from the tray entries of the sheet's device options; the

@@ -83,17 +83,7 @@ class CoverPrintTest : public StandinTest {
   void SetUp() override {
     StandinTest::SetUp();
     package_ = HomeDir() + "/package";
-    fs::create_directory(package_);
-    for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
-      const std::string name = e.path().filename().string();
-      const fs::path to = fs::path(package_) / name;
-      if (name == "TAVLIN_D.XDT")
-        fs::copy_file(COVERS_MODEL_XDT, to);
-      else if (name == "tavlin")
-        fs::copy_file(e.path(), to);
-      else
-        fs::create_symlink(e.path(), to);
-    }
+    MakeTavlinPackage(package_, TestBinDir(), COVERS_MODEL_XDT);
   }
 
   // A document of nPages portrait A4 pages from tray 1, with the given

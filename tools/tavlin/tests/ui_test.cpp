@@ -615,19 +615,11 @@ TEST_F(TavlinUiTest, ThePaperDialogs) {
   ExpectGolden("02-mm.png", "user_paper_mm.png", "driver/dproc/tests/golden");
 
   // The MFP-class copy of the package, in inches.
-  const std::string package = HomeDir() + "/mfp";
-  fs::create_directory(package);
-  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
-    const std::string name = e.path().filename().string();
-    const fs::path to = fs::path(package) / name;
-    if (name == "TAVLIN_D.XDT") fs::copy_file(MFP_MODEL_XDT, to);
-    else if (name == "tavlin") fs::copy_file(e.path(), to);
-    else fs::create_symlink(e.path(), to);
-  }
-  ASSERT_EQ(RunTavlin(HomeDir(), "printer add M", package + "/tavlin").exitCode, 0);
+  const std::string mfpTavlin = MakeTavlinPackage(HomeDir() + "/mfp", TestBinDir(), MFP_MODEL_XDT);
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add M", mfpTavlin).exitCode, 0);
   fs::remove_all(Out());
   r = RunTavlin(HomeDir(), "ui M --dialog 151 --script " + Script("click 1241\nsnap inch\nok\n") + " -o " + Out(),
-                package + "/tavlin");
+                mfpTavlin);
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
   listing = ReadLines(Out() + "/02-inch.txt");
