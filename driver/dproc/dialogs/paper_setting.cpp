@@ -19,6 +19,7 @@
 #include "dialogs/paper_dialogs.h"
 #include "dialogs/tray_media.h"
 #include "dproc.h"
+#include "sheet/page_skeleton.h"
 #include "ui_queries.h"
 #include "page_rules.h"
 
@@ -366,8 +367,8 @@ BOOL PaperInit(HWND hDlg, LPARAM lParam) {
     g_Paper.nSelected = Dlg_NthTrayRow(nRow) ? nRow : kNoTray;
     PublishTrayChoice(pRec);
   }
-  DoConstraints(0, hDlg, nullptr, 0, -1, 0);
-  DispHintControl(hDlg, pPage, DLG_TEMPLATE_PAPER_SETTING);
+  g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, 0, -1, 0);
+  g_PageHooks.pfnDispHintControl(hDlg, pPage, DLG_TEMPLATE_PAPER_SETTING);
   if (g_Paper.nSelected < kNoTray) SelectTrayRow(hDlg, g_Paper.nSelected);
   ShowDeviceTrays(hDlg, g_Paper);
   if (Model() && !Model()->Dlg_MediaType_DevStatus) HideDeviceTrays(hDlg);
@@ -410,7 +411,7 @@ void OnTraySelected(HWND hDlg, const NMLISTVIEW *pNm) {
           break;
         }
       PublishTrayChoice(pRec);
-      const int nResult = DoConstraints(0, hDlg, nullptr, 1006, -1, 0);
+      const int nResult = g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, 1006, -1, 0);
       if (nResult == CST_RESULT_REFUSED && nPrevious < kNoTray) {
         // The index goes back first, so that the notice of the row selected
         // again is not taken for a new choice.
@@ -441,14 +442,14 @@ void OnMediaChosen(HWND hDlg, const MediaCombo &c, bool bAuto) {
   SetMediaValue(info, c.nColumn, pRow->nValue);
   if (c.nColumn == MEDIA_COLUMN_TYPE && !bAuto) pRec->nMediaType = int16_t(pRow->nValue);
   if (!bAuto) PublishTrayChoice(pRec);
-  const int nResult = DoConstraints(0, hDlg, nullptr, WORD(c.nCombo), -1, 0);
+  const int nResult = g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, WORD(c.nCombo), -1, 0);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     SetMediaValue(info, c.nColumn, nOld);
     if (c.nColumn == MEDIA_COLUMN_TYPE) pRec->nMediaType = nOldMediaType;
     if (!bAuto) PublishTrayChoice(pRec);
     SelectComboValue(hDlg, c.nCombo, nOld);
   }
-  DispHintControl(hDlg, Dlg_GetContext(hDlg), bAuto ? DLG_TEMPLATE_AUTO_TRAY_MEDIA : DLG_TEMPLATE_PAPER_SETTING);
+  g_PageHooks.pfnDispHintControl(hDlg, Dlg_GetContext(hDlg), bAuto ? DLG_TEMPLATE_AUTO_TRAY_MEDIA : DLG_TEMPLATE_PAPER_SETTING);
   if (!bAuto) RefreshTrayRow(hDlg, g_Paper.nSelected, false);
 }
 
@@ -596,8 +597,8 @@ BOOL AutoInit(HWND hDlg, LPARAM lParam) {
   Ui_ApplyDispStringsCmn(hDlg, g_DispStr_Property_0);
   ReplaceDlgDispString(hDlg, g_DispStr_Dlg_MediaTypeAuto);
   g_MediaDialogMode = MEDIA_DIALOG_AUTO_TRAY;
-  DoConstraints(0, hDlg, nullptr, 0, -1, 0);
-  DispHintControl(hDlg, pPage, DLG_TEMPLATE_AUTO_TRAY_MEDIA);
+  g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, 0, -1, 0);
+  g_PageHooks.pfnDispHintControl(hDlg, pPage, DLG_TEMPLATE_AUTO_TRAY_MEDIA);
   FillCombos(hDlg);
   if (pRec) SelectCombos(hDlg, pRec->PTInfoAuto);
   ShowDeviceTrays(hDlg, g_Auto);

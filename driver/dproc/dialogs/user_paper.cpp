@@ -21,6 +21,7 @@
 #include "dialogs/detail_dialog.h"
 #include "dialogs/paper_dialogs.h"
 #include "dproc.h"
+#include "sheet/page_skeleton.h"
 #include "ui_queries.h"
 
 namespace {
@@ -76,8 +77,19 @@ struct EditedPaper {
     if (Inch()) return Ui_PaperInchMaximum(Max(f), k);
     return bMfp ? Max(f) : Ui_PaperTenthToWholeMm(Max(f));
   }
-  int16_t &MmOf(const Field &f) const { return f.bLength ? Mm().cy : Mm().cx; }
-  int32_t &InOf(const Field &f) const { return f.bLength ? In().cy : In().cx; }
+  // The settings record is packed: its members are read and written by
+  // value, never bound to references.
+  int MmOf(const Field &f) const { return f.bLength ? Mm().cy : Mm().cx; }
+  int InOf(const Field &f) const { return f.bLength ? In().cy : In().cx; }
+  void Store(const Field &f, int nMm, int nInch) const {
+    if (f.bLength) {
+      Mm().cy = int16_t(nMm);
+      In().cy = nInch;
+    } else {
+      Mm().cx = int16_t(nMm);
+      In().cx = nInch;
+    }
+  }
 };
 
 EditedPaper Edited(HWND hDlg) {
@@ -161,8 +173,7 @@ BOOL StoreValue(HWND hDlg, const EditedPaper &e, const Field &f, BOOL bLimit) {
     }
     nInch = Ui_PaperTenthMmToInch(nMm, e.k);
   }
-  e.MmOf(f) = int16_t(nMm);
-  e.InOf(f) = nInch;
+  e.Store(f, nMm, nInch);
   return TRUE;
 }
 
@@ -232,12 +243,12 @@ void OnUnitChange(HWND hDlg, int nRadio) {
   if (!e.pRec) return;
   const uint8_t nOld = e.Unit();
   e.Unit() = IsDlgButtonChecked(hDlg, kRadioMm) == BST_CHECKED ? 0 : 1;
-  const int nResult = DoConstraints(0, hDlg, nullptr, WORD(nRadio), -1, 0);
+  const int nResult = g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, WORD(nRadio), -1, 0);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     e.Unit() = nOld;
     CheckUnitRadios(hDlg, e);
   }
-  DispHintControl(hDlg, Dlg_GetContext(hDlg), kTemplate);
+  g_PageHooks.pfnDispHintControl(hDlg, Dlg_GetContext(hDlg), kTemplate);
   SetUpRanges(hDlg, e);
   ShowBoth(hDlg);
   StoreBothLimited(hDlg);
@@ -252,8 +263,8 @@ void OnDefault(HWND hDlg) {
   e.Mm() = e.bOutput ? pDefault->sizOutUserDefPaperMM : pDefault->sizInUserDefPaperMM;
   e.Unit() = e.bOutput ? pDefault->byUnitOutUserDefPaper : pDefault->byUnitInUserDefPaper;
   e.In() = {Ui_PaperTenthMmToInch(e.Mm().cx, e.k), Ui_PaperTenthMmToInch(e.Mm().cy, e.k)};
-  DoConstraints(0, hDlg, nullptr, 0, -1, 0);
-  DispHintControl(hDlg, Dlg_GetContext(hDlg), kTemplate);
+  g_PageHooks.pfnDoConstraints(0, hDlg, nullptr, 0, -1, 0);
+  g_PageHooks.pfnDispHintControl(hDlg, Dlg_GetContext(hDlg), kTemplate);
   CheckUnitRadios(hDlg, e);
   SetUpRanges(hDlg, e);
   ShowBoth(hDlg);
@@ -311,7 +322,7 @@ BOOL OnInitDialog(HWND hDlg, LPARAM lParam) {
   PageContext *pPage = Dlg_GetContext(hDlg);
   Ui_ApplyDispStringsCmn(hDlg, g_DispStr_Property_0);
   ReplaceDlgDispString(hDlg, g_DispStr_Dlg_UserPaper);
-  DispHintControl(hDlg, pPage, kTemplate);
+  g_PageHooks.pfnDispHintControl(hDlg, pPage, kTemplate);
   const EditedPaper e = Edited(hDlg);
   OEMDEV *pBackup = pPage ? Ui_GetCancelBackup(pPage) : nullptr;
   if (pBackup && e.pRec) memcpy(pBackup, e.pRec, sizeof(OEMDEV));

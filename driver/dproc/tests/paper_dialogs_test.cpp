@@ -15,6 +15,8 @@
 #include "constraints/rule_table.h"
 #include "core/dialog_helpers.h"
 #include "dproc.h"
+#include "sheet/page_skeleton.h"
+#include "constraints/engine.h"
 #include "dialogs/paper_dialogs.h"
 #include "dialogs/tray_media.h"
 #include "page_context.h"
@@ -142,12 +144,12 @@ TEST_F(UserPaperTest, WholeMillimetresKeepTheExactMaximum) {
     EXPECT_EQ(GetFocus(), GetDlgItem(h, 1336));
   }});
   EXPECT_EQ(r, 2);
-  EXPECT_EQ(typed.cx, 2977);
+  EXPECT_EQ(+typed.cx, 2977);
   ASSERT_EQ(Standin_UiMessageBoxCount(), 1);
   const UI_MESSAGEBOX_RECORD box = Box(0);
   EXPECT_NE(U8(box.text).find("90 to 298(297.7) mm"), std::string::npos) << U8(box.text);
   EXPECT_EQ(box.type, UINT(MB_ICONWARNING));
-  EXPECT_EQ(Rec().sizInUserDefPaperMM.cx, 2100) << "Cancel restores the record";
+  EXPECT_EQ(+Rec().sizInUserDefPaperMM.cx, 2100) << "Cancel restores the record";
 }
 
 // MFP-class inches: 8.500 inches is 8500 thousandths and 215.9 mm; the
@@ -174,10 +176,10 @@ TEST_F(UserPaperTest, MfpInchesAndTheOutputSize) {
     EXPECT_EQ(r, 1);
     const OdmSize16 mm = c.bOutput ? Rec().sizOutUserDefPaperMM : Rec().sizInUserDefPaperMM;
     const OdmSize32 in = c.bOutput ? Rec().sizOutUserDefPaperIN : Rec().sizInUserDefPaperIN;
-    EXPECT_EQ(in.cx, 8500);
-    EXPECT_EQ(mm.cx, 2159);
-    EXPECT_EQ(in.cy, 11000);
-    EXPECT_EQ(mm.cy, 2794);
+    EXPECT_EQ(+in.cx, 8500);
+    EXPECT_EQ(+mm.cx, 2159);
+    EXPECT_EQ(+in.cy, 11000);
+    EXPECT_EQ(+mm.cy, 2794);
   }
 }
 
@@ -196,9 +198,9 @@ TEST_F(UserPaperTest, UnitSwitchLimitsInTheOldUnitFirst) {
                          }},
                         {UiClick(IDOK)});
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(Rec().byUnitInUserDefPaper, 1);
-  EXPECT_EQ(Rec().sizInUserDefPaperIN.cx, 1172);
-  EXPECT_EQ(Rec().sizInUserDefPaperMM.cx, 2977);
+  EXPECT_EQ(+Rec().byUnitInUserDefPaper, 1);
+  EXPECT_EQ(+Rec().sizInUserDefPaperIN.cx, 1172);
+  EXPECT_EQ(+Rec().sizInUserDefPaperMM.cx, 2977);
 }
 
 // OK with an empty length names the length's entry of the unit; a minus sign
@@ -445,10 +447,10 @@ TEST_F(PaperSettingTest, TheInitialRow) {
       mode = g_MediaDialogMode;
     }});
     EXPECT_EQ(row, c.row);
-    EXPECT_EQ(whileOpen, c.sourceWhileOpen);
+    EXPECT_EQ(+whileOpen, c.sourceWhileOpen);
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(g_MediaDialogMode, 0);
-    EXPECT_EQ(Rec().nDefaultSource, c.source) << "put back when the dialog closes";
+    EXPECT_EQ(+Rec().nDefaultSource, c.source) << "put back when the dialog closes";
   }
 }
 
@@ -478,7 +480,7 @@ TEST_F(PaperSettingTest, CancelRestoresEveryByte) {
   const OEMDEV before = Rec();
   const INT_PTR r = Run({[&](HWND h) {
                            Standin_UiRunActions(h, std::vector<UI_ACTION>{UiChooseMouse(1848, 1)}.data(), 1);
-                           EXPECT_EQ(Rec().nDefaultSource, 258);
+                           EXPECT_EQ(+Rec().nDefaultSource, 258);
                            const UI_ACTION choose = UiChooseMouseText(1003, u"Thick 1 (91-120 g/m²)");
                            Standin_UiRunActions(h, &choose, 1);
                          }},
@@ -504,12 +506,12 @@ TEST_F(PaperSettingTest, DeviceMediaCopySkipsUnknownValues) {
   pOption->TrayMedia[1].nHole = 1;
   const TrayPaperInfo tray1 = Rec().PTInfoEach[0], tray2 = Rec().PTInfoEach[1];
   Run({[&](HWND h) { SendMessageW(h, WM_COMMAND, MAKEWPARAM(1899, BN_CLICKED), 0); }}, {UiClick(IDOK)});
-  EXPECT_EQ(Rec().PTInfoEach[0].nPaperType2, 271);
-  EXPECT_EQ(Rec().PTInfoEach[0].nPaperWeight, tray1.nPaperWeight);
-  EXPECT_EQ(Rec().PTInfoEach[0].nPaperColor, 263);
-  EXPECT_EQ(Rec().PTInfoEach[0].nPaperPrePunched, tray1.nPaperPrePunched);
-  EXPECT_EQ(Rec().PTInfoEach[1].nPaperType2, tray2.nPaperType2);
-  EXPECT_EQ(Rec().PTInfoEach[1].nPaperPrePunched, 1);
+  EXPECT_EQ(+Rec().PTInfoEach[0].nPaperType2, 271);
+  EXPECT_EQ(+Rec().PTInfoEach[0].nPaperWeight, +tray1.nPaperWeight);
+  EXPECT_EQ(+Rec().PTInfoEach[0].nPaperColor, 263);
+  EXPECT_EQ(+Rec().PTInfoEach[0].nPaperPrePunched, +tray1.nPaperPrePunched);
+  EXPECT_EQ(+Rec().PTInfoEach[1].nPaperType2, +tray2.nPaperType2);
+  EXPECT_EQ(+Rec().PTInfoEach[1].nPaperPrePunched, 1);
 }
 
 // Without the device tray list the dialog closes up by the groups' distance.
@@ -530,6 +532,37 @@ TEST_F(PaperSettingTest, WithoutTheDeviceListTheDialogIsShorter) {
   EXPECT_EQ((with.bottom - with.top) - (without.bottom - without.top), group2.top - group1.top);
 }
 
+// A tray choice the user refuses (the rules' question answered No) goes
+// back to the tray before. Without a key between, the next selection notice
+// is taken for the list bouncing back and the current row is selected
+// again; after an arrow key a choice counts.
+int g_refusals = 0;
+TEST_F(PaperSettingTest, RefusedTrayAndTheReselectionCounter) {
+  g_refusals = 1;
+  g_PageHooks.pfnDoConstraints = [](int32_t bBindOnly, HWND hWnd, HWND hTip, WORD wControl, int32_t nOption,
+                                    LONG_PTR r) -> int {
+    if (wControl == 1006 && g_refusals > 0) {
+      --g_refusals;
+      return CST_RESULT_REFUSED;
+    }
+    return DoConstraints(bBindOnly, hWnd, hTip, wControl, nOption, r);
+  };
+  Rec().nDefaultSource = 257;
+  Run({[&](HWND h) {
+    auto act = [&](UI_ACTION a) { EXPECT_TRUE(Standin_UiRunActions(h, &a, 1)); };
+    act(UiChooseMouse(1848, 2));  // Tray 3: refused
+    EXPECT_EQ(Selected(h), 0);
+    EXPECT_EQ(+Rec().nDefaultSource, 257);
+    act(UiChooseMouse(1848, 1));  // the second notice without a key
+    EXPECT_EQ(Selected(h), 0);
+    EXPECT_EQ(+Rec().nDefaultSource, 257);
+    act(UiKey(VK_DOWN));          // a key clears the counter
+    EXPECT_EQ(Selected(h), 1);
+    EXPECT_EQ(+Rec().nDefaultSource, 258);
+  }});
+  g_PageHooks = Page_DefaultHooks();
+}
+
 // Envelopes print on one side: choosing them for the tray being edited while
 // 2-sided printing is set asks, and the answer No refuses the choice; the
 // rule judges the selected tray's media. The automatic-tray dialog edits the
@@ -546,8 +579,8 @@ TEST_F(PaperSettingTest, RulesJudgeTheSelectedTray) {
         EXPECT_EQ(Text(h, 1003), "Plain");
       }},
       {UiClick(IDOK)});
-  EXPECT_EQ(Rec().PTInfoEach[1].nPaperType2, before);
-  EXPECT_EQ(Rec().nDuplex, 2);
+  EXPECT_EQ(+Rec().PTInfoEach[1].nPaperType2, before);
+  EXPECT_EQ(+Rec().nDuplex, 2);
   EXPECT_EQ(Standin_UiMessageBoxCount(), 1);
 
   int mode = -1;
@@ -560,7 +593,7 @@ TEST_F(PaperSettingTest, RulesJudgeTheSelectedTray) {
                        {UiClick(IDOK)});
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(g_MediaDialogMode, 0);
-  EXPECT_NE(Rec().PTInfoAuto.nPaperType2, 0);
+  EXPECT_NE(+Rec().PTInfoAuto.nPaperType2, 0);
 }
 
 }  // namespace
