@@ -46,12 +46,7 @@ class PaperDialogTest : public UiModuleTest {
     sheet_ = std::make_unique<UiSheet>(hPrinter_);
     sheet_->state().WorkSettings = *settings_;
     // The message texts and the constraint engine with the shipped rules.
-    Ui_AllocMessageTables();
-    XdtFile *pFile = OpenShippedXdt();
-    ASSERT_NE(pFile, nullptr);
-    for (int i = 0; i < MSG_TABLE_COUNT; ++i)
-      Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
-    Xdt_Close(pFile);
+    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     Hint_AllocHintLists();
     Cst_ResetEngineState();
     Cst_BuildFeatureTable();
