@@ -13,15 +13,7 @@
 BOOL Dlg_RunDetailFront(int nTemplateId, const DWORD *pHelpMap, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
                         INT_PTR *pResult) {
   *pResult = FALSE;
-  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
-  if (pfnHook) {
-    BOOL bHandled = FALSE;
-    const INT_PTR result = pfnHook(nTemplateId, hDlg, uMsg, wParam, lParam, &bHandled);
-    if (bHandled) {
-      *pResult = result;
-      return TRUE;
-    }
-  }
+  if (Page_RunDeviceHook(nTemplateId, hDlg, uMsg, wParam, lParam, pResult)) return TRUE;
   Ui_ComboHookProc(hDlg, uMsg, wParam, lParam);
   switch (uMsg) {
     case WM_HELP:
@@ -44,8 +36,10 @@ PageContext *Dlg_DetailContext(HWND hDlg, UINT uMsg, LPARAM lParam) {
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     return reinterpret_cast<PageContext *>(lParam);
   }
-  return reinterpret_cast<PageContext *>(GetWindowLongPtrW(hDlg, DWLP_USER));
+  return Dlg_GetContext(hDlg);
 }
+
+PageContext *Dlg_GetContext(HWND hDlg) { return reinterpret_cast<PageContext *>(GetWindowLongPtrW(hDlg, DWLP_USER)); }
 
 int Dlg_CheckConstraints(HWND hDlg, HWND hTooltip, int nControl) {
   return g_PageHooks.pfnDoConstraints(0, hDlg, hTooltip, WORD(nControl), -1, 0);

@@ -17,6 +17,8 @@ BOOL Dlg_RunDetailFront(int nTemplateId, const DWORD *pHelpMap, HWND hDlg, UINT 
 // The context of the dialog: at WM_INITDIALOG the parameter, which is stored
 // in DWLP_USER; later the stored one (null before WM_INITDIALOG).
 PageContext *Dlg_DetailContext(HWND hDlg, UINT uMsg, LPARAM lParam);
+// The page context stored in the dialog at WM_INITDIALOG; null before.
+PageContext *Dlg_GetContext(HWND hDlg);
 
 // DoConstraints (0, dialog, tooltip window, control, -1) and
 // DispHintControl (dialog, context, template), through the page hooks so that

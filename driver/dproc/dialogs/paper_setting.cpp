@@ -15,7 +15,7 @@
 #include "core/queries.h"
 #include "core/sheet_state.h"
 #include "core/ui_tables.h"
-#include "dialogs/detail_dialog.h"
+#include "dialogs/detail_front.h"
 #include "dialogs/paper_dialogs.h"
 #include "dialogs/tray_media.h"
 #include "dproc.h"
@@ -627,8 +627,7 @@ void OnAutoDefault(HWND hDlg) {
 
 INT_PTR CALLBACK Dlg_PaperSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   INT_PTR result = 0;
-  if (Dlg_RunCommonSteps(DLG_TEMPLATE_PAPER_SETTING, hDlg, uMsg, wParam, lParam, &result)) return result;
-  if (Dlg_HandleHelpMessage(hDlg, uMsg, wParam, lParam, kPaperHelp)) return TRUE;
+  if (Dlg_RunDetailFront(DLG_TEMPLATE_PAPER_SETTING, kPaperHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   if (uMsg == WM_INITDIALOG) return PaperInit(hDlg, lParam);
   if (!Dlg_GetContext(hDlg)) return FALSE;
   if (CommonMessage(hDlg, uMsg, lParam, g_Paper)) return TRUE;
@@ -680,8 +679,7 @@ INT_PTR CALLBACK Dlg_PaperSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
 
 INT_PTR CALLBACK Dlg_AutoTrayMediaProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   INT_PTR result = 0;
-  if (Dlg_RunCommonSteps(DLG_TEMPLATE_AUTO_TRAY_MEDIA, hDlg, uMsg, wParam, lParam, &result)) return result;
-  if (Dlg_HandleHelpMessage(hDlg, uMsg, wParam, lParam, kAutoHelp)) return TRUE;
+  if (Dlg_RunDetailFront(DLG_TEMPLATE_AUTO_TRAY_MEDIA, kAutoHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   if (uMsg == WM_INITDIALOG) return AutoInit(hDlg, lParam);
   if (!Dlg_GetContext(hDlg)) return FALSE;
   if (CommonMessage(hDlg, uMsg, lParam, g_Auto)) return TRUE;

@@ -9,7 +9,7 @@
 #include <win/wcrt.h>
 #include <win/winuser_gdi.h>
 
-#include "dialogs/detail_dialog.h"
+#include "dialogs/detail_front.h"
 #include "dproc.h"
 #include "ui_queries.h"
 #include "page_rules.h"

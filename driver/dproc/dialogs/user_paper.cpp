@@ -18,7 +18,7 @@
 #include "core/sheet_state.h"
 #include "core/ui_tables.h"
 #include "core/unit_fields.h"
-#include "dialogs/detail_dialog.h"
+#include "dialogs/detail_front.h"
 #include "dialogs/paper_dialogs.h"
 #include "dproc.h"
 #include "sheet/page_skeleton.h"
@@ -340,8 +340,7 @@ BOOL OnInitDialog(HWND hDlg, LPARAM lParam) {
 
 INT_PTR CALLBACK Dlg_UserPaperProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   INT_PTR result = 0;
-  if (Dlg_RunCommonSteps(kTemplate, hDlg, uMsg, wParam, lParam, &result)) return result;
-  if (Dlg_HandleHelpMessage(hDlg, uMsg, wParam, lParam, kHelpMap)) return TRUE;
+  if (Dlg_RunDetailFront(kTemplate, kHelpMap, hDlg, uMsg, wParam, lParam, &result)) return result;
   switch (uMsg) {
     case WM_INITDIALOG:
       return OnInitDialog(hDlg, lParam);
