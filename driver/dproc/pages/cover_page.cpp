@@ -446,7 +446,7 @@ const ClipTestStep kClipSteps[] = {
 };
 
 const PageHandlers kCoverHandlers = {kTemplate, 3,       3000,    kHelpMap, InitDialog, Command, DrawItem,
-                                     MeasureItem, nullptr, nullptr, SetActive, nullptr};
+                                     MeasureItem, nullptr, nullptr, SetActive, nullptr, nullptr, nullptr};
 
 }  // namespace
 

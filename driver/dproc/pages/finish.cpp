@@ -623,7 +623,7 @@ const ClipTestStep kClipSteps[] = {
 };
 
 const PageHandlers kFinishHandlers = {kTemplate, 2,        12001,     kHelpMap, InitDialog, Command, DrawItem,
-                                      MeasureItem, nullptr, LeaveCheck, SetActive, Other};
+                                      MeasureItem, nullptr, LeaveCheck, SetActive, Other, nullptr, nullptr};
 
 }  // namespace
 

@@ -699,7 +699,7 @@ INT_PTR MeasureItem(HWND, MEASUREITEMSTRUCT *pMis) {
 }
 
 const PageHandlers kQualityHandlers = {kTemplate, 6,           6000,       kHelpMap,  InitDialog, Command, DrawItem,
-                                       MeasureItem, nullptr, LeaveCheck, SetActive, nullptr};
+                                       MeasureItem, nullptr, LeaveCheck, SetActive, nullptr, nullptr, nullptr};
 
 // ---- the watermark fit check
 

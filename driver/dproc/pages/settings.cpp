@@ -186,7 +186,7 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
 }
 
 const PageHandlers kSettingsHandlers = {kTemplate, 0,       8000,       kHelpMap, InitDialog, Command, DrawItem,
-                                        nullptr,   nullptr, LeaveCheck, SetActive, nullptr};
+                                        nullptr,   nullptr, LeaveCheck, SetActive, nullptr, nullptr, nullptr};
 
 }  // namespace
 
