@@ -79,6 +79,20 @@ void clampTop(HWND hwnd, ListViewData *d) {
   d->top = std::clamp(d->top, 0, std::max(0, n - std::max(1, perPage(hwnd, d))));
 }
 
+// A report shows its vertical scroll bar when it has more rows than fit
+// (unless LVS_NOSCROLL).
+bool showsScrollBar(HWND hwnd, const ListViewData *d) {
+  if (GetWindowLongW(hwnd, GWL_STYLE) & LVS_NOSCROLL) return false;
+  return (int)d->items.size() > perPage(hwnd, d);
+}
+
+void scrollTo(HWND hwnd, ListViewData *d, int top) {
+  const int old = d->top;
+  d->top = top;
+  clampTop(hwnd, d);
+  if (d->top != old) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 int totalWidth(const ListViewData *d) {
   int w = 0;
   for (const LvColumn &c : d->columns) w += c.width;
@@ -261,7 +275,7 @@ UINT alignment(int fmt) {
   }
 }
 
-constexpr UINT kCellText = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+constexpr UINT kCellText = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 
 // One row: the first column's indent, small image and label, then the
 // sub-items in their columns. The selection shows in the highlight colours
@@ -320,6 +334,17 @@ void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   HWND hwnd = w->handle;
   const ListViewData *d = lvOf(hwnd);
   if (!d) return;
+  // The scroll bar takes its column at the right, beside the header too.
+  const bool bar = showsScrollBar(hwnd, d);
+  const int barWidth = bar ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  if (d->header) {
+    RECT hr;
+    GetWindowRect(d->header, &hr);
+    const int want = std::max<int>(0, rc.right - barWidth);
+    if (hr.right - hr.left != want)
+      SetWindowPos(d->header, nullptr, 0, 0, want, kHeaderHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!(d = lvOf(hwnd))) return;
+  }
   if (d->back == CLR_DEFAULT) user::fill(dc, rc, COLOR_WINDOW);
   else if (d->back != CLR_NONE) user::fillColor(dc, rc, d->back & 0xFFFFFF);
   bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd);
@@ -357,6 +382,9 @@ void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
       user::line(dc, x - 1, top, x - 1, rc.bottom - 1, grid);
     }
   }
+  if (bar)
+    user::drawVScrollBar(dc, RECT{rc.right - barWidth, 0, rc.right, rc.bottom}, (int)d->items.size(),
+                         perPage(hwnd, d), d->top, IsWindowEnabled(hwnd));
 }
 
 // The columns' titles on raised buttons, and an empty button after the last.
@@ -414,7 +442,21 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;
       SetFocus(hwnd);
+      if (!(d = lvOf(hwnd))) return 0;
       int y = GET_Y_LPARAM(lParam), x = GET_X_LPARAM(lParam);
+      RECT client;
+      GetClientRect(hwnd, &client);
+      if (showsScrollBar(hwnd, d) && x >= client.right - GetSystemMetrics(SM_CXVSCROLL)) {
+        // A press on the scroll bar scrolls and selects nothing.
+        const int page = std::max(1, perPage(hwnd, d));
+        switch (user::vScrollBarPart(y, client.bottom, (int)d->items.size(), page, d->top)) {
+          case -1: scrollTo(hwnd, d, d->top - 1); break;
+          case 1: scrollTo(hwnd, d, d->top + 1); break;
+          case -2: scrollTo(hwnd, d, d->top - page); break;
+          case 2: scrollTo(hwnd, d, d->top + page); break;
+        }
+        return 0;
+      }
       if (y >= headerHeight(hwnd) && (d = lvOf(hwnd))) {
         int index = d->top + (y - headerHeight(hwnd)) / rowHeight(d);
         if (index < (int)d->items.size() && x < totalWidth(d)) userSelect(hwnd, index);
@@ -611,6 +653,20 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case LVM_GETHEADER: return (LRESULT)d->header;
     case LVM_GETSTRINGWIDTHW: return lParam ? textWidth(textOf((LPCWSTR)lParam)) : 0;
+    case WM_VSCROLL: {
+      const int page = std::max(1, perPage(hwnd, d));
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: scrollTo(hwnd, d, d->top - 1); break;
+        case SB_LINEDOWN: scrollTo(hwnd, d, d->top + 1); break;
+        case SB_PAGEUP: scrollTo(hwnd, d, d->top - page); break;
+        case SB_PAGEDOWN: scrollTo(hwnd, d, d->top + page); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: scrollTo(hwnd, d, (SHORT)HIWORD(wParam)); break;
+        case SB_TOP: scrollTo(hwnd, d, 0); break;
+        case SB_BOTTOM: scrollTo(hwnd, d, count); break;
+      }
+      return 0;
+    }
     case LVM_GETTOPINDEX: return d->top;
     case LVM_GETCOUNTPERPAGE: return perPage(hwnd, d);
     case LVM_ENSUREVISIBLE:

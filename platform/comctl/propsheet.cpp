@@ -11,8 +11,8 @@
 // PSN_QUERYCANCEL and PSN_RESET on Cancel, PSN_HELP on Help. The sheet
 // destroys the page handles it was given when it ends.
 //
-// Layout in pixels: the tab control at (7, 7), its display area as large as
-// the largest page; the buttons (75 x 23, 6 apart) below it at the right:
+// Layout in pixels: the tab control at (7, 7) with its tabs in as many rows as
+// they need (TCS_MULTILINE), its display area as large as the largest page; the buttons (75 x 23, 6 apart) below it at the right:
 // OK, Cancel, Apply (unless PSH_NOAPPLYNOW), Help (with PSH_HASHELP or a page
 // with PSP_HASHELP).
 #include <algorithm>
@@ -235,13 +235,12 @@ void layout(Sheet *s) {
     }
     if (sp.handle->page()->dwFlags & PSP_HASHELP) help = true;
   }
+  // The tabs wrap onto as many rows as they need; the control grows by those
+  // rows, so that the display area keeps the largest page's size.
   RECT tabRect{kMargin, kMargin, kMargin + w + 8, kMargin + ht + 28};
-  s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, tabRect.left,
-                           tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top, h,
+  s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE,
+                           tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top, h,
                            (HMENU)(ULONG_PTR)IDC_PROPSHEET_TAB, s->instance, nullptr);
-  s->area = RECT{0, 0, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top};
-  SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, (LPARAM)&s->area);
-  OffsetRect(&s->area, tabRect.left, tabRect.top);
   for (int i = 0; i < (int)s->pages.size(); ++i) {
     std::u16string title = pageTitle(s->pages[i]);
     TCITEMW it{};
@@ -250,6 +249,14 @@ void layout(Sheet *s) {
     it.lParam = (LPARAM)s->pages[i].handle;
     SendMessageW(s->tab, TCM_INSERTITEMW, (WPARAM)i, (LPARAM)&it);
   }
+  RECT outer{0, 0, w, ht};
+  SendMessageW(s->tab, TCM_ADJUSTRECT, TRUE, (LPARAM)&outer);
+  tabRect.bottom = tabRect.top + (outer.bottom - outer.top);
+  SetWindowPos(s->tab, nullptr, 0, 0, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s->area = RECT{0, 0, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top};
+  SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, (LPARAM)&s->area);
+  OffsetRect(&s->area, tabRect.left, tabRect.top);
   struct Button {
     int id;
     const char16_t *text;

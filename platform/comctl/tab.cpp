@@ -1,4 +1,5 @@
-// Tab controls: items with text, image and lParam in one row, the current
+// Tab controls: items with text, image and lParam in one row (in as many
+// rows as they need under TCS_MULTILINE), the current
 // selection and focus, and the user's change of tab: TCN_SELCHANGING (which
 // the parent refuses with a nonzero answer) and TCN_SELCHANGE. Selection by
 // program (TCM_SETCURSEL) sends nothing.
@@ -26,20 +27,80 @@ struct TabData : user::ControlData {
   int fixedWidth = 0, fixedHeight = 0;
 };
 
-RECT itemRect(const TabData *d, int index) {
-  int x = 2;
-  for (int i = 0; i < index; ++i)
-    x += d->fixedWidth ? d->fixedWidth : textWidth(d->items[i].text) + 12;
-  int width = d->fixedWidth ? d->fixedWidth : textWidth(d->items[index].text) + 12;
-  int height = d->fixedHeight ? d->fixedHeight : kTabHeight;
-  return RECT{x, 2, x + width, 2 + height};
+int tabWidth(const TabData *d, int index) {
+  return d->fixedWidth ? d->fixedWidth : textWidth(d->items[index].text) + 12;
+}
+int tabHeight(const TabData *d) { return d->fixedHeight ? d->fixedHeight : kTabHeight; }
+
+// Where the tabs stand in a control `width` pixels wide. In one row unless
+// TCS_MULTILINE; then a tab that would pass the right edge starts a new row,
+// and with more than one row each row is stretched to the full width (unless
+// TCS_RAGGEDRIGHT). The row holding the selected tab is drawn next to the
+// display area, the others above it in their order.
+struct TabLayout {
+  std::vector<RECT> rects;
+  int rows = 1;
+};
+TabLayout layoutTabs(const TabData *d, DWORD style, int width) {
+  TabLayout l;
+  const int count = (int)d->items.size(), height = tabHeight(d);
+  const int right = std::max(width - 2, 2);
+  std::vector<int> rowOf((size_t)count, 0), left((size_t)count, 0), widths((size_t)count, 0);
+  int x = 2, row = 0;
+  for (int i = 0; i < count; ++i) {
+    widths[(size_t)i] = tabWidth(d, i);
+    if ((style & TCS_MULTILINE) && x > 2 && x + widths[(size_t)i] > right) {
+      ++row;
+      x = 2;
+    }
+    rowOf[(size_t)i] = row;
+    left[(size_t)i] = x;
+    x += widths[(size_t)i];
+  }
+  l.rows = count ? row + 1 : 1;
+  if (l.rows > 1 && !(style & TCS_RAGGEDRIGHT)) {
+    for (int r = 0; r < l.rows; ++r) {
+      int first = -1, last = -1;
+      for (int i = 0; i < count; ++i)
+        if (rowOf[(size_t)i] == r) {
+          if (first < 0) first = i;
+          last = i;
+        }
+      if (first < 0) continue;
+      const int used = left[(size_t)last] + widths[(size_t)last] - 2, extra = std::max(0, right - 2 - used);
+      const int n = last - first + 1;
+      int shift = 0;
+      for (int i = first; i <= last; ++i) {
+        const int add = extra / n + (i - first < extra % n ? 1 : 0);
+        left[(size_t)i] += shift;
+        widths[(size_t)i] += add;
+        shift += add;
+      }
+    }
+  }
+  const int selRow = d->cur >= 0 && d->cur < count ? rowOf[(size_t)d->cur] : 0;
+  for (int i = 0; i < count; ++i) {
+    const int shown = (rowOf[(size_t)i] - selRow - 1 + 2 * l.rows) % l.rows;  // the selected row last
+    const int top = 2 + shown * height;
+    l.rects.push_back(RECT{left[(size_t)i], top, left[(size_t)i] + widths[(size_t)i], top + height});
+  }
+  return l;
 }
 
-int hitTest(const TabData *d, POINT pt) {
-  for (int i = 0; i < (int)d->items.size(); ++i) {
-    RECT r = itemRect(d, i);
-    if (PtInRect(&r, pt)) return i;
-  }
+int controlWidth(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  return rc.right;
+}
+
+RECT itemRect(HWND hwnd, const TabData *d, int index) {
+  return layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd)).rects[(size_t)index];
+}
+
+int hitTest(HWND hwnd, const TabData *d, POINT pt) {
+  const TabLayout l = layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd));
+  for (int i = 0; i < (int)l.rects.size(); ++i)
+    if (PtInRect(&l.rects[(size_t)i], pt)) return i;
   return -1;
 }
 
@@ -94,13 +155,13 @@ void PaintTab(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
   if (!d) return;
   user::fill(dc, rc, COLOR_BTNFACE);
   bool enabled = IsWindowEnabled(w->handle);
-  int height = d->fixedHeight ? d->fixedHeight : kTabHeight;
-  RECT body = {0, 2 + height, rc.right, rc.bottom};
+  const TabLayout l = layoutTabs(d, w->style, rc.right);
+  RECT body = {0, 2 + l.rows * tabHeight(d), rc.right, rc.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   for (int i = 0; i < (int)d->items.size(); ++i)
-    if (i != d->cur) paintTabItem(dc, d, d->items[i], itemRect(d, i), enabled);
+    if (i != d->cur) paintTabItem(dc, d, d->items[i], l.rects[(size_t)i], enabled);
   if (d->cur < 0 || d->cur >= (int)d->items.size()) return;
-  RECT r = itemRect(d, d->cur);
+  RECT r = l.rects[(size_t)d->cur];
   r.left -= 2;
   r.right += 2;
   r.top -= 2;
@@ -123,7 +184,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
       if (!IsWindowEnabled(hwnd)) return 0;
-      int i = hitTest(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      int i = hitTest(hwnd, d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (i >= 0) {
         if (!(w->style & TCS_FOCUSNEVER)) SetFocus(hwnd);
         userSelect(hwnd, i);
@@ -191,19 +252,21 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case TCM_GETITEMRECT:
       if ((int)wParam < 0 || (int)wParam >= count || !lParam) return FALSE;
-      *(RECT *)lParam = itemRect(d, (int)wParam);
+      *(RECT *)lParam = itemRect(hwnd, d, (int)wParam);
       return TRUE;
     case TCM_HITTEST: {
       TCHITTESTINFO *hi = (TCHITTESTINFO *)lParam;
       if (!hi) return -1;
-      int i = hitTest(d, hi->pt);
+      int i = hitTest(hwnd, d, hi->pt);
       hi->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
       return i;
     }
     case TCM_ADJUSTRECT: {
       RECT *r = (RECT *)lParam;
       if (!r) return 0;
-      int top = 4 + (d->fixedHeight ? d->fixedHeight : kTabHeight) + 2;
+      // The rows the tabs take at the window's width.
+      const int width = wParam ? (r->right - r->left) + 8 : r->right - r->left;
+      const int top = 4 + layoutTabs(d, w->style, width).rows * tabHeight(d) + 2;
       if (wParam) {  // from a display area to the window rectangle
         r->left -= 4;
         r->right += 4;
@@ -218,13 +281,13 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case TCM_SETITEMSIZE: {
-      RECT first = count ? itemRect(d, 0) : RECT{0, 0, 0, kTabHeight};
+      RECT first = count ? itemRect(hwnd, d, 0) : RECT{0, 0, 0, kTabHeight};
       LRESULT old = MAKELONG(first.right - first.left, first.bottom - first.top);
       if (w->style & TCS_FIXEDWIDTH) d->fixedWidth = LOWORD(lParam);
       if (HIWORD(lParam)) d->fixedHeight = HIWORD(lParam);
       return old;
     }
-    case TCM_GETROWCOUNT: return count ? 1 : 0;
+    case TCM_GETROWCOUNT: return count ? layoutTabs(d, w->style, controlWidth(hwnd)).rows : 0;
     case TCM_GETTOOLTIPS: return (LRESULT)d->tooltips;
     case TCM_SETTOOLTIPS: d->tooltips = (HWND)wParam; return 0;
     case TCM_GETIMAGELIST: return (LRESULT)d->images;

@@ -503,6 +503,22 @@ std::vector<Line> breakLines(const Realization &r, const std::u16string &text, U
     if (any || lines.empty() || !para.empty() || true) lines.push_back(stripPrefix(cur, noPrefix));
   }
   for (Line &line : lines) line.width = lineWidth(r, line.text);
+  // A line wider than the rectangle loses characters at its end for "...".
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+    for (Line &line : lines) {
+      if (line.width <= maxWidth) continue;
+      size_t keep = line.text.size();
+      LONG width = line.width;
+      while (keep > 0) {
+        --keep;
+        width = lineWidth(r, line.text.substr(0, keep) + u"...");
+        if (width <= maxWidth) break;
+      }
+      line.text = line.text.substr(0, keep) + u"...";
+      line.width = width;
+      if (line.prefix != std::u16string::npos && line.prefix >= keep) line.prefix = std::u16string::npos;
+    }
+  }
   return lines;
 }
 

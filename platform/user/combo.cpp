@@ -186,6 +186,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (w->style & CBS_OWNERDRAWFIXED) listStyle |= LBS_OWNERDRAWFIXED;
       if (w->style & CBS_OWNERDRAWVARIABLE) listStyle |= LBS_OWNERDRAWVARIABLE;
       if (w->style & CBS_HASSTRINGS) listStyle |= LBS_HASSTRINGS;
+      if (w->style & WS_VSCROLL) listStyle |= WS_VSCROLL;  // the dropped list's scroll bar
+      if (w->style & CBS_DISABLENOSCROLL) listStyle |= LBS_DISABLENOSCROLL;
       d->list = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", nullptr, listStyle, 0, 0, 0, 0, nullptr, nullptr,
                                 w->instance, (LPVOID)hwnd);
       if (!d->list) return -1;

@@ -10,6 +10,7 @@
 // owner of each removed item of an owner-drawn list box or with item data.
 #include <algorithm>
 
+#include "ui_paint.h"
 #include "user_internal.h"
 
 namespace user {
@@ -94,6 +95,34 @@ void ensureVisible(const std::shared_ptr<Wnd> &w, ListData *d, int index) {
   int n = visibleCount(w, d);
   if (index < d->top) d->top = index;
   if (index >= d->top + n) d->top = index - n + 1;
+}
+
+// Whether the list shows its vertical scroll bar: WS_VSCROLL, and more rows
+// than fit (or LBS_DISABLENOSCROLL, which keeps the bar, disabled).
+bool showsScrollBar(const std::shared_ptr<Wnd> &w, ListData *d) {
+  if (!(w->style & WS_VSCROLL)) return false;
+  return (w->style & LBS_DISABLENOSCROLL) || (int)d->items.size() > visibleCount(w, d);
+}
+
+// The user's scrolling: a line, a page, to the top or bottom, to a row.
+void scrollBy(const std::shared_ptr<Wnd> &w, ListData *d, int code, int position) {
+  const int n = visibleCount(w, d), last = std::max(0, (int)d->items.size() - n);
+  int top = d->top;
+  switch (code) {
+    case SB_LINEUP: top -= 1; break;
+    case SB_LINEDOWN: top += 1; break;
+    case SB_PAGEUP: top -= n; break;
+    case SB_PAGEDOWN: top += n; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: top = position; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = last; break;
+    default: return;
+  }
+  top = std::clamp(top, 0, last);
+  if (top == d->top) return;
+  d->top = top;
+  InvalidateRect(w->handle, nullptr, FALSE);
 }
 
 int insertItem(const std::shared_ptr<Wnd> &w, ListData *d, int index, LPARAM lParam, bool sorted) {
@@ -214,6 +243,16 @@ void selectByUser(const std::shared_ptr<Wnd> &w, ListData *d, int index) {
 }
 
 }  // namespace
+
+bool listScrollBar(HWND list, int *total, int *visible, int *top) {
+  ListData *d = controlOf<ListData>(list);
+  std::shared_ptr<Wnd> w = peekWnd(list);
+  if (!d || !w || !showsScrollBar(w, d)) return false;
+  *total = (int)d->items.size();
+  *visible = visibleCount(w, d);
+  *top = d->top;
+  return true;
+}
 
 // Selection of a combo box's list, as the combo box asks for it.
 int listSetCurrent(HWND list, int index) {
@@ -387,6 +426,19 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONDOWN: {
       if (!d->combo && GetFocus() != hwnd) SetFocus(hwnd);
       if (!peekWnd(hwnd)) return 0;
+      if (showsScrollBar(w, d)) {
+        // A press on the scroll bar scrolls and selects nothing.
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        if (GET_X_LPARAM(lParam) >= rc.right - GetSystemMetrics(SM_CXVSCROLL)) {
+          const int part = vScrollBarPart(GET_Y_LPARAM(lParam), rc.bottom, count, visibleCount(w, d), d->top);
+          const int code = part == -1 ? SB_LINEUP : part == 1 ? SB_LINEDOWN : part == -2 ? SB_PAGEUP
+                           : part == 2 ? SB_PAGEDOWN : -1;
+          if (code >= 0) scrollBy(w, d, code, 0);
+          d->pressed = -1;
+          return 0;
+        }
+      }
       bool outside;
       int i = itemAt(w, d, GET_Y_LPARAM(lParam), &outside);
       d->pressed = outside ? -1 : i;
@@ -453,6 +505,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       notify(w, d, LBN_KILLFOCUS);
       return 0;
     case WM_PAINT: paint(w, d); return 0;
+    case WM_VSCROLL: scrollBy(w, d, LOWORD(wParam), (SHORT)HIWORD(wParam)); return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

@@ -63,6 +63,56 @@ void arrowGlyph(HDC dc, int cx, int cy, Arrow way, COLORREF color, int rows) {
   }
 }
 
+namespace {
+
+// The thumb's top and height in a track of `track` pixels.
+void thumbOf(int track, int total, int visible, int top, int *at, int *height) {
+  *height = std::max(8, visible < total ? MulDiv(track, visible, total) : track);
+  *height = std::min(*height, track);
+  const int range = std::max(1, total - visible);
+  *at = MulDiv(track - *height, std::clamp(top, 0, range), range);
+}
+
+}  // namespace
+
+void drawVScrollBar(HDC dc, const RECT &bar, int total, int visible, int top, bool enabled) {
+  const int width = bar.right - bar.left, height = bar.bottom - bar.top;
+  if (width <= 0 || height <= 0) return;
+  const int button = std::min(width, height / 2);
+  const bool scrolls = enabled && total > visible;
+  // The track: the classic checker of highlight and face.
+  const COLORREF light = sysColor(COLOR_BTNHIGHLIGHT), face = sysColor(COLOR_BTNFACE);
+  for (int y = bar.top + button; y < bar.bottom - button; ++y)
+    for (int x = bar.left; x < bar.right; ++x) SetPixel(dc, x, y, ((x + y) & 1) ? face : light);
+  const COLORREF arrow = sysColor(scrolls ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  RECT up = {bar.left, bar.top, bar.right, bar.top + button};
+  RECT down = {bar.left, bar.bottom - button, bar.right, bar.bottom};
+  for (RECT *r : {&up, &down}) {
+    RECT edge = *r;
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    const int cx = (r->left + r->right) / 2 - 1, cy = (r->top + r->bottom) / 2 - 1;
+    arrowGlyph(dc, cx, r == &up ? cy - 1 : cy, r == &up ? Arrow::Up : Arrow::Down, arrow);
+  }
+  if (!scrolls) return;
+  const int track = height - 2 * button;
+  if (track < 8) return;
+  int at = 0, thumb = 0;
+  thumbOf(track, total, visible, top, &at, &thumb);
+  RECT t = {bar.left, bar.top + button + at, bar.right, bar.top + button + at + thumb};
+  DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+}
+
+int vScrollBarPart(int y, int height, int total, int visible, int top) {
+  const int button = std::min(GetSystemMetrics(SM_CXVSCROLL), height / 2);
+  if (y < button) return -1;
+  if (y >= height - button) return 1;
+  int at = 0, thumb = 0;
+  thumbOf(height - 2 * button, total, visible, top, &at, &thumb);
+  if (y < button + at) return -2;
+  if (y >= button + at + thumb) return 2;
+  return 0;
+}
+
 void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold) {
   if (text.empty()) return;
   HFONT font = bold ? g_fonts.bold : g_fonts.normal;
@@ -398,10 +448,14 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   int cur = int(SendMessageW(hwnd, multi ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
   bool hasStrings = !ownerDraw || (w->style & LBS_HASSTRINGS);
   const std::vector<int> tabStops = listBoxTabStops(hwnd);
+  // The rows leave the scroll bar its column at the right.
+  int total = 0, visible = 0, barTop = 0;
+  const bool bar = listScrollBar(hwnd, &total, &visible, &barTop);
+  const LONG rowsRight = bar ? std::max<LONG>(0, rc.right - GetSystemMetrics(SM_CXVSCROLL)) : rc.right;
   OwnerCanvas *canvas = nullptr;
   std::unique_ptr<OwnerCanvas> owned;
   if (ownerDraw && w->parent) {
-    owned = std::make_unique<OwnerCanvas>(hwnd, rc.right, rc.bottom, sysColor(COLOR_WINDOW));
+    owned = std::make_unique<OwnerCanvas>(hwnd, rowsRight, rc.bottom, sysColor(COLOR_WINDOW));
     canvas = owned.get();
   }
   int y = 0;
@@ -409,7 +463,7 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
     int h = int(SendMessageW(hwnd, LB_GETITEMHEIGHT, WPARAM(i), 0));
     if (h <= 0) h = kTextHeight;
     bool selected = multi ? SendMessageW(hwnd, LB_GETSEL, WPARAM(i), 0) > 0 : i == cur;
-    RECT item = {0, y, rc.right, y + h};
+    RECT item = {0, y, rowsRight, y + h};
     if (canvas) {
       DRAWITEMSTRUCT dis{};
       dis.CtlType = ODT_LISTBOX;
@@ -429,6 +483,7 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
     y += h;
   }
   if (canvas) canvas->copyTo(dc, 0, 0);
+  if (bar) drawVScrollBar(dc, RECT{rowsRight, 0, rc.right, rc.bottom}, total, visible, barTop, enabled);
 }
 
 void drawComboBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {

@@ -31,6 +31,16 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
 enum class Arrow { Up, Down, Left, Right };
 void arrowGlyph(HDC dc, int cx, int cy, Arrow way, COLORREF color, int rows = 4);
 
+// A vertical scroll bar in `bar` (SM_CXVSCROLL wide) for a list of `total`
+// rows of which `visible` show from row `top`: its arrow buttons, the
+// checkered track and the thumb where the shown rows stand; all grey and no
+// thumb when disabled or when every row shows.
+void drawVScrollBar(HDC dc, const RECT &bar, int total, int visible, int top, bool enabled);
+// The scroll bar's part under a point at `y` of a bar `height` pixels high:
+// -1 the up arrow, 1 the down arrow, -2 the track above the thumb, 2 the track
+// below it, 0 the thumb.
+int vScrollBarPart(int y, int height, int total, int visible, int top);
+
 // Text in the picture's dialog font (its bold form for `bold`), in one
 // colour, on a transparent background, laid out by DrawTextW.
 void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold = false);

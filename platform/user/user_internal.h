@@ -170,6 +170,11 @@ constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 // The screen's client origin of a window.
 POINT clientOrigin(HWND hwnd);
+// A list box (or combo list) that shows its vertical scroll bar: its rows,
+// how many fit, the top row; false without the bar.
+bool listScrollBar(HWND list, int *total, int *visible, int *top);
+// Frame widths around a window's client area for its styles.
+RECT frameInsets(DWORD style, DWORD exStyle);
 // A string-list shared by the list box and the combo box.
 struct ListItem {
   std::u16string text;

@@ -498,7 +498,8 @@ void RestoreBackup(HWND hDlg) {
 }
 
 // The tray list's rows: highlight for the selected row, the exclamation icon
-// before a tray the rules disabled.
+// before a tray the rules disabled; a text too long for its cell ends in
+// "...", as a report list view cuts it.
 void DrawTrayRow(const DRAWITEMSTRUCT *pDis) {
   if (int(pDis->itemID) < 0) return;
   HWND hList = pDis->hwndItem;
@@ -534,7 +535,7 @@ void DrawTrayRow(const DRAWITEMSTRUCT *pDis) {
     }
   const int nWidth0 = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, 0, 0));
   RECT cell0 = {label.left + 20, pDis->rcItem.top + 1, pDis->rcItem.left + nWidth0, pDis->rcItem.bottom};
-  DrawTextW(pDis->hDC, szText, -1, &cell0, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(pDis->hDC, szText, -1, &cell0, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   int x = pDis->rcItem.left + nWidth0;
   for (int c = 1;; ++c) {
     LVCOLUMNW column = {};
@@ -546,7 +547,7 @@ void DrawTrayRow(const DRAWITEMSTRUCT *pDis) {
     szText[0] = 0;
     SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(pDis->itemID), reinterpret_cast<LPARAM>(&item));
     RECT text = {x + 3, pDis->rcItem.top + 1, x + column.cx, pDis->rcItem.bottom};
-    DrawTextW(pDis->hDC, szText, -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(pDis->hDC, szText, -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     x += column.cx;
   }
   if ((pDis->itemState & ODS_FOCUS) && GetFocus() == hList) DrawFocusRect(pDis->hDC, &row);

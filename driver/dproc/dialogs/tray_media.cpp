@@ -244,8 +244,6 @@ void Dlg_DrawTrayMediaItem(HWND hDlg, const DRAWITEMSTRUCT *pDis, int nColumns) 
 
   SetBkMode(pDis->hDC, TRANSPARENT);
   SetTextColor(pDis->hDC, GetSysColor(bEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-  TEXTMETRICW tm = {};
-  GetTextMetricsW(pDis->hDC, &tm);
   int x = pDis->rcItem.left;
   for (int c = 0; c < nColumns; ++c) {
     const int nWidth = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
@@ -271,8 +269,10 @@ void Dlg_DrawTrayMediaItem(HWND hDlg, const DRAWITEMSTRUCT *pDis, int nColumns) 
       item.cchTextMax = 64;
       SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(pDis->itemID), reinterpret_cast<LPARAM>(&item));
     }
-    const int nY = cell.top + ((cell.bottom - cell.top) - int(tm.tmHeight)) / 2;
-    ExtTextOutW(pDis->hDC, nTextLeft, nY, ETO_CLIPPED, &cell, szText, UINT(wcslen(szText)), nullptr);
+    // Centred in the cell; a text too long for it ends in "...", as a
+    // report list view cuts it.
+    RECT text = {nTextLeft, cell.top, cell.right, cell.bottom};
+    DrawTextW(pDis->hDC, szText, -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   if (hOwnBrush) DeleteObject(hOwnBrush);
 }

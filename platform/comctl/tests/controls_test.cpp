@@ -254,6 +254,51 @@ TEST_F(ComctlTest, TabChangesAskTheParentFirst) {
   EXPECT_FALSE(SendMessageW(tab, TCM_GETITEMW, 3, (LPARAM)&got));
 }
 
+// Tabs that do not fit wrap onto more rows under TCS_MULTILINE: no tab passes
+// the control's edge, full rows are stretched to the width, the selected
+// tab's row stands next to the display area, and the display area is below
+// every row.
+TEST_F(ComctlTest, MultilineTabsWrapAndKeepTheSelectedRowNextToThePage) {
+  HWND tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | TCS_MULTILINE, 0, 0, 140, 120, dlg_,
+                             (HMENU)140, nullptr, nullptr);
+  ASSERT_NE(tab, nullptr);
+  const char16_t *names[] = {u"General", u"Paper", u"Quality", u"Finishing", u"Other"};
+  for (int i = 0; i < 5; ++i) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = (LPWSTR)names[i];
+    SendMessageW(tab, TCM_INSERTITEMW, i, (LPARAM)&it);
+  }
+  EXPECT_EQ(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0), 3);
+  auto rect = [&](int i) {
+    RECT r{};
+    EXPECT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, i, (LPARAM)&r));
+    return r;
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_LE(rect(i).right, 138) << i;
+  // The first row (General, Paper) stretched to the width, shown last.
+  EXPECT_EQ(rect(0).left, 2);
+  EXPECT_EQ(rect(1).right, 138);
+  EXPECT_EQ(rect(0).top, 2 + 2 * 18);
+  EXPECT_EQ(rect(2).top, 2);  // the row after the selected one comes first
+  EXPECT_EQ(rect(4).top, 2 + 18);
+  RECT area{0, 0, 140, 120};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, (LPARAM)&area);
+  EXPECT_EQ(area.top, 4 + 3 * 18 + 2);
+  SendMessageW(tab, TCM_ADJUSTRECT, TRUE, (LPARAM)&area);
+  EXPECT_EQ(area.top, 0);
+  // A click on "Other" selects it, and its row moves next to the page.
+  const RECT other = rect(4);
+  SendMessageW(tab, WM_LBUTTONDOWN, 0, MAKELPARAM((other.left + other.right) / 2, (other.top + other.bottom) / 2));
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 4);
+  EXPECT_EQ(rect(4).top, 2 + 2 * 18);
+  EXPECT_EQ(rect(0).top, 2);
+  // Without the style, one row past the edge.
+  SetWindowLongW(tab, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0), 1);
+  EXPECT_GT(rect(4).right, 140);
+}
+
 TEST_F(ComctlTest, TooltipsKeepToolsTextsAndSettings) {
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, dlg_, nullptr,
                              nullptr, nullptr);

@@ -520,6 +520,25 @@ TEST_F(TextTest, DrawTextLaysOutLines) {
   // Word breaks: three lines in a narrow box.
   RECT narrow = {0, 0, extent.cx + 4, 0};
   EXPECT_EQ(3 * tm.tmHeight, DrawTextW(canvas.dc(), u"File File File", -1, &narrow, DT_CALCRECT | DT_WORDBREAK));
+
+  // An end ellipsis: a line too wide loses characters until it fits with
+  // "..."; a line that fits is left whole; the ink stays inside the box.
+  SIZE cut = {};
+  GetTextExtentPoint32W(canvas.dc(), u"File...", 7, &cut);
+  RECT tight = {0, 0, cut.cx + 1, 0};
+  DrawTextW(canvas.dc(), u"File File File", -1, &tight, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(cut.cx, tight.right);
+  RECT wide = {0, 0, 200, 0};
+  DrawTextW(canvas.dc(), u"File", -1, &wide, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(extent.cx, wide.right);
+  Canvas cutCanvas(200, 40);
+  SelectObject(cutCanvas.dc(), font);
+  SetBkMode(cutCanvas.dc(), TRANSPARENT);
+  RECT cell = {0, 0, cut.cx + 1, 40};
+  DrawTextW(cutCanvas.dc(), u"File File File", -1, &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_LE(cutCanvas.Bounds(kBlack).right, cut.cx + 1);
+  EXPECT_GT(cutCanvas.Count(kBlack), 0);
+  SelectObject(cutCanvas.dc(), GetStockObject(SYSTEM_FONT));
   for (Canvas *c : {&prefixed, &bare, &canvas}) SelectObject(c->dc(), GetStockObject(SYSTEM_FONT));
   DeleteObject(font);
 }

@@ -161,10 +161,18 @@ typedef struct UI_MESSAGEBOX_RECORD {
   int answer;
   WCHAR caption[256];  // cut to fit, always terminated
   WCHAR text[1024];
+  BOOL scripted;       // a scripted answer (Standin_UiAnswerMessageBox) took the box
 } UI_MESSAGEBOX_RECORD;
 
 WINAPI_EXPORT int Standin_UiMessageBoxCount(void);
 WINAPI_EXPORT BOOL Standin_UiGetMessageBox(int index, UI_MESSAGEBOX_RECORD *record);
+// Logged message box `index` rebuilt as a hidden top-level window, laid out
+// as Windows lays out a message box: its caption; the icon of its type
+// (control 20); its text (control 0xFFFF) wrapped to at most 440 pixels; its
+// buttons (ids IDOK, IDYES ... in Windows' order, the default one of
+// MB_DEFBUTTONn a default push button) centred below. For its picture and
+// listing; the caller destroys it. Null for an index that is not a box.
+WINAPI_EXPORT HWND Standin_UiMessageBoxWindow(int index);
 
 // Broadcasts: SendMessageW, SendMessageTimeoutW and PostMessageW to
 // HWND_BROADCAST reach every top-level window (sent, or posted), and each is

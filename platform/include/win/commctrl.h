@@ -30,24 +30,8 @@
 #define CLR_DEFAULT 0xFF000000L
 #endif
 
-// Scroll requests that up-downs and trackbars send (WM_HSCROLL, WM_VSCROLL)
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
+// Scroll requests that up-downs and trackbars send (WM_HSCROLL, WM_VSCROLL):
+// SB_* of winuser.h.
 
 // ---------------------------------------------------------------------------
 // Initialisation

@@ -6,6 +6,7 @@
 
 #include "dialog_builder.h"
 #include "golden_picture.h"
+#include "standin/ui_script.h"
 #include "standin/ui_snapshot.h"
 #include "win/windows.h"
 #include "win/winuser_gdi.h"
@@ -125,6 +126,115 @@ TEST_F(UiTest, SampleDialogMatchesItsGoldenPicture) {
   EXPECT_EQ(g_draws.ctlTypes, (std::set<UINT>{ODT_LISTBOX, ODT_COMBOBOX, ODT_BUTTON, ODT_STATIC}));
   EXPECT_EQ(g_draws.items, 3 + 1 + 1 + 1);
   DestroyWindow(dlg);
+}
+
+// A list box with WS_VSCROLL draws its scroll bar once it holds more rows
+// than fit (the checkered track at its right edge), keeps the selected row in
+// view, and scrolls without selecting when the bar is pressed.
+TEST_F(UiTest, ListBoxesShowAndUseTheirScrollBar) {
+  DialogSpec d;
+  d.items = {
+      {kListBox, nullptr, u"", 140, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 5, 5, 80, 40},
+      {kListBox, nullptr, u"", 141, WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 100, 5, 80, 40},
+  };
+  std::vector<BYTE> tpl = BuildTemplate(d, false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND list = GetDlgItem(dlg, 140), plain = GetDlgItem(dlg, 141);
+  // The checker of the track: two neighbouring pixels of the bar's column,
+  // one white and one face-coloured.
+  auto checkered = [&](HWND control) {
+    HBITMAP picture = Standin_UiDrawWindow(dlg);
+    DIBSECTION dib{};
+    GetObjectW(picture, sizeof(dib), &dib);
+    RECT wr, dr;
+    GetWindowRect(control, &wr);
+    GetWindowRect(dlg, &dr);
+    const auto *px = static_cast<const DWORD *>(dib.dsBm.bmBits);
+    const int x = wr.right - dr.left - 1 - 8, stride = dib.dsBm.bmWidth;
+    bool found = false;
+    for (int y = wr.top - dr.top + 1; y < wr.bottom - dr.top - 1 && !found; ++y) {
+      const DWORD a = px[y * stride + x] & 0xFFFFFF, b = px[y * stride + x + 1] & 0xFFFFFF;
+      found = (a == 0xFFFFFF && b == 0xD4D0C8) || (a == 0xD4D0C8 && b == 0xFFFFFF);
+    }
+    DeleteObject(picture);
+    return found;
+  };
+  for (int i = 0; i < 2; ++i) SendMessageW(list, LB_ADDSTRING, 0, LPARAM(u"Row"));
+  EXPECT_FALSE(checkered(list));
+  for (int i = 0; i < 10; ++i) {
+    SendMessageW(list, LB_ADDSTRING, 0, LPARAM(u"Row"));
+    SendMessageW(plain, LB_ADDSTRING, 0, LPARAM(u"Row"));
+  }
+  EXPECT_TRUE(checkered(list));
+  EXPECT_FALSE(checkered(plain));  // no WS_VSCROLL, no bar
+  SendMessageW(list, LB_SETCURSEL, 9, 0);
+  const int top = int(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  EXPECT_GT(top, 0);
+  EXPECT_LE(top, 9);
+  // The bar's up arrow: one row up, the selection kept.
+  RECT rc;
+  GetClientRect(list, &rc);
+  SendMessageW(list, WM_LBUTTONDOWN, 0, MAKELPARAM(rc.right - 3, 2));
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(rc.right - 3, 2));
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top - 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 9);
+  SendMessageW(list, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+  SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
+  DestroyWindow(dlg);
+}
+
+// A logged message box rebuilt as a window: the icon of its type, its text,
+// its buttons in Windows' order with the default one marked.
+TEST_F(UiTest, MessageBoxesAreRebuiltAsWindows) {
+  struct Case {
+    UINT type;
+    std::vector<int> buttons;
+    int defaultButton;
+    bool icon;
+  } cases[] = {
+      {MB_OK, {IDOK}, IDOK, false},
+      {MB_OKCANCEL | MB_ICONQUESTION, {IDOK, IDCANCEL}, IDOK, true},
+      {MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {IDYES, IDNO}, IDNO, true},
+      {MB_YESNOCANCEL | MB_ICONHAND | MB_DEFBUTTON3, {IDYES, IDNO, IDCANCEL}, IDCANCEL, true},
+      {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, false},
+      {MB_RETRYCANCEL | MB_HELP, {IDRETRY, IDCANCEL, IDHELP}, IDRETRY, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    const int index = Standin_UiMessageBoxCount();
+    MessageBoxW(nullptr, u"A text long enough to be wrapped at the box's width, and then some more words.", u"Box",
+                c.type);
+    HWND box = Standin_UiMessageBoxWindow(index);
+    ASSERT_NE(box, nullptr);
+    WCHAR text[64] = {};
+    GetWindowTextW(box, text, 64);
+    EXPECT_EQ(std::u16string(text), u"Box");
+    EXPECT_EQ(GetDlgItem(box, 20) != nullptr, c.icon);
+    ASSERT_NE(GetDlgItem(box, 0xFFFF), nullptr);
+    int lastRight = -1;
+    for (int id : c.buttons) {
+      HWND b = GetDlgItem(box, id);
+      ASSERT_NE(b, nullptr) << id;
+      RECT r;
+      GetWindowRect(b, &r);
+      EXPECT_GT(r.left, lastRight);
+      lastRight = r.right;
+      EXPECT_EQ((GetWindowLongW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON, id == c.defaultButton) << id;
+    }
+    // Everything lies inside the box.
+    RECT box_, textRect;
+    GetWindowRect(box, &box_);
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &textRect);
+    EXPECT_LE(textRect.right, box_.right);
+    EXPECT_LE(lastRight, box_.right);
+    DestroyWindow(box);
+  }
+  MessageBeep(0);
+  EXPECT_EQ(Standin_UiMessageBoxWindow(Standin_UiMessageBoxCount() - 1), nullptr);  // a beep is no box
+  EXPECT_EQ(Standin_UiMessageBoxWindow(-1), nullptr);
 }
 
 TEST_F(UiTest, PicturesOfBadWindowsAndPaths) {
