@@ -125,11 +125,15 @@ const Command kCommands[] = {
      "      texts with place and colour. A bad member or value writes no file.",
      Cmd_Preview},
     {"ui",
-     "ui NAME [--sheet document|printer] [--dialog ID] [--host plugin] [--as-user] [--script FILE]\n"
-     "      [-o DIR]",
+     "ui NAME [--sheet document|printer] [--preferences] [--dialog ID] [--host plugin] [--as-user]\n"
+     "      [--script FILE] [-o DIR]",
      "Open the printer's document sheet (as an application's DocumentProperties\n"
      "      with a prompt does; the default) or its printer sheet (as the printers\n"
-     "      folder does), or with --dialog one dialog or page by its template number\n"
+     "      folder does, \"NAME Properties\"), or with --preferences the document\n"
+     "      sheet as the printers folder's \"NAME Printing Preferences\" (OK keeps the\n"
+     "      settings as the user's default for the printer, which tavlin devmode,\n"
+     "      tavlin print and the sheets then start from; Cancel keeps nothing), or\n"
+     "      with --dialog one dialog or page by its template number\n"
      "      with the procedure that owns it, over a document sheet's state; nothing\n"
      "      is shown on a screen. --host plugin hosts the pages as a core printer\n"
      "      driver does (the Initialize and Version pages appear only there);\n"
@@ -138,11 +142,15 @@ const Command kCommands[] = {
      "      README. Each page as it is shown, each `snap` and the window before `ok`\n"
      "      and `cancel` is written to DIR (default: the current folder) as\n"
      "      NN-caption.png with NN-caption.txt listing its controls (id, class, text,\n"
-     "      rectangle, visible, enabled, checked, selection). Then \"result = OK\"\n"
+     "      rectangle, visible, enabled, checked, selection); so is every message\n"
+     "      box met, its listing ending with the answer it was given, and a box the\n"
+     "      script did not answer is named in the output. Then \"result = OK\"\n"
      "      or \"result = Cancel\" (a dialog's result as a number), and after OK on\n"
-     "      the document sheet the DEVMODE as tavlin devmode prints it. A bad\n"
-     "      script line, a missing control or a window that never opens: one line\n"
-     "      FILE:LINE: message, exit code 1, the sheet cancelled.",
+     "      the document sheet the DEVMODE as tavlin devmode prints it. A script\n"
+     "      that is not a regular file, a bad script line, a missing, hidden or\n"
+     "      disabled control to type, choose or spin in, or a window that never\n"
+     "      opens: one line \"tavlin: FILE:LINE: message\", exit code 1, the sheet\n"
+     "      cancelled.",
      Cmd_Ui},
 };
 

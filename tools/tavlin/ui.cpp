@@ -242,6 +242,21 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
 }
 
 bool ParseScript(const std::string &path, std::vector<Step> &steps, std::string &error) {
+  // A script is a file a user wrote: a folder, a pipe or a device is refused.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = "cannot read script '" + path + "'";
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    error = "script '" + path + "' is a directory";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = "script '" + path + "' is not a regular file";
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     error = "cannot read script '" + path + "'";
@@ -334,6 +349,18 @@ std::string ListViewContent(HWND h, const std::string &cls) {
   return " columns=" + Quote(columns) + " rows=" + Quote(rows);
 }
 
+// Whether a control is shown: visible itself and through its parents up to
+// the window pictured (a message box's window is pictured without being shown
+// on the screen).
+bool Shown(HWND h) {
+  for (; h; h = GetParent(h)) {
+    const LONG style = GetWindowLongW(h, GWL_STYLE);
+    if (!(style & WS_CHILD)) return true;
+    if (!(style & WS_VISIBLE)) return false;
+  }
+  return true;
+}
+
 // One line per control below `parent`, rectangles in the picture's pixels;
 // pages that are not shown are left out.
 void ListControls(HWND parent, const RECT &origin, std::string &out) {
@@ -349,7 +376,7 @@ void ListControls(HWND parent, const RECT &origin, std::string &out) {
              static_cast<long>(r.top - origin.top), static_cast<long>(r.right - origin.left),
              static_cast<long>(r.bottom - origin.top));
     out += std::to_string(GetDlgCtrlID(h)) + " " + cls + " " + Quote(WindowText(h)) + " " + rect +
-           " visible=" + (IsWindowVisible(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
+           " visible=" + (Shown(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
            " checked=" + checked + " selection=" + Selection(h, cls) + ListViewContent(h, cls) + "\n";
     if (cls == "#32770") ListControls(h, origin, out);
   }
@@ -385,6 +412,8 @@ struct Player {
   std::vector<HWND> seenDialogs;
   std::vector<PendingAnswer> answers;
   const Step *current = nullptr;
+  int boxesPictured = 0;               // entries of the message-box log already pictured
+  std::vector<std::string> unanswered;  // boxes no line of the script answered
 };
 Player g_player;
 
@@ -416,19 +445,59 @@ void Refuse(const Step *step, const std::string &message) {
   g_player.error = g_player.scriptPath + ":" + std::to_string(step ? step->line : 0) + ": " + message;
 }
 
-void Snap(HWND window, const std::string &caption) {
+// Writes NN-caption.png and NN-caption.txt; returns "NN-caption", or empty
+// when the picture could not be written.
+std::string Snap(HWND window, const std::string &caption) {
   char number[16];
   snprintf(number, sizeof number, "%02d-", ++g_player.pictures);
-  const std::string base = g_player.outDir + "/" + number + FileNamePart(caption);
+  const std::string name = number + FileNamePart(caption);
+  const std::string base = g_player.outDir + "/" + name;
   if (!Standin_UiSnapshotPng(window, (base + ".png").c_str())) {
     Refuse(g_player.current, "cannot write " + base + ".png");
-    return;
+    return "";
   }
   RECT origin{};
   GetWindowRect(window, &origin);
   std::string listing = "window " + Quote(WindowText(window)) + "\n";
   ListControls(window, origin, listing);
   std::ofstream(base + ".txt") << listing;
+  return name;
+}
+
+const char *AnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDTRYAGAIN: return "Try Again";
+    case IDCONTINUE: return "Continue";
+    default: return "none";
+  }
+}
+
+// Each message box met since the last call, pictured as its own window
+// beside the windows' pictures and numbered with them; its listing ends with
+// the answer it was given.
+void PictureMessageBoxes() {
+  for (; g_player.boxesPictured < Standin_UiMessageBoxCount(); ++g_player.boxesPictured) {
+    UI_MESSAGEBOX_RECORD box{};
+    if (!Standin_UiGetMessageBox(g_player.boxesPictured, &box) || box.kind != UI_LOG_MESSAGEBOX) continue;
+    HWND window = Standin_UiMessageBoxWindow(g_player.boxesPictured);
+    if (!window) continue;
+    const std::string caption = U8(box.caption);
+    const std::string name = Snap(window, caption);
+    DestroyWindow(window);
+    if (name.empty()) continue;
+    std::ofstream(g_player.outDir + "/" + name + ".txt", std::ios::app)
+        << "answer = " << AnswerName(box.answer) << (box.scripted ? "" : " (not answered by the script)") << "\n";
+    if (!box.scripted)
+      g_player.unanswered.push_back("unanswered message box " + name + ": " + Quote(box.caption) + " " +
+                                    Quote(box.text) + " taken as " + AnswerName(box.answer));
+  }
 }
 
 HWND FindControl(HWND parent, int id) {
@@ -451,6 +520,13 @@ void RunStep(HWND hDlg, void *context) {
   HWND control = needsControl ? FindControl(hDlg, s.id) : nullptr;
   if (needsControl && !control) {
     Refuse(&s, "no control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\"");
+    return;
+  }
+  // A user cannot type, choose or spin where the control is not shown or
+  // does not take input (a click lands, and does nothing, as on a screen).
+  if (control && s.verb != Verb::Click && (!IsWindowVisible(control) || !IsWindowEnabled(control))) {
+    Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\" is " +
+                   (IsWindowVisible(control) ? "disabled" : "hidden"));
     return;
   }
   std::u16string text = U16(s.text);
@@ -518,6 +594,7 @@ void SnapShown(HWND hDlg, void *) {
 // The action source: a picture of what has just been shown, else the next
 // step; nothing (the window is cancelled) after a failure or at the end.
 BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
+  PictureMessageBoxes();
   if (!g_player.error.empty()) return FALSE;
   bool shown;
   if (IsSheet(hDlg)) {
@@ -711,11 +788,45 @@ LONG ShowSheet(PFNPROPSHEETUI provider, LPARAM lParam, DWORD *result, std::strin
   return r;
 }
 
+// The system's own provider around a driver's sheet entry, as the printers
+// folder opens the sheets: the driver's pages nested under it, the caption
+// the system's ("NAME Properties", "NAME Printing Preferences").
+struct SystemSheet {
+  PFNPROPSHEETUI entry;
+  LPARAM header;  // the DEVICEPROPERTYHEADER or DOCUMENTPROPERTYHEADER the entry takes
+  std::u16string title;
+  bool propertiesTitle;  // " Properties" appended to the title
+};
+
+LONG CALLBACK SystemProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto *sheet = reinterpret_cast<SystemSheet *>(info->lParamInit);
+  if (!sheet) return -1;
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                   reinterpret_cast<LPARAM>(sheet->entry), sheet->header)
+                 ? 1
+                 : -1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+      header->Flags = PSUIHDRF_NOAPPLYNOW | (sheet->propertiesTitle ? PSUIHDRF_PROPTITLE : 0);
+      header->pTitle = sheet->title.data();
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = reinterpret_cast<const SETRESULT_INFO *>(lParam)->Result;
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY: return 1;
+    default: return -1;
+  }
+}
+
 struct Options {
   std::string printer;
   std::string sheet = "document";
   int dialog = 0;
   bool plugin = false;
+  bool preferences = false;
   bool asUser = false;
   std::string script;
   std::string outDir = ".";
@@ -755,6 +866,8 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
       o.plugin = true;
     } else if (a == "--as-user") {
       o.asUser = true;
+    } else if (a == "--preferences") {
+      o.preferences = true;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "-o") {
@@ -770,6 +883,10 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
     error = "ui needs a printer name (see tavlin ui --help)";
     return false;
   }
+  if (o.preferences && (o.sheet != "document" || o.dialog || o.plugin)) {
+    error = "--preferences opens the document sheet alone (no --sheet printer, --dialog or --host)";
+    return false;
+  }
   return true;
 }
 
@@ -783,10 +900,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   if (!ParseOptions(args, o, error)) return Fail(error);
   g_player = Player{};
   g_player.scriptPath = o.script;
-  if (!o.script.empty() && !ParseScript(o.script, g_player.steps, error)) {
-    fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!o.script.empty() && !ParseScript(o.script, g_player.steps, error)) return Fail(error);
   std::error_code ec;
   std::filesystem::create_directories(o.outDir, ec);
   if (!std::filesystem::is_directory(o.outDir)) return Fail("cannot make the output folder '" + o.outDir + "'");
@@ -887,6 +1001,37 @@ int Cmd_Ui(const std::vector<std::string> &args) {
       return Fail(error);
     }
     result = ResultName(r);
+  } else if (o.preferences) {
+    // As the printers folder's Printing Preferences: the user's default
+    // settings (the printer's while the user has none) in, the edited ones
+    // out; OK has the spooler keep them as this user's default for the
+    // printer, Cancel keeps nothing.
+    auto entry = reinterpret_cast<PFNPROPSHEETUI>(printer.Proc("DrvDocumentPropertySheets", error));
+    if (!entry) return Fail(error);
+    out.assign(current.size(), 0);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof(header);
+    header.hPrinter = printer.printer();
+    header.pszPrinterName = name.data();
+    header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
+    header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+    header.cbOut = static_cast<DWORD>(out.size());
+    header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT;
+    SystemSheet sheet{entry, reinterpret_cast<LPARAM>(&header), name + u" Printing Preferences", false};
+    DWORD r = CPSUI_CANCEL;
+    if (ShowSheet(SystemProvider, reinterpret_cast<LPARAM>(&sheet), &r, error) < 0) {
+      Standin_UiSetActionSource(nullptr, nullptr);
+      return Fail("printer '" + o.printer + "': " + error);
+    }
+    result = ResultName(r);
+    if (r == CPSUI_OK && g_player.error.empty()) {
+      PRINTER_INFO_9W info{reinterpret_cast<PDEVMODEW>(out.data())};
+      if (!SetPrinterW(printer.printer(), 9, reinterpret_cast<LPBYTE>(&info), 0)) {
+        Standin_UiSetActionSource(nullptr, nullptr);
+        return Fail("printer '" + o.printer + "': the user's default settings could not be stored (error " +
+                    std::to_string(GetLastError()) + ")");
+      }
+    }
   } else if (document) {
     // As an application asks: DocumentProperties with a prompt, the current
     // settings in, the edited ones out.
@@ -909,19 +1054,19 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     header.hPrinter = hSheetPrinter;
     header.pszPrinterName = name.data();
     header.Flags = hAdmin ? 0 : DPS_NOPERMISSION;
+    SystemSheet sheet{entry, reinterpret_cast<LPARAM>(&header), name, true};
     DWORD r = CPSUI_CANCEL;
-    if (ShowSheet(entry, reinterpret_cast<LPARAM>(&header), &r, error) < 0) {
+    if (ShowSheet(SystemProvider, reinterpret_cast<LPARAM>(&sheet), &r, error) < 0) {
       Standin_UiSetActionSource(nullptr, nullptr);
       return Fail("printer '" + o.printer + "': " + error);
     }
     result = ResultName(r);
   }
   Standin_UiSetActionSource(nullptr, nullptr);
+  PictureMessageBoxes();
   CheckLeftovers();
-  if (!g_player.error.empty()) {
-    fprintf(stderr, "%s\n", g_player.error.c_str());
-    return 1;
-  }
+  for (const std::string &line : g_player.unanswered) printf("%s\n", line.c_str());
+  if (!g_player.error.empty()) return Fail(g_player.error);
   printf("result = %s\n", result.c_str());
   if (result == "OK" && document && !o.dialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
   return exitCode;

@@ -543,7 +543,7 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
     ASSERT_EQ(r.err.size(), 1u);
-    EXPECT_EQ(r.err[0], path + ":" + c.error);
+    EXPECT_EQ(r.err[0], "tavlin: " + path + ":" + c.error);
     // The sheet was cancelled: the printer's settings were never stored.
     HANDLE h = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
@@ -555,6 +555,122 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
   EXPECT_EQ(Run("ui P --script " + HomeDir() + "/none.ui").exitCode, 1);
   EXPECT_EQ(Run("ui P --sheet both").exitCode, 1);
   EXPECT_EQ(Run("ui").exitCode, 1);
+}
+
+// What a user cannot do is refused with the script's line: typing into the
+// Basic page's zoom edit while the zoom is automatic (disabled), choosing in
+// a list the model hides. A folder or a device given as the script is refused
+// before any window opens. Every error line is the program's.
+TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
+  struct Case {
+    const char *script;
+    const char *error;  // after "tavlin: FILE:"
+  } cases[] = {
+      {"type 1033 \"50\"\n", "1: control 1033 in \"Basic\" is disabled"},
+      {"snap x\nspin 1206 up\n", "2: control 1206 in \"Basic\" is disabled"},
+      {"choose 1003 0\n", "1: control 1003 in \"Basic\" is hidden"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string path = Script(c.script);
+    TavlinResult r = Run("ui P --script " + path + " -o " + Out());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: " + path + ":" + c.error});
+  }
+  TavlinResult r = Run("ui P --script " + HomeDir() + " -o " + Out());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: script '" + HomeDir() + "' is a directory"});
+  r = Run("ui P --script /dev/null -o " + Out());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: script '/dev/null' is not a regular file"});
+  r = Run("ui P --sheet both");
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0].rfind("tavlin: ", 0), 0u);
+}
+
+// Printing Preferences as the printers folder opens them: the caption is the
+// system's, OK keeps the settings as the user's default for the printer
+// (tavlin devmode, a reopened sheet and a job that names no paper or copies
+// start from them), Cancel keeps nothing.
+TEST_F(TavlinUiTest, PrintingPreferencesKeepTheUsersDefault) {
+  // The printer-wide part of the settings, as an administrator's OK on the
+  // printer sheet stores it.
+  ASSERT_EQ(Run("ui P --sheet printer --script " + Script("ok\n") + " -o " + Out()).exitCode, 0);
+  fs::remove_all(Out());
+  TavlinResult r = Run("ui P --preferences --script " +
+                       Script("choose 1000 \"A5 (148 x 210 mm)\"\ntype 1011 \"\"\nkey end\nkey backspace 4\n"
+                              "type 1011 \"3\"\nclick 1014\nok\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(ReadLines(Out() + "/01-Basic.txt")[0], "window \"P Printing Preferences\"");
+  const std::vector<std::string> stored = Run("devmode P").out;
+  auto has = [](const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has(stored, "dmPaperSize = 11"));
+  EXPECT_TRUE(has(stored, "dmCopies = 3"));
+  EXPECT_TRUE(has(stored, "dmCollate = 1"));
+
+  // The sheet opened again starts from them.
+  fs::remove_all(Out());
+  ASSERT_EQ(Run("ui P --script " + Script("cancel\n") + " -o " + Out()).exitCode, 0);
+  const std::vector<std::string> reopened = ReadLines(Out() + "/01-Basic.txt");
+  EXPECT_TRUE(Has(ControlLine(reopened, "1000"), "\"A5 (148 x 210 mm)\""));
+  EXPECT_TRUE(Has(ControlLine(reopened, "1011"), "\"3\""));
+  EXPECT_TRUE(Has(ControlLine(reopened, "1014"), "checked=1"));
+
+  // A job that names no paper and no copies prints with them.
+  const std::string job = HomeDir() + "/job.json", spool = HomeDir() + "/job.prn";
+  std::ofstream(job) << "{\"document\": \"Preferences\", \"pages\": [{\"calls\": []}]}";
+  ASSERT_EQ(Run("print " + job + " -o " + spool).exitCode, 0);
+  const std::vector<std::string> header = ReadLines(spool);
+  auto headerHas = [&](const std::string &line) {
+    for (const std::string &l : header)
+      if (l.find(line) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(headerHas("@PJL SET PAPER=A5"));
+  EXPECT_TRUE(headerHas("@PJL SET QTY=3"));
+
+  // Cancel keeps nothing.
+  fs::remove_all(Out());
+  r = Run("ui P --preferences --script " + Script("choose 1000 \"Letter (8.5 x 11 in)\"\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  EXPECT_EQ(Run("devmode P").out, stored);
+  EXPECT_EQ(Run("ui P --preferences --sheet printer").exitCode, 1);
+}
+
+// A choice the rules refuse raises a message box: it is pictured beside the
+// pages with its listing (caption, text, button, the answer given), numbered
+// in the order it came; unanswered, the run's output names it; answered by
+// the script, it is not named.
+TEST_F(TavlinUiTest, MessageBoxesArePicturedAndListed) {
+  TavlinResult r = Run("ui P --script " + Script("choose 1006 \"Tray 3\"\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Printing_Preferences.png", "03-Basic.png"}));
+  ASSERT_EQ(r.out.size(), 2u);
+  EXPECT_EQ(r.out[0].rfind("unanswered message box 02-Printing_Preferences: \"Printing Preferences\" \"", 0), 0u)
+      << r.out[0];
+  EXPECT_TRUE(Has(r.out[0], "Tray 3 is not installed."));
+  EXPECT_EQ(r.out[1], "result = Cancel");
+  const std::vector<std::string> box = ReadLines(Out() + "/02-Printing_Preferences.txt");
+  ASSERT_EQ(box.size(), 5u);
+  EXPECT_EQ(box[0], "window \"Printing Preferences\"");
+  EXPECT_EQ(box[1].rfind("20 Static ", 0), 0u);  // the warning icon
+  EXPECT_TRUE(Has(box[2], "Tray 3 is not installed.") && Has(box[2], "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(box, "1"), "\"OK\""));
+  EXPECT_EQ(box[4], "answer = OK (not answered by the script)");
+  ExpectGolden("02-Printing_Preferences.png", "tavlin_ui_message_box.png");
+
+  fs::remove_all(Out());
+  r = Run("ui P --script " + Script("answer \"Printing Preferences\" ok\nchoose 1006 \"Tray 3\"\ncancel\n") + " -o " +
+          Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  EXPECT_EQ(ReadLines(Out() + "/02-Printing_Preferences.txt").back(), "answer = OK");
 }
 
 TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
