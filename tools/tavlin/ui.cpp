@@ -24,7 +24,7 @@
 #include "oemdev.h"
 #include "printer_interface.h"
 #include "tavlin.h"
-#include "testing/plugin_host.h"
+#include "plugin_host.h"
 #include "ui_exports.h"
 #include "ui_state.h"
 #include "xdt_reader.h"
@@ -934,7 +934,30 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   Standin_UiSetActionSource(NextAction, nullptr);
   const bool document = o.sheet == "document";
   std::unique_ptr<PluginHost> host;
-  if (o.plugin) host = std::make_unique<PluginHost>(document || o.dialog, o.asUser);
+  if (o.plugin) {
+    // The core driver hands the pages the printer's settings as its own
+    // sheet holds them: the public fields, the settings record and the
+    // printer-wide device options.
+    host = std::make_unique<PluginHost>(document || o.dialog, o.asUser);
+    auto create = reinterpret_cast<PFN_CreateUiState>(printer.Proc("Drv_CreateUiState", error));
+    auto destroy = reinterpret_cast<PFN_DestroyUiState>(printer.Proc("Drv_DestroyUiState", error));
+    if (!create || !destroy) return Fail(error);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof(header);
+    header.hPrinter = hSheetPrinter;
+    header.pszPrinterName = name.data();
+    header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
+    header.fMode = DM_IN_BUFFER | DM_PROMPT;
+    UiState *state = create(&header, nullptr);
+    if (!state || !state->pWorkSettings) {
+      if (state) destroy(state);
+      return Fail("printer '" + o.printer + "': the driver gives no sheet state");
+    }
+    const JobSettings *pSettings = state->pWorkSettings;
+    host->setSettings(hSheetPrinter, pSettings->DriverDM.dmPublic, &pSettings->DriverDM.OemDev,
+                      &pSettings->DevDM.Option);
+    destroy(state);
+  }
   int exitCode = 0;
   std::string result;
   std::vector<BYTE> out;

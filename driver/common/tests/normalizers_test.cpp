@@ -12,7 +12,7 @@
 
 #include "paper_metrics.h"
 #include "settings_printer.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_queries.h"
 

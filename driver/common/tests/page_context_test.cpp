@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/standin_fixture.h"
 #include "testing/ui_sheet.h"
 

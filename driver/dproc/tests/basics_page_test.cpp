@@ -9,7 +9,7 @@
 #include "page_rules.h"
 #include "pages/basics.h"
 #include "sheet/page_skeleton.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "sheet_state.h"

@@ -4,7 +4,7 @@
 #include <standin/ui_script.h>
 
 #include "dialogs/color_setting.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 

@@ -21,7 +21,7 @@
 #include "standin/control.h"
 #include "standin/strings.h"
 #include "standin/ui_script.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"

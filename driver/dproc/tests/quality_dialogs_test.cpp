@@ -14,7 +14,7 @@
 #include "dialogs/quality_dialogs.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"

@@ -13,7 +13,7 @@
 #include "pages/quality.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "testing/xdt_fixture.h"
 #include "ui_fixture.h"

@@ -9,7 +9,7 @@
 #include "pages/basics.h"
 #include "sheet/page_skeleton.h"
 #include "standin/ui_script.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"

@@ -12,7 +12,7 @@
 
 #include "core/sheet_state.h"
 #include "core/ui_tables.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "dialog_builder.h"
 #include "golden_picture.h"
-#include "testing/plugin_host.h"
+#include "tools/tavlin/plugin_host.h"
 #include "standin/ui_common.h"
 #include "standin/ui_script.h"
 #include "win/commctrl.h"

@@ -2,6 +2,7 @@
 // pictured page by page; OK and Cancel, the plug-in host, single dialogs,
 // and scripts that cannot be played.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -690,6 +691,51 @@ TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
   r = Run("ui P --dialog 9999 -o " + Out());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: TAVLIN_S.DLL has no dialog template 9999"});
+}
+
+// The pixels of a rectangle "(l,t)-(r,b)" of a listing line, from a picture.
+std::vector<unsigned char> Block(const std::string &png, const std::string &line) {
+  int width = 0, height = 0, l = 0, t = 0, r = 0, b = 0;
+  std::vector<unsigned char> rgb, block;
+  const size_t at = line.find(" (");
+  if (at == std::string::npos || sscanf(line.c_str() + at, " (%d,%d)-(%d,%d)", &l, &t, &r, &b) != 4 ||
+      !ReadPng(png, &width, &height, &rgb))
+    return block;
+  for (int y = std::max(t, 0); y < std::min(b, height); ++y)
+    for (int x = std::max(l, 0); x < std::min(r, width); ++x)
+      block.insert(block.end(), rgb.begin() + (size_t(y) * width + x) * 3, rgb.begin() + (size_t(y) * width + x) * 3 + 3);
+  return block;
+}
+
+// Hosted by a core driver, the Basic page opens with the printer's settings
+// as the plain sheet shows them: the same paper, tray, zoom, copies and
+// preview, pixel for pixel; every tab of the hosted sheet can be reached.
+TEST_F(TavlinUiTest, TheHostedBasicPageOpensWithThePrintersSettings) {
+  TavlinResult r = Run("ui P --script " + Script("cancel\n") + " -o " + Out() + "/plain");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  r = Run("ui P --host plugin --script " + Script("cancel\n") + " -o " + Out() + "/hosted");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> plain = ReadLines(Out() + "/plain/01-Basic.txt");
+  const std::vector<std::string> hosted = ReadLines(Out() + "/hosted/01-Basic.txt");
+  for (const char *id : {"1000", "1006", "1011", "1020", "1023", "1227", "1228", "1033", "1138"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(ControlLine(plain, id).empty());
+    EXPECT_EQ(ControlLine(hosted, id), ControlLine(plain, id));
+  }
+  EXPECT_TRUE(Has(ControlLine(hosted, "1006"), "\"Auto Select\""));
+  auto pageLine = [](const std::vector<std::string> &listing) {
+    for (const std::string &l : listing)
+      if (Has(l, " #32770 \"Basic\" ")) return l.substr(l.find(' '));
+    return std::string();
+  };
+  const std::string page = pageLine(plain);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(pageLine(hosted), page);
+  const std::vector<unsigned char> a = Block(Out() + "/plain/01-Basic.png", page),
+                                   b = Block(Out() + "/hosted/01-Basic.png", page);
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "the hosted Basic page differs from the plain sheet's";
+  EXPECT_TRUE(Has(ControlLine(hosted, "12320"), "visible=1"));
 }
 
 // The paper dialogs of the Basics page, each opened alone over the sheet's

@@ -1,9 +1,14 @@
 #include "plugin_host.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
+#include "ui_state.h"
 #include "win/winddiui.h"
+
+static_assert(PluginHost::kStateSize == sizeof(PluginSheetState));
+static_assert(PluginHost::kOemDevSize == sizeof(OEMDEV));
 
 namespace {
 PluginHost *g_host = nullptr;  // the host whose callback runs (one at a time)
@@ -62,6 +67,15 @@ PluginHost::PluginHost(bool documentSheet, bool noPermission) : state_(kStateSiz
   state_[1] = 1;  // primary
   void *ptrs[3] = {&cui_, &helper_.iface, &ui_};
   memcpy(state_.data() + 32, ptrs, sizeof ptrs);
+}
+
+void PluginHost::setSettings(HANDLE hPrinter, const DEVMODEW &publicDm, const void *pOemDev, const void *pDevOption) {
+  ui_.hPrinter = cui_.hPrinter = hPrinter;
+  publicDm_ = publicDm;
+  publicDm_.dmSize = sizeof(DEVMODEW);
+  publicDm_.dmDriverExtra = 0;
+  if (pOemDev) memcpy(oemDm_.data(), pOemDev, kOemDevSize);
+  if (pDevOption) memcpy(state_.data() + offsetof(PluginSheetState, DevOption), pDevOption, sizeof(DevOption));
 }
 
 PluginHost::~PluginHost() {

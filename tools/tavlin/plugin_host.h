@@ -1,9 +1,10 @@
-// A fake core printer driver that hosts a plug-in's property pages, for
-// tests: the records a core driver hands its user-interface plug-in
-// (OEMUIPSPARAM; OEMCUIPPARAM with the core driver's OPTITEM items and its
-// callback; the IPrintOemDriverUI helper) and a zero-filled primary plug-in
-// sheet state that points to them. It logs every item update and callback the
-// plug-in makes, with the item's selection and flags at that moment.
+// A core printer driver that hosts a plug-in's property pages, for the host
+// program (tavlin ui --host plugin) and for tests: the records a core driver
+// hands its user-interface plug-in (OEMUIPSPARAM; OEMCUIPPARAM with the core
+// driver's OPTITEM items and its callback; the IPrintOemDriverUI helper) and a
+// primary plug-in sheet state that points to them, zero-filled until the
+// printer's settings are handed in. It logs every item update and callback
+// the plug-in makes, with the item's selection and flags at that moment.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,11 @@ class PluginHost {
   PluginHost(const PluginHost &) = delete;
   PluginHost &operator=(const PluginHost &) = delete;
   ~PluginHost();
+
+  // The printer and its settings, as a core driver hands them to the pages:
+  // the public DEVMODE, the plug-in's settings record (kOemDevSize bytes) and
+  // the printer-wide device options (copied into the sheet state).
+  void setSettings(HANDLE hPrinter, const DEVMODEW &publicDm, const void *pOemDev, const void *pDevOption);
 
   BYTE *state() { return state_.data(); }  // the primary sheet state
   std::vector<OPTITEM> &items() { return items_; }
