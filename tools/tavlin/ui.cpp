@@ -349,6 +349,18 @@ std::string ListViewContent(HWND h, const std::string &cls) {
   return " columns=" + Quote(columns) + " rows=" + Quote(rows);
 }
 
+std::u16string TabText(HWND tab, int index);
+
+// A tab control's rows and its tabs' captions (joined by '|'), so that a
+// listing shows that every tab can be reached.
+std::string TabContent(HWND h, const std::string &cls) {
+  if (cls != U8(WC_TABCONTROLW)) return "";
+  std::u16string tabs;
+  const int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) tabs += (i ? u"|" : u"") + TabText(h, i);
+  return " rows=" + std::to_string(static_cast<long>(SendMessageW(h, TCM_GETROWCOUNT, 0, 0))) + " tabs=" + Quote(tabs);
+}
+
 // Whether a control is shown: visible itself and through its parents up to
 // the window pictured (a message box's window is pictured without being shown
 // on the screen).
@@ -377,7 +389,7 @@ void ListControls(HWND parent, const RECT &origin, std::string &out) {
              static_cast<long>(r.bottom - origin.top));
     out += std::to_string(GetDlgCtrlID(h)) + " " + cls + " " + Quote(WindowText(h)) + " " + rect +
            " visible=" + (Shown(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
-           " checked=" + checked + " selection=" + Selection(h, cls) + ListViewContent(h, cls) + "\n";
+           " checked=" + checked + " selection=" + Selection(h, cls) + ListViewContent(h, cls) + TabContent(h, cls) + "\n";
     if (cls == "#32770") ListControls(h, origin, out);
   }
 }

@@ -91,6 +91,13 @@ TEST_F(TavlinUiTest, TheTourPicturesEveryDocumentPageAndCancelChangesNothing) {
     tabs |= l.rfind("12320 SysTabControl32 ", 0) == 0 && l.find("selection=0") != std::string::npos;
   }
   EXPECT_TRUE(page && okButton && tabs);
+  // The tabs wrap onto a second row: every one is whole and can be clicked.
+  std::string tabLine;
+  for (const std::string &l : listing)
+    if (l.rfind("12320 ", 0) == 0) tabLine = l;
+  EXPECT_NE(tabLine.find(" rows=2 tabs=\"Basic|Layout|Finishing|Cover Page|Stamp/Composition|Quality|Other\""),
+            std::string::npos)
+      << tabLine;
   EXPECT_NE(ReadLines(Out() + "/06-Quality.txt")[1].find("selection=") , std::string::npos);
   ExpectGolden("01-Basic.png", "tavlin_ui_document_sheet.png");
   EXPECT_EQ(Run("devmode P").out, before.out);
