@@ -744,6 +744,24 @@ struct PluginSheet {
 };
 PluginSheet *g_pluginSheet = nullptr;
 
+// What every provider of the host answers alike: the sheet's header (its
+// flags and title), the result, the end.
+LONG ProviderCommon(PPROPSHEETUI_INFO info, LPARAM lParam, WORD flags, LPWSTR title) {
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+      header->Flags = flags;
+      header->pTitle = title;
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = reinterpret_cast<const SETRESULT_INFO *>(lParam)->Result;
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY: return 1;
+    default: return -1;
+  }
+}
+
 LONG CALLBACK PluginProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
   PluginSheet &ps = *g_pluginSheet;
   switch (info->Reason) {
@@ -771,23 +789,47 @@ LONG CALLBACK PluginProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
       }
       return 1;
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-      header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
-      header->pTitle = nullptr;
-      return 1;
-    }
-    case PROPSHEETUI_REASON_SET_RESULT:
-      info->Result = reinterpret_cast<const SETRESULT_INFO *>(lParam)->Result;
-      return 1;
-    case PROPSHEETUI_REASON_DESTROY: return 1;
-    default: return -1;
+    default: return ProviderCommon(info, lParam, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE, nullptr);
   }
 }
 
 typedef LONG (*PFN_CommonPropertySheetUIW)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
 typedef UiState *(*PFN_CreateUiState)(const DOCUMENTPROPERTYHEADER *, const DEVICEPROPERTYHEADER *);
 typedef void (*PFN_DestroyUiState)(UiState *);
+
+// A document sheet's state as the printer interface makes it for its sheet,
+// the printer's current settings in; destroyed with the object.
+class DocumentState {
+ public:
+  bool Make(PrinterInterface &printer, HANDLE hPrinter, LPWSTR name, std::vector<BYTE> &current, std::string &error) {
+    auto create = reinterpret_cast<PFN_CreateUiState>(printer.Proc("Drv_CreateUiState", error));
+    destroy_ = reinterpret_cast<PFN_DestroyUiState>(printer.Proc("Drv_DestroyUiState", error));
+    if (!create || !destroy_) return false;
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof(header);
+    header.hPrinter = hPrinter;
+    header.pszPrinterName = name;
+    header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
+    header.fMode = DM_IN_BUFFER | DM_PROMPT;
+    state_ = create(&header, nullptr);
+    if (!state_ || !state_->pWorkSettings) {
+      error = "printer '" + printer.nameUtf8() + "': the driver gives no sheet state";
+      return false;
+    }
+    return true;
+  }
+  UiState *get() const { return state_; }
+  DocumentState() = default;
+  DocumentState(const DocumentState &) = delete;
+  DocumentState &operator=(const DocumentState &) = delete;
+  ~DocumentState() {
+    if (state_ && destroy_) destroy_(state_);
+  }
+
+ private:
+  UiState *state_ = nullptr;
+  PFN_DestroyUiState destroy_ = nullptr;
+};
 
 // The common property-sheet UI over a provider; its result, or -1.
 LONG ShowSheet(PFNPROPSHEETUI provider, LPARAM lParam, DWORD *result, std::string &error) {
@@ -819,17 +861,9 @@ LONG CALLBACK SystemProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
                                    reinterpret_cast<LPARAM>(sheet->entry), sheet->header)
                  ? 1
                  : -1;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-      header->Flags = PSUIHDRF_NOAPPLYNOW | (sheet->propertiesTitle ? PSUIHDRF_PROPTITLE : 0);
-      header->pTitle = sheet->title.data();
-      return 1;
-    }
-    case PROPSHEETUI_REASON_SET_RESULT:
-      info->Result = reinterpret_cast<const SETRESULT_INFO *>(lParam)->Result;
-      return 1;
-    case PROPSHEETUI_REASON_DESTROY: return 1;
-    default: return -1;
+    default:
+      return ProviderCommon(info, lParam, PSUIHDRF_NOAPPLYNOW | (sheet->propertiesTitle ? PSUIHDRF_PROPTITLE : 0),
+                            sheet->title.data());
   }
 }
 
@@ -951,44 +985,20 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     // sheet holds them: the public fields, the settings record and the
     // printer-wide device options.
     host = std::make_unique<PluginHost>(document || o.dialog, o.asUser);
-    auto create = reinterpret_cast<PFN_CreateUiState>(printer.Proc("Drv_CreateUiState", error));
-    auto destroy = reinterpret_cast<PFN_DestroyUiState>(printer.Proc("Drv_DestroyUiState", error));
-    if (!create || !destroy) return Fail(error);
-    DOCUMENTPROPERTYHEADER header{};
-    header.cbSize = sizeof(header);
-    header.hPrinter = hSheetPrinter;
-    header.pszPrinterName = name.data();
-    header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
-    header.fMode = DM_IN_BUFFER | DM_PROMPT;
-    UiState *state = create(&header, nullptr);
-    if (!state || !state->pWorkSettings) {
-      if (state) destroy(state);
-      return Fail("printer '" + o.printer + "': the driver gives no sheet state");
-    }
-    const JobSettings *pSettings = state->pWorkSettings;
+    DocumentState sheetState;
+    if (!sheetState.Make(printer, hSheetPrinter, name.data(), current, error)) return Fail(error);
+    const JobSettings *pSettings = sheetState.get()->pWorkSettings;
     host->setSettings(hSheetPrinter, pSettings->DriverDM.dmPublic, &pSettings->DriverDM.OemDev,
                       &pSettings->DevDM.Option);
-    destroy(state);
   }
   int exitCode = 0;
   std::string result;
   std::vector<BYTE> out;
   if (o.dialog) {
     // One dialog over a document sheet's state.
-    UiState *state = nullptr;
-    auto create = reinterpret_cast<PFN_CreateUiState>(printer.Proc("Drv_CreateUiState", error));
-    auto destroy = reinterpret_cast<PFN_DestroyUiState>(printer.Proc("Drv_DestroyUiState", error));
-    if (!host) {
-      if (!create || !destroy) return Fail(error);
-      DOCUMENTPROPERTYHEADER header{};
-      header.cbSize = sizeof(header);
-      header.hPrinter = hSheetPrinter;
-      header.pszPrinterName = name.data();
-      header.pdmIn = reinterpret_cast<PDEVMODEW>(current.data());
-      header.fMode = DM_IN_BUFFER | DM_PROMPT;
-      state = create(&header, nullptr);
-      if (!state) return Fail("printer '" + o.printer + "': the driver gives no sheet state");
-    }
+    DocumentState sheetState;
+    if (!host && !sheetState.Make(printer, hSheetPrinter, name.data(), current, error)) return Fail(error);
+    UiState *state = sheetState.get();
     PROPSHEETPAGEW page{};
     page.dwSize = sizeof(page);
     page.hInstance = libs.templates;
@@ -1017,7 +1027,6 @@ int Cmd_Ui(const std::vector<std::string> &args) {
       r = DialogBoxParamW(libs.templates, MAKEINTRESOURCEW(o.dialog), nullptr, proc ? proc : DefaultDialogProc,
                           reinterpret_cast<LPARAM>(&page));
     }
-    if (state) destroy(state);
     if (r == -1) {
       Standin_UiSetActionSource(nullptr, nullptr);
       return Fail(bytes ? "dialog " + std::to_string(o.dialog) + " could not be opened"
