@@ -181,8 +181,8 @@ TEST_F(UiTest, ListBoxesShowAndUseTheirScrollBar) {
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 9);
   SendMessageW(list, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
-  SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
-  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
+  SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);  // the last row at the bottom: 12 rows, 10 - top of them fit
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 12 - (10 - top));
   DestroyWindow(dlg);
 }
 
