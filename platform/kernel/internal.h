@@ -64,6 +64,7 @@ int formatA(char *out, size_t capacity, const char *fmt, va_list args, bool allo
 
 // ---- paths (paths.cpp) ----------------------------------------------------
 std::string stateDir();  // created on first use; empty on failure
+std::string stateDirName();  // the same folder's path, neither made nor looked at
 // Normalises a Windows path to an absolute "X:\a\b" form (drive upper-cased,
 // separators '\', "." and ".." resolved). Sets the last error on failure.
 bool fullWinPath(std::u16string_view path, std::u16string &full);

@@ -141,7 +141,7 @@ bool matchComponent(const std::string &dir, const std::u16string &name, std::str
 
 }  // namespace
 
-std::string stateDir() {
+std::string stateDirName() {
   std::string home;
   {
     Settings &s = settings();
@@ -155,7 +155,12 @@ std::string stateDir() {
     if (!getcwd(buf, sizeof buf)) return std::string();
     home = std::string(buf) + "/" + home;
   }
-  return makeDirs(home) ? home : std::string();
+  return home;
+}
+
+std::string stateDir() {
+  std::string home = stateDirName();
+  return !home.empty() && makeDirs(home) ? home : std::string();
 }
 
 bool isInStateDir(const std::string &posix) {
@@ -340,6 +345,7 @@ DECLSPEC_EXPORT BOOL Standin_PosixPathToWin(const char *posixPath, std::u16strin
 }
 
 DECLSPEC_EXPORT std::string Standin_StateDir(void) { return stateDir(); }
+DECLSPEC_EXPORT std::string Standin_StateDirName(void) { return stateDirName(); }
 DECLSPEC_EXPORT BOOL Standin_IsInStateDir(const std::string &posixPath) { return isInStateDir(posixPath); }
 DECLSPEC_EXPORT BOOL Standin_MakeDirs(const std::string &posixDir) { return makeDirs(posixDir); }
 

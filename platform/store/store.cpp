@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "../kernel/internal.h"
@@ -14,6 +15,14 @@
 namespace store {
 namespace {
 
+// A statement kept prepared for the next use of the same text: preparing
+// (parsing and planning) costs far more than running most statements. At
+// most one user at a time; a second one of the same text prepares its own.
+struct CachedStatement {
+  sqlite3_stmt *stmt = nullptr;
+  bool inUse = false;
+};
+
 struct State {
   std::recursive_mutex lock;  // the connection and transactions
   sqlite3 *db = nullptr;
@@ -21,6 +30,8 @@ struct State {
   pid_t pid = 0;
   int depth = 0;           // nesting of open transactions
   bool rollbackOnly = false;
+  std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
+  uint64_t generation = 0;  // counts the times statements was emptied
 };
 
 State &state() {
@@ -122,6 +133,17 @@ sqlite3 *OpenDb(const std::string &path) {
   return db;
 }
 
+// Drops the kept statements of the connection that is going; in a child
+// process they belong to the parent's connection and are left alone. One in
+// use is finalised by its user, who sees the generation changed.
+void DropStatements(State &s, bool finalize) {
+  if (finalize)
+    for (auto &[text, cached] : s.statements)
+      if (!cached.inUse) sqlite3_finalize(cached.stmt);
+  s.statements.clear();
+  ++s.generation;
+}
+
 }  // namespace
 
 void RegisterSchema(const char *sql) {
@@ -137,6 +159,15 @@ void RegisterOpenHook(void (*hook)()) {
 sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
+  const pid_t pid = getpid();
+  // The connection open for the state folder of now: the folder is not looked
+  // at again (it was made when the connection was opened).
+  if (s.db && s.pid == pid) {
+    const std::string name = Standin_StateDirName();
+    if (!name.empty() && s.path.size() == name.size() + 9 && s.path.compare(0, name.size(), name) == 0 &&
+        s.path.compare(name.size(), 9, "/state.db") == 0)
+      return s.db;
+  }
   std::string dir = Standin_StateDir();
   if (dir.empty()) {
     // The state folder could not be made: mkdir's cause.
@@ -144,10 +175,10 @@ sqlite3 *Db() {
     return nullptr;
   }
   std::string path = dir + "/state.db";
-  pid_t pid = getpid();
   if (s.db && s.path == path && s.pid == pid) return s.db;
   if (s.depth > 0 && s.pid == pid) return s.db;  // never switch under an open transaction
   // A connection inherited over fork must not be used (nor closed) by the child.
+  DropStatements(s, s.db && s.pid == pid);
   if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
   s.db = OpenDb(path);
   s.path = s.db ? path : std::string();
@@ -162,6 +193,7 @@ sqlite3 *Db() {
 void Close() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
+  if (s.depth == 0) DropStatements(s, s.db && s.pid == getpid());
   if (s.db && s.pid == getpid() && s.depth == 0) sqlite3_close_v2(s.db);
   if (s.depth == 0) {
     s.db = nullptr;
@@ -213,19 +245,44 @@ bool Transaction::Commit() {
 }
 
 Statement::Statement(const char *sql) {
-  state().lock.lock();
+  State &s = state();
+  s.lock.lock();
   sqlite3 *db = Db();
-  const int rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) : SQLITE_CANTOPEN;
-  if (db && rc != SQLITE_OK) NoteFailure(db, rc);
-  if (!db || rc != SQLITE_OK) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
+  CachedStatement *slot = nullptr;
+  if (db) {
+    auto [it, added] = s.statements.try_emplace(sql);
+    if (!it->second.inUse) slot = &it->second;
+  }
+  if (slot && slot->stmt) {
+    stmt_ = slot->stmt;
+  } else {
+    const int rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) : SQLITE_CANTOPEN;
+    if (db && rc != SQLITE_OK) NoteFailure(db, rc);
+    if (!db || rc != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      return;
+    }
+    if (slot) slot->stmt = stmt_;
+  }
+  if (slot) {
+    slot->inUse = true;
+    slot_ = slot;
+    generation_ = s.generation;
   }
 }
 
 Statement::~Statement() {
-  sqlite3_finalize(stmt_);
-  state().lock.unlock();
+  State &s = state();
+  if (slot_ && generation_ == s.generation) {
+    // Ends its read and keeps it, its values unbound, for the next use.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    static_cast<CachedStatement *>(slot_)->inUse = false;
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  s.lock.unlock();
 }
 
 Statement &Statement::Bind(int index, long long value) {

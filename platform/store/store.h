@@ -49,7 +49,9 @@ class Transaction {
 };
 
 // A prepared statement with bound parameters, holding the process's store
-// lock while it lives; finalised on destruction.
+// lock while it lives. The connection keeps it prepared for the next
+// statement of the same text: on destruction it is reset (its read ended)
+// and its parameters unbound.
 class Statement {
  public:
   Statement(const char *sql);
@@ -74,6 +76,8 @@ class Statement {
  private:
   sqlite3_stmt *stmt_ = nullptr;
   bool failed_ = false;
+  void *slot_ = nullptr;       // the connection's kept statement it uses, or null
+  unsigned long long generation_ = 0;
 };
 
 // Why the store last failed on this thread, as a Win32 error: the file

@@ -25,6 +25,9 @@ DECLSPEC_EXPORT BOOL Standin_PosixPathToWin(const char *posixPath, std::u16strin
 // The state folder as a POSIX path, created (owner-only) on first use; empty
 // when it cannot be created.
 DECLSPEC_EXPORT std::string Standin_StateDir(void);
+// The same folder's path, neither made nor looked at (empty when the current
+// directory cannot be had for a relative one).
+DECLSPEC_EXPORT std::string Standin_StateDirName(void);
 
 // Whether a resolved POSIX path lies inside the state folder.
 DECLSPEC_EXPORT BOOL Standin_IsInStateDir(const std::string &posixPath);

@@ -80,4 +80,44 @@ TEST_F(StoreTest, EachStateFolderHasItsOwnDatabase) {
   EXPECT_EQ(Value("here"), 1);
 }
 
+// Statements stay prepared for their next use: a statement used while
+// another of the same text is open prepares its own, both read their own
+// rows; a kept statement runs with the values bound anew (none left from
+// before) and, after a switch of state folder, on the new folder's database.
+TEST_F(StoreTest, KeptStatementsRunAsNewOnes) {
+  ASSERT_TRUE(Put("a", 1));
+  ASSERT_TRUE(Put("b", 2));
+  {
+    store::Statement all("SELECT k, v FROM store_test ORDER BY k");
+    ASSERT_TRUE(all.Step());
+    EXPECT_EQ(all.Text(0), "a");
+    EXPECT_EQ(Value("b"), 2);  // the same text as Value's, open beside it
+    {
+      store::Statement again("SELECT k, v FROM store_test ORDER BY k");
+      ASSERT_TRUE(again.Step());
+      EXPECT_EQ(again.Text(0), "a");
+    }
+    ASSERT_TRUE(all.Step());
+    EXPECT_EQ(all.Text(0), "b");
+    EXPECT_FALSE(all.Step());
+  }
+  {
+    // Nothing bound: the parameter is NULL, not the last value bound.
+    store::Statement get("SELECT v FROM store_test WHERE k = ?");
+    EXPECT_FALSE(get.Step());
+  }
+  EXPECT_EQ(Value("a"), 1);
+  // A write after reads of kept statements: no read is left open.
+  ASSERT_TRUE(Put("a", 3));
+  EXPECT_EQ(Value("a"), 3);
+
+  const std::string other = HomeDir() + "/other";
+  Standin_SetHome(other.c_str());
+  EXPECT_EQ(Value("a"), -1);
+  ASSERT_TRUE(Put("a", 4));
+  EXPECT_EQ(Value("a"), 4);
+  Standin_SetHome(HomeDir().c_str());
+  EXPECT_EQ(Value("a"), 3);
+}
+
 }  // namespace
