@@ -215,15 +215,16 @@ DWORD STROBJ_dwGetCodePage(STROBJ *pstro) {
 }
 
 PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG) {
-  void *block = std::malloc(sizeof(MemoryHeader) + size_t(cj));
+  // Zeroed through calloc: a large block comes as fresh pages that are zero
+  // already, and are not touched until used.
+  void *block = fl & FL_ZERO_MEMORY ? std::calloc(1, sizeof(MemoryHeader) + size_t(cj))
+                                    : std::malloc(sizeof(MemoryHeader) + size_t(cj));
   if (!block) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   static_cast<MemoryHeader *>(block)->size = cj;
-  BYTE *p = static_cast<BYTE *>(block) + sizeof(MemoryHeader);
-  if (fl & FL_ZERO_MEMORY) memset(p, 0, cj);
-  return p;
+  return static_cast<BYTE *>(block) + sizeof(MemoryHeader);
 }
 
 VOID EngFreeMem(PVOID pv) {
