@@ -1,7 +1,9 @@
 // The installed fonts: the scalable TrueType and OpenType faces that
 // fontconfig lists, each read with FreeType from its file. The table is built
 // once per process, on first use, and never changes afterwards, so callers
-// walk it without a lock (enumeration callbacks may call back into GDI).
+// walk it without a lock (enumeration callbacks may call back into GDI). What
+// the font files gave is kept in the state folder for the next process while
+// the fonts do not change (below).
 //
 // Families are grouped by the name table's family name (name 1), as GDI groups
 // them. The Windows core families (Arial, Times New Roman, Courier New) stand
@@ -17,10 +19,18 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+#include <type_traits>
 
 #include "../kernel/internal.h"
 #include "gdi_internal.h"
@@ -328,21 +338,13 @@ bool faceOrder(const FontFace *a, const FontFace *b) {
   return kern::compareNoCase(a->style, b->style) < 0;
 }
 
-void buildTable(FontTable &t) {
-  FcConfig *config = FcInitLoadConfigAndFonts();
-  if (!config) return;
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib)) {
-    FcConfigDestroy(config);
-    return;
-  }
-  for (const auto &[path, index] : listFontFiles(config)) {
-    FontFace face;
-    if (readFace(lib, path, index, face)) t.faces.push_back(std::move(face));
-  }
-  FT_Done_FreeType(lib);
+// The Windows core families that fontconfig strongly maps to an installed
+// family: the core name and that family's name (empty: none).
+using CoreSubstitutes = std::vector<std::pair<std::u16string, std::u16string>>;
 
-  // Real families (faces of the same weight, slant and style kept once).
+// The families of the faces read: real families (faces of the same weight,
+// slant and style kept once) and the core families that stand for others.
+void assembleFamilies(FontTable &t, const CoreSubstitutes &substitutes) {
   std::map<std::u16string, size_t> byName;
   for (const FontFace &face : t.faces) {
     auto [it, added] = byName.emplace(upper(face.family), t.families.size());
@@ -354,22 +356,340 @@ void buildTable(FontTable &t) {
     });
     if (!duplicate) family.faces.push_back(&face);
   }
-
-  // The Windows core families that are not installed under their own name.
-  for (const char *core : kCoreFamilies) {
-    std::u16string name = kern::utf8ToWide(core);
-    if (byName.count(upper(name))) continue;
-    std::u16string substitute = fontconfigSubstitute(config, core, byName);
-    if (substitute.empty()) continue;
-    FontFamily alias{name, t.families[byName[upper(substitute)]].name, t.families[byName[upper(substitute)]].faces};
+  for (const auto &[name, substitute] : substitutes) {
+    if (substitute.empty() || byName.count(upper(name))) continue;
+    auto real = byName.find(upper(substitute));
+    if (real == byName.end()) continue;
+    FontFamily alias{name, t.families[real->second].name, t.families[real->second].faces};
     t.families.push_back(std::move(alias));
   }
-  FcConfigDestroy(config);
-
   for (FontFamily &family : t.families) std::sort(family.faces.begin(), family.faces.end(), faceOrder);
   std::sort(t.families.begin(), t.families.end(), [](const FontFamily &a, const FontFamily &b) {
     return kern::compareNoCase(a.name, b.name) < 0;
   });
+}
+
+// ---- the table kept on disk ---------------------------------------------------
+//
+// Reading every font file costs a process far more than the rest of its start,
+// so the faces read and the core substitutes are kept in the state folder's
+// cache/ and taken from there while fontconfig's view of the machine is
+// unchanged. That view is what fontconfig itself checks before it trusts its
+// own caches: its environment, its configuration files and folders and the
+// font folders it scans, each by modification time, size and file number
+// (a font added, removed or replaced changes its folder). The file is this
+// machine's own and is read with every bound checked; anything unexpected,
+// or a changed view, builds the table afresh and writes the file again.
+
+constexpr char kCacheMagic[8] = {'T', 'V', 'F', 'O', 'N', 'T', 'S', '2'};
+
+// The environment fontconfig's result depends on, and the readers' versions.
+std::string cacheEnvironment() {
+  std::string env = "fontconfig " + std::to_string(FC_VERSION) + " freetype " + std::to_string(FREETYPE_MAJOR) + "." +
+                    std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH);
+  for (const char *name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const char *value = getenv(name);
+    env += '\n';
+    env += name;
+    env += value ? "=" + std::string(value) : std::string("-");
+  }
+  return env;
+}
+
+// A path's state as a folder or file of fontconfig's view.
+struct WatchedPath {
+  std::string path;
+  int64_t seconds = -1, nanoseconds = 0, size = 0;  // seconds -1: missing
+  uint64_t inode = 0;
+  bool operator==(const WatchedPath &) const = default;
+};
+
+WatchedPath watch(const std::string &path) {
+  WatchedPath w;
+  w.path = path;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    w.seconds = st.st_mtim.tv_sec;
+    w.nanoseconds = st.st_mtim.tv_nsec;
+    w.size = st.st_size;
+    w.inode = st.st_ino;
+  }
+  return w;
+}
+
+// Everything fontconfig reads to list the fonts: its configuration files and
+// folders, its font folders (missing ones too, which a user may create) and
+// the user's configuration files, which it reads when present.
+std::vector<WatchedPath> watchedPaths(FcConfig *config) {
+  std::vector<std::string> paths;
+  auto addList = [&](FcStrList *list) {
+    if (!list) return;
+    while (FcChar8 *p = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char *>(p));
+    FcStrListDone(list);
+  };
+  addList(FcConfigGetConfigFiles(config));
+  addList(FcConfigGetConfigDirs(config));
+  addList(FcConfigGetFontDirs(config));
+  std::string configHome;
+  if (const char *x = getenv("XDG_CONFIG_HOME"); x && *x) configHome = x;
+  else if (const char *h = getenv("HOME"); h && *h) configHome = std::string(h) + "/.config";
+  if (!configHome.empty()) {
+    paths.push_back(configHome + "/fontconfig");
+    paths.push_back(configHome + "/fontconfig/fonts.conf");
+    paths.push_back(configHome + "/fontconfig/conf.d");
+  }
+  if (const char *h = getenv("HOME"); h && *h) paths.push_back(std::string(h) + "/.fonts.conf");
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  std::vector<WatchedPath> watched;
+  watched.reserve(paths.size());
+  for (const std::string &p : paths) watched.push_back(watch(p));
+  return watched;
+}
+
+// The cache file for this environment: one per fontconfig set-up, so that
+// programs of different configurations sharing a state folder keep theirs.
+std::string cachePath(const std::string &environment) {
+  const std::string home = kern::stateDir();
+  if (home.empty()) return std::string();
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : environment) h = (h ^ c) * 1099511628211ull;
+  char name[40];
+  snprintf(name, sizeof name, "/cache/fonts-%016llx.bin", static_cast<unsigned long long>(h));
+  return home + name;
+}
+
+class CacheWriter {
+ public:
+  std::string bytes;
+  template <class T>
+  void put(T v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
+  }
+  void put(const std::string &s) {
+    put(uint32_t(s.size()));
+    bytes += s;
+  }
+  void put(const std::u16string &s) {
+    put(uint32_t(s.size()));
+    bytes.append(reinterpret_cast<const char *>(s.data()), s.size() * sizeof(char16_t));
+  }
+};
+
+class CacheReader {
+ public:
+  CacheReader(const char *p, size_t n) : p_(p), left_(n) {}
+  bool ok() const { return ok_; }
+  void fail() { ok_ = false; }
+  bool atEnd() const { return left_ == 0; }
+  template <class T>
+  T get() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v{};
+    if (!take(&v, sizeof v)) ok_ = false;
+    return v;
+  }
+  bool getBool() { return get<uint8_t>() != 0; }
+  std::string getString() {
+    const uint32_t n = get<uint32_t>();
+    if (!ok_ || n > left_) return ok_ = false, std::string();
+    std::string s(p_, n);
+    p_ += n, left_ -= n;
+    return s;
+  }
+  std::u16string getWide() {
+    const uint32_t n = get<uint32_t>();
+    if (!ok_ || n > left_ / sizeof(char16_t)) return ok_ = false, std::u16string();
+    std::u16string s(n, u'\0');
+    take(s.data(), n * sizeof(char16_t));
+    return s;
+  }
+  // A count of records of at least minBytes each that the rest can hold.
+  uint32_t getCount(size_t minBytes) {
+    const uint32_t n = get<uint32_t>();
+    if (!ok_ || n > left_ / minBytes) return ok_ = false, 0;
+    return n;
+  }
+
+ private:
+  bool take(void *out, size_t n) {
+    if (!ok_ || n > left_) return false;
+    memcpy(out, p_, n);
+    p_ += n, left_ -= n;
+    return true;
+  }
+  const char *p_;
+  size_t left_;
+  bool ok_ = true;
+};
+
+void putWatched(CacheWriter &w, const WatchedPath &p) {
+  w.put(p.path);
+  w.put(p.seconds);
+  w.put(p.nanoseconds);
+  w.put(p.size);
+  w.put(p.inode);
+}
+
+void putFace(CacheWriter &w, const FontFace &f) {
+  w.put(f.path);
+  w.put(int32_t(f.index));
+  w.put(f.family);
+  w.put(f.style);
+  w.put(f.fullName);
+  w.put(int32_t(f.weight));
+  const bool flags[] = {f.italic, f.bold, f.regular, f.fixedPitch, f.cffOutlines, f.layoutTables,
+                        f.signature, f.symbolEncoding, f.latinLetters, f.japaneseText};
+  for (bool b : flags) w.put(uint8_t(b));
+  w.put(uint8_t(f.familyClass));
+  for (DWORD d : f.fontSig.fsUsb) w.put(uint32_t(d));
+  for (DWORD d : f.fontSig.fsCsb) w.put(uint32_t(d));
+  for (LONG v : {LONG(f.unitsPerEm), f.winAscent, f.winDescent, f.hheaAscender, f.hheaDescender, f.hheaLineGap,
+                 f.avgCharWidth, f.maxAdvance})
+    w.put(int32_t(v));
+  for (WCHAR c : {f.firstChar, f.lastChar, f.defaultChar, f.breakChar}) w.put(uint16_t(c));
+}
+
+FontFace getFace(CacheReader &r) {
+  FontFace f;
+  f.path = r.getString();
+  f.index = r.get<int32_t>();
+  f.family = r.getWide();
+  f.style = r.getWide();
+  f.fullName = r.getWide();
+  f.weight = r.get<int32_t>();
+  bool *flags[] = {&f.italic, &f.bold, &f.regular, &f.fixedPitch, &f.cffOutlines, &f.layoutTables,
+                   &f.signature, &f.symbolEncoding, &f.latinLetters, &f.japaneseText};
+  for (bool *b : flags) *b = r.getBool();
+  f.familyClass = r.get<uint8_t>();
+  for (DWORD &d : f.fontSig.fsUsb) d = r.get<uint32_t>();
+  for (DWORD &d : f.fontSig.fsCsb) d = r.get<uint32_t>();
+  f.unitsPerEm = UINT(r.get<int32_t>());
+  for (LONG *v : {&f.winAscent, &f.winDescent, &f.hheaAscender, &f.hheaDescender, &f.hheaLineGap, &f.avgCharWidth,
+                  &f.maxAdvance})
+    *v = r.get<int32_t>();
+  for (WCHAR *c : {&f.firstChar, &f.lastChar, &f.defaultChar, &f.breakChar}) *c = r.get<uint16_t>();
+  // What the font functions rely on, as reading the file would have ensured.
+  if (f.unitsPerEm < 16 || f.unitsPerEm > 16384 || f.family.empty() || f.family.size() >= LF_FACESIZE ||
+      f.style.size() >= LF_FACESIZE || f.fullName.size() >= LF_FULLFACESIZE || f.winAscent + f.winDescent <= 0)
+    r.fail();
+  return f;
+}
+
+// The kept table, when the file is whole and fontconfig's view is unchanged.
+bool loadCache(const std::string &path, const std::string &environment, FontTable &t, CoreSubstitutes &substitutes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string bytes;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (64 << 20)) {
+    bytes.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  if (bytes.size() < sizeof kCacheMagic || memcmp(bytes.data(), kCacheMagic, sizeof kCacheMagic) != 0) return false;
+  CacheReader r(bytes.data() + sizeof kCacheMagic, bytes.size() - sizeof kCacheMagic);
+  if (r.getString() != environment || !r.ok()) return false;
+  for (uint32_t n = r.getCount(36); r.ok() && n > 0; --n) {
+    WatchedPath kept;
+    kept.path = r.getString();
+    kept.seconds = r.get<int64_t>();
+    kept.nanoseconds = r.get<int64_t>();
+    kept.size = r.get<int64_t>();
+    kept.inode = r.get<uint64_t>();
+    if (!r.ok() || !(watch(kept.path) == kept)) return false;
+  }
+  for (uint32_t n = r.getCount(8); r.ok() && n > 0; --n) {
+    std::u16string name = r.getWide(), substitute = r.getWide();
+    substitutes.emplace_back(std::move(name), std::move(substitute));
+  }
+  const uint32_t faces = r.getCount(60);
+  t.faces.reserve(faces);
+  for (uint32_t n = faces; r.ok() && n > 0; --n) t.faces.push_back(getFace(r));
+  if (!r.ok() || !r.atEnd()) {
+    t.faces.clear();
+    substitutes.clear();
+    return false;
+  }
+  return true;
+}
+
+// Writes the table for the next process: a new file put in place at once, so
+// that a reader never sees half of one.
+void saveCache(const std::string &path, const std::string &environment, const std::vector<WatchedPath> &watched,
+               const FontTable &t, const CoreSubstitutes &substitutes) {
+  CacheWriter w;
+  w.bytes.assign(kCacheMagic, sizeof kCacheMagic);
+  w.put(environment);
+  w.put(uint32_t(watched.size()));
+  for (const WatchedPath &p : watched) putWatched(w, p);
+  w.put(uint32_t(substitutes.size()));
+  for (const auto &[name, substitute] : substitutes) {
+    w.put(name);
+    w.put(substitute);
+  }
+  w.put(uint32_t(t.faces.size()));
+  for (const FontFace &f : t.faces) putFace(w, f);
+
+  const std::string dir = path.substr(0, path.rfind('/'));
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < w.bytes.size()) {
+    const ssize_t n = write(fd, w.bytes.data() + done, w.bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const bool written = done == w.bytes.size();
+  if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
+}
+
+void buildTable(FontTable &t) {
+  const std::string environment = cacheEnvironment();
+  const std::string path = cachePath(environment);
+  CoreSubstitutes substitutes;
+  if (!path.empty() && loadCache(path, environment, t, substitutes)) {
+    assembleFamilies(t, substitutes);
+    return;
+  }
+  FcConfig *config = FcInitLoadConfigAndFonts();
+  if (!config) return;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib)) {
+    FcConfigDestroy(config);
+    return;
+  }
+  // Looked at before the fonts are read: a change while they are read is seen
+  // by the next process.
+  const std::vector<WatchedPath> watched = watchedPaths(config);
+  for (const auto &[file, index] : listFontFiles(config)) {
+    FontFace face;
+    if (readFace(lib, file, index, face)) t.faces.push_back(std::move(face));
+  }
+  FT_Done_FreeType(lib);
+
+  std::map<std::u16string, size_t> realFamilies;
+  for (const FontFace &face : t.faces) realFamilies.emplace(upper(face.family), 0);
+  for (const char *core : kCoreFamilies) {
+    std::u16string name = kern::utf8ToWide(core);
+    substitutes.emplace_back(name, realFamilies.count(upper(name)) ? std::u16string()
+                                                                    : fontconfigSubstitute(config, core, realFamilies));
+  }
+  FcConfigDestroy(config);
+  if (!path.empty()) saveCache(path, environment, watched, t, substitutes);
+  assembleFamilies(t, substitutes);
 }
 
 const FontTable *makeTable() {

@@ -2,7 +2,10 @@
 // decoder accepts, with font headers, characters and Text operators; small
 // jobs give the decoded listings kept in golden/ (TAVLIN_UPDATE_GOLDEN=1
 // writes them anew).
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +16,9 @@
 #include "print_decode.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
+#include "testing/tiny_face.h"
 #include "testing/xl_decoder.h"
+#include "win/wingdi.h"
 
 namespace {
 
@@ -186,6 +191,63 @@ TEST_F(TavlinPrintTextTest, PrinterFacesPrintInThemselves) {
   std::vector<XlDecOp> courier =
       Print(Job(R"({"call": "text", "at": [100, 100], "string": "iW", "face": "Courier", "height": -100})"));
   EXPECT_EQ(AttrValues(courier, "Text", "XSpacingData"), std::vector<int64_t>{60});
+}
+
+// The font table that the first job reads from the font files is kept in the
+// state folder and taken from there by the next job: the same job prints the
+// same; a damaged file is read as none and written again; a face added to a
+// font folder is found by the next job, which does not take the kept table.
+TEST_F(TavlinPrintTextTest, TheKeptFontTableFollowsTheInstalledFonts) {
+  namespace fs = std::filesystem;
+  const char *base = getenv("FONTCONFIG_FILE");
+  ASSERT_TRUE(base && *base);
+  const std::string saved = base;
+  const std::string fonts = HomeDir() + "/fonts", conf = HomeDir() + "/fonts.conf";
+  fs::create_directory(fonts);
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>" << saved << "</include>\n  <dir>" << fonts
+                      << "</dir>\n  <cachedir>" << HomeDir() << "/fontconfig-cache</cachedir>\n</fontconfig>\n";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  struct Restore {
+    std::string value;
+    ~Restore() { setenv("FONTCONFIG_FILE", value.c_str(), 1); }
+  } restore{saved};
+
+  const std::string job = Job(R"({"call": "text", "at": [100, 100], "string": "Hi", "face": "Probe Sans", "height": -100})");
+  auto fontNames = [&] {
+    std::vector<std::string> names;
+    for (const std::string &line : PageListing(Print(job)))
+      if (line.rfind("BeginFontHeader", 0) == 0) names.push_back(line.substr(0, line.find(" FontFormat")));
+    return names;
+  };
+  auto keptFiles = [&] {
+    std::vector<std::string> files;
+    if (fs::is_directory(HomeDir() + "/cache"))
+      for (const fs::directory_entry &e : fs::directory_iterator(HomeDir() + "/cache")) files.push_back(e.path());
+    return files;
+  };
+
+  // Not installed: the text goes in another font.
+  const std::vector<std::string> first = fontNames();
+  for (const std::string &name : first) EXPECT_EQ(name.find("Probe Sans"), std::string::npos) << name;
+  const std::vector<std::string> kept = keptFiles();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fontNames(), first);
+
+  for (const char *damage : {"", "TVFONTS2", "TVFONTS2\xff\xff\xff\xff garbage"}) {
+    SCOPED_TRACE(testing::Message() << "kept file: '" << damage << "'");
+    std::ofstream(kept[0], std::ios::binary | std::ios::trunc) << damage;
+    EXPECT_EQ(fontNames(), first);
+    EXPECT_GT(fs::file_size(kept[0]), 64u);  // written again
+  }
+
+  const std::vector<uint8_t> face = TinyFace("Probe Sans", u"HiW", FS_LATIN1);
+  std::ofstream(fonts + "/probe.ttf", std::ios::binary)
+      .write(reinterpret_cast<const char *>(face.data()), std::streamsize(face.size()));
+  const std::vector<std::string> added = fontNames();
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_NE(added[0].find("Probe Sans"), std::string::npos) << added[0];
+  EXPECT_EQ(fontNames(), added);
 }
 
 }  // namespace
