@@ -20,7 +20,9 @@ using nlohmann::json;
 namespace {
 
 // The file's bytes through a buffer, as an input iterator for the parser,
-// counting the bytes handed over so that an error can name its place.
+// counting the bytes handed over so that an error can name its place. The
+// parser asks for every byte: the test for a byte at hand and the step are
+// inline, and only an empty buffer calls out to read the next block.
 class FileBytes {
  public:
   explicit FileBytes(int fd) : fd_(fd) {}
@@ -46,13 +48,13 @@ class FileBytes {
     bool operator!=(const iterator &other) const { return !(*this == other); }
 
    private:
-    bool AtEnd() const { return !source_ || !source_->Fill(); }
+    bool AtEnd() const { return !source_ || (source_->next_ >= source_->size_ && !source_->Fill()); }
     FileBytes *source_ = nullptr;
   };
 
  private:
   // Whether a byte is ready at next_.
-  bool Fill() {
+  [[gnu::noinline]] bool Fill() {
     if (next_ < size_) return true;
     if (eof_) return false;
     consumed_ += size_;

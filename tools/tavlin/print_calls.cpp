@@ -5,9 +5,12 @@
 // end of the page; images are PNG files beside the job file.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -44,7 +47,8 @@ int IntOf(const json &v, const char *what) {
 int Int(const json &call, const char *key) { return IntOf(Arg(call, key), key); }
 
 int IntOr(const json &call, const char *key, int fallback) {
-  return call.contains(key) ? Int(call, key) : fallback;
+  auto it = call.find(key);
+  return it != call.end() ? IntOf(*it, key) : fallback;
 }
 
 std::vector<int> Ints(const json &v, size_t n, const char *what) {
@@ -97,9 +101,9 @@ struct Name {
 // One constant by its Windows name or its 32-bit number.
 long NamedOne(const json &v, const std::vector<Name> &names, const char *what) {
   if (int64_t n = 0; JobInteger(v, &n) && n >= INT32_MIN && n <= int64_t(UINT32_MAX)) return long(n);
-  if (v.is_string())
+  if (const std::string *s = v.get_ptr<const std::string *>())
     for (const Name &n : names)
-      if (v.get<std::string>() == n.name) return n.value;
+      if (*s == n.name) return n.value;
   Fail(std::string("unknown ") + what + " " + v.dump());
 }
 
@@ -319,16 +323,166 @@ void BlitImage(Page &page, const Image &image, RECT dest, RECT source, DWORD rop
   Check(ok);
 }
 
+// ---- the calls ----------------------------------------------------------------
+
+// The calls a page may name; a name is looked up once per call, by binary
+// search of a sorted table, and the call is then chosen by its number.
+enum class Call {
+  Unknown,
+  AbortPath,
+  Arc,
+  BeginPath,
+  BitBlt,
+  Chord,
+  CloseFigure,
+  CombineRgn,
+  CreateEllipticRgn,
+  CreateHatchBrush,
+  CreatePatternBrush,
+  CreatePen,
+  CreatePolygonRgn,
+  CreateRectRgn,
+  CreateSolidBrush,
+  DeleteObject,
+  Ellipse,
+  EndPath,
+  ExcludeClipRect,
+  ExtCreatePen,
+  ExtSelectClipRgn,
+  FillPath,
+  FillRect,
+  FillRgn,
+  GradientFill,
+  IntersectClipRect,
+  LineTo,
+  MoveToEx,
+  PaintRgn,
+  PatBlt,
+  Pie,
+  PolyBezier,
+  PolyBezierTo,
+  PolyPolygon,
+  Polygon,
+  Polyline,
+  PolylineTo,
+  Rectangle,
+  RestoreDC,
+  RoundRect,
+  SaveDC,
+  SelectClipRgn,
+  SelectObject,
+  SetBkColor,
+  SetBkMode,
+  SetBrushOrgEx,
+  SetMapMode,
+  SetPolyFillMode,
+  SetROP2,
+  SetStretchBltMode,
+  SetTextColor,
+  SetViewportExtEx,
+  SetViewportOrgEx,
+  SetWindowExtEx,
+  SetWindowOrgEx,
+  StretchBlt,
+  StretchDIBits,
+  StrokeAndFillPath,
+  StrokePath,
+  Text
+};
+
+struct CallName {
+  std::string_view name;
+  Call call;
+};
+constexpr CallName kCallNames[] = {
+    {"AbortPath", Call::AbortPath},
+    {"Arc", Call::Arc},
+    {"BeginPath", Call::BeginPath},
+    {"BitBlt", Call::BitBlt},
+    {"Chord", Call::Chord},
+    {"CloseFigure", Call::CloseFigure},
+    {"CombineRgn", Call::CombineRgn},
+    {"CreateEllipticRgn", Call::CreateEllipticRgn},
+    {"CreateHatchBrush", Call::CreateHatchBrush},
+    {"CreatePatternBrush", Call::CreatePatternBrush},
+    {"CreatePen", Call::CreatePen},
+    {"CreatePolygonRgn", Call::CreatePolygonRgn},
+    {"CreateRectRgn", Call::CreateRectRgn},
+    {"CreateSolidBrush", Call::CreateSolidBrush},
+    {"DeleteObject", Call::DeleteObject},
+    {"Ellipse", Call::Ellipse},
+    {"EndPath", Call::EndPath},
+    {"ExcludeClipRect", Call::ExcludeClipRect},
+    {"ExtCreatePen", Call::ExtCreatePen},
+    {"ExtSelectClipRgn", Call::ExtSelectClipRgn},
+    {"FillPath", Call::FillPath},
+    {"FillRect", Call::FillRect},
+    {"FillRgn", Call::FillRgn},
+    {"GradientFill", Call::GradientFill},
+    {"IntersectClipRect", Call::IntersectClipRect},
+    {"LineTo", Call::LineTo},
+    {"MoveToEx", Call::MoveToEx},
+    {"PaintRgn", Call::PaintRgn},
+    {"PatBlt", Call::PatBlt},
+    {"Pie", Call::Pie},
+    {"PolyBezier", Call::PolyBezier},
+    {"PolyBezierTo", Call::PolyBezierTo},
+    {"PolyPolygon", Call::PolyPolygon},
+    {"Polygon", Call::Polygon},
+    {"Polyline", Call::Polyline},
+    {"PolylineTo", Call::PolylineTo},
+    {"Rectangle", Call::Rectangle},
+    {"RestoreDC", Call::RestoreDC},
+    {"RoundRect", Call::RoundRect},
+    {"SaveDC", Call::SaveDC},
+    {"SelectClipRgn", Call::SelectClipRgn},
+    {"SelectObject", Call::SelectObject},
+    {"SetBkColor", Call::SetBkColor},
+    {"SetBkMode", Call::SetBkMode},
+    {"SetBrushOrgEx", Call::SetBrushOrgEx},
+    {"SetMapMode", Call::SetMapMode},
+    {"SetPolyFillMode", Call::SetPolyFillMode},
+    {"SetROP2", Call::SetROP2},
+    {"SetStretchBltMode", Call::SetStretchBltMode},
+    {"SetTextColor", Call::SetTextColor},
+    {"SetViewportExtEx", Call::SetViewportExtEx},
+    {"SetViewportOrgEx", Call::SetViewportOrgEx},
+    {"SetWindowExtEx", Call::SetWindowExtEx},
+    {"SetWindowOrgEx", Call::SetWindowOrgEx},
+    {"StretchBlt", Call::StretchBlt},
+    {"StretchDIBits", Call::StretchDIBits},
+    {"StrokeAndFillPath", Call::StrokeAndFillPath},
+    {"StrokePath", Call::StrokePath},
+    {"text", Call::Text}
+};
+static_assert(std::is_sorted(std::begin(kCallNames), std::end(kCallNames),
+                             [](const CallName &a, const CallName &b) { return a.name < b.name; }));
+
+Call CallOf(std::string_view name) {
+  auto it = std::lower_bound(std::begin(kCallNames), std::end(kCallNames), name,
+                             [](const CallName &a, std::string_view n) { return a.name < n; });
+  return it != std::end(kCallNames) && it->name == name ? it->call : Call::Unknown;
+}
+
+// The call's name, or null when the object names none.
+const std::string *CallNameOf(const json &call) {
+  if (!call.is_object()) return nullptr;
+  auto it = call.find("call");
+  return it != call.end() && it->is_string() ? it->get_ptr<const std::string *>() : nullptr;
+}
+
 void Play(Page &page, const json &call) {
-  if (!call.is_object() || !call.contains("call") || !call["call"].is_string()) Fail("a call is an object with \"call\"");
-  const std::string name = call["call"].get<std::string>();
+  const std::string *callName = CallNameOf(call);
+  if (!callName) Fail("a call is an object with \"call\"");
+  const std::string &name = *callName;
+  const Call kind = CallOf(name);
   HDC hdc = page.hdc;
 
   // Objects.
-  if (name == "CreatePen") {
+  if (kind == Call::CreatePen) {
     page.Add(call, CreatePen(int(Named(Arg(call, "style"), kPenStyles, "pen style")), IntOr(call, "width", 0),
                              ColorOf(Arg(call, "color"))));
-  } else if (name == "ExtCreatePen") {
+  } else if (kind == Call::ExtCreatePen) {
     const json &b = Arg(call, "brush");
     LOGBRUSH lb = {UINT(Named(b.value("style", json("BS_SOLID")), kBrushStyles, "brush style")),
                    b.contains("color") ? ColorOf(b["color"]) : 0,
@@ -344,99 +498,99 @@ void Play(Page &page, const json &call) {
     if (width < 0) Fail("\"width\" is not negative");
     page.Add(call, ExtCreatePen(DWORD(Named(Arg(call, "style"), kPenStyles, "pen style")), DWORD(width), &lb,
                                 DWORD(styles.size()), styles.empty() ? nullptr : styles.data()));
-  } else if (name == "CreateSolidBrush") {
+  } else if (kind == Call::CreateSolidBrush) {
     page.Add(call, CreateSolidBrush(ColorOf(Arg(call, "color"))));
-  } else if (name == "CreateHatchBrush") {
+  } else if (kind == Call::CreateHatchBrush) {
     page.Add(call, CreateHatchBrush(int(Named(Arg(call, "hatch"), kHatches, "hatch")), ColorOf(Arg(call, "color"))));
-  } else if (name == "CreatePatternBrush") {
+  } else if (kind == Call::CreatePatternBrush) {
     const Image &image = page.ImageOf(call);
     std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + image.Size());
     BITMAPINFO bmi = image.Info();
     memcpy(packed.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
     memcpy(packed.data() + sizeof(BITMAPINFOHEADER), image.bits, image.Size());
     page.Add(call, CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS));
-  } else if (name == "CreateRectRgn") {
+  } else if (kind == Call::CreateRectRgn) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
     page.Add(call, CreateRectRgn(r.left, r.top, r.right, r.bottom));
-  } else if (name == "CreateEllipticRgn") {
+  } else if (kind == Call::CreateEllipticRgn) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
     page.Add(call, CreateEllipticRgn(r.left, r.top, r.right, r.bottom));
-  } else if (name == "CreatePolygonRgn") {
+  } else if (kind == Call::CreatePolygonRgn) {
     std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
     page.Add(call, CreatePolygonRgn(pts.data(), int(pts.size()),
                                     int(Named(call.value("mode", json("ALTERNATE")), kFillModes, "fill mode"))));
-  } else if (name == "CombineRgn") {
+  } else if (kind == Call::CombineRgn) {
     if (CombineRgn(page.Region(Arg(call, "id")), page.Region(Arg(call, "src1")),
                    call.contains("src2") ? page.Region(call["src2"]) : nullptr,
                    int(Named(Arg(call, "mode"), kRegionModes, "region mode"))) == ERROR)
       Check(FALSE);
-  } else if (name == "SelectObject") {
+  } else if (kind == Call::SelectObject) {
     HGDIOBJ o = page.Object(Arg(call, "object"));
     HGDIOBJ r = SelectObject(hdc, o);
     if (!r || r == HGDI_ERROR) Check(FALSE);
-  } else if (name == "DeleteObject") {
+  } else if (kind == Call::DeleteObject) {
     const json &id = Arg(call, "object");
     auto it = id.is_string() ? page.objects.find(id.get<std::string>()) : page.objects.end();
     if (it == page.objects.end()) Fail("no object " + id.dump());
     Check(DeleteObject(it->second));
     page.objects.erase(it);
-  } else if (name == "SelectClipRgn") {
+  } else if (kind == Call::SelectClipRgn) {
     const json &r = Arg(call, "region");
     if (SelectClipRgn(hdc, r.is_null() ? nullptr : page.Region(r)) == ERROR) Check(FALSE);
-  } else if (name == "ExtSelectClipRgn") {
+  } else if (kind == Call::ExtSelectClipRgn) {
     const json &r = Arg(call, "region");
     if (ExtSelectClipRgn(hdc, r.is_null() ? nullptr : page.Region(r),
                          int(Named(Arg(call, "mode"), kRegionModes, "region mode"))) == ERROR)
       Check(FALSE);
-  } else if (name == "IntersectClipRect" || name == "ExcludeClipRect") {
+  } else if (kind == Call::IntersectClipRect || kind == Call::ExcludeClipRect) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
-    int kind = name == "IntersectClipRect" ? IntersectClipRect(hdc, r.left, r.top, r.right, r.bottom)
-                                           : ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
-    if (kind == ERROR) Check(FALSE);
+    int region = kind == Call::IntersectClipRect ? IntersectClipRect(hdc, r.left, r.top, r.right, r.bottom)
+                                                 : ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
+    if (region == ERROR) Check(FALSE);
 
     // State.
-  } else if (name == "SetROP2") {
+  } else if (kind == Call::SetROP2) {
     Check(SetROP2(hdc, int(Named(Arg(call, "rop2"), kRop2, "ROP2"))));
-  } else if (name == "SetPolyFillMode") {
+  } else if (kind == Call::SetPolyFillMode) {
     Check(SetPolyFillMode(hdc, int(Named(Arg(call, "mode"), kFillModes, "fill mode"))));
-  } else if (name == "SetBkMode") {
+  } else if (kind == Call::SetBkMode) {
     Check(SetBkMode(hdc, int(Named(Arg(call, "mode"), kBkModes, "background mode"))));
-  } else if (name == "SetBkColor") {
+  } else if (kind == Call::SetBkColor) {
     Check(SetBkColor(hdc, ColorOf(Arg(call, "color"))) != CLR_INVALID);
-  } else if (name == "SetTextColor") {
+  } else if (kind == Call::SetTextColor) {
     Check(SetTextColor(hdc, ColorOf(Arg(call, "color"))) != CLR_INVALID);
-  } else if (name == "SetStretchBltMode") {
+  } else if (kind == Call::SetStretchBltMode) {
     Check(SetStretchBltMode(hdc, int(Named(Arg(call, "mode"), kStretchModes, "stretch mode"))));
-  } else if (name == "SetBrushOrgEx") {
+  } else if (kind == Call::SetBrushOrgEx) {
     POINT p = PointOf(Arg(call, "point"), "point");
     Check(SetBrushOrgEx(hdc, p.x, p.y, nullptr));
-  } else if (name == "SetMapMode") {
+  } else if (kind == Call::SetMapMode) {
     Check(SetMapMode(hdc, int(Named(Arg(call, "mode"), kMapModes, "mapping mode"))));
-  } else if (name == "SetWindowOrgEx" || name == "SetViewportOrgEx") {
+  } else if (kind == Call::SetWindowOrgEx || kind == Call::SetViewportOrgEx) {
     POINT p = PointOf(Arg(call, "point"), "point");
-    Check(name == "SetWindowOrgEx" ? SetWindowOrgEx(hdc, p.x, p.y, nullptr) : SetViewportOrgEx(hdc, p.x, p.y, nullptr));
-  } else if (name == "SetWindowExtEx" || name == "SetViewportExtEx") {
+    Check(kind == Call::SetWindowOrgEx ? SetWindowOrgEx(hdc, p.x, p.y, nullptr) : SetViewportOrgEx(hdc, p.x, p.y, nullptr));
+  } else if (kind == Call::SetWindowExtEx || kind == Call::SetViewportExtEx) {
     POINT s = PointOf(Arg(call, "size"), "size");
-    Check(name == "SetWindowExtEx" ? SetWindowExtEx(hdc, s.x, s.y, nullptr) : SetViewportExtEx(hdc, s.x, s.y, nullptr));
-  } else if (name == "SaveDC") {
+    Check(kind == Call::SetWindowExtEx ? SetWindowExtEx(hdc, s.x, s.y, nullptr) : SetViewportExtEx(hdc, s.x, s.y, nullptr));
+  } else if (kind == Call::SaveDC) {
     Check(SaveDC(hdc));
-  } else if (name == "RestoreDC") {
+  } else if (kind == Call::RestoreDC) {
     Check(RestoreDC(hdc, IntOr(call, "level", -1)));
 
     // Figures.
-  } else if (name == "MoveToEx" || name == "LineTo") {
+  } else if (kind == Call::MoveToEx || kind == Call::LineTo) {
     POINT p = PointOf(Arg(call, "point"), "point");
-    Check(name == "MoveToEx" ? MoveToEx(hdc, p.x, p.y, nullptr) : LineTo(hdc, p.x, p.y));
-  } else if (name == "Polyline" || name == "Polygon") {
+    Check(kind == Call::MoveToEx ? MoveToEx(hdc, p.x, p.y, nullptr) : LineTo(hdc, p.x, p.y));
+  } else if (kind == Call::Polyline || kind == Call::Polygon) {
     std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
-    Check(name == "Polyline" ? Polyline(hdc, pts.data(), int(pts.size())) : Polygon(hdc, pts.data(), int(pts.size())));
-  } else if (name == "PolylineTo" || name == "PolyBezier" || name == "PolyBezierTo") {
+    Check(kind == Call::Polyline ? Polyline(hdc, pts.data(), int(pts.size())) : Polygon(hdc, pts.data(), int(pts.size())));
+  } else if (kind == Call::PolylineTo || kind == Call::PolyBezier || kind == Call::PolyBezierTo) {
     std::vector<POINT> pts = PointsOf(Arg(call, "points"), "points");
     DWORD n = DWORD(pts.size());
-    Check(name == "PolylineTo" ? PolylineTo(hdc, pts.data(), n)
-          : name == "PolyBezier" ? PolyBezier(hdc, pts.data(), n)
+    Check(kind == Call::PolylineTo ? PolylineTo(hdc, pts.data(), n)
+          : kind == Call::PolyBezier ? PolyBezier(hdc, pts.data(), n)
                                  : PolyBezierTo(hdc, pts.data(), n));
-  } else if (name == "PolyPolygon") {
+  } else if (kind == Call::PolyPolygon) {
     const json &polys = Arg(call, "polygons");
     if (!polys.is_array()) Fail("\"polygons\" must be an array of point arrays");
     std::vector<POINT> pts;
@@ -447,64 +601,64 @@ void Play(Page &page, const json &call) {
       counts.push_back(INT(p.size()));
     }
     Check(PolyPolygon(hdc, pts.data(), counts.data(), int(counts.size())));
-  } else if (name == "Rectangle" || name == "Ellipse") {
+  } else if (kind == Call::Rectangle || kind == Call::Ellipse) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
-    Check(name == "Rectangle" ? Rectangle(hdc, r.left, r.top, r.right, r.bottom)
+    Check(kind == Call::Rectangle ? Rectangle(hdc, r.left, r.top, r.right, r.bottom)
                               : Ellipse(hdc, r.left, r.top, r.right, r.bottom));
-  } else if (name == "RoundRect") {
+  } else if (kind == Call::RoundRect) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
     POINT c = PointOf(Arg(call, "corner"), "corner");
     Check(RoundRect(hdc, r.left, r.top, r.right, r.bottom, c.x, c.y));
-  } else if (name == "Arc" || name == "Chord" || name == "Pie") {
+  } else if (kind == Call::Arc || kind == Call::Chord || kind == Call::Pie) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
     POINT s = PointOf(Arg(call, "start"), "start"), e = PointOf(Arg(call, "end"), "end");
-    auto fn = name == "Arc" ? Arc : name == "Chord" ? Chord : Pie;
+    auto fn = kind == Call::Arc ? Arc : kind == Call::Chord ? Chord : Pie;
     Check(fn(hdc, r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y));
-  } else if (name == "BeginPath") {
+  } else if (kind == Call::BeginPath) {
     Check(BeginPath(hdc));
-  } else if (name == "EndPath") {
+  } else if (kind == Call::EndPath) {
     Check(EndPath(hdc));
-  } else if (name == "CloseFigure") {
+  } else if (kind == Call::CloseFigure) {
     Check(CloseFigure(hdc));
-  } else if (name == "AbortPath") {
+  } else if (kind == Call::AbortPath) {
     Check(AbortPath(hdc));
-  } else if (name == "StrokePath") {
+  } else if (kind == Call::StrokePath) {
     Check(StrokePath(hdc));
-  } else if (name == "FillPath") {
+  } else if (kind == Call::FillPath) {
     Check(FillPath(hdc));
-  } else if (name == "StrokeAndFillPath") {
+  } else if (kind == Call::StrokeAndFillPath) {
     Check(StrokeAndFillPath(hdc));
 
     // Areas, images and gradients.
-  } else if (name == "FillRgn") {
+  } else if (kind == Call::FillRgn) {
     Check(FillRgn(hdc, page.Region(Arg(call, "region")), static_cast<HBRUSH>(page.Object(Arg(call, "brush")))));
-  } else if (name == "PaintRgn") {
+  } else if (kind == Call::PaintRgn) {
     Check(PaintRgn(hdc, page.Region(Arg(call, "region"))));
-  } else if (name == "FillRect") {
+  } else if (kind == Call::FillRect) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
     Check(FillRect(hdc, &r, static_cast<HBRUSH>(page.Object(Arg(call, "brush")))));
-  } else if (name == "PatBlt") {
+  } else if (kind == Call::PatBlt) {
     RECT d = RectOf(Arg(call, "dest"), "dest");
     Check(PatBlt(hdc, d.left, d.top, d.right, d.bottom, DWORD(Named(call.value("rop", json("PATCOPY")), kRops, "ROP"))));
-  } else if (name == "StretchDIBits" || name == "StretchBlt" || name == "BitBlt") {
+  } else if (kind == Call::StretchDIBits || kind == Call::StretchBlt || kind == Call::BitBlt) {
     const Image &image = page.ImageOf(call);
     DWORD rop = DWORD(Named(call.value("rop", json("SRCCOPY")), kRops, "ROP"));
     RECT source = call.contains("source") ? RectOf(call["source"], "source") : RECT{0, 0, image.width, image.height};
     RECT dest;
-    if (name == "BitBlt") {
+    if (kind == Call::BitBlt) {
       POINT at = PointOf(Arg(call, "point"), "point");
       dest = {at.x, at.y, source.right, source.bottom};
     } else {
       dest = RectOf(Arg(call, "dest"), "dest");
     }
-    if (name == "StretchDIBits") {
+    if (kind == Call::StretchDIBits) {
       BITMAPINFO bmi = image.Info();
       Check(StretchDIBits(hdc, dest.left, dest.top, dest.right, dest.bottom, source.left, source.top, source.right,
                           source.bottom, image.bits, &bmi, DIB_RGB_COLORS, rop) != 0);
     } else {
       BlitImage(page, image, dest, source, rop);
     }
-  } else if (name == "GradientFill") {
+  } else if (kind == Call::GradientFill) {
     const json &vs = Arg(call, "vertices");
     if (!vs.is_array() || vs.empty()) Fail("\"vertices\" must be an array of vertices");
     std::vector<TRIVERTEX> vertices;
@@ -529,7 +683,7 @@ void Play(Page &page, const json &call) {
     }
     if (mesh.empty()) Fail("a gradient needs rectangles or triangles");
     Check(GradientFill(hdc, vertices.data(), ULONG(vertices.size()), mesh.data(), count, mode));
-  } else if (name == "text") {
+  } else if (kind == Call::Text) {
     // A string in a font made for the call: face, height (negative: the em
     // height), weight, italic, angle (tenths of a degree), colour, an
     // optional spacing array and the alignment.
@@ -573,6 +727,7 @@ void Play(Page &page, const json &call) {
 }  // namespace
 
 bool PlayPageCalls(HDC hdc, const nlohmann::json &calls, const std::string &jobDirectory, std::string &error) {
+  static const std::string kNoName = "?";
   if (calls.is_null()) return true;
   if (!calls.is_array()) {
     error = "a page's \"calls\" must be an array";
@@ -581,9 +736,8 @@ bool PlayPageCalls(HDC hdc, const nlohmann::json &calls, const std::string &jobD
   Page page{hdc, jobDirectory.empty() ? std::string(".") : jobDirectory, {}, {}};
   for (size_t i = 0; i < calls.size(); ++i) {
     const json &call = calls[i];
-    std::string name = call.is_object() && call.contains("call") && call["call"].is_string()
-                           ? call["call"].get<std::string>()
-                           : std::string("?");
+    const std::string *callName = CallNameOf(call);
+    const std::string &name = callName ? *callName : kNoName;
     try {
       Play(page, call);
     } catch (const CallError &e) {
