@@ -193,6 +193,14 @@ WORD Jpeg_EncodeStart(JpegEncodeParams *pParams, BYTE bMode) {
     Jpeg_OpenKeepingStream(&pass.out, pParams->cbInput / 4 + 4096, &pass.wResult);
   pass.enc.fWrite = fWrite;
   SetUp(&pass, pParams);
+  // The size pass recognises its input by a digest taken as the lines are
+  // coded (the reference path codes without it, and the digest is taken
+  // after).
+  JpegDigest digest;
+  if (!fWrite) {
+    Jpeg_DigestStart(&digest);
+    pass.enc.pDigest = &digest;
+  }
 
   BOOL fDone = WriteStream(&pass);
   uint64_t nLength = Jpeg_StreamLength(&pass.out);
@@ -203,7 +211,16 @@ WORD Jpeg_EncodeStart(JpegEncodeParams *pParams, BYTE bMode) {
   }
   BYTE *pbKept = Jpeg_TakeKeptBytes(&pass.out);
   JpegInputKey key;
-  if (fDone && pbKept && Jpeg_InputKey(pParams, &key))
+  BOOL fKeyed = FALSE;
+  if (fDone && pbKept) {
+    if (pass.enc.fDigested) {
+      Jpeg_InputKeyOfDigest(pParams, &digest, &key);
+      fKeyed = TRUE;
+    } else {
+      fKeyed = Jpeg_InputKey(pParams, &key);
+    }
+  }
+  if (fKeyed)
     Jpeg_KeepStream(&key, pbKept, nLength);
   else
     free(pbKept);

@@ -40,47 +40,41 @@ uint64_t ProcessKey() {
   return qKey;
 }
 
-// Eight lanes, each taking one word of every 64 bytes in turn: a lane's step
-// is a bijection of its state and of the word, and the order of the words
-// matters to it. One multiplication a word keeps the digest far faster than
-// the coding it spares.
-class Digester {
- public:
-  explicit Digester(uint64_t qKey) {
-    for (int i = 0; i < kLanes; ++i) aqLane_[i] = Mix(qKey + kMul1 * static_cast<uint64_t>(i + 1));
+// A line's digest: eight lanes, each taking one word of every 64 bytes in
+// turn; a lane's step is a bijection of its state and of the word, and the
+// order of the words matters to it. One multiplication a word keeps the
+// digest far faster than the coding it spares. The lanes start from the
+// process key and the line's number; the last piece is padded with zeros.
+constexpr int kLanes = 8;
+constexpr size_t kStripe = 8 * kLanes;
+
+void LineDigest(uint64_t qKey, uint64_t nLine, const BYTE *pb, size_t cb, uint64_t aqOut[2]) {
+  uint64_t aqLane[kLanes];
+  const uint64_t qStart = Mix(qKey ^ Mix(nLine + kMul2));
+  for (int i = 0; i < kLanes; ++i) aqLane[i] = Mix(qStart + kMul1 * static_cast<uint64_t>(i + 1));
+  auto stripe = [&](const BYTE *p) {
+    for (int i = 0; i < kLanes; ++i) aqLane[i] = std::rotl(aqLane[i] ^ Load64(p + 8 * i), 29) * kMul1;
+  };
+  const size_t cbAll = cb;
+  for (; cb >= kStripe; pb += kStripe, cb -= kStripe) stripe(pb);
+  if (cb) {
+    BYTE abLast[kStripe] = {};
+    memcpy(abLast, pb, cb);
+    stripe(abLast);
   }
-
-  void Add(const BYTE *pb, size_t cb) {
-    nTotal_ += cb;
-    for (; cb >= kStripe; pb += kStripe, cb -= kStripe) Stripe(pb);
-    if (cb) {
-      BYTE abLast[kStripe] = {};
-      memcpy(abLast, pb, cb);
-      Stripe(abLast);
-    }
+  uint64_t q0 = cbAll, q1 = cbAll * kMul2;
+  for (int i = 0; i < kLanes; ++i) {
+    q0 = Mix(q0 ^ aqLane[i]);
+    q1 = std::rotl(q1, 23) ^ (aqLane[i] * kMul3);
   }
+  aqOut[0] = q0;
+  aqOut[1] = Mix(q1 ^ q0);
+}
 
-  void Finish(uint64_t aqOut[2]) const {
-    uint64_t q0 = nTotal_, q1 = nTotal_ * kMul2;
-    for (int i = 0; i < kLanes; ++i) {
-      q0 = Mix(q0 ^ aqLane_[i]);
-      q1 = std::rotl(q1, 23) ^ (aqLane_[i] * kMul3);
-    }
-    aqOut[0] = q0;
-    aqOut[1] = Mix(q1 ^ q0);
-  }
-
- private:
-  static constexpr int kLanes = 8;
-  static constexpr size_t kStripe = 8 * kLanes;
-
-  void Stripe(const BYTE *pb) {
-    for (int i = 0; i < kLanes; ++i) aqLane_[i] = std::rotl(aqLane_[i] ^ Load64(pb + 8 * i), 29) * kMul1;
-  }
-
-  uint64_t aqLane_[kLanes];
-  uint64_t nTotal_ = 0;
-};
+void Finish(const JpegDigest *pDigest, uint64_t aqOut[2]) {
+  aqOut[0] = Mix(pDigest->aqSum[0] ^ Mix(pDigest->nTotal));
+  aqOut[1] = Mix(pDigest->aqSum[1] + kMul3 * pDigest->nTotal);
+}
 
 // One kept stream.
 struct Kept {
@@ -125,6 +119,19 @@ bool SameCall(const JpegInputKey &a, const JpegInputKey &b) {
 
 }  // namespace
 
+void Jpeg_DigestStart(JpegDigest *pDigest) {
+  pDigest->aqSum[0] = pDigest->aqSum[1] = 0;
+  pDigest->nTotal = 0;
+}
+
+void Jpeg_DigestLine(JpegDigest *pDigest, uint64_t nLine, const BYTE *pb, size_t cb) {
+  uint64_t aq[2];
+  LineDigest(ProcessKey(), nLine, pb, cb, aq);
+  pDigest->aqSum[0] += aq[0];
+  pDigest->aqSum[1] += aq[1];
+  pDigest->nTotal += cb;
+}
+
 BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey) {
   *pKey = KeyOf(pParams);
   uint64_t nPitch = (static_cast<uint64_t>(pParams->nWidth) * pParams->wBitCount + 31) / 32 * 4;
@@ -132,11 +139,17 @@ BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey) {
   if (!pParams->pInput || pParams->nHeight == 0 ||
       nPitch * (pParams->nHeight - 1) + cbLine > pParams->cbInput)
     return FALSE;
-  Digester digester(ProcessKey());
+  JpegDigest digest;
+  Jpeg_DigestStart(&digest);
   for (uint32_t y = 0; y < pParams->nHeight; ++y)
-    digester.Add(pParams->pInput + nPitch * y, static_cast<size_t>(cbLine));
-  digester.Finish(pKey->aqDigest);
+    Jpeg_DigestLine(&digest, y, pParams->pInput + nPitch * y, static_cast<size_t>(cbLine));
+  Finish(&digest, pKey->aqDigest);
   return TRUE;
+}
+
+void Jpeg_InputKeyOfDigest(const JpegEncodeParams *pParams, const JpegDigest *pDigest, JpegInputKey *pKey) {
+  *pKey = KeyOf(pParams);
+  Finish(pDigest, pKey->aqDigest);
 }
 
 void Jpeg_KeepStream(const JpegInputKey *pKey, BYTE *pb, uint64_t cb) {

@@ -180,6 +180,8 @@ void FillPlanes(const JpegEncoder *pEnc, const JpegKernels *pKernels, uint64_t n
     if (y < pEnc->nHeight) {
       const BYTE *pSrc = pEnc->pIn->pIn + pEnc->nPitch * (pEnc->nHeight - 1 - y);
       pfnConvert(pSrc, pEnc->nWidth, apRow[0], apRow[1], apRow[2]);
+      if (pEnc->pDigest)
+        Jpeg_DigestLine(pEnc->pDigest, pEnc->nHeight - 1 - y, pSrc, static_cast<size_t>(pEnc->nWidth) * pEnc->nBytesPerPixel);
       for (int c = 0; c < nPlanes; ++c) memset(apRow[c] + pEnc->nWidth, apRow[c][pEnc->nWidth - 1], w - pEnc->nWidth);
     } else {
       for (int c = 0; c < nPlanes; ++c) memcpy(apRow[c], apRow[c] - w, w);
@@ -277,6 +279,8 @@ BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels) {
   }
   w.EmitBytes();
   if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(w.p - lines.pOut))) return FALSE;
+  // Every line of the input was converted once, in order.
+  pEnc->fDigested = pEnc->pDigest != nullptr;
   // The last bits go out padded with 1-bits, as the reference flushes them.
   pOut->dwBits = static_cast<uint32_t>(w.qwBits);
   pOut->nBits = w.nBits;

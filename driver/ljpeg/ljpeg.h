@@ -81,9 +81,22 @@ struct JpegInputKey {
   bool operator==(const JpegInputKey &) const = default;
 };
 
+// A keyed digest of the input lines: each line's own digest, keyed by its
+// number, summed, so that the lines may go in in any order. While a size pass
+// codes, each line goes in as it is converted, still in the cache, so that
+// the input is not read once more to recognise it.
+struct JpegDigest {
+  uint64_t aqSum[2];
+  uint64_t nTotal;
+};
+void Jpeg_DigestStart(JpegDigest *pDigest);
+void Jpeg_DigestLine(JpegDigest *pDigest, uint64_t nLine, const BYTE *pb, size_t cb);
+
 // The key of a checked call; FALSE when the input does not hold every byte
 // the encoder reads.
 BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey);
+// The same key from a digest that took every line of the input.
+void Jpeg_InputKeyOfDigest(const JpegEncodeParams *pParams, const JpegDigest *pDigest, JpegInputKey *pKey);
 // Keeps the stream of a successful size pass (a block from malloc, now the
 // library's) for the encode pass of the same input.
 void Jpeg_KeepStream(const JpegInputKey *pKey, BYTE *pb, uint64_t cb);
@@ -174,6 +187,8 @@ struct JpegEncoder {
   JpegSubsample pfnSubsample;
   JpegStream *pIn;
   JpegStream *pOut;
+  JpegDigest *pDigest;         // takes every input line as it is read, or null
+  BOOL fDigested;              // set when pDigest took all of them
   BYTE abPlane[3][JPEG_PLANE][JPEG_PLANE];  // Y (or grey), Cb, Cr of one MCU
   BYTE abBlock[6][64];                      // the MCU's blocks in coding order
   int nBlocks;

@@ -71,6 +71,40 @@ TEST(JpegKeptStream, AnyChangeOfTheInputOrTheCallCodesAfresh) {
   }
 }
 
+// The size pass recognises its input by a digest taken as it codes the lines
+// (or after, on the reference path): on every path, for every layout and
+// sampling, the encode pass of the same input finds the stream, and one
+// changed byte codes afresh.
+TEST(JpegKeptStream, EveryPathFindsTheStreamItsSizePassKept) {
+  struct Layout {
+    int bitCount;
+    uint8_t sampling;
+  } layouts[] = {{24, 0}, {24, 2}, {32, 1}, {8, 0}, {16, 2}};
+  const uint32_t width = 37, height = 21;  // a padded last block column and row
+  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
+    if (!Jpeg_PathAvailable(path)) continue;
+    ASSERT_TRUE(Jpeg_ForcePath(path));
+    for (const Layout &l : layouts) {
+      SCOPED_TRACE(testing::Message() << "path " << path << ", " << l.bitCount << " bits, sampling " << int(l.sampling));
+      std::vector<uint8_t> input = PackBottomUp(MakeNoise(width, height, 31, l.bitCount == 8), l.bitCount, 1);
+      EncodeResult fresh = EncodeTwoPass(input, width, height, l.bitCount, 75, l.sampling, 1);
+      ASSERT_FALSE(fresh.stream.empty());
+      JpegEncodeParams params = MakeParams(input, width, height, l.bitCount, 75, l.sampling, 1);
+      ASSERT_EQ(Jpeg_EncodeStart(&params, JPEG_MODE_SIZE), JPEG_OK);
+      std::vector<uint8_t> out(params.cbOutput);
+      uint64_t cb = 0;
+      ASSERT_TRUE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
+      EXPECT_EQ(out, fresh.stream);
+
+      // A byte of the middle line changed after the size pass.
+      ASSERT_EQ(Jpeg_EncodeStart(&params, JPEG_MODE_SIZE), JPEG_OK);
+      input[input.size() / 2] ^= 0x10;
+      EXPECT_FALSE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
+    }
+  }
+  Jpeg_ForcePath(JPEG_PATH_AUTO);
+}
+
 // A buffer shorter than the kept stream fails as coding fails; the stream is
 // dropped and the next encode pass codes.
 TEST(JpegKeptStream, ABufferTooSmallFailsAsCodingDoes) {
