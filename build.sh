@@ -18,8 +18,9 @@ PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libssl-dev libisal-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
           fonts-ipafont-mincho clang libclang-rt-dev snmpd snmp)
 
-# And what only the benchmark programs need.
-BENCH_PACKAGES=(libbenchmark-dev)
+# And what only the benchmark programs need (Ghostscript is the peer that
+# peer_bench measures tavlin print against).
+BENCH_PACKAGES=(libbenchmark-dev ghostscript)
 
 
 install_missing() {  # extra packages...

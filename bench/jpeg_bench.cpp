@@ -5,21 +5,27 @@
 // pass, and the encode pass alone) as a multiple of libjpeg-turbo's with its
 // SIMD code on and off, and the size ratio.
 //
+// Times are the coding thread's processor time. The four encoders of a case
+// run one after another, in the same order, once per round (TAVLIN_BENCH_ROUNDS rounds, default 5): each run of TAVLIN_J has
+// a run of each libjpeg-turbo beside it in time, and the summary gives the
+// median of those pairs' ratios with the smallest and largest. Every run is a
+// benchmark of its own ("tavlin_j/photo q75 420/round:2"), so that
+// --benchmark_out keeps every figure.
+//
 // libjpeg-turbo decides once per process whether to use its SIMD code
 // (JSIMD_FORCENONE=1 turns it off), so its plain-code runs take place in a
-// child process forked before the library is first used; the child hands its
-// figures back through a pipe. Times are medians over the runs, whatever
-// --benchmark_repetitions asks for.
+// child process forked before the library is first used, which codes on
+// request and hands back its times through a pipe.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,207 +152,274 @@ bool TavlinEncode(const std::vector<uint8_t> &input, int quality, int sampling, 
 enum Encoder { kTavlinWhole, kTavlinEncodePass, kLibjpegSimd, kLibjpegPlain, kEncoders };
 const char *const kEncoderNames[kEncoders] = {"tavlin_j", "tavlin_j_encode_pass", "libjpeg_simd", "libjpeg_plain"};
 
-// args: picture kind (0 photo, 1 flat), quality, sampling.
-template <Encoder kEncoder>
-void BM_Encode(benchmark::State &state) {
-  const Picture &pic = GetPicture(static_cast<int>(state.range(0)));
-  int quality = static_cast<int>(state.range(1));
-  int sampling = static_cast<int>(state.range(2));
-  constexpr bool kLibjpeg = kEncoder == kLibjpegSimd || kEncoder == kLibjpegPlain;
+struct Case {
+  int kind;  // 0 photo, 1 flat
+  int quality;
+  int sampling;
+  std::string Label() const {
+    return std::string(kind == 0 ? "photo" : "flat") + " q" + std::to_string(quality) + " " + kSamplingNames[sampling];
+  }
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (int kind : {0, 1})
+    for (int q : {50, 75, 90})
+      for (int s : {JPEG_SAMPLING_420, JPEG_SAMPLING_422, JPEG_SAMPLING_444}) cases.push_back({kind, q, s});
+  return cases;
+}
+
+// ---- the child with libjpeg-turbo's plain code --------------------------------
+
+// Requests are a case's index; answers the seconds the bands took and their
+// bytes.
+struct PlainCoder {
+  pid_t pid = -1;
+  int toChild = -1, fromChild = -1;
+};
+
+struct PlainAnswer {
+  double seconds;
+  double bytes;
+  bool ok;
+};
+
+bool WriteAll(int fd, const void *p, size_t n) {
+  for (size_t done = 0; done < n;) {
+    ssize_t w = write(fd, static_cast<const char *>(p) + done, n - done);
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void *p, size_t n) {
+  for (size_t done = 0; done < n;) {
+    ssize_t r = read(fd, static_cast<char *>(p) + done, n - done);
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The calling thread's processor time: on a machine others load, the time a
+// coder spends waiting for a processor is not its own.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+PlainAnswer CodeBands(const Case &c) {
+  const Picture &pic = GetPicture(c.kind);
+  std::vector<uint8_t> stream;
+  PlainAnswer a{0, 0, true};
+  const double start = ThreadSeconds();
+  for (int b = 0; b < kBands; ++b) {
+    a.ok = a.ok && LibjpegEncode(pic.bands[b], c.quality, c.sampling, &stream);
+    a.bytes += static_cast<double>(stream.size());
+  }
+  a.seconds = ThreadSeconds() - start;
+  return a;
+}
+
+PlainCoder StartPlainCoder() {
+  PlainCoder coder;
+  int down[2], up[2];
+  if (pipe(down) != 0) return coder;
+  if (pipe(up) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return coder;
+  }
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    setenv("JSIMD_FORCENONE", "1", 1);
+    const std::vector<Case> cases = Cases();
+    for (int32_t index; ReadAll(down[0], &index, sizeof index);) {
+      PlainAnswer a{0, 0, false};
+      if (index >= 0 && size_t(index) < cases.size()) a = CodeBands(cases[size_t(index)]);
+      if (!WriteAll(up[1], &a, sizeof a)) break;
+    }
+    _exit(0);
+  }
+  close(down[0]);
+  close(up[1]);
+  if (pid < 0) {
+    close(down[1]);
+    close(up[0]);
+    return coder;
+  }
+  coder.pid = pid;
+  coder.toChild = down[1];
+  coder.fromChild = up[0];
+  return coder;
+}
+
+PlainCoder g_plain;
+
+PlainAnswer AskPlain(int32_t index) {
+  PlainAnswer a{0, 0, false};
+  if (g_plain.pid < 0 || !WriteAll(g_plain.toChild, &index, sizeof index) ||
+      !ReadAll(g_plain.fromChild, &a, sizeof a))
+    return PlainAnswer{0, 0, false};
+  return a;
+}
+
+// ---- the benchmarks -----------------------------------------------------------
+
+void Encode(benchmark::State &state, Encoder encoder, int32_t index, const Case &c) {
+  const Picture &pic = GetPicture(c.kind);
   std::vector<std::vector<uint8_t>> streams(kBands);
-  if (kEncoder == kTavlinEncodePass)
-    for (int b = 0; b < kBands; ++b) TavlinEncode(pic.packed[b], quality, sampling, false, &streams[b]);
+  if (encoder == kTavlinEncodePass)
+    for (int b = 0; b < kBands; ++b) TavlinEncode(pic.packed[b], c.quality, c.sampling, false, &streams[b]);
+  double plainBytes = 0;
   for (auto _ : state) {
+    if (encoder == kLibjpegPlain) {
+      PlainAnswer a = AskPlain(index);
+      if (!a.ok) {
+        state.SkipWithError("the plain-code libjpeg-turbo did not answer");
+        return;
+      }
+      state.SetIterationTime(a.seconds);
+      plainBytes = a.bytes;
+      continue;
+    }
+    const double start = ThreadSeconds();
     for (int b = 0; b < kBands; ++b) {
-      bool ok = kLibjpeg ? LibjpegEncode(pic.bands[b], quality, sampling, &streams[b])
-                         : TavlinEncode(pic.packed[b], quality, sampling, kEncoder == kTavlinEncodePass, &streams[b]);
+      bool ok = encoder == kLibjpegSimd
+                    ? LibjpegEncode(pic.bands[b], c.quality, c.sampling, &streams[b])
+                    : TavlinEncode(pic.packed[b], c.quality, c.sampling, encoder == kTavlinEncodePass, &streams[b]);
       if (!ok) {
         state.SkipWithError("encoding failed");
         return;
       }
     }
     benchmark::ClobberMemory();
+    state.SetIterationTime(ThreadSeconds() - start);
   }
   double bytes = 0, psnr = 0;
-  for (int b = 0; b < kBands; ++b) {
-    bytes += static_cast<double>(streams[b].size());
-    Decoded dec = DecodeWithLibjpeg(streams[b]);
-    if (!dec.ok || dec.warnings != 0) {
-      state.SkipWithError("libjpeg could not decode the stream cleanly");
-      return;
+  if (encoder == kLibjpegPlain) {
+    bytes = plainBytes;
+  } else {
+    for (int b = 0; b < kBands; ++b) {
+      bytes += static_cast<double>(streams[b].size());
+      Decoded dec = DecodeWithLibjpeg(streams[b]);
+      if (!dec.ok || dec.warnings != 0) {
+        state.SkipWithError("libjpeg could not decode the stream cleanly");
+        return;
+      }
+      psnr += Psnr(dec, pic.bands[b]) / kBands;
     }
-    psnr += Psnr(dec, pic.bands[b]) / kBands;
+    state.counters["psnr_db"] = psnr;
   }
   state.counters["bytes"] = bytes;
-  state.counters["psnr_db"] = psnr;
   state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(kWidth) * kBandHeight * kBands / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(std::string(state.range(0) == 0 ? "photo" : "flat") + " q" + std::to_string(quality) + " " +
-                 kSamplingNames[sampling]);
+  state.SetLabel(c.Label());
 }
 
-void Cases(benchmark::internal::Benchmark *b) {
-  for (int kind : {0, 1})
-    for (int q : {50, 75, 90})
-      for (int s : {JPEG_SAMPLING_420, JPEG_SAMPLING_422, JPEG_SAMPLING_444}) b->Args({kind, q, s});
-  b->Unit(benchmark::kMillisecond);
-}
-
-constexpr void (*kBenchmarks[kEncoders])(benchmark::State &) = {
-    BM_Encode<kTavlinWhole>, BM_Encode<kTavlinEncodePass>, BM_Encode<kLibjpegSimd>, BM_Encode<kLibjpegPlain>};
-
-// The figures of one encoder on one case: the time of every run (or, when
-// only aggregates are reported, their median), bytes and PSNR.
+// One run's figures, found again by case, encoder and round.
 struct Figures {
-  std::vector<double> times;
-  double medianAggregate = -1;
-  double bytes = 0, psnr = 0;
-  bool present = false;
-
-  double Time() const {
-    if (times.empty()) return medianAggregate;
-    std::vector<double> t = times;
-    std::sort(t.begin(), t.end());
-    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-  }
+  double time = -1, bytes = 0, psnr = 0;
 };
 
-using FigureTable = std::map<std::string, Figures[kEncoders]>;
+// "ENCODER/CASE/round:R/..." of a run's name.
+bool ParseName(const std::string &name, int *pEncoder, std::string *pCase, int *pRound) {
+  const size_t slash = name.find('/');
+  const size_t round = name.find("/round:");
+  if (slash == std::string::npos || round == std::string::npos || round <= slash) return false;
+  *pEncoder = -1;
+  for (int e = 0; e < kEncoders; ++e)
+    if (name.compare(0, slash, kEncoderNames[e]) == 0) *pEncoder = e;
+  *pCase = name.substr(slash + 1, round - slash - 1);
+  *pRound = std::atoi(name.c_str() + round + 7);
+  return *pEncoder >= 0;
+}
+
+struct Spread {
+  double median = 0, low = 0, high = 0;
+  bool present = false;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  s.low = v.front();
+  s.high = v.back();
+  s.present = true;
+  return s;
+}
 
 // Collects every run; prints TAVLIN_J's figures against libjpeg-turbo's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit RatioReporter(bool fSummary) : fSummary_(fSummary) {}
-
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      std::string name = run.benchmark_name();
-      int nEncoder = -1;
-      for (int e = 0; e < kEncoders; ++e)
-        if (size_t n = std::strlen(kEncoderNames[e]); name.compare(0, n, kEncoderNames[e]) == 0 && name[n] == '/')
-          nEncoder = e;
-      if (nEncoder < 0) continue;
-      Figures &f = figures_[run.report_label][nEncoder];
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") f.medianAggregate = run.GetAdjustedRealTime();
-        continue;
-      }
-      f.times.push_back(run.GetAdjustedRealTime());
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+      int encoder = -1, round = 0;
+      std::string label;
+      if (!ParseName(run.benchmark_name(), &encoder, &label, &round)) continue;
+      Figures &f = figures_[label][round][encoder];
+      f.time = run.GetAdjustedRealTime();
       auto bytes = run.counters.find("bytes");
       auto psnr = run.counters.find("psnr_db");
       if (bytes != run.counters.end()) f.bytes = bytes->second.value;
       if (psnr != run.counters.end()) f.psnr = psnr->second.value;
-      f.present = true;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (fSummary_) PrintSummary();
-  }
-
-  // Figures as text lines and back, to cross from the child process.
-  std::string Serialize() const {
-    std::ostringstream out;
-    for (const auto &[label, all] : figures_)
-      for (int e = 0; e < kEncoders; ++e) {
-        const Figures &f = all[e];
-        if (!f.present && f.medianAggregate < 0) continue;
-        out << label << '\t' << e << '\t' << f.medianAggregate << '\t' << f.bytes << '\t' << f.psnr;
-        for (double t : f.times) out << '\t' << t;
-        out << '\n';
-      }
-    return out.str();
-  }
-
-  void Merge(const std::string &text) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string label, value;
-      std::vector<double> numbers;
-      if (!std::getline(fields, label, '\t')) continue;
-      while (std::getline(fields, value, '\t')) numbers.push_back(std::strtod(value.c_str(), nullptr));
-      if (numbers.size() < 4 || numbers[0] < 0 || numbers[0] >= static_cast<double>(kEncoders)) continue;
-      Figures &f = figures_[label][static_cast<int>(numbers[0])];
-      f.medianAggregate = numbers[1];
-      f.bytes = numbers[2];
-      f.psnr = numbers[3];
-      f.times.assign(numbers.begin() + 4, numbers.end());
-      f.present = true;
-    }
+    PrintSummary();
   }
 
  private:
   void PrintSummary() const {
-    auto ratio = [](const Figures &a, const Figures &b, char *buf, size_t cb) {
-      if (a.present && b.present && b.Time() > 0)
-        std::snprintf(buf, cb, "%.3f", a.Time() / b.Time());
-      else
-        std::snprintf(buf, cb, "-");
-      return buf;
-    };
-    std::printf("\nTAVLIN_J's time as a multiple of libjpeg-turbo's, its SIMD code on and off (medians):\n");
-    std::printf("%-16s %9s %9s %9s %9s %9s %9s %9s\n", "case", "whole", "whole", "encode", "encode", "size",
-                "psnr", "psnr");
-    std::printf("%-16s %9s %9s %9s %9s %9s %9s %9s\n", "", "/simd", "/plain", "/simd", "/plain", "ratio", "tavlin_j",
-                "libjpeg");
-    for (const auto &[label, f] : figures_) {
-      const Figures &libjpeg = f[kLibjpegSimd].present ? f[kLibjpegSimd] : f[kLibjpegPlain];
-      if (!f[kTavlinWhole].present || !libjpeg.present) continue;
-      char a[4][16];
-      std::printf("%-16s %9s %9s %9s %9s %9.4f %9.2f %9.2f\n", label.c_str(),
-                  ratio(f[kTavlinWhole], f[kLibjpegSimd], a[0], 16), ratio(f[kTavlinWhole], f[kLibjpegPlain], a[1], 16),
-                  ratio(f[kTavlinEncodePass], f[kLibjpegSimd], a[2], 16),
-                  ratio(f[kTavlinEncodePass], f[kLibjpegPlain], a[3], 16), f[kTavlinWhole].bytes / libjpeg.bytes,
-                  f[kTavlinWhole].psnr, libjpeg.psnr);
+    std::printf("\nTAVLIN_J's time as a multiple of libjpeg-turbo's, its SIMD code on and off: the median of the\n"
+                "rounds' ratios (smallest-largest)\n");
+    std::printf("%-14s %-20s %-20s %-20s %-20s %7s %6s %6s\n", "case", "whole/simd", "whole/plain", "encode/simd",
+                "encode/plain", "size", "psnr", "psnr");
+    std::printf("%-14s %-20s %-20s %-20s %-20s %7s %6s %6s\n", "", "", "", "", "", "ratio", "ours", "libjpeg");
+    for (const auto &[label, rounds] : figures_) {
+      std::vector<double> ratios[4];
+      Figures last[kEncoders];
+      for (const auto &[round, f] : rounds) {
+        const int pairs[4][2] = {{kTavlinWhole, kLibjpegSimd},
+                                 {kTavlinWhole, kLibjpegPlain},
+                                 {kTavlinEncodePass, kLibjpegSimd},
+                                 {kTavlinEncodePass, kLibjpegPlain}};
+        for (int k = 0; k < 4; ++k)
+          if (f[pairs[k][0]].time > 0 && f[pairs[k][1]].time > 0)
+            ratios[k].push_back(f[pairs[k][0]].time / f[pairs[k][1]].time);
+        for (int e = 0; e < kEncoders; ++e)
+          if (f[e].time > 0) last[e] = f[e];
+      }
+      char text[4][32];
+      for (int k = 0; k < 4; ++k) {
+        Spread s = SpreadOf(ratios[k]);
+        if (s.present)
+          std::snprintf(text[k], sizeof text[k], "%.3f (%.3f-%.3f)", s.median, s.low, s.high);
+        else
+          std::snprintf(text[k], sizeof text[k], "-");
+      }
+      const double libjpegBytes = last[kLibjpegSimd].bytes > 0 ? last[kLibjpegSimd].bytes : last[kLibjpegPlain].bytes;
+      std::printf("%-14s %-20s %-20s %-20s %-20s %7.4f %6.2f %6.2f\n", label.c_str(), text[0], text[1], text[2],
+                  text[3], libjpegBytes > 0 ? last[kTavlinWhole].bytes / libjpegBytes : 0.0, last[kTavlinWhole].psnr,
+                  last[kLibjpegSimd].psnr);
     }
   }
 
-  bool fSummary_;
-  FigureTable figures_;
+  // By case, then round, then encoder.
+  std::map<std::string, std::map<int, Figures[kEncoders]>> figures_;
 };
-
-// Runs libjpeg-turbo's plain-code cases in a child process and returns their
-// figures as text; empty when the child could not run.
-std::string RunPlainLibjpeg() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return {};
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    setenv("JSIMD_FORCENONE", "1", 1);
-    benchmark::RegisterBenchmark(kEncoderNames[kLibjpegPlain], kBenchmarks[kLibjpegPlain])->Apply(Cases);
-    RatioReporter reporter(false);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::fflush(stdout);
-    std::string text = reporter.Serialize();
-    for (size_t done = 0; done < text.size();) {
-      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    close(fds[1]);
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
-}
 
 }  // namespace
 
@@ -356,12 +429,33 @@ int main(int argc, char **argv) {
   // libjpeg-turbo is not used before the fork: the child's first call sees
   // JSIMD_FORCENONE.
   unsetenv("JSIMD_FORCENONE");
-  std::string plain = RunPlainLibjpeg();
-  for (int e : {kTavlinWhole, kTavlinEncodePass, kLibjpegSimd})
-    benchmark::RegisterBenchmark(kEncoderNames[e], kBenchmarks[e])->Apply(Cases);
-  RatioReporter reporter(true);
-  reporter.Merge(plain);
+  g_plain = StartPlainCoder();
+  const char *roundsText = getenv("TAVLIN_BENCH_ROUNDS");
+  const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+  const std::vector<Case> cases = Cases();
+  // Registered in the order they run: each case's encoders side by side, round
+  // after round.
+  for (int round = 0; round < rounds; ++round)
+    for (size_t i = 0; i < cases.size(); ++i)
+      for (int e = 0; e < kEncoders; ++e) {
+        if (e == kLibjpegPlain && g_plain.pid < 0) continue;
+        const Case c = cases[i];
+        const std::string name = std::string(kEncoderNames[e]) + "/" + c.Label() + "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [e, i, c](benchmark::State &state) {
+                                       Encode(state, static_cast<Encoder>(e), static_cast<int32_t>(i), c);
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (g_plain.pid > 0) {
+    close(g_plain.toChild);
+    close(g_plain.fromChild);
+    int status = 0;
+    waitpid(g_plain.pid, &status, 0);
+  }
   return 0;
 }

@@ -1,17 +1,23 @@
 // End to end against the peer PCL XL writer: `tavlin print` and Ghostscript's
 // pxlcolor device at 600 dpi print the same jobs, generated here: a full-page
-// photo and 1,000 pages of text (40 lines in three fonts, a box and a circle
-// per page). The photo is printed by both in one compression family at a
-// time: JPEG (tavlin at the peer's fixed quality 75, 4:2:0) and delta row.
-// Both read the same compressed picture: tavlin the PNG file, the peer the
-// PNG's own zlib stream through its Flate filter with the PNG row predictors;
-// a third line gives the peer reading the raw pixels instead. The image
-// blocks of each output are decoded to show the compression really used
-// (the peer may fall back to another for some). Each program runs as a whole
-// process, the programs taking turns; the table gives the median wall time,
-// the median peak memory and the bytes written, and tavlin's figures as
-// ratios of the peer's. Skipped when `gs` is not installed. TAVLIN_BENCH_RUNS
-// sets the runs per program (default 3).
+// photo, 1,000 pages of text (40 lines in three fonts, a box and a circle
+// per page) and 50 mixed pages (20 lines of text, a box, a circle and a
+// small picture each). The photo is printed by both in one compression
+// family at a time: JPEG (tavlin at the peer's fixed quality 75, 4:2:0) and
+// delta row. Both read the same compressed picture: tavlin the PNG file, the
+// peer the PNG's own zlib stream through its Flate filter with the PNG row
+// predictors; a third line gives the peer reading the raw pixels instead.
+// The image blocks of each output are decoded to show the compression really
+// used (the peer may fall back to another for some). A last case sets the
+// fixed cost of a job, two blank pages, against `tavlin --help`.
+//
+// Each program runs as a whole process, the programs of a case taking turns
+// (A, B, A, B ...), so that each run of tavlin has a run of the other beside
+// it in time: the table gives tavlin's time and peak memory as the median of
+// the ratios of those pairs, with their smallest and largest, then the medians
+// of each program's own figures. Skipped when `gs` is not installed.
+// TAVLIN_BENCH_RUNS sets the pairs per case (default 5); run it pinned to
+// cores of its own (taskset -c 2,3 ...) on a machine others use.
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,7 +68,8 @@ std::vector<unsigned char> PhotoPixels() {
   return rgb;
 }
 
-bool WritePng(const std::string &path, const std::vector<unsigned char> &rgb) {
+bool WritePng(const std::string &path, const std::vector<unsigned char> &rgb, int width = kPhotoWidth,
+              int height = kPhotoHeight) {
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -74,11 +81,10 @@ bool WritePng(const std::string &path, const std::vector<unsigned char> &rgb) {
   }
   png_init_io(png, f);
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, kPhotoWidth, kPhotoHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < kPhotoHeight; ++y)
-    png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * kPhotoWidth * 3]));
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * width * 3]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return fclose(f) == 0;
@@ -111,17 +117,31 @@ bool WriteZlibStream(const std::string &png, const std::string &out) {
   return bool(z.flush());
 }
 
-// The photo as PostScript, its pixels read from source (a file and filters).
-std::string PhotoPs(const std::string &source) {
+// A picture as PostScript at device pixel (x, y), one image pixel to a device
+// pixel, its pixels read from source (a file and filters).
+std::string ImagePs(const std::string &source, int x, int y, int width, int height) {
   std::ostringstream ps;
-  ps << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n/DeviceRGB setcolorspace\n"
-     << Pt(kLeft) << " " << kPageHeightPt - Pt(kTop + kPhotoHeight) << " translate " << Pt(kPhotoWidth) << " "
-     << Pt(kPhotoHeight) << " scale\n"
-     << "<< /ImageType 1 /Width " << kPhotoWidth << " /Height " << kPhotoHeight
-     << " /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [" << kPhotoWidth << " 0 0 -" << kPhotoHeight
-     << " 0 " << kPhotoHeight << "] /DataSource " << source << " >> image\nshowpage\n";
+  ps << "gsave /DeviceRGB setcolorspace " << Pt(kLeft + x) << " " << kPageHeightPt - Pt(kTop + y + height)
+     << " translate " << Pt(width) << " " << Pt(height) << " scale\n"
+     << "<< /ImageType 1 /Width " << width << " /Height " << height
+     << " /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [" << width << " 0 0 -" << height << " 0 " << height
+     << "] /DataSource " << source << " >> image grestore\n";
   return ps.str();
 }
+
+std::string FlateSource(const std::string &zlib, int width) {
+  return "(" + zlib + ") (r) file << /Predictor 15 /Colors 3 /Columns " + std::to_string(width) +
+         " /BitsPerComponent 8 >> /FlateDecode filter";
+}
+
+// The photo as PostScript.
+std::string PhotoPs(const std::string &source) {
+  return "%!PS\n<< /PageSize [595 842] >> setpagedevice\n" + ImagePs(source, 0, 0, kPhotoWidth, kPhotoHeight) +
+         "showpage\n";
+}
+
+// The mixed pages' picture: the photo's top left corner.
+constexpr int kSmallWidth = 1200, kSmallHeight = 800, kMixedPages = 50, kMixedLines = 20;
 
 void WriteJobs(const std::string &dir) {
   // tavlin's settings for each family: JPEG at the quality and sampling of
@@ -135,9 +155,7 @@ void WriteJobs(const std::string &dir) {
         << ", \"pages\": [{\"calls\": [{\"call\": \"StretchDIBits\", \"image\": \"photo.png\", \"dest\": [0, 0, "
         << kPhotoWidth << ", " << kPhotoHeight << "]}]}]}\n";
   std::ofstream(dir + "/photo_raw.ps") << PhotoPs("(" + dir + "/photo.rgb) (r) file");
-  std::ofstream(dir + "/photo_png.ps") << PhotoPs("(" + dir + "/photo.zlib) (r) file << /Predictor 15 /Colors 3 /Columns " +
-                                                   std::to_string(kPhotoWidth) +
-                                                   " /BitsPerComponent 8 >> /FlateDecode filter");
+  std::ofstream(dir + "/photo_png.ps") << PhotoPs(FlateSource(dir + "/photo.zlib", kPhotoWidth));
 
   // Text: the same lines in the job file and in PostScript (the peer's
   // metric-compatible faces of the three families).
@@ -160,14 +178,41 @@ void WriteJobs(const std::string &dir) {
   text << "]}\n";
   std::ofstream tps(dir + "/text.ps");
   tps << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n";
+  auto psPage = [&](std::ostream &ps, int page, int lines) {
+    for (int i = 0; i < lines; ++i)
+      ps << psFaces[i % 3] << " 12 selectfont " << Pt(kLeft + 300) << " "
+         << kPageHeightPt - Pt(kTop + 300 + i * 150 + 80) << " moveto (" << line(page, i) << ") show\n";
+    ps << "1 setlinewidth " << Pt(kLeft + 3400) << " " << kPageHeightPt - Pt(kTop + 6700) << " " << Pt(900) << " "
+       << Pt(500) << " rectstroke newpath " << Pt(kLeft + 2550) << " " << kPageHeightPt - Pt(kTop + 6450) << " "
+       << Pt(250) << " 0 360 arc stroke\n";
+  };
   for (int page = 0; page < kTextPages; ++page) {
-    for (int i = 0; i < kLinesPerPage; ++i)
-      tps << psFaces[i % 3] << " 12 selectfont " << Pt(kLeft + 300) << " "
-          << kPageHeightPt - Pt(kTop + 300 + i * 150 + 80) << " moveto (" << line(page, i) << ") show\n";
-    tps << "1 setlinewidth " << Pt(kLeft + 3400) << " " << kPageHeightPt - Pt(kTop + 6700) << " " << Pt(900) << " "
-        << Pt(500) << " rectstroke newpath " << Pt(kLeft + 2550) << " " << kPageHeightPt - Pt(kTop + 6450) << " "
-        << Pt(250) << " 0 360 arc stroke showpage\n";
+    psPage(tps, page, kLinesPerPage);
+    tps << "showpage\n";
   }
+
+  // Mixed pages: text, the figures and the small picture below the text, in
+  // JPEG at the peer's quality.
+  std::ofstream mixed(dir + "/mixed.json");
+  mixed << "{\"document\": \"Mixed\", " << kDevmode
+        << ", \"oemdev\": {\"nCompressMode\": 4, \"nJpegCompressRatio\": 75, \"nJpegSamplingRate\": 2}"
+        << ", \"pages\": [\n";
+  std::ofstream mps(dir + "/mixed.ps");
+  mps << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n";
+  for (int page = 0; page < kMixedPages; ++page) {
+    mixed << (page ? ",\n" : "") << "{\"calls\": [";
+    for (int i = 0; i < kMixedLines; ++i)
+      mixed << "{\"call\": \"text\", \"at\": [300, " << 300 + i * 150 << "], \"string\": \"" << line(page, i)
+            << "\", \"face\": \"" << faces[i % 3] << "\", \"height\": -100}, ";
+    mixed << "{\"call\": \"StretchDIBits\", \"image\": \"small.png\", \"dest\": [300, 3500, " << kSmallWidth << ", "
+          << kSmallHeight << "]}, "
+          << "{\"call\": \"Rectangle\", \"rect\": [3400, 6200, 4300, 6700]}, "
+          << "{\"call\": \"Ellipse\", \"rect\": [2300, 6200, 2800, 6700]}]}";
+    psPage(mps, page, kMixedLines);
+    mps << ImagePs(FlateSource(dir + "/small.zlib", kSmallWidth), 300, 3500, kSmallWidth, kSmallHeight)
+        << "showpage\n";
+  }
+  mixed << "]}\n";
 }
 
 struct Run {
@@ -179,7 +224,7 @@ struct Run {
 
 // Runs a command as a process of its own: wall time and peak memory.
 Run Measure(const std::vector<std::string> &argv, const std::string &home, const std::string &output) {
-  std::filesystem::remove(output);
+  if (!output.empty()) std::filesystem::remove(output);
   Run r;
   fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
@@ -199,30 +244,22 @@ Run Measure(const std::vector<std::string> &argv, const std::string &home, const
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peakKiB = usage.ru_maxrss;
   std::error_code ec;
-  r.bytes = static_cast<long long>(std::filesystem::file_size(output, ec));
+  if (!output.empty()) r.bytes = static_cast<long long>(std::filesystem::file_size(output, ec));
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !ec;
   return r;
 }
 
-template <class T>
-T Median(std::vector<T> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-struct Figures {
-  double seconds;
-  double peakMiB;
-  long long bytes;
+// The median of a list and its smallest and largest values.
+struct Spread {
+  double median, low, high;
 };
 
-Figures Summarise(const std::vector<Run> &runs) {
-  std::vector<double> t, m;
-  for (const Run &r : runs) {
-    t.push_back(r.seconds);
-    m.push_back(r.peakKiB / 1024.0);
-  }
-  return {Median(t), Median(m), runs.back().bytes};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  // An even count: the mean of the middle two.
+  const size_t n = v.size();
+  const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return {median, v.front(), v.back()};
 }
 
 // The image blocks of a spool file: how many of its ReadImage blocks use
@@ -265,14 +302,20 @@ std::string ImageBlocks(const std::string &path, int wanted) {
 struct Program {
   const char *name;
   std::vector<std::string> argv;
-  std::string output;
+  std::string output;  // empty: the program writes no file
 };
 
 struct Case {
   const char *name;
   int imageMode;  // the compression mode of the image blocks, or 0
-  std::vector<Program> programs;  // tavlin first, then the peer's
+  std::vector<Program> programs;  // tavlin first, then those it is set against
 };
+
+std::string Figure(const Spread &s, const char *unit) {
+  char text[64];
+  snprintf(text, sizeof text, "%.2f%s (%.2f-%.2f)", s.median, unit, s.low, s.high);
+  return text;
+}
 
 }  // namespace
 
@@ -281,21 +324,29 @@ int main() {
     printf("peer_bench: gs is not installed; the end-to-end comparison is skipped\n");
     return 0;
   }
-  const int runs = std::max(1, atoi(getenv("TAVLIN_BENCH_RUNS") ? getenv("TAVLIN_BENCH_RUNS") : "3"));
+  const int runs = std::max(1, atoi(getenv("TAVLIN_BENCH_RUNS") ? getenv("TAVLIN_BENCH_RUNS") : "5"));
   char pattern[] = "/tmp/tavlin-peer-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
   const std::string tavlin = std::string(TAVLIN_BENCH_BIN_DIR) + "/tavlin";
 
   {
-    // The picture goes before anything is measured: a process started from
+    // The pictures go before anything is measured: a process started from
     // this one counts this one's memory until it executes its program.
     std::vector<unsigned char> rgb = PhotoPixels();
     if (!WritePng(dir + "/photo.png", rgb) || !WriteZlibStream(dir + "/photo.png", dir + "/photo.zlib")) return 1;
     std::ofstream(dir + "/photo.rgb", std::ios::binary).write(reinterpret_cast<const char *>(rgb.data()),
                                                              std::streamsize(rgb.size()));
+    std::vector<unsigned char> small(size_t(kSmallWidth) * kSmallHeight * 3);
+    for (int y = 0; y < kSmallHeight; ++y)
+      memcpy(&small[size_t(y) * kSmallWidth * 3], &rgb[size_t(y) * kPhotoWidth * 3], size_t(kSmallWidth) * 3);
+    if (!WritePng(dir + "/small.png", small, kSmallWidth, kSmallHeight) ||
+        !WriteZlibStream(dir + "/small.png", dir + "/small.zlib"))
+      return 1;
   }
   WriteJobs(dir);
+  std::ofstream(dir + "/blank.json") << "{\"document\": \"Blank\", " << kDevmode
+                                     << ", \"pages\": [{\"calls\": []}, {\"calls\": []}]}\n";
   // The state folder is set up (driver, default printer) before timing.
   const std::string home = dir + "/state";
   if (!Measure({tavlin, "print", dir + "/photo_jpeg.json", "-o", dir + "/warm.prn"}, home, dir + "/warm.prn").ok) {
@@ -321,42 +372,57 @@ int main() {
        {print("photo_delta.json", "delta.prn"), gs("gs", "photo_png.ps", "delta.pxl", "3"),
         gs("gs raw", "photo_raw.ps", "delta_raw.pxl", "3")}},
       {"1,000 text pages", 0, {print("text.json", "text.prn"), gs("gs", "text.ps", "text.pxl", "")}},
+      {"50 mixed pages", 2, {print("mixed.json", "mixed.prn"), gs("gs", "mixed.ps", "mixed.pxl", "2")}},
+      {"blank 2 pages", 0, {print("blank.json", "blank.prn"), Program{"--help", {tavlin, "--help"}, ""}}},
   };
 
   // Every case is measured before any output is decoded, which would leave
   // this process large for the programs started after it.
-  std::vector<std::vector<Figures>> figures(cases.size());
+  std::vector<std::vector<std::vector<Run>>> results(cases.size());
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case &c = cases[k];
-    std::vector<std::vector<Run>> results(c.programs.size());
+    results[k].resize(c.programs.size());
     for (int i = 0; i < runs; ++i) {
       for (size_t p = 0; p < c.programs.size(); ++p) {
-        results[p].push_back(Measure(c.programs[p].argv, p == 0 ? home : "", c.programs[p].output));
-        if (!results[p].back().ok) {
+        results[k][p].push_back(Measure(c.programs[p].argv, p == 0 || c.programs[p].output.empty() ? home : "",
+                                        c.programs[p].output));
+        if (!results[k][p].back().ok) {
           fprintf(stderr, "peer_bench: %s failed on %s\n", c.programs[p].name, c.name);
           return 1;
         }
       }
     }
-    for (const std::vector<Run> &r : results) figures[k].push_back(Summarise(r));
   }
 
-  printf("End to end, %d runs each (medians): tavlin print against gs -sDEVICE=pxlcolor -r600\n", runs);
+  printf("End to end, %d pairs a case: tavlin print against gs -sDEVICE=pxlcolor -r600 (and the blank job against\n"
+         "tavlin --help); each program's runs alternate with the other's, ratios are tavlin's over the other's,\n"
+         "pair by pair: median (smallest-largest)\n",
+         runs);
   printf("photo: %d x %d pixels, raw %.1f MiB; tavlin reads the PNG, gs its zlib stream through FlateDecode,\n"
          "gs raw the raw pixels\n",
          kPhotoWidth, kPhotoHeight, double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20));
-  printf("%-18s %-8s %-18s %9s %10s %12s\n", "job", "program", "image blocks", "time s", "peak MiB", "bytes");
+  printf("%-17s %-8s %-16s %23s %23s %9s %9s %11s\n", "job", "program", "image blocks", "time ratio", "peak ratio",
+         "time s", "peak MiB", "bytes");
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case &c = cases[k];
-    const std::vector<Figures> &f = figures[k];
+    const std::vector<std::vector<Run>> &r = results[k];
     for (size_t p = 0; p < c.programs.size(); ++p) {
-      const std::string blocks = c.imageMode ? ImageBlocks(c.programs[p].output, c.imageMode) : "-";
-      printf("%-18s %-8s %-18s %9.3f %10.1f %12lld\n", p == 0 ? c.name : "", c.programs[p].name, blocks.c_str(),
-             f[p].seconds, f[p].peakMiB, f[p].bytes);
+      const std::string blocks = c.imageMode && !c.programs[p].output.empty()
+                                     ? ImageBlocks(c.programs[p].output, c.imageMode)
+                                     : "-";
+      std::vector<double> time, peak, timeRatio, peakRatio;
+      for (size_t i = 0; i < r[p].size(); ++i) {
+        time.push_back(r[p][i].seconds);
+        peak.push_back(r[p][i].peakKiB / 1024.0);
+        timeRatio.push_back(r[0][i].seconds / r[p][i].seconds);
+        peakRatio.push_back(double(r[0][i].peakKiB) / double(r[p][i].peakKiB));
+      }
+      const std::string ratios = p == 0 ? "" : Figure(SpreadOf(timeRatio), "x");
+      const std::string peaks = p == 0 ? "" : Figure(SpreadOf(peakRatio), "x");
+      printf("%-17s %-8s %-16s %23s %23s %9.3f %9.1f %11lld\n", p == 0 ? c.name : "", c.programs[p].name,
+             blocks.c_str(), ratios.c_str(), peaks.c_str(), SpreadOf(time).median, SpreadOf(peak).median,
+             r[p].back().bytes);
     }
-    for (size_t p = 1; p < c.programs.size(); ++p)
-      printf("%-18s %-8s %-18s %8.2fx %9.2fx %11.2fx\n", "", "ratio", ("to " + std::string(c.programs[p].name)).c_str(),
-             f[0].seconds / f[p].seconds, f[0].peakMiB / f[p].peakMiB, double(f[0].bytes) / double(f[p].bytes));
   }
   std::filesystem::remove_all(dir);
   return 0;
