@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "../kernel/internal.h"
 #include "engine_internal.h"
 #include "standin/engine.h"
 
@@ -218,6 +219,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
       return nullptr;
     }
     surface->ownBits = true;
+    kern::preferLargePages(surface->bits, size_t(size));
   }
   surface->bitsSize = size_t(size);
   bool topDown = (fl & BMF_TOPDOWN) != 0;

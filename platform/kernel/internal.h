@@ -65,6 +65,12 @@ int formatA(char *out, size_t capacity, const char *fmt, va_list args, bool allo
 // ---- paths (paths.cpp) ----------------------------------------------------
 std::string stateDir();  // created on first use; empty on failure
 std::string stateDirName();  // the same folder's path, neither made nor looked at
+
+// A large block (a page's bitmap, a photo, a coded image) is fresh pages that
+// its first writer touches one by one: its whole 2 MiB pieces are asked for
+// as large pages, each of which costs the first writer one fault instead of
+// 512. Blocks under 8 MiB are left alone.
+void preferLargePages(void *p, size_t size);
 // Normalises a Windows path to an absolute "X:\a\b" form (drive upper-cased,
 // separators '\', "." and ".." resolved). Sets the last error on failure.
 bool fullWinPath(std::u16string_view path, std::u16string &full);

@@ -8,6 +8,9 @@
 // value stays the same when the block is reallocated; GlobalLock gives the
 // current address. Blocks of a private heap are linked so that HeapDestroy
 // can free what is still in it.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -121,6 +124,7 @@ void *allocBlock(Heap *h, size_t size, bool zero) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  preferLargePages(raw, sizeof(Block) + size);
   Block *b = static_cast<Block *>(raw);
   b->heap = h;
   b->prev = b->next = nullptr;
@@ -295,6 +299,15 @@ Heap *findHeap(HANDLE h) {
 }
 
 }  // namespace
+
+void preferLargePages(void *p, size_t size) {
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (!p || size < 4 * kLarge) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kLarge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace kern
 
 using namespace kern;
