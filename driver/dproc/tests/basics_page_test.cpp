@@ -5,6 +5,7 @@
 #include <win/commctrl.h>
 #include <win/prsht.h>
 
+#include "standin/strings.h"
 #include "standin/ui_script.h"
 #include "page_rules.h"
 #include "pages/basics.h"
@@ -83,6 +84,15 @@ TEST_F(BasicsPageTest, LeavingKeepsMembersOfCheckBoxesTheTemplateLacks) {
   CheckDlgButton(page_, 1193, BST_UNCHECKED);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
   EXPECT_EQ(int(sheet_->record().bPaperOption1), 0);
+}
+
+// The paper option of the page is the letterhead mode, not a second "Skip
+// Blank Pages" box beside the Layout page's.
+TEST_F(BasicsPageTest, PaperOptionIsTheLetterheadMode) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  WCHAR text[64] = {};
+  GetDlgItemTextW(page_, 1193, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Letterhead Mode");
 }
 
 // Zoom and copies outside their ranges keep the page at the leave check, with

@@ -203,4 +203,29 @@ TEST_F(JobSettingsPrintTest, MonochromeReachesTheJob) {
   EXPECT_EQ("GRAYSCALE", HeaderValue("RENDERMODE"));
 }
 
+// Of a three-page job with a blank middle page, the Layout page's Skip Blank
+// Pages prints two pages; the Basic page's paper option (letterhead mode)
+// prints all three and tells the printer its mode in the job header.
+TEST_F(JobSettingsPrintTest, OnlySkipBlankPagesDropsTheBlankPage) {
+  const std::string box = "{\"calls\": [{\"call\": \"Rectangle\", \"rect\": [300, 300, 2000, 1200]}]}";
+  const std::vector<std::string> pages = {box, "{}", box};
+  struct Case {
+    const char *what;
+    std::string members;
+    size_t pages;
+    const char *letterhead;
+  } cases[] = {
+      {"neither", "", 3, "@LHMODE=OFF"},
+      {"skip blank pages", "\"bStopBlankPaper\": 1", 2, "@LHMODE=OFF"},
+      {"letterhead mode", "\"bPaperOption1\": 1", 3, "@LHMODE=ON"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), Job("", c.members, pages));
+    EXPECT_EQ(c.pages, Count(ops, "BeginPage"));
+    const std::string spool = ReadAll(HomeDir() + "/out.prn");
+    EXPECT_NE(spool.find(std::string("@PJL SET JOBATTR=\"") + c.letterhead + "\""), std::string::npos);
+  }
+}
+
 }  // namespace
