@@ -100,9 +100,9 @@ constexpr OEMDEV BuildTemplate() {
   r.nPBCoverMode = 1;
   r.nPBCoverTray = 1;
   r.nPBSpinWidth = 100;
-  r.nPBSpinWidth_Inch = 100;
+  r.nPBSpinWidth_Inch = 394;  // 10.0 mm
   r.nTABImageShift = 125;
-  r.nTABImageShift_Inch = 125;
+  r.nTABImageShift_Inch = 492;  // 12.5 mm
 
   r.nFrontCoverMode = 1;
   r.nFrontCoverTray = ODM_TRAY_NOT_SET;

@@ -425,6 +425,41 @@ TEST_F(FinishDialogsTest, SpineWidthInBothUnits) {
   EXPECT_EQ(Text(2321), u"inch[0.040...1.181]");
 }
 
+// The default spine width and tab shift name the same length in both units
+// and lie in their ranges: either dialog opened in inches on the defaults
+// takes OK without a word, and a switch to millimetres shows the default.
+TEST_F(FinishDialogsTest, DefaultsAreOneLengthInRangeInBothUnits) {
+  const OEMDEV *pDef = Ui_LoadDefaultOemDev(sheet_->page());
+  ASSERT_NE(pDef, nullptr);
+  struct Case {
+    int nTemplate, nEdit, nRange;
+    const char16_t *inch, *mm;
+  } cases[] = {{2308, 2319, 2321, u"0.394", u"10.0"}, {2322, 2325, 2327, u"0.492", u"12.5"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nTemplate);
+    Rec().nPBCoverMode = 3;  // a printed cover: the spine width is enabled
+    Rec().nPBSpinWidth = pDef->nPBSpinWidth;
+    Rec().nPBSpinWidth_Inch = pDef->nPBSpinWidth_Inch;
+    Rec().nTABImageShift = pDef->nTABImageShift;
+    Rec().nTABImageShift_Inch = pDef->nTABImageShift_Inch;
+    Rec().byPerfectBindingUnit = 1;
+    Rec().byTABImageShiftUnit = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(c.nTemplate));
+    EXPECT_EQ(Text(c.nEdit), c.inch) << Standin_Utf16ToUtf8(Text(c.nRange));
+    const int nBoxes = Standin_UiMessageBoxCount();
+    SendMessageW(page_, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes) << LastBoxText();
+    DestroyWindow(page_);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(c.nTemplate));
+    Click(1240, TRUE);
+    CheckDlgButton(page_, 1241, BST_UNCHECKED);
+    SendMessageW(page_, WM_COMMAND, 1240, 0);
+    EXPECT_EQ(Text(c.nEdit), c.mm);
+    DestroyWindow(page_);
+    page_ = nullptr;
+  }
+}
+
 // OK with an empty or out-of-range value names the range of the shown unit
 // and keeps the dialog; Cancel after Default brings every member back.
 TEST_F(FinishDialogsTest, OkChecksTheRangeAndCancelRestores) {

@@ -419,7 +419,7 @@ TEST_F(TavlinUiTest, ThePerfectBindingAndTabImageShiftDialogs) {
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
   const std::vector<std::string> tab = ReadLines(Out() + "/02-Tab_Image_Shift_Setting.txt");
-  EXPECT_TRUE(Has(ControlLine(tab, "2325"), "\"10.2\""));
+  EXPECT_TRUE(Has(ControlLine(tab, "2325"), "\"12.7\""));
   EXPECT_TRUE(Has(ControlLine(tab, "2327"), "\"mm[10.0...15.0]\""));
   ExpectGolden("02-Tab_Image_Shift_Setting.png", "tab_image_shift_dialog.png", "driver/dproc/tests/golden");
 }
