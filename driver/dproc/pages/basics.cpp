@@ -750,6 +750,20 @@ INT_PTR OnCopiesChange(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
+// A number typed past the edit's length limit would be cut without a word:
+// the range message the leave check gives tells the user instead, and the
+// focus stays in the edit.
+INT_PTR OnNumberTooLong(HWND hPage, int nEdit) {
+  if (nEdit == 1033) {
+    Ui_MessageBoxStr(hPage, 1, 2, 10, MB_ICONWARNING, kZoomMin, kZoomMax);
+  } else {
+    const int nMin = Model() ? Model()->CopiesMin : 1, nMax = Model() ? Model()->CopiesMax : 9999;
+    Ui_MessageBoxStr(hPage, 1, 2, 11, MB_ICONWARNING, nMin, nMax);
+  }
+  Ui_FocusControl(hPage, nEdit);
+  return 1;
+}
+
 // The detail dialogs' templates open with this procedure until their own
 // procedures are bound: OK and Cancel end them.
 INT_PTR CALLBACK DetailDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
@@ -1144,6 +1158,9 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       return g_bShowing ? 1 : OnCopiesChange(hPage, pPage);
     case MAKEWPARAM(1011, EN_KILLFOCUS):
       return 1;
+    case MAKEWPARAM(1033, EN_MAXTEXT):
+    case MAKEWPARAM(1011, EN_MAXTEXT):
+      return OnNumberTooLong(hPage, LOWORD(wParam));
     default:
       return 0;
   }

@@ -123,6 +123,33 @@ TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
   EXPECT_EQ(sheet_->record().nCopies, 9999);
 }
 
+// A number typed past the edit's length limit is not cut without a word:
+// the range message shows and the focus stays in the edit.
+TEST_F(BasicsPageTest, TypingPastTheLimitShowsTheRange) {
+  LoadMessageTables();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  CheckDlgButton(page_, 1227, BST_UNCHECKED);
+  CheckDlgButton(page_, 1228, BST_CHECKED);
+  struct Case {
+    int nEdit;
+    const char *typed, *range;
+  } cases[] = {{1011, "10000", "1 to 9999"}, {1033, "1000", "25 to 400"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    const HWND hEdit = GetDlgItem(page_, c.nEdit);
+    SetFocus(hEdit);
+    SendMessageW(hEdit, EM_SETSEL, 0, -1);
+    const int nBoxes = Standin_UiMessageBoxCount();
+    for (const char *p = c.typed; *p; ++p) SendMessageW(hEdit, WM_CHAR, WPARAM(*p), 0);
+    ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+    UI_MESSAGEBOX_RECORD box = {};
+    ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+    EXPECT_NE(Standin_Utf16ToUtf8(box.text).find(c.range), std::string::npos) << "[" << Standin_Utf16ToUtf8(box.text) << "]";
+    EXPECT_EQ(GetFocus(), hEdit);
+  }
+}
+
 // Paper sizes: the size in use chosen again changes nothing; another size
 // takes its metrics at once; the user-defined size opens its dialog, whose
 // Cancel keeps the size before. No override slot stays set.
