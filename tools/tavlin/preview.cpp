@@ -209,6 +209,11 @@ int Cmd_Preview(const std::vector<std::string> &args) {
   if (hBitmap && pBits) {
     HGDIOBJ hOld = SelectObject(hdc, hBitmap);
     const RECT item = {0, 0, a.width, a.height};
+    // The picture starts as the page's ground around the control, as on a
+    // page: a view that draws nothing (no printer picture) leaves it so.
+    HBRUSH hGround = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(hdc, &item, hGround);
+    DeleteObject(hGround);
     drawn = pfnDraw(a.view.c_str(), hdc, &item, &sheet.page, a.log ? CollectLine : nullptr, &lines);
     SelectObject(hdc, hOld);
   }

@@ -4,6 +4,7 @@
 // (TAVLIN_UPDATE_GOLDEN=1 writes them anew); each case also names the
 // pictures it must draw, which do not depend on fonts. Bad arguments give
 // one line and write nothing.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <win/winuser.h>
 
 #include "golden_picture.h"
 #include "tavlin_run.h"
@@ -175,6 +178,21 @@ TEST_F(TavlinPreviewTest, ViewGoldens) {
     EXPECT_EQ(h, 204);
     EXPECT_TRUE(got == want && w == gw && h == gh) << "the picture differs from " << goldenPng << "; it is " << png;
   }
+}
+
+// A view that draws nothing (no printer picture without the device library)
+// leaves the page's ground colour, never a black square.
+TEST_F(TavlinPreviewTest, AnAbsentPrinterPictureShowsThePageGround) {
+  const std::string png = HomeDir() + "/printer.png";
+  ASSERT_EQ(Run("preview P --view printer -o " + png).exitCode, 0);
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPng(png, &w, &h, &rgb));
+  const COLORREF ground = GetSysColor(COLOR_BTNFACE);
+  const unsigned char want[3] = {GetRValue(ground), GetGValue(ground), GetBValue(ground)};
+  size_t other = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) other += memcmp(&rgb[i], want, 3) != 0;
+  EXPECT_EQ(other, 0u);
 }
 
 TEST_F(TavlinPreviewTest, BadArgumentsGiveOneLineAndWriteNothing) {
