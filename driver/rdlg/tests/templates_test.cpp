@@ -41,6 +41,9 @@ const std::set<int> kLayoutControls = {
     1130, 1131, 1132, 1133, 1134, 1147, 1199, 1201, 1204, 1212, 1230, 1235, 1286, 1288, 1289, 1290,
     1291, 1294, 1296, 1779, 2209, 2210, 2211, 2212, 2223, 2224, 2279};
 const std::set<int> kStyleControls = {1, 2, 9, 1022, 1025, 1032, 1112, 1235, 1404, 1405, 1407, 1578, 1580, 1837};
+// The pages of the printer sheet (configuration, settings and fax); every
+// other page belongs to the document sheet.
+const std::set<int> kPrinterSheetPages = {102, 107, 156, 157, 171, 177, 184};
 // The templates laid out with their controls, by id.
 const std::map<int, const std::set<int> *> kExactControls = {
     {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}};
@@ -209,7 +212,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   std::filesystem::create_directories(pictures);
   EXPECT_EQ(std::size(kTemplates), 113u);
   size_t untitled = 0, hinted = 0;
-  SIZE page{};
+  SIZE page{}, printerPage{};
   for (const TemplateRow &row : kTemplates) {
     SCOPED_TRACE(row.id);
     untitled += !row.caption;
@@ -221,12 +224,13 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
     EXPECT_EQ(Text(dlg), row.caption ? row.caption : u"");
     const DWORD style = DWORD(GetWindowLongW(dlg, GWL_STYLE));
     EXPECT_EQ(bool(style & WS_CHILD), row.kind != kDialog);
-    if (row.kind == kPage) {  // pages share one size
+    if (row.kind == kPage) {  // the pages of one sheet share one size
       RECT rc;
       GetClientRect(dlg, &rc);
-      if (!page.cx) page = {rc.right, rc.bottom};
-      EXPECT_EQ(rc.right, page.cx);
-      EXPECT_EQ(rc.bottom, page.cy);
+      SIZE &size = kPrinterSheetPages.count(row.id) ? printerPage : page;
+      if (!size.cx) size = {rc.right, rc.bottom};
+      EXPECT_EQ(rc.right, size.cx);
+      EXPECT_EQ(rc.bottom, size.cy);
     }
     // The framework's controls only, the hint area where the list has it;
     // the templates of kExactControls have exactly their controls, and the
@@ -300,6 +304,39 @@ TEST_F(TemplatesTest, BasicsPageControlsHaveTheirKinds) {
   EXPECT_EQ(list.left, button.left);
   EXPECT_EQ(list.top, button.top);
   DestroyWindow(page);
+}
+
+// The document pages' preview is as large as the paper and quality views are
+// drawn (a 204 x 200 background inside a 2-pixel frame, the sheet below a
+// 27-pixel caption band), and the settings icon panel gives each of its 5 x 3
+// cells room for a 39 x 34 icon at its own size; nothing in the left column
+// overlaps them.
+TEST_F(TemplatesTest, PreviewAndIconPanelHaveTheSizeTheyAreDrawnFor) {
+  for (int id : {100, 101, 105, 110, 112}) {
+    SCOPED_TRACE(id);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(id), host_, DefaultProc, 0);
+    ASSERT_NE(page, nullptr);
+    auto rect = [&](int nId) {
+      RECT rc = {};
+      GetWindowRect(GetDlgItem(page, nId), &rc);
+      MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&rc), 2);
+      return rc;
+    };
+    const RECT preview = rect(id == 105 ? 1236 : 1235), panel = rect(1123);
+    EXPECT_GE(preview.right - preview.left, 208);
+    EXPECT_GE(preview.bottom - preview.top, 204);
+    EXPECT_GE((panel.right - panel.left - 6) / 5, 39);
+    EXPECT_GE((panel.bottom - panel.top - 6) / 3, 34);
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const int nId = GetDlgCtrlID(c);
+      if (nId == 1199 || nId == 1235 || nId == 1236 || nId == 1123) continue;
+      const RECT rc = rect(nId);
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &rc, &preview)) << nId;
+      EXPECT_FALSE(IntersectRect(&overlap, &rc, &panel)) << nId;
+    }
+    DestroyWindow(page);
+  }
 }
 
 // A missing template fails its own page or dialog, and the others still open.
