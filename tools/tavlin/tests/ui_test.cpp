@@ -111,6 +111,27 @@ std::string ControlLine(const std::vector<std::string> &listing, const std::stri
 }
 bool Has(const std::string &line, const std::string &what) { return line.find(what) != std::string::npos; }
 
+// The preview script pictures the Basic page at five papers and the Layout
+// page with a booklet and a poster; the user-defined size is 150 x 250 mm,
+// and in every picture the preview is as large as its views are drawn.
+TEST_F(TavlinUiTest, ThePreviewScriptPicturesEveryPaperBookletAndPoster) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/preview_papers.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  for (const char *snap : {"02-Letter", "03-A5", "04-A3", "05-Envelope_DL", "08-User_Defined_150x250", "10-Booklet",
+                           "11-Poster"}) {
+    SCOPED_TRACE(snap);
+    const std::string line = ControlLine(ReadLines(Out() + "/" + snap + ".txt"), "1235");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(sscanf(line.c_str() + line.find('('), "(%d,%d)-(%d,%d)", &left, &top, &right, &bottom), 4) << line;
+    EXPECT_GE(right - left, 208);
+    EXPECT_GE(bottom - top, 204);
+  }
+  const std::vector<std::string> user = ReadLines(Out() + "/07-User_Defined_Paper.txt");
+  EXPECT_TRUE(Has(ControlLine(user, "1336"), "\"150.0\"") || Has(ControlLine(user, "1336"), "\"150\""))
+      << ControlLine(user, "1336");
+}
+
 // The Basics page as a user changes it: A5 paper, landscape, tray 2 and three
 // copies, then OK. The controls show the choices and the record handed back
 // carries them; pictures before and after.
