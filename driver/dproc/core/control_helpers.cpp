@@ -3,6 +3,9 @@
 #include <win/commctrl.h>
 #include <win/shellapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/dialog_helpers.h"
 
 namespace {
@@ -63,6 +66,47 @@ void Ui_ShowWindowEnabled(HWND hWnd, BOOL bShow) {
   if (!hWnd) return;
   ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
   EnableWindow(hWnd, bShow ? TRUE : FALSE);
+}
+
+void Ui_CloseHiddenRows(HWND hDlg, const int *pColumn, int nCount) {
+  if (!hDlg || !pColumn || nCount <= 0) return;
+  struct Item {
+    HWND hWnd;
+    RECT rc;
+    bool bShown;
+  };
+  std::vector<Item> items;
+  for (int i = 0; i < nCount; ++i) {
+    HWND hControl = GetDlgItem(hDlg, pColumn[i]);
+    if (!hControl) continue;
+    Item item = {hControl, {}, (GetWindowLongW(hControl, GWL_STYLE) & WS_VISIBLE) != 0};
+    GetWindowRect(hControl, &item.rc);
+    MapWindowPoints(nullptr, hDlg, reinterpret_cast<LPPOINT>(&item.rc), 2);
+    items.push_back(item);
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.rc.top < b.rc.top; });
+  // Rows: controls that overlap vertically by more than a sliver (stop icons
+  // of neighbouring rows touch). A row whose controls are all hidden gives
+  // its height, up to the next row, to the rows below it.
+  constexpr LONG kTouch = 3;
+  LONG nShift = 0;
+  for (size_t i = 0; i < items.size();) {
+    size_t end = i + 1;
+    LONG bottom = items[i].rc.bottom;
+    bool bShown = items[i].bShown;
+    while (end < items.size() && items[end].rc.top < bottom - kTouch) {
+      bottom = std::max(bottom, items[end].rc.bottom);
+      bShown = bShown || items[end].bShown;
+      ++end;
+    }
+    const LONG top = items[i].rc.top;
+    for (size_t k = i; k < end && nShift; ++k) {
+      const RECT &rc = items[k].rc;
+      MoveWindow(items[k].hWnd, rc.left, rc.top - nShift, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+    }
+    if (!bShown) nShift += (end < items.size() ? items[end].rc.top : bottom) - top;
+    i = end;
+  }
 }
 
 void Ui_EnableIfVisible(HWND hWnd, BOOL bEnable) {

@@ -62,6 +62,14 @@ void Ui_FocusControl(HWND hDlg, int nControlId);
 int Ui_ShowControl(HWND hDlg, int nControlId, BOOL bShow);
 // The same for a window; nothing for null.
 void Ui_ShowWindowEnabled(HWND hWnd, BOOL bShow);
+// Closes the bands that hidden controls leave in a column of a page: the
+// column's controls (ids, in any order) form rows of controls that overlap
+// vertically by more than 3 pixels; each row whose controls are all hidden
+// is taken out and the rows below it move up by its height (to the next
+// row's top). Controls the dialog lacks are left out. Called once, after the
+// controls of features a model lacks are hidden and before the stop icons'
+// places are recorded.
+void Ui_CloseHiddenRows(HWND hDlg, const int *pColumn, int nCount);
 // With bEnable, a window whose own WS_VISIBLE style is set is shown and
 // enabled, a hidden one stays hidden and is disabled; without, the window is
 // disabled. Nothing for null.

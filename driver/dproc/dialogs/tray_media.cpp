@@ -180,6 +180,10 @@ int Dlg_FillTrayMediaList(HWND hDlg, PageContext *pPage) {
     TrayMediaRow &entry = g_TrayDisplayTable.Entries[k];
     if (const TrayMediaRow *pText = FindTrayTextRow(pTray->nValue)) entry = *pText;
     else entry.nValue = pTray->nValue;  // no row of its own: an empty text
+    // The rules judge the trays through the tray list: a tray they refuse
+    // (one that is not installed) is marked here too, as in the list of the
+    // trays' chosen media.
+    if (pTray->bDisabled) entry.bDisabled = 1;
     if (pOption) {
       TrayMediaEntry &media = pOption->TrayMedia[k];
       memset(media.szKey, 0, sizeof(media.szKey));

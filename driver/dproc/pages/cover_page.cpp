@@ -107,6 +107,9 @@ BOOL Enabled(HWND hPage, int nId) {
   return h && IsWindowEnabled(h);
 }
 
+// The tray labels and the lists they name.
+constexpr int kTrayLabels[][2] = {{1308, 1311}, {1315, 1316}, {1156, 1327}, {1321, 1322}};
+
 // The page update.
 void Refresh(HWND hPage, PageContext *pPage) {
   const OEMDEV *pRec = Ui_GetOemDev(pPage);
@@ -124,6 +127,8 @@ void Refresh(HWND hPage, PageContext *pPage) {
   const BOOL bOhp = Page_IsChecked(hPage, 1214);
   if (HasOhpKinds()) follow(1320, bOhp);
   follow(1322, bOhp);
+  // A tray's label reads as unavailable whenever its list is.
+  for (const auto &pair : kTrayLabels) Ui_EnableIfVisible(GetDlgItem(hPage, pair[0]), Enabled(hPage, pair[1]));
   Page_EnableWebButton(hPage, pPage);
   DisableWithoutRights(hPage, pPage);
 }

@@ -182,8 +182,23 @@ void SetCount(HWND hPage, int nValue) {
 
 // ---- WM_INITDIALOG
 
+// The columns whose rows close up when the model hides some of them.
+constexpr int kRightColumn[] = {1026, 1047, 2197, 1029, 1050, 2198, 1037, 1053, 2199, 1780, 2200, 1781, 2201,
+                                1044, 2202, 1182, 2203, 1021, 1184, 1185, 1186, 1177, 1179, 2204, 1142, 1144,
+                                2205, 1032};
+constexpr int kLeftColumn[] = {1183, 2207, 1055, 2208, 2117, 2118, 2206};
+
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ShowingScope showing;
+  // The controls of features the model lacks go first, and their rows close
+  // up before the stop icons' places are recorded.
+  if (const DeviceModel *pModel = Model())
+    for (const FeatureControls &f : kFeatures)
+      if (!(pModel->*f.pFeature))
+        for (int nId : f.Controls)
+          if (nId) Ui_ShowControl(hPage, nId, FALSE);
+  Ui_CloseHiddenRows(hPage, kRightColumn, int(std::size(kRightColumn)));
+  Ui_CloseHiddenRows(hPage, kLeftColumn, int(std::size(kLeftColumn)));
   g_hFinishTooltip = Page_InitTextsAndTips(hPage, pPage, g_DispStr_Property_12, kTemplate);
 
   const UiValueRange range = CountRange();
@@ -194,12 +209,6 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   WCHAR szRange[64] = {};
   wsprintfW(szRange, u"[%d...%d]", range.nMin, range.nMax);
   SetDlgItemTextW(hPage, 1186, szRange);
-
-  if (const DeviceModel *pModel = Model())
-    for (const FeatureControls &f : kFeatures)
-      if (!(pModel->*f.pFeature))
-        for (int nId : f.Controls)
-          if (nId) Ui_ShowControl(hPage, nId, FALSE);
 
   // The fold list shows the full text of an item beside its open list.
   if (PageWorkArea *pArea = Ui_GetPageWorkArea(pPage)) {

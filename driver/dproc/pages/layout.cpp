@@ -269,13 +269,15 @@ void RefreshAndPaint(HWND hPage, PageContext *pPage) {
 
 // ---- WM_INITDIALOG
 
+// The columns whose rows close up when the model hides some of them: the
+// right one, and the left one under the view buttons.
+constexpr int kRightColumn[] = {1779, 1124, 1125, 1025, 1112, 1296, 2210, 1031, 1065, 1128, 1286, 1113,
+                                1049, 1230, 2209, 1046, 2223, 1288, 1052, 2224, 1291, 1212, 2212, 1204, 1032};
+constexpr int kLeftColumn[] = {1289, 1290, 2279, 1294, 2211, 1035, 1147};
+
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
   ReplaceDlgDispString(hPage, g_DispStr_Property_2);
-  Hint_RecreateStopIconTooltips(hPage);
-  g_hLayoutTooltip = Hint_CreateTooltipWindow(hPage);
-  Hint_StoreStopIconRects(hPage, g_StopIconTable);
-  DispHintControl(hPage, pPage, kTemplate);
   const BOOL bPlugin = IsPlugin(pPage);
   if (bPlugin) Ui_ShowControl(hPage, 1290, FALSE), Ui_ShowControl(hPage, 2279, FALSE);
   if (const DeviceModel *m = Model()) {
@@ -290,6 +292,13 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
     if (!m->ImageShift) hide({1291, 1212, 2212});
     if (!m->PrintPosition) hide({1204});
   }
+  // Before the stop icons' places are recorded: they move with their rows.
+  Ui_CloseHiddenRows(hPage, kRightColumn, int(std::size(kRightColumn)));
+  Ui_CloseHiddenRows(hPage, kLeftColumn, int(std::size(kLeftColumn)));
+  Hint_RecreateStopIconTooltips(hPage);
+  g_hLayoutTooltip = Hint_CreateTooltipWindow(hPage);
+  Hint_StoreStopIconRects(hPage, g_StopIconTable);
+  DispHintControl(hPage, pPage, kTemplate);
   DisableWithoutRights(hPage, pPage);
   return 0;
 }

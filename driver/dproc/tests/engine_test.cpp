@@ -482,7 +482,7 @@ TEST_F(EngineTest, SpecialStopIcons) {
     const char *tip;
   } kCases[] = {
       {100, 1108, [](EngineTest *t, HWND) { t->Doc().nDefaultSource = 257; },
-       "The media type is set for each tray in Paper Source Tray Settings."},
+       "The media type is set for each tray in Paper Setting."},
       {105, 1119, [](EngineTest *t, HWND) { t->Doc().nColorMatch = 1; },
        "Detailed colour settings need the custom colour setting."},
       {104, 1219, [](EngineTest *t, HWND) { t->Doc().nColorMode = 2; }, "No overlay form is registered."},

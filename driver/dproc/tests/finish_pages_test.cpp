@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "constraints/engine.h"
 #include "core/unit_fields.h"
@@ -319,6 +320,10 @@ TEST_F(FinishPagesTest, CoverTraysFollowABooklet) {
   EXPECT_EQ(int(Rec().bBackCover), 0);
   EXPECT_FALSE(Enabled(1316));
   EXPECT_EQ(SendDlgItemMessageW(page_, 1305, CB_GETCOUNT, 0, 0), 3) << "the driver's three kinds";
+  // A tray's label reads as unavailable whenever its list is.
+  for (const auto &pair : {std::pair{1308, 1311}, std::pair{1315, 1316}, std::pair{1156, 1327}})
+    EXPECT_EQ(Enabled(pair.first), Enabled(pair.second)) << pair.first;
+  EXPECT_FALSE(Enabled(1315));
 }
 
 // A core driver's sheet: blank covers only, no separator before the job, and

@@ -4,7 +4,10 @@
 // dialog's lists, poster choice and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <win/commctrl.h>
 #include <win/prsht.h>
@@ -114,6 +117,39 @@ class LayoutPageTest : public UiModuleTest {
   std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr, dialog_ = nullptr;
 };
+
+// The largest vertical gap, in pixels, between consecutive rows of the shown
+// controls among the ids (controls that overlap vertically form a row).
+int LargestRowGap(HWND hWnd, std::initializer_list<int> ids) {
+  std::vector<RECT> rows;
+  for (int nId : ids) {
+    HWND h = GetDlgItem(hWnd, nId);
+    if (!h || !(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) continue;
+    RECT rc;
+    GetWindowRect(h, &rc);
+    if (rc.bottom == rc.top) continue;  // a stop icon put away
+    rows.push_back(rc);
+  }
+  std::sort(rows.begin(), rows.end(), [](const RECT &a, const RECT &b) { return a.top < b.top; });
+  int nGap = 0;
+  LONG bottom = rows.empty() ? 0 : rows[0].bottom;
+  for (const RECT &rc : rows) {
+    if (rc.top >= bottom) nGap = std::max(nGap, int(rc.top - bottom));
+    bottom = std::max(bottom, rc.bottom);
+  }
+  return nGap;
+}
+
+// Rows the model hides (the combination, chapter pages) leave no empty band:
+// the rows below move up.
+TEST_F(LayoutPageTest, HiddenRowsLeaveNoBand) {
+  ASSERT_FALSE(g_pDeviceModel->Engine2in1);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_FALSE(GetWindowLongW(GetDlgItem(page_, 1296), GWL_STYLE) & WS_VISIBLE);
+  EXPECT_LT(LargestRowGap(page_, {1779, 1124, 1125, 1025, 1112, 1296, 2210, 1031, 1065, 1128, 1286, 1113, 1049, 1230,
+                                  2209, 1046, 2223, 1288, 1052, 2224, 1291, 1212, 2212, 1204, 1032}),
+            26);
+}
 
 // Chapter pages: a valid list is kept or put in order, a bad one keeps the
 // page with the focus on the edit and the message for its fault.
