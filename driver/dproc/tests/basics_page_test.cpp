@@ -45,6 +45,13 @@ class BasicsPageTest : public UiModuleTest {
                                reinterpret_cast<LPARAM>(sheet_->page()));
     ASSERT_NE(page_, nullptr);
   }
+  // The page shown, with manual zoom checked (the zoom edit open to typing).
+  void OpenWithManualZoom() {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Notify(PSN_SETACTIVE);
+    CheckDlgButton(page_, 1227, BST_UNCHECKED);
+    CheckDlgButton(page_, 1228, BST_CHECKED);
+  }
   // Chooses the list item whose text starts with the text, as a user does.
   void Choose(int nList, const char16_t *text) {
     const LRESULT n = SendDlgItemMessageW(page_, nList, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(text));
@@ -98,10 +105,7 @@ TEST_F(BasicsPageTest, PaperOptionIsTheLetterheadMode) {
 // Zoom and copies outside their ranges keep the page at the leave check, with
 // the focus on the edit, and the members keep their values.
 TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  Notify(PSN_SETACTIVE);
-  CheckDlgButton(page_, 1227, BST_UNCHECKED);
-  CheckDlgButton(page_, 1228, BST_CHECKED);
+  ASSERT_NO_FATAL_FAILURE(OpenWithManualZoom());
   struct Case {
     int nEdit;
     const char16_t *text;
@@ -127,10 +131,7 @@ TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
 // the range message shows and the focus stays in the edit.
 TEST_F(BasicsPageTest, TypingPastTheLimitShowsTheRange) {
   LoadMessageTables();
-  ASSERT_NO_FATAL_FAILURE(Open());
-  Notify(PSN_SETACTIVE);
-  CheckDlgButton(page_, 1227, BST_UNCHECKED);
-  CheckDlgButton(page_, 1228, BST_CHECKED);
+  ASSERT_NO_FATAL_FAILURE(OpenWithManualZoom());
   struct Case {
     int nEdit;
     const char *typed, *range;
