@@ -126,14 +126,18 @@ TEST_F(TavlinDevmodeTest, CapabilitiesOfTheShippedModel) {
   EXPECT_EQ(caps["colordevice"], "1");
   EXPECT_EQ(caps["nup"], "not answered");
   // The bins leave out the trays whose options the printer does not have
-  // installed (trays 3 to 5 by default), and without the output tray unit
-  // there is no stapling.
-  EXPECT_EQ(caps["bins"], "5");
+  // installed (trays 3 to 5 and the large capacity tray by default), the
+  // trays the paper dialogs mark as not installed; without the output tray
+  // unit there is no stapling.
+  EXPECT_EQ(caps["bins"], "4");
   EXPECT_EQ(caps["staple"], "0");
   std::set<std::string> lines(r.out.begin(), r.out.end());
-  for (const char *row : {"  257 \"Tray 1\"", "  258 \"Tray 2\"", "  1000 \"Large Capacity Tray\"", "  4 \"Bypass Tray\""})
+  for (const char *row : {"  257 \"Tray 1\"", "  258 \"Tray 2\"", "  4 \"Bypass Tray\""})
     EXPECT_TRUE(lines.count(row)) << row;
-  for (const std::string &line : r.out) EXPECT_EQ(line.find("\"Tray 3\""), std::string::npos) << line;
+  for (const std::string &line : r.out) {
+    EXPECT_EQ(line.find("\"Tray 3\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("\"Large Capacity Tray\""), std::string::npos) << line;
+  }
   for (const char *row : {"  9 \"A4 (210 x 297 mm)\" 2100 x 2970", "  1 \"Letter (8.5 x 11 in)\" 2159 x 2794",
                           "  600 x 600", "  1200 x 1200", "  257 \"Plain\""})
     EXPECT_TRUE(lines.count(row)) << row;
