@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,11 +92,11 @@ TEST_F(TavlinUiTest, TheTourPicturesEveryDocumentPageAndCancelChangesNothing) {
     tabs |= l.rfind("12320 SysTabControl32 ", 0) == 0 && l.find("selection=0") != std::string::npos;
   }
   EXPECT_TRUE(page && okButton && tabs);
-  // The tabs wrap onto a second row: every one is whole and can be clicked.
+  // The pages are wide enough for every tab in one row, each whole.
   std::string tabLine;
   for (const std::string &l : listing)
     if (l.rfind("12320 ", 0) == 0) tabLine = l;
-  EXPECT_NE(tabLine.find(" rows=2 tabs=\"Basic|Layout|Finishing|Cover Page|Stamp/Composition|Quality|Other\""),
+  EXPECT_NE(tabLine.find(" rows=1 tabs=\"Basic|Layout|Finishing|Cover Page|Stamp/Composition|Quality|Other\""),
             std::string::npos)
       << tabLine;
   EXPECT_NE(ReadLines(Out() + "/06-Quality.txt")[1].find("selection=") , std::string::npos);
@@ -745,22 +746,44 @@ TEST_F(TavlinUiTest, TheHostedBasicPageOpensWithThePrintersSettings) {
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   const std::vector<std::string> plain = ReadLines(Out() + "/plain/01-Basic.txt");
   const std::vector<std::string> hosted = ReadLines(Out() + "/hosted/01-Basic.txt");
-  for (const char *id : {"1000", "1006", "1011", "1020", "1023", "1227", "1228", "1033", "1138"}) {
-    SCOPED_TRACE(id);
-    EXPECT_FALSE(ControlLine(plain, id).empty());
-    EXPECT_EQ(ControlLine(hosted, id), ControlLine(plain, id));
-  }
-  EXPECT_TRUE(Has(ControlLine(hosted, "1006"), "\"Auto Select\""));
   auto pageLine = [](const std::vector<std::string> &listing) {
     for (const std::string &l : listing)
       if (Has(l, " #32770 \"Basic\" ")) return l.substr(l.find(' '));
     return std::string();
   };
-  const std::string page = pageLine(plain);
+  // The hosted sheet has more tabs, in more rows: the page sits lower, so
+  // places are compared from the page's corner.
+  // The rectangle is the last "(l,t)-(r,b)" of a line (texts may hold
+  // parentheses).
+  auto rectAt = [](const std::string &line) {
+    const size_t dash = line.rfind(")-(");
+    return dash == std::string::npos ? std::string::npos : line.rfind('(', dash);
+  };
+  auto origin = [&](const std::string &line) {
+    int x = 0, y = 0;
+    const size_t at = rectAt(line);
+    if (at != std::string::npos) sscanf(line.c_str() + at, "(%d,%d)", &x, &y);
+    return std::pair{x, y};
+  };
+  auto onPage = [&](const std::string &line, std::pair<int, int> page) {
+    const size_t at = rectAt(line), end = at == std::string::npos ? at : line.find(')', line.rfind(")-(") + 3);
+    if (at == std::string::npos || end == std::string::npos) return line;
+    int l = 0, t = 0, r = 0, b = 0;
+    sscanf(line.c_str() + at, "(%d,%d)-(%d,%d)", &l, &t, &r, &b);
+    return line.substr(0, at) + "(" + std::to_string(l - page.first) + "," + std::to_string(t - page.second) + ")-(" +
+           std::to_string(r - page.first) + "," + std::to_string(b - page.second) + ")" + line.substr(end + 1);
+  };
+  const std::string page = pageLine(plain), hostedPage = pageLine(hosted);
   ASSERT_FALSE(page.empty());
-  EXPECT_EQ(pageLine(hosted), page);
+  for (const char *id : {"1000", "1006", "1011", "1020", "1023", "1227", "1228", "1033", "1138"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(ControlLine(plain, id).empty());
+    EXPECT_EQ(onPage(ControlLine(hosted, id), origin(hostedPage)), onPage(ControlLine(plain, id), origin(page)));
+  }
+  EXPECT_TRUE(Has(ControlLine(hosted, "1006"), "\"Auto Select\""));
+  EXPECT_EQ(onPage(hostedPage, origin(hostedPage)), onPage(page, origin(page)));
   const std::vector<unsigned char> a = Block(Out() + "/plain/01-Basic.png", page),
-                                   b = Block(Out() + "/hosted/01-Basic.png", page);
+                                   b = Block(Out() + "/hosted/01-Basic.png", hostedPage);
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(a == b) << "the hosted Basic page differs from the plain sheet's";
   EXPECT_TRUE(Has(ControlLine(hosted, "12320"), "visible=1"));
