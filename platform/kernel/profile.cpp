@@ -73,7 +73,9 @@ bool resolveProfile(LPCWSTR fileName, std::string &posix) {
 // Reads a profile; a missing file is an empty profile (found = false).
 bool load(const std::string &posix, Profile &p, bool &found) {
   found = false;
-  int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a writer, should the path be a named pipe: only a
+  // regular file is read.
+  int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return true;
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);

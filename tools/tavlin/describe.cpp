@@ -11,6 +11,7 @@
 
 #include "device_model.h"
 #include "module_path.h"
+#include "user_input.h"
 #include "tavlin.h"
 
 namespace {
@@ -171,6 +172,8 @@ int Cmd_Describe(const std::vector<std::string> &args) {
     if (!Mod_GetSiblingPath(nullptr, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return Fail("cannot find this program's folder");
     path = szPath;
   } else {
+    std::string error;
+    if (!CheckUserFile(args[0], "the device description", error)) return Fail(error);
     char szReal[PATH_MAX];
     if (!realpath(args[0].c_str(), szReal)) return Fail("cannot open " + args[0]);
     if (!Standin_PosixPathToWin(szReal, path)) return Fail("cannot name " + args[0] + " as a Windows path");

@@ -17,6 +17,7 @@
 #include "job_file.h"
 #include "png_rows.h"
 #include "print_job.h"
+#include "user_input.h"
 
 #include <win/wingdi.h>
 
@@ -210,6 +211,8 @@ constexpr uint64_t kMaxPixels = 64ull << 20;
 
 // Reads a PNG file with libpng into a new DIB section.
 std::unique_ptr<Image> LoadPng(const std::string &path) {
+  std::string error;
+  if (!CheckUserFile(path, "image", error)) Fail(error);
   FILE *file = fopen(path.c_str(), "rb");
   if (!file) Fail("cannot open image '" + path + "'");
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);

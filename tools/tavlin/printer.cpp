@@ -1,8 +1,6 @@
 // tavlin printer: the machine's printers of the package (add, list, remove,
 // and the address a printer's port reports).
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 
 #include "printer_setup.h"
 #include "tavlin.h"
+#include "user_input.h"
 
 namespace {
 
@@ -32,14 +31,10 @@ int Add(const std::vector<std::string> &args) {
     } else if (a == "--usb-status") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(a + " needs a file");
       const std::string &file = args[++i];
-      std::ifstream in(file, std::ios::binary);
-      if (!in) return Fail("printer add: cannot read the status reply '" + file + "'");
-      std::ostringstream text;
-      text << in.rdbuf();
-      setup.usbStatus = text.str();
-      if (setup.usbStatus.empty()) return Fail("printer add: the status reply '" + file + "' is empty");
-      if (setup.usbStatus.size() > kUsbStatusMax)
-        return Fail("printer add: the status reply '" + file + "' is larger than 65536 bytes");
+      std::string error;
+      if (!ReadUserFile(file, "the status reply", kUsbStatusMax, &setup.usbStatus, error))
+        return Fail("printer add: " + error);
+      if (setup.usbStatus.empty()) return Fail("printer add: the status reply '" + Echo(file, 256) + "' is empty");
     } else if (a == "--port" || a == "--address") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(a + " needs a value");
       (a == "--port" ? setup.port : setup.address) = U16(args[++i]);

@@ -15,6 +15,7 @@
 #include "default_oemdev.h"
 #include "devdmode.h"
 #include "module_path.h"
+#include "user_input.h"
 #include "oemdev.h"
 #include "oemdev_members.h"
 #include "tavlin.h"
@@ -86,6 +87,7 @@ BOOL BuildDefaults(const std::string &xdtPath, std::string *pError) {
     }
     path = szPath;
   } else {
+    if (!CheckUserFile(xdtPath, "the device description", *pError)) return FALSE;
     char szReal[PATH_MAX];
     if (!realpath(xdtPath.c_str(), szReal) || !Standin_PosixPathToWin(szReal, path)) {
       *pError = "cannot open " + xdtPath;

@@ -12,6 +12,7 @@
 #include <standin/strings.h>
 
 #include "module_path.h"
+#include "user_input.h"
 #include "rule_table.h"
 #include "tavlin.h"
 #include "xdt_reader.h"
@@ -30,6 +31,7 @@ bool ResolvePath(const std::string &given, const char16_t *pszDefault, std::u16s
     *pPath = szPath;
     return true;
   }
+  if (!CheckUserFile(given, "the file", *pError)) return false;
   char szReal[PATH_MAX];
   if (!realpath(given.c_str(), szReal) || !Standin_PosixPathToWin(szReal, *pPath)) {
     *pError = "cannot open " + given;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,19 @@
 #include "plugin_host.h"
 #include "ui_exports.h"
 #include "ui_state.h"
+#include "user_input.h"
 #include "xdt_reader.h"
 
 namespace {
+
+// The limits of a script and of its run (README): the script's size, the
+// largest count (or milliseconds) a line may give, the actions of a run (each
+// counted key press, arrow click and tab choice is one) and its pictures.
+constexpr size_t kScriptMaxBytes = 256 * 1024;
+constexpr int kScriptMaxCount = 10000;
+constexpr int kScriptMaxWaitMs = 600000;
+constexpr long kRunMaxActions = 100000;
+constexpr int kRunMaxPictures = 1000;
 
 std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
 std::u16string U16(const std::string &s) { return Standin_Utf8ToUtf16(s); }
@@ -242,26 +253,9 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
 }
 
 bool ParseScript(const std::string &path, std::vector<Step> &steps, std::string &error) {
-  // A script is a file a user wrote: a folder, a pipe or a device is refused.
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    error = "cannot read script '" + path + "'";
-    return false;
-  }
-  if (std::filesystem::is_directory(status)) {
-    error = "script '" + path + "' is a directory";
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    error = "script '" + path + "' is not a regular file";
-    return false;
-  }
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
-    return false;
-  }
+  std::string text;
+  if (!ReadUserFile(path, "script", kScriptMaxBytes, &text, error)) return false;
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::vector<std::pair<std::string, bool>> words;

@@ -1,6 +1,8 @@
 // tavlin printer: printers added by one run are seen by the next, their ports
 // and addresses, one-line errors; and the default printer made for a first use.
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -103,6 +105,54 @@ TEST_F(TavlinPrinterTest, ErrorsAreOneLineWithANonZeroExit) {
     EXPECT_TRUE(r.out.empty()) << args;
   }
   EXPECT_EQ(Run("printer list").out.size(), 1u) << "nothing was added or removed";
+}
+
+// Files a user names are taken only when they are regular files, and never
+// read beyond their limit: a pipe without a writer, a link to an endless
+// device, a folder and a file over the limit are each refused at once with
+// one line naming the cause. (Runs end by themselves after 20 s should one
+// wait or read for ever.)
+TEST_F(TavlinPrinterTest, FilesAUserNamesAreRegularFilesReadUpToTheirLimit) {
+  ASSERT_EQ(Run("printer add Lab").exitCode, 0);
+  const std::string dir = HomeDir() + "/inputs";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+  {
+    FILE *f = fopen((dir + "/big").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const std::string line = "# a comment line of a script, and of an INI text as well\n";
+    for (size_t n = 0; n <= 300 * 1024; n += line.size()) fputs(line.c_str(), f);
+    fclose(f);
+  }
+  struct Case {
+    const char *input;
+    const char *cause;
+  };
+  const Case inputs[] = {{"fifo", "is not a regular file"},
+                         {"zero", "is not a regular file"},
+                         {"folder", "is a directory"},
+                         {"big", "is larger than"}};
+  const char *commands[] = {"printer add U --usb --usb-status %s", "ui Lab --script %s -o " "%s.out",
+                            "describe %s", "rules %s", "rules --xdt %s", "record OEMDEV --xdt %s"};
+  for (const Case &c : inputs)
+    for (const char *command : commands) {
+      const std::string path = dir + "/" + c.input;
+      char args[1024];
+      snprintf(args, sizeof args, command, path.c_str(), path.c_str());
+      const std::string what = std::string(args);
+      // Over-limit is a matter for the files that are read whole.
+      const bool readWhole = what.rfind("printer", 0) == 0 || what.rfind("ui", 0) == 0;
+      if (std::string(c.input) == "big" && !readWhole) continue;
+      Result r = RunTavlin(HomeDir(), "20 '" TAVLIN_PATH "' " + what, "/usr/bin/timeout");
+      EXPECT_EQ(r.exitCode, 1) << what;
+      ASSERT_EQ(r.err.size(), 1u) << what;
+      EXPECT_NE(r.err[0].find(c.cause), std::string::npos) << what << ": " << r.err[0];
+      EXPECT_NE(r.err[0].find(path), std::string::npos) << r.err[0];
+    }
+  // Nothing was added on the way.
+  EXPECT_EQ(Run("printer list").out.size(), 1u);
 }
 
 // A USB printer added with a status reply answers the device-dependent
