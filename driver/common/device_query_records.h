@@ -46,6 +46,16 @@ struct TrayStatusRecord {
 static_assert(sizeof(TrayStatusRecord) == 228 && offsetof(TrayStatusRecord, szSize) == 32 &&
               offsetof(TrayStatusRecord, szHole) == 192 && offsetof(TrayStatusRecord, nValid) == 224);
 
+// Last errors of the device queries beyond the system's own codes (bit 29 set:
+// the application's). A query that passed its deadline fails with
+// ERROR_TIMEOUT.
+#define DEVICE_QUERY_ERROR_NO_COMMUNITY 0x20000001  // no valid SNMP community configured: nothing was sent
+#define DEVICE_QUERY_ERROR_TOO_MANY_ROWS 0x20000002 // a table walk passed DEVICE_QUERY_WALK_ROWS rows
+#define DEVICE_QUERY_ERROR_REPEATED_ROW 0x20000003  // the agent answered a row it had answered before
+// The most rows the overlay and profile walks read (a printer stores a few
+// dozen forms and profiles).
+#define DEVICE_QUERY_WALK_ROWS 256
+
 // Consumable kinds and state codes.
 #define CONSUMABLE_KIND_CAPTION 0
 #define CONSUMABLE_KIND_LEVEL 1    // nValue: percent 0..100

@@ -43,11 +43,17 @@ void Dd_LoadModuleData(HMODULE hModule);
 #define DD_PRIVATE_ARC_SIZE 128  // "1.3.6.1.4.1." and at least one more arc, at most 127 characters
 #define DD_DEFAULT_PRIVATE_ARC "1.3.6.1.4.1.32473"
 #define DD_DEFAULT_AGENT_PORT 161
+// The longest a device query may take in all (SnmpQueryDeadline, in
+// milliseconds): its requests stop there, and it fails with ERROR_TIMEOUT.
+#define DD_DEFAULT_QUERY_DEADLINE_MS 20000
+#define DD_MIN_QUERY_DEADLINE_MS 100
+#define DD_MAX_QUERY_DEADLINE_MS 600000
 
 struct DdSettings {
   char szCommunity[DD_COMMUNITY_SIZE];    // SnmpCommunity; empty when not configured
   char szPrivateArc[DD_PRIVATE_ARC_SIZE]; // DevicePrivateArc
   WORD wAgentPort;                        // the SNMP agent's UDP port
+  DWORD dwQueryDeadlineMs;                // SnmpQueryDeadline
 };
 
 void Dd_ReadSettings(HMODULE hModule);
@@ -57,6 +63,7 @@ void Dd_ReadSettingsFrom(LPCWSTR pszFile);
 LPCSTR Dd_GetSnmpCommunity();
 LPCSTR Dd_GetDevicePrivateArc();
 WORD Dd_GetAgentPort();
+DWORD Dd_GetQueryDeadlineMs();
 // The validity rules of the three settings (also used by tests).
 BOOL Dd_IsValidCommunity(LPCSTR pszText);
 BOOL Dd_IsValidPrivateArc(LPCSTR pszText);

@@ -11,7 +11,7 @@
 
 namespace {
 
-DdSettings g_Settings = {{}, DD_DEFAULT_PRIVATE_ARC, DD_DEFAULT_AGENT_PORT};
+DdSettings g_Settings = {{}, DD_DEFAULT_PRIVATE_ARC, DD_DEFAULT_AGENT_PORT, DD_DEFAULT_QUERY_DEADLINE_MS};
 
 // A wide text of printable ASCII into a narrow buffer; FALSE for anything
 // else or a text that does not fit.
@@ -25,12 +25,12 @@ BOOL ToAscii(const WCHAR *pszText, char *pszOut, size_t cbOut) {
   return TRUE;
 }
 
-// A port as decimal text: 1 to 5 digits; 0 for anything else.
-DWORD ParsePort(const WCHAR *pszText) {
+// A decimal text of 1 to nDigits digits; 0 for anything else.
+DWORD ParseNumber(const WCHAR *pszText, int nDigits) {
   DWORD dwValue = 0;
   if (!pszText[0]) return 0;
   for (const WCHAR *p = pszText; *p; ++p) {
-    if (*p < u'0' || *p > u'9' || p - pszText >= 5) return 0;
+    if (*p < u'0' || *p > u'9' || p - pszText >= nDigits) return 0;
     dwValue = dwValue * 10 + static_cast<DWORD>(*p - u'0');
   }
   return dwValue;
@@ -38,23 +38,28 @@ DWORD ParsePort(const WCHAR *pszText) {
 
 // One candidate of each setting (null, or port 0, when the source has none);
 // invalid candidates leave the setting as it was.
-void Offer(const WCHAR *pszCommunity, const WCHAR *pszArc, DWORD dwPort) {
+void Offer(const WCHAR *pszCommunity, const WCHAR *pszArc, DWORD dwPort, DWORD dwDeadlineMs) {
   char szText[DD_PRIVATE_ARC_SIZE];
   if (pszCommunity && ToAscii(pszCommunity, szText, DD_COMMUNITY_SIZE) && Dd_IsValidCommunity(szText))
     Str_CopyAnsi(g_Settings.szCommunity, sizeof g_Settings.szCommunity, szText);
   if (pszArc && ToAscii(pszArc, szText, sizeof szText) && Dd_IsValidPrivateArc(szText))
     Str_CopyAnsi(g_Settings.szPrivateArc, sizeof g_Settings.szPrivateArc, szText);
   if (dwPort >= 1 && dwPort <= 65535) g_Settings.wAgentPort = static_cast<WORD>(dwPort);
+  if (dwDeadlineMs >= DD_MIN_QUERY_DEADLINE_MS && dwDeadlineMs <= DD_MAX_QUERY_DEADLINE_MS)
+    g_Settings.dwQueryDeadlineMs = dwDeadlineMs;
   SecureZeroMemory(szText, sizeof szText);
 }
 
 void ReadInstalledFile(LPCWSTR szPath) {
   if (!szPath) return;
-  WCHAR szCommunity[DD_COMMUNITY_SIZE + 1] = {}, szArc[DD_PRIVATE_ARC_SIZE + 1] = {}, szPort[8] = {};
+  WCHAR szCommunity[DD_COMMUNITY_SIZE + 1] = {}, szArc[DD_PRIVATE_ARC_SIZE + 1] = {}, szPort[8] = {},
+        szDeadline[12] = {};
   GetPrivateProfileStringW(DD_SETTINGS_SECTION, u"SnmpCommunity", u"", szCommunity, DD_COMMUNITY_SIZE + 1, szPath);
   GetPrivateProfileStringW(DD_SETTINGS_SECTION, u"DevicePrivateArc", u"", szArc, DD_PRIVATE_ARC_SIZE + 1, szPath);
   GetPrivateProfileStringW(DD_SETTINGS_SECTION, u"SnmpAgentPort", u"", szPort, 8, szPath);
-  Offer(szCommunity[0] ? szCommunity : nullptr, szArc[0] ? szArc : nullptr, ParsePort(szPort));
+  GetPrivateProfileStringW(DD_SETTINGS_SECTION, u"SnmpQueryDeadline", u"", szDeadline, 12, szPath);
+  Offer(szCommunity[0] ? szCommunity : nullptr, szArc[0] ? szArc : nullptr, ParseNumber(szPort, 5),
+        ParseNumber(szDeadline, 9));
   SecureZeroMemory(szCommunity, sizeof szCommunity);
 }
 
@@ -67,19 +72,24 @@ BOOL QueryText(HKEY hKey, LPCWSTR pszName, WCHAR *pszOut, DWORD cch) {
          dwType == REG_SZ;
 }
 
+// A REG_DWORD value; 0 when missing or of another type.
+DWORD QueryDword(HKEY hKey, LPCWSTR pszName) {
+  DWORD dwType = 0, dwValue = 0, cb = sizeof dwValue;
+  if (RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE *>(&dwValue), &cb) != ERROR_SUCCESS ||
+      dwType != REG_DWORD)
+    return 0;
+  return dwValue;
+}
+
 void ReadStateStore() {
   HKEY hKey = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DD_SETTINGS_KEY, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return;
   WCHAR szCommunity[DD_COMMUNITY_SIZE + 1], szArc[DD_PRIVATE_ARC_SIZE + 1];
   const BOOL bCommunity = QueryText(hKey, u"SnmpCommunity", szCommunity, DD_COMMUNITY_SIZE + 1);
   const BOOL bArc = QueryText(hKey, u"DevicePrivateArc", szArc, DD_PRIVATE_ARC_SIZE + 1);
-  DWORD dwType = 0, dwPort = 0, cb = sizeof dwPort;
-  if (RegQueryValueExW(hKey, u"SnmpAgentPort", nullptr, &dwType, reinterpret_cast<BYTE *>(&dwPort), &cb) !=
-          ERROR_SUCCESS ||
-      dwType != REG_DWORD)
-    dwPort = 0;
+  const DWORD dwPort = QueryDword(hKey, u"SnmpAgentPort"), dwDeadline = QueryDword(hKey, u"SnmpQueryDeadline");
   RegCloseKey(hKey);
-  Offer(bCommunity ? szCommunity : nullptr, bArc ? szArc : nullptr, dwPort);
+  Offer(bCommunity ? szCommunity : nullptr, bArc ? szArc : nullptr, dwPort, dwDeadline);
   SecureZeroMemory(szCommunity, sizeof szCommunity);
 }
 
@@ -115,7 +125,7 @@ BOOL Dd_IsValidPrivateArc(LPCSTR pszText) {
 }
 
 void Dd_ReadSettingsFrom(LPCWSTR pszFile) {
-  g_Settings = DdSettings{{}, DD_DEFAULT_PRIVATE_ARC, DD_DEFAULT_AGENT_PORT};
+  g_Settings = DdSettings{{}, DD_DEFAULT_PRIVATE_ARC, DD_DEFAULT_AGENT_PORT, DD_DEFAULT_QUERY_DEADLINE_MS};
   ReadInstalledFile(pszFile);
   ReadStateStore();
 }
@@ -128,3 +138,4 @@ void Dd_ReadSettings(HMODULE hModule) {
 LPCSTR Dd_GetSnmpCommunity() { return g_Settings.szCommunity; }
 LPCSTR Dd_GetDevicePrivateArc() { return g_Settings.szPrivateArc; }
 WORD Dd_GetAgentPort() { return g_Settings.wAgentPort; }
+DWORD Dd_GetQueryDeadlineMs() { return g_Settings.dwQueryDeadlineMs; }

@@ -60,9 +60,10 @@ std::u16string DriverDirectory();
 
 bool PortExists(std::u16string_view name);
 // The status reply of the printer on a USB port (null: none), and the
-// printer answering a finished job's status request with it.
+// printer answering a finished job's status request with it (true when it
+// answered: the job has been printed).
 bool SetUsbReply(const std::u16string &port, const BYTE *reply, DWORD cb);
-void PlayUsbPrinter(DWORD jobId, const std::u16string &port);
+bool PlayUsbPrinter(DWORD jobId, const std::u16string &port);
 
 // A DEVMODE given by a caller: its size (dmSize + dmDriverExtra) when it is
 // plausible, else 0.

@@ -275,10 +275,14 @@ bool FinishDocument(SplHandle *h) {
     if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
+  // A status request the USB printer answered has been printed: nobody reads
+  // it any more.
   PrinterRow printer;
-  if (error == ERROR_SUCCESS && outputFile.empty() && HandlePrinter(h, printer)) PlayUsbPrinter(jobId, printer.port);
+  const bool printed = error == ERROR_SUCCESS && outputFile.empty() && HandlePrinter(h, printer) &&
+                       PlayUsbPrinter(jobId, printer.port);
   store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
-  s.Bind(1, JOB_STATUS_SPOOLING).Bind(2, error == ERROR_SUCCESS ? 0 : JOB_STATUS_ERROR);
+  s.Bind(1, JOB_STATUS_SPOOLING)
+      .Bind(2, error != ERROR_SUCCESS ? JOB_STATUS_ERROR : printed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : 0);
   const bool recorded = s.Bind(3, static_cast<long long>(size)).Bind(4, jobId).Run();
   if (error == ERROR_SUCCESS && !recorded) error = store::FailureError();
   if (error == ERROR_SUCCESS) return true;
@@ -353,8 +357,10 @@ std::string SpoolDir() {
 
 namespace {
 
-// Removes the jobs left spooling by a process that is gone (killed while it
-// wrote them) and spool files that belong to no job.
+// Removes the jobs of processes that are gone which nobody will read: those
+// left spooling (killed while they wrote them) and those the printer has
+// printed (a status request it answered); and spool files that belong to no
+// job.
 void RemoveOrphanJobs() {
   // The spool folder is listed before the jobs are read: a file listed then
   // belongs to a job recorded before it, or to none.
@@ -376,7 +382,8 @@ void RemoveOrphanJobs() {
     while (s.Step()) {
       const DWORD id = static_cast<DWORD>(s.Int(0));
       known.push_back(id);
-      if ((s.Int(1) & JOB_STATUS_SPOOLING) && (s.IsNull(2) || !WriterAlive(pid_t(s.Int(2)), s.Int(3))))
+      if ((s.Int(1) & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTED)) &&
+          (s.IsNull(2) || !WriterAlive(pid_t(s.Int(2)), s.Int(3))))
         orphans.push_back(id);
     }
     if (!s.ok()) return;

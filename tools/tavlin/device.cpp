@@ -4,6 +4,7 @@
 // stored overlay forms and the colour profiles) or over USB (the status
 // reply, the model check, the options and the trays' media). The library is
 // the one beside the printer's driver, bound by name as its callers bind it.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +21,9 @@
 #include "printer_interface.h"
 #include "queries/usb_status.h"
 #include "loaded_library.h"
+#include "snmp/snmp_api.h"
 #include "tavlin.h"
+#include "user_input.h"
 #include "xdt_reader.h"
 
 namespace {
@@ -56,19 +59,78 @@ std::vector<OptionQueryRecord> OptionRecords(const std::vector<std::string> &key
   return records;
 }
 
-std::string KeyText(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+// A text field of a record or a device's reply, as it may be shown.
+std::string KeyText(const char *field, size_t size) { return Echo(std::string_view(field, strnlen(field, size)), 255); }
+
+// Why a network query failed, as one line; "" for a failure that leaves the
+// next queries worth asking. Every limit a query passed is named.
+std::string QueryFailure(DWORD error, const std::string &agent, const char *what, double seconds) {
+  const std::string who = "the printer's SNMP agent at " + Echo(agent);
+  char elapsed[32];
+  snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
+  switch (error) {
+    case DEVICE_QUERY_ERROR_NO_COMMUNITY:
+      return "no SNMP community is configured, so nothing was sent: set SnmpCommunity in TAVLIN_D.INI beside "
+             "TAVLIN_D.DLL or in HKEY_LOCAL_MACHINE\\SOFTWARE\\TAVLIN\\DeviceQuery";
+    case ERROR_TIMEOUT:
+      return who + " did not finish the " + what + " within the query deadline (SnmpQueryDeadline); gave up after " +
+             elapsed;
+    case DEVICE_QUERY_ERROR_TOO_MANY_ROWS:
+      return who + " lists more than " + std::to_string(DEVICE_QUERY_WALK_ROWS) + " rows in the " + what +
+             ", the most a walk reads";
+    case DEVICE_QUERY_ERROR_REPEATED_ROW: return who + " repeats itself: a row of the " + what + " came twice";
+    case SNMP_ERROR_OTHER_OBJECT: return who + " answered the " + what + " for an object it was not asked about";
+    default: return "";
+  }
+}
+
+// The line for a query that did not answer: its reason, or the error number.
+std::string NoAnswer(DWORD error) {
+  switch (error) {
+    case SNMP_ERROR_NO_RESPONSE: return "no answer (error " + std::to_string(error) + ")";
+    case ERROR_BAD_FORMAT: return "a malformed answer (error " + std::to_string(error) + ")";
+    case ERROR_PATH_NOT_FOUND: return "answers to other requests only (error " + std::to_string(error) + ")";
+    case ERROR_ACCESS_DENIED: return "an answer for another community (error " + std::to_string(error) + ")";
+    default: return "no answer (error " + std::to_string(error) + ")";
+  }
+}
+
+// Times one query and keeps what ended it.
+class QueryClock {
+ public:
+  QueryClock() : start_(std::chrono::steady_clock::now()) {}
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// What the network queries found wrong: the first limit a query passed
+// (which ends the run), and whether any query went unanswered.
+struct QueryOutcome {
+  std::string fatal;
+  bool unanswered = false;
+  // Takes a failed query's error: true when the run goes on.
+  bool Failed(DWORD error, const std::string &agent, const char *what, const QueryClock &clock) {
+    unanswered = true;
+    fatal = QueryFailure(error, agent, what, clock.seconds());
+    return fatal.empty();
+  }
+};
 
 const char *StateName(int32_t state) {
   static const char *const kNames[] = {"unknown", "empty", "near empty", "near full", "full", "ready"};
   return state >= 0 && state <= 5 ? kNames[state] : "unknown";
 }
 
-void PrintConsumables(const Library &dd, const std::string &agent) {
+bool PrintConsumables(const Library &dd, const std::string &agent, QueryOutcome &outcome) {
   auto items = dd.Proc<PFN_GET_MrkSupItemList>("GET_MrkSupItemList");
   auto request = dd.Proc<PFN_MIB_MrkSupRequest>("MIB_MrkSupRequest");
   if (!items || !request) {
     printf("consumables: not offered by the library\n");
-    return;
+    return true;
   }
   std::vector<ConsumableRecord> records;
   for (const ConsumableItem *p = items(); p && p->nKind != CONSUMABLE_KIND_END; ++p) {
@@ -76,9 +138,11 @@ void PrintConsumables(const Library &dd, const std::string &agent) {
     memcpy(r.szItem, p->szItem, sizeof r.szItem);
     records.push_back(r);
   }
+  QueryClock clock;
   if (!request(agent.c_str(), static_cast<DWORD>(records.size()), records.data())) {
-    printf("consumables: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
-    return;
+    const DWORD error = GetLastError();
+    printf("consumables: %s\n", NoAnswer(error).c_str());
+    return outcome.Failed(error, agent, "consumables query", clock);
   }
   printf("consumables:\n");
   for (const ConsumableRecord &r : records) {
@@ -93,16 +157,20 @@ void PrintConsumables(const Library &dd, const std::string &agent) {
       default: printf("  %s: not present\n", name.c_str()); break;
     }
   }
+  return true;
 }
 
-void PrintOverlays(const Library &dd, const std::string &agent) {
+bool PrintOverlays(const Library &dd, const std::string &agent, QueryOutcome &outcome) {
   auto request = dd.Proc<PFN_MIB_OverlayRequest>("MIB_OverlayRequest");
   auto release = dd.Proc<PFN_MIB_FreeInfo>("MIB_FreeOverlayInfo");
-  if (!request || !release) return;
+  if (!request || !release) return true;
   for (int selector = 0; selector <= 1; ++selector) {
+    QueryClock clock;
     SnmpOverlayList *list = request(agent.c_str(), selector);
     if (!list) {
-      printf("overlays (selector %d): no answer (error %u)\n", selector, static_cast<unsigned>(GetLastError()));
+      const DWORD error = GetLastError();
+      printf("overlays (selector %d): %s\n", selector, NoAnswer(error).c_str());
+      if (!outcome.Failed(error, agent, "overlay table", clock)) return false;
       continue;
     }
     printf("overlays (selector %d): %u\n", selector, list->nCount);
@@ -113,16 +181,19 @@ void PrintOverlays(const Library &dd, const std::string &agent) {
     }
     release(list);
   }
+  return true;
 }
 
-void PrintProfiles(const Library &dd, const std::string &agent) {
+bool PrintProfiles(const Library &dd, const std::string &agent, QueryOutcome &outcome) {
   auto request = dd.Proc<PFN_MIB_ProfileRequest>("MIB_ProfileRequest");
   auto release = dd.Proc<PFN_MIB_FreeInfo>("MIB_FreeProfileInfo");
-  if (!request || !release) return;
+  if (!request || !release) return true;
+  QueryClock clock;
   SnmpProfileList *list = request(agent.c_str());
   if (!list) {
-    printf("profiles: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
-    return;
+    const DWORD error = GetLastError();
+    printf("profiles: %s\n", NoAnswer(error).c_str());
+    return outcome.Failed(error, agent, "profile table", clock);
   }
   static const char *const kClasses[] = {"source", "simulation", "destination"};
   for (int c = 0; c < SNMP_PROFILE_CLASSES; ++c) {
@@ -135,6 +206,7 @@ void PrintProfiles(const Library &dd, const std::string &agent) {
     }
   }
   release(list);
+  return true;
 }
 
 void PrintOptions(const std::vector<OptionQueryRecord> &records) {
@@ -156,7 +228,23 @@ int QueryUsb(const Library &dd, PrinterInterface &printer, const ModelKeys &keys
   if (!getStatus || !deleteStatus || !supported || !options || !trays)
     return Fail("TAVLIN_D.DLL lacks its USB query exports");
   UsbStatusList *list = getStatus(printer.printer());
-  if (!list) return Fail("the printer \"" + printer.nameUtf8() + "\" gave no USB status reply");
+  if (!list) {
+    const DWORD error = GetLastError();
+    const std::string who = "the printer \"" + Echo(printer.nameUtf8()) + "\"";
+    switch (error) {
+      case USB_STATUS_ERROR_NO_REPLY:
+        return Fail(who + " gave no USB status reply within " +
+                    std::to_string(USB_REPLY_TRIES * USB_REPLY_WAIT_MS / 1000) + " s");
+      case USB_STATUS_ERROR_TOO_LARGE:
+        return Fail(who + " sent a USB status reply larger than " + std::to_string(USB_REPLY_MAX_BYTES) +
+                    " bytes, the most the driver reads");
+      case USB_STATUS_ERROR_TOO_MANY_KEYS:
+        return Fail(who + " sent a USB status reply with more than " + std::to_string(USB_REPLY_MAX_ENTRIES) +
+                    " keys, the most the driver reads");
+      default:
+        return Fail(who + " gave no USB status reply (error " + std::to_string(error) + ")");
+    }
+  }
   printf("status: %u\n", list->cEntries);
   for (uint32_t i = 0; i < list->cEntries; ++i)
     printf("  %s = %s\n", KeyText(list->pEntries[i].szKey, USB_STATUS_TEXT_SIZE).c_str(),
@@ -224,19 +312,29 @@ int Cmd_Device(const std::vector<std::string> &args) {
   auto options = dd.Proc<PFN_MIB_OptionRequest>("DDProc_OptionRequest");
   if (!communicate || !options) return Fail("TAVLIN_D.DLL lacks its device-query exports");
   BOOL modelOk = FALSE;
+  QueryOutcome outcome;
+  QueryClock accessClock;
   if (!communicate(address.c_str(), &modelOk)) {
-    printf("access: no (error %u)\n", static_cast<unsigned>(GetLastError()));
-    return Fail("the printer's SNMP agent at " + address + " does not answer");
+    const DWORD error = GetLastError();
+    printf("access: no (error %u)\n", static_cast<unsigned>(error));
+    outcome.Failed(error, address, "access check", accessClock);
+    if (!outcome.fatal.empty()) return Fail(outcome.fatal);
+    return Fail("the printer's SNMP agent at " + Echo(address) + " does not answer: " + NoAnswer(error));
   }
   printf("access: yes\nmodel: %s\n", modelOk ? "supported" : "not the supported model");
 
   std::vector<OptionQueryRecord> records = OptionRecords(keys.options);
-  if (!options(address.c_str(), static_cast<DWORD>(records.size()), records.data()))
-    printf("options: no answer (error %u)\n", static_cast<unsigned>(GetLastError()));
-  else
+  QueryClock optionsClock;
+  if (!options(address.c_str(), static_cast<DWORD>(records.size()), records.data())) {
+    const DWORD error = GetLastError();
+    printf("options: %s\n", NoAnswer(error).c_str());
+    if (!outcome.Failed(error, address, "option query", optionsClock)) return Fail(outcome.fatal);
+  } else {
     PrintOptions(records);
-  PrintConsumables(dd, address);
-  PrintOverlays(dd, address);
-  PrintProfiles(dd, address);
+  }
+  if (!PrintConsumables(dd, address, outcome) || !PrintOverlays(dd, address, outcome) ||
+      !PrintProfiles(dd, address, outcome))
+    return Fail(outcome.fatal);
+  if (outcome.unanswered) return Fail("the printer's SNMP agent at " + Echo(address) + " left queries unanswered");
   return 0;
 }

@@ -16,7 +16,9 @@ namespace {
 
 // ---- sessions and single Get requests
 
-// The session of one query, closed when the query ends.
+// The session of one query, closed when the query ends. The query's
+// deadline (SnmpQueryDeadline) starts with it: no request is sent after it,
+// and the own manager stops waiting there.
 class Session {
  public:
   Session(LPCSTR pszAgent, int nTimeOut, int nRetries) {
@@ -25,20 +27,28 @@ class Session {
     // the module.
     LPCSTR pszCommunity = Dd_GetSnmpCommunity();
     if (!pszCommunity || !pszCommunity[0]) {
-      SetLastError(ERROR_ACCESS_DENIED);
+      SetLastError(DEVICE_QUERY_ERROR_NO_COMMUNITY);
       return;
     }
+    deadline_ = GetTickCount64() + Dd_GetQueryDeadlineMs();
     h_ = g_SnmpApi.pfnOpen(const_cast<LPSTR>(pszAgent), const_cast<LPSTR>(pszCommunity), nTimeOut, nRetries);
+    if (h_ && g_SnmpApi.pfnRequest == &Snmp_OwnRequest) Snmp_OwnSetDeadline(deadline_);
   }
   ~Session() {
-    if (h_) g_SnmpApi.pfnClose(h_);
+    if (!h_) return;
+    DWORD dwError = GetLastError();
+    if (g_SnmpApi.pfnRequest == &Snmp_OwnRequest) Snmp_OwnSetDeadline(0);
+    g_SnmpApi.pfnClose(h_);
+    SetLastError(dwError);
   }
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
   LPSNMP_MGR_SESSION get() const { return h_; }
+  bool expired() const { return GetTickCount64() >= deadline_; }
 
  private:
   LPSNMP_MGR_SESSION h_ = nullptr;
+  ULONGLONG deadline_ = 0;
 };
 
 // One Get request's answer; the binding is freed with it.
@@ -52,13 +62,37 @@ struct Answer {
   bool clean() const { return status == 0 && index == 0; }
 };
 
-// Get of object + instance; false when the request failed.
+// Get of object + instance; false when the request failed, with
+// ERROR_TIMEOUT once the query's deadline has passed.
 bool Get(const Session &s, const char *pszOid, const char *pszSuffix, Answer &a) {
+  if (s.expired()) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
   char szName[SNMP_OID_TEXT_SIZE + DEVICE_QUERY_KEY_SIZE];
   std::snprintf(szName, sizeof szName, "%s%s", pszOid, pszSuffix ? pszSuffix : "");
   if (!g_SnmpApi.pfnStrToOid(szName, &a.binding.name)) return false;
   SnmpVarBindList list{&a.binding, 1};
-  return g_SnmpApi.pfnRequest(s.get(), SNMP_PDU_GET, &list, &a.status, &a.index) != 0;
+  if (g_SnmpApi.pfnRequest(s.get(), SNMP_PDU_GET, &list, &a.status, &a.index)) return true;
+  if (s.expired()) SetLastError(ERROR_TIMEOUT);
+  return false;
+}
+
+// A walk's failure: null with the error.
+std::nullptr_t RefuseList(DWORD dwError) {
+  SetLastError(dwError);
+  return nullptr;
+}
+
+// The rows' keys a walk has met: an agent that answers a key again repeats
+// itself, and the walk ends.
+struct RowKey {
+  char sz[SNMP_LIST_NAME_SIZE];
+};
+bool SeenBefore(const RowKey *pKeys, size_t n, const char *pszKey) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::strcmp(pKeys[i].sz, pszKey) == 0) return true;
+  return false;
 }
 
 bool IsIntegerType(BYTE t) {
@@ -249,7 +283,10 @@ BOOL Snmp_OptionRequest(LPCSTR pszAgent, DWORD nCount, OptionQueryRecord *pRecor
       }
       if (!row.szSuffix[0]) break;
       Answer a;
-      if (!Get(s, row.szOid, row.szSuffix, a)) break;
+      if (!Get(s, row.szOid, row.szSuffix, a)) {
+        if (s.expired()) return Refuse(ERROR_TIMEOUT);  // the records after it stay empty
+        break;
+      }
       if (Matches(a, row.nKind, row.szValue)) {
         pszAnswer = row.szOption;
         break;
@@ -281,8 +318,10 @@ BOOL Snmp_MrkSupRequest(LPCSTR pszAgent, DWORD nCount, ConsumableRecord *pRecord
     int64_t nMax, nLevel;
     bool bMax = false, bLevel = false;
     if (!GetNumber(s, t->szMaxCapacityOid, item->szSuffix, &nMax, &bMax) || !bMax ||
-        !GetNumber(s, t->szLevelOid, item->szSuffix, &nLevel, &bLevel) || !bLevel)
+        !GetNumber(s, t->szLevelOid, item->szSuffix, &nLevel, &bLevel) || !bLevel) {
+      if (s.expired()) return Refuse(ERROR_TIMEOUT);
       continue;
+    }
     const int nMaxValue = static_cast<int>(nMax), nLevelValue = static_cast<int>(nLevel);
     if (item->nKind == CONSUMABLE_KIND_LEVEL) {
       // A maximum of -2 (unknown) or 0 says only whether some is left.
@@ -315,13 +354,18 @@ SnmpOverlayList *Snmp_OverlayRequest(LPCSTR pszAgent, int nSelector) {
   const SnmpOverlayTable *t = Mib_OverlayTable();
   const SnmpValueFilter &filter = t->Filters[nSelector];
   Nodes<SnmpOverlayEntry> entries;
-  for (int nIndex = 1; nIndex <= MIB_WALK_LIMIT; ++nIndex) {
+  Nodes<RowKey> keys;
+  for (int nIndex = 1;; ++nIndex) {
     char szInstance[16];
     Instance(szInstance, nIndex);
-    char szPath[SNMP_LIST_NAME_SIZE];
+    RowKey key{};
+    char *szPath = key.sz;
     bool bText;
-    if (!GetText(s, t->szNameOid, szInstance, szPath, sizeof szPath, &bText)) return nullptr;
+    if (!GetText(s, t->szNameOid, szInstance, key.sz, sizeof key.sz, &bText)) return nullptr;
     if (!bText || !szPath[0]) break;
+    if (nIndex > MIB_WALK_LIMIT) return RefuseList(DEVICE_QUERY_ERROR_TOO_MANY_ROWS);
+    if (SeenBefore(keys.data(), keys.size(), szPath)) return RefuseList(DEVICE_QUERY_ERROR_REPEATED_ROW);
+    if (!keys.add(key)) return nullptr;
     bool bCounts = false;
     for (int32_t v = 0; v < filter.nValues && !bCounts; ++v) {
       int64_t n;
@@ -335,7 +379,7 @@ SnmpOverlayList *Snmp_OverlayRequest(LPCSTR pszAgent, int nSelector) {
     Str_CopyAnsi(e.szText2, sizeof e.szText2, e.szName);
     // The storage is the path's first part.
     char szStorage[SNMP_LIST_NAME_SIZE];
-    Str_CopyAnsi(szStorage, sizeof szStorage, szPath);
+    Str_CopyAnsi(szStorage, sizeof szStorage, key.sz);
     if (char *slash = std::strchr(szStorage, '/')) *slash = 0;
     const char *pszLocation = t->Location.szName;
     if (lstrcmpiA(szStorage, "HD") == 0) pszLocation = "OvlForm_HDD";
@@ -363,13 +407,19 @@ SnmpProfileList *Snmp_ProfileRequest(LPCSTR pszAgent) {
   const SnmpProfileTable *t = Mib_ProfileTable();
   const bool bDeviceLink = g_DdModule.pModel && g_DdModule.pModel->UseDeviceLinkProfile;
   Nodes<SnmpProfileEntry> classes[SNMP_PROFILE_CLASSES];
-  for (int nIndex = 1; nIndex <= MIB_WALK_LIMIT; ++nIndex) {
+  Nodes<RowKey> keys;
+  for (int nIndex = 1;; ++nIndex) {
     char szInstance[16];
     Instance(szInstance, nIndex);
     SnmpProfileEntry e{};
     bool bText;
     if (!GetText(s, t->szCol4Oid, szInstance, e.szText2, sizeof e.szText2, &bText)) return nullptr;
     if (!bText || !e.szText2[0]) break;
+    if (nIndex > MIB_WALK_LIMIT) return RefuseList(DEVICE_QUERY_ERROR_TOO_MANY_ROWS);
+    RowKey key{};
+    Str_CopyAnsi(key.sz, sizeof key.sz, e.szText2);
+    if (SeenBefore(keys.data(), keys.size(), key.sz)) return RefuseList(DEVICE_QUERY_ERROR_REPEATED_ROW);
+    if (!keys.add(key)) return nullptr;
     bool bMember[SNMP_PROFILE_CLASSES] = {}, bAny = false;
     for (int c = 0; c < SNMP_PROFILE_CLASSES; ++c) {
       const SnmpValueFilter &f = t->Classes[c];

@@ -14,8 +14,9 @@
 #define MIB_ACCESS_RETRIES 1
 #define MIB_QUERY_TIMEOUT_MS 2000
 #define MIB_QUERY_RETRIES 3
-// Highest index of the overlay and profile walks.
-#define MIB_WALK_LIMIT 32767
+// Highest index of the overlay and profile walks: an agent with a row at the
+// next index fails the walk with DEVICE_QUERY_ERROR_TOO_MANY_ROWS.
+#define MIB_WALK_LIMIT DEVICE_QUERY_WALK_ROWS
 
 BOOL Mib_IsAccessOK(LPCSTR pszAgent);
 BOOL Mib_IsModelOK(LPCSTR pszAgent);

@@ -55,14 +55,17 @@ BOOL CreateReplyFolder(WCHAR (&szFolder)[MAX_PATH], WCHAR (&szFile)[MAX_PATH]) {
 }
 
 // Sends the status job; FALSE when the spooler refuses it or a write fails.
-BOOL SendStatusJob(HANDLE hPrinter, LPCWSTR pszReplyFile) {
+// *pdwJob receives the job's id (0 when none was started).
+BOOL SendStatusJob(HANDLE hPrinter, LPCWSTR pszReplyFile, DWORD *pdwJob) {
+  *pdwJob = 0;
   char szText[MAX_PATH * 2 + sizeof kJobStart + sizeof kJobEnd];
   DWORD cbText = 0;
   if (!Usb_BuildStatusJob(pszReplyFile, szText, sizeof szText, &cbText)) return FALSE;
   WCHAR szDocument[] = USB_STATUS_DOCUMENT;
   WCHAR szDatatype[] = u"RAW";
   DOC_INFO_1W doc = {szDocument, nullptr, szDatatype};
-  if (!StartDocPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(&doc))) return FALSE;
+  *pdwJob = StartDocPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(&doc));
+  if (!*pdwJob) return FALSE;
   DWORD cbWritten = 0;
   const BOOL bWritten = WritePrinter(hPrinter, szText, cbText, &cbWritten) && cbWritten == cbText;
   EndDocPrinter(hPrinter);
@@ -83,7 +86,8 @@ BOOL WaitForReply(LPCWSTR pszReplyFile) {
   return FALSE;
 }
 
-// TRUE when the file exists and holds at most USB_REPLY_MAX_BYTES.
+// TRUE when the file exists and holds at most USB_REPLY_MAX_BYTES (else
+// USB_STATUS_ERROR_TOO_LARGE).
 BOOL ReplySizeAllowed(LPCWSTR pszFile) {
   HANDLE hFile = CreateFileW(pszFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -91,7 +95,9 @@ BOOL ReplySizeAllowed(LPCWSTR pszFile) {
   DWORD dwHigh = 0;
   const DWORD dwLow = GetFileSize(hFile, &dwHigh);
   CloseHandle(hFile);
-  return dwHigh == 0 && dwLow != INVALID_FILE_SIZE && dwLow <= USB_REPLY_MAX_BYTES;
+  if (dwHigh == 0 && dwLow != INVALID_FILE_SIZE && dwLow <= USB_REPLY_MAX_BYTES) return TRUE;
+  SetLastError(USB_STATUS_ERROR_TOO_LARGE);
+  return FALSE;
 }
 
 // The key names of the section, zero-separated and ending with an empty one;
@@ -109,6 +115,7 @@ char *ReadKeyNames(LPCWSTR pszFile, DWORD *pcch) {
     }
     LocalFree(pNames);
   }
+  SetLastError(USB_STATUS_ERROR_TOO_MANY_KEYS);
   return nullptr;
 }
 
@@ -139,8 +146,12 @@ UsbStatusList *Usb_ReadStatusFile(LPCWSTR pszFile) {
   for (DWORD i = 0; i < cchNames && pNames[i]; i += static_cast<DWORD>(strlen(pNames + i)) + 1) ++cNames;
   UsbStatusList *pList = nullptr;
   HGLOBAL hBlock = nullptr;
-  if (cNames <= USB_REPLY_MAX_ENTRIES)
-    hBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(UsbStatusList) + cNames * sizeof(UsbStatusEntry));
+  if (cNames > USB_REPLY_MAX_ENTRIES) {
+    LocalFree(pNames);
+    SetLastError(USB_STATUS_ERROR_TOO_MANY_KEYS);
+    return nullptr;
+  }
+  hBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(UsbStatusList) + cNames * sizeof(UsbStatusEntry));
   if (hBlock) pList = static_cast<UsbStatusList *>(GlobalLock(hBlock));
   if (!pList) {
     if (hBlock) GlobalFree(hBlock);
@@ -165,9 +176,18 @@ extern "C" DECLSPEC_EXPORT UsbStatusList *DDProc_GetPrinterStatus_USB(HANDLE hPr
   WCHAR szFolder[MAX_PATH], szFile[MAX_PATH];
   if (!hPrinter || !CreateReplyFolder(szFolder, szFile)) return nullptr;
   UsbStatusList *pList = nullptr;
-  if (SendStatusJob(hPrinter, szFile) && WaitForReply(szFile)) pList = Usb_ReadStatusFile(szFile);
+  DWORD dwJob = 0;
+  if (SendStatusJob(hPrinter, szFile, &dwJob)) {
+    if (!WaitForReply(szFile)) SetLastError(USB_STATUS_ERROR_NO_REPLY);
+    else pList = Usb_ReadStatusFile(szFile);
+  }
+  // The job has done its work once its reply is read or its wait has ended:
+  // nobody reads it after this.
+  const DWORD dwError = GetLastError();
+  if (dwJob) SetJobW(hPrinter, dwJob, 0, nullptr, JOB_CONTROL_DELETE);
   DeleteFileW(szFile);
   RemoveDirectoryW(szFolder);
+  SetLastError(dwError);
   return pList;
 }
 

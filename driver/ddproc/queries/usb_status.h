@@ -32,6 +32,11 @@ struct UsbStatusList {
 // Limits of a reply: a larger file, or one with more entries, is refused.
 #define USB_REPLY_MAX_BYTES 65536
 #define USB_REPLY_MAX_ENTRIES 1024
+// Last errors of a status query that gave no list (bit 29: the
+// application's); a refused job keeps the spooler's error.
+#define USB_STATUS_ERROR_NO_REPLY 0x20000011       // no reply within USB_REPLY_TRIES looks
+#define USB_STATUS_ERROR_TOO_LARGE 0x20000012      // a reply larger than USB_REPLY_MAX_BYTES
+#define USB_STATUS_ERROR_TOO_MANY_KEYS 0x20000013  // a reply with more than USB_REPLY_MAX_ENTRIES keys
 #define USB_REPLY_SECTION "PrinterStatus"
 #define USB_REPLY_TRIES 5          // looks for the reply, one second apart
 #define USB_REPLY_WAIT_MS 1000

@@ -255,6 +255,7 @@ SnmpDecodeResult Snmp_DecodeResponse(std::span<const BYTE> message, std::span<co
       !Ber_ExpectElement(binding, ASN_OBJECTIDENTIFIER, &name) ||
       !Ber_ReadElement(binding, &pOut->valueTag, &pOut->value))
     return SNMP_DECODE_BAD_FORMAT;
+  pOut->name = name;
   return SNMP_DECODE_OK;
 }
 

@@ -104,6 +104,7 @@ struct SnmpResponseView {
   int32_t errorIndex;
   BYTE valueTag;
   std::span<const BYTE> value;
+  std::span<const BYTE> name;  // the first binding's name (content octets)
 };
 
 // A GetResponse for the request `requestId`: version, community (byte for

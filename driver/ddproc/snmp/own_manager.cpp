@@ -1,5 +1,6 @@
 // The own SNMPv1 manager: a session over a connected UDP socket, the dotted
 // text parser, and the Get request with its bounded waits for the answer.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -123,6 +124,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The calling thread's query deadline in GetTickCount64 milliseconds; 0: none.
+thread_local ULONGLONG t_ullDeadline = 0;
+
+// The query deadline as a moment of the clock, or the far future.
+Clock::time_point QueryDeadline() {
+  if (!t_ullDeadline) return Clock::time_point::max();
+  const ULONGLONG now = GetTickCount64();
+  const ULONGLONG left = t_ullDeadline > now ? t_ullDeadline - now : 0;
+  return Clock::now() + std::chrono::milliseconds(left);
+}
+
 enum class Wait { Datagram, TimedOut, Failed };
 
 // Waits, in the kernel, until a datagram is there or the deadline passes;
@@ -145,7 +157,17 @@ Wait receiveBefore(SnmpOwnSession *s, Clock::time_point deadline, int *pLength) 
   }
 }
 
+// The name the response's first binding carries is the one that was asked.
+bool SameName(const AsnObjectIdentifier &asked, std::span<const BYTE> answered) {
+  BYTE content[SNMP_MAX_REQUEST_OID_OCTETS];
+  size_t used = 0;
+  return Ber_OidContent(asked.ids, asked.idLength, content, sizeof content, &used) && used == answered.size() &&
+         std::memcmp(content, answered.data(), used) == 0;
+}
+
 }  // namespace
+
+void Snmp_OwnSetDeadline(ULONGLONG ullTick) { t_ullDeadline = ullTick; }
 
 INT Snmp_OwnRequest(LPSNMP_MGR_SESSION hSession, BYTE pduType, SnmpVarBindList *pList, AsnInteger32 *pErrorStatus,
                     AsnInteger32 *pErrorIndex) {
@@ -165,20 +187,29 @@ INT Snmp_OwnRequest(LPSNMP_MGR_SESSION hSession, BYTE pduType, SnmpVarBindList *
   // Each send waits up to the session's time-out (1 ms at least) for its
   // answer; answers to earlier requests are dropped, at most five per call.
   auto timeout = std::chrono::milliseconds(s->nTimeOut > 0 ? s->nTimeOut : 1);
+  // No wait goes past the query's deadline.
+  const Clock::time_point queryDeadline = QueryDeadline();
   int stale = 0;
   INT result = 0;
   error = SNMP_ERROR_NO_RESPONSE;
   for (int sendNo = 0; sendNo < SNMP_OWN_SEND_COUNT && error == SNMP_ERROR_NO_RESPONSE; ++sendNo) {
+    if (Clock::now() >= queryDeadline) {
+      error = ERROR_TIMEOUT;
+      break;
+    }
     if (send(s->hSocket, reinterpret_cast<const char *>(message.pBytes), static_cast<int>(message.cbBytes), 0) ==
         SOCKET_ERROR) {
       error = static_cast<DWORD>(WSAGetLastError());
       break;
     }
-    Clock::time_point deadline = Clock::now() + timeout;
+    Clock::time_point deadline = std::min(Clock::now() + timeout, queryDeadline);
     for (;;) {
       int length = 0;
       Wait w = receiveBefore(s, deadline, &length);
-      if (w == Wait::TimedOut) break;
+      if (w == Wait::TimedOut) {
+        if (deadline == queryDeadline) error = ERROR_TIMEOUT;
+        break;
+      }
       if (w == Wait::Failed) {
         error = static_cast<DWORD>(-1);
         break;
@@ -195,12 +226,13 @@ INT Snmp_OwnRequest(LPSNMP_MGR_SESSION hSession, BYTE pduType, SnmpVarBindList *
           error = ERROR_PATH_NOT_FOUND;
           break;
         }
-        deadline = Clock::now() + timeout;
+        deadline = std::min(Clock::now() + timeout, queryDeadline);
         continue;
       }
       if (d == SNMP_DECODE_BAD_COMMUNITY) error = ERROR_ACCESS_DENIED;
       else if (d == SNMP_DECODE_BAD_FORMAT) error = ERROR_BAD_FORMAT;
       else if (pList->len == 0) error = 0;  // nothing to fill
+      else if (!SameName(pList->list[0].name, view.name)) error = SNMP_ERROR_OTHER_OBJECT;
       else {
         AsnAny value{};
         error = Snmp_ValueToAny(view.valueTag, view.value, &value);

@@ -70,6 +70,15 @@ LPVOID Snmp_OwnMemAlloc(UINT cbBytes);
 
 // The last error of a request that no datagram answered.
 #define SNMP_ERROR_NO_RESPONSE 4102
+// The last error of a request answered for another object than the one asked
+// (an agent that left the table it was asked about).
+#define SNMP_ERROR_OTHER_OBJECT 0x20000101
+
+// The latest moment (a GetTickCount64 value; 0: none) until which the own
+// manager's requests made by the calling thread may wait: a request still
+// waiting then ends with ERROR_TIMEOUT. A device query sets it for its
+// session, so that its deadline holds inside a request too.
+void Snmp_OwnSetDeadline(ULONGLONG ullTick);
 #define SNMP_OWN_SEND_COUNT 5
 #define SNMP_OWN_STALE_LIMIT 5
 #define SNMP_OWN_RECEIVE_SIZE 4096

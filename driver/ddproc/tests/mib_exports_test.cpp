@@ -63,7 +63,7 @@ TEST_F(MibExportsTest, EveryQueryFailsWhileNoManagerIsBound) {
   Dd_ReadSettingsFrom(nullptr);
   ASSERT_STREQ(Dd_GetSnmpCommunity(), "");
   EXPECT_FALSE(Mib_IsAccessOK("127.0.0.1"));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetLastError(), DWORD(DEVICE_QUERY_ERROR_NO_COMMUNITY));
   SetLastError(0);
   EXPECT_FALSE(Snmp_OptionRequest(nullptr, 1, &option));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));

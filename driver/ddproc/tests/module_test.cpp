@@ -191,6 +191,42 @@ TEST_F(DdSettingsTest, InstalledFileThenMachineValues) {
   }
 }
 
+// The query deadline: the file's, replaced by the machine's value; values
+// outside 100 ms to 10 minutes are ignored.
+TEST_F(DdSettingsTest, QueryDeadline) {
+  struct Case {
+    const char *file;  // the [DeviceQuery] line
+    DWORD machine;     // 0: no value
+    DWORD expected;
+  } cases[] = {
+      {"", 0, DD_DEFAULT_QUERY_DEADLINE_MS},
+      {"SnmpQueryDeadline=300", 0, 300},
+      {"SnmpQueryDeadline=300", 5000, 5000},
+      {"SnmpQueryDeadline=99", 600001, DD_DEFAULT_QUERY_DEADLINE_MS},
+      {"SnmpQueryDeadline=600000", 0, 600000},
+      {"SnmpQueryDeadline=1e3", 0, DD_DEFAULT_QUERY_DEADLINE_MS},
+      {"SnmpQueryDeadline=99999999999", 0, DD_DEFAULT_QUERY_DEADLINE_MS},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    Standin_SetAdministrator(TRUE);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, DD_SETTINGS_KEY);
+    if (c.machine) {
+      HKEY hKey = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, DD_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                                nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(hKey, u"SnmpQueryDeadline", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&c.machine),
+                     sizeof(DWORD));
+      RegCloseKey(hKey);
+    }
+    Standin_SetAdministrator(FALSE);
+    const std::u16string path = WriteFile(std::string("[DeviceQuery]\n") + c.file + "\n");
+    Dd_ReadSettingsFrom(path.c_str());
+    EXPECT_EQ(Dd_GetQueryDeadlineMs(), c.expected);
+  }
+}
+
 // The shipped file is installed beside the library for its owner only.
 TEST_F(DdSettingsTest, ShippedFileIsOwnerOnly) {
   const auto perms = std::filesystem::status(TestBinDir() + "/TAVLIN_D.INI").permissions();

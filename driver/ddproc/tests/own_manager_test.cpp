@@ -11,78 +11,14 @@
 
 #include "own_session.h"
 #include "snmp_api.h"
+#include "scripted_responder.h"
 #include "snmp_messages.h"
 #include "testing/standin_fixture.h"
 
 namespace {
 
 using snmptest::Bytes;
-
-// Answers each request it receives with what the script returns for it (any
-// number of datagrams, none for silence).
-class ScriptedResponder {
- public:
-  using Script = std::function<std::vector<Bytes>(const Bytes &request, int32_t id)>;
-
-  explicit ScriptedResponder(Script script) : script_(std::move(script)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    sock_ = socket(AF_INET, SOCK_DGRAM, 0);
-    SOCKADDR_IN a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(sock_, reinterpret_cast<SOCKADDR *>(&a), sizeof a);
-    int len = sizeof a;
-    getsockname(sock_, reinterpret_cast<SOCKADDR *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~ScriptedResponder() {
-    stop_ = true;
-    thread_.join();
-    closesocket(sock_);
-    WSACleanup();
-  }
-  WORD port() const { return port_; }
-  int requests() const { return requests_; }
-  Bytes lastRequest() {
-    std::lock_guard<std::mutex> g(lock_);
-    return last_;
-  }
-
- private:
-  void run() {
-    while (!stop_) {
-      WSAPOLLFD p{sock_, POLLRDNORM, 0};
-      if (WSAPoll(&p, 1, 10) <= 0) continue;
-      char buf[4096];
-      SOCKADDR_IN from{};
-      int fromLen = sizeof from;
-      int n = recvfrom(sock_, buf, sizeof buf, 0, reinterpret_cast<SOCKADDR *>(&from), &fromLen);
-      if (n <= 0) continue;
-      Bytes request(buf, buf + n);
-      {
-        std::lock_guard<std::mutex> g(lock_);
-        last_ = request;
-      }
-      int32_t id = -1;
-      snmptest::requestIdOf(request, &id);
-      ++requests_;
-      for (const Bytes &reply : script_(request, id))
-        sendto(sock_, reinterpret_cast<const char *>(reply.data()), static_cast<int>(reply.size()), 0,
-               reinterpret_cast<SOCKADDR *>(&from), fromLen);
-    }
-  }
-
-  Script script_;
-  SOCKET sock_;
-  WORD port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> requests_{0};
-  std::mutex lock_;
-  Bytes last_;
-};
+using snmptest::ScriptedResponder;
 
 snmptest::Response answer(int32_t id, BYTE tag, const Bytes &value) {
   snmptest::Response r;
@@ -255,6 +191,47 @@ TEST_F(OwnManagerTest, AgentNamesAreResolvedAndMayCarryAPort) {
   EXPECT_EQ(b.value.asnValue.number, 7);
   Snmp_OwnVarBindFree(&b);
   Snmp_OwnClose(s);
+}
+
+// A Get answered for another object than the one asked is no answer: the
+// agent has left the table it was asked about.
+TEST_F(OwnManagerTest, AnAnswerForAnotherObjectIsRefused) {
+  ScriptedResponder r([](const Bytes &, int32_t id) {
+    snmptest::Response other = answer(id, ASN_INTEGER, {7});
+    other.name = {0x2B, 6, 1, 2, 1, 1, 3, 0};  // sysUpTime.0, not sysObjectID.0
+    return std::vector<Bytes>{snmptest::encode(other)};
+  });
+  Outcome o = get(r);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.error, DWORD(SNMP_ERROR_OTHER_OBJECT));
+  EXPECT_EQ(o.binding.value.asnType, ASN_NULL);
+  g_SnmpApi.pfnVarBindFree(&o.binding);
+}
+
+// The calling thread's query deadline ends a request that is still waiting,
+// however long the session's time-out; a deadline already passed sends
+// nothing.
+TEST_F(OwnManagerTest, TheQueryDeadlineEndsAWaitingRequest) {
+  ScriptedResponder r([](const Bytes &, int32_t) { return std::vector<Bytes>{}; });
+  Snmp_SetAgentPort(r.port());
+  char agent[] = "127.0.0.1", community[] = "tarnek";
+  LPSNMP_MGR_SESSION s = Snmp_OwnOpen(agent, community, 60000, 1);  // five sends would take 5 minutes
+  ASSERT_NE(s, nullptr);
+  SnmpVarBind b{};
+  char name[] = "1.3.6.1.2.1.1.2.0";
+  ASSERT_TRUE(Snmp_OwnStrToOid(name, &b.name));
+  SnmpVarBindList list{&b, 1};
+  Snmp_OwnSetDeadline(GetTickCount64() + 100);
+  EXPECT_EQ(Snmp_OwnRequest(s, SNMP_PDU_GET, &list, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  const int sent = r.requests();
+  EXPECT_LE(sent, 1);
+  EXPECT_EQ(Snmp_OwnRequest(s, SNMP_PDU_GET, &list, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  Snmp_OwnSetDeadline(0);
+  Snmp_OwnVarBindFree(&b);
+  Snmp_OwnClose(s);
+  EXPECT_EQ(r.requests(), sent);
 }
 
 TEST_F(OwnManagerTest, OpenRefusesWhatItCannotReach) {

@@ -48,10 +48,11 @@ struct Response {
   BYTE valueTag = ASN_NULL;
   Bytes value;
   int outerLongOctets = 0;  // the message's own length form
+  Bytes name = {0x2B, 6, 1, 2, 1, 1, 2, 0};  // the binding's name (content octets): sysObjectID.0
 };
 
 inline Bytes encode(const Response &r) {
-  Bytes binding = tlv(0x30, cat({tlv(0x06, {0x2B, 6, 1, 2, 1, 1, 2, 0}), tlv(r.valueTag, r.value)}));
+  Bytes binding = tlv(0x30, cat({tlv(0x06, r.name), tlv(r.valueTag, r.value)}));
   Bytes pdu = tlv(0xA2, cat({integer(r.id), integer(r.status), integer(r.index), tlv(0x30, binding)}));
   return tlv(0x30, cat({integer(0), tlv(0x04, Bytes(r.community.begin(), r.community.end())), pdu}),
              r.outerLongOctets);
@@ -64,6 +65,35 @@ inline bool requestIdOf(const Bytes &request, int32_t *id) {
   return Ber_ExpectElement(in, 0x30, &msg) && Ber_ExpectElement(msg, ASN_INTEGER, &c) &&
          Ber_ExpectElement(msg, ASN_OCTETSTRING, &c) && Ber_ReadElement(msg, &tag, &pdu) &&
          Ber_ExpectElement(pdu, ASN_INTEGER, &c) && Ber_ReadInteger(c, id);
+}
+
+// The first binding's name of a Get request: its content octets and its
+// dotted text; false when it cannot be read.
+inline bool requestNameOf(const Bytes &request, Bytes *content, std::string *text) {
+  std::span<const BYTE> in(request), msg, c, pdu, list, binding, name;
+  BYTE tag;
+  if (!(Ber_ExpectElement(in, 0x30, &msg) && Ber_ExpectElement(msg, ASN_INTEGER, &c) &&
+        Ber_ExpectElement(msg, ASN_OCTETSTRING, &c) && Ber_ReadElement(msg, &tag, &pdu) &&
+        Ber_ExpectElement(pdu, ASN_INTEGER, &c) && Ber_ExpectElement(pdu, ASN_INTEGER, &c) &&
+        Ber_ExpectElement(pdu, ASN_INTEGER, &c) && Ber_ExpectElement(pdu, 0x30, &list) &&
+        Ber_ExpectElement(list, 0x30, &binding) && Ber_ExpectElement(binding, ASN_OBJECTIDENTIFIER, &name)))
+    return false;
+  UINT ids[64], count = 0;
+  if (!Ber_ReadOid(name, ids, 64, &count)) return false;
+  content->assign(name.begin(), name.end());
+  text->clear();
+  for (UINT i = 0; i < count; ++i) text->append((i ? "." : "") + std::to_string(ids[i]));
+  return true;
+}
+
+// A text value (OCTET STRING content).
+inline Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// INTEGER content of v.
+inline Bytes integerContent(int32_t v) {
+  BYTE c[4];
+  size_t n = Ber_IntegerContent(v, c);
+  return Bytes(c, c + n);
 }
 
 }  // namespace snmptest

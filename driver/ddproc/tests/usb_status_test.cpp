@@ -152,10 +152,12 @@ TEST_F(UsbReplyFileTest, ReadsEveryKeyWithinItsLimits) {
   EXPECT_EQ(strlen(pList->pEntries[41].szKey), 255u);  // a key cut to 255 characters
   DDProc_DeletePrinterStatus_USB(pList);
 
+  // A reply refused for a limit says which.
   struct Case {
     const char *name;
     std::string text;
     bool read;
+    DWORD error = 0;
   } cases[] = {
       {"at the entry limit", "[PrinterStatus]\n" + [] {
          std::string s;
@@ -166,14 +168,19 @@ TEST_F(UsbReplyFileTest, ReadsEveryKeyWithinItsLimits) {
          std::string s;
          for (int i = 0; i <= USB_REPLY_MAX_ENTRIES; ++i) s += "K" + std::to_string(i) + "=1\n";
          return s;
-       }(), false},
-      {"larger than the size limit", "[PrinterStatus]\nA=" + std::string(USB_REPLY_MAX_BYTES, 'v') + "\n", false},
+       }(), false, USB_STATUS_ERROR_TOO_MANY_KEYS},
+      {"larger than the size limit", "[PrinterStatus]\nA=" + std::string(USB_REPLY_MAX_BYTES, 'v') + "\n", false,
+       USB_STATUS_ERROR_TOO_LARGE},
       {"no section: an empty list", "[Other]\nA=1\n", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    SetLastError(0);
     UsbStatusList *p = Read(c.text);
     EXPECT_EQ(p != nullptr, c.read);
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
     DDProc_DeletePrinterStatus_USB(p);
   }
   EXPECT_EQ(Usb_ReadStatusFile(TestWinPath(HomeDir() + "/missing.ini").c_str()), nullptr);
@@ -234,6 +241,14 @@ class UsbQueryTest : public StandinTest {
     GetLocalTime(&st);
     return st.wMinute * 60 + st.wSecond;
   }
+  // The jobs in the printer's queue.
+  DWORD Jobs() const {
+    DWORD cbNeeded = 0, cJobs = 0;
+    EnumJobsW(hPrinter_, 0, 10, 1, nullptr, 0, &cbNeeded, &cJobs);
+    std::vector<BYTE> jobs(cbNeeded ? cbNeeded : 1);
+    if (!EnumJobsW(hPrinter_, 0, 10, 1, jobs.data(), cbNeeded, &cbNeeded, &cJobs)) return ~0u;
+    return cJobs;
+  }
   HANDLE hPrinter_ = nullptr;
 };
 
@@ -248,31 +263,18 @@ TEST_F(UsbQueryTest, TheFakePrinterRepliesWhenTheJobEnds) {
   DDProc_DeletePrinterStatus_USB(pList);
   EXPECT_EQ(SecondsNow(), 0);              // no wait for a reply that is there
   EXPECT_EQ(TempEntries(), before);        // the reply and its folder are gone
-  // The job: its document name, data type and exact bytes.
-  JOB_INFO_1W *pJob = nullptr;
-  DWORD cbNeeded = 0, cJobs = 0;
-  EnumJobsW(hPrinter_, 0, 10, 1, nullptr, 0, &cbNeeded, &cJobs);
-  std::vector<BYTE> jobs(cbNeeded);
-  ASSERT_TRUE(EnumJobsW(hPrinter_, 0, 10, 1, jobs.data(), cbNeeded, &cbNeeded, &cJobs));
-  ASSERT_EQ(cJobs, 1u);
-  pJob = reinterpret_cast<JOB_INFO_1W *>(jobs.data());
-  EXPECT_EQ(Standin_Utf16ToUtf8(pJob->pDocument), "Printer Configuration");
-  EXPECT_EQ(Standin_Utf16ToUtf8(pJob->pDatatype), "RAW");
-  char spool[1024];
-  ASSERT_TRUE(Standin_GetJobSpoolFile(pJob->JobId, spool, sizeof spool));
-  std::ifstream in(spool, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string kStart = "\x1B%-12345X@PJL \r\n@PJL INFO QDOPTSTATUS\r\n@PJL COMMENT = \"";
-  ASSERT_EQ(bytes.compare(0, kStart.size(), kStart), 0) << bytes;
-  EXPECT_EQ(bytes.substr(bytes.size() - 12), "\"\r\n\x1B%-12345X");
-  EXPECT_NE(bytes.find("\\status.ini\""), std::string::npos);
+  // The job has done its work once its reply is read: it is deleted with its
+  // spool file (its exact bytes: UsbStatusJobTest).
+  EXPECT_EQ(Jobs(), 0u);
 }
 
 TEST_F(UsbQueryTest, NoReplyGivesNullAfterFiveWaits) {
   const auto before = TempEntries();
   EXPECT_EQ(DDProc_GetPrinterStatus_USB(hPrinter_), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(USB_STATUS_ERROR_NO_REPLY));
   EXPECT_EQ(SecondsNow(), 5);  // five one-second waits on the stand-in's clock
   EXPECT_EQ(TempEntries(), before);
+  EXPECT_EQ(Jobs(), 0u);  // the job whose wait has ended is deleted too
   EXPECT_EQ(DDProc_GetPrinterStatus_USB(nullptr), nullptr);
 }
 

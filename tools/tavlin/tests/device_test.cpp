@@ -5,6 +5,17 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <standin/control.h>
+#include <win/windows.h>
+
+#include "scripted_responder.h"
 #include "tavlin_run.h"
 #include "testing/snmpd_fixture.h"
 
@@ -66,13 +77,191 @@ TEST_F(TavlinDeviceErrorsTest, ErrorsAreOneLine) {
 // reply and what the library makes of it.
 TEST_F(TavlinDeviceErrorsTest, QueryOverUsbShowsTheStatusReply) {
   const std::string reply = HomeDir() + "/reply.ini";
-  std::ofstream(reply) << "[PrinterStatus]\r\nRAMSIZE=768\r\nTRAY2PAPERSIZE=A4\r\n";
+  std::ofstream(reply) << "[PrinterStatus]\r\nRAMSIZE=768\r\nTRAY2PAPERSIZE=A4\r\nNOTE=\x1B]0;title\x07\r\n";
   ASSERT_EQ(Run("printer add U --usb --usb-status " + reply).exitCode, 0);
   TavlinResult r = Run("device query U --usb");
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
-  for (const char *line : {"connection: USB", "status: 2", "  RAMSIZE = 768", "  OpMemory = 768MB", "trays:"})
+  // A device's text reaches the terminal with its control characters escaped.
+  for (const char *line : {"connection: USB", "status: 3", "  RAMSIZE = 768", "  NOTE = \\e]0;title\\x07",
+                           "  OpMemory = 768MB", "trays:"})
     EXPECT_NE(std::find(r.out.begin(), r.out.end(), line), r.out.end()) << line;
   EXPECT_NE(Run("device query U --usb --address 127.0.0.1").exitCode, 0);
+}
+
+// Hostile and broken agents: a scripted responder on 127.0.0.1 that answers
+// every Get in its own way. Each query ends by itself, within its deadline,
+// with one line naming what ended it and a non-zero exit.
+class TavlinHostileAgentTest : public StandinTest {
+ protected:
+  using Bytes = snmptest::Bytes;
+  // What the agent sends for one request (its id and the name asked).
+  using Reply = std::function<std::vector<Bytes>(int32_t id, const Bytes &name, const std::string &oid)>;
+
+  // The machine's query deadline (SnmpQueryDeadline) in the test's state store.
+  void SetDeadline(DWORD ms) {
+    Standin_SetAdministrator(TRUE);
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TAVLIN\\DeviceQuery", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(hKey, u"SnmpQueryDeadline", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&ms), sizeof ms);
+    RegCloseKey(hKey);
+    Standin_SetAdministrator(FALSE);
+  }
+  TavlinResult Query(const Reply &reply) {
+    snmptest::ScriptedResponder agent([&reply](const Bytes &request, int32_t id) {
+      Bytes name;
+      std::string oid;
+      if (!snmptest::requestNameOf(request, &name, &oid)) return std::vector<Bytes>{};
+      return reply(id, name, oid);
+    });
+    // Ended after 60 s should the query never end.
+    return RunTavlin(HomeDir(), "60 '" TAVLIN_PATH "' device query P --address 127.0.0.1:" + std::to_string(agent.port()),
+                     "/usr/bin/timeout");
+  }
+  // A well-formed answer to the request, with a value of the given type.
+  static Bytes Answer(int32_t id, const Bytes &name, BYTE tag, const Bytes &value) {
+    snmptest::Response r;
+    r.id = id;
+    r.name = name;
+    r.valueTag = tag;
+    r.value = value;
+    return snmptest::encode(r);
+  }
+  // An agent with a new row at every index of every table.
+  static std::vector<Bytes> Endless(int32_t id, const Bytes &name, const std::string &oid) {
+    return {Answer(id, name, ASN_OCTETSTRING, snmptest::text("row " + oid))};
+  }
+};
+
+TEST_F(TavlinHostileAgentTest, EveryQueryEndsWithinItsDeadlineWithOneLine) {
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add P").exitCode, 0);
+  struct Case {
+    const char *name;
+    DWORD deadlineMs;
+    Reply reply;
+    const char *says;  // a part of the error line
+  };
+  const Case cases[] = {
+      {"fast endless", 20000, Endless, "lists more than 256 rows in the overlay table, the most a walk reads"},
+      {"slow endless", 300,
+       [](int32_t id, const Bytes &name, const std::string &oid) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(40));
+         return Endless(id, name, oid);
+       },
+       "within the query deadline (SnmpQueryDeadline)"},
+      {"repeating", 20000,
+       [](int32_t id, const Bytes &name, const std::string &) {
+         return std::vector<Bytes>{Answer(id, name, ASN_OCTETSTRING, snmptest::text("HD/the same form"))};
+       },
+       "repeats itself: a row of the overlay table came twice"},
+      {"leaving the table", 20000,
+       [](int32_t id, const Bytes &, const std::string &) {
+         return std::vector<Bytes>{Answer(id, {0x2B, 6, 1, 2, 1, 1, 2, 0}, ASN_OCTETSTRING, snmptest::text("x"))};
+       },
+       "answered the overlay table for an object it was not asked about"},
+      {"truncated", 20000,
+       [](int32_t id, const Bytes &name, const std::string &oid) {
+         Bytes b = Endless(id, name, oid)[0];
+         b.resize(b.size() / 2);
+         return std::vector<Bytes>{b};
+       },
+       "does not answer: a malformed answer (error 11)"},
+      {"lying lengths", 20000,
+       [](int32_t id, const Bytes &name, const std::string &oid) {
+         Bytes b = Endless(id, name, oid)[0];
+         b[1] = static_cast<BYTE>(b[1] + 40);
+         return std::vector<Bytes>{b};
+       },
+       "does not answer: a malformed answer (error 11)"},
+      {"wrong types", 20000,
+       [](int32_t id, const Bytes &name, const std::string &) {
+         return std::vector<Bytes>{Answer(id, name, 0x09, {1, 2, 3})};
+       },
+       "does not answer: a malformed answer (error 11)"},
+      {"wrong ids", 20000,
+       [](int32_t id, const Bytes &name, const std::string &oid) {
+         // Three answers to requests never sent: the fifth such answer ends the request.
+         return std::vector<Bytes>{Endless(id + 1000, name, oid)[0], Endless(id - 7, name, oid)[0],
+                                   Endless(id + 9, name, oid)[0]};
+       },
+       "does not answer: answers to other requests only (error 3)"},
+      {"floods", 20000,
+       [](int32_t id, const Bytes &name, const std::string &oid) {
+         return std::vector<Bytes>(50, Endless(id, name, oid)[0]);
+       },
+       "left queries unanswered"},
+  };
+  for (const Case &c : cases) {
+    SetDeadline(c.deadlineMs);
+    const auto start = std::chrono::steady_clock::now();
+    TavlinResult r = Query(c.reply);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    ASSERT_EQ(r.err.size(), 1u) << c.name;
+    EXPECT_NE(r.err[0].find(c.says), std::string::npos) << c.name << ": " << r.err[0];
+    EXPECT_LT(seconds, 30.0) << c.name;
+  }
+}
+
+// A machine without a valid community sends nothing and says where the
+// community is set.
+TEST_F(TavlinHostileAgentTest, WithoutACommunityNothingIsSent) {
+  // A copy of the package without its installed TAVLIN_D.INI.
+  namespace fs = std::filesystem;
+  const std::string package = HomeDir() + "/package";
+  fs::create_directory(package);
+  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
+    const std::string name = e.path().filename().string();
+    if (name == "TAVLIN_D.INI") continue;
+    if (name == "tavlin") fs::copy_file(e.path(), fs::path(package) / name);
+    else fs::create_symlink(e.path(), fs::path(package) / name);
+  }
+  const std::string tavlin = package + "/tavlin";
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add P", tavlin).exitCode, 0);
+  int requests = 0;
+  {
+    snmptest::ScriptedResponder agent([](const Bytes &, int32_t) { return std::vector<Bytes>{}; });
+    TavlinResult r = RunTavlin(HomeDir(), "device query P --address 127.0.0.1:" + std::to_string(agent.port()), tavlin);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find("no SNMP community is configured, so nothing was sent: set SnmpCommunity in TAVLIN_D.INI"),
+              std::string::npos)
+        << r.err[0];
+    EXPECT_EQ(r.err[0].find("does not answer"), std::string::npos) << r.err[0];
+    requests = agent.requests();
+  }
+  EXPECT_EQ(requests, 0);
+}
+
+// The machine's community is a secret: no line of a query, answered or not,
+// shows it.
+TEST_F(TavlinHostileAgentTest, TheCommunityIsNeverShown) {
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add P").exitCode, 0);
+  const std::u16string secret = u"Zq7-private-community";
+  Standin_SetAdministrator(TRUE);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TAVLIN\\DeviceQuery", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &hKey, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(hKey, u"SnmpCommunity", 0, REG_SZ, reinterpret_cast<const BYTE *>(secret.c_str()),
+                 DWORD((secret.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(hKey);
+  Standin_SetAdministrator(FALSE);
+  SetDeadline(300);
+  const Reply replies[] = {
+      Endless,  // answered for the community "tarnek": refused
+      [](int32_t, const Bytes &, const std::string &) { return std::vector<Bytes>{}; },
+      [](int32_t id, const Bytes &name, const std::string &) {
+        return std::vector<Bytes>{Answer(id, name, 0x09, {1})};
+      },
+  };
+  for (const Reply &reply : replies) {
+    TavlinResult r = Query(reply);
+    EXPECT_NE(r.exitCode, 0);
+    for (const auto *lines : {&r.out, &r.err})
+      for (const std::string &line : *lines) EXPECT_EQ(line.find("Zq7-private"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "standin/control.h"
+#include "standin/strings.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
@@ -36,11 +37,11 @@ class TavlinSpoolTest : public StandinTest {
     return names;
   }
 
-  // The ids of the default printer's jobs.
-  std::set<DWORD> Jobs() {
+  // The ids of a printer's jobs (by default the default printer's).
+  std::set<DWORD> Jobs(const char16_t *printer = u"ZT7210") {
     HANDLE h = nullptr;
     std::set<DWORD> ids;
-    if (!OpenPrinterW(const_cast<LPWSTR>(u"ZT7210"), &h, nullptr)) return ids;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer), &h, nullptr)) return ids;
     DWORD needed = 0, count = 0;
     EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &count);
     std::vector<BYTE> buf(needed ? needed : 1);
@@ -104,6 +105,44 @@ TEST_F(TavlinSpoolTest, JobsOfAWriterThatDiedAreRemovedAtStartUp) {
   EXPECT_EQ(SpoolFiles(), std::set<std::string>{std::to_string(live) + ".SPL"});
   EXPECT_TRUE(EndDocPrinter(h));
   ClosePrinter(h);
+}
+
+// A USB printer's status job is deleted once its reply is read or its wait
+// has ended; one left behind by a process that died after its printer
+// answered it is removed at the next start: status jobs never pile up.
+TEST_F(TavlinSpoolTest, StatusJobsOfUsbQueriesDoNotPileUp) {
+  const std::string reply = HomeDir() + "/reply.ini";
+  std::ofstream(reply) << "[PrinterStatus]\r\nRAMSIZE=768\r\n";
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add U --usb --usb-status '" + reply + "'").exitCode, 0);
+  for (int i = 0; i < 5; ++i) {
+    TavlinResult r = RunTavlin(HomeDir(), "device query U --usb");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  }
+  EXPECT_TRUE(Jobs(u"U").empty());
+  EXPECT_TRUE(SpoolFiles().empty());
+
+  // A process that dies after the printer answered its status job.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"U"), &h, nullptr)) _exit(1);
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Printer Configuration"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const std::string answerTo = Standin_Utf16ToUtf8(TestWinPath(HomeDir() + "/answer.ini"));
+    std::string text = "\x1B%-12345X@PJL \r\n@PJL INFO QDOPTSTATUS\r\n@PJL COMMENT = \"" + answerTo + "\"\r\n\x1B%-12345X";
+    DWORD written = 0;
+    const bool ok = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)) &&
+                    WritePrinter(h, text.data(), DWORD(text.size()), &written) && EndDocPrinter(h);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(HomeDir() + "/answer.ini")) << "the printer answered";
+  EXPECT_EQ(Jobs(u"U").size(), 1u);
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer list").exitCode, 0);
+  EXPECT_TRUE(Jobs(u"U").empty());
+  EXPECT_TRUE(SpoolFiles().empty());
 }
 
 }  // namespace
