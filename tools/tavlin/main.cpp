@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tavlin.h"
+#include "user_input.h"
 
 namespace {
 
@@ -163,7 +164,9 @@ void PrintHelp(FILE *out) {
 }  // namespace
 
 int Fail(const std::string &message) {
-  fprintf(stderr, "tavlin: %s\n", message.c_str());
+  // Whatever outside text a message carries, the line stays one line of
+  // bounded length, with no control character reaching the terminal.
+  fprintf(stderr, "tavlin: %s\n", Echo(message, kLineMax).c_str());
   return 1;
 }
 

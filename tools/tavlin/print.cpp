@@ -18,6 +18,7 @@
 #include "oemdev_members.h"
 #include "job_file.h"
 #include "print_job.h"
+#include "user_input.h"
 #include "print_output.h"
 #include "printer_interface.h"
 #include "printer_setup.h"
@@ -90,7 +91,7 @@ bool ApplyPublicFields(const json &fields, DEVMODEW *dm, std::string &error) {
     for (const PublicField &f : kPublicFields)
       if (it.key() == f.name) field = &f;
     if (!field) {
-      error = "\"devmode\": unknown field " + it.key();
+      error = "\"devmode\": unknown field " + Echo(it.key());
       return false;
     }
     BYTE *p = reinterpret_cast<BYTE *>(dm) + field->offset;
@@ -307,7 +308,7 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error,
   for (auto it = members.begin(); it != members.end(); ++it) {
     const RecordMember *member = Rec_FindMember(&g_OemDevLayout, it.key().c_str());
     if (!member) {
-      error = label + ": unknown member " + it.key();
+      error = label + ": unknown member " + Echo(it.key());
       return false;
     }
     BYTE *p = reinterpret_cast<BYTE *>(record) + member->dwOffset;

@@ -105,7 +105,7 @@ long NamedOne(const json &v, const std::vector<Name> &names, const char *what) {
   if (const std::string *s = v.get_ptr<const std::string *>())
     for (const Name &n : names)
       if (*s == n.name) return n.value;
-  Fail(std::string("unknown ") + what + " " + v.dump());
+  Fail(std::string("unknown ") + what + " " + Echo(v.dump()));
 }
 
 // A constant, or a list of constants or-ed together.
@@ -212,7 +212,8 @@ constexpr uint64_t kMaxPixels = 64ull << 20;
 // Reads a PNG file with libpng into a new DIB section.
 std::unique_ptr<Image> LoadPng(const std::string &path) {
   std::string error;
-  if (!CheckUserFile(path, "image", error)) Fail(error);
+  if (!CheckUserFile(path, "image", error))
+    Fail(error.rfind("cannot read", 0) == 0 ? "cannot open image '" + Echo(path, 256) + "'" : error);
   FILE *file = fopen(path.c_str(), "rb");
   if (!file) Fail("cannot open image '" + path + "'");
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
@@ -303,7 +304,7 @@ struct Page {
 
   HRGN Region(const json &v) {
     HGDIOBJ o = Object(v);
-    if (GetObjectType(o) != OBJ_REGION) Fail(v.dump() + " is not a region");
+    if (GetObjectType(o) != OBJ_REGION) Fail(Echo(v.dump()) + " is not a region");
     return static_cast<HRGN>(o);
   }
 };
@@ -534,7 +535,7 @@ void Play(Page &page, const json &call) {
   } else if (kind == Call::DeleteObject) {
     const json &id = Arg(call, "object");
     auto it = id.is_string() ? page.objects.find(id.get<std::string>()) : page.objects.end();
-    if (it == page.objects.end()) Fail("no object " + id.dump());
+    if (it == page.objects.end()) Fail("no object " + Echo(id.dump()));
     Check(DeleteObject(it->second));
     page.objects.erase(it);
   } else if (kind == Call::SelectClipRgn) {
@@ -723,7 +724,7 @@ void Play(Page &page, const json &call) {
     DeleteObject(font);
     Check(ok);
   } else {
-    Fail("unknown call " + name);
+    Fail("unknown call " + Echo(name));
   }
 }
 
@@ -744,10 +745,10 @@ bool PlayPageCalls(HDC hdc, const nlohmann::json &calls, const std::string &jobD
     try {
       Play(page, call);
     } catch (const CallError &e) {
-      error = "call " + std::to_string(i + 1) + " (" + name + "): " + e.text;
+      error = "call " + std::to_string(i + 1) + " (" + Echo(name) + "): " + e.text;
       return false;
     } catch (const std::exception &e) {
-      error = "call " + std::to_string(i + 1) + " (" + name + "): " + e.what();
+      error = "call " + std::to_string(i + 1) + " (" + Echo(name) + "): " + e.what();
       return false;
     }
   }

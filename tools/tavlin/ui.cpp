@@ -4,6 +4,7 @@
 // at `snap` and before `ok` and `cancel`; prints the result.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <cstring>
 #include <filesystem>
@@ -127,9 +128,10 @@ bool Number(const std::pair<std::string, bool> &word, int min, int *out) {
 // One line of the script; false with the message.
 bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std::string &error) {
   const std::string &verb = w[0].first;
+  const std::string shown = Echo(verb);
   auto args = [&](size_t lo, size_t hi) {
     if (w.size() - 1 < lo || w.size() - 1 > hi) {
-      error = "'" + verb + "' takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
+      error = "'" + shown + "' takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) +
               " argument" + (hi == 1 ? "" : "s");
       return false;
     }
@@ -137,7 +139,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
   };
   auto id = [&](size_t at) {
     if (!Number(w[at], 1, &s.id) || s.id > 0xFFFF) {
-      error = "'" + verb + "': '" + w[at].first + "' is not a control id";
+      error = "'" + shown + "': '" + Echo(w[at].first) + "' is not a control id";
       return false;
     }
     return true;
@@ -145,7 +147,12 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
   auto count = [&](size_t at) {
     s.number = 1;
     if (at < w.size() && !Number(w[at], 1, &s.number)) {
-      error = "'" + verb + "': '" + w[at].first + "' is not a count";
+      error = "'" + shown + "': '" + Echo(w[at].first) + "' is not a count";
+      return false;
+    }
+    if (s.number > kScriptMaxCount) {
+      error = "'" + shown + "': a count is at most " + std::to_string(kScriptMaxCount) + ", not " +
+              std::to_string(s.number);
       return false;
     }
     return true;
@@ -161,7 +168,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
       s.text = w[1].first;
       s.quoted = true;
     } else if (!Number(w[1], 1, &s.number)) {
-      error = "'tab': '" + w[1].first + "' is neither a tab number (1 is the first) nor a quoted caption";
+      error = "'tab': '" + Echo(w[1].first) + "' is neither a tab number (1 is the first) nor a quoted caption";
       return false;
     }
     return true;
@@ -177,7 +184,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
       s.text = w[2].first;
       s.quoted = true;
     } else if (!Number(w[2], 0, &s.number)) {
-      error = "'choose': '" + w[2].first + "' is neither an item index (0 is the first) nor a quoted text";
+      error = "'choose': '" + Echo(w[2].first) + "' is neither an item index (0 is the first) nor a quoted text";
       return false;
     }
     return true;
@@ -198,7 +205,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     for (const KeyName &k : kKeys)
       if (!w[1].second && w[1].first == k.name) s.key = k.vk;
     if (!s.key) {
-      error = "'key': unknown key '" + w[1].first + "'";
+      error = "'key': unknown key '" + Echo(w[1].first) + "'";
       return false;
     }
     return count(2);
@@ -207,7 +214,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     s.verb = Verb::Spin;
     if (!args(2, 3) || !id(1)) return false;
     if (w[2].first != "up" && w[2].first != "down") {
-      error = "'spin': '" + w[2].first + "' is neither up nor down";
+      error = "'spin': '" + Echo(w[2].first) + "' is neither up nor down";
       return false;
     }
     s.up = w[2].first == "up";
@@ -217,7 +224,11 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     s.verb = Verb::Wait;
     if (!args(1, 1)) return false;
     if (!Number(w[1], 0, &s.number)) {
-      error = "'wait': '" + w[1].first + "' is not a number of milliseconds";
+      error = "'wait': '" + Echo(w[1].first) + "' is not a number of milliseconds";
+      return false;
+    }
+    if (s.number > kScriptMaxWaitMs) {
+      error = "'wait': at most " + std::to_string(kScriptMaxWaitMs) + " milliseconds, not " + std::to_string(s.number);
       return false;
     }
     return true;
@@ -233,7 +244,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     for (const Answer &a : kAnswers)
       if (!w[2].second && w[2].first == a.name) s.answer = a.id;
     if (!s.answer) {
-      error = "'answer': '" + w[2].first + "' is not yes, no, ok or cancel";
+      error = "'answer': '" + Echo(w[2].first) + "' is not yes, no, ok or cancel";
       return false;
     }
     return true;
@@ -248,7 +259,7 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     s.verb = verb == "ok" ? Verb::Ok : Verb::Cancel;
     return args(0, 0);
   }
-  error = "unknown action '" + verb + "'";
+  error = "unknown action '" + shown + "'";
   return false;
 }
 
@@ -413,6 +424,8 @@ struct Player {
   size_t next = 0;
   std::string outDir;
   int pictures = 0;
+  long actions = 0;  // counted as the limit counts them
+  int maxPictures = kRunMaxPictures;
   std::string error;  // the first failure, "file:line: message"
   HWND lastPage = nullptr;  // the sheet's page last pictured
   std::vector<HWND> seenDialogs;
@@ -454,6 +467,10 @@ void Refuse(const Step *step, const std::string &message) {
 // Writes NN-caption.png and NN-caption.txt; returns "NN-caption", or empty
 // when the picture could not be written.
 std::string Snap(HWND window, const std::string &caption) {
+  if (g_player.pictures >= g_player.maxPictures) {
+    Refuse(g_player.current, "the run passes its limit of " + std::to_string(g_player.maxPictures) + " pictures");
+    return "";
+  }
   char number[16];
   snprintf(number, sizeof number, "%02d-", ++g_player.pictures);
   const std::string name = number + FileNamePart(caption);
@@ -550,7 +567,7 @@ void RunStep(HWND hDlg, void *context) {
           if (lstrcmpiW(TabText(tab, i).c_str(), text.c_str()) == 0) index = i;
       }
       if (index < 0 || index >= count) {
-        Refuse(&s, "no tab " + (s.quoted ? "\"" + s.text + "\"" : std::to_string(s.number)) + " (the sheet has " +
+        Refuse(&s, "no tab " + (s.quoted ? "\"" + Echo(s.text) + "\"" : std::to_string(s.number)) + " (the sheet has " +
                      std::to_string(count) + ")");
         return;
       }
@@ -561,7 +578,7 @@ void RunStep(HWND hDlg, void *context) {
     case Verb::Choose:
       if (!Run(hDlg, s.quoted ? UiChooseMouseText(s.id, text.c_str()) : UiChooseMouse(s.id, s.number)))
         Refuse(&s, "control " + std::to_string(s.id) + " has no item " +
-                     (s.quoted ? "\"" + s.text + "\"" : std::to_string(s.number)));
+                     (s.quoted ? "\"" + Echo(s.text) + "\"" : std::to_string(s.number)));
       return;
     case Verb::Type: Run(hDlg, UiType(s.id, text.c_str())); return;
     case Verb::Key: Run(hDlg, UiKey(s.key, 0, static_cast<UINT>(s.number))); return;
@@ -615,6 +632,12 @@ BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
   }
   if (g_player.next >= g_player.steps.size()) return FALSE;
   const Step &s = g_player.steps[g_player.next++];
+  const long weight = s.verb == Verb::Key || s.verb == Verb::Spin ? s.number : 1;
+  if (g_player.actions + weight > kRunMaxActions) {
+    Refuse(&s, "the run passes its limit of " + std::to_string(kRunMaxActions) + " actions");
+    return FALSE;
+  }
+  g_player.actions += weight;
   *action = UiCallback(RunStep, const_cast<Step *>(&s));
   return TRUE;
 }
@@ -939,6 +962,12 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   std::string error;
   if (!ParseOptions(args, o, error)) return Fail(error);
   g_player = Player{};
+  // TAVLIN_UI_MAX_PICTURES may lower the limit of pictures (tests do), never
+  // raise it.
+  if (const char *max = getenv("TAVLIN_UI_MAX_PICTURES")) {
+    const long n = strtol(max, nullptr, 10);
+    if (n >= 1 && n < kRunMaxPictures) g_player.maxPictures = int(n);
+  }
   g_player.scriptPath = o.script;
   if (!o.script.empty() && !ParseScript(o.script, g_player.steps, error)) return Fail(error);
   std::error_code ec;

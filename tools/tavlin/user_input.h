@@ -20,8 +20,10 @@ bool ReadUserFile(const std::string &path, const std::string &what, size_t limit
 // can open for reading. For files that a library reads itself.
 bool CheckUserFile(const std::string &path, const std::string &what, std::string &error);
 
-// The most characters of an outside text a message echoes.
+// The most characters of an outside text a message echoes, and of a whole
+// message line.
 constexpr size_t kEchoMax = 64;
+constexpr size_t kLineMax = 1024;
 
 // An outside text as a message shows it: control characters (and DEL) as
 // \n, \r, \t, \e or \xHH, bytes that are not UTF-8 as \xHH, and after

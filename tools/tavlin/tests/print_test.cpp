@@ -108,6 +108,24 @@ TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
   }
   EXPECT_NE(Run("print").exitCode, 0);
   EXPECT_NE(Run("print '" + HomeDir() + "/missing.json'").exitCode, 0);
+
+  // Outside text is echoed cut after 64 characters, its control characters
+  // escaped: a 2 MB call name, a member name with an escape sequence.
+  struct Echo {
+    std::string job;
+    std::string message;
+  } echoes[] = {
+      {"{\"pages\": [{\"calls\": [{\"call\": \"" + std::string(2 << 20, 'C') + "\"}]}]}",
+       "unknown call " + std::string(64, 'C') + "..."},
+      {"{\"oemdev\": {\"n\\u001b[2Jx\\u0007\": 1}, \"pages\": [{}]}", "unknown member n\\e[2Jx\\x07"},
+  };
+  for (const Echo &e : echoes) {
+    TavlinResult r = Run("print '" + Write("job.json", e.job) + "' -o '" + HomeDir() + "/x.prn'");
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_LT(r.err[0].size(), 400u);
+    EXPECT_NE(r.err[0].find(e.message), std::string::npos) << r.err[0].substr(0, 400);
+  }
 }
 
 // Files that are not job files say what is wrong with them: the JSON error

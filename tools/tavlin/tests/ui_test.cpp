@@ -551,9 +551,11 @@ TEST_F(TavlinUiTest, OkOnTheDocumentSheetPrintsTheDevmode) {
 
 TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
   struct Case {
-    const char *script;
-    const char *error;  // after "FILE:"
+    std::string script;
+    std::string error;  // after "FILE:"
   };
+  std::string actions;
+  for (int i = 0; i < 11; ++i) actions += "key tab 10000\n";
   const Case cases[] = {
       {"tab 2\nfrobnicate 3\n", "2: unknown action 'frobnicate'"},
       {"click\n", "1: 'click' takes 1 argument"},
@@ -565,9 +567,17 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
       {"choose 12320 \"Nowhere\"\n", "1: control 12320 has no item \"Nowhere\""},
       {"cancel\nclick 1001\n", "2: no window is open for this line (the window closed, or a dialog did not open)"},
       {"answer \"Warning\" yes\ncancel\n", "1: no message box came for this answer"},
+      // Counts and runs have their limits.
+      {"key tab 10001\n", "1: 'key': a count is at most 10000, not 10001"},
+      {"spin 1012 up 10000000\n", "1: 'spin': a count is at most 10000, not 10000000"},
+      {"wait 600001\n", "1: 'wait': at most 600000 milliseconds, not 600001"},
+      {actions, "11: the run passes its limit of 100000 actions"},
+      // Outside text is echoed cut short, its control characters escaped.
+      {std::string(100000, 'x') + "\n", "1: unknown action '" + std::string(64, 'x') + "...'"},
+      {"\x1B[31mred\x07\xFF\n", "1: unknown action '\\e[31mred\\x07\\xFF'"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.script);
+    SCOPED_TRACE(c.script.substr(0, 80));
     const std::string path = Script(c.script);
     TavlinResult r = Run("ui P --sheet printer --script " + path + " -o " + Out());
     EXPECT_EQ(r.exitCode, 1);
@@ -582,6 +592,15 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
               DWORD(ERROR_FILE_NOT_FOUND));
     ClosePrinter(h);
   }
+  // The pictures of a run have their limit (lowered here).
+  const std::string path = Script("tab 2\ntab 1\ntab 2\ntab 1\n");
+  fs::remove_all(Out());
+  TavlinResult r = RunTavlin(HomeDir(), "TAVLIN_UI_MAX_PICTURES=3 '" TAVLIN_PATH "' ui P --sheet printer --script " +
+                                            path + " -o " + Out(), "/usr/bin/env");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0], "tavlin: " + path + ":3: the run passes its limit of 3 pictures");
+  EXPECT_EQ(Pictures().size(), 3u);
   EXPECT_EQ(Run("ui P --script " + HomeDir() + "/none.ui").exitCode, 1);
   EXPECT_EQ(Run("ui P --sheet both").exitCode, 1);
   EXPECT_EQ(Run("ui").exitCode, 1);
