@@ -45,7 +45,7 @@ struct PrinterRow {
 };
 bool LoadPrinter(long long id, PrinterRow &row);
 bool FindPrinter(std::u16string_view name, PrinterRow &row);
-std::vector<PrinterRow> AllPrinters();
+std::vector<PrinterRow> AllPrinters(bool *pOk = nullptr);  // *pOk: false when the store failed
 DWORD JobCount(long long printerId);
 // The caller's own default DEVMODE of a printer (empty: none).
 std::string UserDevMode(long long printerId, const std::string &sid);

@@ -457,7 +457,7 @@ bool FindPrinter(std::u16string_view name, PrinterRow &row) {
   return true;
 }
 
-std::vector<PrinterRow> AllPrinters() {
+std::vector<PrinterRow> AllPrinters(bool *pOk) {
   std::vector<PrinterRow> rows;
   std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers ORDER BY id";
   store::Statement s(sql.c_str());
@@ -465,6 +465,7 @@ std::vector<PrinterRow> AllPrinters() {
     rows.emplace_back();
     ReadPrinter(s, rows.back());
   }
+  if (pOk) *pOk = s.ok();
   return rows;
 }
 
@@ -735,7 +736,10 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
   }
   std::vector<PrinterRow> rows;
   if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) {
-    rows = AllPrinters();
+    // A database that cannot be read is no empty list.
+    bool ok = false;
+    rows = AllPrinters(&ok);
+    if (!ok) return StoreFailed();
   } else if (Flags & PRINTER_ENUM_DEFAULT) {
     WCHAR def[256];
     DWORD cch = 256;

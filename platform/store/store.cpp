@@ -60,6 +60,8 @@ void NoteFailure(sqlite3 *db, int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: t_failure = ERROR_BUSY; break;
     case SQLITE_NOMEM: t_failure = ERROR_NOT_ENOUGH_MEMORY; break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: t_failure = ERROR_BADDB; break;  // the database file is damaged
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:

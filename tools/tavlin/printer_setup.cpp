@@ -83,6 +83,8 @@ class SetupLock {
 // A failed call's message: what was done, and why.
 std::string Failure(const std::string &what, DWORD code) {
   switch (code) {
+    // Whatever was being done, the cause to mend is the database.
+    case ERROR_BADDB: return Setup_ErrorText(code);
     case ERROR_PRINTER_ALREADY_EXISTS: return what + ": a printer of that name exists";
     case ERROR_INVALID_PRINTER_NAME: return what + ": no such printer (or the name is not valid)";
     case ERROR_UNKNOWN_PORT: return what + ": unknown port";
@@ -175,6 +177,11 @@ std::string Setup_ErrorText(DWORD code) {
     case ERROR_READ_FAULT: text = "read fault"; break;
     case ERROR_CANTWRITE: text = "cannot write the state database"; break;
     case ERROR_CANTOPEN: text = "cannot open the state database"; break;
+    case ERROR_BADDB: {
+      const std::string dir = Standin_StateDir();
+      return "the state database '" + (dir.empty() ? std::string("state.db") : dir + "/state.db") +
+             "' is damaged (error " + std::to_string(code) + ")";
+    }
     case ERROR_BUSY: text = "the state database is busy"; break;
     case ERROR_FILE_NOT_FOUND: text = "file not found"; break;
     case ERROR_PATH_NOT_FOUND: text = "path not found"; break;

@@ -155,6 +155,25 @@ TEST_F(TavlinPrinterTest, FilesAUserNamesAreRegularFilesReadUpToTheirLimit) {
   EXPECT_EQ(Run("printer list").out.size(), 1u);
 }
 
+// A state database that is not a database is named as damaged, with its
+// path, whatever the command was doing.
+TEST_F(TavlinPrinterTest, ADamagedStateDatabaseIsNamed) {
+  const std::string home = HomeDir() + "/damaged";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  {
+    FILE *f = fopen((home + "/state.db").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 8192; ++i) fputc((i * 7919) & 0xFF, f);
+    fclose(f);
+  }
+  for (const char *args : {"printer add P", "printer list"}) {
+    Result r = RunTavlin(home, args);
+    EXPECT_EQ(r.exitCode, 1) << args;
+    ASSERT_EQ(r.err.size(), 1u) << args;
+    EXPECT_EQ(r.err[0], "tavlin: the state database '" + home + "/state.db' is damaged (error 1009)") << args;
+  }
+}
+
 // A USB printer added with a status reply answers the device-dependent
 // library's status job with it, in a later process.
 TEST_F(TavlinPrinterTest, AUsbPrinterAnswersWithItsStatusReply) {
