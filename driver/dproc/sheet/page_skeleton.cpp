@@ -123,6 +123,7 @@ DWORD Page_GetSkeletonSteps(int nTemplateId) {
     case PAGE_TEMPLATE_BASICS:
     case PAGE_TEMPLATE_LAYOUT:
     case PAGE_TEMPLATE_OVERLAY:
+    case PAGE_TEMPLATE_OVERLAY_NO_STAMPS:
     case PAGE_TEMPLATE_QUALITY_PAGE:
     case PAGE_TEMPLATE_FINISH:
     case PAGE_TEMPLATE_COVER:
@@ -133,6 +134,8 @@ DWORD Page_GetSkeletonSteps(int nTemplateId) {
     case PAGE_TEMPLATE_VERSION:
       return PAGE_STEP_TAB_TIPS | PAGE_STEP_DEVICE_HOOK | PAGE_STEP_WARN_USER;
     case PAGE_TEMPLATE_CONFIGURE:
+    case PAGE_TEMPLATE_CONFIGURE_TRAYS:
+    case PAGE_TEMPLATE_CONFIGURE_NO_PICTURE:
       return PAGE_STEP_DEVICE_HOOK | PAGE_STEP_COMBO;
     default:
       return PAGE_STEP_DEVICE_HOOK;
@@ -143,17 +146,30 @@ PageContext *Page_GetStoredContext(HWND hPage) {
   return reinterpret_cast<PageContext *>(GetWindowLongPtrW(hPage, DWLP_USER));
 }
 
+int Page_GetShownTemplate(HWND hPage, int nFallback) {
+  const LONG_PTR nId = hPage ? GetWindowLongPtrW(hPage, GWLP_ID) : 0;
+  return nId > 0 && nId <= 0xFFFF ? int(nId) : nFallback;
+}
+
 INT_PTR Page_RunSkeleton(const PageHandlers *pHandlers, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (!pHandlers) return 0;
-  const int nTemplateId = pHandlers->nTemplateId;
+  if (uMsg == WM_INITDIALOG) {
+    SetWindowLongPtrW(hPage, DWLP_USER, lParam);
+    // A page that a host added without the printer interface's trampoline
+    // takes its template number as its identifier here, as that one does.
+    const auto *pPage = reinterpret_cast<const PROPSHEETPAGEW *>(lParam);
+    if (pPage && !GetWindowLongPtrW(hPage, GWLP_ID) && !(pPage->dwFlags & PSP_DLGINDIRECT) &&
+        pPage->pszTemplate && IS_INTRESOURCE(pPage->pszTemplate))
+      SetWindowLongPtrW(hPage, GWLP_ID, LOWORD(reinterpret_cast<ULONG_PTR>(pPage->pszTemplate)));
+  }
+  const int nTemplateId = Page_GetShownTemplate(hPage, pHandlers->nTemplateId);
   const DWORD dwSteps = Page_GetSkeletonSteps(nTemplateId);
-  if (uMsg == WM_INITDIALOG) SetWindowLongPtrW(hPage, DWLP_USER, lParam);
 
   const PageHooks &hooks = g_PageHooks;
   if ((dwSteps & PAGE_STEP_TAB_TIPS) && uMsg == WM_INITDIALOG) hooks.pfnTabTooltips(hPage);
   if (dwSteps & PAGE_STEP_PRESETS) hooks.pfnPresetCombo(hPage, uMsg, wParam, lParam);
   if (dwSteps & PAGE_STEP_COMMON) {
-    hooks.pfnViewAndWebButtons(nTemplateId, hPage, uMsg, wParam, lParam);
+    hooks.pfnViewAndWebButtons(pHandlers->nTemplateId, hPage, uMsg, wParam, lParam);
     if (uMsg == WM_INITDIALOG) hooks.pfnInstallPaperLists(hPage, WM_INITDIALOG, wParam, lParam);
     if (uMsg == WM_DESTROY) hooks.pfnFreePaperLists(hPage, lParam);
   }

@@ -20,6 +20,12 @@
 #define PAGE_TEMPLATE_COVER 112
 #define PAGE_TEMPLATE_INITIALIZE 161
 #define PAGE_TEMPLATE_OTHER 187
+// Variants served by the same procedures: the Configure page with the
+// input-tray media list (156) and without the printer picture (177), the
+// Overlay page without the stamp block (190).
+#define PAGE_TEMPLATE_CONFIGURE_TRAYS 156
+#define PAGE_TEMPLATE_CONFIGURE_NO_PICTURE 177
+#define PAGE_TEMPLATE_OVERLAY_NO_STAMPS 190
 
 // The steps of the skeleton, in the order they run.
 #define PAGE_STEP_TAB_TIPS 0x01      // 1. WM_INITDIALOG: Hint_CreateTabTooltips
@@ -31,11 +37,11 @@
 #define PAGE_STEP_WARN_USER 0x20     // 6. WM_INITDIALOG: Auth_WarnMissingUser
 // 7., the page's own switch, always runs (unless step 4 handled the message).
 
-// The steps a page of a template id runs: document pages (100, 101, 104,
-// 105, 110, 112, 187) all; Initialize (161) all but the combo
+// The steps a page of a template id runs: document pages (100, 101, 104
+// and 190, 105, 110, 112, 187) all; Initialize (161) all but the combo
 // pre-processor; Version (106) tab tips, device hook and the user warning;
-// Configure (102) the device hook and the combo pre-processor; Settings
-// (107) and any other id the device hook only.
+// Configure (102, 156, 177) the device hook and the combo pre-processor;
+// Settings (107) and any other id the device hook only.
 DWORD Page_GetSkeletonSteps(int nTemplateId);
 
 // What a page brings to the common switch. Every member may be null (or 0):
@@ -70,8 +76,19 @@ struct PageHandlers {
 
 // A page procedure: the skeleton's steps for the page's template, then the
 // common switch with the page's handlers. At WM_INITDIALOG the context
-// (lParam) is stored in DWLP_USER before any step runs.
+// (lParam) is stored in DWLP_USER before any step runs, and a page window
+// without an identifier takes the number of its context's template (as the
+// printer interface's trampoline gives it). The template is the
+// one the page shows, its window identifier, so that one procedure serves
+// its template's variants: it chooses the steps and is what the device
+// library's hook is told; a window without an identifier counts as the
+// handlers' nTemplateId. The page-common handler of step 3 is given the
+// handlers' nTemplateId, the number the page calls shared services with.
 INT_PTR Page_RunSkeleton(const PageHandlers *pHandlers, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The template a page window shows: its window identifier, or nFallback
+// when it has none.
+int Page_GetShownTemplate(HWND hPage, int nFallback);
 
 // The page's context from DWLP_USER; null when none was stored.
 PageContext *Page_GetStoredContext(HWND hPage);

@@ -191,6 +191,98 @@ TEST_F(PageSkeletonTest, HooksSeeEachMessageInTheSkeletonsOrder) {
   EXPECT_EQ(Joined(g_calls), "presets, common, combo, own");
 }
 
+// A procedure serves its template's variants: the steps and the device
+// library's hook follow the template the page window shows (its
+// identifier), the page-common handler keeps the procedure's own number.
+TEST_F(PageSkeletonTest, TheShownTemplateChoosesTheStepsAndTellsTheDeviceHook) {
+  g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = reinterpret_cast<FARPROC>(DeviceHook);
+  static int commonId = 0;
+  g_PageHooks.pfnViewAndWebButtons = [](int nTemplate, HWND, UINT, WPARAM, LPARAM) {
+    commonId = nTemplate;
+    g_calls.push_back("common");
+  };
+  const LPARAM context = reinterpret_cast<LPARAM>(sheetState_.page());
+  struct Case {
+    int nShown;      // the page window's identifier
+    int nProcedure;  // the handlers' template
+    const char *expected;
+  } cases[] = {
+      {PAGE_TEMPLATE_CONFIGURE, PAGE_TEMPLATE_CONFIGURE, "device 102, combo, own"},
+      {PAGE_TEMPLATE_CONFIGURE_TRAYS, PAGE_TEMPLATE_CONFIGURE, "device 156, combo, own"},
+      {PAGE_TEMPLATE_CONFIGURE_NO_PICTURE, PAGE_TEMPLATE_CONFIGURE, "device 177, combo, own"},
+      {PAGE_TEMPLATE_OVERLAY, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 104, combo, warn, own"},
+      {PAGE_TEMPLATE_OVERLAY_NO_STAMPS, PAGE_TEMPLATE_OVERLAY,
+       "tabtips, presets, common, install, device 190, combo, warn, own"},
+      // A page window without an identifier counts as the procedure's template.
+      {0, PAGE_TEMPLATE_OTHER, "tabtips, presets, common, install, device 187, combo, warn, own"},
+  };
+  for (const Case &c : cases) {
+    g_calls.clear();
+    commonId = 0;
+    SetWindowLongPtrW(page_, GWLP_ID, c.nShown);
+    const PageHandlers handlers = RecordingHandlers(c.nProcedure);
+    Page_RunSkeleton(&handlers, page_, WM_INITDIALOG, 0, context);
+    EXPECT_EQ(Joined(g_calls), c.expected) << c.nShown;
+    if (Page_GetSkeletonSteps(c.nProcedure) & PAGE_STEP_COMMON) {
+      EXPECT_EQ(commonId, c.nProcedure) << c.nShown;
+    }
+    EXPECT_EQ(Page_GetSkeletonSteps(c.nShown ? c.nShown : c.nProcedure), Page_GetSkeletonSteps(c.nProcedure));
+  }
+  SetWindowLongPtrW(page_, GWLP_ID, 0);
+}
+
+// The variants of the template library opened in a sheet as a hosting core
+// driver adds them (no trampoline gives the page its identifier): the page
+// takes its template's number, and the Configure and Stamp/Composition
+// procedures run the skeleton row of the variant shown.
+TEST_F(PageSkeletonTest, TheLibrarysVariantsRunTheirRowsInASheet) {
+  HMODULE templates = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+  ASSERT_NE(templates, nullptr);
+  g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = reinterpret_cast<FARPROC>(DeviceHook);
+  static int procedure = 0;
+  static std::vector<std::string> initCalls;
+  struct Case {
+    int nTemplate;
+    int nProcedure;
+    const char *expected;
+  } cases[] = {
+      {102, PAGE_TEMPLATE_CONFIGURE, "device 102, combo, own"},
+      {156, PAGE_TEMPLATE_CONFIGURE, "device 156, combo, own"},
+      {177, PAGE_TEMPLATE_CONFIGURE, "device 177, combo, own"},
+      {104, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 104, combo, warn, own"},
+      {190, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 190, combo, warn, own"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nTemplate);
+    procedure = c.nProcedure;
+    initCalls.clear();
+    g_calls.clear();
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof(page);
+    page.hInstance = templates;
+    page.pszTemplate = MAKEINTRESOURCEW(c.nTemplate);
+    page.lParam = reinterpret_cast<LPARAM>(sheetState_.page());
+    page.pfnDlgProc = [](HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+      if (uMsg == WM_INITDIALOG) g_calls.clear();
+      const PageHandlers handlers = RecordingHandlers(procedure);
+      const INT_PTR r = Page_RunSkeleton(&handlers, hPage, uMsg, wParam, lParam);
+      if (uMsg == WM_INITDIALOG) initCalls = g_calls;
+      return r;
+    };
+    PROPSHEETHEADERW sheet{};
+    sheet.dwSize = sizeof(sheet);
+    sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    sheet.pszCaption = u"";
+    sheet.nPages = 1;
+    sheet.ppsp = &page;
+    const UI_ACTION cancel[] = {UiEnd(IDCANCEL)};
+    ASSERT_TRUE(Standin_UiSetDialogScript(UI_PROPERTY_SHEET_TEMPLATE, cancel, 1));
+    PropertySheetW(&sheet);
+    EXPECT_EQ(Joined(initCalls), c.expected);
+  }
+  FreeLibrary(templates);
+}
+
 TEST_F(PageSkeletonTest, CommonSwitchAnswers) {
   const PageHandlers handlers = RecordingHandlers(PAGE_TEMPLATE_BASICS);
   // No page context: WM_COMMAND does nothing.
@@ -373,7 +465,9 @@ TEST_F(ChangeProtocolTest, ResultsAgainstAComboACheckBoxAndAnEdit) {
       EXPECT_EQ(r.bCollate, c.reverted ? 0 : 1) << c.what;
       EXPECT_EQ(IsDlgButtonChecked(page_, kIdCheck), c.reverted ? BST_UNCHECKED : BST_CHECKED) << c.what;
     }
-    if (c.control == kIdEdit) EXPECT_EQ(scale, c.reverted ? 100 : 250) << c.what;
+    if (c.control == kIdEdit) {
+      EXPECT_EQ(scale, c.reverted ? 100 : 250) << c.what;
+    }
     EXPECT_EQ(g_engineCalls, 1) << c.what;
     EXPECT_EQ(g_engineControl, c.control) << c.what;
     EXPECT_EQ(g_reselects, c.reselected ? 1 : 0) << c.what;
