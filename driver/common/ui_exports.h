@@ -196,3 +196,20 @@ typedef int (*PFN_Popup_FaxSendToDlg)(void);
 typedef void (*PFN_PreviewTrace)(void *pContext, LPCSTR pszLine);
 typedef int (*PFN_Page_DrawViewForHost)(LPCSTR pszView, HDC hdc, const RECT *pItem, PROPSHEETPAGEW *pPage,
                                         PFN_PreviewTrace pfnTrace, void *pTraceContext);
+
+// The dialogs the library runs that the host program opens on their own but
+// that are not exported (the detail dialogs its pages open, the dialogs it
+// builds in memory), reached by name through one lookup entry that only the
+// host program and tests use. A dialog of a template gives its procedure
+// (the host opens the template of the template library with it); a dialog
+// built in memory, which has no template, gives its runner: it builds and
+// runs the dialog modally over the page context and returns its result.
+typedef INT_PTR (*PFN_HostDialogRunner)(HWND hOwner, PROPSHEETPAGEW *pPage);
+struct HostDialogEntry {
+  DLGPROC pfnProc;              // null for a dialog built in memory
+  PFN_HostDialogRunner pfnRun;  // null for a dialog of a template
+};
+// Ui_FindDialogForHost (procedure or dialog name, entry) -> 1 with the entry
+// filled when the library has a dialog of that name (exact), else 0 and the
+// entry cleared.
+typedef BOOL (*PFN_Ui_FindDialogForHost)(LPCSTR pszName, HostDialogEntry *pEntry);

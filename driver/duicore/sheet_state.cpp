@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module_path.h"
+#include "page_templates.h"
 #include "sheets.h"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 constexpr size_t kStateSize = sizeof(UiState);
 
 // The page table by sheet: template, TAVLIN_U procedure (reached through the
-// trampoline).
+// trampoline). The Configure and Stamp/Composition pages are given by their
+// plain templates; the table takes the variant the model shows.
 struct PageEntry {
   uint32_t dwTemplateId;
   DLGPROC pfnTrampoline;
@@ -64,6 +66,7 @@ struct TitleEntry {
 const TitleEntry kTitles[] = {
     {100, "Property_1", "Prop_Basic"},          {101, "Property_2", "Prop_Layout"},
     {102, "Property_10", "Prop_Configure"},     {156, "Property_10", "Prop_Configure"},
+    {177, "Property_10", "Prop_Configure"},  // the variant without the picture is titled as the others
     {104, "Property_4", "Prop_WatermarksForms"}, {190, "Property_4", "Prop_WatermarksForms"},
     {105, "Property_6", "Prop_Quality"},        {196, "Property_6", "Prop_Quality"},
     {2531, "Property_6", "Prop_Quality"},       {107, "Property_11", "Prop_Settings"},
@@ -184,11 +187,12 @@ int Drv_BuildPageTable(UiState *pState) {
     nEntries = static_cast<int>(sizeof(kPrinterPages) / sizeof(kPrinterPages[0]));
   }
   if (nEntries > UI_MAX_PAGES) nEntries = UI_MAX_PAGES;
+  const BOOL bPicture = Dev_HasPrinterPicture(g_Dui.hModule);
   for (int i = 0; i < nEntries; ++i) {
     UiPageRow &row = pState->PageRows[i];
     memset(&row, 0, sizeof(row));
     row.pfnDlgProc = pEntries[i].pfnTrampoline;
-    row.dwTemplateId = pEntries[i].dwTemplateId;
+    row.dwTemplateId = uint32_t(Dev_GetSheetPageTemplate(g_Dui.pModel, int(pEntries[i].dwTemplateId), bPicture));
     row.dwFlags = UI_PAGE_HAS_HELP;
   }
   pState->nPages = nEntries;

@@ -23,7 +23,10 @@
 #include <win/compstui.h>
 #include <win/winddiui.h>
 
+#include "device_model.h"
+#include "module_path.h"
 #include "oemdev.h"
+#include "page_templates.h"
 #include "printer_interface.h"
 #include "tavlin.h"
 #include "plugin_host.h"
@@ -668,6 +671,9 @@ void CheckLeftovers() {
 // Hosts of the pages
 // ---------------------------------------------------------------------------
 
+// The sheets' pages as a hosting core driver shows them; the Configure and
+// Stamp/Composition pages are given by their plain templates and shown in the
+// variant the model calls for, as the printer interface's own sheets do.
 struct PageSpec {
   int templateId;
   const char *procName;  // TAVLIN_U's procedure
@@ -679,63 +685,91 @@ const PageSpec kPluginDocumentPages[] = {
     {101, "Prc_DocPaper2Proc", "Property_2", "Prop_Layout"},
     {110, "Prc_DocFinishingProc_T2", "Property_12", "Prop_Finisher"},
     {112, "Prc_DocCoverPageProc", "Property_3", "Prop_CoverPage"},
-    {190, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
+    {SHEET_TEMPLATE_OVERLAY, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
     {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
     {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
     {161, "Prc_DocInitializeProc", "Property_13", "Prop_Initialize"},
     {106, "Prc_DocVersionProc", nullptr, nullptr},
 };
 const PageSpec kPluginPrinterPages[] = {
-    {102, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
+    {SHEET_TEMPLATE_CONFIGURE, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
     {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
 };
 
-// The procedures that own dialogs, by template (each dialog of the user
-// interface adds its own row as it is built); pages are found through the
-// page tables above.
+// The libraries a dialog's procedure lives in, each with the lookup entry
+// through which it hands the host the procedures it does not export.
+struct DialogLibrary {
+  const char16_t *file;
+  const char *lookup;
+};
+constexpr DialogLibrary kUiLibrary = {u"TAVLIN_U.DLL", "Ui_FindDialogForHost"};
+constexpr DialogLibrary kDeviceLibrary = {u"TAVLIN_D.DLL", "DDProc_FindDialogForHost"};
+
+// Every template --dialog opens, with the library and the procedure that owns
+// it: the pages (a page's variants share its procedure) and the dialogs. A
+// procedure is found among the library's exports, else through its lookup
+// entry. Each page and dialog of the user interface adds its row as it is
+// built; a template without a row, or whose procedure is not there, is
+// refused.
 struct DialogSpec {
   int templateId;
+  const DialogLibrary *library;
   const char *procName;
 };
 const DialogSpec kDialogProcs[] = {
-    {102, "Prc_PrnDeviceOptionProc"},
-    {116, "Dlg_CombinationProc"},
-    {107, "Prc_PrnSettingsProc"},
-    {117, "Dlg_BindingMarginProc"},
-    {134, "Dlg_BookletProc"},
-    {135, "Dlg_ImageShiftProc"},
-    {163, "Dlg_PrintPositionProc"},
-    {2308, "Dlg_PerfectBindingDlgProc"},
-    {2322, "Dlg_TabImageShiftDlgProc"},
-    {130, "Dlg_PaperSettingProc"},
-    {151, "Dlg_UserPaperProc"},
-    {164, "Dlg_AutoTrayMediaProc"},
+    // pages
+    {100, &kUiLibrary, "Prc_DocPaper1Proc"},
+    {101, &kUiLibrary, "Prc_DocPaper2Proc"},
+    {102, &kUiLibrary, "Prc_PrnDeviceOptionProc"},
+    {156, &kUiLibrary, "Prc_PrnDeviceOptionProc"},
+    {177, &kUiLibrary, "Prc_PrnDeviceOptionProc"},
+    {104, &kUiLibrary, "Prc_DocWOProc"},
+    {190, &kUiLibrary, "Prc_DocWOProc"},
+    {105, &kUiLibrary, "Prc_DocQualityProc"},
+    {106, &kUiLibrary, "Prc_DocVersionProc"},
+    {107, &kUiLibrary, "Prc_PrnSettingsProc"},
+    {110, &kUiLibrary, "Prc_DocFinishingProc_T2"},
+    {112, &kUiLibrary, "Prc_DocCoverPageProc"},
+    {161, &kUiLibrary, "Prc_DocInitializeProc"},
+    {187, &kUiLibrary, "Prc_DocOtherProc"},
+    // dialogs
+    {115, &kUiLibrary, "Page_CustomPaperDlgProc"},
+    {116, &kUiLibrary, "Dlg_CombinationProc"},
+    {117, &kUiLibrary, "Dlg_BindingMarginProc"},
+    {121, &kUiLibrary, "Dlg_FontSettingProc"},
+    {129, &kUiLibrary, "Dlg_IcmSettingProc"},
+    {130, &kUiLibrary, "Dlg_PaperSettingProc"},
+    {134, &kUiLibrary, "Dlg_BookletProc"},
+    {135, &kUiLibrary, "Dlg_ImageShiftProc"},
+    {151, &kUiLibrary, "Dlg_UserPaperProc"},
+    {163, &kUiLibrary, "Dlg_PrintPositionProc"},
+    {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
+    {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
+    {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
+    {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
 };
 
-const char *ProcNameOf(int templateId) {
-  for (const PageSpec &p : kPluginDocumentPages)
-    if (p.templateId == templateId) return p.procName;
+const DialogSpec *DialogOf(int templateId) {
   for (const DialogSpec &d : kDialogProcs)
-    if (d.templateId == templateId) return d.procName;
+    if (d.templateId == templateId) return &d;
+  return nullptr;
+}
+const DialogSpec *DialogNamed(const std::string &procName) {
+  for (const DialogSpec &d : kDialogProcs)
+    if (procName == d.procName) return &d;
   return nullptr;
 }
 
-// A page or dialog whose procedure is not built yet shows its layout.
+// A page of a hosting core driver's sheet whose procedure is not built yet
+// shows its layout.
 INT_PTR CALLBACK DefaultPageProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
-INT_PTR CALLBACK DefaultDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
-  if (uMsg == WM_INITDIALOG) return TRUE;
-  if (uMsg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(hDlg, LOWORD(wParam));
-    return TRUE;
-  }
-  return FALSE;
-}
 
 struct Libraries {
-  HMODULE ui = nullptr, templates = nullptr;
+  HMODULE ui = nullptr, templates = nullptr, device = nullptr;
   ~Libraries() {
     if (ui) FreeLibrary(ui);
     if (templates) FreeLibrary(templates);
+    if (device) FreeLibrary(device);
   }
 };
 
@@ -750,6 +784,47 @@ bool LoadSibling(HMODULE beside, const char16_t *file, HMODULE *out, std::string
   return *out != nullptr;
 }
 
+// The procedure of a dialog: exported by its library, else handed out by the
+// library's lookup entry (with the runner of a dialog built in memory). The
+// device library is loaded beside the user-interface library when a dialog
+// of it is asked for. FALSE with the message when it cannot be had.
+bool FindDialog(Libraries &libs, const DialogLibrary &library, const char *name, HostDialogEntry *entry,
+                std::string &error) {
+  *entry = HostDialogEntry{};
+  HMODULE module = libs.ui;
+  if (&library == &kDeviceLibrary) {
+    if (!libs.device && !LoadSibling(libs.ui, library.file, &libs.device, error)) return false;
+    module = libs.device;
+  }
+  if (FARPROC proc = GetProcAddress(module, name)) {
+    entry->pfnProc = reinterpret_cast<DLGPROC>(proc);
+    return true;
+  }
+  auto lookup = reinterpret_cast<PFN_Ui_FindDialogForHost>(GetProcAddress(module, library.lookup));
+  if (lookup && lookup(name, entry)) return true;
+  error = U8(library.file) + " has no procedure " + name;
+  return false;
+}
+
+// The model of the printer's driver (TAVLIN_D.XDT beside it), for the
+// templates its sheets show; null without one.
+struct ModelFile {
+  XdtFile *file = nullptr;
+  DeviceModel *model = nullptr;
+  explicit ModelFile(HMODULE beside) {
+    WCHAR path[MAX_PATH];
+    if (!Mod_GetSiblingPath(beside, u"TAVLIN_D.XDT", path, MAX_PATH)) return;
+    file = Xdt_Open(path);
+    if (file) model = Dev_LoadDeviceModel(file);
+  }
+  ~ModelFile() {
+    if (model) Dev_FreeDeviceModel(model);
+    if (file) Xdt_Close(file);
+  }
+  ModelFile(const ModelFile &) = delete;
+  ModelFile &operator=(const ModelFile &) = delete;
+};
+
 // A core driver hosting the pages as its plug-in: its own sheet provider over
 // the fake core driver's plug-in state.
 struct PluginSheet {
@@ -757,6 +832,7 @@ struct PluginSheet {
   const PageSpec *pages;
   size_t count;
   Libraries *libs;
+  std::vector<int> templates;  // the template each page shows
   std::vector<std::u16string> titles;
 };
 PluginSheet *g_pluginSheet = nullptr;
@@ -792,7 +868,7 @@ LONG CALLBACK PluginProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
         PROPSHEETPAGEW page{};
         page.dwSize = sizeof(page);
         page.hInstance = ps.libs->templates;
-        page.pszTemplate = MAKEINTRESOURCEW(spec.templateId);
+        page.pszTemplate = MAKEINTRESOURCEW(ps.templates[i]);
         auto proc = reinterpret_cast<DLGPROC>(GetProcAddress(ps.libs->ui, spec.procName));
         page.pfnDlgProc = proc ? proc : DefaultPageProc;
         page.lParam = reinterpret_cast<LPARAM>(ps.host->state());
@@ -888,6 +964,7 @@ struct Options {
   std::string printer;
   std::string sheet = "document";
   int dialog = 0;
+  std::string dialogName;  // --dialog NAME: a dialog's procedure, or a dialog built in memory
   bool plugin = false;
   bool preferences = false;
   bool asUser = false;
@@ -915,9 +992,15 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
       }
     } else if (a == "--dialog") {
       if (!value(v)) return false;
-      o.dialog = atoi(v.c_str());
-      if (o.dialog <= 0 || o.dialog > 0xFFFF || v.find_first_not_of("0123456789") != std::string::npos) {
-        error = "--dialog takes a template number, not '" + v + "'";
+      const bool number = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+      const bool name = !v.empty() && (isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_') &&
+                        v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                            std::string::npos;
+      o.dialog = number && v.size() <= 5 ? atoi(v.c_str()) : 0;
+      if (name) {
+        o.dialogName = v;
+      } else if (o.dialog <= 0 || o.dialog > 0xFFFF) {
+        error = "--dialog takes a template number or a dialog's name, not '" + v + "'";
         return false;
       }
     } else if (a == "--host") {
@@ -946,7 +1029,7 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
     error = "ui needs a printer name (see tavlin ui --help)";
     return false;
   }
-  if (o.preferences && (o.sheet != "document" || o.dialog || o.plugin)) {
+  if (o.preferences && (o.sheet != "document" || o.dialog || !o.dialogName.empty() || o.plugin)) {
     error = "--preferences opens the document sheet alone (no --sheet printer, --dialog or --host)";
     return false;
   }
@@ -983,6 +1066,35 @@ int Cmd_Ui(const std::vector<std::string> &args) {
       !LoadSibling(printer.library(), u"TAVLIN_S.DLL", &libs.templates, error))
     return Fail("printer '" + o.printer + "': " + error);
 
+  // The dialog asked for: a template, which needs its row and procedure, or a
+  // name, of a dialog's procedure or of a dialog built in memory.
+  HostDialogEntry dialog{};
+  if (!o.dialogName.empty()) {
+    if (const DialogSpec *row = DialogNamed(o.dialogName)) {
+      o.dialog = row->templateId;
+    } else {
+      std::string ignored;
+      bool found = false;
+      for (const DialogLibrary *library : {&kUiLibrary, &kDeviceLibrary})
+        if (!found && FindDialog(libs, *library, o.dialogName.c_str(), &dialog, ignored)) found = dialog.pfnRun;
+      if (!found) return Fail("no dialog is named '" + o.dialogName + "'");
+    }
+  }
+  const void *templateBytes = nullptr;
+  DWORD templateStyle = 0;
+  if (o.dialog) {
+    HRSRC found = FindResourceW(libs.templates, MAKEINTRESOURCEW(o.dialog), RT_DIALOG);
+    templateBytes = found ? LockResource(LoadResource(libs.templates, found)) : nullptr;
+    if (!templateBytes) return Fail("TAVLIN_S.DLL has no dialog template " + std::to_string(o.dialog));
+    if (SizeofResource(libs.templates, found) >= sizeof(templateStyle))
+      memcpy(&templateStyle, templateBytes, sizeof(templateStyle));
+    const DialogSpec *row = DialogOf(o.dialog);
+    if (!row) return Fail("dialog template " + std::to_string(o.dialog) + " has no procedure in tavlin ui's table");
+    if (!FindDialog(libs, *row->library, row->procName, &dialog, error) || !dialog.pfnProc)
+      return Fail("dialog template " + std::to_string(o.dialog) + " has no procedure: " + error);
+  }
+  const bool opensDialog = o.dialog || dialog.pfnRun;
+
   // The printer with the rights the caller has, as the printers folder opens it.
   HANDLE hAdmin = nullptr;
   PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -1007,7 +1119,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     // The core driver hands the pages the printer's settings as its own
     // sheet holds them: the public fields, the settings record and the
     // printer-wide device options.
-    host = std::make_unique<PluginHost>(document || o.dialog, o.asUser);
+    host = std::make_unique<PluginHost>(document || opensDialog, o.asUser);
     DocumentState sheetState;
     if (!sheetState.Make(printer, hSheetPrinter, name.data(), current, error)) return Fail(error);
     const JobSettings *pSettings = sheetState.get()->pWorkSettings;
@@ -1017,7 +1129,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   int exitCode = 0;
   std::string result;
   std::vector<BYTE> out;
-  if (o.dialog) {
+  if (opensDialog) {
     // One dialog over a document sheet's state.
     DocumentState sheetState;
     if (!host && !sheetState.Make(printer, hSheetPrinter, name.data(), current, error)) return Fail(error);
@@ -1027,17 +1139,13 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     page.hInstance = libs.templates;
     page.pszTemplate = MAKEINTRESOURCEW(o.dialog);
     page.lParam = host ? reinterpret_cast<LPARAM>(host->state()) : reinterpret_cast<LPARAM>(state);
-    const char *procName = ProcNameOf(o.dialog);
-    auto proc = procName ? reinterpret_cast<DLGPROC>(GetProcAddress(libs.ui, procName)) : nullptr;
-    // A page's template (a child window) opens as the one page of a sheet.
-    HRSRC found = FindResourceW(libs.templates, MAKEINTRESOURCEW(o.dialog), RT_DIALOG);
-    const void *bytes = found ? LockResource(LoadResource(libs.templates, found)) : nullptr;
-    DWORD style = 0;
-    if (bytes && SizeofResource(libs.templates, found) >= sizeof(style)) memcpy(&style, bytes, sizeof(style));
     INT_PTR r = -1;
-    if (!bytes) {
-    } else if (style & WS_CHILD) {
-      page.pfnDlgProc = proc ? proc : DefaultPageProc;
+    if (dialog.pfnRun) {
+      // A dialog built in memory: its runner opens it.
+      r = dialog.pfnRun(nullptr, &page);
+    } else if (templateStyle & WS_CHILD) {
+      // A page's template (a child window) opens as the one page of a sheet.
+      page.pfnDlgProc = dialog.pfnProc;
       PROPSHEETHEADERW sheet{};
       sheet.dwSize = sizeof(sheet);
       sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
@@ -1047,18 +1155,22 @@ int Cmd_Ui(const std::vector<std::string> &args) {
       sheet.ppsp = &page;
       r = PropertySheetW(&sheet);
     } else {
-      r = DialogBoxParamW(libs.templates, MAKEINTRESOURCEW(o.dialog), nullptr, proc ? proc : DefaultDialogProc,
+      r = DialogBoxParamW(libs.templates, MAKEINTRESOURCEW(o.dialog), nullptr, dialog.pfnProc,
                           reinterpret_cast<LPARAM>(&page));
     }
     if (r == -1) {
       Standin_UiSetActionSource(nullptr, nullptr);
-      return Fail(bytes ? "dialog " + std::to_string(o.dialog) + " could not be opened"
-                        : "TAVLIN_S.DLL has no dialog template " + std::to_string(o.dialog));
+      return Fail(o.dialog ? "dialog " + std::to_string(o.dialog) + " could not be opened"
+                           : "dialog '" + o.dialogName + "' could not be opened");
     }
     result = std::to_string(static_cast<long>(r));
   } else if (host) {
     PluginSheet ps{host.get(), document ? kPluginDocumentPages : kPluginPrinterPages,
-                   document ? std::size(kPluginDocumentPages) : std::size(kPluginPrinterPages), &libs, {}};
+                   document ? std::size(kPluginDocumentPages) : std::size(kPluginPrinterPages), &libs, {}, {}};
+    const ModelFile model(printer.library());
+    const BOOL picture = Dev_HasPrinterPicture(printer.library());
+    for (size_t i = 0; i < ps.count; ++i)
+      ps.templates.push_back(Dev_GetSheetPageTemplate(model.model, ps.pages[i].templateId, picture));
     g_pluginSheet = &ps;
     DWORD r = CPSUI_CANCEL;
     LONG shown = ShowSheet(PluginProvider, 0, &r, error);
@@ -1135,6 +1247,6 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   for (const std::string &line : g_player.unanswered) printf("%s\n", line.c_str());
   if (!g_player.error.empty()) return Fail(g_player.error);
   printf("result = %s\n", result.c_str());
-  if (result == "OK" && document && !o.dialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
+  if (result == "OK" && document && !opensDialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
   return exitCode;
 }

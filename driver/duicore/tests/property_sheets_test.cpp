@@ -163,7 +163,9 @@ TEST_F(PropertySheetsTest, TheStateByHeader) {
     EXPECT_EQ(s->pWorkSettings, &s->WorkSettings);
     EXPECT_EQ(memcmp(&s->WorkSettings, &s->OrigSettings, sizeof(JobSettings)), 0);
     EXPECT_TRUE(Odm_IsAcceptedRecord(&s->WorkSettings.DriverDM.OemDev));
-    const uint32_t docIds[] = {100, 101, 110, 112, 190, 105, 187}, prnIds[] = {102, 107};
+    // The shipped model turns on the tray-media information and the stamps;
+    // no device library lies beside, so there is no printer picture.
+    const uint32_t docIds[] = {100, 101, 110, 112, 104, 105, 187}, prnIds[] = {177, 107};
     for (int i = 0; i < c.pages; ++i) {
       EXPECT_EQ(s->PageRows[i].dwTemplateId, c.printer ? prnIds[i] : docIds[i]);
       EXPECT_EQ(s->PageRows[i].dwFlags, UI_PAGE_HAS_HELP);
@@ -173,6 +175,59 @@ TEST_F(PropertySheetsTest, TheStateByHeader) {
   }
   EXPECT_EQ(create_(nullptr, nullptr), nullptr);
   ClosePrinter(h);
+}
+
+// The Configure and Stamp/Composition pages are shown in the template the
+// model calls for: 156 with the tray-media information or the encryption key
+// (177 without the printer picture's library beside), else 102; 104 with a
+// stamp feature, else 190. Each is titled.
+TEST_F(PropertySheetsTest, TheModelChoosesTheConfigureAndStampTemplates) {
+  struct Case {
+    const char *what;
+    const char *fixture;  // null: the shipped description
+    bool picture;         // the device library lies beside
+    uint32_t configure, stamps;
+  } cases[] = {
+      {"shipped, picture", nullptr, true, 156, 104},
+      {"shipped, no picture", nullptr, false, 177, 104},
+      // The tray-media information is on unless the description turns it off.
+      {"plain", "section FeatureSetting table\n  MediaTypeInfo = Disable\nend\n", true, 102, 190},
+      {"plain, no picture", "section FeatureSetting table\n  MediaTypeInfo = Disable\nend\n", false, 102, 190},
+      {"encryption key", "section FeatureSetting table\n  MediaTypeInfo = Disable\n  EncryptionKey = Enable\nend\n",
+       true, 156, 190},
+      {"media information, no picture", "section FeatureSetting table\n  Overlay = Enable\nend\n", false, 177, 190},
+      {"date stamp", "section FeatureSetting table\n  MediaTypeInfo = Disable\n  DateTimePage = Enable\nend\n", true,
+       102, 104},
+      {"copy protection", "section FeatureSetting table\n  MediaTypeInfo = Disable\n  CopyProtect = Enable\nend\n",
+       true, 102, 104},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.picture)
+      std::filesystem::copy_file(TestBinDir() + "/TAVLIN_D.DLL", dir_ + "/TAVLIN_D.DLL",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(TestBinDir() + "/TAVLIN_S.DLL", dir_ + "/TAVLIN_S.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Install(Ui::Full, Data{true, c.fixture}));
+    Bind(create_, "Drv_CreateUiState");
+    Bind(destroy_, "Drv_DestroyUiState");
+    HANDLE h = Open();
+    DOCUMENTPROPERTYHEADER doc = DocHeader(h, DM_PROMPT);
+    DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), 0, h, nullptr};
+    UiState *docState = create_(&doc, nullptr);
+    UiState *prnState = create_(nullptr, &dev);
+    ASSERT_NE(docState, nullptr);
+    ASSERT_NE(prnState, nullptr);
+    EXPECT_EQ(prnState->PageRows[0].dwTemplateId, c.configure);
+    EXPECT_EQ(std::u16string(prnState->PageRows[0].szTitle), u"Prop_Configure");
+    EXPECT_EQ(docState->PageRows[4].dwTemplateId, c.stamps);
+    EXPECT_EQ(std::u16string(docState->PageRows[4].szTitle), u"Prop_WatermarksForms");
+    destroy_(docState);
+    destroy_(prnState);
+    ClosePrinter(h);
+  }
 }
 
 TEST_F(PropertySheetsTest, TitlesComeFromTheDisplayStringsCutToTheirField) {
@@ -333,7 +388,9 @@ TEST_F(PropertySheetsTest, PrinterSheetStoresAtOkEvenWhenTheSpoolerRefuses) {
     EXPECT_EQ(p.action, DWORD(DSPRINT_UPDATE));
     EXPECT_EQ(std::u16string(p.printer), kPrinterName);
     EXPECT_EQ(p.result, c.stored ? TRUE : FALSE);
-    if (!c.stored) EXPECT_EQ(p.error, DWORD(ERROR_ACCESS_DENIED));
+    if (!c.stored) {
+      EXPECT_EQ(p.error, DWORD(ERROR_ACCESS_DENIED));
+    }
   }
 }
 

@@ -731,11 +731,11 @@ TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
   r = Run("ui P --dialog 121 -o " + Out());
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});  // nobody answers: IDCANCEL
-  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Font_Setting.png"});
+  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Font_Settings.png"});
   fs::remove_all(Out());
-  r = Run("ui P --dialog 161 -o " + Out());  // a page's template opens as a one-page sheet
+  r = Run("ui P --dialog 101 -o " + Out());  // a page's template opens as a one-page sheet
   ASSERT_EQ(r.exitCode, 0);
-  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Initialize.png"});
+  EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Layout.png"});
   r = Run("ui P --dialog 9999 -o " + Out());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: TAVLIN_S.DLL has no dialog template 9999"});
@@ -806,6 +806,60 @@ TEST_F(TavlinUiTest, TheHostedBasicPageOpensWithThePrintersSettings) {
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(a == b) << "the hosted Basic page differs from the plain sheet's";
   EXPECT_TRUE(Has(ControlLine(hosted, "12320"), "visible=1"));
+}
+
+// --dialog reaches every template through one table, wherever its procedure
+// lives: the Quality page's detail dialogs and the Custom Paper Setting
+// dialog, which their library does not export, open filled as their pages
+// open them, also by their procedure's name. A template whose procedure is
+// not built, and a name no library knows, are refused with one line.
+TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
+  struct Case {
+    const char *dialog;
+    const char *picture, *golden;
+  } cases[] = {
+      {"121", "01-Font_Settings.png", "font_setting_dialog_alone.png"},
+      {"129", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
+      {"197", "01-Color_Adjustment.png", "color_adjust_dialog_alone.png"},
+      {"115", "01-Custom_Paper_Setting.png", "custom_paper_dialog_alone.png"},
+      {"Dlg_IcmSettingProc", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog ") + c.dialog + " -o " + Out());  // nobody answers: IDCANCEL
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+    EXPECT_EQ(Pictures(), std::vector<std::string>{c.picture});
+    ExpectGolden(c.picture, c.golden, "driver/dproc/tests/golden");
+  }
+  // The dialogs show the printer's settings: the ICM dialog its method, the
+  // Custom Paper Setting dialog its (empty) list with Add enabled.
+  fs::remove_all(Out());
+  ASSERT_EQ(Run("ui P --dialog 115 -o " + Out()).exitCode, 0);
+  const std::vector<std::string> custom = ReadLines(Out() + "/01-Custom_Paper_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(custom, "1547"), "visible=1"));
+
+  struct Refusal {
+    const char *dialog;
+    const char *message;
+  } refusals[] = {
+      {"161", "tavlin: dialog template 161 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocInitializeProc"},
+      {"156", "tavlin: dialog template 156 has no procedure: TAVLIN_U.DLL has no procedure Prc_PrnDeviceOptionProc"},
+      {"177", "tavlin: dialog template 177 has no procedure: TAVLIN_U.DLL has no procedure Prc_PrnDeviceOptionProc"},
+      {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
+      {"131", "tavlin: dialog template 131 has no procedure in tavlin ui's table"},
+      {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
+      {"12a", "tavlin: --dialog takes a template number or a dialog's name, not '12a'"},
+  };
+  for (const Refusal &c : refusals) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog ") + c.dialog + " -o " + Out());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::vector<std::string>{c.message});
+    EXPECT_TRUE(Pictures().empty());
+  }
 }
 
 // The paper dialogs of the Basics page, each opened alone over the sheet's

@@ -1,0 +1,40 @@
+// The dialogs the host program opens on its own that the library does not
+// export: a table by name, reached through one lookup entry.
+#include <cstring>
+#include <type_traits>
+
+#include "dialogs/custom_paper_dialog.h"
+#include "dialogs/quality_dialogs.h"
+#include "dproc.h"
+
+static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
+
+namespace {
+
+struct HostDialog {
+  const char *pszName;
+  HostDialogEntry Entry;
+};
+
+// Each dialog that is neither exported nor a page joins this table; a
+// dialog built in memory comes with its runner.
+const HostDialog kHostDialogs[] = {
+    {"Dlg_FontSettingProc", {Dlg_FontSettingProc, nullptr}},
+    {"Dlg_IcmSettingProc", {Dlg_IcmSettingProc, nullptr}},
+    {"Dlg_ColorAdjustProc", {Dlg_ColorAdjustProc, nullptr}},
+    {"Page_CustomPaperDlgProc", {Page_CustomPaperDlgProc, nullptr}},
+};
+
+}  // namespace
+
+BOOL Ui_FindDialogForHost(LPCSTR pszName, HostDialogEntry *pEntry) {
+  if (!pEntry) return FALSE;
+  *pEntry = HostDialogEntry{};
+  if (!pszName) return FALSE;
+  for (const HostDialog &dialog : kHostDialogs) {
+    if (strcmp(dialog.pszName, pszName) != 0) continue;
+    *pEntry = dialog.Entry;
+    return TRUE;
+  }
+  return FALSE;
+}
