@@ -17,13 +17,11 @@
 #include "number_text.h"
 #include "page_rules.h"
 #include "queries.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "unit_fields.h"
-
-using namespace page_controls;
 
 namespace {
 
@@ -114,12 +112,12 @@ BOOL StoreSide(HWND hDlg, OEMDEV *pRec, const Side &side, BOOL bLimit) {
 }
 
 void ShowUnit(HWND hDlg, const OEMDEV *pRec) {
-  Check(hDlg, kMm, !IsInch(pRec));
-  Check(hDlg, kInch, IsInch(pRec));
+  Page_CheckItem(hDlg, kMm, !IsInch(pRec));
+  Page_CheckItem(hDlg, kInch, IsInch(pRec));
 }
 void ShowMode(HWND hDlg, const OEMDEV *pRec) {
-  Check(hDlg, kParallel, pRec->nBindingMode != 1);
-  Check(hDlg, kStretch, pRec->nBindingMode == 1);
+  Page_CheckItem(hDlg, kParallel, pRec->nBindingMode != 1);
+  Page_CheckItem(hDlg, kStretch, pRec->nBindingMode == 1);
 }
 
 void EnableState(HWND hDlg, const OEMDEV *pRec) {
@@ -163,7 +161,7 @@ INT_PTR InitDialog(HWND hDlg, PageContext *pPage) {
   ShowSide(hDlg, pRec, kFront);
   ShowSide(hDlg, pRec, kBack);
   ShowUnit(hDlg, pRec);
-  Check(hDlg, kSame, pRec->bBindingSame);
+  Page_CheckItem(hDlg, kSame, pRec->bBindingSame);
   ShowMode(hDlg, pRec);
   EnableState(hDlg, pRec);
   static const int kLocked[] = {1410, 1242, 1243, 1343, 1362, 1364, 1347, 1345,
@@ -187,10 +185,10 @@ BOOL OnSame(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return TRUE;
   const uint8_t bOld = pRec->bBindingSame;
-  pRec->bBindingSame = uint8_t(Checked(hDlg, kSame));
+  pRec->bBindingSame = uint8_t(Page_IsChecked(hDlg, kSame));
   if (Dlg_IsRefused(Dlg_CheckConstraints(hDlg, g_hBindingTooltip, kSame))) {
     pRec->bBindingSame = bOld;
-    Check(hDlg, kSame, bOld);
+    Page_CheckItem(hDlg, kSame, bOld);
   }
   Dlg_ShowHints(hDlg, pPage, kTemplate);
   if (pRec->bBindingSame) {
@@ -207,7 +205,7 @@ BOOL OnUnit(HWND hDlg, PageContext *pPage, int nRadio) {
   StoreSide(hDlg, pRec, kFront, TRUE);
   StoreSide(hDlg, pRec, kBack, TRUE);
   const uint8_t nOld = pRec->byBindingUnit;
-  pRec->byBindingUnit = Checked(hDlg, kMm) ? 0 : 1;
+  pRec->byBindingUnit = Page_IsChecked(hDlg, kMm) ? 0 : 1;
   if (Dlg_IsRefused(Dlg_CheckConstraints(hDlg, g_hBindingTooltip, nRadio))) {
     pRec->byBindingUnit = nOld;
     ShowUnit(hDlg, pRec);
@@ -227,7 +225,7 @@ BOOL OnMode(HWND hDlg, PageContext *pPage, int nRadio) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return TRUE;
   const uint8_t nOld = pRec->nBindingMode;
-  pRec->nBindingMode = Checked(hDlg, kParallel) ? 0 : 1;
+  pRec->nBindingMode = Page_IsChecked(hDlg, kParallel) ? 0 : 1;
   if (Dlg_IsRefused(Dlg_CheckConstraints(hDlg, g_hBindingTooltip, nRadio))) {
     pRec->nBindingMode = nOld;
     ShowMode(hDlg, pRec);
@@ -255,7 +253,7 @@ BOOL OnDefault(HWND hDlg, PageContext *pPage) {
   SetUpRanges(hDlg, pRec);
   ShowSide(hDlg, pRec, kFront);
   ShowSide(hDlg, pRec, kBack);
-  Check(hDlg, kSame, pRec->bBindingSame);
+  Page_CheckItem(hDlg, kSame, pRec->bBindingSame);
   ShowMode(hDlg, pRec);
   Dlg_CheckConstraints(hDlg, g_hBindingTooltip, 0);
   Dlg_ShowHints(hDlg, pPage, kTemplate);
@@ -270,8 +268,8 @@ BOOL OnOk(HWND hDlg, PageContext *pPage) {
     EndDialog(hDlg, IDOK);
     return TRUE;
   }
-  pRec->byBindingUnit = Checked(hDlg, kMm) ? 0 : 1;
-  pRec->bBindingSame = uint8_t(Checked(hDlg, kSame));
+  pRec->byBindingUnit = Page_IsChecked(hDlg, kMm) ? 0 : 1;
+  pRec->bBindingSame = uint8_t(Page_IsChecked(hDlg, kSame));
   if (!StoreSide(hDlg, pRec, kFront, FALSE)) {
     ShowRangeMessage(hDlg, pRec, kFront);
     Ui_FocusControl(hDlg, kFront.nEdit);
@@ -284,7 +282,7 @@ BOOL OnOk(HWND hDlg, PageContext *pPage) {
     Ui_FocusControl(hDlg, kBack.nEdit);
     return TRUE;
   }
-  pRec->nBindingMode = Checked(hDlg, kParallel) ? 0 : 1;
+  pRec->nBindingMode = Page_IsChecked(hDlg, kParallel) ? 0 : 1;
   EndDialog(hDlg, IDOK);
   return TRUE;
 }

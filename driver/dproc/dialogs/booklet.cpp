@@ -18,12 +18,10 @@
 #include "pages/layout.h"
 #include "preview.h"
 #include "queries.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_tables.h"
-
-using namespace page_controls;
 
 namespace {
 
@@ -51,14 +49,14 @@ const OptionValueRow *DirectionRows(const OEMDEV *pRec) {
 }
 
 BOOL SelectDirection(HWND hDlg, int nValue) {
-  return SelectWhere(hDlg, kDirectionList, [&](LRESULT data) {
+  return Page_SelectWhere(hDlg, kDirectionList, [&](LRESULT data) {
     return data && data != CB_ERR && reinterpret_cast<const OptionValueRow *>(data)->nValue == nValue;
   });
 }
 
 const OptionValueRow *SelectedDirection(HWND hDlg) {
   LRESULT data = 0;
-  return SelectedData(hDlg, kDirectionList, &data) ? reinterpret_cast<const OptionValueRow *>(data) : nullptr;
+  return Page_SelectedData(hDlg, kDirectionList, &data) ? reinterpret_cast<const OptionValueRow *>(data) : nullptr;
 }
 
 INT_PTR BookletInit(HWND hDlg, PageContext *pPage) {
@@ -66,17 +64,17 @@ INT_PTR BookletInit(HWND hDlg, PageContext *pPage) {
   ReplaceDlgDispString(hDlg, g_DispStr_Dlg_SetBookletStyle);
   Hint_StoreStopIconRects(hDlg, g_StopIconTable);
   OEMDEV *pRec = Ui_GetOemDev(pPage);
-  Combo(hDlg, kDirectionList, CB_RESETCONTENT);
-  Combo(hDlg, kDirectionList, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
+  Page_ItemMessage(hDlg, kDirectionList, CB_RESETCONTENT);
+  Page_ItemMessage(hDlg, kDirectionList, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
   if (pRec) {
     for (const OptionValueRow *p = DirectionRows(pRec); p->szKey[0]; ++p) {
-      const LRESULT n = Combo(hDlg, kDirectionList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-      Combo(hDlg, kDirectionList, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
-      Combo(hDlg, kDirectionList, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
+      const LRESULT n = Page_ItemMessage(hDlg, kDirectionList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+      Page_ItemMessage(hDlg, kDirectionList, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
+      Page_ItemMessage(hDlg, kDirectionList, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
     }
     Odm_RemapBookletOrder(pRec);
     SelectDirection(hDlg, pRec->nBookletOrder);
-    Check(hDlg, kBorderCheck, pRec->bBookletBorder);
+    Page_CheckItem(hDlg, kBorderCheck, pRec->bBookletBorder);
   }
   Dlg_TakeCancelBackup(pPage);
   static const int kLocked[] = {1235, 1586, kDirectionList, kBorderCheck, kDefaultButton};
@@ -105,10 +103,10 @@ BOOL OnBookletBorder(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return TRUE;
   const uint8_t bOld = pRec->bBookletBorder;
-  pRec->bBookletBorder = uint8_t(Checked(hDlg, kBorderCheck));
+  pRec->bBookletBorder = uint8_t(Page_IsChecked(hDlg, kBorderCheck));
   if (Dlg_IsRefused(Dlg_CheckConstraints(hDlg, Page_GetLayoutTooltip(), kBorderCheck))) {
     pRec->bBookletBorder = bOld;
-    Check(hDlg, kBorderCheck, bOld);
+    Page_CheckItem(hDlg, kBorderCheck, bOld);
   }
   Dlg_ShowHints(hDlg, pPage, kBookletTemplate);
   Repaint(hDlg);
@@ -126,7 +124,7 @@ BOOL OnBookletDefault(HWND hDlg, PageContext *pPage) {
   }
   pRec->bBookletBorder = pDef->bBookletBorder;
   SelectDirection(hDlg, pRec->nBookletOrder);
-  Check(hDlg, kBorderCheck, pRec->bBookletBorder);
+  Page_CheckItem(hDlg, kBorderCheck, pRec->bBookletBorder);
   Dlg_CheckConstraints(hDlg, Page_GetLayoutTooltip(), 0);
   Dlg_ShowHints(hDlg, pPage, kBookletTemplate);
   Repaint(hDlg);
@@ -139,7 +137,7 @@ BOOL OnBookletOk(HWND hDlg, PageContext *pPage) {
   if (!pRow) return TRUE;  // no direction chosen: the dialog stays
   if (pRec) {
     pRec->nBookletOrder = uint8_t(pRow->nValue);
-    pRec->bBookletBorder = uint8_t(Checked(hDlg, kBorderCheck));
+    pRec->bBookletBorder = uint8_t(Page_IsChecked(hDlg, kBorderCheck));
   }
   EndDialog(hDlg, IDOK);
   return TRUE;
@@ -190,12 +188,12 @@ constexpr int kPositionRadios[] = {1892, 1893, 1894};  // values 0, 1, 2
 
 void ShowPosition(HWND hDlg, int nPosition) {
   if (nPosition < 0 || nPosition > 2) return;
-  for (int i = 0; i < 3; ++i) Check(hDlg, kPositionRadios[i], i == nPosition);
+  for (int i = 0; i < 3; ++i) Page_CheckItem(hDlg, kPositionRadios[i], i == nPosition);
 }
 
 int CheckedPosition(HWND hDlg) {
   for (int i = 0; i < 3; ++i)
-    if (Checked(hDlg, kPositionRadios[i])) return i;
+    if (Page_IsChecked(hDlg, kPositionRadios[i])) return i;
   return -1;
 }
 

@@ -15,12 +15,10 @@
 #include "hints.h"
 #include "number_text.h"
 #include "queries.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "sheet_state.h"
 #include "ui_tables.h"
 #include "unit_fields.h"
-
-using namespace page_controls;
 
 namespace {
 
@@ -151,8 +149,8 @@ void StoreFields(HWND hDlg, OEMDEV *pRec) {
 }
 
 void ShowUnit(HWND hDlg, const OEMDEV *pRec) {
-  Check(hDlg, kMm, !IsInch(pRec));
-  Check(hDlg, kInch, IsInch(pRec));
+  Page_CheckItem(hDlg, kMm, !IsInch(pRec));
+  Page_CheckItem(hDlg, kInch, IsInch(pRec));
 }
 
 void ShowRangeMessage(HWND hDlg, const OEMDEV *pRec, const Field &field) {
@@ -207,7 +205,7 @@ BOOL OnUnit(HWND hDlg, PageContext *pPage, int nRadio) {
   if (!pRec) return TRUE;
   StoreFields(hDlg, pRec);
   const uint8_t nOld = pRec->byImageShiftUnit;
-  pRec->byImageShiftUnit = Checked(hDlg, kMm) ? 0 : 1;
+  pRec->byImageShiftUnit = Page_IsChecked(hDlg, kMm) ? 0 : 1;
   if (Dlg_IsRefused(Dlg_CheckConstraints(hDlg, g_hShiftTooltip, nRadio))) {
     pRec->byImageShiftUnit = nOld;
     ShowUnit(hDlg, pRec);
@@ -241,7 +239,7 @@ BOOL OnDefault(HWND hDlg, PageContext *pPage) {
 BOOL OnOk(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (pRec) {
-    pRec->byImageShiftUnit = Checked(hDlg, kMm) ? 0 : 1;
+    pRec->byImageShiftUnit = Page_IsChecked(hDlg, kMm) ? 0 : 1;
     for (const Field &field : kFields)
       if (!StoreField(hDlg, pRec, field, FALSE)) {
         ShowRangeMessage(hDlg, pRec, field);

@@ -22,12 +22,10 @@
 #include "preview.h"
 #include "queries.h"
 #include "sheet/finish_availability.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
-
-using namespace page_controls;
 
 namespace {
 
@@ -52,19 +50,19 @@ BOOL Refused(int nResult) { return nResult == CST_RESULT_REFUSED || nResult == C
 
 // A list of option rows, items 32 pixels high with the rows' values as data.
 void FillValueList(HWND hDlg, int nId, const OptionValueRow *pRows) {
-  Combo(hDlg, nId, CB_RESETCONTENT);
-  Combo(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
+  Page_ItemMessage(hDlg, nId, CB_RESETCONTENT);
+  Page_ItemMessage(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
   for (const OptionValueRow *p = pRows; p->szKey[0]; ++p) {
-    const LRESULT n = Combo(hDlg, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-    Combo(hDlg, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
-    Combo(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
+    const LRESULT n = Page_ItemMessage(hDlg, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+    Page_ItemMessage(hDlg, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
+    Page_ItemMessage(hDlg, nId, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
   }
 }
 
 // The page orders of the record's layout class, the record's selected.
 void FillLayoutList(HWND hDlg, const OEMDEV *pRec) {
   FillValueList(hDlg, 1405, Ui_GetNupStyleTable(Ui_GetNupLayoutClass(pRec)));
-  SelectValue(hDlg, 1405, pRec->nPageLayout);
+  Page_SelectData(hDlg, 1405, pRec->nPageLayout);
 }
 
 // The controls that fit the choice: the page order and border for n-up
@@ -78,7 +76,7 @@ void EnableState(HWND hDlg, const PageContext *pPage) {
   Ui_EnableIfVisible(GetDlgItem(hDlg, 1578), pRec->bNupBorder_ui);
   Page_SelectNupItem(hDlg, pPage);
   FillLayoutList(hDlg, pRec);
-  SelectValue(hDlg, 1578, pRec->bPageBorder);
+  Page_SelectData(hDlg, 1578, pRec->bPageBorder);
   if (!Ui_CanChangeDocSettings(pPage))
     for (int nId : {1235, 1022, 1025, 1580, 1404, 1405, 1837, 1578, 1032}) EnableWindow(GetDlgItem(hDlg, nId), FALSE);
 }
@@ -98,8 +96,8 @@ INT_PTR InitDialog(HWND hDlg, PageContext *pPage) {
   FillValueList(hDlg, 1578, g_Opt_BorderLine);
   if (pRec) {
     Odm_RemapPageLayout(pRec);
-    Check(hDlg, 1580, pRec->nPosterMarginLine);
-    Check(hDlg, 1837, pRec->bNupBorder_ui);
+    Page_CheckItem(hDlg, 1580, pRec->nPosterMarginLine);
+    Page_CheckItem(hDlg, 1837, pRec->bNupBorder_ui);
     EnableState(hDlg, pPage);
     if (OEMDEV *pBackup = Ui_GetCancelBackup(pPage)) *pBackup = *pRec;
   }
@@ -111,7 +109,7 @@ BOOL OnPagesPerSheet(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
   LRESULT data = 0;
-  if (!pRec || !SelectedData(hDlg, 1025, &data)) return TRUE;
+  if (!pRec || !Page_SelectedData(hDlg, 1025, &data)) return TRUE;
   const uint8_t nOldNup = pRec->nNup, nOldLayout = pRec->nPageLayout, nOldPoster = pRec->byPosterPages;
   if (pArea) pArea->Overrides.nNup = {1, nOldNup}, pArea->Overrides.nPageLayout = {1, nOldLayout};
   pRec->nNup = uint8_t(Page_NupRowValue(data));
@@ -141,13 +139,13 @@ BOOL OnPageLayout(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
   LRESULT data = 0;
-  if (!pRec || !SelectedData(hDlg, 1405, &data)) return TRUE;
+  if (!pRec || !Page_SelectedData(hDlg, 1405, &data)) return TRUE;
   const uint8_t nOld = pRec->nPageLayout;
   if (pArea) pArea->Overrides.nPageLayout = {1, nOld};
   pRec->nPageLayout = uint8_t(data);
   if (Refused(DoConstraints(0, hDlg, g_hStyleTooltip, 1405, -1, 0))) {
     pRec->nPageLayout = nOld;
-    SelectValue(hDlg, 1405, nOld);
+    Page_SelectData(hDlg, 1405, nOld);
   }
   if (pArea) pArea->Overrides.nPageLayout = {};
   DispHintControl(hDlg, pPage, kTemplate);
@@ -166,17 +164,17 @@ BOOL OnMember(HWND hDlg, PageContext *pPage, int nControl) {
   const uint8_t nOld = *pMember;
   if (nControl == 1578) {
     LRESULT data = 0;
-    if (!SelectedData(hDlg, 1578, &data)) return TRUE;
+    if (!Page_SelectedData(hDlg, 1578, &data)) return TRUE;
     *pMember = uint8_t(data);
   } else {
-    *pMember = uint8_t(Checked(hDlg, nControl));
+    *pMember = uint8_t(Page_IsChecked(hDlg, nControl));
   }
   if (Refused(DoConstraints(0, hDlg, g_hStyleTooltip, WORD(nControl), -1, 0))) {
     *pMember = nOld;
     if (nControl == 1578)
-      SelectValue(hDlg, 1578, nOld);
+      Page_SelectData(hDlg, 1578, nOld);
     else
-      Check(hDlg, nControl, nOld);
+      Page_CheckItem(hDlg, nControl, nOld);
   }
   DispHintControl(hDlg, pPage, kTemplate);
   EnableState(hDlg, pPage);
@@ -199,9 +197,9 @@ BOOL OnDefault(HWND hDlg, PageContext *pPage) {
   pRec->bPageBorder = pDef->bPageBorder;
   Page_SelectNupItem(hDlg, pPage);
   FillLayoutList(hDlg, pRec);
-  Check(hDlg, 1580, pRec->nPosterMarginLine);
-  Check(hDlg, 1837, pRec->bNupBorder_ui);
-  SelectValue(hDlg, 1578, pRec->bPageBorder);
+  Page_CheckItem(hDlg, 1580, pRec->nPosterMarginLine);
+  Page_CheckItem(hDlg, 1837, pRec->bNupBorder_ui);
+  Page_SelectData(hDlg, 1578, pRec->bPageBorder);
   DoConstraints(0, hDlg, g_hStyleTooltip, 0, -1, 0);
   DispHintControl(hDlg, pPage, kTemplate);
   EnableState(hDlg, pPage);
@@ -222,19 +220,19 @@ BOOL OnOk(HWND hDlg, PageContext *pPage) {
     return TRUE;
   }
   LRESULT data = 0;
-  if (!SelectedData(hDlg, 1025, &data)) return Stay(hDlg, 1025);
+  if (!Page_SelectedData(hDlg, 1025, &data)) return Stay(hDlg, 1025);
   pRec->nNup = uint8_t(Page_NupRowValue(data));
   pRec->byPosterPages = uint8_t(IsPoster(pRec->nNup) ? pRec->nNup - 5 : 1);
   if (pRec->nNup == 0 || IsPoster(pRec->nNup)) {
-    pRec->nPosterMarginLine = uint8_t(Checked(hDlg, 1580));
+    pRec->nPosterMarginLine = uint8_t(Page_IsChecked(hDlg, 1580));
     EndDialog(hDlg, 1);
     return TRUE;
   }
-  if (!SelectedData(hDlg, 1405, &data)) return Stay(hDlg, 1405);
+  if (!Page_SelectedData(hDlg, 1405, &data)) return Stay(hDlg, 1405);
   pRec->nPageLayout = uint8_t(data);
-  if (!SelectedData(hDlg, 1578, &data)) return Stay(hDlg, 1578);
+  if (!Page_SelectedData(hDlg, 1578, &data)) return Stay(hDlg, 1578);
   pRec->bPageBorder = uint8_t(data);
-  pRec->bNupBorder_ui = uint8_t(Checked(hDlg, 1837));
+  pRec->bNupBorder_ui = uint8_t(Page_IsChecked(hDlg, 1837));
   EndDialog(hDlg, 1);
   return TRUE;
 }
@@ -301,8 +299,8 @@ BOOL DrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis) {
   if (nId != 1025 && nId != 1405 && nId != 1578) return FALSE;
   if (int(pDis->itemID) >= 0 && pRec && (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT)) {
     WCHAR szText[DISP_STRING_CCH] = {};
-    if (Combo(hDlg, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
-      Combo(hDlg, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+    if (Page_ItemMessage(hDlg, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+      Page_ItemMessage(hDlg, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
     Ui_FillItemBackground(pDis, 0);
     if (nId == 1025) {
       Ui_DrawStripImageItem(pDis, 6050, 6051, NupIndex(pRec, Page_NupRowValue(LRESULT(pDis->itemData))), szText, 32, 32);

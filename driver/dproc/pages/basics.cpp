@@ -23,7 +23,7 @@
 #include "paper_metrics.h"
 #include "presets/preset_hooks.h"
 #include "preview.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "unit_fields.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
@@ -71,16 +71,14 @@ constexpr int kFlagImage = 779, kFlagMask = 780;
 
 const DeviceModel *Model() { return g_pDeviceModel; }
 
-using namespace page_controls;
-
 BOOL SelectPaper(HWND hPage, int nId, int nPaperId) {
-  return SelectWhere(hPage, nId, [&](LRESULT data) {
+  return Page_SelectWhere(hPage, nId, [&](LRESULT data) {
     return data && data != CB_ERR && reinterpret_cast<const PaperSizeOptionRow *>(data)->nPaperId == nPaperId;
   });
 }
 const PaperSizeOptionRow *SelectedPaper(HWND hPage, int nId) {
   LRESULT data = 0;
-  return SelectedData(hPage, nId, &data) ? reinterpret_cast<const PaperSizeOptionRow *>(data) : nullptr;
+  return Page_SelectedData(hPage, nId, &data) ? reinterpret_cast<const PaperSizeOptionRow *>(data) : nullptr;
 }
 
 // The unsigned or signed number in an edit.
@@ -100,10 +98,10 @@ void ShowPaperType(HWND hPage, const OEMDEV *pRec) {
   if (HasTraySetting() && pRec->nDefaultSource != AutoTray()) {
     const int nIndex = Page_GetTrayInfoIndex(Model(), pRec->nDefaultSource, pRec);
     if (nIndex > 9) return;
-    SelectValue(hPage, 1003, pRec->PTInfoEach[nIndex].nPaperType2);
+    Page_SelectData(hPage, 1003, pRec->PTInfoEach[nIndex].nPaperType2);
     return;
   }
-  SelectValue(hPage, 1003, pRec->nMediaType);
+  Page_SelectData(hPage, 1003, pRec->nMediaType);
 }
 
 void DisableWithoutRights(HWND hPage, PageContext *pPage) {
@@ -114,7 +112,7 @@ void DisableWithoutRights(HWND hPage, PageContext *pPage) {
 // The refresh of dependent control states after every handler.
 void Refresh(HWND hPage, PageContext *pPage) {
   const OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const BOOL bManual = pRec ? !pRec->bScaleAuto : Checked(hPage, 1228);
+  const BOOL bManual = pRec ? !pRec->bScaleAuto : Page_IsChecked(hPage, 1228);
   Ui_EnableIfVisible(GetDlgItem(hPage, 1033), bManual);
   Ui_EnableIfVisible(GetDlgItem(hPage, 1206), bManual);
   if (HasTraySetting() && pRec) {
@@ -148,14 +146,14 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   Hint_StoreStopIconRects(hPage, g_StopIconTable);
   DispHintControl(hPage, pPage, kTemplate);
 
-  Combo(hPage, 1033, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(kZoomMin, kZoomMax)));
-  Combo(hPage, 1206, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(hPage, 1033)));
-  Combo(hPage, 1206, UDM_SETRANGE32, WPARAM(kZoomMin), LPARAM(kZoomMax));
+  Page_ItemMessage(hPage, 1033, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(kZoomMin, kZoomMax)));
+  Page_ItemMessage(hPage, 1206, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(hPage, 1033)));
+  Page_ItemMessage(hPage, 1206, UDM_SETRANGE32, WPARAM(kZoomMin), LPARAM(kZoomMax));
 
   const int nMin = Model() ? Model()->CopiesMin : 1, nMax = Model() ? Model()->CopiesMax : 9999;
-  Combo(hPage, 1011, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(nMin, nMax)));
-  if (Combo(hPage, 1012, UDM_GETBASE) != 10) Combo(hPage, 1012, UDM_SETBASE, 10);
-  Combo(hPage, 1012, UDM_SETRANGE32, WPARAM(nMin), LPARAM(nMax));
+  Page_ItemMessage(hPage, 1011, EM_LIMITTEXT, WPARAM(Ui_MaxDigitCount(nMin, nMax)));
+  if (Page_ItemMessage(hPage, 1012, UDM_GETBASE) != 10) Page_ItemMessage(hPage, 1012, UDM_SETBASE, 10);
+  Page_ItemMessage(hPage, 1012, UDM_SETRANGE32, WPARAM(nMin), LPARAM(nMax));
 
   WCHAR szFormat[DISP_STRING_CCH] = {}, szRange[64] = {};
   for (const DispStringRow *p = g_DispStr_Property_1; p->nControlIds[0] != 0 || p->szKey[0]; ++p)
@@ -181,7 +179,7 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
 // ---- PSN_SETACTIVE
 
 void FillPaperList(HWND hPage, int nId, PaperSizeOptionRow *pList, int nCount) {
-  Combo(hPage, nId, CB_RESETCONTENT);
+  Page_ItemMessage(hPage, nId, CB_RESETCONTENT);
   if (!pList || nCount <= 0) return;
   const PaperSizeOptionRow *pUser = nullptr;
   for (int i = 0; i < nCount && pList[i].Row.szKey[0]; ++i) {
@@ -189,21 +187,21 @@ void FillPaperList(HWND hPage, int nId, PaperSizeOptionRow *pList, int nCount) {
       pUser = &pList[i];
       continue;
     }
-    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pList[i].Row.szText));
-    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(&pList[i]));
+    const LRESULT n = Page_ItemMessage(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pList[i].Row.szText));
+    Page_ItemMessage(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(&pList[i]));
   }
   if (pUser) {
-    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pUser->Row.szText));
-    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(pUser));
+    const LRESULT n = Page_ItemMessage(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pUser->Row.szText));
+    Page_ItemMessage(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(pUser));
   }
 }
 
 template <typename Row>
 void FillValueList(HWND hPage, int nId, const Row *pRows) {
-  Combo(hPage, nId, CB_RESETCONTENT);
+  Page_ItemMessage(hPage, nId, CB_RESETCONTENT);
   for (const Row *p = pRows; p && p->szKey[0]; ++p) {
-    const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-    Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
+    const LRESULT n = Page_ItemMessage(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+    Page_ItemMessage(hPage, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(p->nValue));
   }
 }
 
@@ -242,27 +240,27 @@ void ShowPaper(HWND hPage, PageContext *pPage, OEMDEV *pRec, int nList, BOOL bOu
 
 void SetNumber(HWND hPage, int nEdit, int nSpin, int nValue) {
   SetDlgItemInt(hPage, nEdit, UINT(nValue), TRUE);
-  Combo(hPage, nSpin, UDM_SETPOS32, 0, LPARAM(nValue));
+  Page_ItemMessage(hPage, nSpin, UDM_SETPOS32, 0, LPARAM(nValue));
 }
 
 void ShowMembers(HWND hPage, PageContext *pPage, OEMDEV *pRec) {
   ShowingScope showing;
   ShowPaper(hPage, pPage, pRec, 1000, FALSE);
   ShowPaper(hPage, pPage, pRec, 1040, TRUE);
-  Check(hPage, 1227, pRec->bScaleAuto);
-  Check(hPage, 1228, !pRec->bScaleAuto);
+  Page_CheckItem(hPage, 1227, pRec->bScaleAuto);
+  Page_CheckItem(hPage, 1228, !pRec->bScaleAuto);
   SetNumber(hPage, 1033, 1206, pRec->nScale);
-  Check(hPage, 1020, pRec->nOrientation != 2);
-  Check(hPage, 1023, pRec->nOrientation == 2);
-  SelectValue(hPage, 1006, pRec->nDefaultSource);
+  Page_CheckItem(hPage, 1020, pRec->nOrientation != 2);
+  Page_CheckItem(hPage, 1023, pRec->nOrientation == 2);
+  Page_SelectData(hPage, 1006, pRec->nDefaultSource);
   ShowPaperType(hPage, pRec);
   SetNumber(hPage, 1011, 1012, pRec->nCopies);
-  Check(hPage, 1014, pRec->bCollate);
-  Check(hPage, 1018, pRec->bJobOffset);
-  SelectValue(hPage, 1138, pRec->nOutputMethod);
-  Check(hPage, 1193, pRec->bPaperOption1);
-  Check(hPage, 1194, pRec->bPaperOption2);
-  Check(hPage, 2500, pRec->nFBPaper != 0);
+  Page_CheckItem(hPage, 1014, pRec->bCollate);
+  Page_CheckItem(hPage, 1018, pRec->bJobOffset);
+  Page_SelectData(hPage, 1138, pRec->nOutputMethod);
+  Page_CheckItem(hPage, 1193, pRec->bPaperOption1);
+  Page_CheckItem(hPage, 1194, pRec->bPaperOption2);
+  Page_CheckItem(hPage, 2500, pRec->nFBPaper != 0);
 }
 
 INT_PTR SetActive(HWND hPage, PageContext *pPage) {
@@ -280,10 +278,10 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
   FillPaperList(hPage, 1040, pArea ? pArea->pOutPaperList : nullptr, pArea ? pArea->nOutPaperCount : 0);
   FillValueList(hPage, 1006, Model() ? Model()->InTrayList : nullptr);
   FillValueList(hPage, 1003, Model() ? Model()->MediaTypeList : nullptr);
-  Combo(hPage, 1138, CB_RESETCONTENT);
+  Page_ItemMessage(hPage, 1138, CB_RESETCONTENT);
   for (DWORD i = 0; i + 1 < g_OptRows_JobRetention && g_Opt_JobRetention[i].szKey[0]; ++i) {
-    Combo(hPage, 1138, CB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(g_Opt_JobRetention[i].szText));
-    Combo(hPage, 1138, CB_SETITEMDATA, WPARAM(i), LPARAM(g_Opt_JobRetention[i].nValue));
+    Page_ItemMessage(hPage, 1138, CB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(g_Opt_JobRetention[i].szText));
+    Page_ItemMessage(hPage, 1138, CB_SETITEMDATA, WPARAM(i), LPARAM(g_Opt_JobRetention[i].nValue));
   }
   if (!pRec) return 0;
   ShowMembers(hPage, pPage, pRec);
@@ -330,8 +328,8 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
       if (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT) {
         Ui_FillItemBackground(pDis, 0);
         WCHAR szText[DISP_STRING_CCH] = {};
-        if (Combo(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
-          Combo(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+        if (Page_ItemMessage(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+          Page_ItemMessage(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
         if (nId == 1138) {
           const LRESULT nValue = LRESULT(pDis->itemData);
           const OptionValueRow *pRow = nullptr;
@@ -426,9 +424,9 @@ BOOL OhpInterleaveCheck(HWND hPage, PageContext *pPage);
 // The text of a list's selection; empty without one.
 std::u16string SelectedText(HWND hPage, int nId) {
   WCHAR szText[DISP_STRING_CCH] = {};
-  const LRESULT nSel = Combo(hPage, nId, CB_GETCURSEL);
-  if (nSel >= 0 && Combo(hPage, nId, CB_GETLBTEXTLEN, WPARAM(nSel)) < LRESULT(DISP_STRING_CCH))
-    Combo(hPage, nId, CB_GETLBTEXT, WPARAM(nSel), reinterpret_cast<LPARAM>(szText));
+  const LRESULT nSel = Page_ItemMessage(hPage, nId, CB_GETCURSEL);
+  if (nSel >= 0 && Page_ItemMessage(hPage, nId, CB_GETLBTEXTLEN, WPARAM(nSel)) < LRESULT(DISP_STRING_CCH))
+    Page_ItemMessage(hPage, nId, CB_GETLBTEXT, WPARAM(nSel), reinterpret_cast<LPARAM>(szText));
   return szText;
 }
 
@@ -441,7 +439,7 @@ int KeepPage(HWND hPage, int nFocus) {
 // member as it is.
 template <typename T>
 void ReadOptionalCheck(HWND hPage, int nId, T *pMember) {
-  if (GetDlgItem(hPage, nId)) *pMember = T(Checked(hPage, nId) ? 1 : 0);
+  if (GetDlgItem(hPage, nId)) *pMember = T(Page_IsChecked(hPage, nId) ? 1 : 0);
 }
 
 BOOL ReadPaperSize(HWND hPage, PageContext *pPage, OEMDEV *pRec) {
@@ -482,7 +480,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   if (const PaperSizeOptionRow *pOut = SelectedPaper(hPage, 1040)) pRec->nOutPaperSize = int16_t(pOut->nPaperId);
   basics_page::UpdatePaperMetrics(hPage, pPage);
   // 3-4: zoom.
-  pRec->bScaleAuto = uint8_t(Checked(hPage, 1227) ? 1 : 0);
+  pRec->bScaleAuto = uint8_t(Page_IsChecked(hPage, 1227) ? 1 : 0);
   const int nZoom = EditNumber(hPage, 1033, FALSE);
   if (nZoom < kZoomMin || nZoom > kZoomMax) {
     Ui_MessageBoxStr(hPage, 1, 2, 10, MB_ICONWARNING, kZoomMin, kZoomMax);
@@ -491,7 +489,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   pRec->nScale = int16_t(nZoom);
   // 5: orientation.
   const uint8_t nOldOrientation = pRec->nOrientation;
-  pRec->nOrientation = uint8_t(Checked(hPage, 1020) ? 1 : 2);
+  pRec->nOrientation = uint8_t(Page_IsChecked(hPage, 1020) ? 1 : 2);
   if (pDm) pDm->dmOrientation = pRec->nOrientation;
   Ui_PluginSelectItemValue(pPage, DMPUB_ORIENTATION, MAKEINTRESOURCEW(pRec->nOrientation == 1 ? 64753 : 64754));
   if (pRec->nOrientation != nOldOrientation) {
@@ -503,7 +501,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   }
   // 6: paper type.
   LRESULT data = 0;
-  if (!HasMediaDetail() && SelectedData(hPage, 1003, &data)) {
+  if (!HasMediaDetail() && Page_SelectedData(hPage, 1003, &data)) {
     const int16_t nOldMedia = pRec->nMediaType;
     pRec->nMediaType = int16_t(data);
     if (pDm) pDm->dmMediaType = DWORD(data);
@@ -516,7 +514,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
     }
   }
   // 7: tray.
-  if (SelectedData(hPage, 1006, &data)) {
+  if (Page_SelectedData(hPage, 1006, &data)) {
     pRec->nDefaultSource = int16_t(data);
     if (pDm) pDm->dmDefaultSource = int16_t(data);
     Ui_PluginSelectItemValue(pPage, DMPUB_DEFSOURCE, SelectedText(hPage, 1006).c_str());
@@ -529,7 +527,7 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
     return KeepPage(hPage, 1011);
   }
   const uint16_t nOldCopies = pRec->nCopies;
-  pRec->nCopies = uint16_t(LOWORD(Combo(hPage, 1012, UDM_GETPOS)));
+  pRec->nCopies = uint16_t(LOWORD(Page_ItemMessage(hPage, 1012, UDM_GETPOS)));
   if (pRec->nCopies != nOldCopies && !OhpInterleaveCheck(hPage, pPage)) {
     pRec->nCopies = nOldCopies;
     SetNumber(hPage, 1011, 1012, nOldCopies);
@@ -539,15 +537,15 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   Ui_PluginSetItemSel(pPage, DMPUB_COPIES_COLLATE, LONG(pRec->nCopies));
   // 9: collation.
   const uint8_t nOldCollate = pRec->bCollate;
-  pRec->bCollate = uint8_t(Checked(hPage, 1014) ? 1 : 0);
+  pRec->bCollate = uint8_t(Page_IsChecked(hPage, 1014) ? 1 : 0);
   if (pRec->bCollate != nOldCollate && !OhpInterleaveCheck(hPage, pPage)) {
     pRec->bCollate = nOldCollate;
-    Check(hPage, 1014, nOldCollate);
+    Page_CheckItem(hPage, 1014, nOldCollate);
     return KeepPage(hPage, 0);
   }
   Ui_PluginSetCollateCheck(pPage, nullptr, pRec->bCollate);
   // 10: job retention.
-  if (!SelectedData(hPage, 1138, &data)) return KeepPage(hPage, 0);
+  if (!Page_SelectedData(hPage, 1138, &data)) return KeepPage(hPage, 0);
   pRec->nOutputMethod = uint8_t(data);
   // 11: the paper options; check boxes the template lacks leave their members.
   ReadOptionalCheck(hPage, 1193, &pRec->bPaperOption1);
@@ -602,17 +600,17 @@ constexpr CheckBinding kChecks[] = {
 BOOL ReadCheck(const PageChange *pChange) {
   auto *pMember = static_cast<uint8_t *>(pChange->Members[0].pValue);
   const uint8_t nOld = *pMember;
-  *pMember = uint8_t(Checked(pChange->hPage, pChange->wControl) ? 1 : 0);
+  *pMember = uint8_t(Page_IsChecked(pChange->hPage, pChange->wControl) ? 1 : 0);
   // Collation may not leave uncollated copies on interleaved transparencies.
   if (pChange->wControl == 1014 && *pMember != nOld && !OhpInterleaveCheck(pChange->hPage, pChange->pPage)) {
     *pMember = nOld;
-    Check(pChange->hPage, 1014, nOld);
+    Page_CheckItem(pChange->hPage, 1014, nOld);
     return FALSE;
   }
   return TRUE;
 }
 void ReselectCheck(const PageChange *pChange) {
-  Check(pChange->hPage, pChange->wControl, *static_cast<uint8_t *>(pChange->Members[0].pValue));
+  Page_CheckItem(pChange->hPage, pChange->wControl, *static_cast<uint8_t *>(pChange->Members[0].pValue));
 }
 void RefreshPage(const PageChange *pChange) { Refresh(pChange->hPage, pChange->pPage); }
 
@@ -642,14 +640,14 @@ INT_PTR OnCheck(HWND hPage, PageContext *pPage, const CheckBinding &binding) {
 }
 
 BOOL ReadOrientation(const PageChange *pChange) {
-  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Checked(pChange->hPage, 1020) ? 1 : 2);
-  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmOrientation = Checked(pChange->hPage, 1020) ? 1 : 2;
+  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Page_IsChecked(pChange->hPage, 1020) ? 1 : 2);
+  if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmOrientation = Page_IsChecked(pChange->hPage, 1020) ? 1 : 2;
   return TRUE;
 }
 void ReselectOrientation(const PageChange *pChange) {
   const uint8_t n = *static_cast<uint8_t *>(pChange->Members[0].pValue);
-  Check(pChange->hPage, 1020, n != 2);
-  Check(pChange->hPage, 1023, n == 2);
+  Page_CheckItem(pChange->hPage, 1020, n != 2);
+  Page_CheckItem(pChange->hPage, 1023, n == 2);
   if (DEVMODEW *pDm = Ui_GetPublicDevMode(pChange->pPage)) pDm->dmOrientation = n;
 }
 void RefreshAfterOrientation(const PageChange *pChange) {
@@ -692,7 +690,7 @@ INT_PTR OnAutoZoom(HWND hPage, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return 1;
   const uint8_t nOld = pRec->bScaleAuto;
-  pRec->bScaleAuto = uint8_t(Checked(hPage, 1227) ? 1 : 0);
+  pRec->bScaleAuto = uint8_t(Page_IsChecked(hPage, 1227) ? 1 : 0);
   if (pRec->bScaleAuto != nOld) NotifyChanged(hPage, pPage);
   WriteFitScale(hPage, pPage);
   Refresh(hPage, pPage);
@@ -724,7 +722,7 @@ INT_PTR OnZoomKillFocus(HWND hPage, PageContext *pPage) {
 BOOL ReadCopies(const PageChange *pChange) {
   auto *pCopies = static_cast<uint16_t *>(pChange->Members[0].pValue);
   const uint16_t nOld = *pCopies;
-  *pCopies = uint16_t(LOWORD(Combo(pChange->hPage, 1012, UDM_GETPOS)));
+  *pCopies = uint16_t(LOWORD(Page_ItemMessage(pChange->hPage, 1012, UDM_GETPOS)));
   if (*pCopies != nOld && !OhpInterleaveCheck(pChange->hPage, pChange->pPage)) {
     *pCopies = nOld;
     return FALSE;
@@ -884,7 +882,7 @@ INT_PTR OnTray(HWND hPage, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
   LRESULT data = 0;
-  if (!pRec || !SelectedData(hPage, 1006, &data)) return 1;
+  if (!pRec || !Page_SelectedData(hPage, 1006, &data)) return 1;
   const int16_t nOldTray = pRec->nDefaultSource, nOldMedia = pRec->nMediaType;
   if (pArea) pArea->Overrides.nDefaultSource = {1, nOldTray};
   pRec->nDefaultSource = int16_t(data);
@@ -900,7 +898,7 @@ INT_PTR OnTray(HWND hPage, PageContext *pPage) {
     pRec->nDefaultSource = nOldTray;
     if (DEVMODEW *pDm = Ui_GetPublicDevMode(pPage)) pDm->dmDefaultSource = nOldTray;
     if (HasTraySetting() && nOldTray == AutoTray()) pRec->nMediaType = nOldMedia;
-    SelectValue(hPage, 1006, nOldTray);
+    Page_SelectData(hPage, 1006, nOldTray);
   }
   if (pArea) pArea->Overrides.nDefaultSource = {};
   DispHintControl(hPage, pPage, kTemplate);
@@ -920,7 +918,7 @@ void ReselectPaperType(const PageChange *pChange) {
 }
 BOOL ReadPaperType(const PageChange *pChange) {
   LRESULT data = 0;
-  if (!SelectedData(pChange->hPage, 1003, &data)) return FALSE;
+  if (!Page_SelectedData(pChange->hPage, 1003, &data)) return FALSE;
   auto *pMedia = static_cast<int16_t *>(pChange->Members[0].pValue);
   const int16_t nOld = *pMedia;
   *pMedia = int16_t(data);
@@ -951,11 +949,11 @@ INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
   LRESULT data = 0;
   if (!pRec) return 1;
   const uint8_t nOld = pRec->nOutputMethod;
-  if (SelectedData(hPage, 1138, &data)) pRec->nOutputMethod = uint8_t(data);
+  if (Page_SelectedData(hPage, 1138, &data)) pRec->nOutputMethod = uint8_t(data);
   const int nResult = DoConstraints(0, hPage, g_hBasicsTooltip, 1138, -1, 0);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     pRec->nOutputMethod = nOld;
-    SelectValue(hPage, 1138, nOld);
+    Page_SelectData(hPage, 1138, nOld);
   }
   DispHintControl(hPage, pPage, kTemplate);
   if (pRec->nOutputMethod == 3) {
@@ -973,7 +971,7 @@ INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
         NotifyChanged(hPage, pPage);
       } else {
         pRec->nOutputMethod = nOld;
-        SelectValue(hPage, 1138, nOld);
+        Page_SelectData(hPage, 1138, nOld);
       }
       if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS);
     }
@@ -996,8 +994,8 @@ INT_PTR OnManualZoom(HWND hPage, PageContext *pPage) {
   if (bBooklet || bPoster) {
     const DevOption *pOption = Ui_GetDevOption(pPage);
     if (pOption && pOption->bDisplayConstMsg && !AskChange(bBooklet ? 72 : 73)) {
-      Check(hPage, 1227, TRUE);
-      Check(hPage, 1228, FALSE);
+      Page_CheckItem(hPage, 1227, TRUE);
+      Page_CheckItem(hPage, 1228, FALSE);
       Ui_FocusControl(hPage, 1227);
       return 1;
     }
@@ -1032,21 +1030,21 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
   if (take(pRec->nOutPaperSize, pDef->nOutPaperSize)) SelectPaper(hPage, 1040, pRec->nOutPaperSize);
   take(pRec->byUnitInUserDefPaper, pDef->byUnitInUserDefPaper);
   take(pRec->byUnitOutUserDefPaper, pDef->byUnitOutUserDefPaper);
-  if (take(pRec->nDefaultSource, pDef->nDefaultSource)) SelectValue(hPage, 1006, pRec->nDefaultSource);
+  if (take(pRec->nDefaultSource, pDef->nDefaultSource)) Page_SelectData(hPage, 1006, pRec->nDefaultSource);
   if (take(pRec->nMediaType, pDef->nMediaType)) ShowPaperType(hPage, pRec);
   if (take(pRec->nCopies, pDef->nCopies) || EditNumber(hPage, 1011, TRUE) != pRec->nCopies)
     SetNumber(hPage, 1011, 1012, pRec->nCopies);
-  if (take(pRec->bCollate, pDef->bCollate)) Check(hPage, 1014, pRec->bCollate), InvalidateRect(GetDlgItem(hPage, 1203), nullptr, TRUE);
-  if (take(pRec->bJobOffset, pDef->bJobOffset)) Check(hPage, 1018, pRec->bJobOffset), InvalidateRect(GetDlgItem(hPage, 1145), nullptr, TRUE);
+  if (take(pRec->bCollate, pDef->bCollate)) Page_CheckItem(hPage, 1014, pRec->bCollate), InvalidateRect(GetDlgItem(hPage, 1203), nullptr, TRUE);
+  if (take(pRec->bJobOffset, pDef->bJobOffset)) Page_CheckItem(hPage, 1018, pRec->bJobOffset), InvalidateRect(GetDlgItem(hPage, 1145), nullptr, TRUE);
   if (take(pRec->nOrientation, pDef->nOrientation)) {
-    Check(hPage, 1020, pRec->nOrientation != 2);
-    Check(hPage, 1023, pRec->nOrientation == 2);
+    Page_CheckItem(hPage, 1020, pRec->nOrientation != 2);
+    Page_CheckItem(hPage, 1023, pRec->nOrientation == 2);
     Odm_NormalizeBindingEdge(pPage);
     Odm_RemapPageLayout(pRec);
     Odm_RemapBookletOrder(pRec);
     Odm_RemapLayoutMode(pRec);
   }
-  if (take(pRec->bScaleAuto, pDef->bScaleAuto)) Check(hPage, 1227, pRec->bScaleAuto), Check(hPage, 1228, !pRec->bScaleAuto);
+  if (take(pRec->bScaleAuto, pDef->bScaleAuto)) Page_CheckItem(hPage, 1227, pRec->bScaleAuto), Page_CheckItem(hPage, 1228, !pRec->bScaleAuto);
   int16_t nScale = pDef->nScale;
   if (pRec->bScaleAuto) {
     const DEVMODEW *pDm = Ui_GetPublicDevMode(pPage);
@@ -1054,9 +1052,9 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
     nScale = nFit > 0 ? int16_t(nFit) : pRec->nScale;
   }
   if (take(pRec->nScale, nScale)) SetNumber(hPage, 1033, 1206, pRec->nScale);
-  if (take(pRec->nOutputMethod, pDef->nOutputMethod)) SelectValue(hPage, 1138, pRec->nOutputMethod);
-  if (take(pRec->bPaperOption1, pDef->bPaperOption1)) Check(hPage, 1193, pRec->bPaperOption1);
-  if (take(pRec->bPaperOption2, pDef->bPaperOption2)) Check(hPage, 1194, pRec->bPaperOption2);
+  if (take(pRec->nOutputMethod, pDef->nOutputMethod)) Page_SelectData(hPage, 1138, pRec->nOutputMethod);
+  if (take(pRec->bPaperOption1, pDef->bPaperOption1)) Page_CheckItem(hPage, 1193, pRec->bPaperOption1);
+  if (take(pRec->bPaperOption2, pDef->bPaperOption2)) Page_CheckItem(hPage, 1194, pRec->bPaperOption2);
   if (bChanged) {
     Odm_RemapStaplePosition(pPage);
     Odm_RemapPunchPosition(pRec);
@@ -1136,7 +1134,7 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       return OnDialogButton(hPage, pPage, int(wParam));
     case 2500: {
       OEMDEV *pRec = Ui_GetOemDev(pPage);
-      if (pRec) pRec->nFBPaper = int16_t(Checked(hPage, 2500) ? 1 : 0);
+      if (pRec) pRec->nFBPaper = int16_t(Page_IsChecked(hPage, 2500) ? 1 : 0);
       Page_NotifyChanged(hPage, pPage, FALSE);
       return 1;
     }

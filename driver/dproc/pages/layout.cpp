@@ -31,15 +31,13 @@
 #include "page_rules.h"
 #include "paper_metrics.h"
 #include "preview.h"
-#include "sheet/page_controls.h"
+#include "sheet/page_items.h"
 #include "sheet/finish_availability.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "xdt_reader.h"
-
-using namespace page_controls;
 
 namespace {
 
@@ -90,14 +88,14 @@ void TakeFitScale(const PageContext *pPage, OEMDEV *pRec) {
 // ---- the lists
 
 void AddItem(HWND hPage, int nId, LPCWSTR pszText, LRESULT data) {
-  const LRESULT n = Combo(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszText));
+  const LRESULT n = Page_ItemMessage(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszText));
   if (n < 0) return;
-  Combo(hPage, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(data));
-  Combo(hPage, nId, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
+  Page_ItemMessage(hPage, nId, CB_SETITEMDATA, WPARAM(n), LPARAM(data));
+  Page_ItemMessage(hPage, nId, CB_SETITEMHEIGHT, WPARAM(n), kItemHeight);
 }
 void ResetList(HWND hPage, int nId) {
-  Combo(hPage, nId, CB_RESETCONTENT);
-  Combo(hPage, nId, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
+  Page_ItemMessage(hPage, nId, CB_RESETCONTENT);
+  Page_ItemMessage(hPage, nId, CB_SETITEMHEIGHT, WPARAM(-1), kItemHeight);
 }
 
 // The combination rows of the model whose keys are the four of the sheet
@@ -180,18 +178,18 @@ void FillBindingList(HWND hPage, const OEMDEV *pRec) {
 // item without one) stays and nBinding takes its value; nothing in an empty
 // list.
 void SelectBinding(HWND hPage, OEMDEV *pRec, LRESULT nBefore) {
-  if (SelectValue(hPage, 1046, pRec->nBinding)) return;
-  const LRESULT nCount = Combo(hPage, 1046, CB_GETCOUNT);
+  if (Page_SelectData(hPage, 1046, pRec->nBinding)) return;
+  const LRESULT nCount = Page_ItemMessage(hPage, 1046, CB_GETCOUNT);
   if (nCount <= 0) return;
   const LRESULT nSel = nBefore >= 0 && nBefore < nCount ? nBefore : 0;
-  Combo(hPage, 1046, CB_SETCURSEL, WPARAM(nSel));
-  pRec->nBinding = uint8_t(Combo(hPage, 1046, CB_GETITEMDATA, WPARAM(nSel)));
+  Page_ItemMessage(hPage, 1046, CB_SETCURSEL, WPARAM(nSel));
+  pRec->nBinding = uint8_t(Page_ItemMessage(hPage, 1046, CB_GETITEMDATA, WPARAM(nSel)));
 }
 
 void RebuildBindingList(HWND hPage, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return;
-  const LRESULT nBefore = Combo(hPage, 1046, CB_GETCURSEL);
+  const LRESULT nBefore = Page_ItemMessage(hPage, 1046, CB_GETCURSEL);
   FillBindingList(hPage, pRec);
   Odm_NormalizeBindingEdge(pPage);
   SelectBinding(hPage, pRec, nBefore);
@@ -199,14 +197,14 @@ void RebuildBindingList(HWND hPage, PageContext *pPage) {
 
 void RebuildCombinationList(HWND hPage, const OEMDEV *pRec) {
   FillCombinationList(hPage, pRec);
-  SelectValue(hPage, 1031, pRec->nLayoutMode);
+  Page_SelectData(hPage, 1031, pRec->nLayoutMode);
 }
 
 // ---- the readers (shared by the handlers and the leave check)
 
 BOOL ReadNup(HWND hPage, const PageContext *pPage, OEMDEV *pRec) {
   LRESULT data = 0;
-  if (!SelectedData(hPage, 1025, &data) || !data) return FALSE;
+  if (!Page_SelectedData(hPage, 1025, &data) || !data) return FALSE;
   pRec->nNup = uint8_t(Page_NupRowValue(data));
   pRec->byPosterPages = uint8_t(IsPoster(pRec->nNup) ? pRec->nNup - 5 : 1);
   Page_SetPluginNupItems(pPage, pRec, data);
@@ -215,7 +213,7 @@ BOOL ReadNup(HWND hPage, const PageContext *pPage, OEMDEV *pRec) {
 
 BOOL ReadDoubleSides(HWND hPage, const PageContext *pPage, OEMDEV *pRec) {
   LRESULT data = 0;
-  if (!SelectedData(hPage, 1286, &data)) return FALSE;
+  if (!Page_SelectedData(hPage, 1286, &data)) return FALSE;
   pRec->nDuplex = uint8_t(data);
   const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
   if (!(Reg_IsHostExcel() && pArea && pArea->ExcelJobCtrl)) {
@@ -244,12 +242,12 @@ void Refresh(HWND hPage, PageContext *pPage) {
   Ui_EnableIfVisible(GetDlgItem(hPage, 1025), pRec->bNup);
   const BOOL bBooklet = IsBooklet(pRec);
   if (bBooklet && Model()->BindingShift && pRec->bBinding) {
-    Check(hPage, 1288, FALSE);
+    Page_CheckItem(hPage, 1288, FALSE);
     pRec->bBinding = 0;
   }
   // An empty binding list (a four-edge model whose sheet orientation cannot
   // be told) stays disabled.
-  const BOOL bBindingItems = Combo(hPage, 1046, CB_GETCOUNT) > 0;
+  const BOOL bBindingItems = Page_ItemMessage(hPage, 1046, CB_GETCOUNT) > 0;
   for (int nId : {1288, 1049}) Ui_EnableIfVisible(GetDlgItem(hPage, nId), !bBooklet);
   Ui_EnableIfVisible(GetDlgItem(hPage, 1046), !bBooklet && bBindingItems);
   Ui_EnableIfVisible(GetDlgItem(hPage, 1128), bBooklet);
@@ -306,18 +304,18 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
 // ---- PSN_SETACTIVE
 
 void ShowMembers(HWND hPage, PageContext *pPage, OEMDEV *pRec) {
-  Check(hPage, 1779, pRec->bNup);
+  Page_CheckItem(hPage, 1779, pRec->bNup);
   Page_SelectNupItem(hPage, pPage);
-  Check(hPage, 1296, pRec->bLayout);
-  SelectValue(hPage, 1031, pRec->nLayoutMode);
-  SelectValue(hPage, 1286, pRec->nDuplex);
-  Check(hPage, 1230, pRec->bMusenToji);
+  Page_CheckItem(hPage, 1296, pRec->bLayout);
+  Page_SelectData(hPage, 1031, pRec->nLayoutMode);
+  Page_SelectData(hPage, 1286, pRec->nDuplex);
+  Page_CheckItem(hPage, 1230, pRec->bMusenToji);
   SelectBinding(hPage, pRec, -1);
-  Check(hPage, 1288, pRec->bBinding);
-  Check(hPage, 1289, pRec->bRotate180);
-  Check(hPage, 1290, pRec->bStopBlankPaper);
-  Check(hPage, 1291, pRec->bImgShift);
-  Check(hPage, 1294, pRec->bChapterMode);
+  Page_CheckItem(hPage, 1288, pRec->bBinding);
+  Page_CheckItem(hPage, 1289, pRec->bRotate180);
+  Page_CheckItem(hPage, 1290, pRec->bStopBlankPaper);
+  Page_CheckItem(hPage, 1291, pRec->bImgShift);
+  Page_CheckItem(hPage, 1294, pRec->bChapterMode);
   char szChapter[kChapterBytes + 1] = {};
   memcpy(szChapter, pRec->szChapterPage, kChapterBytes);
   WCHAR szText[kChapterBytes + 1] = {};
@@ -348,7 +346,7 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
   FillCombinationList(hPage, pRec);
   FillDoubleSidesList(hPage, pPage);
   FillBindingList(hPage, pRec);
-  Combo(hPage, 1147, EM_LIMITTEXT, kChapterBytes);
+  Page_ItemMessage(hPage, 1147, EM_LIMITTEXT, kChapterBytes);
   ShowMembers(hPage, pPage, pRec);
   Refresh(hPage, pPage);
   return 0;
@@ -393,28 +391,28 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return 0;
   // 1-2
-  pRec->bNup = uint8_t(Checked(hPage, 1779));
+  pRec->bNup = uint8_t(Page_IsChecked(hPage, 1779));
   if (!ReadNup(hPage, pPage, pRec)) return KeepPage(hPage, 1025);
   // 3-4
-  pRec->bLayout = uint8_t(Checked(hPage, 1296));
+  pRec->bLayout = uint8_t(Page_IsChecked(hPage, 1296));
   TakeFitScale(pPage, pRec);
   LRESULT data = 0;
-  if (!SelectedData(hPage, 1031, &data)) return KeepPage(hPage, 1031);
+  if (!Page_SelectedData(hPage, 1031, &data)) return KeepPage(hPage, 1031);
   pRec->nLayoutMode = uint8_t(data);
   // 5
   if (!ReadDoubleSides(hPage, pPage, pRec)) return KeepPage(hPage, 1286);
   // 6: a booklet needs no binding; neither does an empty list, which the
   // user could never choose from (nBinding then stays).
-  if (SelectedData(hPage, 1046, &data))
+  if (Page_SelectedData(hPage, 1046, &data))
     pRec->nBinding = uint8_t(data);
-  else if (pRec->nDuplex != 3 && Combo(hPage, 1046, CB_GETCOUNT) > 0)
+  else if (pRec->nDuplex != 3 && Page_ItemMessage(hPage, 1046, CB_GETCOUNT) > 0)
     return KeepPage(hPage, 1046);
   // 7
-  pRec->bBinding = uint8_t(Checked(hPage, 1288));
-  pRec->bRotate180 = uint8_t(Checked(hPage, 1289));
-  pRec->bStopBlankPaper = uint8_t(Checked(hPage, 1290));
-  pRec->bChapterMode = uint8_t(Checked(hPage, 1294));
-  pRec->bImgShift = uint8_t(Checked(hPage, 1291));
+  pRec->bBinding = uint8_t(Page_IsChecked(hPage, 1288));
+  pRec->bRotate180 = uint8_t(Page_IsChecked(hPage, 1289));
+  pRec->bStopBlankPaper = uint8_t(Page_IsChecked(hPage, 1290));
+  pRec->bChapterMode = uint8_t(Page_IsChecked(hPage, 1294));
+  pRec->bImgShift = uint8_t(Page_IsChecked(hPage, 1291));
   // 8-9
   if (!ChapterCheck(hPage, pRec)) return KeepPage(hPage, 1147);
   WCHAR szText[kChapterBytes + 1] = {};
@@ -463,11 +461,11 @@ PageChangeMember Member(OEMDEV *pRec, size_t offMember, int nSlot = PAGE_NO_OVER
 constexpr int Slot(size_t off) { return int(off); }
 
 BOOL ReadCheck(const PageChange *pChange) {
-  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Checked(pChange->hPage, pChange->wControl));
+  *static_cast<uint8_t *>(pChange->Members[0].pValue) = uint8_t(Page_IsChecked(pChange->hPage, pChange->wControl));
   return TRUE;
 }
 void ReselectCheck(const PageChange *pChange) {
-  Check(pChange->hPage, pChange->wControl, *static_cast<uint8_t *>(pChange->Members[0].pValue));
+  Page_CheckItem(pChange->hPage, pChange->wControl, *static_cast<uint8_t *>(pChange->Members[0].pValue));
 }
 
 INT_PTR OnCheck(HWND hPage, PageContext *pPage, WORD wControl, size_t offMember) {
@@ -528,20 +526,20 @@ INT_PTR OnNupCheck(HWND hPage, PageContext *pPage) {
   if (!pRec) return 1;
   const uint8_t bOld = pRec->bNup;
   if (pArea) pArea->Overrides.bNup = {1, bOld};
-  pRec->bNup = uint8_t(Checked(hPage, 1779));
+  pRec->bNup = uint8_t(Page_IsChecked(hPage, 1779));
   LRESULT data = 0;
-  Page_SetPluginNupItems(pPage, pRec, SelectedData(hPage, 1025, &data) ? data : 0);
+  Page_SetPluginNupItems(pPage, pRec, Page_SelectedData(hPage, 1025, &data) ? data : 0);
   const int nResult = DoConstraints(0, hPage, g_hLayoutTooltip, 1779, -1, 0);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     pRec->bNup = bOld;
-    Check(hPage, 1779, bOld);
+    Page_CheckItem(hPage, 1779, bOld);
   }
   const DevOption *pOption = Ui_GetDevOption(pPage);
   if (pRec->bNup && !pRec->bScaleAuto && IsPoster(pRec->nNup) && Model() && Model()->Poster && pOption &&
       pOption->bDisplayConstMsg) {
     if (!Page_AskChangeQuestion(74)) {
       pRec->bNup = bOld;
-      Check(hPage, 1779, bOld);
+      Page_CheckItem(hPage, 1779, bOld);
     } else {
       pRec->nNup = 1;
       Page_SelectNupItem(hPage, pPage);
@@ -590,12 +588,12 @@ INT_PTR OnValueList(HWND hPage, PageContext *pPage, WORD wList, size_t offMember
   change.Members[0] = Member(pRec, offMember, nSlot);
   change.pfnRead = [](const PageChange *p) {
     LRESULT data = 0;
-    if (!SelectedData(p->hPage, p->wControl, &data)) return FALSE;
+    if (!Page_SelectedData(p->hPage, p->wControl, &data)) return FALSE;
     *static_cast<uint8_t *>(p->Members[0].pValue) = uint8_t(data);
     return TRUE;
   };
   change.pfnReselect = [](const PageChange *p) {
-    SelectValue(p->hPage, p->wControl, *static_cast<uint8_t *>(p->Members[0].pValue));
+    Page_SelectData(p->hPage, p->wControl, *static_cast<uint8_t *>(p->Members[0].pValue));
   };
   Page_RunChangeProtocol(&change, pbChanged);
   return 1;
@@ -610,7 +608,7 @@ INT_PTR OnDuplex(HWND hPage, PageContext *pPage) {
   change.Members[1] = {reinterpret_cast<BYTE *>(pRec) + offsetof(OEMDEV, nScale), 2, PAGE_NO_OVERRIDE};
   change.pfnRead = [](const PageChange *p) { return ReadDoubleSides(p->hPage, p->pPage, Ui_GetOemDev(p->pPage)); };
   change.pfnReselect = [](const PageChange *p) {
-    SelectValue(p->hPage, 1286, Ui_GetOemDev(p->pPage)->nDuplex);
+    Page_SelectData(p->hPage, 1286, Ui_GetOemDev(p->pPage)->nDuplex);
   };
   change.pfnRefresh = nullptr;
   BOOL bChanged = FALSE;
@@ -632,14 +630,14 @@ INT_PTR OnAdhesiveBinding(HWND hPage, PageContext *pPage) {
   if (!pRec) return 1;
   const uint8_t bOld = pRec->bMusenToji;
   const int16_t nOldScale = pRec->nScale;
-  pRec->bMusenToji = uint8_t(Checked(hPage, 1230));
+  pRec->bMusenToji = uint8_t(Page_IsChecked(hPage, 1230));
   TakeFitScale(pPage, pRec);
   const int nResult = DoConstraints(0, hPage, g_hLayoutTooltip, 1230, -1, 0);
   Page_ApplyBindingSideLimits(hPage, pPage);
   if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
     pRec->bMusenToji = bOld;
     pRec->nScale = nOldScale;
-    Check(hPage, 1230, bOld);
+    Page_CheckItem(hPage, 1230, bOld);
   }
   DispHintControl(hPage, pPage, kTemplate);
   if (pRec->bMusenToji != bOld) NotifyChanged(hPage, pPage);
@@ -686,7 +684,7 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
     return bChanged = TRUE;
   };
   if (take(pRec->bNup, pDef->bNup)) {
-    Check(hPage, 1779, pRec->bNup);
+    Page_CheckItem(hPage, 1779, pRec->bNup);
     pRec->nNup = pDef->nNup;
     pRec->byNupPages = pDef->byNupPages;
     Page_SelectNupItem(hPage, pPage);
@@ -694,21 +692,21 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
     pRec->byNupPages = pDef->byNupPages;
     Page_SelectNupItem(hPage, pPage);
   }
-  if (take(pRec->bLayout, pDef->bLayout)) Check(hPage, 1296, pRec->bLayout);
+  if (take(pRec->bLayout, pDef->bLayout)) Page_CheckItem(hPage, 1296, pRec->bLayout);
   const uint8_t nOldMode = pRec->nLayoutMode;
   take(pRec->nLayoutMode, pDef->nLayoutMode);
   Odm_RemapLayoutMode(pRec);
   if (pRec->nLayoutMode != nOldMode) RebuildCombinationList(hPage, pRec);
-  if (take(pRec->nDuplex, pDef->nDuplex)) SelectValue(hPage, 1286, pRec->nDuplex);
-  if (take(pRec->bMusenToji, pDef->bMusenToji)) Check(hPage, 1230, pRec->bMusenToji);
-  if (take(pRec->bBinding, pDef->bBinding)) Check(hPage, 1288, pRec->bBinding);
+  if (take(pRec->nDuplex, pDef->nDuplex)) Page_SelectData(hPage, 1286, pRec->nDuplex);
+  if (take(pRec->bMusenToji, pDef->bMusenToji)) Page_CheckItem(hPage, 1230, pRec->bMusenToji);
+  if (take(pRec->bBinding, pDef->bBinding)) Page_CheckItem(hPage, 1288, pRec->bBinding);
   const uint8_t nOldBinding = pRec->nBinding;
   take(pRec->nBinding, pDef->nBinding);
   Odm_RemapBindingEdge(pRec);
   if (pRec->nBinding != nOldBinding) RebuildBindingList(hPage, pPage);
-  if (take(pRec->bRotate180, pDef->bRotate180)) Check(hPage, 1289, pRec->bRotate180);
-  if (take(pRec->bStopBlankPaper, pDef->bStopBlankPaper)) Check(hPage, 1290, pRec->bStopBlankPaper);
-  if (take(pRec->bImgShift, pDef->bImgShift)) Check(hPage, 1291, pRec->bImgShift);
+  if (take(pRec->bRotate180, pDef->bRotate180)) Page_CheckItem(hPage, 1289, pRec->bRotate180);
+  if (take(pRec->bStopBlankPaper, pDef->bStopBlankPaper)) Page_CheckItem(hPage, 1290, pRec->bStopBlankPaper);
+  if (take(pRec->bImgShift, pDef->bImgShift)) Page_CheckItem(hPage, 1291, pRec->bImgShift);
   take(pRec->byBindingUnit, pDef->byBindingUnit);
   take(pRec->byImageShiftUnit, pDef->byImageShiftUnit);
   take(pRec->byPerfectBindingUnit, pDef->byPerfectBindingUnit);
@@ -716,7 +714,7 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
   BYTE *pTabUnit = reinterpret_cast<BYTE *>(pRec) + kTabShiftUnit;
   const BYTE nTabUnit = reinterpret_cast<const BYTE *>(pDef)[kTabShiftUnit];
   if (*pTabUnit != nTabUnit) *pTabUnit = nTabUnit, bChanged = TRUE;
-  if (take(pRec->bChapterMode, pDef->bChapterMode)) Check(hPage, 1294, pRec->bChapterMode);
+  if (take(pRec->bChapterMode, pDef->bChapterMode)) Page_CheckItem(hPage, 1294, pRec->bChapterMode);
   WCHAR szShown[kChapterBytes + 1] = {}, szDefault[kChapterBytes + 1] = {};
   GetDlgItemTextW(hPage, 1147, szShown, kChapterBytes + 1);
   char szChapter[kChapterBytes + 1] = {};
@@ -855,8 +853,8 @@ void DrawListItem(HWND hPage, const PageContext *pPage, const DRAWITEMSTRUCT *pD
   const OEMDEV *pRec = Ui_GetOemDev(pPage);
   const int nId = int(pDis->CtlID);
   WCHAR szText[DISP_STRING_CCH] = {};
-  if (Combo(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
-    Combo(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+  if (Page_ItemMessage(hPage, nId, CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+    Page_ItemMessage(hPage, nId, CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
   Ui_FillItemBackground(pDis, 0);
   if (!pRec) return;
   const int nEffective = Page_GetEffectiveOrientation(Model(), pRec->nOrientation, pRec);
@@ -1012,13 +1010,13 @@ void Page_FillNupList(HWND hWnd, const PageContext *pPage) {
 int Page_SelectNupItem(HWND hWnd, const PageContext *pPage) {
   const OEMDEV *pRec = Ui_GetOemDev(pPage);
   const int nNup = pRec ? pRec->nNup : -1;
-  const LRESULT n = Combo(hWnd, 1025, CB_GETCOUNT);
+  const LRESULT n = Page_ItemMessage(hWnd, 1025, CB_GETCOUNT);
   for (LRESULT i = 0; i < n; ++i)
-    if (Page_NupRowValue(Combo(hWnd, 1025, CB_GETITEMDATA, WPARAM(i))) == nNup) {
-      Combo(hWnd, 1025, CB_SETCURSEL, WPARAM(i));
+    if (Page_NupRowValue(Page_ItemMessage(hWnd, 1025, CB_GETITEMDATA, WPARAM(i))) == nNup) {
+      Page_ItemMessage(hWnd, 1025, CB_SETCURSEL, WPARAM(i));
       return int(i);
     }
-  Combo(hWnd, 1025, CB_SETCURSEL, WPARAM(-1));
+  Page_ItemMessage(hWnd, 1025, CB_SETCURSEL, WPARAM(-1));
   return -1;
 }
 

@@ -21,6 +21,7 @@
 #include "font_face.h"
 #include "hints.h"
 #include "preview.h"
+#include "sheet/page_items.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -63,12 +64,6 @@ BOOL IsPluginForm(const PageContext *pPage) {
   return !pPage || forms.pPrimary || forms.pSecondary;
 }
 
-BOOL Checked(HWND hPage, int nId) { return IsDlgButtonChecked(hPage, nId) == BST_CHECKED; }
-void Check(HWND hPage, int nId, BOOL bOn) { CheckDlgButton(hPage, nId, bOn ? BST_CHECKED : BST_UNCHECKED); }
-LRESULT Send(HWND hPage, int nId, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendDlgItemMessageW(hPage, nId, uMsg, wParam, lParam);
-}
-
 // ---- the lists
 
 // The resolution rows of the model, at most as many as the work area has fit
@@ -85,33 +80,13 @@ const ResolutionRow *ResolutionByValue(int nValue) {
   return nullptr;
 }
 
-// Combos and the list box hold the row as item data (resolution rows too).
-const OptionValueRow *ItemRow(HWND hPage, int nId, LRESULT nItem) {
-  const BOOL bList = nId == 1028;
-  const LRESULT data = Send(hPage, nId, bList ? LB_GETITEMDATA : CB_GETITEMDATA, WPARAM(nItem));
-  return data == (bList ? LB_ERR : CB_ERR) ? nullptr : reinterpret_cast<const OptionValueRow *>(data);
-}
-const OptionValueRow *SelectedRow(HWND hPage, int nId) {
-  const LRESULT nSel = Send(hPage, nId, nId == 1028 ? LB_GETCURSEL : CB_GETCURSEL);
-  return nSel < 0 ? nullptr : ItemRow(hPage, nId, nSel);
-}
-// Selects the item whose row carries the value; none when no row does.
-void SelectValue(HWND hPage, int nId, int nValue) {
-  const BOOL bList = nId == 1028;
-  const LRESULT n = Send(hPage, nId, bList ? LB_GETCOUNT : CB_GETCOUNT);
-  LRESULT nFound = -1;
-  for (LRESULT i = 0; i < n && nFound < 0; ++i)
-    if (const OptionValueRow *p = ItemRow(hPage, nId, i); p && p->nValue == nValue) nFound = i;
-  Send(hPage, nId, bList ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(nFound));
-}
-
 template <typename Row>
 void FillList(HWND hPage, int nId, Row *pRows) {
   const BOOL bList = nId == 1028;
-  Send(hPage, nId, bList ? LB_RESETCONTENT : CB_RESETCONTENT);
+  Page_ItemMessage(hPage, nId, bList ? LB_RESETCONTENT : CB_RESETCONTENT);
   for (Row *p = pRows; p && p->szKey[0]; ++p) {
-    const LRESULT n = Send(hPage, nId, bList ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
-    Send(hPage, nId, bList ? LB_SETITEMDATA : CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
+    const LRESULT n = Page_ItemMessage(hPage, nId, bList ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->szText));
+    Page_ItemMessage(hPage, nId, bList ? LB_SETITEMDATA : CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
   }
 }
 
@@ -155,23 +130,23 @@ void StoreColorMatch(PageContext *pPage, OEMDEV *pRec, int nValue) {
 
 void ShowMembers(HWND hPage, const OEMDEV *pRec) {
   if (Has2Color()) {
-    SelectValue(hPage, 1833, pRec->nColorMode);
-    SelectValue(hPage, 1835, pRec->nSelectTwoColors);
+    Page_SelectRowValue(hPage, 1833, pRec->nColorMode);
+    Page_SelectRowValue(hPage, 1835, pRec->nSelectTwoColors);
   } else if (pRec->nColorMode <= 1) {
-    Check(hPage, 1060, pRec->nColorMode == 0);
-    Check(hPage, 1061, pRec->nColorMode == 1);
+    Page_CheckItem(hPage, 1060, pRec->nColorMode == 0);
+    Page_CheckItem(hPage, 1061, pRec->nColorMode == 1);
   }
-  SelectValue(hPage, 1028, pRec->nColorMatch);
-  SelectValue(hPage, 1013, pRec->byResolution);
-  SelectValue(hPage, 1307, pRec->nColorPattern);
-  SelectValue(hPage, 1300, pRec->nCompressMode);
-  SelectValue(hPage, 2348, pRec->nEdgeType);
-  Check(hPage, 1298, pRec->bGlossyMode);
-  Check(hPage, 1310, pRec->bColorSeparation);
-  Check(hPage, 1009, pRec->bTonerSave);
-  Check(hPage, 2256, pRec->bPoint4Char);
-  Check(hPage, 2258, pRec->bDiminBarcode);
-  Check(hPage, 2347, pRec->bEdgeType);
+  Page_SelectRowValue(hPage, 1028, pRec->nColorMatch);
+  Page_SelectRowValue(hPage, 1013, pRec->byResolution);
+  Page_SelectRowValue(hPage, 1307, pRec->nColorPattern);
+  Page_SelectRowValue(hPage, 1300, pRec->nCompressMode);
+  Page_SelectRowValue(hPage, 2348, pRec->nEdgeType);
+  Page_CheckItem(hPage, 1298, pRec->bGlossyMode);
+  Page_CheckItem(hPage, 1310, pRec->bColorSeparation);
+  Page_CheckItem(hPage, 1009, pRec->bTonerSave);
+  Page_CheckItem(hPage, 2256, pRec->bPoint4Char);
+  Page_CheckItem(hPage, 2258, pRec->bDiminBarcode);
+  Page_CheckItem(hPage, 2347, pRec->bEdgeType);
 }
 
 void Enable(HWND hPage, int nId, BOOL bEnable) { Ui_EnableIfVisible(GetDlgItem(hPage, nId), bEnable); }
@@ -187,10 +162,10 @@ void Update(HWND hPage, PageContext *pPage) {
     Enable(hPage, 1834, bTwo);
     Enable(hPage, 1835, bTwo);
     ShowWindow(GetDlgItem(hPage, 2220), bTwo ? SW_HIDE : SW_SHOW);
-    if (Send(hPage, 1013, CB_GETCOUNT) == 1) Enable(hPage, 1165, FALSE), Enable(hPage, 1013, FALSE);
+    if (Page_ItemMessage(hPage, 1013, CB_GETCOUNT) == 1) Enable(hPage, 1165, FALSE), Enable(hPage, 1013, FALSE);
     if (Model() && Model()->EdgeType) {
       Enable(hPage, 2348, pRec->bEdgeType);
-      if (Send(hPage, 2348, CB_GETCOUNT) == 1) Enable(hPage, 2348, FALSE);
+      if (Page_ItemMessage(hPage, 2348, CB_GETCOUNT) == 1) Enable(hPage, 2348, FALSE);
     }
   }
   Page_EnableWebButton(hPage, pPage);
@@ -270,7 +245,7 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
 
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
-  Send(hPage, 1013, CB_RESETCONTENT);
+  Page_ItemMessage(hPage, 1013, CB_RESETCONTENT);
   const int nRows = ResolutionCount();
   for (int i = 0; i < nRows; ++i) {
     ResolutionRow *pRow = ResolutionRowAt(i);
@@ -280,8 +255,8 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
       memcpy(&wSize, reinterpret_cast<const BYTE *>(pRec) + offsetof(OEMDEV, WmkInfo.wSize), sizeof wSize);
       pRow->nMark = pArea->WatermarkFitSize[i] != wSize;
     }
-    const LRESULT n = Send(hPage, 1013, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pRow->szText));
-    Send(hPage, 1013, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(pRow));
+    const LRESULT n = Page_ItemMessage(hPage, 1013, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pRow->szText));
+    Page_ItemMessage(hPage, 1013, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(pRow));
   }
   FillList(hPage, 1300, g_Opt_ImageCompression);
   FillList(hPage, 1307, g_Opt_Pattern);
@@ -304,7 +279,7 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
 
 // The value of a list's selection; FALSE without one.
 BOOL SelectedValue(HWND hPage, int nId, int *pnValue) {
-  const OptionValueRow *p = SelectedRow(hPage, nId);
+  const OptionValueRow *p = Page_SelectedRow(hPage, nId);
   if (!p) return FALSE;
   *pnValue = p->nValue;
   return TRUE;
@@ -316,7 +291,7 @@ void ReadColorMode(HWND hPage, OEMDEV *pRec) {
     if (SelectedValue(hPage, 1833, &n)) pRec->nColorMode = uint8_t(n);
     if (SelectedValue(hPage, 1835, &n)) pRec->nSelectTwoColors = uint8_t(n);
   } else {
-    pRec->nColorMode = Checked(hPage, 1060) ? 0 : 1;
+    pRec->nColorMode = Page_IsChecked(hPage, 1060) ? 0 : 1;
   }
 }
 
@@ -327,14 +302,14 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   ReadColorMode(hPage, pRec);
   if (SelectedValue(hPage, 1028, &n)) StoreColorMatch(pPage, pRec, n);
   if (SelectedValue(hPage, 1013, &n)) StoreResolution(pPage, pRec, n);
-  pRec->bGlossyMode = uint8_t(Checked(hPage, 1298));
-  pRec->bTonerSave = uint8_t(Checked(hPage, 1009));
-  pRec->bPoint4Char = uint8_t(Checked(hPage, 2256));
-  pRec->bDiminBarcode = uint8_t(Checked(hPage, 2258));
-  pRec->bColorSeparation = uint8_t(Checked(hPage, 1310));
+  pRec->bGlossyMode = uint8_t(Page_IsChecked(hPage, 1298));
+  pRec->bTonerSave = uint8_t(Page_IsChecked(hPage, 1009));
+  pRec->bPoint4Char = uint8_t(Page_IsChecked(hPage, 2256));
+  pRec->bDiminBarcode = uint8_t(Page_IsChecked(hPage, 2258));
+  pRec->bColorSeparation = uint8_t(Page_IsChecked(hPage, 1310));
   if (SelectedValue(hPage, 1300, &n)) pRec->nCompressMode = uint8_t(n);
   if (SelectedValue(hPage, 1307, &n)) pRec->nColorPattern = uint8_t(n);
-  pRec->bEdgeType = uint8_t(Checked(hPage, 2347));
+  pRec->bEdgeType = uint8_t(Page_IsChecked(hPage, 2347));
   if (SelectedValue(hPage, 2348, &n)) pRec->nEdgeType = uint8_t(n);
   return 0;
 }
@@ -389,7 +364,7 @@ BOOL ReadBinding(const PageChange *pChange) {
       *pMember = uint8_t(n);
       return TRUE;
     default:
-      *pMember = uint8_t(Checked(hPage, pChange->wControl));
+      *pMember = uint8_t(Page_IsChecked(hPage, pChange->wControl));
       return TRUE;
   }
 }
@@ -459,7 +434,7 @@ INT_PTR OnResolution(HWND hPage, PageContext *pPage) {
   auto restore = [&] {
     StoreResolution(pPage, pRec, nOld);
     pRec->nResoH = nOldH, pRec->nResoV = nOldV, pRec->nResoBit = nOldBit;
-    SelectValue(hPage, 1013, nOld);
+    Page_SelectRowValue(hPage, 1013, nOld);
   };
   StoreResolution(pPage, pRec, nValue);
   const int nResult = DoConstraints(0, hPage, g_hQualityTooltip, 1013, -1, 0);
@@ -619,8 +594,8 @@ void DrawComboItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
       if (bFlag) nIcon = pRow->nIcon ? pRow->nIcon : OPTION_ROW_ICON;
     }
     WCHAR szText[DISP_STRING_CCH] = {};
-    if (Send(hPage, int(pDis->CtlID), CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
-      Send(hPage, int(pDis->CtlID), CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+    if (Page_ItemMessage(hPage, int(pDis->CtlID), CB_GETLBTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+      Page_ItemMessage(hPage, int(pDis->CtlID), CB_GETLBTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
     Ui_DrawIconTextItem(pDis, nIcon, szText);
   }
   Ui_DrawItemFocusIfFocused(hPage, pDis);
@@ -642,8 +617,8 @@ void DrawColorMatchItem(HWND hPage, const DRAWITEMSTRUCT *pDis) {
                  DI_NORMAL);
   }
   WCHAR szText[DISP_STRING_CCH] = {};
-  if (Send(hPage, 1028, LB_GETTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
-    Send(hPage, 1028, LB_GETTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
+  if (Page_ItemMessage(hPage, 1028, LB_GETTEXTLEN, pDis->itemID) < LRESULT(DISP_STRING_CCH))
+    Page_ItemMessage(hPage, 1028, LB_GETTEXT, pDis->itemID, reinterpret_cast<LPARAM>(szText));
   int nColor = COLOR_WINDOWTEXT;
   if (pDis->itemState & ODS_DISABLED)
     nColor = COLOR_GRAYTEXT;

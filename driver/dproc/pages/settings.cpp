@@ -13,6 +13,7 @@
 #include "hints.h"
 #include "preview.h"
 #include "queries.h"
+#include "sheet/page_items.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "ui_queries.h"
@@ -111,7 +112,7 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
   if (DevOption *pOption = Ui_GetDevOption(pPage))
     for (const SwitchBinding &binding : kSwitches)
       if (ShowsSwitch(hPage, pPage, binding.nId))
-        CheckDlgButton(hPage, binding.nId, *Member(pOption, binding) ? BST_CHECKED : BST_UNCHECKED);
+        Page_CheckItem(hPage, binding.nId, *Member(pOption, binding) != 0);
   Refresh(hPage, pPage);
   return 0;
 }
@@ -122,19 +123,18 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
   if (DevOption *pOption = Ui_GetDevOption(pPage))
     for (const SwitchBinding &binding : kSwitches)
       if (ShowsSwitch(hPage, pPage, binding.nId))
-        *Member(pOption, binding) = int16_t(IsDlgButtonChecked(hPage, binding.nId) == BST_CHECKED ? 1 : 0);
+        *Member(pOption, binding) = int16_t(Page_IsChecked(hPage, binding.nId) ? 1 : 0);
   return 0;
 }
 
 BOOL ReadSwitch(const PageChange *pChange) {
   *static_cast<int16_t *>(pChange->Members[0].pValue) =
-      int16_t(IsDlgButtonChecked(pChange->hPage, pChange->wControl) == BST_CHECKED ? 1 : 0);
+      int16_t(Page_IsChecked(pChange->hPage, pChange->wControl) ? 1 : 0);
   return TRUE;
 }
 void ReselectSwitch(const PageChange *pChange) {
   if (!ShowsSwitch(pChange->hPage, pChange->pPage, pChange->wControl)) return;
-  CheckDlgButton(pChange->hPage, pChange->wControl,
-                 *static_cast<int16_t *>(pChange->Members[0].pValue) ? BST_CHECKED : BST_UNCHECKED);
+  Page_CheckItem(pChange->hPage, pChange->wControl, *static_cast<int16_t *>(pChange->Members[0].pValue) != 0);
 }
 void RefreshPage(const PageChange *pChange) { Refresh(pChange->hPage, pChange->pPage); }
 

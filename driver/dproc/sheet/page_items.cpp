@@ -19,24 +19,52 @@ void Page_CheckItem(HWND hPage, int nId, BOOL bOn) {
   CheckDlgButton(hPage, nId, bOn ? BST_CHECKED : BST_UNCHECKED);
 }
 
+namespace {
+
+BOOL IsListBox(HWND hPage, int nId) {
+  WCHAR szClass[16] = {};
+  HWND hList = GetDlgItem(hPage, nId);
+  return hList && GetClassNameW(hList, szClass, 16) && lstrcmpiW(szClass, u"ListBox") == 0;
+}
+
+}  // namespace
+
+LRESULT Page_ListCount(HWND hPage, int nId) {
+  return Page_ItemMessage(hPage, nId, IsListBox(hPage, nId) ? LB_GETCOUNT : CB_GETCOUNT);
+}
+
+LRESULT Page_ListSelection(HWND hPage, int nId) {
+  return Page_ItemMessage(hPage, nId, IsListBox(hPage, nId) ? LB_GETCURSEL : CB_GETCURSEL);
+}
+
+LRESULT Page_ListData(HWND hPage, int nId, LRESULT nItem) {
+  return Page_ItemMessage(hPage, nId, IsListBox(hPage, nId) ? LB_GETITEMDATA : CB_GETITEMDATA, WPARAM(nItem));
+}
+
+void Page_ListSelect(HWND hPage, int nId, LRESULT nItem) {
+  Page_ItemMessage(hPage, nId, IsListBox(hPage, nId) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(nItem));
+}
+
+BOOL Page_SelectedData(HWND hPage, int nId, LRESULT *pData) {
+  const LRESULT nSel = Page_ListSelection(hPage, nId);
+  if (nSel < 0) return FALSE;
+  *pData = Page_ListData(hPage, nId, nSel);
+  return *pData != CB_ERR;  // LB_ERR is the same value
+}
+
+BOOL Page_SelectData(HWND hPage, int nId, LRESULT data) {
+  return Page_SelectWhere(hPage, nId, [&](LRESULT item) { return item == data; });
+}
+
 const OptionValueRow *Page_SelectedRow(HWND hPage, int nId) {
-  const LRESULT nSel = SendDlgItemMessageW(hPage, nId, CB_GETCURSEL, 0, 0);
-  if (nSel < 0) return nullptr;
-  const LRESULT data = SendDlgItemMessageW(hPage, nId, CB_GETITEMDATA, WPARAM(nSel), 0);
-  return data && data != CB_ERR ? reinterpret_cast<const OptionValueRow *>(data) : nullptr;
+  LRESULT data = 0;
+  return Page_SelectedData(hPage, nId, &data) && data ? reinterpret_cast<const OptionValueRow *>(data) : nullptr;
 }
 
 BOOL Page_SelectRowValue(HWND hPage, int nId, int nValue) {
-  const LRESULT n = SendDlgItemMessageW(hPage, nId, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    const LRESULT data = SendDlgItemMessageW(hPage, nId, CB_GETITEMDATA, WPARAM(i), 0);
-    if (data && data != CB_ERR && reinterpret_cast<const OptionValueRow *>(data)->nValue == nValue) {
-      SendDlgItemMessageW(hPage, nId, CB_SETCURSEL, WPARAM(i), 0);
-      return TRUE;
-    }
-  }
-  SendDlgItemMessageW(hPage, nId, CB_SETCURSEL, WPARAM(-1), 0);
-  return FALSE;
+  return Page_SelectWhere(hPage, nId, [&](LRESULT data) {
+    return data && data != CB_ERR && reinterpret_cast<const OptionValueRow *>(data)->nValue == nValue;
+  });
 }
 
 std::u16string Page_ItemText(HWND hPage, const DRAWITEMSTRUCT *pDis) {

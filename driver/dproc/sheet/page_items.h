@@ -1,7 +1,8 @@
-// Small control operations the pages share: check boxes, option lists whose
-// items carry their option rows, the owner-drawn rows of such lists, the
-// focus move to the sheet's tabs, and the text-fit diagnostic run over a
-// page's controls in place of help.
+// The control operations every page and dialog procedure shares: check
+// boxes, lists (drop-down combo boxes and list boxes) read and selected by
+// their items' data or by the option rows their items carry, the owner-drawn
+// rows of such lists, the focus move to the sheet's tabs, and the text-fit
+// diagnostic run over a page's controls in place of help.
 #pragma once
 
 #include <win/windows.h>
@@ -12,8 +13,43 @@
 #include "page_context.h"
 #include "ui_exports.h"
 
+// ---- check boxes
+
 BOOL Page_IsChecked(HWND hPage, int nId);
 void Page_CheckItem(HWND hPage, int nId, BOOL bOn);
+
+// ---- lists: a control of class ListBox is asked with its LB_ messages,
+// any other with the combo box's CB_ messages.
+
+// A message to a control of the page.
+inline LRESULT Page_ItemMessage(HWND hPage, int nId, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendDlgItemMessageW(hPage, nId, uMsg, wParam, lParam);
+}
+// The number of items, the selection (-1: none), an item's data (the
+// list's error value for an index outside it) and selecting an index (-1:
+// no selection).
+LRESULT Page_ListCount(HWND hPage, int nId);
+LRESULT Page_ListSelection(HWND hPage, int nId);
+LRESULT Page_ListData(HWND hPage, int nId, LRESULT nItem);
+void Page_ListSelect(HWND hPage, int nId, LRESULT nItem);
+
+// The item data of a list's selection; FALSE without one.
+BOOL Page_SelectedData(HWND hPage, int nId, LRESULT *pData);
+// Selects the first item whose data the test accepts; no selection when
+// none does.
+template <typename Test>
+BOOL Page_SelectWhere(HWND hPage, int nId, Test test) {
+  const LRESULT n = Page_ListCount(hPage, nId);
+  for (LRESULT i = 0; i < n; ++i)
+    if (test(Page_ListData(hPage, nId, i))) {
+      Page_ListSelect(hPage, nId, i);
+      return TRUE;
+    }
+  Page_ListSelect(hPage, nId, -1);
+  return FALSE;
+}
+// Selects the item whose data is the value; nothing selected when none is.
+BOOL Page_SelectData(HWND hPage, int nId, LRESULT data);
 
 // The option row (item data) of a list's selection; null without one.
 const OptionValueRow *Page_SelectedRow(HWND hPage, int nId);
