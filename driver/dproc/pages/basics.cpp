@@ -842,6 +842,12 @@ INT_PTR OnPaperSize(HWND hPage, PageContext *pPage, BOOL bOutput) {
         SelectPaper(hPage, nList, nOld);
       }
       if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_OUTPUT_PAPER);
+    } else {
+      // The second report of one Enter press: the dialog it would open was
+      // answered on the first, so the size stays as that answer left it.
+      restore();
+      SelectPaper(hPage, nList, nOld);
+      bSkipCheck = TRUE;
     }
     if (bOutput) basics_page::UpdatePaperMetrics(hPage, pPage);
   }

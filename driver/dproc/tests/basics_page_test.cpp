@@ -120,7 +120,9 @@ TEST_F(BasicsPageTest, LeavingRefusesZoomAndCopiesOutsideTheirRanges) {
     if (c.keep) {
       EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
       EXPECT_EQ(GetFocus(), GetDlgItem(page_, c.nEdit));
-      if (c.nEdit == 1033) EXPECT_EQ(sheet_->record().nScale, nScale);
+      if (c.nEdit == 1033) {
+        EXPECT_EQ(sheet_->record().nScale, nScale);
+      }
     }
   }
   EXPECT_EQ(sheet_->record().nScale, 25);
@@ -304,9 +306,12 @@ TEST_F(BasicsPageTest, DisableListWithoutRightsAndZoomTakenWhileTyping) {
 }
 
 // One Enter press reports the user-defined size twice: the dialog opens on
-// the first report only; without Enter held each report opens it.
+// the first report only; without Enter held each report opens it. The
+// report that opens nothing leaves the size as the cancelled dialog did.
 TEST_F(BasicsPageTest, OneEnterPressOpensTheUserDefinedSizeDialogOnce) {
   sheet_->record().nPaperSize = 9;  // A4
+  sheet_->record().sizInUserDefPaperMM = {1500, 2000};
+  sheet_->record().sizInUserDefPaperIN = {5906, 7874};
   ASSERT_NO_FATAL_FAILURE(Open());
   Notify(PSN_SETACTIVE);
   Page_ResetEnterGuards();
@@ -325,11 +330,21 @@ TEST_F(BasicsPageTest, OneEnterPressOpensTheUserDefinedSizeDialogOnce) {
     SendDlgItemMessageW(page_, 1000, CB_SETCURSEL, WPARAM(nUser), 0);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1000, CBN_SELENDOK), 0);
   };
+  auto selectedId = [&] {
+    const LRESULT n = SendDlgItemMessageW(page_, 1000, CB_GETCURSEL, 0, 0);
+    const auto *pEntry = reinterpret_cast<const PaperSizeOptionRow *>(SendDlgItemMessageW(page_, 1000, CB_GETITEMDATA, WPARAM(n), 0));
+    return n < 0 || !pEntry ? -1 : int(pEntry->nPaperId);
+  };
   Standin_UiSetKeyState(VK_RETURN, TRUE, FALSE);
   report();
   report();
   Standin_UiSetKeyState(VK_RETURN, FALSE, FALSE);
   EXPECT_EQ(opened, 1);
+  EXPECT_EQ(sheet_->record().nPaperSize, 9);
+  EXPECT_EQ(sheet_->record().sizInUserDefPaperMM.cx, 1500);
+  EXPECT_EQ(sheet_->record().sizInUserDefPaperMM.cy, 2000);
+  EXPECT_EQ(sheet_->record().sizInUserDefPaperIN.cx, 5906);
+  EXPECT_EQ(selectedId(), 9);
   report();
   report();
   EXPECT_EQ(opened, 3);
