@@ -301,10 +301,12 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
     const ComboBinding *pBinding = FindCombo(nId);
     WriteMember(pRec, pBinding->offMember, pBinding->cbMember, pRow->nValue);
   }
-  // 2: the division count, checked against its range only here.
+  // 2: the division count, checked against its range only here, and only
+  // where its edit is shown: a hidden edit keeps the stored count.
   BOOL bOk = FALSE;
   const UINT nCount = GetDlgItemInt(hPage, kCountEdit, &bOk, FALSE);
-  if (GetDlgItem(hPage, kCountEdit)) {
+  HWND hCount = GetDlgItem(hPage, kCountEdit);
+  if (hCount && (GetWindowLongW(hCount, GWL_STYLE) & WS_VISIBLE)) {
     if (!bOk || nCount > UINT(0x7FFFFFFF) || !CountInRange(int(nCount))) {
       Ui_MessageBoxStr(hPage, 1, 2, 50, MB_ICONWARNING, CountRange().nMin, CountRange().nMax);
       return KeepPage(hPage, kCountEdit);

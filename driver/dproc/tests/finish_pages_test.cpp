@@ -181,6 +181,21 @@ TEST_F(FinishPagesTest, HiddenEmptyListsAndTheMissingPerfectBindingBox) {
   EXPECT_EQ(int(Rec().bPerfectBinding), 0);
 }
 
+// The shipped model hides the division count: a stored count outside its
+// range neither holds the page nor moves the focus to the hidden edit, and
+// stays as it was (shown, it holds the page: TheDivisionCount).
+TEST_F(FinishPagesTest, AHiddenDivisionCountDoesNotHoldThePage) {
+  Rec().nPageLoopNum = 5000;
+  ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+  Notify(PSN_SETACTIVE);
+  ASSERT_FALSE(Shown(1184));
+  SetDlgItemInt(page_, 1184, 5000, FALSE);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+  EXPECT_NE(GetFocus(), GetDlgItem(page_, 1184));
+  EXPECT_EQ(+Rec().nPageLoopNum, 5000);
+  EXPECT_EQ(Standin_UiMessageBoxCount(), 0);
+}
+
 // On a template with them, the perfect-binding and tab-image-shift buttons
 // follow their check boxes and open their dialogs, whose OK keeps what was
 // typed.
