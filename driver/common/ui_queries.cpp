@@ -107,6 +107,22 @@ void Ui_ApplyLocaleToDefaultOemDev(const DeviceModel *pModel, void *) {
   g_DefaultOemDev.byImageShiftUnit = byUnit;
   g_DefaultOemDev.byPerfectBindingUnit = byUnit;
   g_DefaultOemDev.byTABImageShiftUnit = byUnit;
+  g_PaperSettingDefaults.nDefaultPaperId = g_DefaultOemDev.nPaperSize;
+}
+
+const PaperSettingDefaults kCompiledPaperSettingDefaults = {9, {9, {2100, 2970}, 1860, 5, 34, 34, 10, 0}};
+PaperSettingDefaults g_PaperSettingDefaults = kCompiledPaperSettingDefaults;
+
+void Ui_SeedPaperSettingDefaults(const DeviceModel *pModel) {
+  if (!pModel || !pModel->TabPaperPaperSizeList) return;
+  const int nPaper = g_PaperSettingDefaults.nDefaultPaperId;
+  for (const TabPaperSizeRow *pRow = pModel->TabPaperPaperSizeList; pRow->szKey[0]; ++pRow) {
+    if (pRow->nValue != nPaper) continue;
+    const bool bLetter = nPaper == 1;
+    g_PaperSettingDefaults.Record = {nPaper,         {pRow->nWidth, pRow->nHeight}, pRow->nTabOffset, 5,
+                                     bLetter ? 15 : 34, bLetter ? 15 : 34, bLetter ? 5 : 10,  0};
+    return;
+  }
 }
 
 void Ui_SetFinishPositions(DeviceModel *pModel) {

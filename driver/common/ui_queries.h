@@ -9,6 +9,7 @@
 #include <win/winspool.h>
 
 #include "device_model.h"
+#include "inter_sheet.h"
 #include "oemdev.h"
 
 // The device model of this library: set by the library that builds it
@@ -26,8 +27,30 @@ BOOL Ui_IsUserUnitInch();
 // The locale's paper and the user's unit in the built-in default record:
 // the model paper row whose key equals the locale paper key (exactly) gives
 // nPaperSize, sizPaper and rcMargin; the unit bytes of the user-sized
-// settings become 1 for inches, else 0. The second argument is not read.
+// settings become 1 for inches, else 0; the record's nPaperSize becomes the
+// tab paper setting dialog's default paper id. The second argument is not
+// read.
 void Ui_ApplyLocaleToDefaultOemDev(const DeviceModel *pModel, void *pUnused);
+
+// What the user-interface library's start-up fills for the tab paper
+// setting dialog: its default paper id (written with the locale defaults)
+// and its default record, seeded from the model's tab paper row of that
+// paper. Each library links its own copy; both start with the compiled-in
+// values (A4: 9, 2100 x 2970, tab offset 1860, 5 tabs, 34, 34 and 10, text
+// position 0).
+struct PaperSettingDefaults {
+  int16_t nDefaultPaperId;
+  TabSettingData Record;
+};
+extern PaperSettingDefaults g_PaperSettingDefaults;
+extern const PaperSettingDefaults kCompiledPaperSettingDefaults;
+
+// Seeds the record from the model's TabPaperPaperSize row whose paper id is
+// the default paper id: that id, the row's width, height and tab offset, 5
+// tabs, text position 0, and the spaces above and below and the gap 15, 15
+// and 5 for Letter (1), else 34, 34 and 10. Without such a row (or model)
+// the record is left as it is.
+void Ui_SeedPaperSettingDefaults(const DeviceModel *pModel);
 
 // Fills the staple and hole-punch position rows of a model without
 // four-edge binding from the built-in finishing position tables (rows

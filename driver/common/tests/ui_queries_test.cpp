@@ -93,6 +93,46 @@ TEST_F(LocaleDefaultsTest, PaperAndUnitsFollowTheUsersLocale) {
   EXPECT_EQ(g_DefaultOemDev.nPaperSize, 70);
 }
 
+// The tab paper setting dialog's defaults: the locale step names the
+// default paper, the seeding takes that paper's tab row; Letter gets its own
+// spaces and gap. A paper without a tab row, or no model, keeps the record.
+TEST_F(LocaleDefaultsTest, TheTabPaperDefaultsFollowTheLocalesPaper) {
+  const PaperSettingDefaults saved = g_PaperSettingDefaults;
+  TabPaperSizeRow tabs[3] = {};
+  auto tab = [](TabPaperSizeRow &row, const char *key, int32_t id, int32_t w, int32_t h, int32_t offset) {
+    strcpy(row.szKey, key);
+    row.nValue = id;
+    row.nWidth = w;
+    row.nHeight = h;
+    row.nTabOffset = offset;
+  };
+  tab(tabs[0], "A4Tab", 9, 2230, 2970, 125);
+  tab(tabs[1], "LetterTab", 1, 2286, 2794, 127);
+  model_.TabPaperPaperSizeList = tabs;
+  struct Case {
+    LCID locale;
+    int32_t expected[9];
+  } cases[] = {
+      {0x0409, {1, 2286, 2794, 127, 5, 15, 15, 5, 0}},
+      {0x0407, {9, 2230, 2970, 125, 5, 34, 34, 10, 0}},
+  };
+  for (const Case &c : cases) {
+    g_PaperSettingDefaults = kCompiledPaperSettingDefaults;
+    ASSERT_TRUE(Standin_SetUserLocale(c.locale));
+    Ui_ApplyLocaleToDefaultOemDev(&model_, nullptr);
+    EXPECT_EQ(g_PaperSettingDefaults.nDefaultPaperId, c.expected[0]) << c.locale;
+    Ui_SeedPaperSettingDefaults(&model_);
+    EXPECT_EQ(memcmp(&g_PaperSettingDefaults.Record, c.expected, sizeof c.expected), 0) << c.locale;
+  }
+  // No tab row for the default paper, or no model: the record stays.
+  const TabSettingData before = g_PaperSettingDefaults.Record;
+  g_PaperSettingDefaults.nDefaultPaperId = 70;
+  Ui_SeedPaperSettingDefaults(&model_);
+  Ui_SeedPaperSettingDefaults(nullptr);
+  EXPECT_EQ(memcmp(&g_PaperSettingDefaults.Record, &before, sizeof before), 0);
+  g_PaperSettingDefaults = saved;
+}
+
 TEST(FinishPositions, CopiedByKeyOnModelsWithoutFourEdgeBinding) {
   FinishPositionRow staples[3] = {};
   FinishPositionRow punches[2] = {};

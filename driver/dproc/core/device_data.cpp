@@ -299,6 +299,8 @@ void Ui_LoadDeviceDataTables(HMODULE hModule) {
   static const WCHAR kJapaneseFace[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
   Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH,
                PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
+  // The tab paper setting dialog's defaults from the default paper's tab row.
+  Ui_SeedPaperSettingDefaults(g_pDeviceModel);
 }
 
 void Ui_FreeDeviceDataTables() {

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "dialogs/layout_dialogs.h"
+#include "ui_queries.h"
 #include "ui_tables.h"
-
-const TabSettingData kDefaultTabSetting = {9, {2100, 2970}, 1860, 5, 34, 34, 10, 0};
 
 BOOL Dlg_DefaultInterSheetList(InterSheetListData *pList, int nList) {
   if (!pList || pList->szListName[0]) return 0;
@@ -18,6 +17,6 @@ BOOL Dlg_DefaultInterSheetList(InterSheetListData *pList, int nList) {
     pList->szListName[kNameCch - 1] = 0;
     break;
   }
-  memcpy(&pList->TabSetting, &kDefaultTabSetting, sizeof kDefaultTabSetting);
+  memcpy(&pList->TabSetting, &g_PaperSettingDefaults.Record, sizeof pList->TabSetting);
   return 1;
 }

@@ -17,12 +17,9 @@ extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_ImageShiftProc(HWND hDlg, UINT u
 extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_BookletProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_PrintPositionProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The tab-paper settings of a new list: paper 9, 2100 x 2970, tab offset
-// 1860, 5 tabs, 34 above, 34 below, gap 10, text position 0.
-extern const TabSettingData kDefaultTabSetting;
-
 // Gives list nList (1..10) its default name, the text of the "PerPageList"
 // row of that number (at most 16 characters, always terminated; empty when
-// no row has the number), and the default tab-paper settings. 0 and nothing
+// no row has the number), and the default tab-paper settings (the record
+// the start-up seeded, g_PaperSettingDefaults). 0 and nothing
 // changed when the list already has a name or the record is missing; else 1.
 BOOL Dlg_DefaultInterSheetList(InterSheetListData *pList, int nList);

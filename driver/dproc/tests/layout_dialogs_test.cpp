@@ -3,6 +3,7 @@
 // conversions, and the defaults of an unnamed per-page list.
 #include <gtest/gtest.h>
 
+#include <standin/control.h>
 #include <win/commctrl.h>
 
 #include <string>
@@ -331,6 +332,8 @@ TEST(LayoutDialogLists, UnnamedListGetsItsDefaults) {
   } cases[] = {{u"", 3, "List 3", 1}, {u"", 11, "", 1}, {u"", 0, "", 1}, {u"Mine", 3, "Mine", 0}};
   memset(g_Opt_PerPageList[2].szText, 0, sizeof g_Opt_PerPageList[2].szText);
   memcpy(g_Opt_PerPageList[2].szText, u"List 3", 12);
+  const PaperSettingDefaults saved = g_PaperSettingDefaults;
+  g_PaperSettingDefaults = kCompiledPaperSettingDefaults;
   for (const Case &c : cases) {
     InterSheetListData list = {};
     memcpy(list.szListName, c.existing, std::char_traits<char16_t>::length(c.existing) * 2);
@@ -349,6 +352,47 @@ TEST(LayoutDialogLists, UnnamedListGetsItsDefaults) {
   EXPECT_EQ(Dlg_DefaultInterSheetList(&list, 3), 1);
   EXPECT_EQ(U8(list.szListName), "A long per-page ");
   EXPECT_EQ(Dlg_DefaultInterSheetList(nullptr, 3), 0);
+  // A seeded record is what a new list takes.
+  g_PaperSettingDefaults.Record = {1, {2286, 2794}, 127, 5, 15, 15, 5, 0};
+  list = {};
+  EXPECT_EQ(Dlg_DefaultInterSheetList(&list, 3), 1);
+  EXPECT_EQ(memcmp(&list.TabSetting, &g_PaperSettingDefaults.Record, sizeof list.TabSetting), 0);
+  g_PaperSettingDefaults = saved;
+}
+
+// The start-up seeds the tab paper defaults from the shipped model's tab row
+// of the locale's paper: A4's tab paper is 223 mm wide with its tab 12.5 mm
+// in, unlike the compiled-in record; Letter's gets Letter's spaces.
+using TabPaperDefaultsTest = StandinTest;
+TEST_F(TabPaperDefaultsTest, TheStartUpSeedsThemFromTheLocalesPaper) {
+  const PaperSettingDefaults saved = g_PaperSettingDefaults;
+  HMODULE beside = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+  ASSERT_NE(beside, nullptr);
+  struct Case {
+    LCID locale;
+    int32_t expected[9];
+  } cases[] = {
+      {0x0407, {9, 0, 0, 0, 5, 34, 34, 10, 0}},
+      {0x0409, {1, 0, 0, 0, 5, 15, 15, 5, 0}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(Standin_SetUserLocale(c.locale));
+    g_PaperSettingDefaults = kCompiledPaperSettingDefaults;
+    Ui_LoadDeviceDataTables(beside);
+    ASSERT_NE(g_pDeviceModel, nullptr);
+    EXPECT_EQ(g_PaperSettingDefaults.nDefaultPaperId, c.expected[0]) << c.locale;
+    const TabPaperSizeRow *pRow = g_pDeviceModel->TabPaperPaperSizeList;
+    while (pRow && pRow->szKey[0] && pRow->nValue != c.expected[0]) ++pRow;
+    ASSERT_TRUE(pRow && pRow->szKey[0]) << c.locale;
+    int32_t expected[9];
+    memcpy(expected, c.expected, sizeof expected);
+    expected[1] = pRow->nWidth, expected[2] = pRow->nHeight, expected[3] = pRow->nTabOffset;
+    EXPECT_EQ(memcmp(&g_PaperSettingDefaults.Record, expected, sizeof expected), 0) << c.locale;
+    EXPECT_NE(memcmp(&g_PaperSettingDefaults.Record, &kCompiledPaperSettingDefaults.Record, sizeof expected), 0);
+    Ui_FreeDeviceDataTables();
+  }
+  FreeLibrary(beside);
+  g_PaperSettingDefaults = saved;
 }
 
 }  // namespace
