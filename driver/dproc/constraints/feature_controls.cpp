@@ -25,7 +25,8 @@ const FeatureControlEntry g_FeatureControlTable[CST_CONTROL_ENTRIES + 1] = {
     {{100}, 1011, 4, "Copies", "", 0, {1012, 1064, 1126, 2260}, 0},
     {{100}, 1014, 5, "Collate", "", 1111, {}, 0},
     {{100}, 1018, 5, "JobOffset", "", 2242, {}, 0},
-    {{100}, 1006, 1, "InTray", "", 1110, {1008}, 0},
+    // The tray is chosen on the Basics page and in the Paper Setting dialog.
+    {{100, 130}, 1006, 1, "InTray", "", 1110, {1008}, 0},
     {{100}, 1898, 6, "PaperSettingAuto", "", 1108, {1005}, 0},
     {{100}, 1287, 6, "PaperSourceTraySetting", "", 1108, {1005}, 0},
     {{100, 130, 164}, 1003, 1, "MediaType", "", 1108, {1005}, 0},

@@ -524,7 +524,9 @@ TEST_F(EngineTest, SpecialStopIcons) {
     EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
     EXPECT_TRUE(IconShown(hDlg, c.nIcon)) << c.nIcon << " shown " << Icon(c.nIcon)->bShown;
     EXPECT_NE(IconTip(c.nIcon).find(c.tip), std::string::npos) << c.nIcon << ": " << IconTip(c.nIcon);
-    if (c.nIcon != 1219 && c.nIcon != 2222) EXPECT_FALSE(bBefore) << c.nIcon << ": " << IconTip(c.nIcon);
+    if (c.nIcon != 1219 && c.nIcon != 2222) {
+      EXPECT_FALSE(bBefore) << c.nIcon << ": " << IconTip(c.nIcon);
+    }
     DestroyWindow(hDlg);
   }
   // Outside the spreadsheet program the resolution is the page's own.
@@ -605,6 +607,25 @@ TEST_F(EngineTest, ShippedUninstalledTraysCannotBeChosen) {
   Doc().nDefaultSource = static_cast<int16_t>(Option(u"InTray", "InTrayManual")->nValue);
   EXPECT_EQ(Run(hDlg, 1006), CST_RESULT_UPDATED);
   EXPECT_EQ(Hints(100), (std::vector<int32_t>{22}));
+}
+
+// The tray is chosen in the Paper Setting dialog too: a rule on the tray
+// reacts to a tray chosen there as it does on the Basics page.
+TEST_F(EngineTest, ShippedUninstalledTraysCannotBeChosenInThePaperSettingDialog) {
+  ShippedRules();
+  SetOption("OpInTray3", "DisOpInTray3");
+  HWND hDlg = Open(130);
+  EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);  // the dialog's opening pass
+  const OptionValueRow *pTray3 = Option(u"InTray", "InTray3");
+  EXPECT_EQ(pTray3->bDisabled, 1);
+  Doc().nDefaultSource = static_cast<int16_t>(pTray3->nValue);
+  g_CstTrayChoice.nTray = Doc().nDefaultSource;
+  g_CstTrayChoice.nMediaType = Doc().nMediaType;
+  EXPECT_EQ(Run(hDlg, 1006), CST_RESULT_CONFLICT);
+  UI_MESSAGEBOX_RECORD box;
+  ASSERT_TRUE(Standin_UiGetMessageBox(0, &box));
+  EXPECT_NE(U8(box.text).find("- Tray 3 is not installed."), std::string::npos);
+  g_CstTrayChoice = {};
 }
 
 TEST_F(EngineTest, ShippedTwoSidedPrintingNeedsTheDuplexUnit) {
@@ -712,7 +733,9 @@ TEST_F(EngineTest, ShippedAPosterIsPrintedOneSided) {
     r.nNup = static_cast<uint8_t>(Option(u"Nup_op", pszPoster)->nValue);
     r.nDuplex = 2;
     const bool bPoster = pszPoster[1] == 'x';
-    if (bPoster) ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr));
+    if (bPoster) {
+      ASSERT_TRUE(Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr));
+    }
     EXPECT_EQ(Run(hDlg, 1025), CST_RESULT_UPDATED);
     EXPECT_EQ(r.nDuplex, bPoster ? 1 : 2) << pszPoster;
     EXPECT_EQ(Option(u"DoubleSides", "Duplex")->bDisabled, bPoster ? 1 : 0) << pszPoster;
