@@ -154,6 +154,10 @@ TEST_F(LayoutPageTest, HiddenRowsLeaveNoBand) {
 // Chapter pages: a valid list is kept or put in order, a bad one keeps the
 // page with the focus on the edit and the message for its fault.
 TEST_F(LayoutPageTest, ChapterPagesAsOneTable) {
+  ASSERT_NO_FATAL_FAILURE(LoadMessageTables());  // the messages' texts, so that their wording is seen
+  struct FreeTables {
+    ~FreeTables() { Ui_FreeMessageTables(); }
+  } freeTables;
   sheet_->record().bChapterMode = 1;
   ASSERT_NO_FATAL_FAILURE(Open());
   struct Case {
@@ -180,6 +184,10 @@ TEST_F(LayoutPageTest, ChapterPagesAsOneTable) {
       EXPECT_EQ(LastBoxText().find(EntryStart(c.nEntry)), 0u);
       if (c.nAppended) {
         EXPECT_NE(LastBoxText().find(EntryStart(c.nAppended)), std::u16string::npos);
+        // Entry 3 opens the empty-entry messages of several dialogs: it names
+        // no field, the appended line names the chapter pages.
+        EXPECT_EQ(EntryStart(3).find(u"chapter"), std::u16string::npos);
+        EXPECT_NE(LastBoxText().find(u"chapter pages"), std::u16string::npos);
       }
     } else {
       EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes);
