@@ -416,7 +416,9 @@ TEST_F(ConstraintTest, TheShippedRulesBindToRows) {
   for (int32_t i = 0; i < g_nCstRules; ++i) {
     EXPECT_FALSE(g_pCstRules[i].bAbsent) << i;
     for (int32_t t = 0; t < g_pCstRuleMap[i].nTerms; ++t) EXPECT_GE(g_pCstRuleMap[i].pTermRows[t], 0) << i;
-    if (g_pCstRules[i].nKind != CST_KIND_HINT) EXPECT_GE(Cst_GetRuleTargetRow(FALSE, i), 0) << i;
+    if (g_pCstRules[i].nKind != CST_KIND_HINT) {
+      EXPECT_GE(Cst_GetRuleTargetRow(FALSE, i), 0) << i;
+    }
   }
 }
 

@@ -317,7 +317,9 @@ TEST_F(MessageBoxTest, FormatCheck) {
     WCHAR out[64];
     EXPECT_EQ(Ui_FormatMessageInts(out, 64, c.format, 1, 2), c.ints) << U8(c.format);
     EXPECT_EQ(Ui_FormatMessageTexts(out, 64, c.format, u"a", u"b"), c.texts) << U8(c.format);
-    if (!c.texts) EXPECT_EQ(U8(out), U8(c.format)) << "shown as it stands";
+    if (!c.texts) {
+      EXPECT_EQ(U8(out), U8(c.format)) << "shown as it stands";
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(PaperListsTest, ServerFormsThatFitAreOfferedAndOnlyThoseInRangeAsOutputSi
     }
     const Listed *pOutRow = Find(outRows, c.form);
     EXPECT_EQ(pOutRow != nullptr, c.inOutList) << c.form << " " << c.lengthAtLeastWidth;
-    if (pOutRow && pRow) EXPECT_EQ(pOutRow->id, pRow->id);
+    if (pOutRow && pRow) {
+      EXPECT_EQ(pOutRow->id, pRow->id);
+    }
     LocalFree(pList);
     LocalFree(pOut);
   }

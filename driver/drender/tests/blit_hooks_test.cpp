@@ -436,8 +436,11 @@ TEST_F(BlitHookTest, GreyscaleAndPrintBlack) {
     Record().nPrintBlack = uint8_t(bPrintBlack);
     for (int hook = 0; hook < 2; ++hook) {
       Xl_ResetGraphicsStateCache(Dev());
-      if (hook == 0) ASSERT_TRUE(BitBlt(pso, {0, 0, 16, 4}, 0xCCCC));
-      else ASSERT_TRUE(StretchBlt(pso, {0, 0, 16, 4}, {0, 0, 16, 4}));
+      if (hook == 0) {
+        ASSERT_TRUE(BitBlt(pso, {0, 0, 16, 4}, 0xCCCC));
+      } else {
+        ASSERT_TRUE(StretchBlt(pso, {0, 0, 16, 4}, {0, 0, 16, 4}));
+      }
       StreamImage img = Image();
       ASSERT_EQ(img.rows.size(), 4u);
       ASSERT_EQ(img.rows[0].size(), 16u);  // one byte a pixel

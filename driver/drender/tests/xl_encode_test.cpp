@@ -225,10 +225,11 @@ TEST(XlTables, OperatorTableAssignsEightyEightNumbers) {
   }
   EXPECT_EQ(assigned, 88);
   for (int t = 0; t < 256; ++t) {
-    if (t == 0x46)
+    if (t == 0x46) {
       EXPECT_EQ(tagCount[t], 2) << "VendorUnique has two numbers";
-    else
+    } else {
       EXPECT_LE(tagCount[t], 1) << std::hex << t;
+    }
   }
   EXPECT_EQ(XlOperatorTable[XLOP_BEGIN_SESSION], 0x41);
   EXPECT_EQ(XlOperatorTable[XLOP_REMOVE_STREAM], 0x5F);

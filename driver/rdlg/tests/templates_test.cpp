@@ -237,12 +237,13 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
     // templates whose own tests look at their controls keep the hint area.
     std::set<int> ids;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(c));
-    if (kExactControls.count(row.id))
+    if (kExactControls.count(row.id)) {
       EXPECT_EQ(ids, *kExactControls.at(row.id));
-    else if (kLaidOut.count(row.id))
+    } else if (kLaidOut.count(row.id)) {
       EXPECT_TRUE(!row.hint || (ids.count(1015) && ids.count(1016)));
-    else
+    } else {
       EXPECT_EQ(ids, (row.hint ? std::set<int>{1015, 1016} : std::set<int>{}));
+    }
     if (row.hint) {
       HWND icon = GetDlgItem(dlg, 1015), text = GetDlgItem(dlg, 1016);
       EXPECT_EQ(ClassOf(icon), u"Button");

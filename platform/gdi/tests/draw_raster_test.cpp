@@ -91,8 +91,11 @@ TEST_F(DrawRasterTest, EllipseFillsThePixelsOfItsBoxRightAndBottomExcluded) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       bool set = picture[size_t(y)][size_t(x)] == '#';
-      if (x < 1 || y < 1 || x > 9 || y > 9) EXPECT_FALSE(set) << x << "," << y;
-      else EXPECT_EQ(set, picture[size_t(11 - y - 1 + 1)][size_t(11 - x - 1 + 1)] == '#') << x << "," << y;
+      if (x < 1 || y < 1 || x > 9 || y > 9) {
+        EXPECT_FALSE(set) << x << "," << y;
+      } else {
+        EXPECT_EQ(set, picture[size_t(11 - y - 1 + 1)][size_t(11 - x - 1 + 1)] == '#') << x << "," << y;
+      }
     }
   EXPECT_EQ("..........", picture[1].substr(1, 10));
   EXPECT_EQ("..########..", picture[5]);

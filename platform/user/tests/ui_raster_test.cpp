@@ -98,10 +98,11 @@ TEST_F(UiRasterTest, TheFiveRopsOnKnownPixels) {
     target.fill(dst);
     HBRUSH brush = CreateSolidBrush(RGB(0xF0, 0xF0, 0x00));
     HGDIOBJ old = SelectObject(target.dc(), brush);
-    if (c.rop == PATCOPY)
+    if (c.rop == PATCOPY) {
       ASSERT_TRUE(PatBlt(target.dc(), 1, 1, 3, 2, c.rop));
-    else
+    } else {
       ASSERT_TRUE(BitBlt(target.dc(), 1, 1, 3, 2, source.dc(), 0, 0, c.rop));
+    }
     SelectObject(target.dc(), old);
     DeleteObject(brush);
     for (int y = 0; y < 4; ++y)

@@ -197,7 +197,9 @@ TEST_F(TavlinPrinterTest, AUsbPrinterAnswersWithItsStatusReply) {
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr));
     UsbStatusList *pList = get(h);
     EXPECT_EQ(pList != nullptr, name[0] == u'L') << Standin_Utf16ToUtf8(name);
-    if (pList) EXPECT_EQ(*reinterpret_cast<const uint32_t *>(reinterpret_cast<BYTE *>(pList) + sizeof(void *)), 2u);
+    if (pList) {
+      EXPECT_EQ(*reinterpret_cast<const uint32_t *>(reinterpret_cast<BYTE *>(pList) + sizeof(void *)), 2u);
+    }
     release(pList);
     ClosePrinter(h);
   }

@@ -365,8 +365,11 @@ TEST_F(ProductData, SectionsHaveTheLayoutTheirReadersWalk) {
     ASSERT_NE(h, 0u);
     EXPECT_EQ(v.U32(h + 36), e.kind);
     // An edit rule's record begins with the range record that range readers read.
-    if (e.kind == kEditRule) EXPECT_GE(v.U32(h + 40), e.size);
-    else EXPECT_EQ(v.U32(h + 40), e.size);
+    if (e.kind == kEditRule) {
+      EXPECT_GE(v.U32(h + 40), e.size);
+    } else {
+      EXPECT_EQ(v.U32(h + 40), e.size);
+    }
     if (e.kind == kRange || e.kind == kEditRule) {
       const auto r = Range(e.name);
       EXPECT_LT(r[0], r[1]);
