@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Set-up and everyday commands of the package.
-#   ./build.sh main   build everything and print the sample job to build/sample.prn
-#   ./build.sh test   build and run every test, then the sanitizer build's tests
-#                     (clang's address and undefined-behaviour sanitizers, the
-#                     latter with its check of calls through function pointers)
+#   ./build.sh main   build the package (libraries, data, tools, tavlin) and print
+#                     the sample job to build/sample.prn
+#   ./build.sh test   build the package with gcc (build/, as main does), then
+#                     build every test in the sanitizer build (clang's address
+#                     and undefined-behaviour sanitizers, the latter with its
+#                     check of calls through function pointers) and run them
+#                     there; prints the wall time of each phase at its end
 #   ./build.sh bench  build the benchmark programs optimised and run them
 #   ./build.sh fuzz [TARGET] [SECONDS]
 #                     build the fuzz targets with clang's libFuzzer and run each
@@ -16,7 +19,7 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
           libssl-dev libisal-dev nlohmann-json3-dev fonts-liberation2 fonts-urw-base35 fonts-ipafont-gothic
-          fonts-ipafont-mincho clang libclang-rt-dev snmpd snmp)
+          fonts-ipafont-mincho clang libclang-rt-dev lld snmpd snmp)
 
 # And what only the benchmark programs need (Ghostscript is the peer that
 # peer_bench measures tavlin print against).
@@ -38,33 +41,72 @@ install_missing() {  # extra packages...
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-configure_and_build() {  # dir, extra cmake args...
+# Wall time of each phase, printed when the command ends (also on a failure).
+PHASES=()
+phase_start=$(date +%s)
+phase() {  # name: ends the phase that ran since the last call
+  local now; now=$(date +%s)
+  PHASES+=("$(printf '%-28s %5d s' "$1" $((now - phase_start)))")
+  phase_start=$now
+}
+print_phases() {
+  local rc=$?
+  if [ ${#PHASES[@]} -gt 0 ]; then
+    echo "== wall time by phase"
+    printf '%s\n' "${PHASES[@]}"
+    printf '%-28s %5d s\n' "total" $(( $(date +%s) - started ))
+  fi
+  return $rc
+}
+started=$(date +%s)
+
+configure() {  # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+}
+
+build() {  # dir
+  cmake --build "$1" -j "$(jobs)"
 }
 
 run_tests() {  # dir
   ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300
 }
 
+# The package alone: the deliverables, their data, the build tools and tavlin,
+# with gcc; no test program, fixture or fuzz replay.
+build_package() {
+  configure build -DTAVLIN_TESTS=OFF
+  phase "gcc: configure"
+  build build
+  phase "gcc: build (package)"
+}
+
 case "${1:-}" in
   main)
     install_missing
-    configure_and_build build
+    build_package
     ./build/bin/tavlin print examples/blank_two_pages.json -o build/sample.prn
     echo "wrote build/sample.prn ($(wc -c <build/sample.prn) bytes)"
     ;;
   test)
+    trap print_phases EXIT
     install_missing
-    configure_and_build build
-    run_tests build
-    CC=clang CXX=clang++ configure_and_build build-asan-clang -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    phase "install packages"
+    # gcc compiles everything that ships (its warnings as in every build);
+    # every test is built and run once, in the sanitizer build.
+    build_package
+    CC=clang CXX=clang++ configure build-asan-clang -DTAVLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTAVLIN_TESTS=ON
+    phase "clang sanitizers: configure"
+    build build-asan-clang
+    phase "clang sanitizers: build"
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan-clang
+    phase "clang sanitizers: tests"
     ;;
   bench)
     install_missing "${BENCH_PACKAGES[@]}"
-    configure_and_build build-bench -DTAVLIN_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
+    configure build-bench -DTAVLIN_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DTAVLIN_TESTS=OFF
+    build build-bench
     ./build-bench/bench/jpeg_bench
     ./build-bench/bench/image_bench
     ./build-bench/bench/peer_bench

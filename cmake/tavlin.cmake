@@ -17,6 +17,13 @@ function(tavlin_add_dll target)
   target_link_options(${target} PRIVATE ${TAVLIN_NO_UNDEFINED})
 endfunction()
 
+# A folder of tests beside what they test: left out when TAVLIN_TESTS is off.
+macro(tavlin_add_tests_folder dir)
+  if(TAVLIN_TESTS)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
 # The font configuration every test program runs with (written by testing/,
 # set by testing/test_fonts.cpp).
 set(TAVLIN_TEST_FONTCONFIG ${CMAKE_BINARY_DIR}/testing/fonts.conf)
