@@ -29,13 +29,17 @@ endmacro()
 set(TAVLIN_TEST_FONTCONFIG ${CMAKE_BINARY_DIR}/testing/fonts.conf)
 
 # A GoogleTest program; each case runs as its own CTest test in its own
-# process, with the tests' font configuration.
+# process, with the tests' font configuration. The cases are listed when the
+# program is built (in parallel with the rest of the build, not one program
+# after another when ctest starts), and the program's files reuse the
+# precompiled GoogleTest header.
 function(tavlin_add_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVLIN_TEST_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tavlin_testing tavlin_test_fonts GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  target_precompile_headers(${target} REUSE_FROM tavlin_test_pch)
+  gtest_discover_tests(${target} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "TAVLIN_BIN_DIR=${TAVLIN_BIN_DIR}")
 endfunction()
 
