@@ -60,3 +60,15 @@ short Odm_DmColorOf(const DeviceModel *pModel, const OEMDEV *pRecord) {
   const BOOL bGrey = (pModel && pModel->DmColor == 2) || (pRecord && pRecord->nColorMode == 1);
   return bGrey ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
 }
+
+void Odm_MergeDmScale(OEMDEV *pRecord, short dmScale) {
+  if (!pRecord || dmScale < 25 || dmScale > 400) return;
+  if (dmScale == 100 && pRecord->bScaleAuto) return;
+  pRecord->bScaleAuto = 0;
+  pRecord->nScale = dmScale;
+}
+
+short Odm_DmScaleOf(const OEMDEV *pRecord) {
+  if (!pRecord || pRecord->bScaleAuto || pRecord->nScale < 25 || pRecord->nScale > 400) return 100;
+  return pRecord->nScale;
+}

@@ -23,3 +23,10 @@ void Odm_MergeDmColor(OEMDEV *pRecord, short dmColor, BOOL bMonoOnly);
 // dmColor of the record: DMCOLOR_MONOCHROME for grey or a black-and-white
 // model (DmColor 2), else DMCOLOR_COLOR.
 short Odm_DmColorOf(const DeviceModel *pModel, const OEMDEV *pRecord);
+
+// How dmScale and a settings record's zoom agree. Into the record: a scale of
+// 25 to 400 percent is the manual zoom (bScaleAuto 0, nScale); 100 leaves a
+// fit to the output paper as it is; other values change nothing.
+void Odm_MergeDmScale(OEMDEV *pRecord, short dmScale);
+// dmScale of the record: its manual zoom, else 100.
+short Odm_DmScaleOf(const OEMDEV *pRecord);

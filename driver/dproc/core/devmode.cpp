@@ -188,7 +188,7 @@ int Dmd_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, const DevDMode *
   pDevMode->dmPaperSize = pOemDev->nPaperSize;
   pDevMode->dmPaperLength = pOemDev->sizPaper.cy;
   pDevMode->dmPaperWidth = pOemDev->sizPaper.cx;
-  pDevMode->dmScale = 100;
+  pDevMode->dmScale = Odm_DmScaleOf(pOemDev);
   pDevMode->dmCopies = static_cast<short>(pOemDev->nCopies);
   pDevMode->dmDefaultSource = pOemDev->nDefaultSource;
   pDevMode->dmPrintQuality = pOemDev->nResoH;
@@ -248,6 +248,8 @@ int Dmd_MergeDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, const
         pOemDev->nMediaType = static_cast<int16_t>(pSource->dmMediaType);
         break;
       }
+
+  if (dwFields & DM_SCALE) Odm_MergeDmScale(pOemDev, pSource->dmScale);
 
   if (dwFields & DM_COLOR)
     Odm_MergeDmColor(pOemDev, pSource->dmColor,

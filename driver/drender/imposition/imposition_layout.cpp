@@ -118,7 +118,7 @@ void Imp_GetOutputPageGeometry(PageGeometry *pGeometry, const JobSettings *pSett
   const DeviceModel *pModel = g_Drender.pModel;
   const int nPaper = r.nPaperSize;
   const BOOL bFormOrCustom = (nPaper & 0x1000) != 0 || (nPaper >= 512 && nPaper <= 522);
-  if (r.nOutPaperSize == 357 && !bFormOrCustom && pModel &&
+  if (r.nOutPaperSize == 357 && !bFormOrCustom && pModel && Dev_IsSpecialOutputSize(pModel, nPaper) &&
       !Dev_GetSpecialLayoutEntry(pModel, nPaper, FALSE, &r, nullptr, nullptr, nullptr, nullptr) &&
       g_Drender.nDefaultPaperId > 0) {
     r.nOutPaperSize = g_Drender.nDefaultPaperId;

@@ -246,6 +246,8 @@ BOOL Pdev_MergePublicFields(JobSettings *pSettings, const DEVMODEW *pAppDevMode,
       }
   }
 
+  if (f & DM_SCALE) Odm_MergeDmScale(&r, app.dmScale);
+
   if (f & DM_COLOR)
     Odm_MergeDmColor(&r, app.dmColor, (pModel && pModel->DmColor == 2) || Odm_IsMonoDriver(hPrinter, pszPrinterName));
 
@@ -314,7 +316,7 @@ BOOL Pdev_UpdatePublicFields(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR ps
   dm.dmPaperSize = r.nPaperSize;
   dm.dmPaperLength = r.sizPaper.cy;
   dm.dmPaperWidth = r.sizPaper.cx;
-  dm.dmScale = 100;
+  dm.dmScale = Odm_DmScaleOf(&r);
   dm.dmCopies = static_cast<short>(r.nCopies);
   dm.dmDefaultSource = r.nDefaultSource;
   dm.dmPrintQuality = r.nResoH;

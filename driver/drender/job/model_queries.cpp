@@ -252,6 +252,14 @@ int Dev_PaperAllowsPrintPosition(int nPaperSize, int nOutPaperSize) {
   return pRow ? Flag(pRow->Values[1]) : 1;
 }
 
+int Dev_IsSpecialOutputSize(const DeviceModel *pModel, int nPaperId) {
+  if (!pModel || IsFormId(nPaperId) || IsCustomId(nPaperId)) return 0;
+  if (pModel->OutPaperSizeList)
+    for (const OutPaperSizeRow *pRow = pModel->OutPaperSizeList; pRow->szKey[0]; ++pRow)
+      if (pRow->nValue == nPaperId) return 0;
+  return Dev_FindPaperSize(pModel, nPaperId) ? 0 : 1;
+}
+
 int Dev_GetSpecialLayoutEntry(const DeviceModel *pModel, int nPaperId, BOOL bOutput, const OEMDEV *pRecord,
                               char *pszName, int32_t *pnId, PaperGeometry *pGeometry, char *pszText) {
   ClearOutputs(pszName, pnId, pGeometry, pszText);

@@ -98,6 +98,11 @@ int Dev_GetOutputPaperGeometry(const DeviceModel *pModel, const OEMDEV *pRecord,
 // paper is not in the model.
 int Dev_GetOutputPaperEntry(const DeviceModel *pModel, const OEMDEV *pRecord, char *pszName, int32_t *pnId,
                             PaperGeometry *pGeometry, char *pszText);
+// 1 when a document paper printed "same as paper size" has no sheet of its
+// own and goes on the model's default paper: a standard code (no spooler
+// form, no custom paper) that neither the output sizes nor the model's papers
+// carry. A paper the model lists prints on itself, unscaled.
+int Dev_IsSpecialOutputSize(const DeviceModel *pModel, int nPaperId);
 // 1 when the output is the document paper: output 358, or 356 and 357 without
 // a special layout.
 int Dev_IsOutputSameAsDocument(const DeviceModel *pModel, const OEMDEV *pRecord);

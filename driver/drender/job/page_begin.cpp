@@ -110,13 +110,11 @@ void RecordForSnapshot(const PDEV *pPdev, const PageSettingsSnapshot *pSnapshot,
   Imp_ApplyPageSettings(pRecord, pSnapshot);
 }
 
-BOOL IsStandardPaper(int nPaper) { return !(nPaper & 0x1000) && !(nPaper >= 512 && nPaper <= 522); }
 
-// A special output size prints a standard paper that the output list does not
-// carry on the model's default paper.
+// A special output size (a paper the model has no sheet for) prints on the
+// model's default paper.
 void SubstituteDefaultPaper(const DeviceModel *pModel, PageSettingsSnapshot *s) {
-  if (s->nOutPaperSize != 357 || !IsStandardPaper(s->nPaperSize)) return;
-  if (FindRowByValue(pModel->OutPaperSizeList, s->nPaperSize)) return;
+  if (s->nOutPaperSize != 357 || !Dev_IsSpecialOutputSize(pModel, s->nPaperSize)) return;
   const int16_t nDefault = g_Drender.nDefaultPaperId;
   if (nDefault == -1) return;
   const PaperSizeRow *pRow = FindRowByValue(pModel->PaperSizeList, nDefault);

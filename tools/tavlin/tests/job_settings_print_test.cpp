@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,68 @@ TEST_F(JobSettingsPrintTest, CopiesReachThePrinterOnceAsCollatedAsAsked) {
     const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
     EXPECT_EQ(c.qty, HeaderValue("QTY"));
     EXPECT_EQ(c.pageCopies, AttrValues(ops, "EndPage", "PageCopies"));
+  }
+}
+
+// The page scale of every SetPageScale, as "x,y" to four decimals.
+std::vector<std::string> PageScales(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> scales;
+  for (const XlDecOp &op : ops) {
+    const XlDecAttr *a = op.Name() == "SetPageScale" ? op.Find("PageScale") : nullptr;
+    if (!a) continue;
+    char text[64];
+    snprintf(text, sizeof(text), "%.4f,%.4f", a->value.Real(0), a->value.Real(1));
+    scales.push_back(text);
+  }
+  return scales;
+}
+
+// Every paper the printer lists prints on itself at full size, from the
+// job's DEVMODE or from a page's: a paper the output sizes do not list (or
+// lists without a smaller counterpart, as Legal) is not fitted to the
+// default paper. Only a zoom the job asks for scales the page.
+TEST_F(JobSettingsPrintTest, EveryListedPaperPrintsAtFullSize) {
+  PrintAndDecode(HomeDir(), Job("", ""));  // the first use adds the printer
+  const TavlinResult caps = RunTavlin(HomeDir(), "caps ZT7210");
+  ASSERT_EQ(0, caps.exitCode);
+  std::vector<int> papers;
+  bool inPapers = false;
+  for (const std::string &line : caps.out) {
+    if (line.rfind("papers = ", 0) == 0) inPapers = true;
+    else if (line.rfind("  ", 0) != 0) inPapers = false;
+    else if (inPapers) papers.push_back(std::stoi(line));
+  }
+  ASSERT_GE(papers.size(), 10u);
+  const std::vector<std::string> full = {"1.0000,1.0000"};
+  for (int paper : papers) {
+    SCOPED_TRACE("dmPaperSize " + std::to_string(paper));
+    const std::string fields = "\"dmPaperSize\": " + std::to_string(paper) +
+                               (paper == 256 ? ", \"dmPaperWidth\": 2000, \"dmPaperLength\": 3000" : "");
+    EXPECT_EQ(full, PageScales(PrintAndDecode(HomeDir(), Job(", " + fields, "", {"{}"}))));
+  }
+
+  struct Case {
+    const char *what;
+    std::string job;
+    std::vector<int64_t> mediaSize;
+    std::vector<std::string> scales;
+  } cases[] = {
+      {"Legal", Job(", \"dmPaperSize\": 5", "", {"{}"}), {1}, full},
+      {"Legal on a page", Job("", "", {"{}", "{\"devmode\": {\"dmPaperSize\": 5}}"}), {2, 1}, {"1.0000,1.0000", "1.0000,1.0000"}},
+      {"example", Example("legal.json"), {1}, full},
+      {"Envelope DL", Job(", \"dmPaperSize\": 27", "", {"{}"}), {9}, full},
+      {"zoom by dmScale", Job(", \"dmPaperSize\": 5, \"dmScale\": 50", "", {"{}"}), {1}, {"0.5000,0.5000"}},
+      {"zoom by members", Job("", "\"bScaleAuto\": 0, \"nScale\": 50", {"{}"}), {2}, {"0.5000,0.5000"}},
+      {"dmScale over the members", Job(", \"dmScale\": 200", "\"bScaleAuto\": 0, \"nScale\": 50", {"{}"}), {2},
+       {"2.0000,2.0000"}},
+      {"dmScale 100 keeps the fit", Job(", \"dmScale\": 100", "", {"{}"}), {2}, full},
+      {"dmScale outside 25 to 400", Job(", \"dmScale\": 401", "", {"{}"}), {2}, full},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.mediaSize, AttrValues(ops, "BeginPage", "MediaSize"));
+    EXPECT_EQ(c.scales, PageScales(ops));
   }
 }
 
