@@ -582,7 +582,29 @@ BOOL drawLine(DcRecord &dc, DcAttrs &a, PointD from, PointD to) {
   return strokeFigures(t, figures, pbo, attrs, mixOf(a));
 }
 
+namespace {
+
+// The binary raster operation of a ROP3 that reads only the pattern and the
+// destination (every such ROP3 has one).
+int rop2OfRop3(DWORD rop3) {
+  for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2)
+    if (rop3OfRop2(rop2) == (rop3 & 0xFF)) return rop2;
+  return R2_COPYPEN;
+}
+
+BOOL paintRegionMix(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region,
+                    const std::shared_ptr<BrushObject> &brush, MIX mix);
+
+}  // namespace
+
 BOOL paintRegion(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region, const std::shared_ptr<BrushObject> &brush) {
+  return paintRegionMix(dc, a, region, brush, mixOf(a));
+}
+
+namespace {
+
+BOOL paintRegionMix(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region,
+                    const std::shared_ptr<BrushObject> &brush, MIX mix) {
   Target t;
   bool drawable;
   if (!openTarget(dc, a, &t, &drawable)) return FALSE;
@@ -593,7 +615,6 @@ BOOL paintRegion(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region, con
   if (!pbo) return TRUE;
   RECTL bounds = regionBounds(region);
   if (isEmptyRect(visibleBounds(t, bounds))) return TRUE;
-  MIX mix = mixOf(a);
   POINTL org = {a.brushOrg.x, a.brushOrg.y};
   if (t.printer) {
     ClipRef clip(makeClip(t, bounds, {0, 0}, &region));
@@ -604,7 +625,7 @@ BOOL paintRegion(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region, con
     // GDI paints a region the driver does not with a pattern blit.
     if (auto bitblt = reinterpret_cast<PFN_BitBlt>(t.hook(INDEX_DrvBitBlt, HOOK_BITBLT))) {
       RECTL dst = clip.get()->rclBounds;
-      DWORD rop3 = rop3OfRop2(a.rop2);
+      DWORD rop3 = rop3OfRop2(int(mix & 0xFF));
       if (bitblt(t.pso, nullptr, nullptr, clip.get(), nullptr, &dst, nullptr, nullptr, pbo, &org, rop3 | rop3 << 8))
         return TRUE;
     }
@@ -614,6 +635,8 @@ BOOL paintRegion(DcRecord &dc, DcAttrs &a, const std::vector<RECTL> &region, con
     return EngPaint(pso, pco, pbo, &o, mix);
   });
 }
+
+}  // namespace
 
 BOOL blit(DcRecord &dc, DcAttrs &a, const RECTL &dstIn, const BlitSource *src, const RECTL &srcRect, DWORD rop3,
           const std::shared_ptr<BrushObject> &brush) {
@@ -628,6 +651,10 @@ BOOL blit(DcRecord &dc, DcAttrs &a, const RECTL &dstIn, const BlitSource *src, c
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // GDI paints the gaps of a hatched brush only in OPAQUE mode: a pattern
+  // blit in TRANSPARENT mode paints the hatch lines alone, as a region fill does.
+  if (!usesSource && usesPattern && brush && brush->style == BS_HATCHED && a.bkMode == TRANSPARENT)
+    return paintRegionMix(dc, a, {orderedRect(dstIn)}, brush, MIX(rop2OfRop3(rop3) | R2_NOP << 8));
   BRUSHOBJ *pbo = nullptr;
   if (usesPattern) {
     bool failed;

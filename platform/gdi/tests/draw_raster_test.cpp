@@ -1,6 +1,7 @@
 // Drawing on memory contexts: the pixels that pens, brushes, binary raster
 // operations, fill modes, clipping, mapping modes, blits, DIBs, gradients
 // and paths leave in a 32-bit bitmap.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,30 @@ TEST_F(DrawRasterTest, HatchBrushesTakeTheBackgroundModeAndColour) {
   ASSERT_TRUE(Rectangle(canvas.dc(), 0, 0, 9, 9));
   EXPECT_EQ(15, canvas.Count(kBlack));
   EXPECT_EQ(49, canvas.Count(RGB(0, 255, 0)));
+
+  // Every call that paints with the brush leaves the gaps in TRANSPARENT
+  // mode and fills them with the background colour in OPAQUE mode.
+  const RECT all = {0, 0, 8, 8};
+  const std::function<BOOL()> fills[] = {
+      [&] { return BOOL(FillRect(canvas.dc(), &all, hatch)); },
+      [&] { return PatBlt(canvas.dc(), 0, 0, 8, 8, PATCOPY); },
+      [&] {
+        HRGN rgn = CreateRectRgn(0, 0, 8, 8);
+        BOOL ok = FillRgn(canvas.dc(), rgn, hatch);
+        DeleteObject(rgn);
+        return ok;
+      },
+  };
+  for (int mode : {TRANSPARENT, OPAQUE}) {
+    SetBkMode(canvas.dc(), mode);
+    for (size_t i = 0; i < std::size(fills); ++i) {
+      SCOPED_TRACE(std::to_string(mode) + " fill " + std::to_string(i));
+      canvas.Clear(RGB(0, 255, 0));
+      ASSERT_TRUE(fills[i]());
+      EXPECT_EQ(15, canvas.Count(kBlack));
+      EXPECT_EQ(49, canvas.Count(mode == TRANSPARENT ? RGB(0, 255, 0) : RGB(255, 0, 0)));
+    }
+  }
   SelectObject(canvas.dc(), GetStockObject(WHITE_BRUSH));
   DeleteObject(hatch);
 }

@@ -207,6 +207,15 @@ TEST_F(TavlinPrintCallsTest, TransparentHatchLeavesItsBackground) {
           {"call": "SetBkMode", "mode": "OPAQUE"}, {"call": "FillRgn", "region": "r", "brush": "h"})",
        {{"Rectangle", clear, 240, 1}, {"Rectangle", opaque, 240, 0}}},
       {R"({"call": "Rectangle", "rect": [100, 100, 200, 200]})", {{"PaintPath", opaque, 240, 0}}},
+      // FillRect and PatBlt take the background mode as the other fills do.
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "FillRect", "rect": [100, 300, 200, 400], "brush": "h"})",
+       {{"Rectangle", clear, 240, 1}}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "PatBlt", "dest": [100, 300, 100, 100]})",
+       {{"Rectangle", clear, 240, 1}}},
+      {R"({"call": "SetBkMode", "mode": "TRANSPARENT"}, {"call": "PatBlt", "dest": [100, 300, 100, 100], "rop": "PATINVERT"})",
+       {{"Rectangle", clear, 90, 1}}},
+      {R"({"call": "FillRect", "rect": [100, 300, 200, 400], "brush": "h"})", {{"Rectangle", opaque, 240, 0}}},
+      {R"({"call": "PatBlt", "dest": [100, 300, 100, 100]})", {{"Rectangle", opaque, 240, 0}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.calls);
