@@ -183,12 +183,16 @@ std::u16string Utf16Of(const json &v, const char *what) {
 // An image as a bottom-up DIB section, the form Windows applications usually
 // hold pictures in: 24 bits a pixel (blue, green, red) for an opaque PNG, 32
 // bits (blue, green, red and a zero byte) for one with transparency, laid
-// over white. The PNG is decoded straight into the section's rows.
+// over white. A palette PNG, and a grey one of 8 bits or fewer without an
+// alpha channel, is a section of 1, 4 or 8 bits a pixel (the fewest that hold
+// its colours) with its palette, transparent entries laid over white. The PNG
+// is decoded straight into the section's rows.
 struct Image {
   int width = 0, height = 0;
   int bitCount = 24;
   HBITMAP dib = nullptr;
   BYTE *bits = nullptr;
+  std::vector<RGBQUAD> palette;  // the colours of an indexed section
 
   Image() = default;
   Image(const Image &) = delete;
@@ -196,10 +200,17 @@ struct Image {
   ~Image() {
     if (dib) DeleteObject(dib);
   }
-  BITMAPINFO Info() const {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitCount), BI_RGB, 0, 0, 0, 0, 0};
-    return bmi;
+  // The section's header with its palette, as a BITMAPINFO.
+  std::vector<BYTE> InfoBytes() const {
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + palette.size() * sizeof(RGBQUAD));
+    const BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitCount), BI_RGB, 0, 0, 0,
+                                     DWORD(palette.size()), 0};
+    memcpy(info.data(), &header, sizeof(header));
+    if (!palette.empty()) memcpy(info.data() + sizeof(header), palette.data(), palette.size() * sizeof(RGBQUAD));
+    return info;
+  }
+  const BITMAPINFO *Info(const std::vector<BYTE> &bytes) const {
+    return reinterpret_cast<const BITMAPINFO *>(bytes.data());
   }
   size_t Stride() const { return (size_t(width) * bitCount + 31) / 32 * 4; }
   size_t Size() const { return Stride() * size_t(height); }
@@ -208,6 +219,41 @@ struct Image {
 // The largest image a job may load: 16,384 pixels a side, 64 million pixels.
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = 64ull << 20;
+
+// A palette or grey PNG whose header image holds, read by libpng into a
+// section of 1, 4 or 8 bits a pixel with the file's colours.
+void LoadIndexedPng(const std::string &path, png_image *image, Image *out) {
+  image->format = PNG_FORMAT_BGRA_COLORMAP;
+  std::vector<BYTE> colormap(PNG_IMAGE_COLORMAP_SIZE(*image));
+  std::vector<BYTE> indices(size_t(image->width) * image->height);
+  if (!png_image_finish_read(image, nullptr, indices.data(), png_int_32(image->width), colormap.data()))
+    Fail("cannot read image '" + path + "': " + image->message);
+  const size_t entries = std::min<size_t>(image->colormap_entries, colormap.size() / 4);
+  out->bitCount = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
+  for (size_t i = 0; i < entries; ++i) {
+    const BYTE *c = &colormap[i * 4];
+    const unsigned a = c[3];
+    const auto over = [a](unsigned v) { return BYTE((v * a + 255 * (255 - a) + 127) / 255); };
+    out->palette.push_back(RGBQUAD{over(c[0]), over(c[1]), over(c[2]), 0});
+  }
+  const std::vector<BYTE> info = out->InfoBytes();
+  void *bits = nullptr;
+  out->dib = CreateDIBSection(nullptr, out->Info(info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out->dib || !bits) Fail("cannot make a bitmap of image '" + path + "'");
+  out->bits = static_cast<BYTE *>(bits);
+  memset(out->bits, 0, out->Size());
+  // The section's rows bottom-up, each index packed at the section's depth,
+  // the leftmost pixel in the high bits.
+  const int depth = out->bitCount, perByte = 8 / depth;
+  for (int y = 0; y < out->height; ++y) {
+    const BYTE *from = &indices[size_t(y) * size_t(out->width)];
+    BYTE *row = out->bits + size_t(out->height - 1 - y) * out->Stride();
+    for (int x = 0; x < out->width; ++x) {
+      const unsigned index = std::min<unsigned>(from[x], unsigned(entries ? entries - 1 : 0));
+      row[x / perByte] |= BYTE(index << (8 - depth * (x % perByte + 1)));
+    }
+  }
+}
 
 // Reads a PNG file with libpng into a new DIB section.
 std::unique_ptr<Image> LoadPng(const std::string &path) {
@@ -225,14 +271,21 @@ std::unique_ptr<Image> LoadPng(const std::string &path) {
   if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
       uint64_t(image.width) * image.height > kMaxPixels)
     Fail("image '" + path + "' is too large");
+  // 16-bit samples of a file that gives no gamma are sRGB, as 8-bit ones are,
+  // not linear light.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   auto out = std::make_unique<Image>();
   out->width = int(image.width);
   out->height = int(image.height);
+  if ((image.format & PNG_FORMAT_FLAG_COLORMAP) != 0 || image.format == PNG_FORMAT_GRAY) {
+    LoadIndexedPng(path, &image, out.get());
+    return out;
+  }
   out->bitCount = alpha ? 32 : 24;
-  BITMAPINFO bmi = out->Info();
+  const std::vector<BYTE> info = out->InfoBytes();
   void *bits = nullptr;
-  out->dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  out->dib = CreateDIBSection(nullptr, out->Info(info), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!out->dib || !bits) Fail("cannot make a bitmap of image '" + path + "'");
   out->bits = static_cast<BYTE *>(bits);
   // The common kind of file goes the quick way, from the top row down; when
@@ -508,10 +561,10 @@ void Play(Page &page, const json &call) {
     page.Add(call, CreateHatchBrush(int(Named(Arg(call, "hatch"), kHatches, "hatch")), ColorOf(Arg(call, "color"))));
   } else if (kind == Call::CreatePatternBrush) {
     const Image &image = page.ImageOf(call);
-    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + image.Size());
-    BITMAPINFO bmi = image.Info();
-    memcpy(packed.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
-    memcpy(packed.data() + sizeof(BITMAPINFOHEADER), image.bits, image.Size());
+    std::vector<BYTE> packed = image.InfoBytes();
+    const size_t header = packed.size();
+    packed.resize(header + image.Size());
+    memcpy(packed.data() + header, image.bits, image.Size());
     page.Add(call, CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS));
   } else if (kind == Call::CreateRectRgn) {
     RECT r = RectOf(Arg(call, "rect"), "rect");
@@ -656,9 +709,9 @@ void Play(Page &page, const json &call) {
       dest = RectOf(Arg(call, "dest"), "dest");
     }
     if (kind == Call::StretchDIBits) {
-      BITMAPINFO bmi = image.Info();
+      const std::vector<BYTE> info = image.InfoBytes();
       Check(StretchDIBits(hdc, dest.left, dest.top, dest.right, dest.bottom, source.left, source.top, source.right,
-                          source.bottom, image.bits, &bmi, DIB_RGB_COLORS, rop) != 0);
+                          source.bottom, image.bits, image.Info(info), DIB_RGB_COLORS, rop) != 0);
     } else {
       BlitImage(page, image, dest, source, rop);
     }

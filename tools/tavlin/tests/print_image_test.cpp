@@ -181,6 +181,127 @@ TEST_F(TavlinPrintImageTest, PngPixelsReachTheStreamAsLibpngReadsThem) {
   }
 }
 
+// A PNG file of the rows given (each without its filter byte), with a
+// palette and transparency when given, and no gamma or colour chunk.
+std::vector<uint8_t> MakePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+                             const std::vector<std::vector<uint8_t>> &rows, const std::vector<uint8_t> &plte = {},
+                             const std::vector<uint8_t> &trns = {}) {
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char *type, const std::vector<uint8_t> &data) {
+    const uint32_t n = uint32_t(data.size());
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(n >> (24 - 8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(crc >> (24 - 8 * i)));
+  };
+  std::vector<uint8_t> header;
+  for (uint32_t v : {width, height})
+    for (int i = 0; i < 4; ++i) header.push_back(uint8_t(v >> (24 - 8 * i)));
+  header.insert(header.end(), {depth, colourType, 0, 0, 0});
+  chunk("IHDR", header);
+  if (!plte.empty()) chunk("PLTE", plte);
+  if (!trns.empty()) chunk("tRNS", trns);
+  std::vector<uint8_t> raw;
+  for (const auto &row : rows) {
+    raw.push_back(0);
+    raw.insert(raw.end(), row.begin(), row.end());
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(size);
+  EXPECT_EQ(Z_OK, compress(packed.data(), &size, raw.data(), uLong(raw.size())));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return file;
+}
+
+// How the stream draws a 4 x 2 image: its colour mapping and depth, and the
+// colour of its first pixel, from the image's palette or its RGB data.
+struct PrintedImage {
+  int64_t mapping = -1, depth = -1;
+  std::vector<int64_t> palette;
+  std::vector<int> firstPixel;
+};
+PrintedImage PrintImage(const std::string &home, const std::vector<uint8_t> &png) {
+  std::ofstream(home + "/picture.png", std::ios::binary)
+      .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+  const std::string path = home + "/picture.json";
+  std::ofstream(path) << R"({"document": "Picture", "oemdev": {"nCompressMode": 0}, "pages": [{"calls": [)"
+                      << R"({"call": "StretchDIBits", "image": "picture.png", "dest": [100, 100, 4, 2]}]}]})";
+  const std::vector<XlDecOp> ops = PrintAndDecode(home, path);
+  PrintedImage out;
+  std::vector<int64_t> palette;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "SetColorSpace") palette = op.Find("PaletteData") ? op.Find("PaletteData")->value.values : std::vector<int64_t>{};
+    if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == 4) {
+      out.mapping = op.Find("ColorMapping")->value.values.at(0);
+      out.depth = op.Find("ColorDepth")->value.values.at(0);
+      out.palette = palette;
+    }
+    if (op.Name() == "ReadImage" && out.depth == 2 && out.firstPixel.empty()) {
+      EXPECT_EQ(3, op.Find("CompressMode")->value.values.at(0));
+      std::vector<uint8_t> seed(out.mapping == 1 ? 4 : 12, 0);
+      std::vector<std::vector<uint8_t>> rows;
+      if (!DecodeDeltaRowBlock(op.data, seed, rows) || rows.empty()) continue;
+      if (out.mapping == 1 && size_t(rows[0][0]) * 3 + 2 < palette.size())
+        for (int c = 0; c < 3; ++c) out.firstPixel.push_back(int(palette[rows[0][0] * 3 + c]));
+      else if (out.mapping == 0)
+        out.firstPixel = {rows[0][0], rows[0][1], rows[0][2]};
+    }
+  }
+  return out;
+}
+
+// 16-bit samples are sRGB as 8-bit ones are: a 16-bit file prints as its
+// 8-bit twin, grey or colour.
+TEST_F(TavlinPrintImageTest, SixteenBitPngsPrintAsTheirEightBitTwins) {
+  const std::vector<uint8_t> grey8(4, 153), grey16 = {153, 153, 153, 153, 153, 153, 153, 153};
+  const std::vector<uint8_t> rgb8(12, 153), rgb16(24, 153);
+  const std::vector<int> expected = {153, 153, 153};
+  EXPECT_EQ(expected, PrintImage(HomeDir(), MakePng(4, 2, 8, 0, {grey8, grey8})).firstPixel);
+  EXPECT_EQ(expected, PrintImage(HomeDir(), MakePng(4, 2, 16, 0, {grey16, grey16})).firstPixel);
+  EXPECT_EQ(expected, PrintImage(HomeDir(), MakePng(4, 2, 8, 2, {rgb8, rgb8})).firstPixel);
+  EXPECT_EQ(expected, PrintImage(HomeDir(), MakePng(4, 2, 16, 2, {rgb16, rgb16})).firstPixel);
+}
+
+// Palette PNGs, and grey ones of 8 bits or fewer, reach the driver as 1-, 4-
+// and 8-bit sections with their colours (transparent entries over white):
+// the stream draws them with indexed colour of that depth and the palette.
+TEST_F(TavlinPrintImageTest, PaletteAndGreyPngsPrintAsIndexedImages) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> png;
+    int64_t depth;  // ColorDepth: 0 one bit, 1 four bits, 2 eight bits
+    std::vector<int64_t> palette;
+  } cases[] = {
+      {"1-bit palette", MakePng(4, 2, 1, 3, {{0x50}, {0xA0}}, {20, 40, 140, 250, 210, 40}), 0,
+       {20, 40, 140, 250, 210, 40}},
+      {"4-bit palette", MakePng(4, 2, 4, 3, {{0x01, 0x23}, {0x32, 0x10}}, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}), 1,
+       {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+      {"8-bit palette of 17 colours, one half transparent",
+       MakePng(4, 2, 8, 3, {{0, 1, 16, 2}, {3, 4, 5, 6}}, std::vector<uint8_t>(51, 0), {255, 128}), 2,
+       {0, 0, 0, 127, 127, 127}},
+      {"2-bit grey", MakePng(4, 2, 2, 0, {{0x1B}, {0xE4}}), 1, {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
+      {"1-bit grey", MakePng(4, 2, 1, 0, {{0x50}, {0xA0}}), 0, {0, 0, 0, 255, 255, 255}},
+      {"8-bit grey", MakePng(4, 2, 8, 0, {{0, 85, 170, 255}, {1, 2, 3, 4}}), 2, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const PrintedImage printed = PrintImage(HomeDir(), c.png);
+    EXPECT_EQ(1, printed.mapping);  // indexed
+    EXPECT_EQ(c.depth, printed.depth);
+    ASSERT_GE(printed.palette.size(), c.palette.size());
+    EXPECT_EQ(c.palette, std::vector<int64_t>(printed.palette.begin(), printed.palette.begin() + c.palette.size()));
+  }
+  // Grey with an alpha channel stays direct colour over white.
+  const std::vector<uint8_t> greyAlpha = {153, 255, 153, 255, 153, 255, 153, 255};
+  const PrintedImage direct = PrintImage(HomeDir(), MakePng(4, 2, 8, 4, {greyAlpha, greyAlpha}));
+  EXPECT_EQ(0, direct.mapping);
+  EXPECT_EQ((std::vector<int>{153, 153, 153}), direct.firstPixel);
+}
+
 TEST_F(TavlinPrintImageTest, DamagedPngFailsTheJob) {
   std::vector<uint8_t> png = SmallPng(0);
   png[png.size() - 20] ^= 0x40;  // in the image data: its chunk's CRC fails
