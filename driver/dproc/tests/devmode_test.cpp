@@ -159,7 +159,33 @@ TEST_F(DevModeTest, NewPaperRefitsTheZoomAndTheSameAsDocumentOutput) {
   Record().bScaleAuto = 0;
   Record().nScale = 150;
   Dmd_UpdateCmnDModeArea(&Public(), &Record(), nullptr, 0, nullptr);
-  EXPECT_EQ(Public().dmScale, 100) << "the zoom stays in the record";
+  EXPECT_EQ(Public().dmScale, 150) << "a manual zoom is the DEVMODE's scale";
+  Record().bScaleAuto = 1;
+  Dmd_UpdateCmnDModeArea(&Public(), &Record(), nullptr, 0, nullptr);
+  EXPECT_EQ(Public().dmScale, 100) << "a fit to the paper is no zoom";
+}
+
+TEST_F(DevModeTest, DmScaleIsTheZoom) {
+  struct Case {
+    int16_t dmScale;
+    uint8_t bScaleAutoBefore;
+    uint8_t bScaleAuto;
+    int16_t nScale;
+  } cases[] = {
+      {50, 1, 0, 50}, {400, 1, 0, 400}, {25, 0, 0, 25}, {100, 0, 0, 100},
+      {100, 1, 1, 77},  // 100 keeps the fit
+      {24, 1, 1, 77}, {401, 0, 0, 77}, {0, 0, 0, 77}, {-50, 1, 1, 77},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dmScale);
+    Record().bScaleAuto = c.bScaleAutoBefore;
+    Record().nScale = 77;
+    DEVMODEW source = Source(DM_SCALE);
+    source.dmScale = c.dmScale;
+    Merge(source);
+    EXPECT_EQ(Record().bScaleAuto, c.bScaleAuto);
+    EXPECT_EQ(Record().nScale, c.nScale);
+  }
 }
 
 TEST_F(DevModeTest, CopiesAreClampedToTheDevice) {
