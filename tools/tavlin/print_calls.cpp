@@ -742,7 +742,8 @@ void Play(Page &page, const json &call) {
     Check(GradientFill(hdc, vertices.data(), ULONG(vertices.size()), mesh.data(), count, mode));
   } else if (kind == Call::Text) {
     // A string in a font made for the call: face, height (negative: the em
-    // height), weight, italic, angle (tenths of a degree), colour, an
+    // height), weight, italic, underline, strike-out, angle (tenths of a
+    // degree), colour, an
     // optional spacing array and the alignment.
     std::u16string text = Utf16Of(Arg(call, "string"), "string");
     LOGFONTW lf = {};
@@ -750,6 +751,7 @@ void Play(Page &page, const json &call) {
     lf.lfWeight = IntOr(call, "weight", FW_NORMAL);
     lf.lfItalic = call.value("italic", false) ? 1 : 0;
     lf.lfUnderline = call.value("underline", false) ? 1 : 0;
+    lf.lfStrikeOut = call.value("strikeout", false) ? 1 : 0;
     lf.lfEscapement = lf.lfOrientation = IntOr(call, "angle", 0);
     lf.lfCharSet = BYTE(Named(call.value("charset", json("DEFAULT_CHARSET")), kCharsets, "character set"));
     std::u16string face = Utf16Of(call.value("face", json("Arial")), "face");

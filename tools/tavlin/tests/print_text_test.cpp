@@ -109,6 +109,31 @@ TEST_F(TavlinPrintTextTest, BitmapDownloadFromTheSettings) {
   EXPECT_EQ(Count(ops, "Text"), 1u);
 }
 
+// Underline and strike-out reach the driver with the text: each is a filled
+// bar across the string, the strike-out's above the baseline (the text is
+// placed by its baseline), the underline's below it.
+TEST_F(TavlinPrintTextTest, StrikeoutAndUnderlineDrawTheirBars) {
+  const auto bars = [&](const char *style) {
+    const std::string path = HomeDir() + "/lines.json";
+    std::ofstream(path) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600},
+      "pages": [{"calls": [{"call": "text", "at": [100, 400], "string": "Struck", "face": "Liberation Sans",
+                            "height": -100, "align": ["TA_LEFT", "TA_BASELINE"])"
+                        << style << "}]}]}";
+    std::vector<int64_t> tops;
+    for (const XlDecOp &op : Print(path))
+      if (op.Name() == "Rectangle") tops.push_back(op.Find("BoundingBox")->value.values.at(1));
+    return tops;
+  };
+  EXPECT_TRUE(bars("").empty());
+  const std::vector<int64_t> strike = bars(R"(, "strikeout": true)"), under = bars(R"(, "underline": true)");
+  const std::vector<int64_t> both = bars(R"(, "strikeout": true, "underline": true)");
+  ASSERT_EQ(1u, strike.size());
+  ASSERT_EQ(1u, under.size());
+  EXPECT_LT(strike[0], 400);
+  EXPECT_GE(under[0], 400);
+  EXPECT_EQ((std::vector<int64_t>{under[0], strike[0]}), both);
+}
+
 // A page starts with no current font on the printer: each page's first text
 // sets its font again, even the font the page before ended with, for device
 // and downloaded fonts, on plain pages and on n-up sheets (the decoder's
