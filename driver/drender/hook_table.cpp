@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "job/job_settings.h"
 #include "job/spooler_lookup.h"
+#include "output/spool_output.h"
 
 BOOL Pdev_IsValid(const void *pDevice) {
   if (!pDevice) return FALSE;
@@ -86,6 +87,7 @@ extern "C" void DrvDisablePDEV(DHPDEV dhpdev) {
     return;
   }
   Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_DISABLE);
+  Out_DropRecording(pPdev);
   pPdev->nDeviceFontCount = 0;
   Font_FreeDeviceFonts(pPdev);
   // A surface GDI did not disable goes with the device.

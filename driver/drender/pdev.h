@@ -293,12 +293,14 @@ struct PDEV {
   int16_t nLastMediaSource;     // tray of the last page for which MediaSource was decided
   int16_t nLastMediaType;       // media type of the last page for which MediaType was decided
   uint8_t nLastPageDuplex;      // nDuplex of the last page (1 when it could not be printed duplex)
-  uint8_t nLastWrittenDuplex;   // nDuplex of the last SimplexPageMode or DuplexPageMode written
+  uint8_t nLastWrittenDuplex;   // what SimplexPageMode or DuplexPageMode said last: 1 simplex, else 2 + mode + 2 for long edge
   int16_t nLastOrientation;     // nOrientation of the last page
   int16_t nLastPageCopies;      // copies of the last EndPage
   int16_t reserved26718;
   int32_t bSettingsChanged;     // this page's settings differ from the previous page's
-  BYTE reservedPageState[PDEV_PAGE_STATE_AREA_SIZE - 20];
+  int32_t nSheetCopies;         // copies of the sheet being recorded (0: none is)
+  void *pSheetRecord;           // the bytes of that sheet so far (spool_output.h), or null
+  BYTE reservedPageState[PDEV_PAGE_STATE_AREA_SIZE - 32];
 
   // 27: values the printer interface sends by escape.
   int16_t nPageOriginX;

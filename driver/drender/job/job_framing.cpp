@@ -197,6 +197,7 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
     }
     pPdev->bSettingsChanged = 0;
   }
+  Xl_FinishSheetCopies(pPdev);
   Xl_PurgeDownloadedFonts(pPdev);
   Font_FreeDownloadedFontList(pPdev);
 
@@ -260,7 +261,7 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
 }
 
 void Xl_ResetPageState(PDEV *pPdev) {
-  if (Record(pPdev).nFontDownLoad == 2) Xl_PurgeDownloadedFonts(pPdev);
+  if (Record(pPdev).nFontDownLoad == 2 || pPdev->pSheetRecord) Xl_PurgeDownloadedFonts(pPdev);
   Xl_ResetGraphicsStateCache(pPdev);
   pPdev->DownloadedFonts.nCurrent = -1;
   pPdev->DownloadedFonts.nCurrentVariant = -1;

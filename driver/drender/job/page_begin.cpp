@@ -6,8 +6,10 @@
 #include <initializer_list>
 
 #include "drender.h"
+#include "job/job_framing.h"
 #include "job/model_queries.h"
 #include "pdev.h"
+#include "output/spool_output.h"
 #include "output/xl_output.h"
 
 namespace {
@@ -201,9 +203,32 @@ void Xl_WriteBeginPageForSettings(PDEV *pPdev) {
   Xl_WriteBeginPage(pPdev, &snapshot);
 }
 
+void Xl_FinishSheetCopies(PDEV *pPdev) {
+  if (!pPdev || !pPdev->pSheetRecord) return;
+  if (pPdev->nSideCounter % 2 != 0) {
+    Xl_WriteBeginPageForSettings(pPdev);
+    Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
+  }
+  const int nCopies = pPdev->nSheetCopies;
+  pPdev->nSheetCopies = 0;
+  Out_RepeatRecording(pPdev, nCopies - 1);
+}
+
 void Xl_WriteBeginPage(PDEV *pPdev, PageSettingsSnapshot *s) {
   if (!pPdev || !s) return;
   const DeviceModel *pModel = g_Drender.pModel;
+  // A new sheet: the one recorded before it goes out in its other copies, and
+  // a two-sided sheet of uncollated copies is recorded, its fonts downloaded
+  // afresh.
+  if (pPdev->nSideCounter % 2 == 0) {
+    Xl_FinishSheetCopies(pPdev);
+    const unsigned nCopies = Xl_PageCopyCount(pPdev);
+    if (nCopies > 1 && pPdev->nPageCopiesOverride == 0 && !pPdev->bCaptureMode && !pPdev->pJobStore &&
+        s->nDuplex != 1 && Dev_PageFitsDuplex(pPdev, s)) {
+      Xl_PurgeDownloadedFonts(pPdev);
+      if (Out_StartRecording(pPdev)) pPdev->nSheetCopies = static_cast<int32_t>(nCopies);
+    }
+  }
   const CommandValueRow *pMediaEntry = Xl_FindBeginPageEntry("BP_MediaType", pPdev);
   const CommandValueRow *pDuplexEntry = Xl_FindBeginPageEntry("BP_DoubleSides", pPdev);
 
@@ -299,20 +324,21 @@ void Xl_WriteBeginPage(PDEV *pPdev, PageSettingsSnapshot *s) {
     }
   }
 
-  // Simplex or duplex, when it changes and the device names duplex.
+  // Simplex or duplex, when it changes and the device names duplex. A change
+  // of the binding edge, or of the mode that names it for the page's
+  // orientation, is a change too: what was written is kept as 1 for simplex,
+  // else 2 + the mode + 2 for long-edge binding.
   const uint8_t d = s->nDuplex;
   if (Dev_PageFitsDuplex(pPdev, s)) {
     pPdev->nLastPageDuplex = d;
-    if (d != pPdev->nLastWrittenDuplex) {
-      pPdev->nLastWrittenDuplex = d;
+    const BOOL bLongEdge = d != 1 && Dev_IsDuplexVertical(pModel, s->nOrientation, &record) != 0;
+    const BYTE nMode = bPortrait ? (bLongEdge ? 1 : 0) : (bLongEdge ? 0 : 1);
+    const uint8_t nWritten = d == 1 ? 1 : uint8_t(2 + nMode + (bLongEdge ? 2 : 0));
+    if (nWritten != pPdev->nLastWrittenDuplex) {
+      pPdev->nLastWrittenDuplex = nWritten;
       if (pDuplexEntry) {
-        if (d == 1) {
-          Emit(pPdev, {0xC0, 0x00, 0xF8, 0x34});
-        } else {
-          const BOOL bLongEdge = Dev_IsDuplexVertical(pModel, s->nOrientation, &record) != 0;
-          const BYTE nMode = bPortrait ? (bLongEdge ? 1 : 0) : (bLongEdge ? 0 : 1);
-          Emit(pPdev, {0xC0, nMode, 0xF8, 0x35});
-        }
+        if (d == 1) Emit(pPdev, {0xC0, 0x00, 0xF8, 0x34});
+        else Emit(pPdev, {0xC0, nMode, 0xF8, 0x35});
       }
     }
   } else {
@@ -339,6 +365,8 @@ void Xl_WriteEndPage(PDEV *pPdev, uint16_t nCopies) {
   pPdev->nCopySideCounter += nSides * nCopies;
   pPdev->nSideCounter += nSides;
   pPdev->nLastPageCopies = static_cast<int16_t>(nCopies);
-  const uint16_t p = pPdev->nPageCopiesOverride ? static_cast<uint16_t>(pPdev->nPageCopiesOverride) : nCopies;
+  const uint16_t p = pPdev->pSheetRecord          ? uint16_t(1)
+                     : pPdev->nPageCopiesOverride ? static_cast<uint16_t>(pPdev->nPageCopiesOverride)
+                                                  : nCopies;
   Emit(pPdev, {0xC1, Lo(p), Hi(p), 0xF8, 0x31, 0x44});
 }

@@ -25,9 +25,23 @@ void Xl_WriteBeginPageForSettings(PDEV *pPdev);
 // size, and its media type by the tray's when the model details media per tray.
 void Xl_WriteBeginPage(PDEV *pPdev, PageSettingsSnapshot *pSnapshot);
 
-// Advances the side counters and writes PageCopies (the page copies override
-// when it is set, else nCopies) and EndPage.
+// Advances the side counters and writes PageCopies (1 while a sheet is
+// recorded for its copies, else the page copies override when it is set,
+// else nCopies) and EndPage.
 void Xl_WriteEndPage(PDEV *pPdev, uint16_t nCopies);
+
+// Uncollated copies of two-sided pages are made sheet by sheet: a printer
+// that repeats each page by its PageCopies would put a page's second copy on
+// the back of its first. So the page writer records each two-sided sheet as
+// it goes out, with PageCopies 1 on both sides, and writes it again for the
+// other copies when the next sheet begins or the job ends; a sheet whose back
+// stays empty gets an empty back side, so that every copy starts a sheet of
+// its own. Fonts downloaded on a recorded sheet are removed at its page ends.
+// Jobs whose copies the printer collates (the page copies override), one-
+// sided pages and captured jobs keep PageCopies.
+//
+// Ends the recorded sheet, if any: its empty back side, then its other copies.
+void Xl_FinishSheetCopies(PDEV *pPdev);
 
 // The value rows of the named BeginPage entry, or null.
 const CommandValueRow *Xl_FindBeginPageEntry(LPCSTR pszName, const PDEV *pPdev);

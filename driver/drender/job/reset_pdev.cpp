@@ -81,12 +81,34 @@ int BindingClass(int n) {
 int PageLayoutClass(int n) { return n == 0 || n == 2 ? 100 : n == 1 || n == 3 ? 101 : n; }
 int BookletOrderClass(int n) { return n == 1 || n == 3 ? 100 : n == 2 || n == 4 ? 101 : n; }
 
-// The sides and copies of a sheet's unused back, so that the next page
-// starts a new sheet.
-void SkipBackSide(PDEV *pNew) {
+void CopyPageState(PDEV *pNew, const PDEV *pOld) {
+  pNew->nSideCounter = pOld->nSideCounter;
+  pNew->nCopySideCounter = pOld->nCopySideCounter;
+  pNew->nLastMediaSource = pOld->nLastMediaSource;
+  pNew->nLastMediaType = pOld->nLastMediaType;
+  pNew->nLastPageDuplex = pOld->nLastPageDuplex;
+  pNew->nLastWrittenDuplex = pOld->nLastWrittenDuplex;
+  pNew->nLastOrientation = pOld->nLastOrientation;
+  pNew->nLastPageCopies = pOld->nLastPageCopies;
+  pNew->bSettingsChanged = pOld->bSettingsChanged;
+}
+
+// A sheet whose front alone is printed gets an empty back side, written on
+// the old record's settings as other blank sides are, so that the next page,
+// with its new paper, tray, media or binding, starts a new sheet; the side
+// counters and what BeginPage last selected go on in the new record.
+void SkipBackSide(PDEV *pOld, PDEV *pNew) {
   if (pNew->nSideCounter % 2 == 0) return;
-  pNew->nCopySideCounter += Record(pNew).nCopies;
-  pNew->nSideCounter += 1;
+  if (pOld->nLastPageDuplex == 1) {
+    pNew->nCopySideCounter += Record(pNew).nCopies;
+    pNew->nSideCounter += 1;
+    return;
+  }
+  Xl_WriteBeginPageForSettings(pOld);
+  Xl_WriteEndPage(pOld, static_cast<uint16_t>(Xl_PageCopyCount(pOld)));
+  const int32_t bSettingsChanged = pNew->bSettingsChanged;
+  CopyPageState(pNew, pOld);
+  pNew->bSettingsChanged = bSettingsChanged;
 }
 
 // Moves what a capturing job owns from one record to the other.
@@ -105,17 +127,6 @@ void MoveCapture(PDEV *pOld, PDEV *pNew) {
   pOld->bCaptureMode = 0;
 }
 
-void CopyPageState(PDEV *pNew, const PDEV *pOld) {
-  pNew->nSideCounter = pOld->nSideCounter;
-  pNew->nCopySideCounter = pOld->nCopySideCounter;
-  pNew->nLastMediaSource = pOld->nLastMediaSource;
-  pNew->nLastMediaType = pOld->nLastMediaType;
-  pNew->nLastPageDuplex = pOld->nLastPageDuplex;
-  pNew->nLastWrittenDuplex = pOld->nLastWrittenDuplex;
-  pNew->nLastOrientation = pOld->nLastOrientation;
-  pNew->nLastPageCopies = pOld->nLastPageCopies;
-  pNew->bSettingsChanged = pOld->bSettingsChanged;
-}
 
 }  // namespace
 
@@ -212,13 +223,13 @@ void Pdev_CarryJobState(PDEV *pOld, PDEV *pNew) {
       pNew->nCopySideCounter = pOld->nCopySideCounter;
       pNew->bPageBegun = 0;
     } else if (c) {
-      SkipBackSide(pNew);
+      SkipBackSide(pOld, pNew);
     }
     pNew->bSettingsChanged = 0;
     pNew->wCellCounter = 0;
     return;
   }
-  if (c) SkipBackSide(pNew);
+  if (c) SkipBackSide(pOld, pNew);
   pNew->bSettingsChanged = 0;
 }
 
@@ -227,6 +238,12 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   if (!pOld || !pNew) return InvalidParameter(FALSE);
   if (pOld->dwJobState & JOB_STATE_PAGE_OPEN) Xl_FramePageEnd(pOld);
   Pdev_CarryJobState(pOld, pNew);
+  // A sheet recorded for its copies goes on in the new record.
+  Out_DropRecording(pNew);
+  pNew->pSheetRecord = pOld->pSheetRecord;
+  pNew->nSheetCopies = pOld->nSheetCopies;
+  pOld->pSheetRecord = nullptr;
+  pOld->nSheetCopies = 0;
   Out_FlushSpoolBuffer(pOld);
   pNew->dwJobState = pOld->dwJobState;
   pNew->dwSpoolError = pOld->dwSpoolError;

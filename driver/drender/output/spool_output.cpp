@@ -3,6 +3,8 @@
 #include "output/spool_output.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include <win/winspool.h>
 
@@ -92,6 +94,52 @@ BOOL Out_WriteSpool(PDEV *pPdev, const void *pData, DWORD cbData) {
   return TRUE;
 }
 
+namespace {
+
+// The bytes of a sheet being recorded; a record that ran out of memory is
+// marked and repeats nothing.
+struct SheetRecord {
+  std::vector<BYTE> bytes;
+  bool failed = false;
+};
+
+void RecordSheetBytes(PDEV *pPdev, const void *pData, DWORD cbData) {
+  auto *pRecord = static_cast<SheetRecord *>(pPdev->pSheetRecord);
+  if (pRecord->failed || !pData) return;
+  try {
+    const BYTE *p = static_cast<const BYTE *>(pData);
+    pRecord->bytes.insert(pRecord->bytes.end(), p, p + cbData);
+  } catch (const std::bad_alloc &) {
+    pRecord->failed = true;
+    pRecord->bytes = {};
+  }
+}
+
+}  // namespace
+
+BOOL Out_StartRecording(PDEV *pPdev) {
+  if (!pPdev) return FALSE;
+  Out_DropRecording(pPdev);
+  pPdev->pSheetRecord = new (std::nothrow) SheetRecord;
+  return pPdev->pSheetRecord != nullptr;
+}
+
+void Out_RepeatRecording(PDEV *pPdev, int nTimes) {
+  if (!pPdev || !pPdev->pSheetRecord) return;
+  auto *pRecord = static_cast<SheetRecord *>(pPdev->pSheetRecord);
+  pPdev->pSheetRecord = nullptr;
+  if (!pRecord->failed)
+    for (int i = 0; i < nTimes; ++i)
+      if (!Out_WriteSpool(pPdev, pRecord->bytes.data(), static_cast<DWORD>(pRecord->bytes.size()))) break;
+  delete pRecord;
+}
+
+void Out_DropRecording(PDEV *pPdev) {
+  if (!pPdev || !pPdev->pSheetRecord) return;
+  delete static_cast<SheetRecord *>(pPdev->pSheetRecord);
+  pPdev->pSheetRecord = nullptr;
+}
+
 BOOL WriteOutput(PDEV *pPdev, const void *pData, DWORD cbData) {
   if (!pPdev) return FALSE;
   if (pPdev->bCaptureMode && pPdev->pCaptureStore) {
@@ -99,5 +147,6 @@ BOOL WriteOutput(PDEV *pPdev, const void *pData, DWORD cbData) {
     PageStore *pStore = pPdev->pCaptureStore;
     return Out_WriteStore(pStore, pStore->dwHighWater, pData, cbData) ? TRUE : FALSE;
   }
+  if (pPdev->pSheetRecord && cbData > 0) RecordSheetBytes(pPdev, pData, cbData);
   return Out_WriteSpool(pPdev, pData, cbData);
 }

@@ -16,6 +16,14 @@ struct PDEV;
 // a length.
 BOOL Out_WriteSpool(PDEV *pPdev, const void *pData, DWORD cbData);
 
+// A sheet the page writer repeats (uncollated copies of a two-sided job):
+// from Out_StartRecording on, what goes to the spooler is also kept, until
+// Out_RepeatRecording writes it nTimes more and forgets it, or
+// Out_DropRecording forgets it. FALSE when there is no memory for it.
+BOOL Out_StartRecording(PDEV *pPdev);
+void Out_RepeatRecording(PDEV *pPdev, int nTimes);
+void Out_DropRecording(PDEV *pPdev);
+
 // Hands the buffered bytes to the spooler (or drops them when output is
 // suppressed or writing has stopped) and empties the buffer. FALSE once
 // writing has stopped.

@@ -88,6 +88,69 @@ TEST_F(JobSettingsPrintTest, DuplexBindsTheEdgeTheDevmodeAsks) {
   EXPECT_EQ(std::vector<int64_t>{0}, AttrValues(ops, "BeginPage", "DuplexPageMode"));
 }
 
+// The sides the stream prints, in order: the number of the job's page on each
+// (the page draws a box whose left edge is 100 times its number), or "-" for
+// an empty side.
+std::vector<std::string> Sides(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> sides;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "BeginPage") sides.push_back("-");
+    const XlDecAttr *box = op.Name() == "Rectangle" ? op.Find("BoundingBox") : nullptr;
+    if (box && !sides.empty() && box->value.values.at(0) % 100 == 0)
+      sides.back() = std::to_string(box->value.values.at(0) / 100);
+  }
+  return sides;
+}
+
+// A page of the Sides listing: its filled box and a line of text (a downloaded
+// font), with its own page settings when given.
+std::string NumberedPage(int n, const std::string &settings = "") {
+  const std::string x = std::to_string(100 * n);
+  return "{" + settings + (settings.empty() ? "" : ", ") + "\"calls\": [{\"call\": \"FillRect\", \"brush\": \"BLACK_BRUSH\", \"rect\": [" + x +
+         ", 600, " + x + "1, 1200]}, {\"call\": \"text\", \"at\": [300, 300], \"face\": \"Liberation Sans\", \"string\": \"Page " +
+         std::to_string(n) + "\"}]}";
+}
+
+// Uncollated copies of two-sided pages come out sheet by sheet: the driver
+// sends each sheet's sides once for every copy with PageCopies 1, and a sheet
+// whose back stays empty gets an empty back side in every copy, so that a
+// page's next copy never lands on its back. One-sided pages keep their
+// PageCopies; collated copies stay the printer's (QTY).
+TEST_F(JobSettingsPrintTest, UncollatedTwoSidedCopiesComeOutSheetBySheet) {
+  const std::vector<std::string> three = {NumberedPage(1), NumberedPage(2), NumberedPage(3)};
+  struct Case {
+    const char *what;
+    std::string job;
+    const char *qty;
+    std::vector<std::string> sides;
+    std::vector<int64_t> pageCopies;
+  } cases[] = {
+      {"two-sided, uncollated", Job(", \"dmCopies\": 2, \"dmCollate\": 0, \"dmDuplex\": 2", "", three), "1",
+       {"1", "2", "1", "2", "3", "-", "3", "-"}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"short edge, three copies", Job(", \"dmCopies\": 3, \"dmCollate\": 0, \"dmDuplex\": 3", "",
+                                       {NumberedPage(1), NumberedPage(2)}),
+       "1", {"1", "2", "1", "2", "1", "2"}, {1, 1, 1, 1, 1, 1}},
+      {"a new paper after page 1",
+       Job(", \"dmCopies\": 2, \"dmCollate\": 0, \"dmDuplex\": 2", "",
+           {NumberedPage(1), NumberedPage(2, "\"devmode\": {\"dmPaperSize\": 1}"), NumberedPage(3)}),
+       "1", {"1", "-", "1", "-", "2", "3", "2", "3"}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"two-sided, collated", Job(", \"dmCopies\": 2, \"dmCollate\": 1, \"dmDuplex\": 2", "", three), "2",
+       {"1", "2", "3"}, {1, 1, 1}},
+      {"one-sided, uncollated", Job(", \"dmCopies\": 2, \"dmCollate\": 0", "", three), "1", {"1", "2", "3"},
+       {2, 2, 2}},
+      {"example", Example("duplex_copies_uncollated.json"), "1", {}, {1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.qty, HeaderValue("QTY"));
+    if (!c.sides.empty()) {
+      EXPECT_EQ(c.sides, Sides(ops));
+    }
+    EXPECT_EQ(c.pageCopies, AttrValues(ops, "EndPage", "PageCopies"));
+  }
+}
+
 // The custom size of every page that has one, as "width x length" (0.1 mm),
 // or "-" for a page on a listed paper.
 std::vector<std::string> CustomSizes(const std::vector<XlDecOp> &ops) {

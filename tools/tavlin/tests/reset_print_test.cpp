@@ -79,6 +79,64 @@ TEST_F(ResetPrintTest, PagesChangingTheSettingsStayOneJob) {
   }
 }
 
+// Every side of the stream: its MediaSize, " simplex" or " duplex N" where
+// BeginPage sets the mode, and " blank" for a side with nothing on it.
+std::vector<std::string> SideModes(const std::vector<XlDecOp> &ops) {
+  std::vector<std::string> sides;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].Name() != "BeginPage") continue;
+    const XlDecAttr *size = ops[i].Find("MediaSize");
+    std::string side = size ? std::to_string(size->value.values.at(0)) : "custom";
+    if (ops[i].Find("SimplexPageMode")) side += " simplex";
+    if (const XlDecAttr *d = ops[i].Find("DuplexPageMode")) side += " duplex " + std::to_string(d->value.values.at(0));
+    if (i + 1 < ops.size() && ops[i + 1].Name() == "EndPage") side += " blank";
+    sides.push_back(side);
+  }
+  return sides;
+}
+
+// A page that changes the duplex binding says so in its BeginPage, whatever
+// else it changes; a new paper, tray or binding after an odd page leaves the
+// sheet's back side empty, written as an empty side, so that the page starts
+// a sheet of its own.
+TEST_F(ResetPrintTest, DuplexChangesReachTheSheetTheyStart) {
+  const std::string p = "{\"calls\": []}";
+  const auto page = [](const std::string &devmode) { return "{\"devmode\": {" + devmode + "}, \"calls\": []}"; };
+  const std::string a4 = std::to_string(kA4), a5 = std::to_string(kA5), letter = std::to_string(kLetter);
+  struct Case {
+    const char *what;
+    std::string job;
+    std::vector<std::string> sides;
+  } cases[] = {
+      {"long edge to short edge, A5 portrait",
+       Job(", \"dmDuplex\": 2", "", {p, p, page("\"dmDuplex\": 3, \"dmPaperSize\": 11"), p}),
+       {a4 + " duplex 1", a4, a5 + " duplex 0", a5}},
+      {"long edge to short edge, A5 landscape",
+       Job(", \"dmDuplex\": 2", "", {p, p, page("\"dmDuplex\": 3, \"dmPaperSize\": 11, \"dmOrientation\": 2"), p}),
+       {a4 + " duplex 1", a4, a5 + " duplex 1", a5}},
+      {"long edge, portrait to landscape",
+       Job(", \"dmDuplex\": 2", "", {p, p, page("\"dmOrientation\": 2"), p}),
+       {a4 + " duplex 1", a4, a4 + " duplex 0", a4}},
+      {"short edge to long edge", Job(", \"dmDuplex\": 3", "", {p, p, page("\"dmDuplex\": 2"), p}),
+       {a4 + " duplex 0", a4, a4 + " duplex 1", a4}},
+      {"to simplex", Job(", \"dmDuplex\": 2", "", {p, p, page("\"dmDuplex\": 1")}),
+       {a4 + " duplex 1", a4, a4 + " simplex"}},
+      {"a new paper after page 3",
+       Job(", \"dmDuplex\": 2", "", {p, p, p, page("\"dmPaperSize\": 1"), p}),
+       {a4 + " duplex 1", a4, a4, a4 + " blank", letter, letter}},
+      {"a new binding edge after page 1",
+       Job(", \"dmDuplex\": 2", "", {p, page("\"dmDuplex\": 3"), p}),
+       {a4 + " duplex 1", a4 + " blank", a4 + " duplex 0", a4}},
+      {"a new paper after page 2, no empty side",
+       Job(", \"dmDuplex\": 2", "", {p, p, page("\"dmPaperSize\": 1")}), {a4 + " duplex 1", a4, letter}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), c.job);
+    EXPECT_EQ(c.sides, SideModes(ops));
+  }
+}
+
 // A page's bad settings stop the job before anything is spooled, with one
 // line naming the page.
 TEST_F(ResetPrintTest, BadPageSettingsStopTheJobBeforeItStarts) {
