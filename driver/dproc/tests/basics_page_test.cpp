@@ -341,9 +341,9 @@ TEST_F(BasicsPageTest, OneEnterPressOpensTheUserDefinedSizeDialogOnce) {
   Standin_UiSetKeyState(VK_RETURN, FALSE, FALSE);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(sheet_->record().nPaperSize, 9);
-  EXPECT_EQ(sheet_->record().sizInUserDefPaperMM.cx, 1500);
-  EXPECT_EQ(sheet_->record().sizInUserDefPaperMM.cy, 2000);
-  EXPECT_EQ(sheet_->record().sizInUserDefPaperIN.cx, 5906);
+  EXPECT_EQ(int(sheet_->record().sizInUserDefPaperMM.cx), 1500);
+  EXPECT_EQ(int(sheet_->record().sizInUserDefPaperMM.cy), 2000);
+  EXPECT_EQ(int(sheet_->record().sizInUserDefPaperIN.cx), 5906);
   EXPECT_EQ(selectedId(), 9);
   report();
   report();
