@@ -65,7 +65,16 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Property_Other)                    \
   X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
-  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
+  X(Dlg_EmailAddressSetting) X(Dlg_PaperSourceTraySetting)
+
+// The printer sheet's Configure page, its Acquisition Setting and
+// Consumables dialogs.
+#define UI_PROPERTY_10_ROWS 14
+#define UI_DLG_ACQUISITION_SETTING_ROWS 6
+#define UI_DLG_CONSUMABLES_ROWS 24
+extern DispStringRow g_DispStr_Property_10[UI_PROPERTY_10_ROWS];
+extern DispStringRow g_DispStr_Dlg_AcquisitionSetting[UI_DLG_ACQUISITION_SETTING_ROWS];
+extern DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS];
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
@@ -116,6 +125,12 @@ struct OptionValueRow241 {
 };
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
+
+// The Configure page's utility connections: the single "WebConnection"
+// (value 0), its text from section "Travimeld".
+#define UI_TRAVIMELD_ROWS 2
+extern OptionValueRow g_Opt_Travimeld[UI_TRAVIMELD_ROWS];
+extern const DWORD g_OptRows_Travimeld;
 
 // The Basics page's job-retention choices, in the order the list shows them.
 #define UI_JOB_RETENTION_ROWS 6
@@ -173,7 +188,7 @@ extern const DWORD g_OptRows_SeparatePage, g_OptRows_PBCoverMode, g_OptRows_PBCo
   X(ColAdj_Simu_CMYKGray, OptionValueRow) X(ColAdj_EachObject, OptionValueRow)                                 \
   X(ColAdj_ColorMatchType, OptionValueRow) X(ColAdj_PureBlack, OptionValueRow) X(ColAdj_Screen, OptionValueRow) \
   X(ColAdj_Smoothing, OptionValueRow) X(ColAdj_MatchBalance, OptionValueRow) X(ColAdj_ScreenSmooth, OptionValueRow) \
-  X(PrintWithBlack_op, OptionValueRow) X(Travimeld, OptionValueRow)
+  X(PrintWithBlack_op, OptionValueRow)
 
 #define UI_DECLARE_OPTION_LIST(name, type) \
   extern type g_Opt_##name[];              \
