@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <standin/control.h>
 #include <standin/ui_common.h>
 #include <win/commctrl.h>
 #include <win/prsht.h>
@@ -470,6 +471,62 @@ TEST_F(ConfigurePageTest, ConnectionFailuresAreShownOnlyWhenInteractive) {
     EXPECT_EQ(MessageTexts().back(), Message(c.nMessage));
     EXPECT_EQ(g_Device.nOptionCalls, 0);
   }
+}
+
+// A printer on a USB port whose queue keeps it from being asked: each state
+// has its message, shown only when the user asked (Refresh), never at an
+// activation; the printer is not asked.
+TEST_F(ConfigurePageTest, UsbQueueStatesAreNamedOnlyWhenInteractive) {
+  ASSERT_TRUE(Standin_AddUsbPrinterDevice(u"USB001", u"ZT7210"));
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = const_cast<LPWSTR>(u"USB Printer");
+  info.pPortName = const_cast<LPWSTR>(u"USB001");
+  info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
+  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  info.Attributes = PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(hAdded, nullptr);
+  ClosePrinter(hAdded);
+  HANDLE hUsb = OpenSettingsPrinter(u"USB Printer");
+  ASSERT_NE(hUsb, nullptr);
+  sheet_->state().hPrinter = hUsb;
+  Option().byDestCustomize = 0;  // the printer behind the port
+  Option().bAutoAcquisition = 1;
+  struct Case {
+    const char *name;
+    DWORD dwOsMajor, dwAttributes, dwStatus;
+    bool bJob;
+    int nMessage;
+  } cases[] = {
+      {"bidirectional support off", 10, 0, 0, false, 290},
+      {"works offline", 10, PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE, 0, false, 291},
+      {"paused", 10, PRINTER_ATTRIBUTE_ENABLE_BIDI, PRINTER_STATUS_PAUSED, false, 292},
+      {"jobs waiting", 6, PRINTER_ATTRIBUTE_ENABLE_BIDI, 0, true, 293},
+  };
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Standin_SetOsVersion(c.dwOsMajor, 0, 2600, VER_PLATFORM_WIN32_NT);
+    PRINTER_INFO_4W info4 = {nullptr, nullptr, c.dwAttributes};
+    ASSERT_TRUE(SetPrinterW(hUsb, 4, reinterpret_cast<LPBYTE>(&info4), 0));
+    DWORD dwStatus = c.dwStatus;
+    ASSERT_TRUE(SetPrinterW(hUsb, 0, reinterpret_cast<LPBYTE>(&dwStatus), PRINTER_CONTROL_SET_STATUS));
+    if (c.bJob) {
+      DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Waiting"), nullptr, nullptr};
+      ASSERT_NE(StartDocPrinterW(hUsb, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+      ASSERT_TRUE(EndDocPrinter(hUsb));
+    }
+    const int nBoxes = Standin_UiMessageBoxCount();
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes);
+    Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+    Command(1062);
+    ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 2);
+    EXPECT_EQ(MessageTexts().back(), Message(c.nMessage));
+    EXPECT_EQ(g_Device.nUsbOptionCalls + g_Device.nOptionCalls, 0);
+  }
+  Close();
+  ClosePrinter(hUsb);
 }
 
 // Over a USB port the options and trays come from the USB procedures; over
