@@ -19,6 +19,7 @@
 #include <win/winspool.h>
 
 #include "devdmode.h"
+#include "golden_picture.h"
 #include "private_devmode.h"
 #include "scripted_responder.h"
 #include "tavlin_run.h"
@@ -41,6 +42,22 @@ class TavlinDeviceTest : public SnmpdTest {
       ClosePrinter(h);
     }
     return dm.Option;
+  }
+  // The picture against the committed one in driver/dproc/tests/golden (or
+  // written over it when updating).
+  static void ExpectGolden(const std::string &picture, const std::string &golden) {
+    const std::string goldenPath = std::string(TAVLIN_SOURCE_DIR) + "/driver/dproc/tests/golden/" + golden;
+    if (UpdatingGoldenPictures()) {
+      std::filesystem::copy_file(picture, goldenPath, std::filesystem::copy_options::overwrite_existing);
+      return;
+    }
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<unsigned char> a, b;
+    ASSERT_TRUE(ReadPng(picture, &w1, &h1, &a));
+    ASSERT_TRUE(ReadPng(goldenPath, &w2, &h2, &b)) << goldenPath;
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(h1, h2);
+    EXPECT_TRUE(a == b) << picture << " differs from " << goldenPath;
   }
   static DevOption StoredOption(const char *pszPrinter) {
     return StoredOption(std::u16string(pszPrinter, pszPrinter + strlen(pszPrinter)).c_str());
@@ -124,6 +141,10 @@ TEST_F(TavlinDeviceTest, TheConfigurePageReadsOptionsAndConsumablesFromTheAgent)
   EXPECT_TRUE(has(line(consumables, "1825"), "\"Near Full\"") && has(line(consumables, "1825"), "visible=1"));
   EXPECT_TRUE(has(line(consumables, "1804"), "visible=0"));
   EXPECT_TRUE(has(line("07-Acquisition_Setting.txt", "1851"), "checked=1"));
+  // The page after the acquisition: tray 3 installed; the dialog with its
+  // bars.
+  ExpectGolden(out + "/08-Configure.png", "configure_page_acquired.png");
+  ExpectGolden(out + "/05-Consumables.png", "consumables_dialog.png");
   // The printer keeps what was read: tray 3 installed, 768 MB, and the
   // automatic acquisition.
   const DevOption option = StoredOption("P");
