@@ -742,11 +742,11 @@ const DialogSpec kDialogProcs[] = {
     {134, &kUiLibrary, "Dlg_BookletProc"},
     {135, &kUiLibrary, "Dlg_ImageShiftProc"},
     {151, &kUiLibrary, "Dlg_UserPaperProc"},
-    {152, &kUiLibrary, "Dlg_ConsumablesProc"},
-    {154, &kUiLibrary, "Dlg_AcquisitionSettingProc"},
     {163, &kUiLibrary, "Dlg_PrintPositionProc"},
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
+    {152, &kUiLibrary, "Dlg_ConsumablesProc"},
+    {154, &kUiLibrary, "Dlg_AcquisitionSettingProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
 };

@@ -229,7 +229,9 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   if (DISP(Dlg_VersionInfo)) PassText(g_DispStr_Dlg_VersionInfo, "Version_Driver", g_UiTexts.szVersionLabel, DISP_STRING_CCH);
   DISP(Property_Other), DISP(Property_13), DISP(Dlg_UserAuthenticationSetting);
   DISP(Dlg_AccountTrackSetting), DISP(Dlg_EmailAddressSetting), DISP(Property_10), DISP(Dlg_PaperSourceTraySetting);
-  DISP(Dlg_AcquisitionSetting), DISP(Dlg_Consumables);
+  DISP(Dlg_AcquisitionSetting);
+  DISP_INTO("Property_10", ConfigurePage), DISP_INTO("Dlg_AcquisitionSetting", AcquisitionSetting);
+  DISP(Dlg_Consumables);
   // 19: the device-option table is built with the default settings
   OPT(Travimeld), DISP(Property_11), DISP(Dlg_CustomPaper);
 }

@@ -6,7 +6,6 @@
 #include "dialogs/custom_paper_dialog.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
-#include "pages/configure.h"
 
 static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
 
@@ -24,8 +23,6 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_IcmSettingProc", {Dlg_IcmSettingProc, nullptr}},
     {"Dlg_ColorAdjustProc", {Dlg_ColorAdjustProc, nullptr}},
     {"Page_CustomPaperDlgProc", {Page_CustomPaperDlgProc, nullptr}},
-    {"Dlg_AcquisitionSettingProc", {Dlg_AcquisitionSettingProc, nullptr}},
-    {"Dlg_ConsumablesProc", {Dlg_ConsumablesProc, nullptr}},
 };
 
 }  // namespace

@@ -163,7 +163,7 @@ DispStringRow g_DispStr_Dlg_SetImgShiftPrn[9] = {
     DISP_ROW(1241, "ImgShift_Inch"),
     {},
 };
-DispStringRow g_DispStr_Property_10[UI_PROPERTY_10_ROWS] = {
+DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS] = {
     DISP_ROW(102, "Prop_Configure"),
     DISP_ROW(1329, "DeviceOption"),
     DISP_ROW(1062, "AcquireNow"),
@@ -178,7 +178,7 @@ DispStringRow g_DispStr_Property_10[UI_PROPERTY_10_ROWS] = {
     {},
     {},
 };
-DispStringRow g_DispStr_Dlg_AcquisitionSetting[UI_DLG_ACQUISITION_SETTING_ROWS] = {
+DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS] = {
     DISP_ROW(154, "Dlg_AcquisitionSetting"), DISP_ROW(1851, "AutoAcquisition"), DISP_ROW(1853, "DestCustomize"),
     DISP_ROW(1852, "DestPrinterPort"),       DISP_ROW(1855, "DestPrinterName"), {},
 };
@@ -328,7 +328,7 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_LAYOUT_DIALOG_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_IMAGE(g_Opt_BookletBinding_Port)
                                            UI_IMAGE(g_Opt_BookletBinding_Land)
                                            UI_IMAGE(g_DispStr_Property_11) UI_IMAGE(g_DispStr_Dlg_CustomPaper)
-                                           UI_IMAGE(g_DispStr_Property_10) UI_IMAGE(g_DispStr_Dlg_AcquisitionSetting)
+                                           UI_IMAGE(g_DispStr_ConfigurePage) UI_IMAGE(g_DispStr_AcquisitionSetting)
                                            UI_IMAGE(g_DispStr_Dlg_Consumables) UI_IMAGE(g_Opt_Travimeld)
                                            UI_IMAGE(g_DispStr_Property_12) UI_IMAGE(g_DispStr_Property_3)
                                            UI_IMAGE(g_DispStr_Dlg_PerfectBinding) UI_IMAGE(g_DispStr_Dlg_TABImageShift)

@@ -65,15 +65,15 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Property_Other)                    \
   X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
-  X(Dlg_EmailAddressSetting) X(Dlg_PaperSourceTraySetting)
+  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
 
-// The printer sheet's Configure page, its Acquisition Setting and
-// Consumables dialogs.
-#define UI_PROPERTY_10_ROWS 14
-#define UI_DLG_ACQUISITION_SETTING_ROWS 6
+// The printer sheet's Configure page (section "Property_10"), its
+// Acquisition Setting ("Dlg_AcquisitionSetting") and Consumables dialogs.
+#define UI_CONFIGURE_PAGE_ROWS 14
+#define UI_ACQUISITION_SETTING_ROWS 6
 #define UI_DLG_CONSUMABLES_ROWS 24
-extern DispStringRow g_DispStr_Property_10[UI_PROPERTY_10_ROWS];
-extern DispStringRow g_DispStr_Dlg_AcquisitionSetting[UI_DLG_ACQUISITION_SETTING_ROWS];
+extern DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS];
+extern DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS];
 extern DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS];
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.

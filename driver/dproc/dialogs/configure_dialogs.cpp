@@ -193,7 +193,7 @@ INT_PTR CALLBACK Dlg_AcquisitionSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam,
     case WM_INITDIALOG: {
       PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
       Ui_ApplyDispStringsCmn(hDlg, g_DispStr_Property_0);
-      ReplaceDlgDispString(hDlg, g_DispStr_Dlg_AcquisitionSetting);
+      ReplaceDlgDispString(hDlg, g_DispStr_AcquisitionSetting);
       Ui_LimitEditText(hDlg, pPage, kAddress, kAddressChars);
       Dlg_ShowHints(hDlg, pPage, kAcqTemplate);
       if (const DevOption *pOption = Ui_GetDevOption(pPage)) {

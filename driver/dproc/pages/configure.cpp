@@ -256,7 +256,7 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
     SetWindowLongPtrW(hTrays, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TrayListProc));
     Dlg_SetupTrayMediaColumns(hPage);
   }
-  ReplaceDlgDispString(hPage, g_DispStr_Property_10);
+  ReplaceDlgDispString(hPage, g_DispStr_ConfigurePage);
   Hint_RecreateStopIconTooltips(hPage);
   g_hConfigureTooltip = Hint_CreateTooltipWindow(hPage);
   Hint_StoreStopIconRects(hPage, g_StopIconTable);

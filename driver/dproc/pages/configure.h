@@ -42,8 +42,11 @@ HWND Page_GetConfigureTooltip();
 
 // ---- the dialogs
 
+// Exported by name, so that a host opens them as the page does.
+extern "C" {
 DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_AcquisitionSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_ConsumablesProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+}
 
 // Whether the shell may open an address of the data: http and https only.
 BOOL Dlg_IsWebAddress(LPCWSTR pszAddress);
