@@ -100,7 +100,7 @@ const TemplateRow kTemplates[] = {
     {153, u"Staple Setting", kDialog, false},
     {154, u"Acquisition Setting", kDialog, false},
     {155, u"Media Type Setting", kDialog, false},
-    {156, u"Configure", kPage, false},
+    {156, u"Configure", kPage, true},
     {157, u"Setting", kPage, false},
     {158, u"Attestation Setting", kDialog, true},
     {159, u"Email Setting", kDialog, true},
@@ -121,7 +121,7 @@ const TemplateRow kTemplates[] = {
     {174, nullptr, kChild, false},
     {175, nullptr, kChild, false},
     {176, nullptr, kChild, false},
-    {177, u"Configure", kPage, false},
+    {177, u"Configure", kPage, true},
     {178, u"Save Cover Sheet Setting", kDialog, false},
     {179, u"Edit Cover Sheet Setting", kDialog, false},
     {180, u"Fax popup", kDialog, false},
@@ -181,7 +181,8 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {105, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 163, 164, 197, 2308, 2322};
+const std::set<int> kLaidOut = {102, 105, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 152, 154, 156,
+                                163, 164, 177, 197, 2308, 2322};
 
 class TemplatesTest : public StandinTest {
  protected:
@@ -270,7 +271,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 19u);
+  EXPECT_EQ(hinted, 21u);
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the
