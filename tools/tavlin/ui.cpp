@@ -733,6 +733,8 @@ const DialogSpec kDialogProcs[] = {
     {161, &kUiLibrary, "Prc_DocInitializeProc"},
     {187, &kUiLibrary, "Prc_DocOtherProc"},
     // dialogs
+    {152, &kUiLibrary, "Dlg_ConsumablesProc"},
+    {154, &kUiLibrary, "Dlg_AcquisitionSettingProc"},
     {115, &kUiLibrary, "Page_CustomPaperDlgProc"},
     {116, &kUiLibrary, "Dlg_CombinationProc"},
     {117, &kUiLibrary, "Dlg_BindingMarginProc"},
@@ -745,8 +747,6 @@ const DialogSpec kDialogProcs[] = {
     {163, &kUiLibrary, "Dlg_PrintPositionProc"},
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
-    {152, &kUiLibrary, "Dlg_ConsumablesProc"},
-    {154, &kUiLibrary, "Dlg_AcquisitionSettingProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
 };

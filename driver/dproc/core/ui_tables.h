@@ -67,15 +67,6 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
   X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
 
-// The printer sheet's Configure page (section "Property_10"), its
-// Acquisition Setting ("Dlg_AcquisitionSetting") and Consumables dialogs.
-#define UI_CONFIGURE_PAGE_ROWS 14
-#define UI_ACQUISITION_SETTING_ROWS 6
-#define UI_DLG_CONSUMABLES_ROWS 24
-extern DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS];
-extern DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS];
-extern DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS];
-
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
 extern DispStringRow g_DispStr_Property_11[UI_PROPERTY_11_ROWS];
@@ -125,6 +116,15 @@ struct OptionValueRow241 {
 };
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
+
+// The printer sheet's Configure page (section "Property_10"), its
+// Acquisition Setting ("Dlg_AcquisitionSetting") and Consumables dialogs.
+#define UI_CONFIGURE_PAGE_ROWS 14
+#define UI_ACQUISITION_SETTING_ROWS 6
+#define UI_DLG_CONSUMABLES_ROWS 24
+extern DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS];
+extern DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS];
+extern DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS];
 
 // The Configure page's utility connections: the single "WebConnection"
 // (value 0), its text from section "Travimeld".

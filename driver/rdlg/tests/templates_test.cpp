@@ -44,9 +44,24 @@ const std::set<int> kStyleControls = {1, 2, 9, 1022, 1025, 1032, 1112, 1235, 140
 // The pages of the printer sheet (configuration, settings and fax); every
 // other page belongs to the document sheet.
 const std::set<int> kPrinterSheetPages = {102, 107, 156, 157, 171, 177, 184};
+// The Configure page in its three forms and its two dialogs.
+const std::set<int> kConfigureControls = {1015, 1016, 1062, 1078, 1081, 1104, 1120, 1122, 1329, 1840, 1841, 1842,
+                                          1858, 2502};
+const std::set<int> kConfigureTrayControls = {1015, 1016, 1062, 1078, 1081, 1101, 1103, 1104, 1120, 1122, 1329,
+                                              1840, 1841, 1842, 1844, 1845, 1847, 1858, 2187, 2188, 2222, 2502};
+const std::set<int> kConfigureNoPictureControls = {1015, 1016, 1062, 1078, 1081, 1101, 1103, 1120, 1122, 1329, 1840,
+                                                   1841, 1842, 1844, 1845, 1847, 1858, 2187, 2188, 2222, 2502};
+const std::set<int> kConsumablesControls = [] {
+  std::set<int> ids = {2, 1015, 1016, 1782, 1783};
+  for (int id = 1784; id <= 1831; ++id) ids.insert(id);
+  return ids;
+}();
+const std::set<int> kAcquisitionControls = {1, 2, 9, 1015, 1016, 1032, 1851, 1852, 1853, 1855, 1857};
 // The templates laid out with their controls, by id.
 const std::map<int, const std::set<int> *> kExactControls = {
-    {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}};
+    {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}, {102, &kConfigureControls},
+    {156, &kConfigureTrayControls}, {177, &kConfigureNoPictureControls}, {152, &kConsumablesControls},
+    {154, &kAcquisitionControls}};
 
 // clang-format off
 const TemplateRow kTemplates[] = {
@@ -100,7 +115,7 @@ const TemplateRow kTemplates[] = {
     {153, u"Staple Setting", kDialog, false},
     {154, u"Acquisition Setting", kDialog, false},
     {155, u"Media Type Setting", kDialog, false},
-    {156, u"Configure", kPage, true},
+    {156, u"Configure", kPage, false},
     {157, u"Setting", kPage, false},
     {158, u"Attestation Setting", kDialog, true},
     {159, u"Email Setting", kDialog, true},
@@ -121,7 +136,7 @@ const TemplateRow kTemplates[] = {
     {174, nullptr, kChild, false},
     {175, nullptr, kChild, false},
     {176, nullptr, kChild, false},
-    {177, u"Configure", kPage, true},
+    {177, u"Configure", kPage, false},
     {178, u"Save Cover Sheet Setting", kDialog, false},
     {179, u"Edit Cover Sheet Setting", kDialog, false},
     {180, u"Fax popup", kDialog, false},
@@ -181,8 +196,7 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {102, 105, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 152, 154, 156,
-                                163, 164, 177, 197, 2308, 2322};
+const std::set<int> kLaidOut = {105, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 163, 164, 197, 2308, 2322};
 
 class TemplatesTest : public StandinTest {
  protected:
@@ -271,7 +285,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 21u);
+  EXPECT_EQ(hinted, 19u);
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the
