@@ -350,6 +350,59 @@ TEST_F(TrayListTest, OrientationIcons) {
   EXPECT_EQ(edge[2], RGB(0, 0, 0));
 }
 
+// The icons of the tray and orientation columns keep clear of their texts:
+// in the row of a tray that is not installed, the exclamation icon and the
+// tray's name, and the page icon and "Portrait", are parted by blank columns
+// of pixels.
+TEST_F(TrayListTest, IconsKeepClearOfTheirTexts) {
+  for (InTrayRow *p = g_pDeviceModel->InTrayList; p->szKey[0]; ++p) p->bDisabled = strcmp(p->szKey, "InTray1") == 0;
+  DevOption *pOption = Devices();
+  ASSERT_NE(pOption, nullptr);
+  pOption->TrayMedia[0].nOrientation = 1;
+  int gaps[2] = {-1, -1};  // blank columns after the icon of column 0 and of column 2
+  PaperDialogTest::Run(DLG_TEMPLATE_AUTO_TRAY_MEDIA, Dlg_AutoTrayMediaProc, {[&](HWND h) {
+    ASSERT_TRUE(g_TrayDisplayTable.Entries[0].bDisabled);
+    HWND hList = GetDlgItem(h, TRAY_MEDIA_LIST);
+    HBITMAP picture = Standin_UiDrawWindow(h);
+    ASSERT_NE(picture, nullptr);
+    DIBSECTION ds = {};
+    ASSERT_EQ(GetObjectW(picture, sizeof ds, &ds), int(sizeof ds));
+    RECT dialog = {};
+    GetWindowRect(h, &dialog);
+    POINT origin = {0, 0};
+    ClientToScreen(hList, &origin);
+    RECT item = {LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const auto *bits = static_cast<const DWORD *>(ds.dsBm.bmBits);
+    auto pixel = [&](int x, int y) {
+      return bits[(origin.y - dialog.top + y) * ds.dsBm.bmWidth + origin.x - dialog.left + x] & 0xFFFFFF;
+    };
+    const DWORD ground = GetSysColor(COLOR_WINDOW);
+    const DWORD back = ((ground & 0xFF) << 16) | (ground & 0xFF00) | ((ground >> 16) & 0xFF);
+    auto inked = [&](int x) {
+      for (int y = item.top; y < item.bottom; ++y)
+        if (pixel(x, y) != back) return true;
+      return false;
+    };
+    int left = item.left;
+    for (int c = 0; c < 3; ++c) {
+      const int width = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+      if (c != 1) {
+        int x = left;
+        while (x < left + width && !inked(x)) ++x;  // up to the icon
+        while (x < left + width && inked(x)) ++x;   // over it
+        int gap = 0;
+        while (x < left + width && !inked(x)) ++x, ++gap;
+        gaps[c / 2] = x < left + width ? gap : -1;  // -1: no text after the icon
+      }
+      left += width;
+    }
+    DeleteObject(picture);
+  }}, {UiClick(IDCANCEL)});
+  EXPECT_GE(gaps[0], 2) << "exclamation icon and tray name";
+  EXPECT_GE(gaps[1], 2) << "page icon and orientation";
+}
+
 // A model with more trays than the per-tray arrays hold lists ten of them;
 // a tray without a row of tray texts shows an empty name.
 TEST_F(TrayListTest, AtMostTenTraysAndNamelessTrays) {
