@@ -522,6 +522,46 @@ TEST_F(PaperSettingTest, NoTrayToSelect) {
   EXPECT_EQ(box.owner, dialog);
 }
 
+// A model without colour and pre-punched paper leaves no band where their
+// boxes were, in either dialog: the separator above the buttons (and the
+// Paper Setting group's bottom) come up by one row of boxes, and the margin
+// under the buttons stays.
+TEST_F(PaperSettingTest, NoBandWhereTheSecondRowOfBoxesWas) {
+  struct Dialog {
+    int nTemplate;
+    DLGPROC pfn;
+  } dialogs[] = {{DLG_TEMPLATE_PAPER_SETTING, Dlg_PaperSettingProc},
+                 {DLG_TEMPLATE_AUTO_TRAY_MEDIA, Dlg_AutoTrayMediaProc}};
+  for (const Dialog &d : dialogs) {
+    SCOPED_TRACE(d.nTemplate);
+    LONG separator[2] = {}, group[2] = {}, margin[2] = {}, row = 0;
+    for (int color = 0; color < 2; ++color) {
+      g_pDeviceModel->MediaColor = color;
+      g_pDeviceModel->MediaPrePunched = 0;
+      PaperDialogTest::Run(d.nTemplate, d.pfn, {[&](HWND h) {
+        auto rect = [&](int nId) {
+          RECT rc = {};
+          GetWindowRect(GetDlgItem(h, nId), &rc);
+          MapWindowPoints(nullptr, h, reinterpret_cast<LPPOINT>(&rc), 2);
+          return rc;
+        };
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(h, 1091)) != 0, color == 1);
+        const LONG top = rect(1005).top;
+        separator[color] = rect(1069).top - top;
+        if (GetDlgItem(h, 1846)) group[color] = rect(1846).bottom - top;
+        row = rect(1089).top - top;  // the second row, shown or not, stays where the template has it
+        RECT client = {};
+        GetClientRect(h, &client);
+        margin[color] = client.bottom - rect(IDOK).bottom;
+      }});
+    }
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(separator[0], separator[1] - row);
+    EXPECT_EQ(group[0], group[1] ? group[1] - row : 0);
+    EXPECT_EQ(margin[0], margin[1]);
+  }
+}
+
 // Changes to trays and media, then Cancel: every byte comes back.
 TEST_F(PaperSettingTest, CancelRestoresEveryByte) {
   Rec().nDefaultSource = 257;
