@@ -26,6 +26,7 @@
 #include "device_model.h"
 #include "module_path.h"
 #include "oemdev.h"
+#include "page_context.h"
 #include "page_templates.h"
 #include "printer_interface.h"
 #include "tavlin.h"
@@ -749,6 +750,26 @@ const DialogSpec kDialogProcs[] = {
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
 };
 
+// What the page that opens a dialog holds while its button is enabled, so
+// that a dialog opened alone starts from a state its page could give it and
+// its preview agrees with its lists: the Layout page offers Style... only
+// while pages per sheet is on, and Booklet... only for a booklet.
+struct DialogPrecondition {
+  int templateId;
+  void (*apply)(OEMDEV *pRec);
+};
+const DialogPrecondition kDialogPreconditions[] = {
+    {116, [](OEMDEV *pRec) { pRec->bNup = 1; }},
+    {134, [](OEMDEV *pRec) { pRec->nDuplex = 3; }},
+};
+
+void ApplyDialogPrecondition(int templateId, const PROPSHEETPAGEW *page) {
+  OEMDEV *pRec = Ui_GetOemDev(page);
+  if (!pRec) return;
+  for (const DialogPrecondition &p : kDialogPreconditions)
+    if (p.templateId == templateId) p.apply(pRec);
+}
+
 const DialogSpec *DialogOf(int templateId) {
   for (const DialogSpec &d : kDialogProcs)
     if (d.templateId == templateId) return &d;
@@ -1139,6 +1160,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     page.hInstance = libs.templates;
     page.pszTemplate = MAKEINTRESOURCEW(o.dialog);
     page.lParam = host ? reinterpret_cast<LPARAM>(host->state()) : reinterpret_cast<LPARAM>(state);
+    ApplyDialogPrecondition(o.dialog, &page);
     INT_PTR r = -1;
     if (dialog.pfnRun) {
       // A dialog built in memory: its runner opens it.

@@ -338,6 +338,20 @@ TEST_F(TemplatesTest, PreviewAndIconPanelHaveTheSizeTheyAreDrawnFor) {
     }
     DestroyWindow(page);
   }
+  // The Booklet Setting dialog shows the Layout page's preview at that size
+  // too: a booklet's sheet and the paper caption need it.
+  HWND dialog = CreateDialogParamW(module_, MAKEINTRESOURCEW(134), host_, DefaultProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  RECT preview = {};
+  GetWindowRect(GetDlgItem(dialog, 1235), &preview);
+  EXPECT_GE(preview.right - preview.left, 208);
+  EXPECT_GE(preview.bottom - preview.top, 204);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT rc = {}, overlap = {};
+    GetWindowRect(c, &rc);
+    if (GetDlgCtrlID(c) != 1235) EXPECT_FALSE(IntersectRect(&overlap, &rc, &preview)) << GetDlgCtrlID(c);
+  }
+  DestroyWindow(dialog);
 }
 
 // A missing template fails its own page or dialog, and the others still open.

@@ -326,6 +326,39 @@ TEST_F(TavlinUiTest, TheStyleDialogTakesPagesPerSheetAndPosters) {
   ExpectGolden("06-Style_Setting.png", "style_dialog_poster.png", "driver/dproc/tests/golden");
 }
 
+// The Style dialog opened alone starts as the Layout page opens it, with
+// pages per sheet on: the pages per sheet it names, the page orders it
+// offers and its preview agree. The printer's settings stay as they were.
+TEST_F(TavlinUiTest, TheStyleDialogAloneOpensOverPagesPerSheet) {
+  const TavlinResult before = Run("devmode P");
+  TavlinResult r = Run("ui P --dialog 116 -o " + Out());  // nobody answers: Cancel
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  const std::vector<std::string> style = ReadLines(Out() + "/01-Style_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(style, "1025"), "\"2 Pages per Sheet\"")) << ControlLine(style, "1025");
+  EXPECT_TRUE(Has(ControlLine(style, "1405"), "\"Left to Right\"") && Has(ControlLine(style, "1405"), "visible=1"))
+      << ControlLine(style, "1405");
+  EXPECT_TRUE(Has(ControlLine(style, "1580"), "visible=0"));
+  // The page order's picture (a bitmap, drawn only for a layout of pages
+  // per sheet) stands at the left of the Page Layout box: not all white.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(sscanf(ControlLine(style, "1405").c_str(), "1405 ComboBox \"%*[^\"]\" (%d,%d)-(%d,%d)", &left, &top, &right,
+                   &bottom),
+            4);
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPng(Out() + "/01-Style_Setting.png", &w, &h, &rgb));
+  int inked = 0;
+  for (int y = top + 3; y < bottom - 3 && y < h; ++y)
+    for (int x = left + 3; x < left + 3 + 32 && x < w; ++x) {
+      const unsigned char *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      inked += p[0] != 255 || p[1] != 255 || p[2] != 255;
+    }
+  EXPECT_GT(inked, 20);
+  ExpectGolden("01-Style_Setting.png", "style_dialog_alone.png", "driver/dproc/tests/golden");
+  EXPECT_EQ(Run("devmode P").out, before.out);
+}
+
 // The Layout page's binding margin, image shift, booklet and print position
 // dialogs opened alone by template, each changed by a user and closed with
 // OK: the controls show the choices; the pictures before OK are the goldens.
