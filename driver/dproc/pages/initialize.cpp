@@ -130,29 +130,10 @@ int LeaveCheck(HWND hPage, PageContext *pPage) {
 
 // ---- the three switches through the change protocol
 
-BOOL ReadSwitch(const PageChange *pChange) {
-  *static_cast<uint8_t *>(pChange->Members[0].pValue) = Page_IsChecked(pChange->hPage, pChange->wControl) ? 1 : 0;
-  return TRUE;
-}
-void ReselectSwitch(const PageChange *pChange) {
-  Page_CheckItem(pChange->hPage, pChange->wControl, *static_cast<const uint8_t *>(pChange->Members[0].pValue));
-}
 void RefreshAfterSwitch(const PageChange *pChange) { Refresh(pChange->hPage, pChange->pPage); }
 
 INT_PTR OnSwitch(HWND hPage, PageContext *pPage, int nId, uint8_t *pMember) {
-  PageChange change = {};
-  change.hPage = hPage;
-  change.pPage = pPage;
-  change.hTooltip = g_hInitTooltip;
-  change.nTemplateId = kTemplate;
-  change.wControl = WORD(nId);
-  change.nMembers = 1;
-  change.Members[0] = {pMember, 1, PAGE_NO_OVERRIDE};
-  change.bMarkPreset = TRUE;
-  change.pfnRead = ReadSwitch;
-  change.pfnReselect = ReselectSwitch;
-  change.pfnRefresh = RefreshAfterSwitch;
-  Page_RunChangeProtocol(&change, nullptr);
+  Page_RunCheckBoxChange(hPage, pPage, g_hInitTooltip, kTemplate, nId, pMember, RefreshAfterSwitch);
   return 1;
 }
 

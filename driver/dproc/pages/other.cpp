@@ -47,16 +47,6 @@ void ShowAddress(HWND hPage, const OEMDEV *pRec) {
   g_bWritingAddress = FALSE;
 }
 
-// Moves a control to the place (left and top) of another.
-void MoveToPlaceOf(HWND hPage, int nId, int nPlace) {
-  HWND h = GetDlgItem(hPage, nId), hPlace = GetDlgItem(hPage, nPlace);
-  RECT rc = {};
-  if (!h || !hPlace || !GetWindowRect(hPlace, &rc)) return;
-  POINT pt = {rc.left, rc.top};
-  ScreenToClient(hPage, &pt);
-  SetWindowPos(h, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
   ReplaceDlgDispString(hPage, g_DispStr_Property_Other);
@@ -69,8 +59,8 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   if (!m || !m->ExcelJobCtrl)
     for (int nId : {kExcel, kExcelStop}) Ui_ShowControl(hPage, nId, FALSE);
   if (m && m->RectOutMode && !m->EmailNotify) {
-    MoveToPlaceOf(hPage, kRectOutStop, kEmailStop);
-    MoveToPlaceOf(hPage, kRectOut, kEmailNotify);
+    Page_MoveOnto(hPage, kRectOutStop, kEmailStop);
+    Page_MoveOnto(hPage, kRectOut, kEmailNotify);
     ShowWindow(GetDlgItem(hPage, kRectOutStop), SW_SHOW);
     ShowWindow(GetDlgItem(hPage, kRectOut), SW_SHOW);
   } else if (!m || !m->RectOutMode) {
@@ -128,31 +118,12 @@ void Apply(HWND, PageContext *pPage) {
 
 // ---- changes
 
-BOOL ReadSwitch(const PageChange *pChange) {
-  *static_cast<uint8_t *>(pChange->Members[0].pValue) = Page_IsChecked(pChange->hPage, pChange->wControl) ? 1 : 0;
-  return TRUE;
-}
-void ReselectSwitch(const PageChange *pChange) {
-  Page_CheckItem(pChange->hPage, pChange->wControl, *static_cast<const uint8_t *>(pChange->Members[0].pValue));
-}
 void RefreshAfterSwitch(const PageChange *pChange) { Page_UpdateOtherControls(pChange->hPage, pChange->pPage); }
 
 // The change protocol on a switch; e-mail notification shows the hints of
 // the Initialize page, whose switch it shares.
 INT_PTR OnSwitch(HWND hPage, PageContext *pPage, int nId, uint8_t *pMember, int nHintTemplate) {
-  PageChange change = {};
-  change.hPage = hPage;
-  change.pPage = pPage;
-  change.hTooltip = g_hOtherTooltip;
-  change.nTemplateId = nHintTemplate;
-  change.wControl = WORD(nId);
-  change.nMembers = 1;
-  change.Members[0] = {pMember, 1, PAGE_NO_OVERRIDE};
-  change.bMarkPreset = TRUE;
-  change.pfnRead = ReadSwitch;
-  change.pfnReselect = ReselectSwitch;
-  change.pfnRefresh = RefreshAfterSwitch;
-  Page_RunChangeProtocol(&change, nullptr);
+  Page_RunCheckBoxChange(hPage, pPage, g_hOtherTooltip, nHintTemplate, nId, pMember, RefreshAfterSwitch);
   return 1;
 }
 
