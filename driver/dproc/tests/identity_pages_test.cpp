@@ -388,6 +388,14 @@ TEST_F(IdentityPagesTest, ApplyWritesTheSpreadsheetSwitchOnlyIntoAnExistingKey) 
 
 // ---- the Version page and dialog
 
+int g_logoCalls;
+POINT g_logoPoint;
+BOOL RecordLogo(HDC, HWND, int x, int y) {
+  ++g_logoCalls;
+  g_logoPoint = {x, y};
+  return TRUE;
+}
+
 // Page and dialog show the same lines, each from its own table; a row the
 // table lacks drops its line; with no logo export nothing is painted.
 TEST_F(IdentityPagesTest, VersionLinesComeFromEachTable) {
@@ -404,6 +412,20 @@ TEST_F(IdentityPagesTest, VersionLinesComeFromEachTable) {
   UpdateWindow(page_);
   SendMessageW(page_, WM_PAINT, 0, 0);
   EXPECT_FALSE(Visible(1224));
+  // With the device library's logo export: the logo centred above the
+  // driver name, and the texts centred.
+  g_logoCalls = 0;
+  g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB] = reinterpret_cast<FARPROC>(RecordLogo);
+  SendMessageW(page_, WM_PAINT, 0, 0);
+  RECT rcClient = {}, rcName = {};
+  GetClientRect(page_, &rcClient);
+  GetWindowRect(GetDlgItem(page_, 1225), &rcName);
+  POINT ptName = {rcName.left, rcName.top};
+  ScreenToClient(page_, &ptName);
+  EXPECT_EQ(g_logoCalls, 1);
+  EXPECT_EQ(g_logoPoint.x, rcClient.right / 2);
+  EXPECT_EQ(g_logoPoint.y, ptName.y / 2);
+  EXPECT_EQ(ptName.x, (rcClient.right - (rcName.right - rcName.left)) / 2);
 
   HWND hDialog = CreateDialogParamW(templates_, MAKEINTRESOURCEW(186), host_, Dlg_VersionInfoProc,
                                     reinterpret_cast<LPARAM>(sheet_->page()));
