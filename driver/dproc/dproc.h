@@ -131,6 +131,11 @@ DECLSPEC_EXPORT INT_PTR Prc_PrnSettingsProc(HWND hPage, UINT uMsg, WPARAM wParam
 // The Finish page (template 110) and the Cover Page page (template 112).
 DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Other page of the document sheet (template 187), and the Initialize
+// (161) and Version (106) pages that a hosting core driver adds by name.
+DECLSPEC_EXPORT INT_PTR Prc_DocOtherProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocInitializeProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocVersionProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);
