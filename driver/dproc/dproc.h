@@ -112,6 +112,9 @@ LPCWSTR Dev_GetDriverName(HANDLE hPrinter);
 extern "C" {
 DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
 DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
+// The built-in watermarks into a printer's shared list (watermark/store.h).
+DECLSPEC_EXPORT BOOL Prc_RegDefWMarkW(LPCWSTR pszPrinter);
+DECLSPEC_EXPORT BOOL Prc_RegDefWMarkA(LPCSTR pszPrinter);
 // The Basics page of the document sheet (template 100).
 DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Layout page of the document sheet (template 101).

@@ -125,6 +125,17 @@ const Command kCommands[] = {
      "      pictures by number with place, size and raster operation, fonts,\n"
      "      texts with place and colour. A bad member or value writes no file.",
      Cmd_Preview},
+    {"stores", "stores NAME",
+     "Print the printer's stored lists as the driver's user-interface library\n"
+     "      reads them, one line per record: the shared watermarks (the printer's\n"
+     "      data), the private watermarks of the calling user, and the order in\n"
+     "      which both are listed (\"order N: shared|private \"NAME\"\"). A\n"
+     "      watermark line gives key, title, text, font, style (1 regular, 2\n"
+     "      italic, 3 bold, 4 bold italic), size in points, colour (0x00BBGGRR;\n"
+     "      0xFF in the top byte: a colour the user chose), angle, position in\n"
+     "      percent, frame (1 none, 2 circle, 3 square) and the transparent,\n"
+     "      first-page and repeat flags. A damaged list prints as empty.",
+     Cmd_Stores},
     {"ui",
      "ui NAME [--sheet document|printer] [--preferences] [--dialog ID|DIALOG] [--host plugin]\n"
      "      [--as-user] [--script FILE] [-o DIR]",
