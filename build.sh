@@ -22,8 +22,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
           fonts-ipafont-mincho clang libclang-rt-dev lld snmpd snmp)
 
 # And what only the benchmark programs need (Ghostscript is the peer that
-# peer_bench measures tavlin print against).
-BENCH_PACKAGES=(libbenchmark-dev ghostscript)
+# peer_bench measures tavlin print against; igzip and cjpeg make its floor).
+BENCH_PACKAGES=(libbenchmark-dev ghostscript isal libjpeg-turbo-progs)
 
 
 install_missing() {  # extra packages...

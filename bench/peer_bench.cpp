@@ -8,8 +8,12 @@
 // peer the PNG's own zlib stream through its Flate filter with the PNG row
 // predictors; a third line gives the peer reading the raw pixels instead.
 // The image blocks of each output are decoded to show the compression really
-// used (the peer may fall back to another for some). A last case sets the
-// fixed cost of a job, two blank pages, against `tavlin --help`.
+// used (the peer may fall back to another for some). Where ISA-L's igzip and
+// libjpeg-turbo's cjpeg are installed, the JPEG photo is also set against
+// the floor of the work: igzip inflating the PNG's image data (rewrapped as
+// a gzip file) followed by cjpeg coding the raw pixels at the same quality
+// and sampling. A last case sets the fixed cost of a job, two blank pages,
+// against `tavlin --help`.
 //
 // Each program runs as a whole process, the programs of a case taking turns
 // (A, B, A, B ...), so that each run of tavlin has a run of the other beside
@@ -23,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -115,6 +120,39 @@ bool WriteZlibStream(const std::string &png, const std::string &out) {
     if (memcmp(head + 4, "IDAT", 4) == 0) z.write(data.data(), length);
   }
   return bool(z.flush());
+}
+
+// The PNG's image data as a gzip file: its deflate data between the zlib
+// header and checksum, with the gzip header, and the CRC and length of the
+// inflated rows after it.
+bool WriteGzip(const std::string &zlibPath, const std::string &out) {
+  std::ifstream in(zlibPath, std::ios::binary);
+  const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
+  if (data.size() < 6) return false;
+  z_stream z = {};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<unsigned char *>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  std::vector<unsigned char> rows(1 << 20);
+  uLong crc = crc32(0, nullptr, 0), length = 0;
+  int result = Z_OK;
+  while (result == Z_OK) {
+    z.next_out = rows.data();
+    z.avail_out = static_cast<uInt>(rows.size());
+    result = inflate(&z, Z_NO_FLUSH);
+    const uInt n = static_cast<uInt>(rows.size() - z.avail_out);
+    crc = crc32(crc, rows.data(), n);
+    length += n;
+  }
+  inflateEnd(&z);
+  if (result != Z_STREAM_END) return false;
+  std::ofstream gz(out, std::ios::binary);
+  const unsigned char header[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+  gz.write(reinterpret_cast<const char *>(header), sizeof header);
+  gz.write(reinterpret_cast<const char *>(data.data() + 2), std::streamsize(data.size() - 6));
+  const uint32_t trailer[2] = {uint32_t(crc), uint32_t(length)};  // little-endian, as gzip wants
+  gz.write(reinterpret_cast<const char *>(trailer), sizeof trailer);
+  return bool(gz.flush());
 }
 
 // A picture as PostScript at device pixel (x, y), one image pixel to a device
@@ -337,6 +375,10 @@ int main() {
     if (!WritePng(dir + "/photo.png", rgb) || !WriteZlibStream(dir + "/photo.png", dir + "/photo.zlib")) return 1;
     std::ofstream(dir + "/photo.rgb", std::ios::binary).write(reinterpret_cast<const char *>(rgb.data()),
                                                              std::streamsize(rgb.size()));
+    std::ofstream ppm(dir + "/photo.ppm", std::ios::binary);
+    ppm << "P6\n" << kPhotoWidth << " " << kPhotoHeight << "\n255\n";
+    ppm.write(reinterpret_cast<const char *>(rgb.data()), std::streamsize(rgb.size()));
+    if (!ppm.flush() || !WriteGzip(dir + "/photo.zlib", dir + "/photo.gz")) return 1;
     std::vector<unsigned char> small(size_t(kSmallWidth) * kSmallHeight * 3);
     for (int y = 0; y < kSmallHeight; ++y)
       memcpy(&small[size_t(y) * kSmallWidth * 3], &rgb[size_t(y) * kPhotoWidth * 3], size_t(kSmallWidth) * 3);
@@ -364,10 +406,19 @@ int main() {
     argv.insert(argv.end(), {"-sOutputFile=" + dir + "/" + out, dir + "/" + ps});
     return Program{name, argv, dir + "/" + out};
   };
+  // The floor: ISA-L inflating the image data, then libjpeg-turbo coding the
+  // raw pixels (quality 75, 4:2:0, its integer DCT), one shell running both.
+  const bool haveFloor = system("command -v igzip >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1") == 0;
+  const Program floorProgram{"floor",
+                             {"sh", "-c",
+                              "igzip -d -c " + dir + "/photo.gz >/dev/null && cjpeg -quality 75 -sample 2x2 -dct int "
+                              "-outfile " + dir + "/floor.jpg " + dir + "/photo.ppm"},
+                             ""};
+  std::vector<Program> photoJpeg = {print("photo_jpeg.json", "jpeg.prn"), gs("gs", "photo_png.ps", "jpeg.pxl", "2"),
+                                    gs("gs raw", "photo_raw.ps", "jpeg_raw.pxl", "2")};
+  if (haveFloor) photoJpeg.push_back(floorProgram);
   const std::vector<Case> cases = {
-      {"photo, JPEG", 2,
-       {print("photo_jpeg.json", "jpeg.prn"), gs("gs", "photo_png.ps", "jpeg.pxl", "2"),
-        gs("gs raw", "photo_raw.ps", "jpeg_raw.pxl", "2")}},
+      {"photo, JPEG", 2, photoJpeg},
       {"photo, delta row", 3,
        {print("photo_delta.json", "delta.prn"), gs("gs", "photo_png.ps", "delta.pxl", "3"),
         gs("gs raw", "photo_raw.ps", "delta_raw.pxl", "3")}},
@@ -399,8 +450,10 @@ int main() {
          "pair by pair: median (smallest-largest)\n",
          runs);
   printf("photo: %d x %d pixels, raw %.1f MiB; tavlin reads the PNG, gs its zlib stream through FlateDecode,\n"
-         "gs raw the raw pixels\n",
-         kPhotoWidth, kPhotoHeight, double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20));
+         "gs raw the raw pixels%s\n",
+         kPhotoWidth, kPhotoHeight, double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20),
+         haveFloor ? "; floor: igzip inflating the PNG's image data, then cjpeg -quality 75 -sample 2x2 of the raw pixels"
+               : "; floor: not measured, igzip (package isal) or cjpeg (package libjpeg-turbo-progs) is missing");
   printf("%-17s %-8s %-16s %23s %23s %9s %9s %11s\n", "job", "program", "image blocks", "time ratio", "peak ratio",
          "time s", "peak MiB", "bytes");
   for (size_t k = 0; k < cases.size(); ++k) {

@@ -33,6 +33,7 @@
 #define DDPROC_SLOT_MIB_MRK_SUP_REQUEST 4
 #define DDPROC_SLOT_GET_MRK_SUP_ITEM_LIST 9
 #define DDPROC_SLOT_DRAW_LOGO_IMAGE 10
+#define DDPROC_SLOT_DRAW_LOGO_VERSION_TAB 11
 #define DDPROC_SLOT_DEVICE_CAPABILITIES 12
 #define DDPROC_SLOT_DLG_PROC 13
 #define DDPROC_SLOT_OPTION_REQUEST 17
@@ -109,6 +110,9 @@ typedef BOOL (*PFN_DDProc_DeviceCapabilities)(const DeviceModel *pModel, const D
 // DrawLogoImage (paint context, page, client rectangle, logo number): the
 // page's logo, at WM_PAINT of the pages that show one.
 typedef BOOL (*PFN_DrawLogoImage)(HDC hdc, HWND hPage, const RECT *pRect, int nLogo);
+// DrawLogoVersionTab (paint context, window (not read), centre x, centre y):
+// the logo of the Version page and dialog, centred on the point.
+typedef BOOL (*PFN_DrawLogoVersionTab)(HDC hdc, HWND hWnd, int x, int y);
 // DDProc_DlgProc (page template id, window, message, wParam, lParam, handled
 // flag preset to 0): when it sets the flag, its result is the page's and the
 // page does nothing else with the message.

@@ -76,6 +76,13 @@ typedef DWORD (*PFN_Prc_DeviceCapabilities)(DEVMODEW *pDevMode, OEMDEV *pOemDev,
 // length plus 1.
 typedef DWORD (*PFN_Prc_GetDefaultInPaperKey)(LPSTR pszBuffer, DWORD cbBuffer);
 
+// Prc_RegDefWMarkW / Prc_RegDefWMarkA (printer name): opens the printer with
+// full access and writes the built-in watermarks as its shared list unless it
+// holds at least as many; 0 when the printer cannot be opened, else the
+// result of closing it.
+typedef BOOL (*PFN_Prc_RegDefWMarkW)(LPCWSTR pszPrinter);
+typedef BOOL (*PFN_Prc_RegDefWMarkA)(LPCSTR pszPrinter);
+
 // GetCompanyName (buffer or null, capacity in units): the company name of the
 // per-user registry keys, cut and always terminated.
 typedef void (*PFN_GetCompanyName)(LPWSTR pszBuffer, DWORD cchBuffer);

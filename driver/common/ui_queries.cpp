@@ -131,20 +131,29 @@ void Ui_SetFinishPositions(DeviceModel *pModel) {
   ApplyFinishPositions(pModel->HolePunchList);
 }
 
-int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
-  const int32_t nDefault = g_pDeviceModel ? g_pDeviceModel->ExcelJobCtrlDefault : 0;
+namespace {
+
+// HKEY_CURRENT_USER's "Software\<company>\<driver>\<printer>" of the printer
+// (its name without leading backslashes); FALSE when a name cannot be had or
+// the path would be cut short (it would name another key).
+BOOL ExcelJobCtrlKeyPath(HANDLE hPrinter, LPCWSTR pszCompanyName, WCHAR (&szPath)[REG_KEY_PATH_CCH]) {
   WCHAR szDriver[REG_KEY_PATH_CCH];
   WCHAR szPrinter[REG_KEY_PATH_CCH];
   if (!hPrinter || !Ui_GetPrinterDriverName(hPrinter, szDriver) ||
       !Ui_GetPrinterName(hPrinter, szPrinter, REG_KEY_PATH_CCH))
-    return nDefault;
+    return FALSE;
   const WCHAR *pszPrinter = szPrinter;
   while (*pszPrinter == u'\\') ++pszPrinter;
+  return SUCCEEDED(StringCchPrintfW(szPath, REG_KEY_PATH_CCH, u"Software\\%s\\%s\\%s",
+                                    pszCompanyName ? pszCompanyName : u"", szDriver, pszPrinter));
+}
+
+}  // namespace
+
+int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
+  const int32_t nDefault = g_pDeviceModel ? g_pDeviceModel->ExcelJobCtrlDefault : 0;
   WCHAR szPath[REG_KEY_PATH_CCH];
-  // A path cut short would name another key.
-  if (FAILED(StringCchPrintfW(szPath, REG_KEY_PATH_CCH, u"Software\\%s\\%s\\%s", pszCompanyName ? pszCompanyName : u"",
-                              szDriver, pszPrinter)))
-    return nDefault;
+  if (!ExcelJobCtrlKeyPath(hPrinter, pszCompanyName, szPath)) return nDefault;
   HKEY hKey = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return nDefault;
   DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
@@ -153,6 +162,18 @@ int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
   RegCloseKey(hKey);
   if (status != ERROR_SUCCESS || dwType != REG_DWORD || cbValue != sizeof(dwValue)) return nDefault;
   return static_cast<int32_t>(dwValue);
+}
+
+BOOL Ui_WriteExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName, int32_t nValue) {
+  WCHAR szPath[REG_KEY_PATH_CCH];
+  if (!ExcelJobCtrlKeyPath(hPrinter, pszCompanyName, szPath)) return FALSE;
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS) return FALSE;
+  const DWORD dwValue = static_cast<DWORD>(nValue);
+  const LSTATUS status =
+      RegSetValueExW(hKey, u"ExcelJobCtrl", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&dwValue), sizeof dwValue);
+  RegCloseKey(hKey);
+  return status == ERROR_SUCCESS;
 }
 
 BOOL Ui_IsRawOnlyPrinter(HANDLE hPrinter) {

@@ -62,6 +62,9 @@ void Ui_SetFinishPositions(DeviceModel *pModel);
 // backslashes); the model's ExcelJobCtrlDefault (0 without a model) when
 // the key or the value cannot be read.
 int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName);
+// Writes the value there as a REG_DWORD when the key exists (it is never
+// created); FALSE when it does not or the write fails.
+BOOL Ui_WriteExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName, int32_t nValue);
 
 // The printer's PRINTER_INFO_2 in a block the caller frees with LocalFree;
 // null when it cannot be read.

@@ -112,6 +112,9 @@ LPCWSTR Dev_GetDriverName(HANDLE hPrinter);
 extern "C" {
 DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
 DECLSPEC_EXPORT WORD Prc_GetDriverVersion(void);
+// The built-in watermarks into a printer's shared list (watermark/store.h).
+DECLSPEC_EXPORT BOOL Prc_RegDefWMarkW(LPCWSTR pszPrinter);
+DECLSPEC_EXPORT BOOL Prc_RegDefWMarkA(LPCSTR pszPrinter);
 // The Basics page of the document sheet (template 100).
 DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Layout page of the document sheet (template 101).
@@ -133,6 +136,11 @@ DECLSPEC_EXPORT INT_PTR Prc_PrnSettingsProc(HWND hPage, UINT uMsg, WPARAM wParam
 // The Finish page (template 110) and the Cover Page page (template 112).
 DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Other page of the document sheet (template 187), and the Initialize
+// (161) and Version (106) pages that a hosting core driver adds by name.
+DECLSPEC_EXPORT INT_PTR Prc_DocOtherProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocInitializeProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+DECLSPEC_EXPORT INT_PTR Prc_DocVersionProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT int Prc_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int Prc_ResetDevDMode(DevDMode *pDevDMode, LONG_PTR reserved, LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT void Prc_ResetDevOption(DevOption *pDevOption);

@@ -1,133 +1,33 @@
 // The line pipeline: the scan coded a row of MCUs at a time. Whole input
 // lines are converted into sample planes, the chroma planes downsampled, the
 // blocks of the row transformed and quantised through the kernels of the
-// processor's instruction set, then Huffman coded through a 64-bit bit
-// buffer. It writes exactly the bytes of Jpeg_EncodeScan, the reference.
+// processor's instruction set, then Huffman coded by that instruction set's
+// row coder. It writes exactly the bytes of Jpeg_EncodeScan, the reference.
 #include "ljpeg.h"
 
 #include <atomic>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Huffman coding
-
-// Natural-order bits of a byte of the non-zero mask, moved to their zig-zag
-// positions: byte j of the mask indexes table j.
-struct ZigzagMasks {
-  uint64_t aq[8][256];
-};
-
-constexpr ZigzagMasks MakeMasks() {
-  ZigzagMasks m{};
-  BYTE abZigzagOf[64] = {};
-  for (int k = 0; k < 64; ++k) abZigzagOf[g_abJpegZigzag[k]] = static_cast<BYTE>(k);
-  for (int j = 0; j < 8; ++j)
-    for (int b = 0; b < 256; ++b)
-      for (int i = 0; i < 8; ++i)
-        if (b & (1 << i)) m.aq[j][b] |= uint64_t{1} << abZigzagOf[8 * j + i];
-  return m;
-}
-
-constexpr ZigzagMasks kZigzagMasks = MakeMasks();
-
-uint64_t ZigzagMask(uint64_t qwNatural) {
-  uint64_t q = 0;
-  for (int j = 0; j < 8; ++j) q |= kZigzagMasks.aq[j][(qwNatural >> (8 * j)) & 0xFF];
-  return q;
-}
-
-// A code and its length in one word: code in the low 16 bits, length above.
-struct PackedCodes {
-  uint32_t adw[256];
-};
-
-void PackCodes(const JpegCodeTable *pTable, PackedCodes *pPacked) {
-  for (int i = 0; i < 256; ++i) pPacked->adw[i] = pTable->awCode[i] | (static_cast<uint32_t>(pTable->abLength[i]) << 16);
-}
-
-// Bits gather in a 64-bit word and leave it 32 at a time, big-endian, each
-// 0xFF byte followed by a stuffed zero. At most 27 bits (a 16-bit code and
-// 11 value bits) enter at once, below 32 pending: the word never overflows.
-struct BitWriter {
-  uint64_t qwBits = 0;
-  int nBits = 0;
-  BYTE *p = nullptr;
-
-  void Put(uint32_t dwValue, int nLength) {
-    qwBits = (qwBits << nLength) | dwValue;
-    nBits += nLength;
-    if (nBits >= 32) Emit32();
-  }
-
-  void Emit32() {
-    nBits -= 32;
-    uint32_t w = static_cast<uint32_t>(qwBits >> nBits);
-    // A byte of 0xFF in w: its complement has a zero byte.
-    uint32_t n = ~w;
-    if (((n - 0x01010101u) & ~n & 0x80808080u) == 0) {
-      uint32_t be = __builtin_bswap32(w);
-      memcpy(p, &be, 4);
-      p += 4;
-    } else {
-      for (int s = 24; s >= 0; s -= 8) {
-        BYTE b = static_cast<BYTE>(w >> s);
-        *p++ = b;
-        if (b == 0xFF) *p++ = 0;
-      }
-    }
-  }
-
-  // The whole bytes still pending; fewer than 8 bits stay.
-  void EmitBytes() {
-    while (nBits >= 8) {
-      nBits -= 8;
-      BYTE b = static_cast<BYTE>(qwBits >> nBits);
-      *p++ = b;
-      if (b == 0xFF) *p++ = 0;
-    }
-    qwBits &= (uint64_t{1} << nBits) - 1;
-  }
-};
-
-// Low nSize bits of a coefficient, or of value - 1 when it is negative.
-inline uint32_t ValueBits(int nValue, int nSize) {
-  return static_cast<uint32_t>(nValue + (nValue >> 31)) & ((1u << nSize) - 1);
-}
-
-inline int SizeOf(int nValue) { return std::bit_width(static_cast<unsigned>(nValue < 0 ? -nValue : nValue)); }
-
-void EncodeBlock(BitWriter &w, const JpegCoefBlock &block, int16_t *pnPred, const PackedCodes &dc,
-                 const PackedCodes &ac) {
-  int nDiff = static_cast<int16_t>(block.an[0] - *pnPred);
-  *pnPred = block.an[0];
-  int nSize = SizeOf(nDiff);
-  uint32_t dw = dc.adw[nSize];
-  w.Put(((dw & 0xFFFF) << nSize) | ValueBits(nDiff, nSize), static_cast<int>(dw >> 16) + nSize);
-
-  uint64_t qwMask = ZigzagMask(block.qwNonZero) & ~uint64_t{1};
-  int kLast = 0;
-  while (qwMask) {
-    int k = std::countr_zero(qwMask);
-    qwMask &= qwMask - 1;
-    int nRun = k - kLast - 1;
-    kLast = k;
-    for (; nRun > 15; nRun -= 16) w.Put(ac.adw[0xF0] & 0xFFFF, static_cast<int>(ac.adw[0xF0] >> 16));
-    int nValue = block.an[g_abJpegZigzag[k]];
-    nSize = SizeOf(nValue);
-    dw = ac.adw[(nRun << 4) + nSize];
-    w.Put(((dw & 0xFFFF) << nSize) | ValueBits(nValue, nSize), static_cast<int>(dw >> 16) + nSize);
-  }
-  if (kLast != 63) w.Put(ac.adw[0x00] & 0xFFFF, static_cast<int>(ac.adw[0x00] >> 16));
-}
-
-// Room one MCU's coded bytes can take: six blocks of at most 64 codes of
-// 27 bits each, every byte stuffed, plus 4 bytes of one pending word.
-constexpr size_t kMcuBytesMax = 6 * 2 * (64 * 27 / 8 + 1) + 8;
 constexpr size_t kOutBuffer = 64 * 1024;
+
+// The whole bytes of the row coder's pending bits, stuffed; fewer than 8
+// bits stay, in the low bits of *pdwBits.
+BYTE *FlushWholeBytes(JpegRowState *pState, BYTE *p, uint32_t *pdwBits, int *pnBits) {
+  int nBits = 64 - pState->nFree;
+  const uint64_t q = pState->qwBits;
+  while (nBits >= 8) {
+    nBits -= 8;
+    const BYTE b = static_cast<BYTE>(q >> nBits);
+    *p++ = b;
+    if (b == 0xFF) *p++ = 0;
+  }
+  *pdwBits = static_cast<uint32_t>(q) & ((1u << nBits) - 1);
+  *pnBits = nBits;
+  return p;
+}
 
 // ---------------------------------------------------------------------------
 // The line pipeline's working memory, for one call.
@@ -200,9 +100,16 @@ void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStri
     pKernels->pfnDctQuant2(pPlane + 8 * j, nStride, pQuant, blockAt(j), j + 1 < nAcross ? blockAt(j + 1) : nullptr);
 }
 
+#if defined(TAVLIN_JPEG_X86)
+// The AVX2 unit also uses the BMI bit instructions.
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
 JpegPath BestPath() {
 #if defined(TAVLIN_JPEG_X86)
-  return __builtin_cpu_supports("avx2") ? JPEG_PATH_AVX2 : JPEG_PATH_SSE2;
+  return HasAvx2() ? JPEG_PATH_AVX2 : JPEG_PATH_SSE2;
 #else
   return JPEG_PATH_PORTABLE;
 #endif
@@ -228,16 +135,15 @@ BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels) {
   Lines lines;
   if (!AllocateLines(pEnc, nBlocksPerMcu, &lines)) return Jpeg_EncodeScan(pEnc);  // needs no memory of its own
 
-  PackedCodes aCodes[4];
-  PackCodes(yComp.pDc, &aCodes[0]);
-  PackCodes(yComp.pAc, &aCodes[1]);
+  JpegRowCodes aCodes[4];
+  Jpeg_BuildRowCodes(yComp.pDc, &aCodes[0]);
+  Jpeg_BuildRowCodes(yComp.pAc, &aCodes[1]);
   if (pEnc->nComponents == 3) {
-    PackCodes(pEnc->aComp[1].pDc, &aCodes[2]);
-    PackCodes(pEnc->aComp[1].pAc, &aCodes[3]);
+    Jpeg_BuildRowCodes(pEnc->aComp[1].pDc, &aCodes[2]);
+    Jpeg_BuildRowCodes(pEnc->aComp[1].pAc, &aCodes[3]);
   }
-  int16_t anPred[3] = {};
-  BitWriter w;
-  w.p = lines.pOut;
+  JpegRowState state{0, 64, {0, 0, 0}};
+  BYTE *p = lines.pOut;
 
   const uint64_t nRows = pEnc->nMcuTotal / pEnc->nMcusPerRow;
   const size_t nPlane = lines.nPlaneWidth;
@@ -267,24 +173,39 @@ BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels) {
                     pEnc->aComp[c].pQuant, lines.pCoef);
     }
 
+    // As many MCUs at a time as the buffer has room for.
     const JpegCoefBlock *pBlock = lines.pCoef;
-    for (uint32_t m = 0; m < pEnc->nMcusPerRow; ++m) {
-      if (static_cast<size_t>(w.p - lines.pOut) > kOutBuffer - kMcuBytesMax) {
-        if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(w.p - lines.pOut))) return FALSE;
-        w.p = lines.pOut;
+    for (uint32_t m = 0; m < pEnc->nMcusPerRow;) {
+      size_t nRoom = (kOutBuffer - static_cast<size_t>(p - lines.pOut)) / JPEG_ROW_MCU_BYTES_MAX;
+      if (nRoom == 0) {
+        if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(p - lines.pOut))) return FALSE;
+        p = lines.pOut;
+        continue;
       }
-      for (int b = 0; b < nLumaBlocks; ++b) EncodeBlock(w, *pBlock++, &anPred[0], aCodes[0], aCodes[1]);
-      for (int c = 1; c < pEnc->nComponents; ++c) EncodeBlock(w, *pBlock++, &anPred[c], aCodes[2], aCodes[3]);
+      const uint32_t n = static_cast<uint32_t>(nRoom < pEnc->nMcusPerRow - m ? nRoom : pEnc->nMcusPerRow - m);
+      p = pKernels->pfnCodeMcus(pBlock, n, nLumaBlocks, pEnc->nComponents, aCodes, &state, p);
+      pBlock += static_cast<size_t>(n) * nBlocksPerMcu;
+      m += n;
     }
   }
-  w.EmitBytes();
-  if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(w.p - lines.pOut))) return FALSE;
+  // The last bits go out padded with 1-bits, as the reference flushes them.
+  uint32_t dwBits = 0;
+  int nBits = 0;
+  p = FlushWholeBytes(&state, p, &dwBits, &nBits);
+  if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(p - lines.pOut))) return FALSE;
   // Every line of the input was converted once, in order.
   pEnc->fDigested = pEnc->pDigest != nullptr;
-  // The last bits go out padded with 1-bits, as the reference flushes them.
-  pOut->dwBits = static_cast<uint32_t>(w.qwBits);
-  pOut->nBits = w.nBits;
+  pOut->dwBits = dwBits;
+  pOut->nBits = nBits;
   return pOut->pOps->FlushBits(pOut);
+}
+
+void Jpeg_BuildRowCodes(const JpegCodeTable *pTable, JpegRowCodes *pCodes) {
+  for (int i = 0; i < 256; ++i) {
+    const int nSize = i & 15;
+    pCodes->aq[i] = (static_cast<uint64_t>(pTable->awCode[i]) << nSize) |
+                    (static_cast<uint64_t>(pTable->abLength[i] + nSize) << 32);
+  }
 }
 
 BOOL Jpeg_PathAvailable(JpegPath path) {
@@ -294,7 +215,7 @@ BOOL Jpeg_PathAvailable(JpegPath path) {
     case JPEG_PATH_AUTO: return TRUE;
 #if defined(TAVLIN_JPEG_X86)
     case JPEG_PATH_SSE2: return TRUE;
-    case JPEG_PATH_AVX2: return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    case JPEG_PATH_AVX2: return HasAvx2() ? TRUE : FALSE;
 #endif
     default: return FALSE;
   }

@@ -344,6 +344,8 @@ void DctQuant2(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, J
   if (pOut1) DctQuantOne(pSrc + 8, nStride, pQuant, pOut1);
 }
 
+#include "jpeg_huffman_row.h"
+
 }  // namespace
 
 const JpegKernels g_jpegKernelsPortable = {
@@ -354,4 +356,5 @@ const JpegKernels g_jpegKernelsPortable = {
     Downsample422,
     Downsample420,
     DctQuant2,
+    RowCodeMcus,
 };

@@ -1,7 +1,9 @@
 // The line pipeline's kernels in AVX2, for processors that have it (chosen at
-// run time; this unit alone is compiled for AVX2): 256-bit vectors, two
+// run time; this unit alone is compiled for AVX2 and BMI): 256-bit vectors, two
 // blocks transformed at a time, one in each 128-bit half.
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "ljpeg.h"
 

@@ -228,6 +228,8 @@ void DctQuant2(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, J
   }
 }
 
+#include "jpeg_huffman_row.h"
+
 constexpr JpegKernels kKernels = {
     {{Jpeg_CopyGreyLine, Jpeg_CopyGreyLine},
      {ConvertLine<2, false>, ConvertLine<2, true>},
@@ -236,4 +238,5 @@ constexpr JpegKernels kKernels = {
     Downsample422,
     Downsample420,
     DctQuant2,
+    RowCodeMcus,
 };

@@ -226,6 +226,27 @@ struct JpegCoefBlock {
 // Converts n pixels of one input line into the Y (or grey), Cb and Cr rows.
 typedef void (*JpegConvertLine)(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
 
+// A code table as the row coder reads it, by symbol: the code shifted up by
+// the symbol's value size (its low four bits) in the low 32 bits, the code's
+// length plus that size above them.
+struct JpegRowCodes {
+  uint64_t aq[256];
+};
+void Jpeg_BuildRowCodes(const JpegCodeTable *pTable, JpegRowCodes *pCodes);
+
+// The row coder's state between rows: pending bits in the low 64 - nFree
+// bits of qwBits (the bits above them are not cleared), and the DC
+// predictors.
+struct JpegRowState {
+  uint64_t qwBits;
+  int nFree;
+  int16_t anPred[3];
+};
+
+// The most bytes the row coder writes for one MCU: six blocks of at most 64
+// codes of 32 bits, every byte stuffed, and a pending word with its stuffing.
+enum { JPEG_ROW_MCU_BYTES_MAX = 6 * 2 * 64 * 4 + 16 };
+
 // Grey: the samples are the bytes.
 void Jpeg_CopyGreyLine(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
 
@@ -241,6 +262,12 @@ struct JpegKernels {
   // without pOut1 the second is not stored.
   void (*pfnDctQuant2)(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
                        JpegCoefBlock *pOut1);
+  // Huffman codes nMcus MCUs of blocks in coding order (nLumaBlocks luma
+  // blocks, then one block of each chroma component when nComponents is 3)
+  // at pOut, with room for nMcus x JPEG_ROW_MCU_BYTES_MAX bytes, through the
+  // four tables (luma DC, AC, chroma DC, AC); returns the end of the bytes.
+  BYTE *(*pfnCodeMcus)(const JpegCoefBlock *pBlocks, uint32_t nMcus, int nLumaBlocks, int nComponents,
+                       const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut);
 };
 
 extern const JpegKernels g_jpegKernelsPortable;

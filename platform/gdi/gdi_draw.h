@@ -65,6 +65,8 @@ HGDIOBJ stockObject(int i);
 // The stock DEFAULT_PALETTE, made once, and the entries of a palette (0 for
 // an engine palette of direct colours) (palettes.cpp).
 HGDIOBJ makeDefaultPalette();
+// The screen's bits per pixel (Standin_SetScreenBitsPerPixel; 32 by default).
+int screenBitsPerPixel();
 size_t paletteEntryCount(const Palette &palette);
 
 // The colours of a DIB's colour table (DIB_RGB_COLORS; DIB_PAL_COLORS

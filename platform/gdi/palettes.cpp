@@ -2,10 +2,13 @@
 // realizing a palette in a context, and reading its entries. They are
 // palettes of the GDI object table, as the engine's are.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
+#include "../kernel/internal.h"
 #include "gdi_draw.h"
+#include "standin/gdi_log.h"
 
 namespace gdi {
 namespace {
@@ -40,9 +43,45 @@ HGDIOBJ makeDefaultPalette() {
   return addObject(OBJ_KIND_PALETTE, logicalPalette(kStatic, 20));
 }
 
+namespace {
+// Standin_SetScreenBitsPerPixel: the screen's depth.
+std::atomic<int> g_screenBits{32};
+struct ScreenBitsReset {
+  ScreenBitsReset() {
+    kern::addResetHook([] { g_screenBits = 32; });
+  }
+} g_screenBitsReset;
+}  // namespace
+
+int screenBitsPerPixel() { return g_screenBits; }
+
 }  // namespace gdi
 
 using namespace gdi;
+
+WINAPI_EXPORT BOOL Standin_SetScreenBitsPerPixel(int bits) {
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return FALSE;
+  g_screenBits = bits;
+  return TRUE;
+}
+
+WINAPI_EXPORT UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStartIndex, UINT nEntries,
+                                                  LPPALETTEENTRY pPalEntries) {
+  // Only a screen of 8 bits has a system palette: the 20 static colours, the
+  // first ten at its start and the last ten at its end, black between them.
+  if (!hdc || GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASDISPLAY || screenBitsPerPixel() != 8) return 0;
+  if (!pPalEntries) return 256;
+  PALETTEENTRY kStatic[20];
+  GetPaletteEntries(reinterpret_cast<HPALETTE>(stockObject(DEFAULT_PALETTE)), 0, 20, kStatic);
+  UINT n = 0;
+  for (UINT i = iStartIndex; i < 256 && n < nEntries; ++i, ++n) {
+    PALETTEENTRY e = {0, 0, 0, 0};
+    if (i < 10) e = kStatic[i];
+    if (i >= 246) e = kStatic[i - 236];
+    pPalEntries[n] = e;
+  }
+  return n;
+}
 
 WINAPI_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE *plpal) {
   if (!plpal || plpal->palNumEntries == 0) {

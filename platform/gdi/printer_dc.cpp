@@ -607,7 +607,7 @@ int displayDeviceCaps(const DcRecord &dc, int index) {
     case DESKTOPHORZRES: return kWidth;
     case VERTRES:
     case DESKTOPVERTRES: return kHeight;
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return screenBitsPerPixel();
     case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS:
@@ -616,7 +616,8 @@ int displayDeviceCaps(const DcRecord &dc, int index) {
     case LINECAPS: return kLineCaps;
     case POLYGONALCAPS: return kPolygonalCaps;
     case CLIPCAPS: return CP_RECTANGLE;
-    case RASTERCAPS: return kRasterCaps;
+    case RASTERCAPS: return kRasterCaps | (screenBitsPerPixel() == 8 ? RC_PALETTE : 0);
+    case SIZEPALETTE: return screenBitsPerPixel() == 8 ? 256 : 0;
     case ASPECTX:
     case ASPECTY: return 36;
     case ASPECTXY: return 51;

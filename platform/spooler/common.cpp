@@ -64,6 +64,7 @@ struct Faults {
   int writeCount = 0;
   bool shortWrite = false;
   DWORD writeError = ERROR_DISK_FULL;
+  int dataSkip = 0;
   int dataCount = 0;
   DWORD dataError = ERROR_CANTWRITE;
   int formCount = 0;
@@ -91,6 +92,10 @@ bool TakeDataFault(DWORD *error) {
   Faults &f = faults();
   std::lock_guard<std::mutex> g(f.lock);
   if (f.dataCount <= 0) return false;
+  if (f.dataSkip > 0) {
+    --f.dataSkip;
+    return false;
+  }
   --f.dataCount;
   *error = f.dataError;
   return true;
@@ -111,6 +116,7 @@ void ResetFaults() {
   f.writeCount = 0;
   f.shortWrite = false;
   f.writeError = ERROR_DISK_FULL;
+  f.dataSkip = 0;
   f.dataCount = 0;
   f.dataError = ERROR_CANTWRITE;
   f.formCount = 0;
@@ -132,9 +138,10 @@ void SetFormFaults(int count, DWORD error) {
   f.formError = error ? error : ERROR_CANTWRITE;
 }
 
-void SetDataFaults(int count, DWORD error) {
+void SetDataFaults(int skip, int count, DWORD error) {
   Faults &f = faults();
   std::lock_guard<std::mutex> g(f.lock);
+  f.dataSkip = skip > 0 ? skip : 0;
   f.dataCount = count > 0 ? count : 0;
   f.dataError = error ? error : ERROR_CANTWRITE;
 }

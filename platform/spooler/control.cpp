@@ -10,7 +10,7 @@ void ResetPublishLog();
 int PublishCount();
 bool GetPublish(int index, STANDIN_PUBLISH_RECORD *record);
 void SetWriteFaults(int count, bool shortWrite, DWORD error);
-void SetDataFaults(int count, DWORD error);
+void SetDataFaults(int skip, int count, DWORD error);
 void SetFormFaults(int count, DWORD error);
 bool SetDriverDirectory(std::u16string dir);
 bool AddPort(const std::u16string &name, const std::u16string &monitor);
@@ -33,7 +33,11 @@ WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD e
   SetWriteFaults(count, shortWrite != FALSE, error);
 }
 
-WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error) { SetDataFaults(count, error); }
+WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error) { SetDataFaults(0, count, error); }
+
+WINAPI_EXPORT void Standin_FailPrinterDataWritesAfter(int skip, int count, DWORD error) {
+  SetDataFaults(skip, count, error);
+}
 
 WINAPI_EXPORT void Standin_FailFormWrites(int count, DWORD error) { SetFormFaults(count, error); }
 

@@ -340,4 +340,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+std::vector<int> editTabStops(HWND hwnd) {
+  std::shared_ptr<Wnd> w = peekWnd(hwnd);
+  if (!w) return {};
+  auto *d = dynamic_cast<EditData *>(w->control.get());
+  return tabStopPixels(w, d && !d->tabStops.empty() ? d->tabStops : std::vector<int>{32});
+}
+
 }  // namespace user

@@ -521,7 +521,10 @@ std::vector<int> listBoxTabStops(HWND hwnd) {
   std::shared_ptr<Wnd> w = peekWnd(hwnd);
   if (!w || !(w->style & LBS_USETABSTOPS)) return {};
   auto *d = dynamic_cast<ListData *>(w->control.get());
-  std::vector<int> units = d && !d->tabStops.empty() ? d->tabStops : std::vector<int>{32};
+  return tabStopPixels(w, d && !d->tabStops.empty() ? d->tabStops : std::vector<int>{32});
+}
+
+std::vector<int> tabStopPixels(const std::shared_ptr<Wnd> &w, std::vector<int> units) {
   if (units.size() == 1)
     for (int next = 2 * units[0]; units[0] > 0 && units.size() < 32; next += units[0]) units.push_back(next);
   std::vector<int> pixels;

@@ -381,6 +381,30 @@ void drawStatic(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   }
 }
 
+// One line of text whose parts after tabs start at the next stop (pixels
+// from the rectangle's left) past the text before them; without stops, or
+// without a tab, as DT_EXPANDTABS draws it.
+void drawTabbedText(HDC dc, const std::u16string &text, const RECT &label, UINT format, COLORREF color,
+                    const std::vector<int> &tabStops) {
+  if (tabStops.empty() || text.find(u'\t') == std::u16string::npos) {
+    drawText(dc, text, label, format | DT_EXPANDTABS, color);
+    return;
+  }
+  size_t start = 0, stop = 0;
+  int x = label.left;
+  for (;;) {
+    const size_t tab = text.find(u'\t', start);
+    const std::u16string part = text.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
+    RECT partRect = {x, label.top, label.right, label.bottom};
+    drawText(dc, part, partRect, format, color);
+    if (tab == std::u16string::npos) return;
+    const int end = x + pictureTextWidth(dc, part);
+    while (stop < tabStops.size() && label.left + tabStops[stop] <= end) ++stop;
+    x = stop < tabStops.size() ? label.left + tabStops[stop++] : end;
+    start = tab + 1;
+  }
+}
+
 void drawEdit(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   HWND hwnd = w->handle;
   bool enabled = IsWindowEnabled(hwnd);
@@ -395,7 +419,22 @@ void drawEdit(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   else format |= DT_SINGLELINE | DT_VCENTER;
   if (w->style & ES_CENTER) format |= DT_CENTER;
   else if (w->style & ES_RIGHT) format |= DT_RIGHT;
-  drawText(dc, text, r, format, sysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  const COLORREF color = sysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  if ((w->style & ES_MULTILINE) && text.find(u'\t') != std::u16string::npos) {
+    // Line by line, each part after a tab at the edit's next tab stop.
+    const std::vector<int> tabStops = editTabStops(hwnd);
+    size_t start = 0;
+    for (LONG y = r.top; y < r.bottom; y += kTextHeight) {
+      const size_t end = text.find(u"\r\n", start);
+      const RECT line = {r.left, y, r.right, std::min<LONG>(r.bottom, y + kTextHeight)};
+      drawTabbedText(dc, text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start), line,
+                     DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, color, tabStops);
+      if (end == std::u16string::npos) break;
+      start = end + 2;
+    }
+    return;
+  }
+  drawText(dc, text, r, format, color);
 }
 
 // One item of a list box or of a combo box's field: the owner draws it, or
@@ -406,24 +445,7 @@ void drawListItem(HDC dc, const std::u16string &text, const RECT &r, bool select
   RECT label = {r.left + 2, r.top, r.right - 2, r.bottom};
   int color = !enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
   const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-  if (tabStops.empty() || text.find(u'\t') == std::u16string::npos) {
-    drawText(dc, text, label, format | DT_EXPANDTABS, sysColor(color));
-    return;
-  }
-  // Each part after a tab starts at the next stop past the text before it.
-  size_t start = 0, stop = 0;
-  int x = label.left;
-  for (;;) {
-    const size_t tab = text.find(u'\t', start);
-    const std::u16string part = text.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
-    RECT partRect = {x, label.top, label.right, label.bottom};
-    drawText(dc, part, partRect, format, sysColor(color));
-    if (tab == std::u16string::npos) return;
-    const int end = x + pictureTextWidth(dc, part);
-    while (stop < tabStops.size() && label.left + tabStops[stop] <= end) ++stop;
-    x = stop < tabStops.size() ? label.left + tabStops[stop++] : end;
-    start = tab + 1;
-  }
+  drawTabbedText(dc, text, label, format, sysColor(color), tabStops);
 }
 
 std::u16string listText(HWND list, UINT lenMsg, UINT textMsg, int index) {

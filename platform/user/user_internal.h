@@ -162,6 +162,12 @@ void commonControlClasses(std::vector<SystemClass> *out);
 void notifyParent(HWND control, UINT code);
 // A list box's tab stops in pixels (LBS_USETABSTOPS; empty without it).
 std::vector<int> listBoxTabStops(HWND hwnd);
+// A multi-line edit's tab stops in pixels: those EM_SETTABSTOPS gave (dialog
+// units; one stop repeats itself), else one every 32 dialog units.
+std::vector<int> editTabStops(HWND hwnd);
+// Tab stops in dialog units of the control's dialog as pixels, one stop
+// repeated up to 32.
+std::vector<int> tabStopPixels(const std::shared_ptr<Wnd> &w, std::vector<int> units);
 // The control's default item height (the dialog font's text height).
 constexpr int kTextHeight = 13;
 constexpr int kBaseUnitX = 6;

@@ -125,6 +125,17 @@ const Command kCommands[] = {
      "      pictures by number with place, size and raster operation, fonts,\n"
      "      texts with place and colour. A bad member or value writes no file.",
      Cmd_Preview},
+    {"stores", "stores NAME",
+     "Print the printer's stored lists as the driver's user-interface library\n"
+     "      reads them, one line per record: the shared watermarks (the printer's\n"
+     "      data), the private watermarks of the calling user, and the order in\n"
+     "      which both are listed (\"order N: shared|private \"NAME\"\"). A\n"
+     "      watermark line gives key, title, text, font, style (1 regular, 2\n"
+     "      italic, 3 bold, 4 bold italic), size in points, colour (0x00BBGGRR;\n"
+     "      0xFF in the top byte: a colour the user chose), angle, position in\n"
+     "      percent, frame (1 none, 2 circle, 3 square) and the transparent,\n"
+     "      first-page and repeat flags. A damaged list prints as empty.",
+     Cmd_Stores},
     {"ui",
      "ui NAME [--sheet document|printer] [--preferences] [--dialog ID|DIALOG] [--host plugin]\n"
      "      [--as-user] [--script FILE] [-o DIR]",
@@ -136,10 +147,12 @@ const Command kCommands[] = {
      "      tavlin print and the sheets then start from; Cancel keeps nothing), or\n"
      "      with --dialog one dialog or page by its template number (or a dialog\n"
      "      without a template by its name) with the procedure that owns it, over a\n"
-     "      document sheet's state; a template whose procedure is not built is\n"
-     "      refused. Nothing is shown on a screen. --host plugin hosts the pages as\n"
-     "      a core printer driver does (the Initialize and Version pages appear only\n"
-     "      there); --as-user runs without administration rights. The script\n"
+     "      document sheet's state as its page opens it (Style Setting with pages\n"
+     "      per sheet on, Booklet Setting for a booklet); a template whose procedure\n"
+     "      is not built is refused. Nothing is shown on a screen. --host plugin\n"
+     "      hosts the pages as a core printer driver does (the Initialize and\n"
+     "      Version pages appear only there); --as-user runs without\n"
+     "      administration rights. The script\n"
      "      (--script) is played as a user's input to the window in front; its\n"
      "      language is in the README. Each page as it is shown, each `snap` and\n"
      "      the window before `ok` and `cancel` is written to DIR (default: the\n"

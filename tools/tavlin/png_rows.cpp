@@ -1,7 +1,7 @@
 // The quick PNG reader: chunks walked here with their CRCs checked, the image
 // data inflated a row at a time by ISA-L on a thread of its own, and each
-// row's filter undone pixel by pixel straight into the caller's rows in blue,
-// green, red order.
+// row turned blue first sixteen bytes at a time and its filter undone
+// straight into the caller's rows, the row above read back from them.
 #include "png_rows.h"
 
 #include <isa-l/crc.h>
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -33,31 +34,84 @@ enum Filter { kNone, kSub, kUp, kAverage, kPaeth };
 // (the value writers store beside an sRGB chunk). Any other changes pixels.
 constexpr uint32_t kSrgbGamma = 45455;
 
+// The raw row's pixels turned from red, green, blue (alpha) to blue first, in
+// place: the filters work byte by byte at a pixel's distance, so they undo the
+// same in either order. The row has 4 bytes of room past it.
+template <int kBpp>
+void SwapRedBlue(uint8_t *raw, size_t n) {
+  size_t i = 0;
 #if defined(__SSE2__)
-__m128i Load4(const uint8_t *p) {
-  int32_t v;
-  memcpy(&v, p, 4);
+  if constexpr (kBpp == 3) {
+    // Five pixels of each 16 bytes; the sixteenth byte is kept as it was.
+    const __m128i keep = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, -1);
+    const __m128i fromRight = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i fromLeft = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    for (; i + 15 <= n; i += 15) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + i));
+      const __m128i swapped = _mm_or_si128(_mm_and_si128(v, keep),
+                                           _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), fromRight),
+                                                        _mm_and_si128(_mm_slli_si128(v, 2), fromLeft)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(raw + i), swapped);
+    }
+  } else {
+    const __m128i keep = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + i));
+      const __m128i swapped =
+          _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                            _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(raw + i), swapped);
+    }
+  }
+#endif
+  for (; i < n; i += kBpp) std::swap(raw[i], raw[i + 2]);
+}
+
+// The Up filter: each byte and the one above it, sixteen at a time, the last
+// sixteen of the row taken again where the row is not a multiple of them.
+void UndoUp(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    auto sixteen = [&](size_t at) {
+      const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + at)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(prior + at)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at), sum);
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    if (i < n) sixteen(n - 16);
+    return;
+  }
+#endif
+  for (; i < n; ++i) dst[i] = uint8_t(raw[i] + prior[i]);
+}
+
+#if defined(__SSE2__)
+// A pixel's bytes in 16-bit lanes: four, or three of the row's last pixel,
+// which may end its buffer.
+template <int kBytes>
+__m128i LoadPixel(const uint8_t *p) {
+  int32_t v = 0;
+  memcpy(&v, p, kBytes);
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
 }
 
-// One row's filter undone: raw (filtered bytes), prior (the row above,
-// unfiltered, red first) give out (unfiltered, red first) and dst (blue
-// first). Pixels go in 16-bit lanes; raw, prior and out have 4 bytes of
-// room past the row, dst none.
+// The filters that take the pixel to the left, one pixel at a time: raw
+// (filtered, with 4 bytes of room past the row) and prior (the row above as
+// already undone, without room) give dst. A pixel of 3 bytes is stored with
+// 4, the fourth rewritten by the next pixel; the row's last with 3.
 template <Filter kFilter, int kBpp>
-void UnfilterRow(const uint8_t *raw, const uint8_t *prior, uint8_t *out, uint8_t *dst, uint32_t width) {
+void UndoLeft(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
   const __m128i low = _mm_set1_epi16(0xFF);
   __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
   for (uint32_t x = 0; x < width; ++x) {
     const size_t i = size_t(x) * kBpp;
-    const __m128i b = kFilter >= kUp ? Load4(prior + i) : _mm_setzero_si128();
+    const bool last = kBpp == 3 && x + 1 == width;
+    __m128i b = _mm_setzero_si128();
+    if constexpr (kFilter != kSub) b = last ? LoadPixel<3>(prior + i) : LoadPixel<4>(prior + i);
     __m128i predicted;
-    if constexpr (kFilter == kNone) {
-      predicted = _mm_setzero_si128();
-    } else if constexpr (kFilter == kSub) {
+    if constexpr (kFilter == kSub) {
       predicted = a;
-    } else if constexpr (kFilter == kUp) {
-      predicted = b;
     } else if constexpr (kFilter == kAverage) {
       predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
     } else {
@@ -74,51 +128,43 @@ void UnfilterRow(const uint8_t *raw, const uint8_t *prior, uint8_t *out, uint8_t
       const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
       predicted = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
     }
-    const __m128i pixel = _mm_and_si128(_mm_add_epi16(Load4(raw + i), predicted), low);
-    const int32_t rgb = _mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel));
-    const int32_t bgr = _mm_cvtsi128_si32(
-        _mm_packus_epi16(_mm_shufflelo_epi16(pixel, _MM_SHUFFLE(3, 0, 1, 2)), _mm_setzero_si128()));
-    memcpy(out + i, &rgb, 4);
-    if (kBpp == 4 || x + 1 < width) memcpy(dst + i, &bgr, 4);
-    else memcpy(dst + i, &bgr, 3);
+    const __m128i pixel = _mm_and_si128(_mm_add_epi16(LoadPixel<4>(raw + i), predicted), low);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel));
+    memcpy(dst + i, &bytes, last ? 3 : 4);
     a = pixel;
     c = b;
   }
 }
 #else
 template <Filter kFilter, int kBpp>
-void UnfilterRow(const uint8_t *raw, const uint8_t *prior, uint8_t *out, uint8_t *dst, uint32_t width) {
+void UndoLeft(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
   const size_t n = size_t(width) * kBpp;
   for (size_t i = 0; i < n; ++i) {
-    const int a = i >= kBpp ? out[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
-    int predicted = 0;
-    if (kFilter == kSub) predicted = a;
-    else if (kFilter == kUp) predicted = b;
-    else if (kFilter == kAverage) predicted = (a + b) >> 1;
+    const int a = i >= kBpp ? dst[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
+    int predicted = a;
+    if (kFilter == kAverage) predicted = (a + b) >> 1;
     else if (kFilter == kPaeth) {
       const int pa = abs(b - c), pb = abs(a - c), pc = abs(a + b - 2 * c);
       predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
     }
-    out[i] = uint8_t(raw[i] + predicted);
-  }
-  for (size_t i = 0; i < n; i += kBpp) {
-    dst[i] = out[i + 2];
-    dst[i + 1] = out[i + 1];
-    dst[i + 2] = out[i];
-    if (kBpp == 4) dst[i + 3] = out[i + 3];
+    dst[i] = uint8_t(raw[i] + predicted);
   }
 }
 #endif
 
+// One row's filter undone: raw (the filtered row, red first, with 4 bytes of
+// room past it, turned blue first here) and prior (the row above as undone,
+// blue first) give dst.
 template <int kBpp>
-bool UnfilterRowAs(int filter, const uint8_t *raw, const uint8_t *prior, uint8_t *out, uint8_t *dst,
-                   uint32_t width) {
+bool UnfilterRowAs(int filter, uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
+  const size_t n = size_t(width) * kBpp;
+  SwapRedBlue<kBpp>(raw, n);
   switch (filter) {
-    case kNone: UnfilterRow<kNone, kBpp>(raw, prior, out, dst, width); return true;
-    case kSub: UnfilterRow<kSub, kBpp>(raw, prior, out, dst, width); return true;
-    case kUp: UnfilterRow<kUp, kBpp>(raw, prior, out, dst, width); return true;
-    case kAverage: UnfilterRow<kAverage, kBpp>(raw, prior, out, dst, width); return true;
-    case kPaeth: UnfilterRow<kPaeth, kBpp>(raw, prior, out, dst, width); return true;
+    case kNone: memcpy(dst, raw, n); return true;
+    case kSub: UndoLeft<kSub, kBpp>(raw, prior, dst, width); return true;
+    case kUp: UndoUp(raw, prior, dst, n); return true;
+    case kAverage: UndoLeft<kAverage, kBpp>(raw, prior, dst, width); return true;
+    case kPaeth: UndoLeft<kPaeth, kBpp>(raw, prior, dst, width); return true;
     default: return false;
   }
 }
@@ -148,8 +194,9 @@ class RowRing {
     rows_.notify_one();
   }
 
-  // The consumer's next row; null when the producer ended without it.
-  const uint8_t *Next() {
+  // The consumer's next row, its own until Release; null when the producer
+  // ended without it.
+  uint8_t *Next() {
     std::unique_lock<std::mutex> lock(mutex_);
     rows_.wait(lock, [&] { return produced_ > consumed_ || closed_; });
     return produced_ > consumed_ ? Slot(consumed_) : nullptr;
@@ -328,19 +375,21 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
   } catch (const std::system_error &) {
     return false;
   }
-  std::vector<uint8_t> prior(rowBytes + 4), out(rowBytes + 4);  // the first row's prior is zero
+  // The first row's prior is zero; each next row's is the row above, as
+  // written.
+  const std::vector<uint8_t> zero(rowBytes);
   uint32_t y = 0;
   for (; y < height; ++y) {
-    const uint8_t *raw = ring.Next();
+    uint8_t *raw = ring.Next();
     if (!raw) break;
     uint8_t *dst = firstRow + ptrdiff_t(y) * stride;
-    const bool ok = bpp == 3 ? UnfilterRowAs<3>(raw[0], raw + 1, prior.data(), out.data(), dst, width)
-                             : UnfilterRowAs<4>(raw[0], raw + 1, prior.data(), out.data(), dst, width);
+    const uint8_t *prior = y == 0 ? zero.data() : dst - stride;
+    const bool ok = bpp == 3 ? UnfilterRowAs<3>(raw[0], raw + 1, prior, dst, width)
+                             : UnfilterRowAs<4>(raw[0], raw + 1, prior, dst, width);
     if (!ok) {
       ring.Abort();
       break;
     }
-    std::swap(prior, out);
     ring.Release();
   }
   inflater.join();

@@ -26,8 +26,10 @@
 #include "device_model.h"
 #include "module_path.h"
 #include "oemdev.h"
+#include "page_context.h"
 #include "page_templates.h"
 #include "printer_interface.h"
+#include "private_devmode.h"
 #include "tavlin.h"
 #include "plugin_host.h"
 #include "ui_exports.h"
@@ -292,7 +294,16 @@ bool ParseScript(const std::string &path, std::vector<Step> &steps, std::string 
 std::u16string WindowText(HWND h) {
   WCHAR text[512] = {};
   GetWindowTextW(h, text, 512);
-  return text;
+  std::u16string shown = text;
+  // A password edit is listed as it is drawn: masked.
+  WCHAR cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (std::u16string(cls) == u"Edit") {
+    const WCHAR mask = WCHAR(SendMessageW(h, EM_GETPASSWORDCHAR, 0, 0));
+    if (mask && !(GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE)) shown.assign(shown.size(), mask);
+  }
+  SecureZeroMemory(text, sizeof text);
+  return shown;
 }
 
 std::string ClassOf(HWND h) {
@@ -689,7 +700,7 @@ const PageSpec kPluginDocumentPages[] = {
     {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
     {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
     {161, "Prc_DocInitializeProc", "Property_13", "Prop_Initialize"},
-    {106, "Prc_DocVersionProc", nullptr, nullptr},
+    {106, "Prc_DocVersionProc", "Prop_Version", "Prop_Version"},
 };
 const PageSpec kPluginPrinterPages[] = {
     {SHEET_TEMPLATE_CONFIGURE, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
@@ -744,12 +755,36 @@ const DialogSpec kDialogProcs[] = {
     {134, &kUiLibrary, "Dlg_BookletProc"},
     {135, &kUiLibrary, "Dlg_ImageShiftProc"},
     {151, &kUiLibrary, "Dlg_UserPaperProc"},
+    {158, &kUiLibrary, "Dlg_UserAuthenticationSettingProc"},
+    {159, &kUiLibrary, "Dlg_EmailAddressSettingProc"},
+    {160, &kUiLibrary, "Dlg_AccountTrackSettingProc"},
     {163, &kUiLibrary, "Dlg_PrintPositionProc"},
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
+    {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
 };
+
+// What the page that opens a dialog holds while its button is enabled, so
+// that a dialog opened alone starts from a state its page could give it and
+// its preview agrees with its lists: the Layout page offers Style... only
+// while pages per sheet is on, and Booklet... only for a booklet.
+struct DialogPrecondition {
+  int templateId;
+  void (*apply)(OEMDEV *pRec);
+};
+const DialogPrecondition kDialogPreconditions[] = {
+    {116, [](OEMDEV *pRec) { pRec->bNup = 1; }},
+    {134, [](OEMDEV *pRec) { pRec->nDuplex = 3; }},
+};
+
+void ApplyDialogPrecondition(int templateId, const PROPSHEETPAGEW *page) {
+  OEMDEV *pRec = Ui_GetOemDev(page);
+  if (!pRec) return;
+  for (const DialogPrecondition &p : kDialogPreconditions)
+    if (p.templateId == templateId) p.apply(pRec);
+}
 
 const DialogSpec *DialogOf(int templateId) {
   for (const DialogSpec &d : kDialogProcs)
@@ -1141,6 +1176,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     page.hInstance = libs.templates;
     page.pszTemplate = MAKEINTRESOURCEW(o.dialog);
     page.lParam = host ? reinterpret_cast<LPARAM>(host->state()) : reinterpret_cast<LPARAM>(state);
+    ApplyDialogPrecondition(o.dialog, &page);
     INT_PTR r = -1;
     if (dialog.pfnRun) {
       // A dialog built in memory: its runner opens it.
@@ -1250,5 +1286,14 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   if (!g_player.error.empty()) return Fail(g_player.error);
   printf("result = %s\n", result.c_str());
   if (result == "OK" && document && !opensDialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
+  if (result == "OK" && document && !opensDialog && host && current.size() >= sizeof(DriverDevMode)) {
+    // The settings a hosting core driver keeps after OK: the printer's
+    // DEVMODE with the settings record its plug-in's pages edited.
+    out = current;
+    auto *pRecord = reinterpret_cast<OEMDEV *>(out.data() + offsetof(DriverDevMode, OemDev));
+    memcpy(pRecord, host->oemDm().data(), std::min(host->oemDm().size(), sizeof(OEMDEV)));
+    Odm_StoreChecksum(pRecord);
+    exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
+  }
   return exitCode;
 }

@@ -142,12 +142,16 @@ enum class Wait { Datagram, TimedOut, Failed };
 // found nobody) is not an answer: the wait goes on.
 Wait receiveBefore(SnmpOwnSession *s, Clock::time_point deadline, int *pLength) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait in whole milliseconds never ends before the deadline.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) left = 0;
     WSAPOLLFD p{s->hSocket, POLLRDNORM, 0};
     int r = WSAPoll(&p, 1, static_cast<INT>(left));
     if (r == SOCKET_ERROR) return Wait::Failed;
-    if (r == 0) return Wait::TimedOut;
+    if (r == 0) {
+      if (Clock::now() < deadline) continue;
+      return Wait::TimedOut;
+    }
     int n = recv(s->hSocket, reinterpret_cast<char *>(s->Buffer), sizeof s->Buffer, 0);
     if (n >= 0) {
       *pLength = n;

@@ -226,7 +226,13 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   PROFILE("SimulationProf", g_SimulationProfList, nullptr), PROFILE("DestinationProf", g_DestinationProfList, nullptr);
   PROFILE("Simu_CMYKGray", g_SimuCmykGrayList, nullptr);
   // 18
-  if (DISP(Dlg_VersionInfo)) PassText(g_DispStr_Dlg_VersionInfo, "Version_Driver", g_UiTexts.szVersionLabel, DISP_STRING_CCH);
+  if (DISP(Dlg_VersionInfo)) {
+    PassText(g_DispStr_Dlg_VersionInfo, "Version_Driver", g_UiTexts.szVersionLabel, DISP_STRING_CCH);
+    static const char *const kNoticeKeys[] = {"Version_Notice1", "Version_Notice2", "Version_Notice3"};
+    for (int i = 0; i < 3; ++i)
+      PassText(g_DispStr_Dlg_VersionInfo, kNoticeKeys[i], g_UiTexts.szVersionNotices[i], DISP_STRING_CCH);
+  }
+  DISP(Prop_Version);
   DISP(Property_Other), DISP(Property_13), DISP(Dlg_UserAuthenticationSetting);
   DISP(Dlg_AccountTrackSetting), DISP(Dlg_EmailAddressSetting), DISP(Property_10), DISP(Dlg_PaperSourceTraySetting);
   DISP(Dlg_AcquisitionSetting);

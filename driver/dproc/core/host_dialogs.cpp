@@ -4,8 +4,10 @@
 #include <type_traits>
 
 #include "dialogs/custom_paper_dialog.h"
+#include "dialogs/identity.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
+#include "pages/version.h"
 
 static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
 
@@ -23,6 +25,10 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_IcmSettingProc", {Dlg_IcmSettingProc, nullptr}},
     {"Dlg_ColorAdjustProc", {Dlg_ColorAdjustProc, nullptr}},
     {"Page_CustomPaperDlgProc", {Page_CustomPaperDlgProc, nullptr}},
+    {"Dlg_UserAuthenticationSettingProc", {Dlg_UserAuthenticationSettingProc, nullptr}},
+    {"Dlg_EmailAddressSettingProc", {Dlg_EmailAddressSettingProc, nullptr}},
+    {"Dlg_AccountTrackSettingProc", {Dlg_AccountTrackSettingProc, nullptr}},
+    {"Dlg_VersionInfoProc", {Dlg_VersionInfoProc, nullptr}},
 };
 
 }  // namespace

@@ -229,6 +229,40 @@ DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS] = {
     DISP_ROW(151, "Dlg_UserPaper"), DISP_ROW(1379, "UserPaperWidth"), DISP_ROW(1380, "UserPaperLength"),
     DISP_ROW(1409, "UserPaperUnit"), DISP_ROW(1240, "UnitMillimetre"), DISP_ROW(1241, "UnitInch"), {},
 };
+// The identity pages and dialogs; the version tables' "Version_*" rows and
+// the notice lines carry texts for the code only.
+DispStringRow g_DispStr_Property_13[11] = {
+    DISP_ROW(161, "Prop_Initialize"),        DISP_ROW(1866, "UserAuthentication"),
+    DISP_ROW(1867, "UserAuthenticationSetting"), DISP_ROW(1229, "AccountTrack"),
+    DISP_ROW(1220, "AccountTrackSetting"),   DISP_ROW(1868, "DepartmentPassword"),
+    DISP_ROW(1869, "DepartmentPasswordRange"), DISP_ROW(1218, "EmailNotify"),
+    DISP_ROW(1233, "EmailNotificationSetting"), DISP_ROW(1865, "DriverVersion"), {},
+};
+DispStringRow g_DispStr_Dlg_UserAuthenticationSetting[6] = {
+    DISP_ROW(158, "UserAuthenticationTitle"), DISP_ROW(1871, "PublicUser"), DISP_ROW(1872, "RecipientUser"),
+    DISP_ROW(1873, "RecipientUserName"),      DISP_ROW(1340, "RecipientPassword"), {},
+};
+DispStringRow g_DispStr_Dlg_AccountTrackSetting[4] = {
+    DISP_ROW(160, "AccountTrackTitle"), DISP_ROW(1876, "DepartmentName"), DISP_ROW(1340, "DepartmentPassword"), {},
+};
+DispStringRow g_DispStr_Dlg_EmailAddressSetting[4] = {
+    DISP_ROW(159, "EmailAddressTitle"), DISP_ROW(1879, "EmailAddress"), {}, {},
+};
+DispStringRow g_DispStr_Property_Other[7] = {
+    DISP_ROW(187, "Prop_Other"),  DISP_ROW(2263, "ExcelJobCtrl"), DISP_ROW(2261, "PPTJobCtrl"),
+    DISP_ROW(1218, "EmailNotify"), DISP_ROW(2527, "RectOutMode"), DISP_ROW(1865, "VersionButton"), {},
+};
+#define TEXT_ROW(key) {{DISP_STRING_TEXT_ONLY}, {}, key}
+DispStringRow g_DispStr_Prop_Version[5] = {
+    DISP_ROW(106, "Prop_Version"), TEXT_ROW("Version_Core"), TEXT_ROW("Version_Sub"), TEXT_ROW("Version_XDT"), {},
+};
+DispStringRow g_DispStr_Dlg_VersionInfo[10] = {
+    DISP_ROW(186, "VersionInfoTitle"), TEXT_ROW("Version_Driver"), TEXT_ROW("Version_Core"),
+    TEXT_ROW("Version_Sub"),           TEXT_ROW("Version_XDT"),    TEXT_ROW("Version_Notice1"),
+    TEXT_ROW("Version_Notice2"),       TEXT_ROW("Version_Notice3"), DISP_ROW(2265, "VersionClose"), {},
+};
+#undef TEXT_ROW
+
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
 UI_DISP_TABLES(UI_DEFINE_DISP_TABLE)
@@ -281,7 +315,7 @@ namespace {
 const UiFixedTexts kUiTextDefaults = {
     u"Default", u"Untitled", u"Create New Overlay Form File", u"Import Overlay Form File",
     u"<None>",  u"Arial",    u"Arial",                         u"Version",
-    u"<Not use>",
+    u"<Not use>", {},
 };
 }  // namespace
 UiFixedTexts g_UiTexts = kUiTextDefaults;
@@ -333,7 +367,7 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_DispStr_Property_12) UI_IMAGE(g_DispStr_Property_3)
                                            UI_IMAGE(g_DispStr_Dlg_PerfectBinding) UI_IMAGE(g_DispStr_Dlg_TABImageShift)
                                            UI_IMAGE(g_Opt_SeparatePage) UI_IMAGE(g_Opt_PBCoverMode) UI_IMAGE(g_Opt_PBCoverTray)
-                                           UI_DISP_TABLES(UI_DISP_IMAGE)
+                                           UI_DISP_TABLES(UI_DISP_IMAGE) UI_IDENTITY_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};
 

@@ -63,9 +63,17 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_Watermark) X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
   X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
-  X(Dlg_ColorSetting) X(Dlg_ManageProfile) X(Property_Other)                    \
-  X(Dlg_VersionInfo) X(Property_13) X(Dlg_UserAuthenticationSetting) X(Dlg_AccountTrackSetting)               \
-  X(Dlg_EmailAddressSetting) X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
+  X(Dlg_ColorSetting) X(Dlg_ManageProfile)                                                                   \
+  X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
+
+// The Initialize page and its three dialogs, the Other page, the Version
+// page and the Version information dialog.
+#define UI_IDENTITY_DISP_TABLES(X)                                                                            \
+  X(Property_13, 11) X(Dlg_UserAuthenticationSetting, 6) X(Dlg_AccountTrackSetting, 4)                        \
+  X(Dlg_EmailAddressSetting, 4) X(Property_Other, 7) X(Prop_Version, 5) X(Dlg_VersionInfo, 10)
+#define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
+UI_IDENTITY_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
+#undef UI_DECLARE_SIZED_DISP_TABLE
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
@@ -254,6 +262,7 @@ struct UiFixedTexts {
   WCHAR szTabTextFontName[UI_NAME_CCH];
   WCHAR szVersionLabel[DISP_STRING_CCH];
   WCHAR szPrinterFontNotUse[DISP_STRING_CCH];  // the Font Setting dialog's "no substitution" entry
+  WCHAR szVersionNotices[3][DISP_STRING_CCH];   // the Version page's and dialog's notice lines; empty: the template's
 };
 extern UiFixedTexts g_UiTexts;
 struct UiWatermarkTable {

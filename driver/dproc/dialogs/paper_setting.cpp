@@ -345,6 +345,32 @@ void HideDeviceTrays(HWND hDlg) {
   SetWindowPos(hDlg, nullptr, 0, 0, dlg.right - dlg.left, dlg.bottom - dlg.top - nBy, SWP_NOMOVE | SWP_NOZORDER);
 }
 
+// When the model offers neither colour nor pre-punched paper, the second row
+// of media boxes gives its height back: what is under it moves up, and the
+// group around the boxes (when the dialog has one) and the dialog get
+// shorter, so that no empty band is left. The set of boxes shown follows the
+// model alone, so this is done once, at start-up.
+void CloseEmptyMediaRow(HWND hDlg, int nGroup) {
+  if (Shown(MEDIA_COLUMN_COLOR) || Shown(MEDIA_COLUMN_HOLE)) return;
+  if (!Shown(MEDIA_COLUMN_TYPE) && !Shown(MEDIA_COLUMN_WEIGHT)) return;
+  HWND hFirst = GetDlgItem(hDlg, 1005), hSecond = GetDlgItem(hDlg, 1089);
+  if (!hFirst || !hSecond) return;
+  RECT first = {}, second = {};
+  GetWindowRect(hFirst, &first);
+  GetWindowRect(hSecond, &second);
+  const int nBy = second.top - first.top;
+  if (nBy <= 0) return;
+  for (int nId : {1069, kDefault, IDOK, IDCANCEL, kHelp}) MoveUp(hDlg, nId, nBy);
+  if (HWND hGroup = nGroup ? GetDlgItem(hDlg, nGroup) : nullptr) {
+    RECT rc = {};
+    GetWindowRect(hGroup, &rc);
+    SetWindowPos(hGroup, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top - nBy, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  RECT dlg = {};
+  GetWindowRect(hDlg, &dlg);
+  SetWindowPos(hDlg, nullptr, 0, 0, dlg.right - dlg.left, dlg.bottom - dlg.top - nBy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 BOOL PaperInit(HWND hDlg, LPARAM lParam) {
   SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
   PageContext *pPage = Dlg_GetContext(hDlg);
@@ -373,6 +399,7 @@ BOOL PaperInit(HWND hDlg, LPARAM lParam) {
   ShowDeviceTrays(hDlg, g_Paper);
   if (Model() && !Model()->Dlg_MediaType_DevStatus) HideDeviceTrays(hDlg);
   RefreshVisibility(hDlg);
+  CloseEmptyMediaRow(hDlg, kTrayGroup);
   g_Paper.bArrowKey = FALSE;
   return TRUE;
 }
@@ -605,6 +632,7 @@ BOOL AutoInit(HWND hDlg, LPARAM lParam) {
   ShowDeviceTrays(hDlg, g_Auto);
   for (const MediaCombo &c : kCombos)
     for (int nId : {c.nLabel, c.nCombo}) Ui_ShowControl(hDlg, nId, Shown(c.nColumn));
+  CloseEmptyMediaRow(hDlg, 0);
   if (!Ui_CanChangeDocSettings(pPage))
     for (int nId : {1845, 1005, 1003, 1084, 1086, 1089, 1091, 1097, 1094, 1032})
       EnableWindow(GetDlgItem(hDlg, nId), FALSE);

@@ -254,12 +254,15 @@ void Dlg_DrawTrayMediaItem(HWND hDlg, const DRAWITEMSTRUCT *pDis, int nColumns) 
     RECT cell = {x, pDis->rcItem.top, x + nWidth, pDis->rcItem.bottom};
     x += nWidth;
     FillRect(pDis->hDC, &cell, hBrush);
+    // The text keeps a quarter unit from what is left of it: the cell's
+    // edge, or the 16 pixels of the icon the tray and orientation columns
+    // keep free (the exclamation icon fills its width).
     int nTextLeft = cell.left + nQuarterUnit;
     if (c == 0) {
-      nTextLeft = pDis->rcItem.left + 16;
+      nTextLeft = pDis->rcItem.left + 16 + nQuarterUnit;
       if (pEntry && pEntry->bDisabled && hImages) ImageList_Draw(hImages, 2, pDis->hDC, cell.left, cell.top, ILD_NORMAL);
     } else if (c == 2) {
-      nTextLeft = cell.left + 16;
+      nTextLeft = cell.left + 16 + nQuarterUnit;
       const int nOrientation = pOption && nIndex >= 0 && nIndex < TRAY_MEDIA_TRAYS ? pOption->TrayMedia[nIndex].nOrientation : 0;
       if (hImages) ImageList_Draw(hImages, nOrientation == 1 ? 0 : 1, pDis->hDC, cell.left, cell.top, ILD_NORMAL);
     }

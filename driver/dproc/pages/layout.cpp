@@ -1052,17 +1052,6 @@ int Page_NormalizePageRanges(LPWSTR pszText, LPWSTR *ppszOut) {
   return nCode;
 }
 
-int Page_CutAnsiLength(const char *pszText, int cbText, int cbMax, UINT uCodePage) {
-  if (!pszText || cbText <= cbMax) return cbText < 0 ? 0 : cbText;
-  int i = 0;
-  while (i < cbMax) {
-    const int cbChar = IsDBCSLeadByteEx(uCodePage, BYTE(pszText[i])) && i + 1 < cbText ? 2 : 1;
-    if (i + cbChar > cbMax) break;
-    i += cbChar;
-  }
-  return i;
-}
-
 void Page_SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESULT rowData) {
   WORD wStringId = 64865;
   if (rowData && rowData != CB_ERR && pRec->bNup && !IsPoster(pRec->nNup)) {

@@ -5,6 +5,7 @@
 #include <win/windows.h>
 
 #include "page_context.h"
+#include "sheet/ansi_text.h"
 
 // The tooltip window the Layout page created at its last WM_INITDIALOG (null
 // before); the Booklet and Print Position dialogs pass it to DoConstraints.
@@ -32,7 +33,3 @@ int Page_NupRowValue(LRESULT itemData);
 // list), with *ppszOut, when the check named the offending ranges, holding
 // them as text in a block the caller frees with GlobalFree.
 int Page_NormalizePageRanges(LPWSTR pszText, LPWSTR *ppszOut);
-
-// The length to which an ANSI text is cut so that it holds at most cbMax
-// bytes without splitting a double-byte character of the code page.
-int Page_CutAnsiLength(const char *pszText, int cbText, int cbMax, UINT uCodePage);

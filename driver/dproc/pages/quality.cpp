@@ -179,17 +179,6 @@ void Update(HWND hPage, PageContext *pPage) {
 
 // ---- WM_INITDIALOG
 
-// Moves a control to another's place, keeping its own size.
-void MoveOnto(HWND hPage, int nId, int nPlace) {
-  HWND hControl = GetDlgItem(hPage, nId), hPlace = GetDlgItem(hPage, nPlace);
-  if (!hControl || !hPlace) return;
-  RECT rc = {};
-  GetWindowRect(hPlace, &rc);
-  POINT pt = {rc.left, rc.top};
-  ScreenToClient(hPage, &pt);
-  SetWindowPos(hControl, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ReplaceDlgDispStringCmnItem(hPage, g_DispStr_Property_0, 0, nullptr);
   ReplaceDlgDispString(hPage, g_DispStr_Property_6);
@@ -198,8 +187,8 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   Hint_StoreStopIconRects(hPage, g_StopIconTable);
   DispHintControl(hPage, pPage, kTemplate);
 
-  MoveOnto(hPage, 1009, 2256);
-  MoveOnto(hPage, 1167, 2257);
+  Page_MoveOnto(hPage, 1009, 2256);
+  Page_MoveOnto(hPage, 1167, 2257);
   g_bMonoDriver = Odm_IsMonoDriver(Ui_GetPrinterHandle(pPage), nullptr);
 
   const DeviceModel *pModel = Model();

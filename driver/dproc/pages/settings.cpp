@@ -3,6 +3,7 @@
 // forms, first sheet for all, hardened security, the two attestation
 // switches) and the button of the Custom Paper Setting dialog.
 #include <cstddef>
+#include <iterator>
 
 #include <win/windows.h>
 
@@ -86,19 +87,53 @@ void Refresh(HWND hPage, PageContext *pPage) {
     for (int nId : kDisableList) EnableWindow(GetDlgItem(hPage, nId), FALSE);
 }
 
+// The switches of Printer Options, top to bottom. EMF spooling, which every
+// refresh shows or hides, is the last row, so that its hiding leaves no band;
+// the rows hidden at start-up close up.
+constexpr int kOptionColumn[] = {1106, kServerForms, 1864, 1863, 2189, 2190, 2266};
+// The stop icons beside switches, which move with them.
+constexpr struct {
+  int nSwitch, nIcon;
+} kSwitchIcons[] = {{1864, 2534}, {1863, 2535}, {2266, 2503}};
+
+RECT RectIn(HWND hPage, int nId) {
+  RECT rc = {};
+  GetWindowRect(GetDlgItem(hPage, nId), &rc);
+  MapWindowPoints(nullptr, hPage, reinterpret_cast<LPPOINT>(&rc), 2);
+  return rc;
+}
+
+// The switches' rows close up (the taller icons, set a little higher, would
+// make uneven steps as rows of their own); each icon then follows its switch.
+void CloseOptionRows(HWND hPage) {
+  LONG tops[std::size(kSwitchIcons)] = {};
+  for (size_t i = 0; i < std::size(kSwitchIcons); ++i) tops[i] = RectIn(hPage, kSwitchIcons[i].nSwitch).top;
+  Ui_CloseHiddenRows(hPage, kOptionColumn, int(std::size(kOptionColumn)));
+  for (size_t i = 0; i < std::size(kSwitchIcons); ++i) {
+    HWND hIcon = GetDlgItem(hPage, kSwitchIcons[i].nIcon);
+    const LONG dy = RectIn(hPage, kSwitchIcons[i].nSwitch).top - tops[i];
+    if (!hIcon || !dy) continue;
+    const RECT rc = RectIn(hPage, kSwitchIcons[i].nIcon);
+    MoveWindow(hIcon, rc.left, rc.top + dy, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  }
+}
+
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   ReplaceDlgDispString(hPage, g_DispStr_Property_11);
-  Hint_RecreateStopIconTooltips(hPage);
-  g_hSettingsTooltip = Hint_CreateTooltipWindow(hPage);
-  Hint_StoreStopIconRects(hPage, g_StopIconTable);
-  DispHintControl(hPage, pPage, kTemplate);
   if (Ui_GetSheetModeFlag(pPage)) Ui_ShowControl(hPage, kServerForms, FALSE);
   // The Custom Paper Setting dialog is offered only when the printer
   // interface hosts the sheet.
   if (!IsPrinterInterfaceSheet(pPage)) Ui_ShowControl(hPage, kCustomPaperButton, FALSE);
-  if (!Model() || !Model()->FirstSheetAll) Ui_ShowControl(hPage, 1864, FALSE);
-  if (!Model() || !Model()->HardSecurityMode) Ui_ShowControl(hPage, 1863, FALSE);
+  // A switch the model lacks goes with its stop icon.
+  if (!Model() || !Model()->FirstSheetAll) Ui_ShowControl(hPage, 1864, FALSE), Ui_ShowControl(hPage, 2534, FALSE);
+  if (!Model() || !Model()->HardSecurityMode) Ui_ShowControl(hPage, 1863, FALSE), Ui_ShowControl(hPage, 2535, FALSE);
   if (!Model() || !Model()->VerifyAuthentic) Ui_ShowControl(hPage, 2189, FALSE);
+  // Before the stop icons' places are recorded: they move with their rows.
+  CloseOptionRows(hPage);
+  Hint_RecreateStopIconTooltips(hPage);
+  g_hSettingsTooltip = Hint_CreateTooltipWindow(hPage);
+  Hint_StoreStopIconRects(hPage, g_StopIconTable);
+  DispHintControl(hPage, pPage, kTemplate);
   return 0;
 }
 

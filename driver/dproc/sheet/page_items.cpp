@@ -101,6 +101,16 @@ HWND Page_InitTextsAndTips(HWND hWnd, PageContext *pPage, const DispStringRow *p
   return hTooltip;
 }
 
+void Page_MoveOnto(HWND hPage, int nId, int nPlace) {
+  HWND hControl = GetDlgItem(hPage, nId), hPlace = GetDlgItem(hPage, nPlace);
+  if (!hControl || !hPlace) return;
+  RECT rc = {};
+  GetWindowRect(hPlace, &rc);
+  POINT pt = {rc.left, rc.top};
+  ScreenToClient(hPage, &pt);
+  SetWindowPos(hControl, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Page_FocusSheetTabs(HWND hPage) {
   HWND hSheet = GetParent(hPage);
   if (!hSheet) return;

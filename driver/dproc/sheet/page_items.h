@@ -71,6 +71,10 @@ void Page_DrawListItem(HWND hPage, const DRAWITEMSTRUCT *pDis);
 // it (the one its constraint checks use).
 HWND Page_InitTextsAndTips(HWND hWnd, PageContext *pPage, const DispStringRow *pTexts, int nTemplate);
 
+// Moves a control to another's place (its left and top), keeping its own
+// size.
+void Page_MoveOnto(HWND hPage, int nId, int nPlace);
+
 // The focus to the sheet's current page's tab control (posted, as a user's
 // tab move does).
 void Page_FocusSheetTabs(HWND hPage);

@@ -267,6 +267,36 @@ int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged) {
   return nResult;
 }
 
+namespace {
+
+BOOL ReadCheckBox(const PageChange *pChange) {
+  *static_cast<uint8_t *>(pChange->Members[0].pValue) = IsDlgButtonChecked(pChange->hPage, pChange->wControl) == BST_CHECKED;
+  return TRUE;
+}
+void RecheckBox(const PageChange *pChange) {
+  CheckDlgButton(pChange->hPage, pChange->wControl,
+                 *static_cast<const uint8_t *>(pChange->Members[0].pValue) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+}  // namespace
+
+int Page_RunCheckBoxChange(HWND hPage, PageContext *pPage, HWND hTooltip, int nHintTemplate, int nId,
+                           uint8_t *pMember, void (*pfnRefresh)(const PageChange *pChange)) {
+  PageChange change = {};
+  change.hPage = hPage;
+  change.pPage = pPage;
+  change.hTooltip = hTooltip;
+  change.nTemplateId = nHintTemplate;
+  change.wControl = WORD(nId);
+  change.nMembers = 1;
+  change.Members[0] = {pMember, 1, PAGE_NO_OVERRIDE};
+  change.bMarkPreset = TRUE;
+  change.pfnRead = ReadCheckBox;
+  change.pfnReselect = RecheckBox;
+  change.pfnRefresh = pfnRefresh;
+  return Page_RunChangeProtocol(&change, nullptr);
+}
+
 // ---- detail dialogs and the Enter-key guard
 
 BOOL Page_RunDeviceHook(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR *pResult) {

@@ -161,6 +161,12 @@ struct PageChange {
 // (may be null) tells whether Members[0] changed.
 int Page_RunChangeProtocol(const PageChange *pChange, BOOL *pbChanged);
 
+// The protocol for a check box that edits one byte of the record (1 while
+// checked): no override slot, the preset mark on a change; a revert checks
+// the box from the byte again. Returns what Page_RunChangeProtocol returns.
+int Page_RunCheckBoxChange(HWND hPage, PageContext *pPage, HWND hTooltip, int nHintTemplate, int nId,
+                           uint8_t *pMember, void (*pfnRefresh)(const PageChange *pChange));
+
 // A question of the change messages (MB_ICONQUESTION | MB_YESNO): caption
 // entry 0, text entry 1 followed by entry nEntry; TRUE for Yes.
 BOOL Page_AskChangeQuestion(int nEntry);

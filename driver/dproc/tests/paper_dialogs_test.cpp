@@ -350,6 +350,59 @@ TEST_F(TrayListTest, OrientationIcons) {
   EXPECT_EQ(edge[2], RGB(0, 0, 0));
 }
 
+// The icons of the tray and orientation columns keep clear of their texts:
+// in the row of a tray that is not installed, the exclamation icon and the
+// tray's name, and the page icon and "Portrait", are parted by blank columns
+// of pixels.
+TEST_F(TrayListTest, IconsKeepClearOfTheirTexts) {
+  for (InTrayRow *p = g_pDeviceModel->InTrayList; p->szKey[0]; ++p) p->bDisabled = strcmp(p->szKey, "InTray1") == 0;
+  DevOption *pOption = Devices();
+  ASSERT_NE(pOption, nullptr);
+  pOption->TrayMedia[0].nOrientation = 1;
+  int gaps[2] = {-1, -1};  // blank columns after the icon of column 0 and of column 2
+  PaperDialogTest::Run(DLG_TEMPLATE_AUTO_TRAY_MEDIA, Dlg_AutoTrayMediaProc, {[&](HWND h) {
+    ASSERT_TRUE(g_TrayDisplayTable.Entries[0].bDisabled);
+    HWND hList = GetDlgItem(h, TRAY_MEDIA_LIST);
+    HBITMAP picture = Standin_UiDrawWindow(h);
+    ASSERT_NE(picture, nullptr);
+    DIBSECTION ds = {};
+    ASSERT_EQ(GetObjectW(picture, sizeof ds, &ds), int(sizeof ds));
+    RECT dialog = {};
+    GetWindowRect(h, &dialog);
+    POINT origin = {0, 0};
+    ClientToScreen(hList, &origin);
+    RECT item = {LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const auto *bits = static_cast<const DWORD *>(ds.dsBm.bmBits);
+    auto pixel = [&](int x, int y) {
+      return bits[(origin.y - dialog.top + y) * ds.dsBm.bmWidth + origin.x - dialog.left + x] & 0xFFFFFF;
+    };
+    const DWORD ground = GetSysColor(COLOR_WINDOW);
+    const DWORD back = ((ground & 0xFF) << 16) | (ground & 0xFF00) | ((ground >> 16) & 0xFF);
+    auto inked = [&](int x) {
+      for (int y = item.top; y < item.bottom; ++y)
+        if (pixel(x, y) != back) return true;
+      return false;
+    };
+    int left = item.left;
+    for (int c = 0; c < 3; ++c) {
+      const int width = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+      if (c != 1) {
+        int x = left;
+        while (x < left + width && !inked(x)) ++x;  // up to the icon
+        while (x < left + width && inked(x)) ++x;   // over it
+        int gap = 0;
+        while (x < left + width && !inked(x)) ++x, ++gap;
+        gaps[c / 2] = x < left + width ? gap : -1;  // -1: no text after the icon
+      }
+      left += width;
+    }
+    DeleteObject(picture);
+  }}, {UiClick(IDCANCEL)});
+  EXPECT_GE(gaps[0], 2) << "exclamation icon and tray name";
+  EXPECT_GE(gaps[1], 2) << "page icon and orientation";
+}
+
 // A model with more trays than the per-tray arrays hold lists ten of them;
 // a tray without a row of tray texts shows an empty name.
 TEST_F(TrayListTest, AtMostTenTraysAndNamelessTrays) {
@@ -467,6 +520,46 @@ TEST_F(PaperSettingTest, NoTrayToSelect) {
   EXPECT_EQ(U8(box.text), "Please select one tray.");
   EXPECT_EQ(U8(box.caption), "VRN2");
   EXPECT_EQ(box.owner, dialog);
+}
+
+// A model without colour and pre-punched paper leaves no band where their
+// boxes were, in either dialog: the separator above the buttons (and the
+// Paper Setting group's bottom) come up by one row of boxes, and the margin
+// under the buttons stays.
+TEST_F(PaperSettingTest, NoBandWhereTheSecondRowOfBoxesWas) {
+  struct Dialog {
+    int nTemplate;
+    DLGPROC pfn;
+  } dialogs[] = {{DLG_TEMPLATE_PAPER_SETTING, Dlg_PaperSettingProc},
+                 {DLG_TEMPLATE_AUTO_TRAY_MEDIA, Dlg_AutoTrayMediaProc}};
+  for (const Dialog &d : dialogs) {
+    SCOPED_TRACE(d.nTemplate);
+    LONG separator[2] = {}, group[2] = {}, margin[2] = {}, row = 0;
+    for (int color = 0; color < 2; ++color) {
+      g_pDeviceModel->MediaColor = color;
+      g_pDeviceModel->MediaPrePunched = 0;
+      PaperDialogTest::Run(d.nTemplate, d.pfn, {[&](HWND h) {
+        auto rect = [&](int nId) {
+          RECT rc = {};
+          GetWindowRect(GetDlgItem(h, nId), &rc);
+          MapWindowPoints(nullptr, h, reinterpret_cast<LPPOINT>(&rc), 2);
+          return rc;
+        };
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(h, 1091)) != 0, color == 1);
+        const LONG top = rect(1005).top;
+        separator[color] = rect(1069).top - top;
+        if (GetDlgItem(h, 1846)) group[color] = rect(1846).bottom - top;
+        row = rect(1089).top - top;  // the second row, shown or not, stays where the template has it
+        RECT client = {};
+        GetClientRect(h, &client);
+        margin[color] = client.bottom - rect(IDOK).bottom;
+      }});
+    }
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(separator[0], separator[1] - row);
+    EXPECT_EQ(group[0], group[1] ? group[1] - row : 0);
+    EXPECT_EQ(margin[0], margin[1]);
+  }
 }
 
 // Changes to trays and media, then Cancel: every byte comes back.

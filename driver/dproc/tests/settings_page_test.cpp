@@ -3,6 +3,9 @@
 // without rights and the hosting core driver's form of the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <win/commctrl.h>
 #include <win/prsht.h>
 
@@ -148,6 +151,57 @@ TEST_F(SettingsPageTest, ThePluginFormHidesEmfSpoolingAndTheCustomPaperButton) {
   EXPECT_FALSE(Visible(2266));
   EXPECT_FALSE(Visible(1232));
   EXPECT_TRUE(Visible(1106));
+}
+
+// Printer Options shows its switches in rows from the top of the group with
+// no band where a hidden one was, whichever the model and the form of the
+// sheet hide.
+TEST_F(SettingsPageTest, ShownSwitchesCloseUpUnderTheGroupTitle) {
+  struct Case {
+    const char *name;
+    bool emf, firstSheet, hardened, sheetMode, plugin;
+    std::vector<int> rows;  // the switches shown, top to bottom
+  } cases[] = {
+      {"shipped model", false, false, false, false, false, {1106, 1238}},
+      {"every switch", true, true, true, false, false, {1106, 1238, 1864, 1863, 2266}},
+      {"hardened mode, no server forms", false, false, true, true, false, {1106, 1863}},
+      {"EMF spooling only", true, false, false, false, false, {1106, 1238, 2266}},
+      {"hosting core driver", true, true, true, false, true, {1106, 1238, 1864, 1863}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_pDeviceModel->EMFSpool = c.emf;
+    g_pDeviceModel->FirstSheetAll = c.firstSheet;
+    g_pDeviceModel->HardSecurityMode = c.hardened;
+    sheet_->state().dwSheetModeFlag = c.sheetMode;
+    PluginHost host(false);
+    PROPSHEETPAGEW page = {};
+    page.dwSize = sizeof(page);
+    page.lParam = reinterpret_cast<LPARAM>(host.state());
+    ASSERT_NO_FATAL_FAILURE(c.plugin ? Open(107, Prc_PrnSettingsProc, reinterpret_cast<LPARAM>(&page)) : OpenSettings());
+    Notify(PSN_SETACTIVE);
+    auto top = [&](int nId) {
+      RECT rc = {};
+      GetWindowRect(GetDlgItem(page_, nId), &rc);
+      MapWindowPoints(nullptr, page_, reinterpret_cast<LPPOINT>(&rc), 2);
+      return rc.top;
+    };
+    auto unitTop = [&](int y) {  // dialog units of the template to pixels
+      RECT rc = {0, y, 0, y};
+      MapDialogRect(page_, &rc);
+      return rc.top;
+    };
+    std::vector<int> shown;
+    for (int nId : {1106, 1238, 1864, 1863, 2266})
+      if (Visible(nId)) shown.push_back(nId);
+    std::sort(shown.begin(), shown.end(), [&](int a, int b) { return top(a) < top(b); });
+    EXPECT_EQ(shown, c.rows);
+    // Rows 14 units apart from 18 units down; a row moved up over hidden
+    // ones may be a pixel off the exact row by rounding.
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(top(shown[i]), unitTop(18 + 14 * int(i)), 1) << shown[i];
+    DestroyWindow(page_);
+    page_ = nullptr;
+  }
 }
 
 // Conflict messages switched off on the Settings page: the Basics page ends

@@ -15,6 +15,7 @@
 #include "testing/xdt_fixture.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
+#include "watermark/store.h"
 
 namespace {
 
@@ -146,7 +147,14 @@ TEST_F(UiTablesTest, TheShippedDescriptionFillsTheTables) {
       EXPECT_EQ(+r.ptStrPOS.x, 0);
       EXPECT_EQ(+r.wFrame, rows[i].frame);
       EXPECT_EQ(r.bBkGrnd + r.bFstPg + r.bMultiStamp, 0);
+      // The compiled table that the installer and Default take agrees with
+      // the loaded row field by field (the colour aside on a monochrome model).
+      WatermarkRecord compiled = DefaultWatermarkTable[i];
+      compiled.crColor = r.crColor;
+      EXPECT_EQ(memcmp(&compiled, &r, sizeof r), 0);
+      EXPECT_EQ(+DefaultWatermarkTable[i].crColor, 0x0000FFu);
     }
+    EXPECT_EQ(Wm_CountTable(DefaultWatermarkTable), g_UiWatermarks.nCount);
   }
   Xdt_Close(pFile);
 }

@@ -196,7 +196,8 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {105, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 163, 164, 197, 2308, 2322};
+const std::set<int> kLaidOut = {105, 106, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 158, 159,
+                                160, 161, 163, 164, 186, 187, 197, 2308, 2322};
 
 class TemplatesTest : public StandinTest {
  protected:
@@ -353,6 +354,20 @@ TEST_F(TemplatesTest, PreviewAndIconPanelHaveTheSizeTheyAreDrawnFor) {
     }
     DestroyWindow(page);
   }
+  // The Booklet Setting dialog shows the Layout page's preview at that size
+  // too: a booklet's sheet and the paper caption need it.
+  HWND dialog = CreateDialogParamW(module_, MAKEINTRESOURCEW(134), host_, DefaultProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  RECT preview = {};
+  GetWindowRect(GetDlgItem(dialog, 1235), &preview);
+  EXPECT_GE(preview.right - preview.left, 208);
+  EXPECT_GE(preview.bottom - preview.top, 204);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT rc = {}, overlap = {};
+    GetWindowRect(c, &rc);
+    if (GetDlgCtrlID(c) != 1235) EXPECT_FALSE(IntersectRect(&overlap, &rc, &preview)) << GetDlgCtrlID(c);
+  }
+  DestroyWindow(dialog);
 }
 
 // A missing template fails its own page or dialog, and the others still open.

@@ -123,6 +123,8 @@ WINAPI_EXPORT void Standin_FailPrinterWrites(int count, BOOL shortWrite, DWORD e
 // The next `count` printer-data writes (SetPrinterData*, DeletePrinterData*)
 // fail with `error` (0: ERROR_CANTWRITE) and change nothing.
 WINAPI_EXPORT void Standin_FailPrinterDataWrites(int count, DWORD error);
+// The same after `skip` more printer-data writes have succeeded.
+WINAPI_EXPORT void Standin_FailPrinterDataWritesAfter(int skip, int count, DWORD error);
 
 // The next `count` form writes (AddFormW, SetFormW, DeleteFormW) fail with
 // `error` (0: ERROR_CANTWRITE) and change nothing.

@@ -37,3 +37,10 @@ WINAPI_EXPORT BOOL Standin_GdiRefuseText(HDC hdc, int count);
 // (tmHeight, in device pixels) is above `height`: 0 makes every measurement
 // fail, a negative height ends the fault, and so does Standin_ResetDefaults.
 WINAPI_EXPORT void Standin_GdiFailTextExtentAbove(int height);
+
+// The screen's depth in bits per pixel (8, 16, 24 or 32; 32 by default and
+// after Standin_ResetDefaults): GetDeviceCaps BITSPIXEL of screen and memory
+// contexts. At 8 bits the screen also has a palette (RC_PALETTE, SIZEPALETTE
+// 256) and GetSystemPaletteEntries answers with its 256 entries. FALSE for
+// another depth.
+WINAPI_EXPORT BOOL Standin_SetScreenBitsPerPixel(int bits);

@@ -335,6 +335,12 @@ WINAPI_EXPORT HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceB
 // the selected palette maps no entries into a system palette and the answer
 // is 0; GDI_ERROR for a handle that is not a context.
 WINAPI_EXPORT UINT WINAPI RealizePalette(HDC hdc);
+// The system palette of an 8-bit screen (see Standin_SetScreenBitsPerPixel):
+// 256 entries, the 20 static colours at its two ends. Copies at most nEntries
+// from iStartIndex on and returns their number (256 with pPalEntries null);
+// 0 for a screen of another depth or a context that is not the screen's.
+WINAPI_EXPORT UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStartIndex, UINT nEntries,
+                                                  LPPALETTEENTRY pPalEntries);
 // Copies at most nEntries entries from iStartIndex on; the number copied (0
 // past the end or for a handle that is not a palette). With pPalEntries null,
 // the number of entries of the palette.

@@ -186,6 +186,45 @@ TEST_F(UiTest, ListBoxesShowAndUseTheirScrollBar) {
   DestroyWindow(dlg);
 }
 
+// A multi-line edit draws each part after a tab at its next tab stop: the
+// texts after the tab of a short and of a long label start in one column,
+// the stop EM_SETTABSTOPS gave.
+TEST_F(UiTest, MultiLineEditsDrawTextAtTheirTabStops) {
+  DialogSpec d;
+  d.items = {{kEdit, nullptr, u"", 150, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 5, 5, 150, 40}};
+  std::vector<BYTE> tpl = BuildTemplate(d, false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = GetDlgItem(dlg, 150);
+  const int stop = 60;
+  ASSERT_TRUE(SendMessageW(edit, EM_SETTABSTOPS, 1, LPARAM(&stop)));
+  SetWindowTextW(edit, u"a\tX\r\nlonger label\tX");
+  RECT stopRect = {stop, 0, 0, 0};
+  MapDialogRect(dlg, &stopRect);
+  HBITMAP picture = Standin_UiDrawWindow(dlg);
+  DIBSECTION dib{};
+  GetObjectW(picture, sizeof(dib), &dib);
+  RECT wr, dr;
+  GetWindowRect(edit, &wr);
+  GetWindowRect(dlg, &dr);
+  const auto *px = static_cast<const DWORD *>(dib.dsBm.bmBits);
+  const int stride = dib.dsBm.bmWidth, left = wr.left - dr.left, top = wr.top - dr.top;
+  // The first dark column at or after x in the band of line `line`.
+  auto firstInk = [&](int line, int x) {
+    for (; x < wr.right - dr.left; ++x)
+      for (int y = top + line * 13; y < top + (line + 1) * 13 && y < wr.bottom - dr.top; ++y)
+        if ((px[y * stride + x] & 0xFF) < 0x80) return x;
+    return -1;
+  };
+  ASSERT_LT(firstInk(0, left), left + int(stopRect.left) - 2);  // the "a"
+  const int afterA = firstInk(0, left + int(stopRect.left) - 2);
+  const int afterLabel = firstInk(1, left + int(stopRect.left) - 2);
+  EXPECT_GE(afterA, left + int(stopRect.left));
+  EXPECT_EQ(afterA, afterLabel);
+  DeleteObject(picture);
+  DestroyWindow(dlg);
+}
+
 // A logged message box rebuilt as a window: the icon of its type, its text,
 // its buttons in Windows' order with the default one marked.
 TEST_F(UiTest, MessageBoxesAreRebuiltAsWindows) {

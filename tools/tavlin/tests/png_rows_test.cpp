@@ -146,6 +146,11 @@ TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAndWidth) {
       {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_SUB, 0, false, 8192},
       {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_AVG, 0, false, 8192},
       {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH, 0, false, 8192},
+      {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_NONE, 0, false, 8192},
+      {18, 7, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_UP, 0, false, 8192},
+      // Rows of exactly sixteen bytes, and of fewer.
+      {4, 6, PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_UP, 0, false, 8192},
+      {5, 6, PNG_COLOR_TYPE_RGB, PNG_FILTER_UP, 0, false, 8192},
       // Many small IDAT chunks, rows split across them; chunks that leave
       // the pixels alone (text, the gamma of sRGB).
       {301, 40, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, true, 100},

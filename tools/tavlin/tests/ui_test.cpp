@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <win/winreg.h>
 #include <win/winspool.h>
 
 #include "custom_paper.h"
@@ -324,6 +325,39 @@ TEST_F(TavlinUiTest, TheStyleDialogTakesPagesPerSheetAndPosters) {
   EXPECT_EQ(OutValue(r, "nPageLayout"), "4");
   ExpectGolden("05-Style_4up.png", "style_dialog_4up.png", "driver/dproc/tests/golden");
   ExpectGolden("06-Style_Setting.png", "style_dialog_poster.png", "driver/dproc/tests/golden");
+}
+
+// The Style dialog opened alone starts as the Layout page opens it, with
+// pages per sheet on: the pages per sheet it names, the page orders it
+// offers and its preview agree. The printer's settings stay as they were.
+TEST_F(TavlinUiTest, TheStyleDialogAloneOpensOverPagesPerSheet) {
+  const TavlinResult before = Run("devmode P");
+  TavlinResult r = Run("ui P --dialog 116 -o " + Out());  // nobody answers: Cancel
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  const std::vector<std::string> style = ReadLines(Out() + "/01-Style_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(style, "1025"), "\"2 Pages per Sheet\"")) << ControlLine(style, "1025");
+  EXPECT_TRUE(Has(ControlLine(style, "1405"), "\"Left to Right\"") && Has(ControlLine(style, "1405"), "visible=1"))
+      << ControlLine(style, "1405");
+  EXPECT_TRUE(Has(ControlLine(style, "1580"), "visible=0"));
+  // The page order's picture (a bitmap, drawn only for a layout of pages
+  // per sheet) stands at the left of the Page Layout box: not all white.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(sscanf(ControlLine(style, "1405").c_str(), "1405 ComboBox \"%*[^\"]\" (%d,%d)-(%d,%d)", &left, &top, &right,
+                   &bottom),
+            4);
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPng(Out() + "/01-Style_Setting.png", &w, &h, &rgb));
+  int inked = 0;
+  for (int y = top + 3; y < bottom - 3 && y < h; ++y)
+    for (int x = left + 3; x < left + 3 + 32 && x < w; ++x) {
+      const unsigned char *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      inked += p[0] != 255 || p[1] != 255 || p[2] != 255;
+    }
+  EXPECT_GT(inked, 20);
+  ExpectGolden("01-Style_Setting.png", "style_dialog_alone.png", "driver/dproc/tests/golden");
+  EXPECT_EQ(Run("devmode P").out, before.out);
 }
 
 // The Layout page's binding margin, image shift, booklet and print position
@@ -758,6 +792,121 @@ TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
   EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: TAVLIN_S.DLL has no dialog template 9999"});
 }
 
+// A new user's run of the Initialize page on a core driver's sheet: a
+// recorded user with a name and a password (masked while typed) and an
+// e-mail address, then OK. The settings kept hold the name and the password
+// only enciphered.
+TEST_F(TavlinUiTest, TheInitializePageTakesARecordedUserAndAnAddress) {
+  TavlinResult r = Run("ui P --host plugin --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/initialize.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Initialize.png", "03-Attestation_Setting.png",
+                                                  "04-attestation.png", "05-Attestation_Setting.png",
+                                                  "06-Email_Setting.png", "07-email.png", "08-Email_Setting.png",
+                                                  "09-initialize.png", "10-Initialize.png"}));
+  const std::vector<std::string> opened = ReadLines(Out() + "/03-Attestation_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(opened, "1871"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(opened, "1874"), "enabled=0") && Has(ControlLine(opened, "2028"), "enabled=0"));
+  const std::vector<std::string> typed = ReadLines(Out() + "/04-attestation.txt");
+  EXPECT_TRUE(Has(ControlLine(typed, "1872"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(typed, "1874"), "\"alice\"") && Has(ControlLine(typed, "1874"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(typed, "2028"), "\"******\"")) << ControlLine(typed, "2028");
+  const std::vector<std::string> page = ReadLines(Out() + "/09-initialize.txt");
+  for (const char *id : {"1866", "1218"}) EXPECT_TRUE(Has(ControlLine(page, id), "checked=1")) << id;
+  for (const char *id : {"1867", "1233"}) EXPECT_TRUE(Has(ControlLine(page, id), "enabled=1")) << id;
+  for (const char *id : {"1229", "1220", "1875"}) EXPECT_TRUE(Has(ControlLine(page, id), "visible=0")) << id;
+  EXPECT_EQ(OutValue(r, "bRecipientAuth"), "1");
+  EXPECT_EQ(OutValue(r, "nRecipientUserType"), "1");
+  EXPECT_EQ(OutValue(r, "szRecipientUserName"), "\"alice\"");
+  EXPECT_EQ(OutValue(r, "bEmailNotify"), "1");
+  EXPECT_EQ(OutValue(r, "szEmailAddress"), "\"alice@example.com\"");
+  EXPECT_NE(OutValue(r, "nRecipientPasswordLen"), "0");
+  const std::string cipher = OutValue(r, "byRecipientPassword");
+  EXPECT_EQ(cipher.find("733363726574"), std::string::npos) << "the password is kept enciphered: " << cipher;
+  EXPECT_NE(cipher.substr(0, 12), "000000000000");
+  for (const std::string &l : ReadLines(Out() + "/04-attestation.txt")) EXPECT_EQ(l.find("s3cret"), std::string::npos);
+  ExpectGolden("04-attestation.png", "attestation_dialog.png", "driver/dproc/tests/golden");
+  ExpectGolden("07-email.png", "email_dialog.png", "driver/dproc/tests/golden");
+  ExpectGolden("09-initialize.png", "initialize_page.png", "driver/dproc/tests/golden");
+}
+
+// The Initialize, Other and Version pages and the Department Setting and
+// Version information dialogs opened alone by template, as the shipped
+// model shows them.
+TEST_F(TavlinUiTest, TheIdentityAndVersionSurfacesOpenAlone) {
+  struct Case {
+    int dialog;
+    const char *picture, *golden;
+    std::vector<std::pair<std::string, std::string>> lines;  // control, what its line holds
+  } cases[] = {
+      {161, "01-Initialize.png", "initialize_page_alone.png",
+       {{"1866", "visible=1"}, {"1867", "enabled=0"}, {"1218", "visible=1"}, {"1875", "visible=0"}}},
+      {160, "01-Department_Setting.png", "department_dialog.png",
+       {{"1870", "enabled=1"}, {"2029", "enabled=1"}, {"1876", "\"Department Name:\""}}},
+      {187, "01-Other.png", "other_page.png",
+       {{"2263", "enabled=0"}, {"2261", "enabled=0"}, {"1218", "visible=1"},
+        {"1880", "enabled=0"}, {"2527", "visible=0"}, {"1865", "\"Version...\""}}},
+      {106, "01-Version.png", "version_page.png",
+       {{"1225", "\"ZT7210 PCL XL\""}, {"1170", "\"Version 1.2.6\""},
+        {"2227", "Core Module\t: 2.03.32-0.06b\\nSub Module\t: 0.0.2.0\\nData Files\t: "},
+        {"1172", "Copyright"}}},
+      {186, "01-Version_Information.png", "version_dialog.png",
+       {{"2227", "Core Module\t: 2.03.32-0.06b\\nSub Module\t: 0.0.2.0\\nData Files\t: "},
+        {"1172", "Copyright"}, {"2265", "\"Close\""}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui P --dialog " + std::to_string(c.dialog) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(Pictures(), std::vector<std::string>{c.picture});
+    const std::string listing = std::string(c.picture).substr(0, std::string(c.picture).size() - 4) + ".txt";
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + listing);
+    for (const auto &[id, what] : c.lines) EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what;
+    ExpectGolden(c.picture, c.golden, "driver/dproc/tests/golden");
+  }
+}
+
+// Default on the Other page gives the spreadsheet job control the model's
+// default (0) only when the sheet was opened from the printers folder
+// (explorer.exe); an application's sheet keeps the user's value (1 here).
+TEST_F(TavlinUiTest, TheOtherPagesDefaultRestoresTheSpreadsheetSwitchOnlyFromThePrintersFolder) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZERIDA PALUVEX\\ZT7210 PCL XL\\P", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD on = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"ExcelJobCtrl", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&on), sizeof on),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  // The package once more, its program named as the printers folder's.
+  const std::string package = HomeDir() + "/shell";
+  fs::create_directory(package);
+  for (const fs::directory_entry &e : fs::directory_iterator(TestBinDir())) {
+    const std::string name = e.path().filename().string();
+    if (name == "tavlin") fs::copy_file(e.path(), package + "/explorer.exe");
+    else fs::create_symlink(e.path(), package + "/" + name);
+  }
+  struct Case {
+    std::string program;
+    const char *afterDefault;
+  } cases[] = {{TAVLIN_PATH, "checked=1"}, {package + "/explorer.exe", "checked=0"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove_all(Out());
+    TavlinResult r = RunTavlin(HomeDir(),
+                               "ui P --sheet document --script " +
+                                   Script("tab \"Other\"\nclick 1032\nsnap default\ncancel\n") + " -o " + Out(),
+                               c.program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/02-Other.txt"), "2263"), "checked=1"));
+    const std::string line = ControlLine(ReadLines(Out() + "/03-default.txt"), "2263");
+    EXPECT_TRUE(Has(line, c.afterDefault) && Has(line, "enabled=0")) << line;
+  }
+}
+
 // The pixels of a rectangle "(l,t)-(r,b)" of a listing line, from a picture.
 std::vector<unsigned char> Block(const std::string &png, const std::string &line) {
   int width = 0, height = 0, l = 0, t = 0, r = 0, b = 0;
@@ -865,7 +1014,6 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *dialog;
     const char *message;
   } refusals[] = {
-      {"161", "tavlin: dialog template 161 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocInitializeProc"},
       {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
       {"131", "tavlin: dialog template 131 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},

@@ -1,0 +1,73 @@
+// tavlin stores: a printer's stored lists decoded, one line per record: the
+// shared and private watermarks and their order, read as the user-interface
+// library reads them.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <standin/strings.h>
+#include <win/windows.h>
+#include <win/winspool.h>
+
+#include "module_path.h"
+#include "printer_interface.h"
+#include "tavlin.h"
+#include "user_input.h"
+#include "user_key.h"
+#include "watermark/store.h"
+#include "xdt_reader.h"
+
+namespace {
+
+std::string Text(const WCHAR *psz) { return "\"" + Echo(Standin_Utf16ToUtf8(psz), 200) + "\""; }
+
+void PrintRecord(const char *kind, int n, const WatermarkRecord &r) {
+  WCHAR title[WM_TITLE_CCH], text[WM_TEXT_CCH], font[WM_FONT_CCH];
+  Wm_GetTitle(&r, title);
+  Wm_GetText(&r, text);
+  Wm_GetFontName(&r, font);
+  char key[sizeof r.szKey + 1] = {};
+  memcpy(key, r.szKey, sizeof r.szKey);
+  printf("%s %d: key \"%s\" title %s text %s font %s style %d size %u color 0x%08X angle %d position %d,%d "
+         "frame %u transparent %u first-page %u repeat %u\n",
+         kind, n, Echo(key).c_str(), Text(title).c_str(), Text(text).c_str(), Text(font).c_str(), r.nStyle,
+         unsigned(r.wSize), unsigned(r.crColor), r.nAngle, r.ptWmkPos.x, r.ptWmkPos.y, unsigned(r.wFrame),
+         unsigned(r.bBkGrnd), unsigned(r.bFstPg), unsigned(r.bMultiStamp));
+}
+
+}  // namespace
+
+int Cmd_Stores(const std::vector<std::string> &args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Fail("usage: tavlin stores NAME");
+  PrinterInterface printer;
+  std::string error;
+  if (!printer.Open(args[0], error)) return Fail(error);
+  // The company name of the per-user keys, as the driver's libraries read it.
+  WCHAR path[MAX_PATH];
+  if (Mod_GetSiblingPath(printer.library(), u"TAVLIN_D.XDT", path, MAX_PATH)) {
+    if (XdtFile *file = Xdt_Open(path)) {
+      Reg_LoadCompanyName(file);
+      Xdt_Close(file);
+    }
+  }
+  WCHAR driver[260] = {};
+  if (!Ui_GetPrinterDriverName(printer.printer(), driver))
+    return Fail("printer '" + args[0] + "': its driver cannot be read");
+
+  WatermarkRecord *shared = nullptr, *user = nullptr;
+  const int nShared = Wm_LoadSharedWatermarks(printer.printer(), &shared);
+  const int nUser = Wm_LoadUserWatermarks(printer.name(), driver, &user);
+  WatermarkOrderEntry *order = nullptr;
+  const int nOrder = Wm_LoadWatermarkOrder(printer.name(), driver, nShared, shared, nUser, user, &order);
+  printf("shared watermarks = %d\n", nShared);
+  for (int i = 0; i < nShared; ++i) PrintRecord("shared", i + 1, shared[i]);
+  printf("private watermarks = %d\n", nUser);
+  for (int i = 0; i < nUser; ++i) PrintRecord("private", i + 1, user[i]);
+  printf("watermark order = %d\n", nOrder);
+  for (int i = 0; i < nOrder; ++i)
+    printf("order %d: %s %s\n", i + 1, order[i].nKind ? "shared" : "private", Text(order[i].szName).c_str());
+  if (shared) GlobalFree(shared);
+  if (user) GlobalFree(user);
+  if (order) GlobalFree(order);
+  return 0;
+}
