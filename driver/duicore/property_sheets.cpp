@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acquisition.h"
 #include "module_path.h"
 #include "private_devmode.h"
 #include "sheets.h"
@@ -167,19 +168,11 @@ void StorePrinterSettings(UiState *pState) {
 
 // The printer's first-time set-up when it is not marked as done.
 void SetUpPrinterOnce(UiState *pState, const DEVICEPROPERTYHEADER *pHeader) {
-  WCHAR szName[UI_PRINTER_NAME_CCH] = {};
-  DWORD cbNeeded = 0;
-  GetPrinterW(pState->hPrinter, 1, nullptr, 0, &cbNeeded);
-  HGLOBAL hInfo = cbNeeded >= sizeof(PRINTER_INFO_1W) ? GlobalAlloc(GPTR, cbNeeded) : nullptr;
-  auto *pInfo = static_cast<PRINTER_INFO_1W *>(hInfo);
-  if (pInfo && GetPrinterW(pState->hPrinter, 1, reinterpret_cast<BYTE *>(pInfo), cbNeeded, &cbNeeded) &&
-      pInfo->pName)
-    lstrcpynW(szName, pInfo->pName, UI_PRINTER_NAME_CCH);
-  else if (pHeader->pszPrinterName)
-    lstrcpynW(szName, pHeader->pszPrinterName, UI_PRINTER_NAME_CCH);
-  if (hInfo) GlobalFree(hInfo);
+  WCHAR szName[DRV_PRINTER_NAME_CCH] = {};
+  if (!Drv_QueryPrinterName(pState->hPrinter, szName) && pHeader->pszPrinterName)
+    lstrcpynW(szName, pHeader->pszPrinterName, DRV_PRINTER_NAME_CCH);
   if (!szName[0] || Drv_IsPrinterInitialized(szName)) return;
-  if (Drv_RunPrinterSetup(szName)) Drv_SetPrinterInitialized(szName);
+  if (Drv_InitializePrinter(szName, nullptr)) Drv_SetPrinterInitialized(szName);
 }
 
 // A printer opened by name for one call, to write its data.
@@ -397,4 +390,3 @@ int Drv_SetPrinterInitialized(LPCWSTR pszPrinterName) {
              : 0;
 }
 
-BOOL Drv_RunPrinterSetup(LPCWSTR) { return FALSE; }
