@@ -150,7 +150,8 @@ int Drv_GetPrinterAddress(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterName
   int nResult = Port_GetPrinterAddress(0, hDevice, pszPrinterName, pDevOption, &nUsb, szFound);
   // Without the USB test a printer without a network address is never
   // queried, whatever its port.
-  if (!bUsbTest && (nResult != ACQ_OK || nUsb) && nResult > ACQ_CANNOT_OPEN) return ACQ_NO_ADDRESS;
+  const bool bAddressStepFailed = nResult >= ACQ_BAD_ARGUMENTS && nResult <= ACQ_CANNOT_OPEN;
+  if (!bUsbTest && !bAddressStepFailed && (nResult != ACQ_OK || nUsb)) return ACQ_NO_ADDRESS;
   if (nResult != ACQ_OK) return nResult;
   if (szAddress) {
     memset(szAddress, 0, ACQ_ADDRESS_SIZE);

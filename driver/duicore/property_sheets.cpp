@@ -100,13 +100,46 @@ LONG FinishInit(PPROPSHEETUI_INFO pInfo, UiState *pState) {
   return 1;
 }
 
-// INIT's common start: the state's check, the template library, and the
-// device values. Acquiring the device's options is not part of the library
-// yet: the sheets take the path of an acquisition that failed, the acquired
-// values stay clear and the settings are kept.
-void PrepareSheet(UiState *pState) {
+// INIT's common start: the template library, and the device values when
+// automatic acquisition is on. The document sheets take what the device
+// answered; the printer sheet takes it only when something changed, and then
+// stores it in the printer with the device's encryption key. A device that
+// cannot be asked leaves the acquired values clear and the settings as they
+// were.
+void PrepareSheet(UiState *pState, BOOL bPrinterSheet) {
   LoadTemplateLibrary(pState);
   memset(&pState->AcquiredDevice, 0, sizeof(pState->AcquiredDevice));
+  JobSettings *pWork = pState->pWorkSettings;
+  if (!pWork || !pWork->DevDM.Option.bAutoAcquisition) return;
+  HMODULE hDevice = Drv_LoadDeviceLibrary();
+  if (!hDevice) return;
+  DevOption copy;
+  memcpy(&copy, &pWork->DevDM.Option, sizeof copy);
+  BOOL bOptionsChanged = FALSE, bTraysChanged = FALSE;
+  const int nResult = Drv_AcquireDeviceOptions(TRUE, hDevice, pState->szPrinterName, Drv_GetUiLibrary(), &copy,
+                                               &bOptionsChanged, &bTraysChanged);
+  FreeLibrary(hDevice);
+  if (nResult != ACQ_OK) return;
+  AcquiredDeviceState &acquired = pState->AcquiredDevice;
+  acquired.bValid = 1;
+  int32_t nCount = 0;
+  memcpy(&nCount, &copy.nOptionCount, sizeof nCount);
+  if (nCount < 0) nCount = 0;
+  if (nCount > DEVOPTION_MAX_OPTIONS) nCount = DEVOPTION_MAX_OPTIONS;
+  acquired.nCount = nCount;
+  memcpy(acquired.nOptionValue, copy.nOptionValue, nCount * sizeof(int32_t));
+  memcpy(acquired.TrayMedia, copy.TrayMedia, sizeof acquired.TrayMedia);
+  if (!bPrinterSheet) {
+    memcpy(&pWork->DevDM.Option, &copy, sizeof copy);
+    return;
+  }
+  if (bOptionsChanged || bTraysChanged) {
+    memcpy(&pWork->DevDM.Option, &copy, sizeof copy);
+    Drv_UpdatePublicDevmode(pWork, pState->hPrinter, pState->szPrinterName);
+    Odm_WritePrivateDevMode(pWork, pState->hPrinter, pState->szPrinterName);
+    SendMessageW(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(pState->szPrinterName));
+  }
+  if (g_Dui.pModel && g_Dui.pModel->EncryptionKey) Drv_ReadDeviceEncryptionKey(pState->hPrinter, pWork);
 }
 
 void FillInfoHeader(LPARAM lParam, LPWSTR pTitle) {
@@ -241,7 +274,7 @@ LONG DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
       UiState *pState = pHeader ? Drv_CreateUiState(pHeader, nullptr) : nullptr;
       pPSUIInfo->UserData = reinterpret_cast<ULONG_PTR>(pState);
       if (!Drv_CheckUiState(pState)) return -1;
-      PrepareSheet(pState);
+      PrepareSheet(pState, FALSE);
       return FinishInit(pPSUIInfo, pState);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
@@ -277,7 +310,7 @@ LONG DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
       Drv_EnsurePrinterDefaultDevmode(pState);
       SetUpPrinterOnce(pState, pHeader);
       if (!Drv_CheckUiState(pState)) return -1;
-      PrepareSheet(pState);
+      PrepareSheet(pState, TRUE);
       return FinishInit(pPSUIInfo, pState);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:

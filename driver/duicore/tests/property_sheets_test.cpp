@@ -13,6 +13,7 @@
 #include <win/commctrl.h>
 #include <win/compstui.h>
 
+#include "device_double.h"
 #include "printer_interface_fixture.h"
 #include "ui_state.h"
 
@@ -603,6 +604,61 @@ TEST_F(PropertySheetsTest, WholeSheetsThroughTheSpooler) {
   HANDLE user = Open();
   EXPECT_FALSE(printerProps_(nullptr, user));
   ClosePrinter(user);
+}
+
+// With automatic acquisition on, both sheets ask the device as they open:
+// the document sheet takes the answers into its settings, the printer sheet
+// stores them in the printer when something changed.
+TEST_F(PropertySheetsTest, ASheetOpenedWithAutomaticAcquisitionAsksTheDevice) {
+  InstallSheets();
+  std::filesystem::copy_file(std::string(DUICORE_DOUBLES_DIR) + "/device/TAVLIN_D.DLL", dir_ + "/TAVLIN_D.DLL");
+  // Loaded here too, so that what its device answers stays set.
+  HMODULE hDevice = LoadLibraryW(WinPath(dir_ + "/TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  DeviceDoubleConfig config{};
+  strcpy(config.szAddress, "192.0.2.7");
+  strcpy(config.options[0].szKey, "OpInTray3");
+  strcpy(config.options[0].szValue, "EnaOpInTray3");
+  reinterpret_cast<PFN_DeviceDouble_Set>(GetProcAddress(hDevice, "DeviceDouble_Set"))(&config);
+  // The printer's own DEVMODE, and its printer-wide part with acquisition on.
+  std::vector<BYTE> dm = DriverDefault();
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  PRINTER_INFO_8W global = {reinterpret_cast<LPDEVMODEW>(dm.data())};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&global), 0));
+  ClosePrinter(admin);
+  DWORD one = 1;
+  SetPrinterData(u"InitializeData", REG_DWORD, &one, sizeof(one));
+  std::vector<BYTE> part1 = PrinterData(u"Private DevMode01");
+  ASSERT_EQ(part1.size(), 1024u);
+  const size_t kOption = offsetof(DevDMode, Option);
+  const int16_t on = 1;
+  memcpy(&part1[kOption + offsetof(DevOption, bAutoAcquisition)], &on, sizeof on);
+  int32_t tray3 = 1;
+  memcpy(&part1[kOption + offsetof(DevOption, nOptionValue) + 2 * sizeof(int32_t)], &tray3, sizeof tray3);
+  SetPrinterData(u"Private DevMode01", REG_BINARY, part1.data(), DWORD(part1.size()));
+
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  DOCUMENTPROPERTYHEADER doc = DocHeader(h, DM_PROMPT);
+  PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&doc));
+  ASSERT_EQ(Call(docSheets_, info, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&doc)), 1);
+  EXPECT_EQ(StateOf(info)->AcquiredDevice.bValid, 1);
+  EXPECT_EQ(StateOf(info)->AcquiredDevice.nOptionValue[2], 0);
+  EXPECT_EQ(StateOf(info)->pWorkSettings->DevDM.Option.nOptionValue[2], 0);
+  EXPECT_EQ(Call(docSheets_, info, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
+  EXPECT_EQ(PrinterData(u"Private DevMode01"), part1);  // the document sheet stores nothing
+
+  const int broadcasts = Standin_UiBroadcastCount();
+  DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), 0, h, nullptr};
+  PROPSHEETUI_INFO printerInfo = Info(reinterpret_cast<LPARAM>(&dev));
+  ASSERT_EQ(Call(devSheets_, printerInfo, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&dev)), 1);
+  EXPECT_EQ(StateOf(printerInfo)->AcquiredDevice.bValid, 1);
+  EXPECT_EQ(Call(devSheets_, printerInfo, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
+  ClosePrinter(h);
+  int32_t stored = -1;
+  memcpy(&stored, &PrinterData(u"Private DevMode01")[kOption + offsetof(DevOption, nOptionValue) + 8], sizeof stored);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(Standin_UiBroadcastCount(), broadcasts + 1);
+  FreeLibrary(hDevice);
 }
 
 }  // namespace
