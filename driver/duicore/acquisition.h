@@ -77,6 +77,13 @@ int Drv_QueryPrinterName(HANDLE hPrinter, WCHAR szName[DRV_PRINTER_NAME_CCH]);
 void Drv_ReadDeviceEncryptionKey(HANDLE hPrinter, JobSettings *pSettings);
 
 extern "C" {
+// The acquisition of the printer sheet for the host program: the printer's
+// stored settings, asked with the USB test on; what changed is stored in the
+// printer (with the device's encryption key when the model has one). The
+// device-option block before and after (each may be null). 0 or the
+// acquisition's code; -1 when automatic acquisition is off, -2 when the
+// settings or TAVLIN_D cannot be had.
+DECLSPEC_EXPORT int Drv_AcquirePrinterOptions(LPCWSTR pszPrinterName, DevOption *pBefore, DevOption *pAfter);
 // The steps the last set-up in this process did not complete, or 0xFFFFFFFF
 // when none ran. For the host program, which reports the set-up of a printer
 // it adds.

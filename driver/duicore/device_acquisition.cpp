@@ -10,6 +10,7 @@
 #include "host_and_port.h"
 #include "module_path.h"
 #include "page_rules.h"
+#include "private_devmode.h"
 #include "text_fields.h"
 
 namespace {
@@ -247,4 +248,42 @@ int Drv_AcquireDeviceOptions(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterN
   if (pbTraysChanged) *pbTraysChanged = bTraysChanged;
   memcpy(pDevOption, &work, sizeof work);
   return ACQ_OK;
+}
+
+int Drv_AcquirePrinterOptions(LPCWSTR pszPrinterName, DevOption *pBefore, DevOption *pAfter) {
+  if (!pszPrinterName) return ACQ_BAD_ARGUMENTS;
+  HANDLE hPrinter = nullptr;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hPrinter, &defaults)) return ACQ_CANNOT_OPEN;
+  HGLOBAL hRecord = GlobalAlloc(GPTR, sizeof(JobSettings));
+  if (!hRecord) {
+    ClosePrinter(hPrinter);
+    return -2;
+  }
+  std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> record(hRecord, GlobalFree);
+  auto *pSettings = static_cast<JobSettings *>(record.get());
+  Drv_LoadPrinterSettings(pSettings, hPrinter, pszPrinterName);
+  DevOption &option = pSettings->DevDM.Option;
+  if (pBefore) memcpy(pBefore, &option, sizeof option);
+  int nResult = -1;
+  if (option.bAutoAcquisition) {
+    HMODULE hDevice = Drv_LoadDeviceLibrary();
+    if (!hDevice) {
+      nResult = -2;
+    } else {
+      BOOL bOptions = FALSE, bTrays = FALSE;
+      nResult = Drv_AcquireDeviceOptions(TRUE, hDevice, pszPrinterName, Drv_GetUiLibrary(), &option, &bOptions,
+                                         &bTrays);
+      FreeLibrary(hDevice);
+      if (nResult == ACQ_OK) {
+        if (g_Dui.pModel && g_Dui.pModel->EncryptionKey) Drv_ReadDeviceEncryptionKey(hPrinter, pSettings);
+        Odm_WritePrivateDevMode(pSettings, hPrinter, pszPrinterName);
+        SendMessageW(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(pszPrinterName));
+      }
+    }
+  }
+  if (pAfter) memcpy(pAfter, &option, sizeof option);
+  SecureZeroMemory(pSettings, sizeof(JobSettings));
+  ClosePrinter(hPrinter);
+  return nResult;
 }
