@@ -4,8 +4,23 @@
 #pragma once
 
 #include <win/windows.h>
+#include <win/winspool.h>
 
 #include "duicore.h"
+
+// A printer opened by name with full access for one call, to write its data.
+struct FullAccessPrinter {
+  HANDLE h = nullptr;
+  explicit FullAccessPrinter(LPCWSTR pszName) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(pszName), &h, &defaults)) h = nullptr;
+  }
+  ~FullAccessPrinter() {
+    if (h) ClosePrinter(h);
+  }
+  FullAccessPrinter(const FullAccessPrinter &) = delete;
+  FullAccessPrinter &operator=(const FullAccessPrinter &) = delete;
+};
 
 // Result codes of the address step and of the acquisition.
 enum AcquisitionResult {

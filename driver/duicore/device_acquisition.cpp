@@ -252,14 +252,11 @@ int Drv_AcquireDeviceOptions(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterN
 
 int Drv_AcquirePrinterOptions(LPCWSTR pszPrinterName, DevOption *pBefore, DevOption *pAfter) {
   if (!pszPrinterName) return ACQ_BAD_ARGUMENTS;
-  HANDLE hPrinter = nullptr;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hPrinter, &defaults)) return ACQ_CANNOT_OPEN;
+  FullAccessPrinter printer(pszPrinterName);
+  if (!printer.h) return ACQ_CANNOT_OPEN;
+  const HANDLE hPrinter = printer.h;
   HGLOBAL hRecord = GlobalAlloc(GPTR, sizeof(JobSettings));
-  if (!hRecord) {
-    ClosePrinter(hPrinter);
-    return -2;
-  }
+  if (!hRecord) return -2;
   std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> record(hRecord, GlobalFree);
   auto *pSettings = static_cast<JobSettings *>(record.get());
   Drv_LoadPrinterSettings(pSettings, hPrinter, pszPrinterName);
@@ -284,6 +281,5 @@ int Drv_AcquirePrinterOptions(LPCWSTR pszPrinterName, DevOption *pBefore, DevOpt
   }
   if (pAfter) memcpy(pAfter, &option, sizeof option);
   SecureZeroMemory(pSettings, sizeof(JobSettings));
-  ClosePrinter(hPrinter);
   return nResult;
 }

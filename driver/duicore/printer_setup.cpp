@@ -18,20 +18,6 @@ constexpr char16_t kUserModeDriverName[] = u"TAVLIN_Y";  // 8 characters, stored
 
 std::atomic<DWORD> g_dwLastSetup{0xFFFFFFFF};
 
-// A printer opened by name with full access for the set-up's writes.
-struct FullAccessPrinter {
-  HANDLE h = nullptr;
-  explicit FullAccessPrinter(LPCWSTR pszName) {
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(pszName), &h, &defaults)) h = nullptr;
-  }
-  ~FullAccessPrinter() {
-    if (h) ClosePrinter(h);
-  }
-  FullAccessPrinter(const FullAccessPrinter &) = delete;
-  FullAccessPrinter &operator=(const FullAccessPrinter &) = delete;
-};
-
 // Whether the printer already has key material: a set-up that runs again
 // must not replace it, or every password and key enciphered with it would
 // become unreadable.

@@ -208,20 +208,6 @@ void SetUpPrinterOnce(UiState *pState, const DEVICEPROPERTYHEADER *pHeader) {
   if (Drv_InitializePrinter(szName, nullptr)) Drv_SetPrinterInitialized(szName);
 }
 
-// A printer opened by name for one call, to write its data.
-struct PrinterByName {
-  HANDLE h = nullptr;
-  explicit PrinterByName(LPCWSTR pszName) {
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(pszName), &h, &defaults)) h = nullptr;
-  }
-  ~PrinterByName() {
-    if (h) ClosePrinter(h);
-  }
-  PrinterByName(const PrinterByName &) = delete;
-  PrinterByName &operator=(const PrinterByName &) = delete;
-};
-
 constexpr char16_t kInitializedValue[] = u"InitializeData";
 constexpr char16_t kPermissionValue[] = u"Permission";
 
@@ -395,7 +381,7 @@ void Drv_EnsurePrinterDefaultDevmode(UiState *pState) {
 }
 
 int Drv_IsPrinterInitialized(LPCWSTR pszPrinterName) {
-  PrinterByName printer(pszPrinterName);
+  FullAccessPrinter printer(pszPrinterName);
   if (!printer.h) return 1;
   DWORD dwType = 0, dwValue = 0, cbValue = 0;
   DWORD dwError = GetPrinterDataW(printer.h, const_cast<LPWSTR>(kInitializedValue), &dwType,
@@ -414,7 +400,7 @@ int Drv_IsPrinterInitialized(LPCWSTR pszPrinterName) {
 }
 
 int Drv_SetPrinterInitialized(LPCWSTR pszPrinterName) {
-  PrinterByName printer(pszPrinterName);
+  FullAccessPrinter printer(pszPrinterName);
   if (!printer.h) return 0;
   DWORD dwOne = 1;
   return SetPrinterDataW(printer.h, const_cast<LPWSTR>(kInitializedValue), REG_DWORD,
