@@ -10,7 +10,10 @@
 #include <standin/control.h>
 
 #include "acquisition.h"
+#include "cipher_keys.h"
+#include "crypt_text.h"
 #include "device_double.h"
+#include "device_key.h"
 #include "duicore.h"
 #include "private_devmode.h"
 #include "testing/driver_fixture.h"
@@ -509,6 +512,67 @@ TEST_F(AcquisitionTest, AUsbPrinterOnWindowsXpIsNeverAsked) {
   EXPECT_EQ(Acquire(TRUE, u"Usb", &block, nullptr, nullptr), 0);
   EXPECT_EQ(log_()->nOptionRequests, 1);
   EXPECT_EQ(log_()->nStatusFreed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The device's key in a block: plain in cipher mode 0, where an empty key
+// stores nothing; cut to 20 bytes; enciphered with DES and AES (an empty key
+// still gives a cipher text), and deciphered back to the key.
+TEST_F(ModuleTest, TheDeviceKeyIsStoredCutAndEnciphered) {
+  WithShippedData();
+  Attach();
+  HANDLE h = InstallPrinter();
+  const std::string longKey = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 bytes
+  struct Case {
+    const char *what;
+    int mode;
+    std::string key;
+    int kind;
+    bool stored;
+    int16_t flag;
+  };
+  const Case cases[] = {
+      {"plain, empty, user defined", CRYPT_MODE_NONE, "", DEVKEY_USER_DEFINED, false, 0},
+      {"plain, 25 bytes", CRYPT_MODE_NONE, longKey, DEVKEY_USER_DEFINED, true, 1},
+      {"plain, factory default", CRYPT_MODE_NONE, longKey, DEVKEY_FACTORY_DEFAULT, true, 0},
+      {"DES, empty, user defined", CRYPT_MODE_DES, "", DEVKEY_USER_DEFINED, true, 1},
+      {"DES, 25 bytes", CRYPT_MODE_DES, longKey, DEVKEY_USER_DEFINED, true, 1},
+      {"AES, empty, user defined", CRYPT_MODE_AES, "", DEVKEY_USER_DEFINED, true, 1},
+      {"AES, 25 bytes", CRYPT_MODE_AES, longKey, DEVKEY_UNIDENTIFIED, true, 0},
+  };
+  const CryptSettings saved = g_CryptSettings;
+  ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_CryptSettings.EncryptionMode = c.mode;
+    DevOption option;
+    memset(&option, 0x5A, sizeof option);
+    const DevOption before = option;
+    Drv_StoreDeviceEncryptionKey(h, c.key.c_str(), static_cast<int>(c.key.size()), c.kind, &option);
+    EXPECT_EQ(option.bEncryptionKey, c.flag);
+    if (!c.stored) {
+      EXPECT_EQ(memcmp(option.byEncryptionKey, before.byEncryptionKey, sizeof option.byEncryptionKey), 0);
+      EXPECT_EQ(option.nEncryptionKeyLen, before.nEncryptionKeyLen);
+      continue;
+    }
+    const std::string cut = c.key.substr(0, 20);
+    BYTE buffer[73];
+    memcpy(buffer, option.byEncryptionKey, sizeof buffer);
+    if (c.mode == CRYPT_MODE_NONE) {
+      EXPECT_EQ(option.nEncryptionKeyLen, 20);
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 20), cut);
+    } else {
+      ASSERT_GT(option.nEncryptionKeyLen, 0);
+      if (!cut.empty()) EXPECT_NE(std::string(reinterpret_cast<char *>(buffer), cut.size()), cut);  // not in the clear
+      EXPECT_EQ(Crypt_DecryptText(h, buffer, option.nEncryptionKeyLen, sizeof buffer), int(cut.size()));
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer)), cut);
+    }
+  }
+  g_CryptSettings = saved;
+  ClosePrinter(h);
 }
 
 }  // namespace
