@@ -14,6 +14,7 @@
 #include <win/winspool.h>
 #include <win/winuser.h>
 
+#include "device_key.h"
 #include "duicore.h"
 #include "job_events.h"
 #include "user_key.h"
@@ -64,12 +65,33 @@ int Drv_AuthenticateJobUser(HANDLE, HDC hdc) {
   return 5;
 }
 
-// The device's encryption key: without the device web-service exports the
-// key is not fetched; the job's device options are sent as they are.
-int Drv_SendEncryptedPassword(HANDLE, HDC hdc) {
+// The device's encryption key, fetched through the kept TAVLIN_U when the
+// model has one and the job acquires automatically, goes enciphered into the
+// job's device options; they go to the rendering library in every case.
+// Without the device web-service export the options are sent as they are.
+int Drv_SendEncryptedPassword(HANDLE hPrinter, HDC hdc) {
   PdevCopy pdev(hdc);
   if (!pdev.ok()) return 0;
-  Drv_Escape(hdc, ESC_SETDEVICEOPTION, ESC_DEVOPTION_INPUT_SIZE, pdev.data() + PDEV_DEVOPTION_OFFSET, 0, nullptr);
+  DevOption option;
+  memcpy(&option, pdev.data() + PDEV_DEVOPTION_OFFSET, sizeof option);
+  auto pfn = g_Dui.hUiLibrary ? reinterpret_cast<PFN_DWSA_GetEncryption>(
+                                    GetProcAddress(g_Dui.hUiLibrary, "DWSA_GetEncryption"))
+                              : nullptr;
+  if (pfn && g_Dui.pModel && g_Dui.pModel->EncryptionKey && option.bAutoAcquisition) {
+    if (HGLOBAL hOem = GlobalAlloc(GPTR, sizeof(OEMDEV))) {
+      auto *pOem = static_cast<OEMDEV *>(hOem);
+      pdev.oemDev(pOem);
+      char szKey[DEVKEY_TEXT_SIZE];
+      int nLength = 0, nKind = 0;
+      if (Drv_GetDeviceEncryption(hPrinter, &option, pOem, szKey, &nLength, &nKind, pfn))
+        Drv_StoreDeviceEncryptionKey(hPrinter, szKey, nLength, nKind, &option);
+      SecureZeroMemory(szKey, sizeof szKey);
+      SecureZeroMemory(pOem, sizeof(OEMDEV));
+      GlobalFree(hOem);
+    }
+  }
+  Drv_Escape(hdc, ESC_SETDEVICEOPTION, ESC_DEVOPTION_INPUT_SIZE, &option, 0, nullptr);
+  SecureZeroMemory(&option, sizeof option);
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // The small spooler entry points: job admission, colour profiles, driver
 // upgrade and printer events.
+#include "acquisition.h"
 #include "sheets.h"
 
 BOOL DevQueryPrint(HANDLE, LPDEVMODEW, DWORD *pResID) {
@@ -27,10 +28,14 @@ BOOL DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD, LPARAM) {
     case PRINTER_EVENT_CACHE_REFRESH:
     case PRINTER_EVENT_CACHE_DELETE:
       return TRUE;
-    case PRINTER_EVENT_INITIALIZE:
-      // The printer is marked only when its set-up has run.
-      if (pPrinterName && Drv_RunPrinterSetup(pPrinterName)) Drv_SetPrinterInitialized(pPrinterName);
+    case PRINTER_EVENT_INITIALIZE: {
+      // The printer is marked only when its set-up completed; otherwise it
+      // runs again when the printer sheet opens. The spooler hears success.
+      const DWORD dwError = GetLastError();
+      if (pPrinterName && Drv_InitializePrinter(pPrinterName, nullptr)) Drv_SetPrinterInitialized(pPrinterName);
+      SetLastError(dwError);
       return TRUE;
+    }
     case PRINTER_EVENT_DELETE:
       return FALSE;
     default:

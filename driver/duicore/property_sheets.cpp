@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acquisition.h"
 #include "module_path.h"
 #include "private_devmode.h"
 #include "sheets.h"
@@ -99,13 +100,46 @@ LONG FinishInit(PPROPSHEETUI_INFO pInfo, UiState *pState) {
   return 1;
 }
 
-// INIT's common start: the state's check, the template library, and the
-// device values. Acquiring the device's options is not part of the library
-// yet: the sheets take the path of an acquisition that failed, the acquired
-// values stay clear and the settings are kept.
-void PrepareSheet(UiState *pState) {
+// INIT's common start: the template library, and the device values when
+// automatic acquisition is on. The document sheets take what the device
+// answered; the printer sheet takes it only when something changed, and then
+// stores it in the printer with the device's encryption key. A device that
+// cannot be asked leaves the acquired values clear and the settings as they
+// were.
+void PrepareSheet(UiState *pState, BOOL bPrinterSheet) {
   LoadTemplateLibrary(pState);
   memset(&pState->AcquiredDevice, 0, sizeof(pState->AcquiredDevice));
+  JobSettings *pWork = pState->pWorkSettings;
+  if (!pWork || !pWork->DevDM.Option.bAutoAcquisition) return;
+  HMODULE hDevice = Drv_LoadDeviceLibrary();
+  if (!hDevice) return;
+  DevOption copy;
+  memcpy(&copy, &pWork->DevDM.Option, sizeof copy);
+  BOOL bOptionsChanged = FALSE, bTraysChanged = FALSE;
+  const int nResult = Drv_AcquireDeviceOptions(TRUE, hDevice, pState->szPrinterName, Drv_GetUiLibrary(), &copy,
+                                               &bOptionsChanged, &bTraysChanged);
+  FreeLibrary(hDevice);
+  if (nResult != ACQ_OK) return;
+  AcquiredDeviceState &acquired = pState->AcquiredDevice;
+  acquired.bValid = 1;
+  int32_t nCount = 0;
+  memcpy(&nCount, &copy.nOptionCount, sizeof nCount);
+  if (nCount < 0) nCount = 0;
+  if (nCount > DEVOPTION_MAX_OPTIONS) nCount = DEVOPTION_MAX_OPTIONS;
+  acquired.nCount = nCount;
+  memcpy(acquired.nOptionValue, copy.nOptionValue, nCount * sizeof(int32_t));
+  memcpy(acquired.TrayMedia, copy.TrayMedia, sizeof acquired.TrayMedia);
+  if (!bPrinterSheet) {
+    memcpy(&pWork->DevDM.Option, &copy, sizeof copy);
+    return;
+  }
+  if (bOptionsChanged || bTraysChanged) {
+    memcpy(&pWork->DevDM.Option, &copy, sizeof copy);
+    Drv_UpdatePublicDevmode(pWork, pState->hPrinter, pState->szPrinterName);
+    Odm_WritePrivateDevMode(pWork, pState->hPrinter, pState->szPrinterName);
+    SendMessageW(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(pState->szPrinterName));
+  }
+  if (g_Dui.pModel && g_Dui.pModel->EncryptionKey) Drv_ReadDeviceEncryptionKey(pState->hPrinter, pWork);
 }
 
 void FillInfoHeader(LPARAM lParam, LPWSTR pTitle) {
@@ -167,34 +201,12 @@ void StorePrinterSettings(UiState *pState) {
 
 // The printer's first-time set-up when it is not marked as done.
 void SetUpPrinterOnce(UiState *pState, const DEVICEPROPERTYHEADER *pHeader) {
-  WCHAR szName[UI_PRINTER_NAME_CCH] = {};
-  DWORD cbNeeded = 0;
-  GetPrinterW(pState->hPrinter, 1, nullptr, 0, &cbNeeded);
-  HGLOBAL hInfo = cbNeeded >= sizeof(PRINTER_INFO_1W) ? GlobalAlloc(GPTR, cbNeeded) : nullptr;
-  auto *pInfo = static_cast<PRINTER_INFO_1W *>(hInfo);
-  if (pInfo && GetPrinterW(pState->hPrinter, 1, reinterpret_cast<BYTE *>(pInfo), cbNeeded, &cbNeeded) &&
-      pInfo->pName)
-    lstrcpynW(szName, pInfo->pName, UI_PRINTER_NAME_CCH);
-  else if (pHeader->pszPrinterName)
-    lstrcpynW(szName, pHeader->pszPrinterName, UI_PRINTER_NAME_CCH);
-  if (hInfo) GlobalFree(hInfo);
+  WCHAR szName[DRV_PRINTER_NAME_CCH] = {};
+  if (!Drv_QueryPrinterName(pState->hPrinter, szName) && pHeader->pszPrinterName)
+    lstrcpynW(szName, pHeader->pszPrinterName, DRV_PRINTER_NAME_CCH);
   if (!szName[0] || Drv_IsPrinterInitialized(szName)) return;
-  if (Drv_RunPrinterSetup(szName)) Drv_SetPrinterInitialized(szName);
+  if (Drv_InitializePrinter(szName, nullptr)) Drv_SetPrinterInitialized(szName);
 }
-
-// A printer opened by name for one call, to write its data.
-struct PrinterByName {
-  HANDLE h = nullptr;
-  explicit PrinterByName(LPCWSTR pszName) {
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(pszName), &h, &defaults)) h = nullptr;
-  }
-  ~PrinterByName() {
-    if (h) ClosePrinter(h);
-  }
-  PrinterByName(const PrinterByName &) = delete;
-  PrinterByName &operator=(const PrinterByName &) = delete;
-};
 
 constexpr char16_t kInitializedValue[] = u"InitializeData";
 constexpr char16_t kPermissionValue[] = u"Permission";
@@ -248,7 +260,7 @@ LONG DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
       UiState *pState = pHeader ? Drv_CreateUiState(pHeader, nullptr) : nullptr;
       pPSUIInfo->UserData = reinterpret_cast<ULONG_PTR>(pState);
       if (!Drv_CheckUiState(pState)) return -1;
-      PrepareSheet(pState);
+      PrepareSheet(pState, FALSE);
       return FinishInit(pPSUIInfo, pState);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
@@ -284,7 +296,7 @@ LONG DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
       Drv_EnsurePrinterDefaultDevmode(pState);
       SetUpPrinterOnce(pState, pHeader);
       if (!Drv_CheckUiState(pState)) return -1;
-      PrepareSheet(pState);
+      PrepareSheet(pState, TRUE);
       return FinishInit(pPSUIInfo, pState);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
@@ -369,7 +381,7 @@ void Drv_EnsurePrinterDefaultDevmode(UiState *pState) {
 }
 
 int Drv_IsPrinterInitialized(LPCWSTR pszPrinterName) {
-  PrinterByName printer(pszPrinterName);
+  FullAccessPrinter printer(pszPrinterName);
   if (!printer.h) return 1;
   DWORD dwType = 0, dwValue = 0, cbValue = 0;
   DWORD dwError = GetPrinterDataW(printer.h, const_cast<LPWSTR>(kInitializedValue), &dwType,
@@ -388,7 +400,7 @@ int Drv_IsPrinterInitialized(LPCWSTR pszPrinterName) {
 }
 
 int Drv_SetPrinterInitialized(LPCWSTR pszPrinterName) {
-  PrinterByName printer(pszPrinterName);
+  FullAccessPrinter printer(pszPrinterName);
   if (!printer.h) return 0;
   DWORD dwOne = 1;
   return SetPrinterDataW(printer.h, const_cast<LPWSTR>(kInitializedValue), REG_DWORD,
@@ -397,4 +409,3 @@ int Drv_SetPrinterInitialized(LPCWSTR pszPrinterName) {
              : 0;
 }
 
-BOOL Drv_RunPrinterSetup(LPCWSTR) { return FALSE; }

@@ -53,9 +53,6 @@ void Drv_EnsurePrinterDefaultDevmode(UiState *pState);
 // (a missing value is created as 0).
 int Drv_IsPrinterInitialized(LPCWSTR pszPrinterName);
 int Drv_SetPrinterInitialized(LPCWSTR pszPrinterName);
-// Not built yet: does nothing and answers that it did not run (FALSE), so
-// that no caller marks the printer as initialised.
-BOOL Drv_RunPrinterSetup(LPCWSTR pszPrinterName);
 
 // The page trampolines' common body: binds the named page procedure of
 // TAVLIN_U for every message (TRUE when it is missing), keeps the page

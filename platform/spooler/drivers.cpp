@@ -391,6 +391,19 @@ struct DriverCall {
 
 }  // namespace
 
+void spl::SendPrinterEvent(HANDLE hPrinter, int nEvent) {
+  DWORD error = GetLastError();
+  {
+    DriverCall call(hPrinter, nullptr, "DrvPrinterEvent");
+    if (call.proc) {
+      typedef BOOL (*DrvPrinterEventProc)(LPWSTR, INT, DWORD, LPARAM);
+      std::u16string name = call.printerName;
+      reinterpret_cast<DrvPrinterEventProc>(call.proc)(name.data(), nEvent, 0, 0);
+    }
+  }
+  SetLastError(error);
+}
+
 WINAPI_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput, DWORD fMode) {
   DriverCall call(hPrinter, pDeviceName, "DrvDocumentProperties");

@@ -57,6 +57,10 @@ struct DriverRow {
 bool FindDriver(std::u16string_view name, DriverRow &row);
 // The directory of the drivers' files (Windows path, no trailing backslash).
 std::u16string DriverDirectory();
+// Tells the configuration library of the printer's driver about an event of
+// the printer (DrvPrinterEvent), as the spooler does; a library without the
+// export hears nothing. The caller's last error is kept.
+void SendPrinterEvent(HANDLE hPrinter, int nEvent);
 
 bool PortExists(std::u16string_view name);
 // The status reply of the printer on a USB port (null: none), and the

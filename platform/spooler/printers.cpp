@@ -844,7 +844,11 @@ WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrint
   auto obj = std::make_unique<SplHandle>();
   obj->printerId = id;
   obj->access = PRINTER_ALL_ACCESS;
-  return NewHandle(obj.release());
+  HANDLE hPrinter = NewHandle(obj.release());
+  // The driver sets up its new printer, as on Windows.
+  constexpr int kPrinterEventInitialize = 3;
+  if (hPrinter) SendPrinterEvent(hPrinter, kPrinterEventInitialize);
+  return hPrinter;
 }
 
 WINAPI_EXPORT BOOL WINAPI DeletePrinter(HANDLE hPrinter) {

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
+#include <standin/control.h>
 #include <standin/strings.h>
 
 #include "ddproc_exports.h"
@@ -18,6 +20,9 @@
 #include "device_query_records.h"
 #include "host_and_port.h"
 #include "module_path.h"
+#include "oemdev_members.h"
+#include "printer_setup.h"
+#include "private_devmode.h"
 #include "printer_interface.h"
 #include "queries/usb_status.h"
 #include "loaded_library.h"
@@ -276,9 +281,180 @@ int QueryUsb(const Library &dd, PrinterInterface &printer, const ModelKeys &keys
 
 }  // namespace
 
+// The model's option table with its values, and its paper sizes, from the
+// device description beside the printer's driver.
+struct ModelTables {
+  XdtFile *pFile = nullptr;
+  DeviceModel *pModel = nullptr;
+  DeviceOptionRow *pOptions = nullptr;
+  explicit ModelTables(HMODULE hLibrary) {
+    WCHAR path[MAX_PATH];
+    if (!Mod_GetSiblingPath(hLibrary, u"TAVLIN_D.XDT", path, MAX_PATH) || !(pFile = Xdt_Open(path))) return;
+    if ((pModel = Dev_LoadDeviceModel(pFile))) pOptions = Dev_LoadDeviceOptions(pFile, pModel);
+  }
+  ~ModelTables() {
+    if (pOptions) Dev_FreeDeviceOptions(pOptions);
+    if (pModel) Dev_FreeDeviceModel(pModel);
+    if (pFile) Xdt_Close(pFile);
+  }
+  ModelTables(const ModelTables &) = delete;
+  ModelTables &operator=(const ModelTables &) = delete;
+  // The key of value index k of option row i, "#k" when the index is not one.
+  std::string ValueKey(int i, int32_t k) const {
+    const OptionValueRow *p = pOptions[i].pValues;
+    for (int n = 0; p && p[n].szKey[0]; ++n)
+      if (n == k) return p[n].szKey;
+    return "#" + std::to_string(k);
+  }
+  std::string PaperKey(int32_t value) const {
+    for (const PaperSizeRow *p = pModel ? pModel->PaperSizeList : nullptr; p && p->szKey[0]; ++p)
+      if (p->nValue == value) return p->szKey;
+    return "#" + std::to_string(value);
+  }
+};
+
+// What changed between two device-option blocks, one line each: option
+// values by key, and tray entries by tray with their paper.
+int PrintChanges(const ModelTables &model, const DevOption &before, const DevOption &after) {
+  int changes = 0;
+  for (int i = 0; model.pOptions && model.pOptions[i].szKey[0] && i < DEVOPTION_MAX_OPTIONS; ++i) {
+    if (before.nOptionValue[i] == after.nOptionValue[i]) continue;
+    printf("%s: %s -> %s\n", model.pOptions[i].szKey, model.ValueKey(i, before.nOptionValue[i]).c_str(),
+           model.ValueKey(i, after.nOptionValue[i]).c_str());
+    ++changes;
+  }
+  for (int k = 0; k < DEVOPTION_TRAYS; ++k) {
+    const TrayMediaEntry &b = before.TrayMedia[k], &a = after.TrayMedia[k];
+    if (!memcmp(&a, &b, sizeof a) || !a.szKey[0]) continue;
+    printf("%s: paper %s\n", KeyText(a.szKey, sizeof a.szKey).c_str(), model.PaperKey(a.nSize).c_str());
+    ++changes;
+  }
+  if (before.bEncryptionKey != after.bEncryptionKey || before.nEncryptionKeyLen != after.nEncryptionKeyLen ||
+      memcmp(before.byEncryptionKey, after.byEncryptionKey, sizeof after.byEncryptionKey)) {
+    printf("encryption key: %s\n", after.nEncryptionKeyLen ? "stored" : "none");
+    ++changes;
+  }
+  return changes;
+}
+
+typedef int (*PFN_AcquirePrinterOptions)(LPCWSTR pszPrinterName, DevOption *pBefore, DevOption *pAfter);
+
+int Acquire(const std::vector<std::string> &args) {
+  if (args.size() != 2) return Fail("usage: tavlin device acquire NAME");
+  Standin_SetAdministrator(TRUE);  // the printer's settings are an administrator's
+  PrinterInterface printer;
+  std::string error;
+  if (!printer.Open(args[1], error)) return Fail(error);
+  auto acquire = reinterpret_cast<PFN_AcquirePrinterOptions>(
+      GetProcAddress(printer.library(), "Drv_AcquirePrinterOptions"));
+  if (!acquire) return Fail("the printer's driver cannot acquire device options");
+  DevOption before{}, after{};
+  const int code = acquire(printer.name(), &before, &after);
+  static const char *const kCauses[] = {
+      "",
+      "the driver's device tables are missing",
+      "TAVLIN_D.DLL lacks its device-query exports",
+      "the printer cannot be opened",
+      "the printer has no network address and no usable USB port",
+      "its USB port has bidirectional support off",
+      "the USB printer is offline",
+      "the USB printer is paused",
+      "jobs are waiting in the USB printer's queue",
+      "the device does not answer or is not the supported model",
+      "the device library's communication is not enabled",
+      "the device status cannot be read",
+      "out of memory",
+      "the option request failed",
+      "the tray status request failed"};
+  if (code == -1)
+    return Fail("automatic acquisition is off for \"" + args[1] + "\": turn it on with tavlin device set " +
+                args[1] + " bAutoAcquisition=1");
+  if (code == -2) return Fail("cannot load the printer's settings or TAVLIN_D.DLL beside its driver");
+  if (code != 0) {
+    const std::string cause = code > 0 && code < 15 ? kCauses[code] : "unknown failure";
+    return Fail("device acquire: " + cause + " (code " + std::to_string(code) + "); the settings are unchanged");
+  }
+  ModelTables model(printer.library());
+  if (!PrintChanges(model, before, after)) printf("no change\n");
+  return 0;
+}
+
+// Sets device options by their keys (KEY=VALUE key) and the block's switches
+// by their record names (NAME=NUMBER) in the printer's stored printer-wide
+// settings.
+int Set(const std::vector<std::string> &args) {
+  if (args.size() < 3) return Fail("usage: tavlin device set NAME KEY=VALUE ...");
+  Standin_SetAdministrator(TRUE);  // the printer's settings are an administrator's
+  PrinterInterface printer;
+  std::string error;
+  if (!printer.Open(args[1], error)) return Fail(error);
+  ModelTables model(printer.library());
+  if (!model.pOptions) return Fail("cannot read the device options of the printer's model");
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(printer.name(), &h, &defaults))
+    return Fail("cannot open \"" + args[1] + "\" to change its settings");
+  std::vector<BYTE> record(sizeof(JobSettings), 0);
+  auto *pSettings = reinterpret_cast<JobSettings *>(record.data());
+  if (!Odm_ReadPrivateDevMode(h, &pSettings->DevDM)) {
+    ClosePrinter(h);
+    return Fail("\"" + args[1] + "\" has no stored printer-wide settings yet (its set-up did not store them)");
+  }
+  DevOption &option = pSettings->DevDM.Option;
+  const DevOption before = option;
+  int switches = 0;
+  for (size_t a = 2; a < args.size(); ++a) {
+    const std::string &pair = args[a];
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      ClosePrinter(h);
+      return Fail("device set: \"" + Echo(pair) + "\" is not KEY=VALUE");
+    }
+    const std::string key = pair.substr(0, eq), value = pair.substr(eq + 1);
+    int row = -1;
+    for (int i = 0; model.pOptions[i].szKey[0] && i < DEVOPTION_MAX_OPTIONS; ++i)
+      if (key == model.pOptions[i].szKey) row = i;
+    if (row >= 0) {
+      int found = -1;
+      std::string known;
+      for (int k = 0; model.pOptions[row].pValues && model.pOptions[row].pValues[k].szKey[0]; ++k) {
+        if (!strcasecmp(model.pOptions[row].pValues[k].szKey, value.c_str())) found = k;
+        known += std::string(known.empty() ? "" : ", ") + model.pOptions[row].pValues[k].szKey;
+      }
+      if (found < 0) {
+        ClosePrinter(h);
+        return Fail("device set: option " + key + " has no value \"" + Echo(value) + "\" (" + known + ")");
+      }
+      option.nOptionValue[row] = found;
+      continue;
+    }
+    const RecordMember *pMember = Rec_FindMember(&g_DevOptionLayout, key.c_str());
+    char *end = nullptr;
+    const long long number = strtoll(value.c_str(), &end, 10);
+    int64_t old = 0;
+    if (!pMember || value.empty() || *end || !Rec_GetInteger(pMember, &option, sizeof option, &old) ||
+        !Rec_SetInteger(pMember, &option, sizeof option, static_cast<int64_t>(number))) {
+      ClosePrinter(h);
+      return Fail("device set: \"" + Echo(key) + "\" is neither a device option of the model nor a numeric " +
+                  "DevOption member (tavlin record DevOption lists them)");
+    }
+    int64_t now = 0;
+    Rec_GetInteger(pMember, &option, sizeof option, &now);
+    if (now != old && ++switches) printf("%s: %lld -> %lld\n", key.c_str(), static_cast<long long>(old), static_cast<long long>(now));
+  }
+  const bool stored = Odm_WritePrivateDevMode(pSettings, h, printer.name());
+  const DWORD dwError = GetLastError();
+  ClosePrinter(h);
+  if (!stored) return Fail("cannot store the settings of \"" + args[1] + "\": " + Setup_ErrorText(dwError));
+  if (!PrintChanges(model, before, option) && !switches) printf("no change\n");
+  return 0;
+}
+
 int Cmd_Device(const std::vector<std::string> &args) {
+  if (!args.empty() && args[0] == "acquire") return Acquire(args);
+  if (!args.empty() && args[0] == "set") return Set(args);
   if (args.size() < 2 || args[0] != "query")
-    return Fail("usage: tavlin device query NAME [--address HOST[:PORT]] [--usb]");
+    return Fail("usage: tavlin device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE ...");
   std::string address;
   bool usb = false;
   for (size_t i = 2; i < args.size(); ++i) {

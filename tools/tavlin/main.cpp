@@ -61,7 +61,11 @@ const Command kCommands[] = {
      "      \"@PJL INFO QDOPTSTATUS\") with FILE, an INI text with the section\n"
      "      [PrinterStatus], written as the job ends where the job asks; without\n"
      "      --usb-status it never answers. A new printer starts with its driver's\n"
-     "      default DEVMODE when the driver's printer interface is there. --address\n"
+     "      default DEVMODE when the driver's printer interface is there, and the\n"
+     "      driver sets it up (default watermarks, first presets, key material,\n"
+     "      printer-wide settings); add then says whether that set-up completed or\n"
+     "      which steps did not (they run again when the printer sheet opens).\n"
+     "      --address\n"
      "      HOST is what the port\n"
      "      reports as the printer's address; --default makes it the default printer\n"
      "      (the first printer is the default anyway). list: one line per printer:\n"
@@ -99,7 +103,7 @@ const Command kCommands[] = {
      "      symbol set, and the styles the printer simulates: B bold, I italic, BI\n"
      "      both, - none).",
      Cmd_Fonts},
-    {"device", "device query NAME [--address HOST[:PORT]] [--usb]",
+    {"device", "device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE...",
      "Ask the printer what the device-dependent library TAVLIN_D.DLL beside its\n"
      "      driver asks it. Over the network (SNMP, to the printer's own address, or\n"
      "      to HOST; :PORT replaces the agent port of the machine's settings): access,\n"
@@ -108,7 +112,15 @@ const Command kCommands[] = {
      "      (both selections) and colour profiles (source, simulation, destination).\n"
      "      With --usb (a printer on a USB port): the status job's reply, the model\n"
      "      check, the options and the media of each input tray. A printer that does\n"
-     "      not answer is an error.",
+     "      not answer is an error. acquire: what the printer sheet does when it\n"
+     "      opens with automatic acquisition on (USB test on): the installed options\n"
+     "      and tray media are asked, stored in the printer's printer-wide settings,\n"
+     "      and each change printed (\"OPTION: OLD -> NEW\", \"TRAY: paper SIZE\");\n"
+     "      a device that cannot be asked leaves the settings and fails with its\n"
+     "      cause. set: sets device options by key (OpInTray3=EnaOpInTray3) and the\n"
+     "      numeric members of DevOption by the names of tavlin record DevOption\n"
+     "      (bAutoAcquisition=1) in the printer's stored printer-wide settings, and\n"
+     "      prints what changed.",
      Cmd_Device},
     {"preview",
      "preview NAME [--view paper|quality|panel|printer] [--oemdev MEMBER=VALUE]... [--size WxH]\n"

@@ -238,7 +238,27 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
   return true;
 }
 
-bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error) {
+std::string Setup_DescribeSteps(DWORD dwSteps) {
+  static const struct {
+    DWORD bit;
+    const char *text;
+  } kSteps[] = {{SETUP_STEP_PRINTER, "opening the printer with full access"},
+                {SETUP_STEP_WATERMARKS, "the default watermarks"},
+                {SETUP_STEP_PRESETS, "the first presets"},
+                {SETUP_STEP_KEYS, "the key material for stored passwords"},
+                {SETUP_STEP_SETTINGS, "the printer-wide settings"}};
+  std::string text;
+  for (const auto &s : kSteps) {
+    if (!(dwSteps & s.bit)) continue;
+    if (!text.empty()) text += ", ";
+    text += s.text;
+  }
+  return text;
+}
+
+bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error,
+                      DWORD *pSetupSteps) {
+  if (pSetupSteps) *pSetupSteps = SETUP_STEP_UNKNOWN;
   if (!setup.usb && !setup.usbStatus.empty()) {
     error = "--usb-status is for a USB printer (with --usb)";
     return false;
@@ -289,7 +309,16 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
   info.Priority = DEF_PRIORITY;
   // Bidirectional support: on for the ports whose monitors answer queries.
   info.Attributes = PRINTER_ATTRIBUTE_QUEUED | (setup.usb || !setup.address.empty() ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
+  // The printer interface stays loaded while the spooler sets the printer
+  // up, so that it can then say how the set-up went.
+  HMODULE hInterface = LoadLibraryW((driverDirectory + u"\\TAVLIN_C.DLL").c_str());
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  if (hInterface) {
+    typedef DWORD (*PFN_LastSetup)(void);
+    auto pfn = reinterpret_cast<PFN_LastSetup>(GetProcAddress(hInterface, "Drv_GetLastSetupResult"));
+    if (h && pfn && pSetupSteps) *pSetupSteps = pfn();
+    FreeLibrary(hInterface);
+  }
   if (!h) {
     error = Failure("cannot add printer '" + U8(setup.name) + "'", GetLastError());
     return false;

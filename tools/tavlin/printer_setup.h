@@ -56,7 +56,20 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
 // default DEVMODE is then the driver's default (DrvConvertDevMode with
 // CDM_DRIVER_DEFAULT of the driver's configuration library); without that
 // library the printer has none.
-bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error);
+// *pSetupSteps (may be null) receives what the driver's first-time set-up of
+// the printer reported: 0 completed, else the bits of the steps that did not
+// (SETUP_STEP_*), or SETUP_STEP_UNKNOWN when the driver did not say.
+bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error,
+                      DWORD *pSetupSteps = nullptr);
+
+#define SETUP_STEP_PRINTER 0x01     // the printer could not be opened with full access
+#define SETUP_STEP_WATERMARKS 0x02  // default watermarks
+#define SETUP_STEP_PRESETS 0x04     // first presets
+#define SETUP_STEP_KEYS 0x08        // key material for stored passwords and keys
+#define SETUP_STEP_SETTINGS 0x10    // printer-wide settings
+#define SETUP_STEP_UNKNOWN 0xFFFFFFFF
+// The steps named for a message: "the default watermarks, the first presets".
+std::string Setup_DescribeSteps(DWORD dwSteps);
 bool Setup_RemovePrinter(const std::u16string &name, std::string &error);
 // What the printer's port reports as its address; an empty address removes it.
 bool Setup_SetPrinterAddress(const std::u16string &name, const std::u16string &address, std::string &error);

@@ -26,7 +26,10 @@ class PrivateDevModeTest : public StandinTest {
     info.pPortName = const_cast<LPWSTR>(u"LPT1:");
     info.pDriverName = const_cast<LPWSTR>(u"ZT7210 PCL XL");
     info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    // The printer without its driver's set-up: its data is the tests' own.
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", TRUE);
     printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", FALSE);
     ASSERT_NE(printer_, nullptr);
     settings_.resize(sizeof(JobSettings));
     for (size_t i = 0; i < sizeof(DevDMode); ++i) Block()[i] = static_cast<BYTE>(i * 7 + 1);

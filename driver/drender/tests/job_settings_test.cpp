@@ -26,6 +26,9 @@ class JobSettingsTest : public RenderSettingsTest {
   void StorePrinter(const std::u16string &name, std::vector<BYTE> *pBlock, DWORD cbPart1, DWORD cbPart2) {
     AddPrinter(name, pBlock ? &Settings(*pBlock)->DriverDM.dmPublic : nullptr);
     HANDLE h = Open(name);
+    // What the driver's set-up of the new printer stored goes first.
+    DeletePrinterDataW(h, const_cast<LPWSTR>(DEVDMODE_PART1_NAME));
+    DeletePrinterDataW(h, const_cast<LPWSTR>(DEVDMODE_PART2_NAME));
     std::vector<BYTE> devDMode(sizeof(DevDMode) + 64, 0);
     if (pBlock) memcpy(devDMode.data(), &Settings(*pBlock)->DevDM, sizeof(DevDMode));
     if (cbPart1) SetData(h, DEVDMODE_PART1_NAME, devDMode.data(), cbPart1);

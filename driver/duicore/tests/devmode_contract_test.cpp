@@ -339,6 +339,7 @@ TEST_F(DevModeContractTest, StoredSettingsCountOnlyWithTheirWholePrinterWidePart
 
 TEST_F(DevModeContractTest, DocumentPropertiesWithoutASheet) {
   Install();
+  const std::vector<BYTE> storedPart = PrinterData(u"Private DevMode01");
   std::vector<BYTE> landscape = OwnDevMode(4);
   PublicOf(landscape)->dmFields = DM_ORIENTATION;
   PublicOf(landscape)->dmOrientation = DMORIENT_LANDSCAPE;
@@ -378,10 +379,10 @@ TEST_F(DevModeContractTest, DocumentPropertiesWithoutASheet) {
       EXPECT_EQ(PublicOf(out)->dmOrientation, c.withIn ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
     }
   }
-  // DM_UPDATE alone merged into the output but wrote none of the printer's data.
-  DWORD error = 0;
-  EXPECT_TRUE(PrinterData(u"Private DevMode01", &error).empty());
-  EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
+  // DM_UPDATE alone merged into the output but left the printer's data as
+  // its set-up stored it.
+  EXPECT_EQ(storedPart.size(), 1024u);
+  EXPECT_EQ(PrinterData(u"Private DevMode01"), storedPart);
 
   // A sheet nobody answers is cancelled; without the sheet library there is none.
   std::vector<BYTE> out(kDevModeSize);

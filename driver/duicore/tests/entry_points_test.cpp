@@ -42,11 +42,76 @@ TEST_F(EntryPointsTest, PrinterEventsAnswerByEvent) {
     EXPECT_EQ(event_(Name(), c.event, 0, 0), c.result) << "event " << c.event;
     EXPECT_EQ(GetLastError(), c.error) << "event " << c.event;
   }
-  // The first-time set-up is not there yet: the printer stays unmarked, so
-  // that the set-up runs when it can.
+}
+
+// The set-up the spooler asks for when the printer is added: everything
+// TAVLIN_U writes, the printer-wide part, the mark; the user-mode driver's
+// name only on Windows NT 4.0 (8 characters, no terminator).
+TEST_F(EntryPointsTest, AddingAPrinterSetsItUp) {
+  Standin_SetOsVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
+  Install();
+  EXPECT_EQ(PrinterData(u"InitializeData"), (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_EQ(PrinterData(u"DefaultWatermarks").size(), 4u);
+  EXPECT_EQ(PrinterData(u"SetEasySetPreset").size(), 4u);
+  EXPECT_EQ(PrinterData(u"InitDataBackup").size(), 64u);
+  EXPECT_EQ(PrinterData(u"Private DevMode01").size(), 1024u);
+  EXPECT_EQ(PrinterData(u"Private DevMode02").size(), 220u);
+  DWORD error = 0;
+  EXPECT_TRUE(PrinterData(u"SPLUserModePrinterDriver", &error).empty());
+  EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
+
+  Standin_SetOsVersion(4, 0, 1381, VER_PLATFORM_WIN32_NT);
+  EXPECT_TRUE(event_(Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  const std::u16string y = u"TAVLIN_Y";
+  EXPECT_EQ(PrinterData(u"SPLUserModePrinterDriver"),
+            std::vector<BYTE>(reinterpret_cast<const BYTE *>(y.data()), reinterpret_cast<const BYTE *>(y.data()) + 16));
+}
+
+// A set-up that does not complete leaves the printer unmarked; running again
+// it starts from the printer-wide part stored meanwhile and keeps the key
+// material, which every stored password and key depends on.
+TEST_F(EntryPointsTest, AnIncompleteSetUpRunsAgainWithoutLosingWhatWasStored) {
+  Install();
+  const std::vector<BYTE> keys = PrinterData(u"InitDataBackup");
+  ASSERT_EQ(keys.size(), 64u);
+  DWORD zero = 0;
+  SetPrinterData(u"InitializeData", REG_DWORD, &zero, sizeof(zero));
+  // An administrator's printer-wide setting: the first option's value.
+  std::vector<BYTE> part1 = PrinterData(u"Private DevMode01");
+  ASSERT_EQ(part1.size(), 1024u);
+  const size_t kFirstOptionValue = 132 + offsetof(DevOption, nOptionValue);
+  part1[kFirstOptionValue] = 7;
+  SetPrinterData(u"Private DevMode01", REG_BINARY, part1.data(), DWORD(part1.size()));
+
+  // Every printer-data write fails: nothing is stored, the printer stays unmarked.
+  Standin_FailPrinterDataWrites(1000, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(event_(Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  Standin_FailPrinterDataWrites(0, ERROR_SUCCESS);
+  EXPECT_EQ(PrinterData(u"InitializeData"), (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_EQ(PrinterData(u"Private DevMode01"), part1);
+
+  // The re-run completes and marks the printer; the setting and the keys stay.
+  EXPECT_TRUE(event_(Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(PrinterData(u"InitializeData"), (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_EQ(PrinterData(u"Private DevMode01")[kFirstOptionValue], 7);
+  EXPECT_EQ(PrinterData(u"InitDataBackup"), keys);
+  EXPECT_EQ(UiCalls("SetUIAesKeyInfo"), 0);
+  EXPECT_EQ(UiCalls("SetEasySetPreset"), 2);
+}
+
+// Without TAVLIN_U nothing of its part is written: the printer-wide part is
+// stored, but the set-up is not complete and the printer stays unmarked.
+TEST_F(EntryPointsTest, ASetUpWithoutTheUserInterfaceLibraryIsNotComplete) {
+  Install(Ui::None);
   DWORD error = 0;
   EXPECT_TRUE(PrinterData(u"InitializeData", &error).empty());
   EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(PrinterData(u"InitDataBackup").empty());
+  EXPECT_EQ(PrinterData(u"Private DevMode01").size(), 1024u);
+  auto last = reinterpret_cast<DWORD (*)(void)>(GetProcAddress(hC_, "Drv_GetLastSetupResult"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(event_(Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(last(), DWORD(0x02 | 0x04 | 0x08));  // watermarks, presets, key material
 }
 
 TEST_F(EntryPointsTest, UpgradeTakesOnlyLevelOneWithItsInformation) {

@@ -9,6 +9,11 @@
 
 #include <standin/control.h>
 
+#include "acquisition.h"
+#include "cipher_keys.h"
+#include "crypt_text.h"
+#include "device_double.h"
+#include "device_key.h"
 #include "duicore.h"
 #include "private_devmode.h"
 #include "testing/driver_fixture.h"
@@ -280,6 +285,293 @@ TEST_F(ModuleTest, SettingsThatCannotBeResetAreNotMarkedValid) {
   EXPECT_EQ(settings->DriverDM.dwSignature, DWORD(DRIVERDEVMODE_SIGNATURE));
   EXPECT_EQ(Drv_LoadPrinterSettings(nullptr, h, kPrinter), 0);
   free(settings);
+  ClosePrinter(h);
+}
+
+// ---------------------------------------------------------------------------
+// Asking the device for its options and trays
+// ---------------------------------------------------------------------------
+
+class AcquisitionTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    WithShippedData();
+    WithUi();
+    Attach();
+    HANDLE h = InstallPrinter();
+    if (h) ClosePrinter(h);
+    device_ = LoadLibraryW(WinPath(std::string(DUICORE_DOUBLES_DIR) + "/device/TAVLIN_D.DLL").c_str());
+    ASSERT_NE(device_, nullptr);
+    set_ = reinterpret_cast<PFN_DeviceDouble_Set>(GetProcAddress(device_, "DeviceDouble_Set"));
+    log_ = reinterpret_cast<PFN_DeviceDouble_Log>(GetProcAddress(device_, "DeviceDouble_Log"));
+    ASSERT_TRUE(set_ && log_);
+    // A block whose every byte is known.
+    memset(&option_, 0x5A, sizeof option_);
+    option_.nOptionCount = 8;
+    for (int i = 0; i < DEVOPTION_MAX_OPTIONS; ++i) option_.nOptionValue[i] = 1;
+  }
+  void TearDown() override {
+    if (device_) FreeLibrary(device_);
+    ModuleTest::TearDown();
+  }
+  DeviceDoubleConfig Network(int fail = DEVICE_FAIL_NONE) {
+    DeviceDoubleConfig c{};
+    strcpy(c.szAddress, "192.0.2.7");
+    c.fail = fail;
+    return c;
+  }
+  // A printer on a USB printer port, with its queue's attributes.
+  void AddUsbPrinter(LPCWSTR name, DWORD attributes) {
+    ASSERT_TRUE(Standin_AddUsbPrinterDevice(u"USB001", u"ZT7210"));
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(name);
+    info.pPortName = const_cast<LPWSTR>(u"USB001");
+    info.pDriverName = const_cast<LPWSTR>(kDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    info.Attributes = attributes;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(h, nullptr) << GetLastError();
+    ClosePrinter(h);
+  }
+  int Acquire(BOOL bUsbTest, LPCWSTR name, DevOption *pOption, BOOL *pOptions, BOOL *pTrays,
+              HMODULE hDevice = reinterpret_cast<HMODULE>(-1)) {
+    return Drv_AcquireDeviceOptions(bUsbTest, hDevice == reinterpret_cast<HMODULE>(-1) ? device_ : hDevice, name,
+                                    nullptr, pOption, pOptions, pTrays);
+  }
+
+  HMODULE device_ = nullptr;
+  PFN_DeviceDouble_Set set_ = nullptr;
+  PFN_DeviceDouble_Log log_ = nullptr;
+  DevOption option_;
+};
+
+// Every failure leaves the block and the change flags as they were.
+TEST_F(AcquisitionTest, EveryFailureLeavesTheSettingsUnchanged) {
+  AddUsbPrinter(u"Usb Bidi Off", 0);
+  AddUsbPrinter(u"Usb Offline", PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE);
+  AddUsbPrinter(u"Usb Paused", PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  AddUsbPrinter(u"Usb Busy", PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Usb Paused"), &h, &admin));
+  ASSERT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  ClosePrinter(h);
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Usb Busy"), &h, nullptr));
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(u"waiting"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  HMODULE hUi = LoadLibraryW(WinPath(dir_ + "/TAVLIN_U.DLL").c_str());  // a library without the procedures
+  Standin_SetOsVersion(6, 1, 7601, VER_PLATFORM_WIN32_NT);
+  struct Case {
+    const char *what;
+    HMODULE hDevice;
+    const char16_t *printer;
+    BOOL usbTest;
+    DeviceDoubleConfig config;
+    int code;
+  };
+  const Case cases[] = {
+      {"no device library", nullptr, kPrinter, FALSE, Network(), 1},
+      {"procedures missing", hUi, kPrinter, FALSE, Network(), 2},
+      {"no such printer", device_, u"Nobody", FALSE, Network(), 3},
+      {"no address", device_, kPrinter, TRUE, {}, 4},
+      {"USB, bidirectional support off", device_, u"Usb Bidi Off", TRUE, {}, 5},
+      {"USB, offline", device_, u"Usb Offline", TRUE, {}, 6},
+      {"USB, paused", device_, u"Usb Paused", TRUE, {}, 7},
+      {"USB, jobs waiting", device_, u"Usb Busy", TRUE, {}, 8},
+      {"no answer", device_, kPrinter, FALSE, Network(DEVICE_FAIL_NO_ANSWER), 9},
+      {"communication off", device_, kPrinter, FALSE, Network(DEVICE_FAIL_DISABLED), 10},
+      {"no status", device_, kPrinter, FALSE, Network(DEVICE_FAIL_STATUS), 11},
+      {"option request fails", device_, kPrinter, FALSE, Network(DEVICE_FAIL_OPTIONS), 13},
+      {"tray request fails", device_, kPrinter, FALSE, Network(DEVICE_FAIL_TRAYS), 14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    set_(&c.config);
+    DevOption block = option_;
+    BOOL options = 7, trays = 7;
+    EXPECT_EQ(Acquire(c.usbTest, c.printer, &block, &options, &trays, c.hDevice), c.code);
+    EXPECT_EQ(memcmp(&block, &option_, sizeof block), 0);
+    EXPECT_EQ(options, 7);
+    EXPECT_EQ(trays, 7);
+  }
+  // Out of memory for the records.
+  DeviceDoubleConfig ok = Network();
+  set_(&ok);
+  DevOption block = option_;
+  Standin_FailAllocations(1);
+  const int code = Acquire(FALSE, kPrinter, &block, nullptr, nullptr);
+  Standin_FailAllocations(0);
+  EXPECT_EQ(code, 12);
+  EXPECT_EQ(memcmp(&block, &option_, sizeof block), 0);
+  EndDocPrinter(h);
+  ClosePrinter(h);
+  FreeLibrary(hUi);
+}
+
+// Answers: a known value text (case ignored) sets its index and the change
+// flag; an unknown one keeps the index and flags nothing.
+TEST_F(AcquisitionTest, AnUnknownValueTextKeepsTheIndex) {
+  constexpr int kTray3 = 2;  // OpInTray3's row: EnaOpInTray3 is value 0, DisOpInTray3 value 1
+  struct Case {
+    const char *answer;
+    int32_t index;
+    BOOL changed;
+  };
+  const Case cases[] = {{"enaopintray3", 0, TRUE}, {"DisOpInTray3", 1, FALSE}, {"Tray3Unknown", 1, FALSE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    DeviceDoubleConfig config = Network();
+    strcpy(config.options[0].szKey, "OpInTray3");
+    strcpy(config.options[0].szValue, c.answer);
+    set_(&config);
+    DevOption block = option_;
+    BOOL options = 7, trays = 7;
+    ASSERT_EQ(Acquire(FALSE, kPrinter, &block, &options, &trays), 0);
+    EXPECT_EQ(block.nOptionValue[kTray3], c.index);
+    EXPECT_EQ(options, c.changed);
+    EXPECT_EQ(log_()->nStatusFreed, 0);  // no USB status list was made
+  }
+}
+
+// Every tray but the automatic one is asked; the first 10 fill the block's
+// entries and the bytes behind them stay; a model with only the automatic
+// tray asks none and still takes the options.
+TEST_F(AcquisitionTest, TraysAreAskedAllAndTheFirstTenStored) {
+  std::vector<InTrayRow> twelve(14);
+  memset(twelve.data(), 0, twelve.size() * sizeof(InTrayRow));
+  strcpy(twelve[0].szKey, "InTrayAuto");
+  twelve[0].nValue = 7;
+  for (int i = 1; i <= 12; ++i) {
+    snprintf(twelve[i].szKey, sizeof twelve[i].szKey, "InTrayX%d", i);
+    twelve[i].nValue = 300 + i;
+  }
+  std::vector<InTrayRow> autoOnly(2);
+  memset(autoOnly.data(), 0, autoOnly.size() * sizeof(InTrayRow));
+  strcpy(autoOnly[0].szKey, "InTrayAuto");
+  autoOnly[0].nValue = 7;
+  InTrayRow *shipped = g_Dui.pModel->InTrayList;
+
+  DeviceDoubleConfig config = Network();
+  strcpy(config.szTraySize, "a3");
+  strcpy(config.options[0].szKey, "OpInTray3");
+  strcpy(config.options[0].szValue, "EnaOpInTray3");
+  set_(&config);
+  g_Dui.pModel->InTrayList = twelve.data();
+  DevOption block = option_;
+  BOOL options = FALSE, trays = FALSE;
+  const int code = Acquire(FALSE, kPrinter, &block, &options, &trays);
+  g_Dui.pModel->InTrayList = shipped;
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(log_()->nTraysAsked, 12);
+  EXPECT_STREQ(log_()->szLastTray, "InTrayX12");
+  EXPECT_TRUE(trays);
+  for (int k = 0; k < DEVOPTION_TRAYS; ++k) {
+    SCOPED_TRACE(k);
+    char key[32];
+    snprintf(key, sizeof key, "InTrayX%d", k + 1);
+    EXPECT_STREQ(block.TrayMedia[k].szKey, key);
+    EXPECT_EQ(int32_t(block.TrayMedia[k].nTrayId), 301 + k);
+    EXPECT_NE(int16_t(block.TrayMedia[k].nSize), 0x5A5A);  // the size the model gives "A3"
+    EXPECT_EQ(int16_t(block.TrayMedia[k].nMediaType), 0x5A5A);  // no type answered: kept
+  }
+  const size_t kBehind = offsetof(DevOption, bEncryptionKey);
+  EXPECT_EQ(memcmp(reinterpret_cast<BYTE *>(&block) + kBehind, reinterpret_cast<BYTE *>(&option_) + kBehind,
+                   offsetof(DevOption, nOptionCount) - kBehind),
+            0);
+
+  set_(&config);
+  g_Dui.pModel->InTrayList = autoOnly.data();
+  block = option_;
+  trays = TRUE;
+  const int autoCode = Acquire(FALSE, kPrinter, &block, &options, &trays);
+  g_Dui.pModel->InTrayList = shipped;
+  ASSERT_EQ(autoCode, 0);
+  EXPECT_EQ(log_()->nTrayRequests, 0);
+  EXPECT_FALSE(trays);
+  EXPECT_EQ(block.nOptionValue[2], 0);
+  EXPECT_EQ(memcmp(block.TrayMedia, option_.TrayMedia, sizeof block.TrayMedia), 0);
+}
+
+// A USB printer on Windows XP: the sheets' USB test reports no address (4),
+// and without the test (at the start of a document) it is never asked.
+TEST_F(AcquisitionTest, AUsbPrinterOnWindowsXpIsNeverAsked) {
+  AddUsbPrinter(u"Usb", PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  Standin_SetOsVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
+  DeviceDoubleConfig config{};
+  set_(&config);
+  for (BOOL usbTest : {TRUE, FALSE}) {
+    DevOption block = option_;
+    EXPECT_EQ(Acquire(usbTest, u"Usb", &block, nullptr, nullptr), 4);
+    EXPECT_EQ(log_()->nOptionRequests + log_()->nTrayRequests, 0);
+  }
+  // On Windows 7 the same printer is asked over USB with the test only.
+  Standin_SetOsVersion(6, 1, 7601, VER_PLATFORM_WIN32_NT);
+  DevOption block = option_;
+  EXPECT_EQ(Acquire(FALSE, u"Usb", &block, nullptr, nullptr), 4);
+  EXPECT_EQ(Acquire(TRUE, u"Usb", &block, nullptr, nullptr), 0);
+  EXPECT_EQ(log_()->nOptionRequests, 1);
+  EXPECT_EQ(log_()->nStatusFreed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The device's key in a block: plain in cipher mode 0, where an empty key
+// stores nothing; cut to 20 bytes; enciphered with DES and AES (an empty key
+// still gives a cipher text), and deciphered back to the key.
+TEST_F(ModuleTest, TheDeviceKeyIsStoredCutAndEnciphered) {
+  WithShippedData();
+  Attach();
+  HANDLE h = InstallPrinter();
+  const std::string longKey = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 bytes
+  struct Case {
+    const char *what;
+    int mode;
+    std::string key;
+    int kind;
+    bool stored;
+    int16_t flag;
+  };
+  const Case cases[] = {
+      {"plain, empty, user defined", CRYPT_MODE_NONE, "", DEVKEY_USER_DEFINED, false, 0},
+      {"plain, 25 bytes", CRYPT_MODE_NONE, longKey, DEVKEY_USER_DEFINED, true, 1},
+      {"plain, factory default", CRYPT_MODE_NONE, longKey, DEVKEY_FACTORY_DEFAULT, true, 0},
+      {"DES, empty, user defined", CRYPT_MODE_DES, "", DEVKEY_USER_DEFINED, true, 1},
+      {"DES, 25 bytes", CRYPT_MODE_DES, longKey, DEVKEY_USER_DEFINED, true, 1},
+      {"AES, empty, user defined", CRYPT_MODE_AES, "", DEVKEY_USER_DEFINED, true, 1},
+      {"AES, 25 bytes", CRYPT_MODE_AES, longKey, DEVKEY_UNIDENTIFIED, true, 0},
+  };
+  const CryptSettings saved = g_CryptSettings;
+  ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_CryptSettings.EncryptionMode = c.mode;
+    DevOption option;
+    memset(&option, 0x5A, sizeof option);
+    const DevOption before = option;
+    Drv_StoreDeviceEncryptionKey(h, c.key.c_str(), static_cast<int>(c.key.size()), c.kind, &option);
+    EXPECT_EQ(option.bEncryptionKey, c.flag);
+    if (!c.stored) {
+      EXPECT_EQ(memcmp(option.byEncryptionKey, before.byEncryptionKey, sizeof option.byEncryptionKey), 0);
+      EXPECT_EQ(option.nEncryptionKeyLen, before.nEncryptionKeyLen);
+      continue;
+    }
+    const std::string cut = c.key.substr(0, 20);
+    BYTE buffer[73];
+    memcpy(buffer, option.byEncryptionKey, sizeof buffer);
+    if (c.mode == CRYPT_MODE_NONE) {
+      EXPECT_EQ(option.nEncryptionKeyLen, 20);
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 20), cut);
+    } else {
+      ASSERT_GT(option.nEncryptionKeyLen, 0);
+      if (!cut.empty()) EXPECT_NE(std::string(reinterpret_cast<char *>(buffer), cut.size()), cut);  // not in the clear
+      EXPECT_EQ(Crypt_DecryptText(h, buffer, option.nEncryptionKeyLen, sizeof buffer), int(cut.size()));
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer)), cut);
+    }
+  }
+  g_CryptSettings = saved;
   ClosePrinter(h);
 }
 

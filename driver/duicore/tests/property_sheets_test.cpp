@@ -13,6 +13,7 @@
 #include <win/commctrl.h>
 #include <win/compstui.h>
 
+#include "device_double.h"
 #include "printer_interface_fixture.h"
 #include "ui_state.h"
 
@@ -290,6 +291,7 @@ TEST_F(PropertySheetsTest, WithoutTheDisplayStringsOrPageProceduresThePagesStayB
 
 TEST_F(PropertySheetsTest, DocumentSheetCopiesBackOnlyOnOkWithinTheCallersBuffer) {
   InstallSheets();
+  const std::vector<BYTE> storedPart = PrinterData(u"Private DevMode01");
   HANDLE h = Open();
   struct Case {
     const char *what;
@@ -338,14 +340,18 @@ TEST_F(PropertySheetsTest, DocumentSheetCopiesBackOnlyOnOkWithinTheCallersBuffer
       }
     }
   }
-  // The document sheet stores nothing in the printer.
-  DWORD error = 0;
-  EXPECT_TRUE(PrinterData(u"Private DevMode01", &error).empty());
+  // The document sheet stores nothing in the printer: its printer-wide part
+  // is the one its set-up stored.
+  EXPECT_EQ(storedPart.size(), 1024u);
+  EXPECT_EQ(PrinterData(u"Private DevMode01"), storedPart);
   ClosePrinter(h);
 }
 
 TEST_F(PropertySheetsTest, PrinterSheetStoresAtOkEvenWhenTheSpoolerRefuses) {
   InstallSheets();
+  // The printer is set up: opening its sheet stores nothing of itself.
+  DWORD one = 1;
+  SetPrinterData(u"InitializeData", REG_DWORD, &one, sizeof(one));
   struct Case {
     const char *what;
     ACCESS_MASK access;
@@ -394,18 +400,46 @@ TEST_F(PropertySheetsTest, PrinterSheetStoresAtOkEvenWhenTheSpoolerRefuses) {
   }
 }
 
-TEST_F(PropertySheetsTest, PrinterSheetMarksThePrinterOnlyWhenItsSetUpRan) {
+// The printer sheet runs the set-up when "InitializeData" is 0 or missing
+// (created as 0 first) and marks the printer when it completes; a printer
+// marked, or one whose data cannot be written, is left alone.
+TEST_F(PropertySheetsTest, PrinterSheetSetsUpAPrinterNotMarkedAsSetUp) {
   InstallSheets();
-  HANDLE h = Open(PRINTER_ALL_ACCESS);
-  DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), 0, h, nullptr};
-  PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&dev));
-  ASSERT_EQ(Call(devSheets_, info, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&dev)), 1);
-  EXPECT_EQ(Call(devSheets_, info, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
-  ClosePrinter(h);
-  // The set-up is not part of the library: the check created the value as 0.
-  std::vector<BYTE> value = PrinterData(u"InitializeData");
-  ASSERT_EQ(value.size(), 4u);
-  EXPECT_EQ(value, (std::vector<BYTE>{0, 0, 0, 0}));
+  struct Case {
+    const char *what;
+    int stored;  // -1: no value
+    bool failWrites;
+    int setUps;  // set-ups the sheet ran
+    std::vector<BYTE> after;
+  };
+  const Case cases[] = {
+      {"marked", 1, false, 0, {1, 0, 0, 0}},
+      {"0", 0, false, 1, {1, 0, 0, 0}},
+      {"missing", -1, false, 1, {1, 0, 0, 0}},
+      {"missing, not writable", -1, true, 0, {}},
+  };
+  // The user-interface library stays loaded, so that its counts go on.
+  HMODULE hUi = LoadLibraryW(WinPath(dir_ + "/TAVLIN_U.DLL").c_str());
+  ASSERT_NE(hUi, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE admin = Open(PRINTER_ALL_ACCESS);
+    DeletePrinterDataW(admin, const_cast<LPWSTR>(u"InitializeData"));
+    ClosePrinter(admin);
+    if (c.stored >= 0) SetPrinterData(u"InitializeData", REG_DWORD, &c.stored, sizeof(c.stored));
+    const int before = UiCalls("Prc_RegDefWMarkW");
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), 0, h, nullptr};
+    PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&dev));
+    if (c.failWrites) Standin_FailPrinterDataWrites(1000, ERROR_ACCESS_DENIED);
+    ASSERT_EQ(Call(devSheets_, info, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&dev)), 1);
+    Standin_FailPrinterDataWrites(0, ERROR_SUCCESS);
+    EXPECT_EQ(Call(devSheets_, info, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
+    ClosePrinter(h);
+    EXPECT_EQ(UiCalls("Prc_RegDefWMarkW") - before, c.setUps);
+    EXPECT_EQ(PrinterData(u"InitializeData"), c.after);
+  }
+  FreeLibrary(hUi);
 }
 
 TEST_F(PropertySheetsTest, ReasonsRefuseABrokenStateAndARefusedPageEndsTheSheet) {
@@ -570,6 +604,61 @@ TEST_F(PropertySheetsTest, WholeSheetsThroughTheSpooler) {
   HANDLE user = Open();
   EXPECT_FALSE(printerProps_(nullptr, user));
   ClosePrinter(user);
+}
+
+// With automatic acquisition on, both sheets ask the device as they open:
+// the document sheet takes the answers into its settings, the printer sheet
+// stores them in the printer when something changed.
+TEST_F(PropertySheetsTest, ASheetOpenedWithAutomaticAcquisitionAsksTheDevice) {
+  InstallSheets();
+  std::filesystem::copy_file(std::string(DUICORE_DOUBLES_DIR) + "/device/TAVLIN_D.DLL", dir_ + "/TAVLIN_D.DLL");
+  // Loaded here too, so that what its device answers stays set.
+  HMODULE hDevice = LoadLibraryW(WinPath(dir_ + "/TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  DeviceDoubleConfig config{};
+  strcpy(config.szAddress, "192.0.2.7");
+  strcpy(config.options[0].szKey, "OpInTray3");
+  strcpy(config.options[0].szValue, "EnaOpInTray3");
+  reinterpret_cast<PFN_DeviceDouble_Set>(GetProcAddress(hDevice, "DeviceDouble_Set"))(&config);
+  // The printer's own DEVMODE, and its printer-wide part with acquisition on.
+  std::vector<BYTE> dm = DriverDefault();
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  PRINTER_INFO_8W global = {reinterpret_cast<LPDEVMODEW>(dm.data())};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&global), 0));
+  ClosePrinter(admin);
+  DWORD one = 1;
+  SetPrinterData(u"InitializeData", REG_DWORD, &one, sizeof(one));
+  std::vector<BYTE> part1 = PrinterData(u"Private DevMode01");
+  ASSERT_EQ(part1.size(), 1024u);
+  const size_t kOption = offsetof(DevDMode, Option);
+  const int16_t on = 1;
+  memcpy(&part1[kOption + offsetof(DevOption, bAutoAcquisition)], &on, sizeof on);
+  int32_t tray3 = 1;
+  memcpy(&part1[kOption + offsetof(DevOption, nOptionValue) + 2 * sizeof(int32_t)], &tray3, sizeof tray3);
+  SetPrinterData(u"Private DevMode01", REG_BINARY, part1.data(), DWORD(part1.size()));
+
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  DOCUMENTPROPERTYHEADER doc = DocHeader(h, DM_PROMPT);
+  PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&doc));
+  ASSERT_EQ(Call(docSheets_, info, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&doc)), 1);
+  EXPECT_EQ(StateOf(info)->AcquiredDevice.bValid, 1);
+  EXPECT_EQ(StateOf(info)->AcquiredDevice.nOptionValue[2], 0);
+  EXPECT_EQ(StateOf(info)->pWorkSettings->DevDM.Option.nOptionValue[2], 0);
+  EXPECT_EQ(Call(docSheets_, info, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
+  EXPECT_EQ(PrinterData(u"Private DevMode01"), part1);  // the document sheet stores nothing
+
+  const int broadcasts = Standin_UiBroadcastCount();
+  DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), 0, h, nullptr};
+  PROPSHEETUI_INFO printerInfo = Info(reinterpret_cast<LPARAM>(&dev));
+  ASSERT_EQ(Call(devSheets_, printerInfo, PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&dev)), 1);
+  EXPECT_EQ(StateOf(printerInfo)->AcquiredDevice.bValid, 1);
+  EXPECT_EQ(Call(devSheets_, printerInfo, PROPSHEETUI_REASON_DESTROY, TRUE), 1);
+  ClosePrinter(h);
+  int32_t stored = -1;
+  memcpy(&stored, &PrinterData(u"Private DevMode01")[kOption + offsetof(DevOption, nOptionValue) + 8], sizeof stored);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(Standin_UiBroadcastCount(), broadcasts + 1);
+  FreeLibrary(hDevice);
 }
 
 }  // namespace

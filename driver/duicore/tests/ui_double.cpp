@@ -9,6 +9,9 @@
 //     as its dmFields select them, then the refresh.
 //   - Prc_DeviceCapabilities: DC_FIELDS, DC_SIZE and DC_PAPERS (ids 9 and 1).
 //   - SetEasySetPreset: marks the printer with "SetEasySetPreset" = 1.
+//   - Prc_RegDefWMarkW: marks the printer with "DefaultWatermarks" = 1.
+//   - SetUIAesKeyInfo: writes 64 bytes of "InitDataBackup", each the number
+//     of its calls so far.
 // Built without UI_DOUBLE_FULL, the library lacks Prc_ResetDevDMode,
 // Prc_DeviceCapabilities and SetEasySetPreset.
 #include <cstring>
@@ -136,6 +139,26 @@ extern "C" DECLSPEC_EXPORT int SetEasySetPreset(LPCWSTR name) {
   ClosePrinter(h);
   return 1;
 }
+extern "C" DECLSPEC_EXPORT BOOL Prc_RegDefWMarkW(LPCWSTR name) {
+  Count("Prc_RegDefWMarkW");
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE h = nullptr;
+  if (!name || !OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults)) return FALSE;
+  DWORD one = 1;
+  DWORD error = SetPrinterDataW(h, const_cast<LPWSTR>(u"DefaultWatermarks"), REG_DWORD, reinterpret_cast<BYTE *>(&one),
+                                sizeof(one));
+  ClosePrinter(h);
+  return error == ERROR_SUCCESS;
+}
+
+extern "C" DECLSPEC_EXPORT BOOL SetUIAesKeyInfo(HANDLE hPrinter) {
+  Count("SetUIAesKeyInfo");
+  BYTE data[64];
+  memset(data, UiDouble_Calls("SetUIAesKeyInfo"), sizeof(data));
+  return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"InitDataBackup"), REG_BINARY, data, sizeof(data)) ==
+         ERROR_SUCCESS;
+}
+
 // The company name of the per-user keys, and the overlay form file chooser:
 // UI_DOUBLE_FORM_PATH is the chosen file (UTF-8, ASCII only here) and the
 // form name "Form A"; without it the user cancels.

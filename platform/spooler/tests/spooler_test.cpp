@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,7 +38,10 @@ class SpoolerTest : public StandinTest {
     ASSERT_TRUE(Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()));
     ASSERT_TRUE(InstallDriver());
     ASSERT_TRUE(Standin_AddPort(kTcpPort, u"Standard TCP/IP Port"));
+    // The printer without its driver's set-up: its data is the tests' own.
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", TRUE);
     ASSERT_TRUE(AddPrinter(kPrinter, kTcpPort, PRINTER_ATTRIBUTE_ENABLE_BIDI));
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", FALSE);
     Standin_SetAdministrator(FALSE);
   }
 
@@ -844,6 +848,29 @@ TEST_F(SpoolerTest, DriverLevelsNameFilesInTheDriverDirectory) {
   ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dirBuf.data(), needed, &needed));
   EXPECT_EQ(U8(reinterpret_cast<LPCWSTR>(dirBuf.data())) + "\\", dir);
   ClosePrinter(h);
+}
+
+// As on Windows, a printer added is announced to its driver's configuration
+// library (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE), which sets it up; a
+// missing library leaves the printer as added, and the addition succeeds.
+TEST_F(SpoolerTest, AddingAPrinterLetsItsDriverSetItUp) {
+  if (!std::filesystem::exists(TestBinDir() + "/TAVLIN_C.DLL")) GTEST_SKIP() << "the printer interface is not built";
+  Standin_SetAdministrator(TRUE);
+  struct Case {
+    const char16_t *name;
+    bool libraryMissing;
+  };
+  for (const Case &c : {Case{u"With Driver", false}, Case{u"Without Driver", true}}) {
+    SCOPED_TRACE(U8(c.name));
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", c.libraryMissing);
+    ASSERT_TRUE(AddPrinter(c.name, kTcpPort, 0));
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", FALSE);
+    HANDLE h = Open(0, c.name);
+    DWORD type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &needed),
+              DWORD(c.libraryMissing ? ERROR_FILE_NOT_FOUND : ERROR_MORE_DATA));
+    ClosePrinter(h);
+  }
 }
 
 TEST_F(SpoolerTest, DocumentPropertiesFailsAsAFailedDriverCallWithoutTheDriverLibrary) {

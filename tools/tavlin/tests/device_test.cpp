@@ -54,6 +54,40 @@ TEST_F(TavlinDeviceTest, QueryOverSnmpPrintsWhatThePrinterHas) {
   ASSERT_EQ(r.err.size(), 1u);
 }
 
+// device set turns automatic acquisition on; device acquire then asks the
+// printer at its port's address as its printer sheet would, stores what it
+// found and prints each change; tavlin caps then offers the tray found.
+// While acquisition is off, or when the printer does not answer, nothing
+// changes.
+TEST_F(TavlinDeviceTest, AcquireStoresWhatThePrinterHas) {
+  SnmpdFixture &agent = agent_;
+  std::ifstream in(std::string(TAVLIN_SOURCE_DIR) + "/testing/snmp/sample.table");
+  std::stringstream table;
+  table << in.rdbuf();
+  ASSERT_TRUE(agent.SetTable(table.str()));
+  ASSERT_EQ(Run("printer add P --address 127.0.0.1:" + std::to_string(agent.Port())).exitCode, 0);
+  TavlinResult r = Run("device acquire P");
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("bAutoAcquisition=1"), std::string::npos) << r.err[0];
+
+  r = Run("device set P bAutoAcquisition=1");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"bAutoAcquisition: 0 -> 1"}));
+  r = Run("device acquire P");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  for (const char *line : {"OpInTray3: DisOpInTray3 -> EnaOpInTray3", "OpMemory: 512MB -> 768MB"})
+    EXPECT_TRUE(Has(r, line)) << line;
+  EXPECT_TRUE(Has(Run("caps P"), "  259 \"Tray 3\""));
+  EXPECT_EQ(Run("device acquire P").out, (std::vector<std::string>{"no change"}));
+
+  agent.Stop();
+  r = Run("device acquire P");
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("the settings are unchanged"), std::string::npos) << r.err[0];
+}
+
 // Refusals need no agent.
 class TavlinDeviceErrorsTest : public StandinTest {
  protected:
@@ -67,6 +101,13 @@ TEST_F(TavlinDeviceErrorsTest, ErrorsAreOneLine) {
     EXPECT_EQ(r.err.size(), 1u) << args;
   }
   ASSERT_EQ(Run("printer add P").exitCode, 0);
+  // Keys and values the model does not have, and what is not KEY=VALUE.
+  for (const char *args : {"device set P OpInTray3=Nope", "device set P Frob=1", "device set P bAutoAcquisition=x",
+                           "device set P =1", "device set P"}) {
+    TavlinResult r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args;
+    EXPECT_EQ(r.err.size(), 1u) << args;
+  }
   TavlinResult r = Run("device query P");  // a printer on LPT1: has no address
   EXPECT_NE(r.exitCode, 0);
   ASSERT_EQ(r.err.size(), 1u);

@@ -31,7 +31,11 @@ class TavlinPrinterTest : public StandinTest {
 };
 
 TEST_F(TavlinPrinterTest, PrintersAddedByOneRunAreListedByTheNext) {
-  ASSERT_EQ(Run("printer add 'ZT Office' --address 10.0.0.7").exitCode, 0);
+  Result added = Run("printer add 'ZT Office' --address 10.0.0.7");
+  ASSERT_EQ(added.exitCode, 0);
+  // One line on how the driver's set-up of the printer went.
+  ASSERT_EQ(added.out.size(), 1u);
+  EXPECT_EQ(added.out[0].rfind("printer 'ZT Office' added; its set-up ", 0), 0u) << added.out[0];
   ASSERT_EQ(Run("printer add Lab --usb").exitCode, 0);
   ASSERT_EQ(Run("printer add Desk --port LPT2: --default").exitCode, 0);
   ASSERT_EQ(Run("printer add Lab2 --usb").exitCode, 0);

@@ -627,6 +627,19 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
       {std::string(100000, 'x') + "\n", "1: unknown action '" + std::string(64, 'x') + "...'"},
       {"\x1B[31mred\x07\xFF\n", "1: unknown action '\\e[31mred\\x07\\xFF'"},
   };
+  // The printer-wide part as the printer's set-up stored it.
+  auto storedPart = [] {
+    HANDLE h = nullptr;
+    std::vector<BYTE> data(1024);
+    DWORD type = 0, cb = 0;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01"), &type, data.data(), 1024, &cb) != ERROR_SUCCESS)
+      data.clear();
+    ClosePrinter(h);
+    return data;
+  };
+  const std::vector<BYTE> before = storedPart();
+  EXPECT_EQ(before.size(), 1024u);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script.substr(0, 80));
     const std::string path = Script(c.script);
@@ -635,13 +648,8 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
     EXPECT_TRUE(r.out.empty());
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_EQ(r.err[0], "tavlin: " + path + ":" + c.error);
-    // The sheet was cancelled: the printer's settings were never stored.
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
-    DWORD type = 0, cb = 0;
-    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &cb),
-              DWORD(ERROR_FILE_NOT_FOUND));
-    ClosePrinter(h);
+    // The sheet was cancelled: the printer's settings stayed as stored.
+    EXPECT_EQ(storedPart(), before);
   }
   // The pictures of a run have their limit (lowered here).
   const std::string path = Script("tab 2\ntab 1\ntab 2\ntab 1\n");
