@@ -12,6 +12,7 @@
 #include <win/prsht.h>
 #include <win/wcrt.h>
 
+#include "auth/dwsa_session.h"
 #include "constraints/engine.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
@@ -640,7 +641,25 @@ int MediaValue(const OptionValueRow *pList, const char *pszText, size_t cbText, 
 
 }  // namespace
 
-DwsaSessionProcs g_DwsaSessionProcs = {};
+namespace {
+
+// The session store's functions in the seam's forms.
+int AuthTypeOf(DwsaSession *pSession) { return DWSA_GetAuthType(pSession); }
+int EncryptionSettingOf(DwsaSession *pSession, BYTE *pRecord) {
+  if (!pSession || !g_DwsaFunctions.pfnGetPrinterEncryptionSetting) return -1;
+  return g_DwsaFunctions.pfnGetPrinterEncryptionSetting(pSession->hAccess, pRecord);
+}
+const char *ErrorDetailOf(DwsaSession *pSession) {
+  return pSession && g_DwsaFunctions.pfnGetErrorDetail ? g_DwsaFunctions.pfnGetErrorDetail(pSession->hAccess) : "";
+}
+void SetResetFlag(HANDLE hPrinter, int nFlag) { Auth_SetResetFlag(hPrinter, DWORD(nFlag)); }
+
+}  // namespace
+
+DwsaSessionProcs g_DwsaSessionProcs = {DWSA_StartupAndGetAuth, AuthTypeOf,           Dwsa_GetAccountTrackType,
+                                       DWSA_StartupAndConnect, DWSA_Hidden_StartupAndConnect,
+                                       EncryptionSettingOf,    ErrorDetailOf,        DWSA_Cleanup,
+                                       Auth_DeleteControlInfo, SetResetFlag};
 
 HWND Page_GetConfigureTooltip() { return g_hConfigureTooltip; }
 

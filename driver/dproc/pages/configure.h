@@ -53,9 +53,9 @@ BOOL Dlg_IsWebAddress(LPCWSTR pszAddress);
 
 // ---- the device web-service sessions
 
-// The session functions DWSA_GetAuthDevOption and DWSA_GetEncryption call.
-// While the library offers no session store every entry is null: both
-// exports then read nothing and return 0. Tests set doubles here.
+// The session functions DWSA_GetAuthDevOption and DWSA_GetEncryption call:
+// the library's device web-service sessions (without TAVLIN_O no session
+// starts and both exports read nothing). Tests set doubles here.
 struct DwsaSessionProcs {
   DwsaSession *(*pfnStartupAndGetAuth)(HANDLE hPrinter, LPCSTR pszAddress);
   int (*pfnGetAuthType)(DwsaSession *pSession);

@@ -174,6 +174,7 @@ class ConfigurePageTest : public UiModuleTest {
     s[DDPROC_SLOT_GET_MRK_SUP_ITEM_LIST] = reinterpret_cast<FARPROC>(ItemList);
     g_Device = DeviceScript();
     g_Session = SessionScript();
+    savedSessionProcs_ = g_DwsaSessionProcs;
     g_DwsaSessionProcs = {};
     sheet_ = std::make_unique<UiSheet>(hPrinter_, SHEET_KIND_PRINTER);
     sheet_->state().WorkSettings = *settings_;
@@ -182,7 +183,7 @@ class ConfigurePageTest : public UiModuleTest {
   void TearDown() override {
     for (HWND h : {page_, host_})
       if (h) DestroyWindow(h);
-    g_DwsaSessionProcs = {};
+    g_DwsaSessionProcs = savedSessionProcs_;
     Crypt_ResetEncryptionSettings();
     g_UiModule.hDlgRes = nullptr;
     g_UiModule.DeviceProcs.hModule = nullptr;
@@ -295,6 +296,7 @@ class ConfigurePageTest : public UiModuleTest {
   }
 
   HMODULE templates_ = nullptr, device_ = nullptr;
+  DwsaSessionProcs savedSessionProcs_ = {};
   std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr;
 };
@@ -652,14 +654,19 @@ TEST_F(ConfigurePageTest, TheDeviceKeySourceSetsTheFlagAndTheEdit) {
   EXPECT_EQ(ValueKey("DevAccountTrack"), "DevAccountTrack_Ena");
 }
 
-// Without a session store both exports read nothing; an error status is
-// kept in the session with its detail for status 4 only.
+// Without sessions both exports read nothing; an error status is kept in
+// the session with its detail for status 4 only.
 TEST_F(ConfigurePageTest, TheExportsTakeTheSkipPathAndKeepTheStatus) {
   int bChanged = 7, bOk = 7;
   BYTE record[CONFIGURE_ENCRYPTION_RECORD] = {};
-  EXPECT_EQ(DWSA_GetAuthDevOption(hPrinter_, "127.0.0.1", &Option(), &bChanged), 0);
-  EXPECT_EQ(DWSA_GetEncryption(nullptr, hPrinter_, "127.0.0.1", &Option(), &Record(), &bOk, record), 0);
-  EXPECT_EQ(bOk, 0);
+  // The library's own sessions, without TAVLIN_O beside it, and no sessions
+  // at all.
+  for (const DwsaSessionProcs &procs : {savedSessionProcs_, DwsaSessionProcs{}}) {
+    g_DwsaSessionProcs = procs;
+    EXPECT_EQ(DWSA_GetAuthDevOption(hPrinter_, "127.0.0.1", &Option(), &bChanged), 0);
+    EXPECT_EQ(DWSA_GetEncryption(nullptr, hPrinter_, "127.0.0.1", &Option(), &Record(), &bOk, record), 0);
+    EXPECT_EQ(bOk, 0);
+  }
   UseSessions();
   struct Case {
     int nStatus;
