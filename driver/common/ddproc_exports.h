@@ -98,6 +98,12 @@ static_assert(sizeof(PrinterViewRequest) == sizeof(PrinterViewRequestLayout<uint
 // drawing call, which callers ignore: the printer with its installed options.
 typedef BOOL (*PFN_DrawPrinterView)(HDC hdc, const RECT *pRect, const PrinterViewRequest *pRequest);
 
+// DDProc_SetViewTrace (listing procedure or null, its context): while set,
+// the printer picture writes each of its drawing steps as one line (bitmap
+// number, place, raster operation) to it; the calling thread's only.
+typedef void (*PFN_ViewTrace)(void *pContext, LPCSTR pszLine);
+typedef void (*PFN_DDProc_SetViewTrace)(PFN_ViewTrace pfnTrace, void *pContext);
+
 // DDProc_DeviceCapabilities (device model, device-option table, OEMDEV (not
 // read), the printer's device-option values, capability index, output or
 // null, out result) -> 1 when it answered and wrote *pdwResult, 0 for every

@@ -8,6 +8,7 @@
 #include "ddproc_exports.h"
 #include "default_oemdev.h"
 #include "dialogs/color_tables.h"
+#include "dialogs/media_type.h"
 #include "module_path.h"
 #include "queries/mib_tables.h"
 #include "snmp_api.h"
@@ -17,7 +18,8 @@
 static_assert(std::is_same_v<decltype(&DDProc_DlgProc), PFN_DDProc_DlgProc>);
 
 DdModule g_DdModule = {};
-DdDialogProc g_DdDialogProcs[DD_DIALOG_KINDS] = {};
+DdDialogProc g_DdDialogProcs[DD_DIALOG_KINDS] = {nullptr, nullptr, nullptr, nullptr, Dd_ConfigurePageHook};
+static_assert(DD_DIALOG_CONFIGURE == 4);
 
 void Dd_LoadModuleData(HMODULE hModule) {
   Dd_ResetTables();

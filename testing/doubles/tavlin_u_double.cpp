@@ -48,3 +48,28 @@ extern "C" DECLSPEC_EXPORT LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
   return szMessage;
 }
 extern "C" DECLSPEC_EXPORT LPCSTR TestDouble_LastSprinstCall(void) { return g_szLastSprinstCall; }
+
+// The constraint check and the dialog runner, for the device-dependent
+// library's dialogs. DoConstraints answers the number in the environment
+// variable TAVLIN_TEST_DO_CONSTRAINTS for the control named in
+// TAVLIN_TEST_REFUSED_CONTROL (199 for every other, and without them);
+// MyDialogBox runs the dialog as the real one does and records its template,
+// read with TestDouble_LastDialogTemplate.
+namespace {
+int g_nLastDialogTemplate = 0;
+}  // namespace
+
+extern "C" DECLSPEC_EXPORT int DoConstraints(int32_t, HWND, HWND, WORD wControl, int32_t, LONG_PTR) {
+  const char *pszControl = getenv("TAVLIN_TEST_REFUSED_CONTROL");
+  const char *pszResult = getenv("TAVLIN_TEST_DO_CONSTRAINTS");
+  if (pszControl && pszResult && atoi(pszControl) == wControl) return atoi(pszResult);
+  return 199;
+}
+
+extern "C" DECLSPEC_EXPORT INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog,
+                                              LPARAM lParam) {
+  g_nLastDialogTemplate = nTemplate;
+  return DialogBoxParamW(hInstance, MAKEINTRESOURCEW(nTemplate), hOwner, pfnDialog, lParam);
+}
+
+extern "C" DECLSPEC_EXPORT int TestDouble_LastDialogTemplate(void) { return g_nLastDialogTemplate; }

@@ -95,13 +95,19 @@ void Palette16(Bytes* b) {
 }
 
 // Rows of `bits` per pixel, bottom row first, each padded to 4 bytes;
-// `pixel` gives the colour-table index of (x, y).
+// `pixel` gives the colour-table index of (x, y), or its 0xRRGGBB colour in
+// a 24-bit row.
 template <typename F> void Rows(Bytes* b, int width, int height, int bits, F pixel) {
   const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
   for (int y = height - 1; y >= 0; --y) {
     std::vector<uint8_t> row(stride, 0);
     for (int x = 0; x < width; ++x) {
-      if (bits == 8)
+      if (bits == 24) {
+        const uint32_t rgb = pixel(x, y);
+        row[size_t(x) * 3 + 0] = uint8_t(rgb & 0xFF);
+        row[size_t(x) * 3 + 1] = uint8_t((rgb >> 8) & 0xFF);
+        row[size_t(x) * 3 + 2] = uint8_t(rgb >> 16);
+      } else if (bits == 8)
         row[size_t(x)] = uint8_t(pixel(x, y));
       else
         row[size_t(x) / 2] |= uint8_t(pixel(x, y) << (x % 2 ? 0 : 4));
@@ -112,9 +118,11 @@ template <typename F> void Rows(Bytes* b, int width, int height, int bits, F pix
 
 uint32_t Stride(int width, int bits) { return uint32_t((width * bits + 31) / 32 * 4); }
 
-// A BMP file: the 14-byte file header, then the DIB with its colour table.
+// A BMP file: the 14-byte file header, then the DIB with its colour table
+// (none for 24 bits, whose `indexes` are the colours themselves).
+template <typename Index>
 std::vector<uint8_t> BmpFile(int width, int height, int bits, const std::vector<uint32_t>& table,
-                             const std::vector<uint8_t>& indexes) {
+                             const std::vector<Index>& indexes) {
   const uint32_t image_size = Stride(width, bits) * uint32_t(height);
   const uint32_t bits_at = 14 + 40 + uint32_t(table.size()) * 4;
   Bytes b;
@@ -130,7 +138,7 @@ std::vector<uint8_t> BmpFile(int width, int height, int bits, const std::vector<
     b.u8(rgb >> 16);
     b.u8(0);
   }
-  Rows(&b, width, height, bits, [&](int x, int y) { return indexes[size_t(y) * size_t(width) + size_t(x)]; });
+  Rows(&b, width, height, bits, [&](int x, int y) { return uint32_t(indexes[size_t(y) * size_t(width) + size_t(x)]); });
   return b.v;
 }
 
@@ -143,8 +151,19 @@ std::vector<uint32_t> Palette16Table() {
 // The image (transparent pixels black) and the mask (white where transparent,
 // black elsewhere) of a picture. 4-bit pictures take the standard palette;
 // 8-bit ones a table of their own colours, black first, and their mask a
-// table of black and white. False with *error when the colours do not fit.
+// table of black and white. 24-bit ones keep every colour as it is, their
+// mask too. False with *error when the colours do not fit.
 bool PictureFiles(const Picture& p, std::vector<uint8_t>* image, std::vector<uint8_t>* mask, std::string* error) {
+  if (p.bits == 24) {
+    std::vector<uint32_t> colours(p.px.size()), mask_colours(p.px.size());
+    for (size_t i = 0; i < p.px.size(); ++i) {
+      colours[i] = p.px[i] == kClear ? 0 : uint32_t(p.px[i]);
+      mask_colours[i] = p.px[i] == kClear ? 0xFFFFFF : 0;
+    }
+    *image = BmpFile(p.width, p.height, 24, {}, colours);
+    *mask = BmpFile(p.width, p.height, 24, {}, mask_colours);
+    return true;
+  }
   std::vector<uint8_t> indexes(p.px.size()), mask_indexes(p.px.size());
   std::vector<uint32_t> table;
   std::map<int32_t, int> seen;
@@ -269,7 +288,7 @@ bool Reader::Header(const std::vector<std::string>& words) {
   p.kind = kind == "icon" ? Picture::kIcon : kind == "draw" ? Picture::kDrawn : Picture::kPicture;
   if (p.kind == Picture::kDrawn ? words.size() < 4 : words.size() != 4)
     return Fail("usage: " + kind + " ID WIDTH HEIGHT" +
-                (p.kind == Picture::kDrawn ? " [nomask | mask ID] [bits 8] (then drawing lines, then end)"
+                (p.kind == Picture::kDrawn ? " [nomask | mask ID] [bits 8 | bits 24] (then drawing lines, then end)"
                                            : " (then rows, then end)"));
   p.where = where_;
   const int side = p.kind == Picture::kIcon ? 256 : kMaxSide;
@@ -283,10 +302,11 @@ bool Reader::Header(const std::vector<std::string>& words) {
       p.mask_id = 0;
     } else if (words[i] == "mask" && i + 1 < words.size()) {
       if (!Number(words[++i], 1, 65535, "mask id", &p.mask_id)) return false;
-    } else if (words[i] == "bits" && i + 1 < words.size() && (words[i + 1] == "4" || words[i + 1] == "8")) {
-      p.bits = words[++i][0] - '0';
+    } else if (words[i] == "bits" && i + 1 < words.size() &&
+               (words[i + 1] == "4" || words[i + 1] == "8" || words[i + 1] == "24")) {
+      p.bits = std::stoi(words[++i]);
     } else {
-      return Fail("'" + words[i] + "' is not an option of draw (nomask, mask ID, bits 4 or 8)");
+      return Fail("'" + words[i] + "' is not an option of draw (nomask, mask ID, bits 4, 8 or 24)");
     }
   }
   if (p.mask_id > 65535) return Fail("id '" + words[1] + "' is not a number from 1 to 65534");

@@ -123,13 +123,18 @@ const Command kCommands[] = {
      "      prints what changed.",
      Cmd_Device},
     {"preview",
-     "preview NAME [--view paper|quality|panel|printer] [--oemdev MEMBER=VALUE]... [--size WxH]\n"
-     "      -o OUT.png [--log]",
+     "preview NAME [--view paper|quality|panel|printer|printer-sheet] [--oemdev MEMBER=VALUE]...\n"
+     "      [--tray KEY] [--bin N] [--size WxH] -o OUT.png [--log]",
      "Draw a view of the printer's current settings as the document pages show it\n"
      "      in their preview (the driver's user-interface library TAVLIN_U.DLL draws\n"
      "      it) and write it to OUT.png: paper, the printed sheet with its pages,\n"
      "      page order, watermark, finishing marks and paper caption (the default);\n"
-     "      quality, panel and printer once the library draws them. --oemdev\n"
+     "      quality and panel; printer, the printer with the installed options the\n"
+     "      printer keeps (tavlin device acquire reads them from the printer), the\n"
+     "      selected input tray and output bin highlighted; printer-sheet, the same\n"
+     "      picture as the printer sheet's pages show it, without highlights.\n"
+     "      --tray selects the input tray by its key (InTray1, InTray3 ...), --bin\n"
+     "      the output bin by number (258, 271 ...). --oemdev\n"
      "      changes a member of the settings record first, by the names tavlin\n"
      "      record OEMDEV prints (integers, or text for text members); it may be\n"
      "      given many times. --size is the preview's size in pixels (default\n"

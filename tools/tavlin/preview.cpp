@@ -1,12 +1,15 @@
 // tavlin preview: a view of a printer's current settings as the document
 // pages show it, drawn by the user-interface library beside the printer's
-// driver into a picture, with the drawing steps listed on request.
+// driver into a picture, with the drawing steps listed on request. The
+// printer view shows the printer's stored installed options, as a document
+// page (with the selected tray and output bin) or as the printer sheet does.
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,9 @@
 #include "oemdev_members.h"
 #include "print_job.h"
 #include "printer_interface.h"
+#include "private_devmode.h"
+#include "device_model.h"
+#include "xdt_reader.h"
 #include "tavlin.h"
 #include "ui_exports.h"
 #include "ui_state.h"
@@ -28,7 +34,7 @@
 namespace {
 
 // The views a page shows; the library says which of them it draws.
-const char *const kViews[] = {"paper", "quality", "panel", "printer"};
+const char *const kViews[] = {"paper", "quality", "panel", "printer", "printer-sheet"};
 constexpr int kDefaultWidth = 208, kDefaultHeight = 204;
 constexpr int kMaxSide = 4096;
 
@@ -38,6 +44,7 @@ struct PreviewArgs {
   nlohmann::json members = nlohmann::json::object();
   int width = kDefaultWidth, height = kDefaultHeight;
   std::string output;
+  std::string tray;  // --tray: a tray key of the model, "" to keep the settings' tray
   bool log = false;
 };
 
@@ -81,7 +88,8 @@ bool ParseArgs(const std::vector<std::string> &args, PreviewArgs &a, std::string
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--view" || arg == "--oemdev" || arg == "--size" || arg == "-o") {
+    if (arg == "--view" || arg == "--oemdev" || arg == "--size" || arg == "-o" || arg == "--tray" ||
+        arg == "--bin") {
       if (!hasValue) {
         error = arg + " needs a value";
         return false;
@@ -91,12 +99,21 @@ bool ParseArgs(const std::vector<std::string> &args, PreviewArgs &a, std::string
         bool known = false;
         for (const char *v : kViews) known = known || value == v;
         if (!known) {
-          error = "unknown view '" + value + "' (paper, quality, panel or printer)";
+          error = "unknown view '" + value + "' (paper, quality, panel, printer or printer-sheet)";
           return false;
         }
         a.view = value;
       } else if (arg == "--oemdev") {
         if (!AddMember(value, a.members, error)) return false;
+      } else if (arg == "--tray") {
+        a.tray = value;
+      } else if (arg == "--bin") {
+        if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
+            atoi(value.c_str()) > 32767) {
+          error = "--bin needs an output bin number from 0 to 32767, not '" + value + "'";
+          return false;
+        }
+        a.members["nOutBin"] = atoi(value.c_str());
       } else if (arg == "--size") {
         if (!ParseSize(value, &a.width, &a.height)) {
           error = "--size needs WIDTHxHEIGHT in pixels, each 1 to " + std::to_string(kMaxSide) + ", not '" + value + "'";
@@ -120,6 +137,33 @@ bool ParseArgs(const std::vector<std::string> &args, PreviewArgs &a, std::string
   if (a.printer.empty()) error = "preview needs a printer name (see tavlin preview --help)";
   else if (a.output.empty()) error = "preview needs -o OUT.png";
   return error.empty();
+}
+
+// The value of the model's input tray with the key (any case), from the
+// device description beside the driver; false with a message naming the
+// model's trays when there is no such tray.
+bool TrayValue(HMODULE hLibrary, const std::string &key, int *pnValue, std::string &error) {
+  WCHAR path[MAX_PATH];
+  XdtFile *pFile = Mod_GetSiblingPath(hLibrary, u"TAVLIN_D.XDT", path, MAX_PATH) ? Xdt_Open(path) : nullptr;
+  DeviceModel *pModel = pFile ? Dev_LoadDeviceModel(pFile) : nullptr;
+  if (pFile) Xdt_Close(pFile);
+  if (!pModel) {
+    error = "--tray: the device description TAVLIN_D.XDT beside the driver cannot be read";
+    return false;
+  }
+  std::string known;
+  bool found = false;
+  for (const InTrayRow *p = pModel->InTrayList; p && p->szKey[0]; ++p) {
+    const std::string rowKey(p->szKey, strnlen(p->szKey, sizeof p->szKey));
+    if (!found && strcasecmp(rowKey.c_str(), key.c_str()) == 0) {
+      *pnValue = p->nValue;
+      found = true;
+    }
+    known += (known.empty() ? "" : ", ") + rowKey;
+  }
+  Dev_FreeDeviceModel(pModel);
+  if (!found) error = "--tray: the model has no tray '" + key + "' (" + known + ")";
+  return found;
 }
 
 // The printer interface's own document sheet over the given settings, as
@@ -182,6 +226,11 @@ int Cmd_Preview(const std::vector<std::string> &args) {
   if (!pRecord)
     return Fail("printer '" + a.printer + "': the driver's DEVMODE holds no valid settings record "
                 "(is TAVLIN_U.DLL beside the driver?)");
+  if (!a.tray.empty()) {
+    int nTray = 0;
+    if (!TrayValue(printer.library(), a.tray, &nTray, error)) return Fail(error);
+    a.members["nDefaultSource"] = nTray;
+  }
   if (!ApplyRecordMembers(a.members, pRecord, error, "--oemdev")) return Fail(error);
 
   HMODULE hUi = Mod_LoadSibling(printer.library(), u"TAVLIN_U.DLL");
@@ -194,6 +243,13 @@ int Cmd_Preview(const std::vector<std::string> &args) {
   }
 
   HostSheet sheet(printer.printer(), devmode.data());
+  // The installed options as the printer keeps them, or a new printer's.
+  DevDMode &devDM = sheet.state->WorkSettings.DevDM;
+  if (!Odm_ReadPrivateDevMode(printer.printer(), &devDM)) {
+    auto pfnReset = reinterpret_cast<PFN_Prc_ResetDevDMode>(GetProcAddress(hUi, "Prc_ResetDevDMode"));
+    if (pfnReset) pfnReset(&devDM, 0, printer.name());
+  }
+  sheet.state->OrigSettings = sheet.state->WorkSettings;
   BITMAPINFO bmi = {};
   bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bmi.bmiHeader.biWidth = a.width;

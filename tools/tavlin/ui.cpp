@@ -764,6 +764,9 @@ const DialogSpec kDialogProcs[] = {
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
+    {155, &kDeviceLibrary, "Dd_MediaTypeSettingProc1"},
+    {165, &kDeviceLibrary, "Dd_MediaTypeSettingProc2"},
+    {166, &kDeviceLibrary, "Dd_MediaTypeSettingProc3"},
 };
 
 // What the page that opens a dialog holds while its button is enabled, so

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ddproc.h"
 #include "ddproc_exports.h"
+#include "dialogs/media_type.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
@@ -235,6 +237,68 @@ TEST_F(DdSettingsTest, ShippedFileIsOwnerOnly) {
   Dd_ReadSettingsFrom(TestWinPath(TestBinDir() + "/TAVLIN_D.INI").c_str());
   EXPECT_STREQ(Dd_GetSnmpCommunity(), "tarnek");
   EXPECT_EQ(Dd_GetAgentPort(), 161);
+}
+
+// The Media Type Setting dialog's columns and templates by the model's media
+// dialog type and features: tray, size, orientation and type always; weight
+// only for type 1; colour and hole for types 1 and 2; each only with its
+// feature. Types other than 1 to 3 open nothing.
+TEST_F(DdModuleTest, MediaTypeColumnsByTypeAndFeatures) {
+  struct Case {
+    const char *name;
+    const char *features;
+    int nType;
+    bool weight, color, hole;  // the library's column rules
+    std::vector<int> columns;  // the dialog's columns for the model's own variant
+    int nTemplate;
+  } cases[] = {
+      {"type 1, all on", "Dlg_MediaType = TYPE1\n  MediaWeight = Enable\n  MediaColor = Enable\n  MediaPrePunched = Enable",
+       1, true, true, true, {0, 1, 2, 3, 4, 5, 6}, 155},
+      {"type 1, weight off", "Dlg_MediaType = TYPE1\n  MediaWeight = Disable\n  MediaColor = Enable\n  MediaPrePunched = Disable",
+       1, false, true, false, {0, 1, 2, 3, 5}, 155},
+      {"type 2 with colour and pre-punched", "Dlg_MediaType = TYPE2\n  MediaWeight = Enable\n  MediaColor = Enable\n  MediaPrePunched = Enable",
+       2, false, true, true, {0, 1, 2, 3, 5, 6}, 165},
+      {"type 3", "Dlg_MediaType = TYPE3\n  MediaWeight = Enable\n  MediaColor = Enable\n  MediaPrePunched = Enable",
+       3, false, false, false, {0, 1, 2, 3}, 166},
+      {"type 4", "Dlg_MediaType = TYPE4\n  MediaWeight = Enable\n  MediaColor = Enable\n  MediaPrePunched = Enable",
+       4, true, true, true, {}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = HomeDir() + "/media.xdt";
+    ASSERT_TRUE(WriteXdtFixture(path, std::string("section FeatureSetting table\n  ") + c.features + "\nend\n"));
+    XdtFile *pFile = OpenXdtFile(path);
+    DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+    Xdt_Close(pFile);
+    ASSERT_NE(pModel, nullptr);
+    ASSERT_EQ(pModel->Dlg_MediaType, c.nType);
+    g_DdModule.pModel = pModel;
+    EXPECT_EQ(Dd_IsMediaWeightColumnAvailable(), c.weight);
+    EXPECT_EQ(Dd_IsMediaColorColumnAvailable(), c.color);
+    EXPECT_EQ(Dd_IsMediaHoleColumnAvailable(), c.hole);
+    std::vector<int> columns;
+    for (int i = 0; i < 7; ++i)
+      if (c.nTemplate && Dd_MediaTypeHasColumn(c.nType, i)) columns.push_back(i);
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(Dd_MediaTypeTemplate(c.nType), c.nTemplate);
+    g_DdModule.pModel = nullptr;
+    Dev_FreeDeviceModel(pModel);
+  }
+  // Without a model no optional column exists.
+  EXPECT_FALSE(Dd_IsMediaWeightColumnAvailable() || Dd_IsMediaColorColumnAvailable() || Dd_IsMediaHoleColumnAvailable());
+}
+
+// The Configure page's hook acts only on the exact command of button 1847 of
+// a page holding a context, and never takes the message from the page; the
+// dispatcher runs it for template 156.
+TEST_F(DdModuleTest, ConfigurePageHookLeavesTheMessageToThePage) {
+  EXPECT_EQ(g_DdDialogProcs[DD_DIALOG_CONFIGURE], &Dd_ConfigurePageHook);
+  BOOL bHandled = 7;
+  // No page context (and no model): nothing opens, the flag stays.
+  EXPECT_EQ(DDProc_DlgProc(156, nullptr, WM_COMMAND, 1847, 0, &bHandled), 0);
+  EXPECT_EQ(bHandled, 7);
+  EXPECT_EQ(DDProc_DlgProc(156, nullptr, WM_COMMAND, MAKEWPARAM(1847, 1), 0, &bHandled), 0);
+  EXPECT_EQ(bHandled, 7);
 }
 
 }  // namespace

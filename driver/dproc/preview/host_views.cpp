@@ -18,8 +18,10 @@ void DrawQuality(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawQual
 void DrawPanel(HDC hdc, const RECT *pItem, PageContext *pPage) {
   Page_DrawIconPanelFor(hdc, pItem, pPage, nullptr, nullptr);
 }
-// As a document page shows it.
+// As a document page shows it, and as the printer sheet's pages show it
+// (without the tray and bin highlights).
 void DrawPrinter(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawPrinterView(hdc, pItem, pPage, 1); }
+void DrawPrinterSheet(HDC hdc, const RECT *pItem, PageContext *pPage) { Page_DrawPrinterView(hdc, pItem, pPage, 0); }
 
 struct HostView {
   const char *pszName;
@@ -32,6 +34,7 @@ const HostView kHostViews[] = {
     {"quality", DrawQuality},
     {"panel", DrawPanel},
     {"printer", DrawPrinter},
+    {"printer-sheet", DrawPrinterSheet},
 };
 
 }  // namespace

@@ -57,6 +57,11 @@ void TraceText(char *pszOut, size_t cbOut, LPCWSTR pszText, int nLength) {
 
 void Prv_SetTrace(PreviewTraceProc pfnTrace, void *pContext) { t_Trace = TraceSink{pfnTrace, pContext}; }
 
+PreviewTraceProc Prv_GetTrace(void **ppContext) {
+  if (ppContext) *ppContext = t_Trace.pContext;
+  return t_Trace.pfn;
+}
+
 void Prv_Trace(LPCSTR pszFormat, ...) {
   if (!t_Trace.pfn) return;
   char szLine[1536];

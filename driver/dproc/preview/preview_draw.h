@@ -15,6 +15,8 @@ typedef PFN_PreviewTrace PreviewTraceProc;
 
 // Sets (or with null clears) the calling thread's listing.
 void Prv_SetTrace(PreviewTraceProc pfnTrace, void *pContext);
+// The calling thread's listing procedure (null when none) and its context.
+PreviewTraceProc Prv_GetTrace(void **ppContext);
 // Writes one formatted line to the listing, when one is set.
 void Prv_Trace(LPCSTR pszFormat, ...) __attribute__((format(printf, 1, 2)));
 

@@ -76,7 +76,17 @@ void Page_DrawPrinterView(HDC hdc, const RECT *pRect, const PageContext *pPage, 
   Page_BuildPrinterViewRequest(bDocument, pPage, &request);
   RECT rcInside = *pRect;
   InflateRect(&rcInside, -2, -2);
+  // The picture's own drawing steps join the listing, when one is set and the
+  // device-dependent library can write them.
+  void *pTraceContext = nullptr;
+  PreviewTraceProc pfnTrace = Prv_GetTrace(&pTraceContext);
+  auto pfnSetTrace = pfnTrace && g_UiModule.DeviceProcs.hModule
+                         ? reinterpret_cast<PFN_DDProc_SetViewTrace>(
+                               GetProcAddress(g_UiModule.DeviceProcs.hModule, "DDProc_SetViewTrace"))
+                         : nullptr;
+  if (pfnSetTrace) pfnSetTrace(pfnTrace, pTraceContext);
   pfnDraw(hdc, &rcInside, &request);
+  if (pfnSetTrace) pfnSetTrace(nullptr, nullptr);
   Prv_Trace("printer view at %d,%d size %dx%d document %d tray \"%s\"", int(rcInside.left), int(rcInside.top),
             int(rcInside.right - rcInside.left), int(rcInside.bottom - rcInside.top), bDocument, request.szTrayKey);
   Page_DrawSunkenFrame(hdc, pRect);

@@ -114,7 +114,7 @@ const TemplateRow kTemplates[] = {
     {152, u"Consumables", kDialog, false},
     {153, u"Staple Setting", kDialog, false},
     {154, u"Acquisition Setting", kDialog, false},
-    {155, u"Media Type Setting", kDialog, false},
+    {155, u"Media Type Setting", kDialog, true},
     {156, u"Configure", kPage, false},
     {157, u"Setting", kPage, false},
     {158, u"Attestation Setting", kDialog, true},
@@ -124,8 +124,8 @@ const TemplateRow kTemplates[] = {
     {162, nullptr, kChild, false},
     {163, u"PrintPositionSetting", kDialog, true},
     {164, u"Paper Settings - auto tray", kDialog, false},
-    {165, u"Media Type Setting", kDialog, false},
-    {166, u"Media Type Setting", kDialog, false},
+    {165, u"Media Type Setting", kDialog, true},
+    {166, u"Media Type Setting", kDialog, true},
     {167, u"Save Easy Set", kDialog, false},
     {168, u"Edit Easy Set", kDialog, true},
     {169, nullptr, kChild, false},
@@ -196,8 +196,8 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {105, 106, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 158, 159,
-                                160, 161, 163, 164, 186, 187, 197, 2308, 2322};
+const std::set<int> kLaidOut = {105, 106, 107, 110, 112, 115, 117, 121, 129, 130, 134, 135, 151, 155, 158, 159,
+                                160, 161, 163, 164, 165, 166, 186, 187, 197, 2308, 2322};
 
 class TemplatesTest : public StandinTest {
  protected:
@@ -286,7 +286,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 19u);
+  EXPECT_EQ(hinted, 22u);
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the

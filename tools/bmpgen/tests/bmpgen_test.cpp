@@ -160,6 +160,32 @@ TEST(Bmpgen, EightBitPictures) {
   EXPECT_EQ(PixelRgb(*Find(files, "bitmap_7.bmp"), 0, 0), 0x4C4C4Cu);  // red's grey, 30 %
 }
 
+// A 24-bit picture keeps every colour in its pixels, with no colour table;
+// rows are padded to four bytes; its mask is 24 bits of black and white.
+TEST(Bmpgen, TwentyFourBitPictures) {
+  std::vector<bmpgen::OutputFile> files;
+  std::string error;
+  ASSERT_TRUE(bmpgen::Generate({{"t.pics", "draw 502 3 2 bits 24\n  rect 0 0 3 1 @123456\n  rect 2 1 1 1 @ABCDEF\nend\n"}},
+                               &files, &error))
+      << error;
+  const auto& image = *Find(files, "bitmap_502.bmp");
+  const auto& mask = *Find(files, "bitmap_503.bmp");
+  for (const auto* f : {&image, &mask}) {
+    EXPECT_EQ(U16(f->bytes, 28), 24u);
+    EXPECT_EQ(U32(f->bytes, 46), 0u);       // no colour table
+    EXPECT_EQ(U32(f->bytes, 10), 14u + 40);  // the bits follow the header
+    ASSERT_EQ(f->bytes.size(), 14u + 40 + 2 * 12);  // 9 bytes a row, padded to 12
+  }
+  // Bottom row first, blue-green-red: ". . @ABCDEF" then three of @123456.
+  const size_t at = 14 + 40;
+  EXPECT_EQ(std::vector<uint8_t>(image.bytes.begin() + at, image.bytes.begin() + at + 12),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xEF, 0xCD, 0xAB, 0, 0, 0}));
+  EXPECT_EQ(image.bytes[at + 12], 0x56);
+  EXPECT_EQ(image.bytes[at + 14], 0x12);
+  EXPECT_EQ(mask.bytes[at], 0xFF);
+  EXPECT_EQ(mask.bytes[at + 6], 0);
+}
+
 TEST(Bmpgen, RefusedDescriptions) {
   const struct {
     const char* text;
@@ -183,7 +209,7 @@ TEST(Bmpgen, RefusedDescriptions) {
       {"draw 5 2 2\n  fill @123456\nend\n", "d.pics:1: colour @123456 is not in the 16-colour palette of a 4-bit picture"},
       {"draw 5 16 16 bits 8\n  for i 0 255\n  rect {i % 16} {i / 16} 1 1 @{100000 + i}\n  next\nend\n",
        "d.pics:1: more than 256 colours in an 8-bit picture"},
-      {"draw 5 2 2 shiny\nend\n", "d.pics:1: 'shiny' is not an option of draw (nomask, mask ID, bits 4 or 8)"},
+      {"draw 5 2 2 shiny\nend\n", "d.pics:1: 'shiny' is not an option of draw (nomask, mask ID, bits 4, 8 or 24)"},
       {"draw 5 1 1 mask 9\n  fill k\nend\ndraw 6 1 1 mask 9\nend\n",
        "d.pics:4: the shape differs from that of mask 9 made at d.pics:1"},
       {"draw 5 1 1 mask 9\nend\ndraw 9 1 1\nend\n", "d.pics:3: bitmap 9 is already made at d.pics:1"},

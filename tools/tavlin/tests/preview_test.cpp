@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,15 @@
 
 #include <win/winuser.h>
 
+#include <standin/control.h>
+#include <win/winspool.h>
+
+#include "devdmode.h"
+#include "device_model.h"
+#include "device_options.h"
 #include "golden_picture.h"
+#include "private_devmode.h"
+#include "xdt_reader.h"
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
 
@@ -37,6 +46,16 @@ class TavlinPreviewTest : public StandinTest {
   TavlinResult Run(const std::string &args, const std::string &program = TAVLIN_PATH) {
     return RunTavlin(HomeDir(), args, program);
   }
+  // A copy of the package without the device-dependent library TAVLIN_D.DLL,
+  // with its printer N.
+  std::string NoDeviceLibraryPackage() {
+    const std::string package = HomeDir() + "/nodevice";
+    if (fs::exists(package)) return package + "/tavlin";
+    const std::string program = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+    fs::remove(package + "/TAVLIN_D.DLL");
+    EXPECT_EQ(Run("printer add N", program).exitCode, 0);
+    return program;
+  }
   // A copy of the package whose model binds on any of the sheet's edges
   // (printer-class binding positions); the deliverables are linked.
   std::string BindingEdgePackage() {
@@ -48,9 +67,11 @@ class TavlinPreviewTest : public StandinTest {
   }
 };
 
+enum PreviewPackage { kShipped = 0, kBindingEdge = 1, kNoDeviceLibrary = 2 };
+
 struct PreviewCase {
   const char *name;
-  bool bindingEdgeModel;
+  int package;  // PreviewPackage
   const char *members;                 // --oemdev arguments; view=NAME picks a view other than the paper view
   std::vector<std::string> mustDraw;   // lines the listing must hold, by their start
   std::vector<std::string> mustNotDraw;
@@ -61,6 +82,8 @@ std::string Members(const char *members) {
   for (const char *p = members;; ++p) {
     if (*p == ' ' || !*p) {
       if (word.rfind("view=", 0) == 0) args += " --view " + word.substr(5);
+      else if (word.rfind("tray=", 0) == 0) args += " --tray " + word.substr(5);
+      else if (word.rfind("bin=", 0) == 0) args += " --bin " + word.substr(4);
       else if (!word.empty()) args += " --oemdev " + word;
       word.clear();
       if (!*p) break;
@@ -139,7 +162,7 @@ const PreviewCase kCases[] = {
     {"panel_watermark", false, "view=panel bWmk=1 WmkInfo.bBkGrnd=1", {"masked 11118 mask 11119"}, {}},
     // Without the device-dependent library the printer view draws nothing,
     // not even its frame.
-    {"printer_without_device_library", false, "view=printer", {}, {"printer view", "sunken frame"}},
+    {"printer_without_device_library", kNoDeviceLibrary, "view=printer", {}, {"printer view", "sunken frame"}},
 };
 
 bool Holds(const std::vector<std::string> &lines, const std::string &start) {
@@ -148,35 +171,148 @@ bool Holds(const std::vector<std::string> &lines, const std::string &start) {
   return false;
 }
 
-TEST_F(TavlinPreviewTest, ViewGoldens) {
-  const bool update = UpdatingGoldenPictures();
+// The picture and the listing of a case against its golden files (written
+// anew when updating).
+void CheckGolden(const std::string &name, const std::string &png, const std::vector<std::string> &lines) {
   const std::string goldenDir = std::string(TAVLIN_SOURCE_DIR) + "/tools/tavlin/tests/golden/preview/";
+  std::string log;
+  for (const std::string &line : lines) log += line + "\n";
+  const std::string goldenLog = goldenDir + name + ".log", goldenPng = goldenDir + name + ".png";
+  if (UpdatingGoldenPictures()) {
+    std::ofstream(goldenLog, std::ios::binary) << log;
+    fs::copy_file(png, goldenPng, fs::copy_options::overwrite_existing);
+    return;
+  }
+  EXPECT_EQ(ReadAll(goldenLog), log);
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<unsigned char> got, want;
+  ASSERT_TRUE(ReadPng(png, &w, &h, &got));
+  ASSERT_TRUE(ReadPng(goldenPng, &gw, &gh, &want)) << goldenPng;
+  EXPECT_EQ(w, 208);
+  EXPECT_EQ(h, 204);
+  EXPECT_TRUE(got == want && w == gw && h == gh) << "the picture differs from " << goldenPng << "; it is " << png;
+}
+
+TEST_F(TavlinPreviewTest, ViewGoldens) {
   for (const PreviewCase &c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string program = c.bindingEdgeModel ? BindingEdgePackage() : std::string(TAVLIN_PATH);
+    const std::string program = c.package == kBindingEdge       ? BindingEdgePackage()
+                                : c.package == kNoDeviceLibrary ? NoDeviceLibraryPackage()
+                                                                : std::string(TAVLIN_PATH);
+    const char *printer = c.package == kBindingEdge ? "E" : c.package == kNoDeviceLibrary ? "N" : "P";
     const std::string png = HomeDir() + "/" + c.name + ".png";
     const TavlinResult r =
-        Run(std::string("preview ") + (c.bindingEdgeModel ? "E" : "P") + Members(c.members) + " -o " + png + " --log",
-            program);
+        Run(std::string("preview ") + printer + Members(c.members) + " -o " + png + " --log", program);
     ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
     for (const std::string &start : c.mustDraw) EXPECT_TRUE(Holds(r.out, start)) << start;
     for (const std::string &start : c.mustNotDraw) EXPECT_FALSE(Holds(r.out, start)) << start;
-    std::string log;
-    for (const std::string &line : r.out) log += line + "\n";
-    const std::string goldenLog = goldenDir + c.name + ".log", goldenPng = goldenDir + c.name + ".png";
-    if (update) {
-      std::ofstream(goldenLog, std::ios::binary) << log;
-      fs::copy_file(png, goldenPng, fs::copy_options::overwrite_existing);
-      continue;
+    CheckGolden(c.name, png, r.out);
+  }
+}
+
+// Stores the printer's installed options as the printer keeps them: the
+// model's defaults with the given values ("OpMemory=768MB"; "#N" stores the
+// value index N as it stands).
+void StoreInstalledOptions(const std::vector<std::string> &values) {
+  XdtFile *pFile = Xdt_Open(TestWinPath(TestBinDir() + "/TAVLIN_D.XDT").c_str());
+  ASSERT_NE(pFile, nullptr);
+  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  ASSERT_NE(pModel, nullptr);
+  Dom_InitDefaultDevOption();
+  DeviceOptionRow *pTable = Dev_LoadDeviceOptions(pFile, pModel);
+  Xdt_Close(pFile);
+  ASSERT_NE(pTable, nullptr);
+  g_pDeviceOptionTable = pTable;
+  auto settings = std::make_unique<JobSettings>();
+  ASSERT_TRUE(Dom_ResetDevDMode(&settings->DevDM));
+  for (const std::string &v : values) {
+    const size_t eq = v.find('=');
+    const std::string key = v.substr(0, eq), value = v.substr(eq + 1);
+    if (value[0] == '#') {
+      for (int i = 0; pTable[i].szKey[0]; ++i)
+        if (key == pTable[i].szKey) settings->DevDM.Option.nOptionValue[i] = atoi(value.c_str() + 1);
+    } else {
+      EXPECT_EQ(Dev_SetDeviceOptionValue(&settings->DevDM.Option, pTable, key.c_str(), value.c_str()), 1) << v;
     }
-    EXPECT_EQ(ReadAll(goldenLog), log);
-    int w = 0, h = 0, gw = 0, gh = 0;
-    std::vector<unsigned char> got, want;
-    ASSERT_TRUE(ReadPng(png, &w, &h, &got));
-    ASSERT_TRUE(ReadPng(goldenPng, &gw, &gh, &want)) << goldenPng;
-    EXPECT_EQ(w, 208);
-    EXPECT_EQ(h, 204);
-    EXPECT_TRUE(got == want && w == gw && h == gh) << "the picture differs from " << goldenPng << "; it is " << png;
+  }
+  HANDLE hPrinter = nullptr;
+  Standin_SetAdministrator(TRUE);
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &hPrinter, &defaults));
+  EXPECT_TRUE(Odm_WritePrivateDevMode(settings.get(), hPrinter, u"P"));
+  ClosePrinter(hPrinter);
+  g_pDeviceOptionTable = nullptr;
+  Dev_FreeDeviceOptions(pTable);
+  Dev_FreeDeviceModel(pModel);
+}
+
+struct PrinterViewCase {
+  const char *name;
+  std::vector<std::string> options;   // stored values
+  const char *args;                   // view= (printer by default), tray=, bin=
+  std::vector<std::string> mustDraw;  // bitmap lines by their start
+  std::vector<std::string> mustNotDraw;
+};
+
+// Every highlight's image.
+const std::vector<std::string> kHighlights = {"bitmap 117 ", "bitmap 118 ", "bitmap 119 ", "bitmap 120 ",
+                                              "bitmap 121 ", "bitmap 520 ", "bitmap 522 "};
+
+// The printer picture on the shipped model for a table of installed
+// options; its listing names each bitmap with its place and raster
+// operation. The duplex unit is off unless a case names it.
+const PrinterViewCase kPrinterCases[] = {
+    {"printer_no_optional_trays", {"OpDuplex=DisOpDuplex"}, "tray=InTrayAuto",
+     {"bitmap 122 at 17,5 size 170x190 SRCAND", "bitmap 110 ", "bitmap 128 ", "bitmap 115 "}, kHighlights},
+    {"printer_tray3", {"OpDuplex=DisOpDuplex", "OpInTray3=EnaOpInTray3"}, "tray=InTrayAuto", {"bitmap 123 "}, {}},
+    {"printer_tray4_without_tray3", {"OpDuplex=DisOpDuplex", "OpInTray4=EnaOpInTray4"}, "tray=InTrayAuto",
+     {"bitmap 124 "}, {}},
+    {"printer_duplex_out_tray", {"OpOutTray1=EnaOpOutTray1"}, "tray=InTrayAuto", {"bitmap 517 "}, {}},
+    {"printer_duplex_out_tray_tray3", {"OpOutTray1=EnaOpOutTray1", "OpInTray3=EnaOpInTray3"}, "tray=InTrayAuto",
+     {"bitmap 518 "}, {}},
+    {"printer_duplex_out_tray_trays34",
+     {"OpOutTray1=EnaOpOutTray1", "OpInTray3=EnaOpInTray3", "OpInTray4=EnaOpInTray4"}, "tray=InTrayAuto",
+     {"bitmap 519 "}, {}},
+    // The printer sheet's form: no highlights whatever the settings select.
+    {"printer_sheet", {"OpOutTray1=EnaOpOutTray1", "OpInTray3=EnaOpInTray3"}, "view=printer-sheet tray=InTray3 bin=258",
+     {"bitmap 518 "}, {"bitmap 119 ", "bitmap 136 ", "bitmap 520 ", "bitmap 521 "}},
+    {"printer_tray3_highlighted", {"OpInTray3=EnaOpInTray3", "OpMemory=768MB"}, "tray=InTray3",
+     {"bitmap 136 at 17,5 size 170x190 SRCAND", "bitmap 119 at 17,5 size 170x190 SRCINVERT", "bitmap 112 "}, {}},
+    {"printer_bypass_highlighted", {}, "tray=InTrayManual", {"bitmap 139 ", "bitmap 121 "}, {}},
+    {"printer_auto_tray", {}, "tray=InTrayAuto", {}, kHighlights},
+    // The output bins only with the output tray unit installed.
+    {"printer_bin258_without_unit", {}, "tray=InTrayAuto bin=258", {}, {"bitmap 520 ", "bitmap 521 "}},
+    {"printer_bin258", {"OpOutTray1=EnaOpOutTray1"}, "tray=InTrayAuto bin=258",
+     {"bitmap 521 at 17,5 size 170x190 SRCAND", "bitmap 520 at 17,5 size 170x190 SRCINVERT"}, {"bitmap 522 "}},
+    {"printer_bin271", {"OpOutTray1=EnaOpOutTray1"}, "tray=InTrayAuto bin=271",
+     {"bitmap 523 ", "bitmap 522 "}, {"bitmap 520 "}},
+    // Memory: 768 MB, 192 MB (every size the printer reports has its
+    // symbol), and a value the model does not list.
+    {"printer_memory_768", {"OpMemory=768MB"}, "view=printer-sheet", {"bitmap 112 at 160,2 size 39x17 SRCAND"}, {}},
+    {"printer_memory_192", {"OpMemory=192MB"}, "view=printer-sheet", {"bitmap 107 "}, {}},
+    {"printer_memory_unknown", {"OpMemory=#50"}, "view=printer-sheet", {"bitmap 106 "}, {}},
+    // The card between memory and disk: usable, and installed but not usable.
+    {"printer_card_disk", {"OpMemoryCard1=EnaOpMemoryCard1COK", "OpHDD=EnaOpHDD"}, "view=printer-sheet",
+     {"bitmap 110 at 160,2 ", "bitmap 129 at 160,20 ", "bitmap 116 at 160,38 "}, {}},
+    {"printer_card_not_usable", {"OpMemoryCard1=EnaOpMemoryCard1CNG"}, "view=printer-sheet", {"bitmap 129 "}, {}},
+};
+
+TEST_F(TavlinPreviewTest, PrinterViewGoldens) {
+  for (const PrinterViewCase &c : kPrinterCases) {
+    SCOPED_TRACE(c.name);
+    StoreInstalledOptions(c.options);
+    const std::string png = HomeDir() + "/" + c.name + ".png";
+    std::string args = Members(c.args);
+    if (args.find("--view") == std::string::npos) args += " --view printer";
+    const TavlinResult r = Run("preview P" + args + " -o " + png + " --log");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    for (const std::string &start : c.mustDraw) EXPECT_TRUE(Holds(r.out, start)) << start;
+    for (const std::string &start : c.mustNotDraw) EXPECT_FALSE(Holds(r.out, start)) << start;
+    // Composed off screen, the picture reaches the page in one copy.
+    size_t copies = 0;
+    for (const std::string &l : r.out) copies += l.rfind("copy to the target at 2,2 size 204x200 SRCCOPY", 0) == 0;
+    EXPECT_EQ(copies, 1u);
+    CheckGolden(c.name, png, r.out);
   }
 }
 
@@ -184,7 +320,8 @@ TEST_F(TavlinPreviewTest, ViewGoldens) {
 // leaves the page's ground colour, never a black square.
 TEST_F(TavlinPreviewTest, AnAbsentPrinterPictureShowsThePageGround) {
   const std::string png = HomeDir() + "/printer.png";
-  ASSERT_EQ(Run("preview P --view printer -o " + png).exitCode, 0);
+  const std::string program = NoDeviceLibraryPackage();
+  ASSERT_EQ(Run("preview N --view printer -o " + png, program).exitCode, 0);
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(ReadPng(png, &w, &h, &rgb));
@@ -212,6 +349,10 @@ TEST_F(TavlinPreviewTest, BadArgumentsGiveOneLineAndWriteNothing) {
       "preview NoSuchPrinter -o OUT",
       "preview -o OUT",
       "preview P --frobnicate -o OUT",
+      "preview P --view printer --tray InTray9 -o OUT",
+      "preview P --view printer --bin -1 -o OUT",
+      "preview P --view printer --bin 99999 -o OUT",
+      "preview P --view printer --tray",
   };
   for (const char *args : bad) {
     std::string a = args;

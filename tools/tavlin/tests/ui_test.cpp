@@ -1090,4 +1090,39 @@ TEST_F(TavlinUiTest, ThePaperDialogs) {
   ExpectGolden("02-inch.png", "user_paper_inch_mfp.png", "driver/dproc/tests/golden");
 }
 
+// The Media Type Setting dialog of the device-dependent library, opened
+// alone over the sheet's state: the shipped model's type 2 (165), its tray
+// list with the trays besides the automatic one and the combos of the
+// attributes the model offers (colour and pre-punched are off on it); a
+// choice in the list shows that tray's media, a choice in a combo changes the
+// tray's row. Types 1 and 3 open their own templates.
+TEST_F(TavlinUiTest, TheMediaTypeSettingDialog) {
+  TavlinResult r = Run("ui P --dialog 165 --script " +
+                       Script("snap media\nchoose 1844 1\nchoose 1003 2\nsnap changed\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  std::vector<std::string> listing = ReadLines(Out() + "/02-media.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "columns=\"Tray|Size|Orientation|Type\"")) << ControlLine(listing, "1844");
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "rows=\"Tray 1|")) << ControlLine(listing, "1844");
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "selection=0"));
+  for (const char *id : {"1860", "1862", "1003"}) EXPECT_TRUE(Has(ControlLine(listing, id), "visible=1")) << id;
+  for (const char *id : {"1091", "1094", "1089", "1097"}) EXPECT_TRUE(Has(ControlLine(listing, id), "visible=0")) << id;
+  ExpectGolden("02-media.png", "media_type_setting.png", "driver/ddproc/tests/golden");
+  listing = ReadLines(Out() + "/03-changed.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "selection=1")) << ControlLine(listing, "1844");
+  EXPECT_TRUE(Has(ControlLine(listing, "1844"), "Tray 1|Letter (8.5 x 11 in)|Portrait|Plain;Tray 2|Letter (8.5 x 11 in)|Portrait|Plain (2nd Side);"))
+      << ControlLine(listing, "1844");
+  EXPECT_TRUE(Has(ControlLine(listing, "1003"), "selection=2")) << ControlLine(listing, "1003");
+
+  for (const char *dialog : {"155", "166"}) {
+    SCOPED_TRACE(dialog);
+    fs::remove_all(Out());
+    r = Run(std::string("ui P --dialog ") + dialog + " --script " + Script("snap media\nok\n") + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    listing = ReadLines(Out() + "/02-media.txt");
+    EXPECT_TRUE(Has(ControlLine(listing, "1844"), "columns=\"Tray|Size|Orientation|Type\"")) << ControlLine(listing, "1844");
+  }
+}
+
 }  // namespace
