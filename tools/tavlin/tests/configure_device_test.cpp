@@ -27,7 +27,7 @@ class TavlinConfigureTest : public SnmpdTest {
   // Rows of the model's device-option table and positions of their values
   // (data/TAVLIN_D.xdts: OpInTray3 is the third option, "EnaOpInTray3" its
   // first value; OpMemory the tenth, "768MB" its second).
-  static constexpr int kRowInTray3 = 2, kInstalled = 0, kRowMemory = 9, kMemory768 = 1;
+  static constexpr int kRowInTray3 = 2, kInstalled = 0, kRowMemory = 9, kMemory768 = 6;
   // The printer-wide settings the printer keeps.
   static DevOption StoredOption(const char16_t *pszPrinter) {
     HANDLE h = nullptr;
