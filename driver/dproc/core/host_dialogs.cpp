@@ -6,6 +6,7 @@
 #include "dialogs/custom_paper_dialog.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
+#include "watermark/watermark_dialog.h"
 
 static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
 
@@ -23,6 +24,7 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_IcmSettingProc", {Dlg_IcmSettingProc, nullptr}},
     {"Dlg_ColorAdjustProc", {Dlg_ColorAdjustProc, nullptr}},
     {"Page_CustomPaperDlgProc", {Page_CustomPaperDlgProc, nullptr}},
+    {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
 };
 
 }  // namespace
