@@ -29,10 +29,22 @@
 
 // Slot numbers (0-based) of the procedures called so far.
 #define DDPROC_SLOT_DRAW_PRINTER_VIEW 0
+#define DDPROC_SLOT_MIB_IS_MODEL_OK 2
+#define DDPROC_SLOT_MIB_MRK_SUP_REQUEST 4
+#define DDPROC_SLOT_GET_MRK_SUP_ITEM_LIST 9
 #define DDPROC_SLOT_DRAW_LOGO_IMAGE 10
 #define DDPROC_SLOT_DRAW_LOGO_VERSION_TAB 11
 #define DDPROC_SLOT_DEVICE_CAPABILITIES 12
 #define DDPROC_SLOT_DLG_PROC 13
+#define DDPROC_SLOT_OPTION_REQUEST 17
+#define DDPROC_SLOT_INPUT_TRAY_STATUS 18
+#define DDPROC_SLOT_IS_ENABLE_BDC_LIB 19
+#define DDPROC_SLOT_IS_COMMUNICATE_DEVICE 20
+#define DDPROC_SLOT_GET_PRINTER_STATUS_USB 21
+#define DDPROC_SLOT_DELETE_PRINTER_STATUS_USB 22
+#define DDPROC_SLOT_IS_SUPPORT_MODEL_USB 23
+#define DDPROC_SLOT_OPTION_REQUEST_USB 24
+#define DDPROC_SLOT_INPUT_TRAY_STATUS_USB 25
 
 #define PRINTER_VIEW_TRAY_KEY_SIZE 32
 #define PRINTER_VIEW_FLAGS 17
@@ -130,3 +142,4 @@ typedef SnmpProfileList *(*PFN_MIB_ProfileRequest)(LPCSTR pszAgent);
 typedef void (*PFN_MIB_FreeInfo)(void *pList);
 typedef const ConsumableItem *(*PFN_GET_MrkSupItemList)();
 typedef BOOL (*PFN_DDProc_InputTrayStatus)(LPCSTR pszAgent, DWORD nCount, TrayStatusRecord *pRecords);
+typedef BOOL (*PFN_DDProc_IsEnableBdcLib)(void);

@@ -129,6 +129,8 @@ DECLSPEC_EXPORT INT_PTR Prc_DocQualityPrnMonoProc(HWND hPage, UINT uMsg, WPARAM 
 DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT INT_PTR Prc_DocCoverPageProc_T3(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 DECLSPEC_EXPORT INT_PTR Prc_DocFinishingProc_T1(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Configure page of the printer sheet (templates 102, 156 and 177).
+DECLSPEC_EXPORT INT_PTR Prc_PrnDeviceOptionProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Settings page of the printer sheet (template 107).
 DECLSPEC_EXPORT INT_PTR Prc_PrnSettingsProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Finish page (template 110) and the Cover Page page (template 112).

@@ -142,3 +142,21 @@ extern "C" DECLSPEC_EXPORT BOOL DrawPrinterView(HDC hdc, const RECT *pRect, cons
   }
   return TRUE;
 }
+
+// ---- the dialog hook
+
+namespace {
+int g_nConfigureHookCalls;
+}
+
+// The device library's dialog hook as the Configure page meets it: it sees
+// the messages of the page in the template it shows (156) and never ends
+// one; other templates are not its business.
+extern "C" DECLSPEC_EXPORT INT_PTR DDProc_DlgProc(int nTemplateId, HWND, UINT, WPARAM, LPARAM, BOOL *pbHandled) {
+  if (pbHandled) *pbHandled = FALSE;
+  if (nTemplateId == 156) ++g_nConfigureHookCalls;
+  return 0;
+}
+
+// How many messages of the Configure page (156) the hook has seen.
+extern "C" DECLSPEC_EXPORT int TavlinDDouble_ConfigureHookCalls(void) { return g_nConfigureHookCalls; }

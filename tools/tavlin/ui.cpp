@@ -773,6 +773,8 @@ const DialogSpec kDialogProcs[] = {
     {161, &kUiLibrary, "Prc_DocInitializeProc"},
     {187, &kUiLibrary, "Prc_DocOtherProc"},
     // dialogs
+    {152, &kUiLibrary, "Dlg_ConsumablesProc"},
+    {154, &kUiLibrary, "Dlg_AcquisitionSettingProc"},
     {115, &kUiLibrary, "Page_CustomPaperDlgProc"},
     {116, &kUiLibrary, "Dlg_CombinationProc"},
     {117, &kUiLibrary, "Dlg_BindingMarginProc"},

@@ -236,6 +236,8 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   DISP(Property_Other), DISP(Property_13), DISP(Dlg_UserAuthenticationSetting);
   DISP(Dlg_AccountTrackSetting), DISP(Dlg_EmailAddressSetting), DISP(Property_10), DISP(Dlg_PaperSourceTraySetting);
   DISP(Dlg_AcquisitionSetting);
+  DISP_INTO("Property_10", ConfigurePage), DISP_INTO("Dlg_AcquisitionSetting", AcquisitionSetting);
+  DISP(Dlg_Consumables);
   // 19: the device-option table is built with the default settings
   OPT(Travimeld), DISP(Property_11), DISP(Dlg_CustomPaper);
 }

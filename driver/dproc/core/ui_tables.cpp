@@ -163,6 +163,36 @@ DispStringRow g_DispStr_Dlg_SetImgShiftPrn[9] = {
     DISP_ROW(1241, "ImgShift_Inch"),
     {},
 };
+DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS] = {
+    DISP_ROW(102, "Prop_Configure"),
+    DISP_ROW(1329, "DeviceOption"),
+    DISP_ROW(1062, "AcquireNow"),
+    DISP_ROW(1858, "AcquisitionSetting"),
+    DISP_ROW(1101, "Consumables"),
+    DISP_ROW(1840, "Travimeld"),
+    DISP_ROW(1842, "TravimeldStartUp"),
+    DISP_ROW(1103, "PrinterWebPage"),
+    DISP_ROW(1845, "MediaTypeInfo"),
+    DISP_ROW(1847, "MediaTypeSetting"),
+    DISP_ROW(2187, "EncryptionKey"),
+    {},
+    {},
+};
+DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS] = {
+    DISP_ROW(154, "Dlg_AcquisitionSetting"), DISP_ROW(1851, "AutoAcquisition"), DISP_ROW(1853, "DestCustomize"),
+    DISP_ROW(1852, "DestPrinterPort"),       DISP_ROW(1855, "DestPrinterName"), {},
+};
+// The state texts have no control (-1): the dialog reads them by key.
+DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS] = {
+    DISP_ROW(152, "Dlg_Consumables"),
+    DISP_ROW(1784, "Consumable1"),   DISP_ROW(1788, "Consumable2"),   DISP_ROW(1792, "Consumable3"),
+    DISP_ROW(1796, "Consumable4"),   DISP_ROW(1800, "Consumable5"),   DISP_ROW(1804, "Consumable6"),
+    DISP_ROW(1808, "Consumable7"),   DISP_ROW(1812, "Consumable8"),   DISP_ROW(1816, "Consumable9"),
+    DISP_ROW(1820, "Consumable10"),  DISP_ROW(1824, "Consumable11"),  DISP_ROW(1828, "Consumable12"),
+    DISP_ROW(-1, "ConsumReady"),     DISP_ROW(-1, "ConsumNearFull"),  DISP_ROW(-1, "ConsumFull"),
+    DISP_ROW(-1, "ConsumNearEmpty"), DISP_ROW(-1, "ConsumEmpty"),     DISP_ROW(1783, "Marvesh"),
+    DISP_ROW(1782, "RefreshConsum"), DISP_ROW(2, "CloseConsumDlg"),   {},
+};
 DispStringRow g_DispStr_Property_11[UI_PROPERTY_11_ROWS] = {
     DISP_ROW(107, "Prop_Settings"),
     DISP_ROW(2266, "EMFSpool"),
@@ -245,6 +275,8 @@ OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS] = {
     OPTION_ROW("SecuredJob", 3), OPTION_ROW("ProofPrint", 4), {},
 };
 const DWORD g_OptRows_JobRetention = UI_JOB_RETENTION_ROWS;
+OptionValueRow g_Opt_Travimeld[UI_TRAVIMELD_ROWS] = {OPTION_ROW("WebConnection", 0), {}};
+const DWORD g_OptRows_Travimeld = UI_TRAVIMELD_ROWS;
 OptionValueRow g_Opt_NupStyle_Class0[3] = {OPTION_ROW("LeftToRight", 0), OPTION_ROW("RightToLeft", 1), {}};
 OptionValueRow g_Opt_NupStyle_Class1[3] = {OPTION_ROW("TopToBottom", 2), OPTION_ROW("BottomToTop", 3), {}};
 OptionValueRow g_Opt_NupStyle_Class2[5] = {OPTION_ROW("UpperLeft_Rows", 4), OPTION_ROW("UpperLeft_Colum", 5),
@@ -330,6 +362,8 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_LAYOUT_DIALOG_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_IMAGE(g_Opt_BookletBinding_Port)
                                            UI_IMAGE(g_Opt_BookletBinding_Land)
                                            UI_IMAGE(g_DispStr_Property_11) UI_IMAGE(g_DispStr_Dlg_CustomPaper)
+                                           UI_IMAGE(g_DispStr_ConfigurePage) UI_IMAGE(g_DispStr_AcquisitionSetting)
+                                           UI_IMAGE(g_DispStr_Dlg_Consumables) UI_IMAGE(g_Opt_Travimeld)
                                            UI_IMAGE(g_DispStr_Property_12) UI_IMAGE(g_DispStr_Property_3)
                                            UI_IMAGE(g_DispStr_Dlg_PerfectBinding) UI_IMAGE(g_DispStr_Dlg_TABImageShift)
                                            UI_IMAGE(g_Opt_SeparatePage) UI_IMAGE(g_Opt_PBCoverMode) UI_IMAGE(g_Opt_PBCoverTray)

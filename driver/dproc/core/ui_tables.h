@@ -137,6 +137,21 @@ struct OptionValueRow241 {
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
 
+// The printer sheet's Configure page (section "Property_10"), its
+// Acquisition Setting ("Dlg_AcquisitionSetting") and Consumables dialogs.
+#define UI_CONFIGURE_PAGE_ROWS 14
+#define UI_ACQUISITION_SETTING_ROWS 6
+#define UI_DLG_CONSUMABLES_ROWS 24
+extern DispStringRow g_DispStr_ConfigurePage[UI_CONFIGURE_PAGE_ROWS];
+extern DispStringRow g_DispStr_AcquisitionSetting[UI_ACQUISITION_SETTING_ROWS];
+extern DispStringRow g_DispStr_Dlg_Consumables[UI_DLG_CONSUMABLES_ROWS];
+
+// The Configure page's utility connections: the single "WebConnection"
+// (value 0), its text from section "Travimeld".
+#define UI_TRAVIMELD_ROWS 2
+extern OptionValueRow g_Opt_Travimeld[UI_TRAVIMELD_ROWS];
+extern const DWORD g_OptRows_Travimeld;
+
 // The Basics page's job-retention choices, in the order the list shows them.
 #define UI_JOB_RETENTION_ROWS 6
 extern OptionValueRow g_Opt_JobRetention[UI_JOB_RETENTION_ROWS];
@@ -193,7 +208,7 @@ extern const DWORD g_OptRows_SeparatePage, g_OptRows_PBCoverMode, g_OptRows_PBCo
   X(ColAdj_Simu_CMYKGray, OptionValueRow) X(ColAdj_EachObject, OptionValueRow)                                 \
   X(ColAdj_ColorMatchType, OptionValueRow) X(ColAdj_PureBlack, OptionValueRow) X(ColAdj_Screen, OptionValueRow) \
   X(ColAdj_Smoothing, OptionValueRow) X(ColAdj_MatchBalance, OptionValueRow) X(ColAdj_ScreenSmooth, OptionValueRow) \
-  X(PrintWithBlack_op, OptionValueRow) X(Travimeld, OptionValueRow)
+  X(PrintWithBlack_op, OptionValueRow)
 
 #define UI_DECLARE_OPTION_LIST(name, type) \
   extern type g_Opt_##name[];              \

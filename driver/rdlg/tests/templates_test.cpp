@@ -44,9 +44,24 @@ const std::set<int> kStyleControls = {1, 2, 9, 1022, 1025, 1032, 1112, 1235, 140
 // The pages of the printer sheet (configuration, settings and fax); every
 // other page belongs to the document sheet.
 const std::set<int> kPrinterSheetPages = {102, 107, 156, 157, 171, 177, 184};
+// The Configure page in its three forms and its two dialogs.
+const std::set<int> kConfigureControls = {1015, 1016, 1062, 1078, 1081, 1104, 1120, 1122, 1329, 1840, 1841, 1842,
+                                          1858, 2502};
+const std::set<int> kConfigureTrayControls = {1015, 1016, 1062, 1078, 1081, 1101, 1103, 1104, 1120, 1122, 1329,
+                                              1840, 1841, 1842, 1844, 1845, 1847, 1858, 2187, 2188, 2222, 2502};
+const std::set<int> kConfigureNoPictureControls = {1015, 1016, 1062, 1078, 1081, 1101, 1103, 1120, 1122, 1329, 1840,
+                                                   1841, 1842, 1844, 1845, 1847, 1858, 2187, 2188, 2222, 2502};
+const std::set<int> kConsumablesControls = [] {
+  std::set<int> ids = {2, 1015, 1016, 1782, 1783};
+  for (int id = 1784; id <= 1831; ++id) ids.insert(id);
+  return ids;
+}();
+const std::set<int> kAcquisitionControls = {1, 2, 9, 1015, 1016, 1032, 1851, 1852, 1853, 1855, 1857};
 // The templates laid out with their controls, by id.
 const std::map<int, const std::set<int> *> kExactControls = {
-    {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}};
+    {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}, {102, &kConfigureControls},
+    {156, &kConfigureTrayControls}, {177, &kConfigureNoPictureControls}, {152, &kConsumablesControls},
+    {154, &kAcquisitionControls}};
 
 // clang-format off
 const TemplateRow kTemplates[] = {

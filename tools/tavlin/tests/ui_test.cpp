@@ -495,6 +495,17 @@ TEST_F(TavlinUiTest, ThePrinterSheetHasTwoPagesAndOkWithoutChangesKeepsTheSettin
   EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
   EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Configure.png", "02-Settings.png", "03-Settings.png"}));
   ExpectGolden("01-Configure.png", "tavlin_ui_printer_sheet.png");
+  // The Configure page in the template the model calls for (156), on a
+  // printer without an address: the options listed, the first selected,
+  // nothing acquired, the web page not offered, the key's edit off.
+  const std::vector<std::string> configure = ReadLines(Out() + "/01-Configure.txt");
+  EXPECT_TRUE(Has(ControlLine(configure, "1078"), "visible=1") && Has(ControlLine(configure, "1078"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(configure, "1081"), "\"ZT7210 (45 ppm)\"")) << ControlLine(configure, "1081");
+  EXPECT_TRUE(Has(ControlLine(configure, "1844"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(configure, "1841"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(configure, "1842"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(configure, "2187"), "checked=0"));
+  EXPECT_TRUE(Has(ControlLine(configure, "2188"), "enabled=0"));
 
   r = Run("ui P --sheet printer --script " + Script("ok\n") + " -o " + Out());
   ASSERT_EQ(r.exitCode, 0);
@@ -986,6 +997,10 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
       {"129", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
       {"197", "01-Color_Adjustment.png", "color_adjust_dialog_alone.png"},
       {"115", "01-Custom_Paper_Setting.png", "custom_paper_dialog_alone.png"},
+      {"152", "01-Consumables.png", "consumables_dialog_alone.png"},
+      {"154", "01-Acquisition_Setting.png", "acquisition_setting_dialog.png"},
+      {"102", "01-Configure.png", "configure_page_102.png"},
+      {"177", "01-Configure.png", "configure_page_177.png"},
       {"Dlg_IcmSettingProc", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
   };
   for (const Case &c : cases) {
@@ -1008,8 +1023,6 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *dialog;
     const char *message;
   } refusals[] = {
-      {"156", "tavlin: dialog template 156 has no procedure: TAVLIN_U.DLL has no procedure Prc_PrnDeviceOptionProc"},
-      {"177", "tavlin: dialog template 177 has no procedure: TAVLIN_U.DLL has no procedure Prc_PrnDeviceOptionProc"},
       {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
       {"131", "tavlin: dialog template 131 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
