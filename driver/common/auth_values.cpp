@@ -51,24 +51,35 @@ void ExpandLineBreaks(WCHAR *pszText) {
     }
 }
 
-// Opens or creates "Software\<company>\<driver>\<printer><subkey>" below the
-// calling user's hive.
-BOOL OpenPrinterSubkey(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszSubkey, HKEY *phKey) {
+}  // namespace
+
+BOOL Auth_FormatPrinterSubkeyPath(LPCWSTR pszCompany, LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszSubkey,
+                                  LPWSTR pszPath, DWORD cchPath) {
+  if (!pszDriver || !pszPrinter || !pszSubkey || !pszPath) return FALSE;
+  // A connection "\\server\queue" is keyed "server\queue", where the printer
+  // interface reads the credentials at print time.
+  while (*pszPrinter == u'\\') ++pszPrinter;
+  // A path cut short would name another key: it is refused.
+  return SUCCEEDED(StringCchPrintfW(pszPath, cchPath, u"Software\\%s\\%s\\%s%s", pszCompany ? pszCompany : CompanyName,
+                                    pszDriver, pszPrinter, pszSubkey));
+}
+
+BOOL Auth_OpenPrinterSubkey(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszSubkey, HKEY *phKey) {
   if (!hPrinter || !phKey) return FALSE;
   WCHAR szDriver[REG_KEY_PATH_CCH];
   if (!Ui_GetPrinterDriverName(hPrinter, szDriver)) return FALSE;
   WCHAR szPrinter[REG_KEY_PATH_CCH];
   if (!Ui_GetPrinterName(hPrinter, szPrinter, REG_KEY_PATH_CCH)) szPrinter[0] = 0;
   WCHAR szPath[REG_KEY_PATH_CCH + 32];
-  // A path cut short would name another key: it is refused.
-  if (FAILED(StringCchPrintfW(szPath, REG_KEY_PATH_CCH + 32, u"Software\\%s\\%s\\%s%s",
-                              pszCompany ? pszCompany : CompanyName, szDriver, szPrinter, pszSubkey)))
+  if (!Auth_FormatPrinterSubkeyPath(pszCompany, szDriver, szPrinter, pszSubkey, szPath, REG_KEY_PATH_CCH + 32))
     return FALSE;
   HKEY hKey = nullptr;
   if (Reg_CreateUserKey(nullptr, nullptr, szPath, &hKey) != ERROR_SUCCESS) return FALSE;
   *phKey = hKey;
   return TRUE;
 }
+
+namespace {
 
 // A REG_DWORD of exactly four bytes.
 bool ReadDword(HKEY hKey, LPCWSTR pszName, DWORD &dwValue) {
@@ -230,15 +241,15 @@ int Auth_KeySourceFromText(LPCSTR pszText) {
 // ---------------------------------------------------------------------------
 
 BOOL Auth_OpenAuthenticationKey(HANDLE hPrinter, LPCWSTR pszCompany, HKEY *phKey) {
-  return OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_AUTHENTICATION, phKey);
+  return Auth_OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_AUTHENTICATION, phKey);
 }
 
 BOOL Auth_OpenAccountTrackKey(HANDLE hPrinter, LPCWSTR pszCompany, HKEY *phKey) {
-  return OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_ACCOUNT_TRACK, phKey);
+  return Auth_OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_ACCOUNT_TRACK, phKey);
 }
 
 BOOL Auth_OpenSecurePrintKey(HANDLE hPrinter, LPCWSTR pszCompany, HKEY *phKey) {
-  return OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_SECURE_PRINT, phKey);
+  return Auth_OpenPrinterSubkey(hPrinter, pszCompany, AUTH_SUBKEY_SECURE_PRINT, phKey);
 }
 
 BOOL Reg_ReadUserType(HKEY hKey, uint8_t *pbyUserType) {

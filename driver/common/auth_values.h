@@ -93,10 +93,15 @@ static_assert(sizeof(DwsaSession) == 816 && offsetof(DwsaSession, hAccess) == 16
 static_assert(offsetof(DwsaSession, abCapability) == 28 && offsetof(DwsaSession, nLastResult) == 800);
 static_assert(offsetof(DwsaSession, pszErrorText) == 808);
 
-// Exports of the user-interface library bound by Auth_HiddenConnect.
+// Exports of the user-interface library's device web-service sessions
+// (Auth_HiddenConnect binds the first two).
 typedef DwsaSession *(*PFN_DWSA_Hidden_StartupAndConnect)(HANDLE hPrinter, OEMDEV *pOemDev, LPCSTR pszAddress,
                                                           int bMiddleServer);
 typedef void (*PFN_DWSA_Cleanup)(DwsaSession *pSession);
+typedef DwsaSession *(*PFN_DWSA_StartupAndGetAuth)(HANDLE hPrinter, LPCSTR pszAddress);
+typedef int16_t (*PFN_DWSA_GetAuthType)(DwsaSession *pSession);
+typedef DwsaSession *(*PFN_DWSA_StartupAndConnect)(HWND hOwner, HANDLE hPrinter, OEMDEV *pOemDev, LPCSTR pszAddress,
+                                                   int bMiddleServer);
 
 // A login that shows nothing, through the exports "DWSA_Hidden_StartupAndConnect"
 // and "DWSA_Cleanup" of hUiModule (the user-interface library): called with
@@ -128,6 +133,17 @@ int Auth_KeySourceFromText(LPCSTR pszText);
 #define AUTH_USER_PASS_MAX 81        // enciphered user password
 #define AUTH_DEPARTMENT_PASS_MAX 73  // enciphered department password
 #define AUTH_SECURE_PASS_MAX 73      // enciphered secure-print password
+
+// Opens or creates (full access) "Software\<company>\<driver>\<printer>"
+// followed by pszSubkey below the calling user's hive, the printer name
+// without its leading backslashes (a connection "\\server\queue" is keyed
+// "server\queue", as the printer interface reads it). pszCompany null: this
+// library's CompanyName. 1 with *phKey, which the caller closes; 0 otherwise.
+BOOL Auth_OpenPrinterSubkey(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszSubkey, HKEY *phKey);
+// Its path into pszPath (cchPath units): FALSE for a missing text or a path
+// that does not fit.
+BOOL Auth_FormatPrinterSubkeyPath(LPCWSTR pszCompany, LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszSubkey,
+                                  LPWSTR pszPath, DWORD cchPath);
 
 // Opens or creates (full access) the subkey of the printer's per-user key:
 // "Software\<company>\<driver>\<printer>" + "\Authentication" (or the other

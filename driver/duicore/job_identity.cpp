@@ -90,6 +90,16 @@ DWORD ReadBytes(HKEY hKey, LPCWSTR pszName, void *pData, DWORD cb) {
   return cbData < cb ? cbData : cb;
 }
 
+// A value read through the ANSI interface: a REG_SZ text (the department
+// name, written as ANSI text) comes back in the ANSI code page, other types
+// as they are stored.
+DWORD ReadAnsiBytes(HKEY hKey, LPCSTR pszName, void *pData, DWORD cb) {
+  DWORD cbData = cb;
+  if (RegQueryValueExA(hKey, pszName, nullptr, nullptr, static_cast<BYTE *>(pData), &cbData) != ERROR_SUCCESS)
+    return 0;
+  return cbData < cb ? cbData : cb;
+}
+
 BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD *pValue) {
   DWORD value = 0;
   if (ReadBytes(hKey, pszName, &value, sizeof value) != sizeof value) return FALSE;
@@ -287,7 +297,7 @@ void Drv_ReadUserCredentials(LPCWSTR pszKeyPath, JobCredentials *pOut) {
     RegCloseKey(hKey);
   }
   if (HKEY hKey = OpenCredentialKey(base, u"\\AccountTrack")) {
-    ReadBytes(hKey, u"DepartmentName", c.szDepartmentName, sizeof c.szDepartmentName);
+    ReadAnsiBytes(hKey, "DepartmentName", c.szDepartmentName, sizeof c.szDepartmentName);
     c.nDepartmentPasswordLen = static_cast<int16_t>(
         ReadBytes(hKey, u"DepartmentPass", c.byDepartmentPassword, sizeof c.byDepartmentPassword));
     RegCloseKey(hKey);

@@ -136,6 +136,7 @@ BOOL Ui_AnsiToUtf8(int cchSource, LPSTR pszOutput, int cbOutput, LPCSTR pszSourc
       pszOutput[0] = 0;
     }
   }
+  SecureZeroMemory(pszWide, size_t(cchWide) * sizeof(WCHAR));  // the text may be a password
   LocalFree(pszWide);
   return bOk;
 }

@@ -11,6 +11,7 @@
 
 #include "constraints/engine.h"
 #include "auth_values.h"
+#include "auth/dwsa_session.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
 #include "dialogs/paper_dialogs.h"
@@ -1103,14 +1104,31 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
   return 1;
 }
 
+// Whether the printer authenticates through a middle server: only for a
+// model that offers it, with the device options acquired from the device or
+// set to the middle server; the device itself answers when it can, else the
+// device option decides.
+bool UsesMiddleServer(PageContext *pPage, const DevOption *pOption) {
+  if (!Model() || !Model()->InterimAuthenticSetting) return false;
+  const bool bOption = Auth_IsMiddleServerAuth(Model(), pOption, nullptr);
+  if (!bOption && !(pOption && pOption->bAutoAcquisition)) return false;
+  char szHost[WORKAREA_PRINTER_HOST_SIZE] = {};
+  const HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
+  Ui_GetPrinterHost(nullptr, hPrinter, pOption, szHost);
+  if (DwsaSession *pSession = DWSA_StartupAndGetAuth(hPrinter, szHost)) {
+    const bool bMiddle = DWSA_GetAuthType(pSession) == DWSA_AUTH_MIDDLE_SERVER;
+    DWSA_Cleanup(pSession);
+    return bMiddle;
+  }
+  return bOption;
+}
+
 // Authentication/Department: the middle server's own dialog when the printer
-// authenticates through one, else the authentication dialog. The device
-// web-service session that can tell the device's authentication kind is not
-// bound in this library yet, so the choice rests on the device option.
+// authenticates through one, else the authentication dialog.
 INT_PTR OnAuthentication(HWND hPage, PageContext *pPage) {
   const DevOption *pOption = Ui_GetDevOption(pPage);
-  if (Model() && Model()->InterimAuthenticSetting && Auth_IsMiddleServerAuth(Model(), pOption, nullptr))
-    return 1;  // the middle server's dialog comes with the authentication library
+  if (UsesMiddleServer(pPage, pOption))
+    return 1;  // the middle server's dialog comes with the authentication dialogs
   if (Page_RunSubDialog(hPage, pPage, 2171, DetailDialogProc) == 1) {
     Page_NotifyChanged(hPage, pPage, FALSE);
     Refresh(hPage, pPage);

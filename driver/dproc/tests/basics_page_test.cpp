@@ -2,6 +2,9 @@
 // what it shows when activated and what the leave check takes back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <win/commctrl.h>
 #include <win/prsht.h>
 
@@ -254,6 +257,39 @@ TEST_F(BasicsPageTest, AuthenticationButtonOpensItsDialog) {
   SendMessageW(page_, WM_COMMAND, 2170, 0);
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(Ui_IsSubDialogOpen(sheet_->page()));
+}
+
+// A model that offers middle-server authentication, with the device options
+// acquired from the device: the device's own answer chooses. A device that
+// authenticates itself gets the authentication dialog; a middle server gets
+// its own dialog, which this page does not open yet.
+TEST_F(BasicsPageTest, AuthenticationButtonAsksTheDevice) {
+  const std::string dir = HomeDir() + "/driver";
+  std::filesystem::create_directories(dir);
+  HMODULE hDouble = LoadLibraryCopy(DoublePath("TAVLIN_O.DLL"), dir + "/TAVLIN_O.DLL");
+  ASSERT_NE(hDouble, nullptr);
+  const HMODULE saved = g_UiModule.hModule;
+  g_UiModule.hModule = hDouble;  // TAVLIN_O beside this library
+  g_pDeviceModel->InterimAuthenticSetting = 1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Notify(PSN_SETACTIVE);
+  DevOption *pOption = Ui_GetDevOption(sheet_->page());
+  ASSERT_NE(pOption, nullptr);
+  pOption->bAutoAcquisition = 1;
+  struct Case {
+    const char *auth;
+    int opened;
+  } cases[] = {{"Device", 1}, {"MiddleServer", 0}};
+  for (const Case &c : cases) {
+    std::ofstream(dir + "/TAVLIN_O.FIXTURE") << "auth = " << c.auth << "\n";
+    int opened = 0;
+    const UI_ACTION script[] = {UiCallback([](HWND, void *p) { ++*static_cast<int *>(p); }, &opened), UiEnd(1)};
+    ASSERT_TRUE(Standin_UiSetDialogScript(2171, script, 2));
+    SendMessageW(page_, WM_COMMAND, 2170, 0);
+    EXPECT_EQ(opened, c.opened) << c.auth;
+  }
+  g_UiModule.hModule = saved;
+  FreeLibrary(hDouble);
 }
 
 // After a preset, uncollated copies drop the transparency interleave on a

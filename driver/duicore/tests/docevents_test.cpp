@@ -17,6 +17,7 @@
 #include <standin/control.h>
 #include <win/winspool.h>
 
+#include "auth/credential_store.h"
 #include "duicore.h"
 #include "job_events.h"
 #include "testing/driver_fixture.h"
@@ -295,6 +296,35 @@ TEST_F(DocEventsTest, CredentialsComeFromTheStoredValues) {
   EXPECT_EQ(c.nServerSetting, 3);
   EXPECT_EQ(c.nSecPasswordLen, 4);
   EXPECT_EQ(g_sent[0].in[334 + 3], 0x44);
+}
+
+// What the user-interface library stores from a settings record, the
+// printer interface rebuilds byte for byte.
+TEST_F(DocEventsTest, StoredCredentialsComeBackAsTheyWereBuilt) {
+  OEMDEV o;
+  memset(&o, 0, sizeof o);
+  o.nRecipientUserType = 1;
+  const std::u16string name = u"Åsa Berg";
+  memcpy(reinterpret_cast<BYTE *>(&o) + offsetof(OEMDEV, szRecipientUserName), name.data(), name.size() * 2);
+  for (int i = 0; i < 32; ++i) o.byRecipientPassword[i] = BYTE(0xA0 + i);
+  o.nRecipientPasswordLen = 32;
+  memcpy(o.szDepartmentName, "ABCDEFGH", 8);  // eight characters, all kept
+  for (int i = 0; i < 16; ++i) o.byDepartmentPassword[i] = BYTE(0x30 + i);
+  o.nDepartmentPasswordLen = 16;
+  o.nServerSetting = 4;
+  for (int i = 0; i < 16; ++i) o.bySecPassword[i] = BYTE(0x50 + i);
+  o.nSecPasswordLen = 16;
+  ASSERT_TRUE(Auth_SaveUserCredentials(printer_, nullptr, &o));
+  JobCredentials built;
+  memset(&built, 0, sizeof built);
+  Auth_BuildJobCredentials(&built, &o);
+
+  g_sent.clear();
+  ASSERT_EQ(Drv_SendUserCredentials(printer_, kDc), 1);
+  ASSERT_EQ(g_sent.size(), 1u);
+  ASSERT_EQ(g_sent[0].in.size(), sizeof built);
+  EXPECT_EQ(memcmp(g_sent[0].in.data(), &built, sizeof built), 0);
+  EXPECT_EQ(memcmp(g_sent[0].in.data() + offsetof(JobCredentials, szDepartmentName), "ABCDEFGH", 9), 0);
 }
 
 // ---- substitute DEVMODEs --------------------------------------------------------------
