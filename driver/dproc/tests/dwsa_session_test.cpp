@@ -421,6 +421,8 @@ TEST_F(DwsaSessionTest, ValuesAreWrittenAsTheMiddleServerReadsThem) {
 
 TEST_F(DwsaSessionTest, CredentialsAreStoredAsTheyAreEnciphered) {
   SetUser(u"Åsa Berg", "wonderland", "ABCDEFGH", "dp");
+  ASSERT_EQ(g_CryptSettings.EncryptionMode, CRYPT_MODE_AES) << "the shipped description";
+  ASSERT_EQ(int(oem_->nRecipientPasswordLen), 16);
   oem_->nServerSetting = 3;
   oem_->nSecPasswordLen = Encipher(oem_->bySecPassword, 73, "1234");
   ASSERT_TRUE(Auth_SaveUserCredentials(hPrinter_, nullptr, oem_.get()));
