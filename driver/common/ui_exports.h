@@ -210,11 +210,14 @@ typedef int (*PFN_Page_DrawViewForHost)(LPCSTR pszView, HDC hdc, const RECT *pIt
 // host program and tests use. A dialog of a template gives its procedure
 // (the host opens the template of the template library with it); a dialog
 // built in memory, which has no template, gives its runner: it builds and
-// runs the dialog modally over the page context and returns its result.
+// runs the dialog modally over the page context and returns its result. A
+// dialog of a template whose sheet state the page that opens it prepares
+// gives both: its runner prepares that state as the page does, opens the
+// template (pPage->hInstance) and stores what the page stores.
 typedef INT_PTR (*PFN_HostDialogRunner)(HWND hOwner, PROPSHEETPAGEW *pPage);
 struct HostDialogEntry {
   DLGPROC pfnProc;              // null for a dialog built in memory
-  PFN_HostDialogRunner pfnRun;  // null for a dialog of a template
+  PFN_HostDialogRunner pfnRun;  // null for a dialog of a template the host opens itself
 };
 // Ui_FindDialogForHost (procedure or dialog name, entry) -> 1 with the entry
 // filled when the library has a dialog of that name (exact), else 0 and the

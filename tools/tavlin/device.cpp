@@ -4,20 +4,28 @@
 // stored overlay forms and the colour profiles) or over USB (the status
 // reply, the model check, the options and the trays' media). The library is
 // the one beside the printer's driver, bound by name as its callers bind it.
+//
+// tavlin device web: a session of the user-interface library with the
+// printer's web services (through TAVLIN_O.DLL beside the driver, which the
+// package does not contain), and a silent login as a job makes it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <standin/control.h>
 #include <standin/strings.h>
 
+#include "auth_values.h"
 #include "ddproc_exports.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "device_query_records.h"
+#include "dwsa_api.h"
 #include "host_and_port.h"
 #include "module_path.h"
 #include "oemdev_members.h"
@@ -26,8 +34,10 @@
 #include "printer_interface.h"
 #include "queries/usb_status.h"
 #include "loaded_library.h"
+#include "middle_server.h"
 #include "snmp/snmp_api.h"
 #include "tavlin.h"
+#include "user_key.h"
 #include "user_input.h"
 #include "xdt_reader.h"
 
@@ -279,6 +289,161 @@ int QueryUsb(const Library &dd, PrinterInterface &printer, const ModelKeys &keys
   return 0;
 }
 
+// ---- device web ------------------------------------------------------------------------------
+
+// A text field of the capability record, as it may be shown.
+std::string CapabilityText(const DwsaSession &s, size_t offset) {
+  return KeyText(reinterpret_cast<const char *>(s.abCapability + offset), DWSA_CAP_TEXT_WIDTH);
+}
+
+// The middle-server cache's stamp; -1 when there is none.
+int64_t CachedStamp(HANDLE hPrinter) {
+  int32_t nStamp = 0;
+  return Auth_LoadControlInfo(hPrinter, &nStamp, nullptr) ? nStamp : -1;
+}
+
+// The user's stored credentials, as the printer interface hands them to a
+// job: user type, name, passwords (enciphered, as stored), department and
+// server number.
+void ReadStoredCredentials(HANDLE hPrinter, OEMDEV &o) {
+  o.nServerSetting = 1;
+  HKEY hKey = nullptr;
+  if (Auth_OpenAuthenticationKey(hPrinter, nullptr, &hKey)) {
+    Reg_ReadUserType(hKey, &o.nRecipientUserType);
+    int16_t n = 0;
+    if (Reg_ReadUserServerSetting(hKey, &n)) o.nServerSetting = n;
+    BYTE name[sizeof o.szRecipientUserName] = {};
+    DWORD type = 0, cb = sizeof name - sizeof(WCHAR);
+    if (RegQueryValueExW(hKey, u"UserName", nullptr, &type, name, &cb) == ERROR_SUCCESS && type == REG_SZ)
+      memcpy(reinterpret_cast<BYTE *>(&o) + offsetof(OEMDEV, szRecipientUserName), name, sizeof name);
+    if (Reg_ReadUserPass(hKey, o.byRecipientPassword, nullptr, &n)) o.nRecipientPasswordLen = n;
+    RegCloseKey(hKey);
+  }
+  if (Auth_OpenAccountTrackKey(hPrinter, nullptr, &hKey)) {
+    DWORD type = 0, cb = sizeof o.szDepartmentName - 1;
+    char department[sizeof o.szDepartmentName] = {};
+    if (RegQueryValueExA(hKey, "DepartmentName", nullptr, &type, reinterpret_cast<BYTE *>(department), &cb) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ)
+      memcpy(o.szDepartmentName, department, sizeof department);
+    int16_t n = 0;
+    if (Reg_ReadDepartmentPass(hKey, o.byDepartmentPassword, nullptr, &n)) o.nDepartmentPasswordLen = n;
+    RegCloseKey(hKey);
+  }
+}
+
+// The printer's own model: whether it authenticates through a middle server.
+bool ModelHasMiddleServer(HMODULE hLibrary) {
+  WCHAR path[MAX_PATH];
+  if (!Mod_GetSiblingPath(hLibrary, u"TAVLIN_D.XDT", path, MAX_PATH)) return false;
+  XdtFile *pFile = Xdt_Open(path);
+  if (!pFile) return false;
+  bool bMiddle = false;
+  if (DeviceModel *pModel = Dev_LoadDeviceModel(pFile)) {
+    bMiddle = pModel->InterimAuthenticSetting != 0;
+    Dev_FreeDeviceModel(pModel);
+  }
+  Xdt_Close(pFile);
+  return bMiddle;
+}
+
+// The authentication message table's text for a login's result.
+std::string LoginMessage(HMODULE hLibrary, int nResult, const char *pszName) {
+  WCHAR path[MAX_PATH];
+  if (!Mod_GetSiblingPath(hLibrary, u"TAVLIN_D.XDT", path, MAX_PATH)) return "";
+  XdtFile *pFile = Xdt_Open(path);
+  if (!pFile) return "";
+  std::string text;
+  if (Auth_LoadMessages(pFile))
+    if (LPCWSTR pszText = Auth_FindMessage(nResult, pszName)) text = Standin_Utf16ToUtf8(pszText);
+  Auth_FreeMessages();
+  Xdt_Close(pFile);
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());  // a line break follows a blank
+  return Echo(text, 512);
+}
+
+int DeviceWeb(const std::vector<std::string> &args) {
+  bool login = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--login") login = true;
+    else return Fail("device web: unknown argument \"" + args[i] + "\"");
+  }
+  PrinterInterface printer;
+  std::string error;
+  if (!printer.Open(args[1], error)) return Fail(error);
+  Library ui(Mod_LoadSibling(printer.library(), u"TAVLIN_U.DLL"));
+  if (!ui.get()) return Fail("cannot load the user-interface library TAVLIN_U.DLL beside the printer's driver");
+  WCHAR servicePath[MAX_PATH];
+  if (!Mod_GetSiblingPath(ui.get(), DWSA_LIBRARY_NAME, servicePath, MAX_PATH) ||
+      GetFileAttributesW(servicePath) == INVALID_FILE_ATTRIBUTES)
+    return Fail("the device web-service library TAVLIN_O.DLL is not installed beside the driver (the package does "
+                "not contain it)");
+  auto start = ui.Proc<PFN_DWSA_StartupAndGetAuth>("DWSA_StartupAndGetAuth");
+  auto authType = ui.Proc<PFN_DWSA_GetAuthType>("DWSA_GetAuthType");
+  auto cleanup = ui.Proc<PFN_DWSA_Cleanup>("DWSA_Cleanup");
+  auto company = ui.Proc<void (*)(LPWSTR, DWORD)>("GetCompanyName");
+  if (!start || !authType || !cleanup || !company) return Fail("TAVLIN_U.DLL lacks its device web-service exports");
+  company(CompanyName, REG_COMPANY_NAME_CCH);  // the driver's registry paths
+
+  DevOption byPort = {};  // address mode 0: the printer's port
+  char address[AUTH_ADDRESS_SIZE] = {};
+  if (Auth_GetLoginAddress(printer.printer(), &byPort, address) == 0)
+    return Fail("the printer \"" + args[1] + "\" has no network address; give its port one with tavlin printer "
+                "set-address");
+  printf("printer: %s\naddress: %s\n", args[1].c_str(), Echo(address).c_str());
+
+  const bool bMiddleModel = ModelHasMiddleServer(printer.library());
+  const int64_t before = CachedStamp(printer.printer());
+  DwsaSession *pSession = start(printer.printer(), address);
+  if (!pSession) {
+    printf("configuration: refused\n");
+    return Fail("the printer at " + Echo(address) +
+                " opened no web-service session (its configuration check, access or capability read failed)");
+  }
+  printf("configuration: accepted (values %u, %u)\n", pSession->wValueA, pSession->byValueB);
+  static const char *const kAuthNames[] = {"unknown", "none", "server", "device", "middle server"};
+  const int16_t nAuth = authType(pSession);
+  printf("authentication: %s (%s)\n", CapabilityText(*pSession, DWSA_CAP_AUTH_TYPE).c_str(),
+         kAuthNames[nAuth >= 0 && nAuth <= 4 ? nAuth : 0]);
+  printf("account track: %s\n", CapabilityText(*pSession, DWSA_CAP_ACCOUNT_TRACK).c_str());
+  int16_t nServers = 0;
+  memcpy(&nServers, pSession->abCapability + DWSA_CAP_SERVER_COUNT, sizeof nServers);
+  const int nShown = nServers < 0 ? 0 : nServers > DWSA_CAP_SERVER_MAX ? DWSA_CAP_SERVER_MAX : nServers;
+  printf("servers: %d\n", nServers);
+  for (int i = 0; i < nShown; ++i) {
+    const BYTE *p = pSession->abCapability + DWSA_CAP_SERVERS + i * DWSA_CAP_SERVER_SIZE;
+    int16_t number = 0;
+    memcpy(&number, p, sizeof number);
+    printf("  %d %s\n", number, KeyText(reinterpret_cast<const char *>(p + 2), 32).c_str());
+  }
+  printf("public login: %s\n", pSession->abCapability[DWSA_CAP_PUBLIC_LOGIN] ? "without a request" : "with a request");
+  int32_t nStamp = 0;
+  memcpy(&nStamp, pSession->abCapability + DWSA_CAP_STAMP, sizeof nStamp);
+  printf("middle-server stamp: %d\n", nStamp);
+  cleanup(pSession);
+  const int64_t after = CachedStamp(printer.printer());
+  if (!bMiddleModel) printf("middle-server cache: not used (the model has no middle-server authentication)\n");
+  else if (after >= 0 && after != before) printf("middle-server cache: refreshed (stamp %lld)\n", (long long)after);
+  else if (after >= 0) printf("middle-server cache: unchanged (stamp %lld)\n", (long long)after);
+  else if (before >= 0) printf("middle-server cache: removed\n");
+  else printf("middle-server cache: none\n");
+  if (!login) return 0;
+
+  // The login a job makes: the stored credentials, nothing shown.
+  auto pOemDev = std::make_unique<OEMDEV>();
+  memset(pOemDev.get(), 0, sizeof(OEMDEV));
+  ReadStoredCredentials(printer.printer(), *pOemDev);
+  char errorName[AUTH_ADDRESS_SIZE] = {};
+  const int nResult = Auth_HiddenConnect(ui.get(), printer.printer(), address, pOemDev.get(), errorName);
+  SecureZeroMemory(pOemDev.get(), sizeof(OEMDEV));
+  printf("login: result %d\n", nResult);
+  printf("error: %s\n", errorName[0] ? KeyText(errorName, sizeof errorName).c_str() : "-");
+  printf("message: %s\n", LoginMessage(printer.library(), nResult, errorName).c_str());
+  if (nResult != 0) return Fail("the printer at " + Echo(address) + " refused the login (result " +
+                                std::to_string(nResult) + ")");
+  return 0;
+}
+
 }  // namespace
 
 // The model's option table with its values, and its paper sizes, from the
@@ -453,8 +618,9 @@ int Set(const std::vector<std::string> &args) {
 int Cmd_Device(const std::vector<std::string> &args) {
   if (!args.empty() && args[0] == "acquire") return Acquire(args);
   if (!args.empty() && args[0] == "set") return Set(args);
+  if (args.size() >= 2 && args[0] == "web") return DeviceWeb(args);
   if (args.size() < 2 || args[0] != "query")
-    return Fail("usage: tavlin device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE ...");
+    return Fail("usage: tavlin device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE ... | web NAME [--login]");
   std::string address;
   bool usb = false;
   for (size_t i = 2; i < args.size(); ++i) {

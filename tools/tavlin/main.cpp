@@ -103,7 +103,7 @@ const Command kCommands[] = {
      "      symbol set, and the styles the printer simulates: B bold, I italic, BI\n"
      "      both, - none).",
      Cmd_Fonts},
-    {"device", "device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE...",
+    {"device", "device query NAME [--address HOST[:PORT]] [--usb] | acquire NAME | set NAME KEY=VALUE... | web NAME [--login]",
      "Ask the printer what the device-dependent library TAVLIN_D.DLL beside its\n"
      "      driver asks it. Over the network (SNMP, to the printer's own address, or\n"
      "      to HOST; :PORT replaces the agent port of the machine's settings): access,\n"
@@ -120,7 +120,18 @@ const Command kCommands[] = {
      "      cause. set: sets device options by key (OpInTray3=EnaOpInTray3) and the\n"
      "      numeric members of DevOption by the names of tavlin record DevOption\n"
      "      (bAutoAcquisition=1) in the printer's stored printer-wide settings, and\n"
-     "      prints what changed.",
+     "      prints what changed.\n"
+     "      web: a session with the printer's web services at the address its port\n"
+     "      reports, as the driver opens one (through TAVLIN_O.DLL beside the driver,\n"
+     "      which the package does not contain: without it, one line and exit 1):\n"
+     "      the configuration check, the authentication and account-track types,\n"
+     "      the authentication servers, whether a public login takes a request,\n"
+     "      the middle-server setting stamp and what became of the cached\n"
+     "      middle-server description (refreshed, unchanged, removed, none, or not\n"
+     "      used by the model). --login then logs in silently with the user's\n"
+     "      stored credentials as a job does, and prints the result code, the\n"
+     "      error name and the text the driver shows for it; a refused login\n"
+     "      exits 1.",
      Cmd_Device},
     {"preview",
      "preview NAME [--view paper|quality|panel|printer|printer-sheet] [--oemdev MEMBER=VALUE]...\n"

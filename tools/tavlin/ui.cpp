@@ -55,7 +55,7 @@ std::u16string U16(const std::string &s) { return Standin_Utf8ToUtf16(s); }
 // The script
 // ---------------------------------------------------------------------------
 
-enum class Verb { Tab, Click, Choose, Type, Key, Spin, Wait, Answer, Snap, Ok, Cancel };
+enum class Verb { Tab, Click, Choose, Type, Key, Spin, Wait, Answer, Color, Snap, Ok, Cancel };
 
 struct Step {
   int line = 0;
@@ -67,6 +67,8 @@ struct Step {
   UINT key = 0;
   bool up = true;
   int answer = 0;
+  bool colorOk = false;  // color: a colour given (else the chooser is cancelled)
+  COLORREF color = 0;
 };
 
 struct KeyName {
@@ -85,7 +87,8 @@ struct Answer {
 };
 const Answer kAnswers[] = {{"yes", IDYES}, {"no", IDNO}, {"ok", IDOK}, {"cancel", IDCANCEL}};
 
-// The words of a line: bare words and "quoted texts" (\" and \\ inside).
+// The words of a line: bare words and "quoted texts" (\" and \\ inside); a # outside
+// them starts a comment, but for the colour of a color line.
 bool SplitWords(const std::string &line, std::vector<std::pair<std::string, bool>> &words, std::string &error) {
   size_t i = 0;
   while (i < line.size()) {
@@ -93,7 +96,8 @@ bool SplitWords(const std::string &line, std::vector<std::pair<std::string, bool
       ++i;
       continue;
     }
-    if (line[i] == '#') break;
+    // A comment, except the #RRGGBB of a colour.
+    if (line[i] == '#' && !(words.size() == 1 && !words[0].second && words[0].first == "color")) break;
     if (line[i] == '"') {
       std::string text;
       ++i;
@@ -252,6 +256,27 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
       error = "'answer': '" + Echo(w[2].first) + "' is not yes, no, ok or cancel";
       return false;
     }
+    return true;
+  }
+  if (verb == "color") {
+    s.verb = Verb::Color;
+    if (!args(1, 1)) return false;
+    const std::string &v = w[1].first;
+    if (!w[1].second && v == "cancel") return true;
+    unsigned rgb = 0;
+    bool hex = !w[1].second && v.size() == 7 && v[0] == '#';
+    for (size_t i = 1; hex && i < v.size(); ++i) {
+      const char c = v[i];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) hex = false;
+      rgb = rgb * 16 + unsigned(d < 0 ? 0 : d);
+    }
+    if (!hex) {
+      error = "'color': '" + Echo(v) + "' is neither #RRGGBB nor cancel";
+      return false;
+    }
+    s.colorOk = true;
+    s.color = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
     return true;
   }
   if (verb == "snap") {
@@ -605,6 +630,10 @@ void RunStep(HWND hDlg, void *context) {
       g_player.answers.push_back(PendingAnswer{s.line, text, Standin_UiMessageBoxCount()});
       Standin_UiAnswerMessageBox(text.c_str(), nullptr, s.answer, nullptr, nullptr);
       return;
+    case Verb::Color:
+      // The next colour chooser's answer, as a user gives it there.
+      Standin_UiAnswerColorDialog(s.colorOk ? TRUE : FALSE, s.color, -1);
+      return;
     case Verb::Snap: Snap(hDlg, s.text); return;
     case Verb::Ok:
     case Verb::Cancel: {
@@ -762,6 +791,7 @@ const DialogSpec kDialogProcs[] = {
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
     {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
+    {111, &kUiLibrary, "Wm_WatermarkDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
     {155, &kDeviceLibrary, "Dd_MediaTypeSettingProc1"},

@@ -8,6 +8,7 @@
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
 #include "pages/version.h"
+#include "watermark/watermark_dialog.h"
 
 static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
 
@@ -29,6 +30,7 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_EmailAddressSettingProc", {Dlg_EmailAddressSettingProc, nullptr}},
     {"Dlg_AccountTrackSettingProc", {Dlg_AccountTrackSettingProc, nullptr}},
     {"Dlg_VersionInfoProc", {Dlg_VersionInfoProc, nullptr}},
+    {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
 };
 
 }  // namespace

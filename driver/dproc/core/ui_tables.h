@@ -60,7 +60,7 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
   X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
   X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
-  X(Dlg_Watermark) X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
+  X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
   X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile)                                                                   \
@@ -74,6 +74,18 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 #define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
 UI_IDENTITY_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 #undef UI_DECLARE_SIZED_DISP_TABLE
+
+// The Watermark Setting dialog's table and its style, colour and frame lists
+// (watermark/watermark_tables.cpp).
+#define UI_DLG_WATERMARK_ROWS 28
+#define UI_WM_STYLE_ROWS 5
+#define UI_WM_COLOR_ROWS 9
+#define UI_WM_BOX_ROWS 4
+extern DispStringRow g_DispStr_Dlg_Watermark[UI_DLG_WATERMARK_ROWS];
+extern OptionValueRow g_Opt_WM_Style[UI_WM_STYLE_ROWS];
+extern OptionValueRow g_Opt_WM_Color[UI_WM_COLOR_ROWS];
+extern OptionValueRow g_Opt_WM_Box[UI_WM_BOX_ROWS];
+extern const DWORD g_OptRows_WM_Style, g_OptRows_WM_Color, g_OptRows_WM_Box;
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
@@ -178,8 +190,8 @@ extern const DWORD g_OptRows_SeparatePage, g_OptRows_PBCoverMode, g_OptRows_PBCo
   X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \
   X(HFE_SelectDevSetting, OptionValueRow145) X(HFE_SelectDevSetting_Copy, OptionValueRow145)                   \
   X(HFE_PagetoPrint, OptionValueRow) X(HFE_TextColor, OptionValueRow) X(Ovl_Pages, OptionValueRow)             \
-  X(Ovl_Placement, OptionValueRow) X(WM_Style, OptionValueRow) X(WM_Color, OptionValueRow)                     \
-  X(WM_Box, OptionValueRow) X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \
+  X(Ovl_Placement, OptionValueRow)                     \
+  X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \
   X(HF_Color, OptionValueRow) X(HF_DatePagetoPrint, OptionValueRow) X(HF_PrintPage, OptionValueRow)            \
   X(NME_Type, OptionValueRow) X(NME_PagetoPrint, OptionValueRow) X(NME_Color, OptionValueRow)                  \
   X(NME_Density, OptionValueRow) X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \

@@ -26,6 +26,7 @@
 #include "sheet_state.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
+#include "watermark/watermark_dialog.h"
 
 namespace {
 
@@ -665,67 +666,6 @@ INT_PTR MeasureItem(HWND, MEASUREITEMSTRUCT *pMis) {
 const PageHandlers kQualityHandlers = {kTemplate, 6,           6000,       kHelpMap,  InitDialog, Command, DrawItem,
                                        MeasureItem, nullptr, LeaveCheck, SetActive, nullptr, nullptr, nullptr};
 
-// ---- the watermark fit check
-
-// The font box of the selected font; FALSE when it has none.
-BOOL FontBox(HDC hdc, RECT *pBox) {
-  OUTLINETEXTMETRICW otm = {};
-  otm.otmSize = sizeof otm;
-  if (!GetOutlineTextMetricsW(hdc, sizeof otm, &otm)) return FALSE;
-  *pBox = otm.otmrcFontBox;
-  return TRUE;
-}
-BOOL FontBoxOf(HDC hdc, const LOGFONTW &lf, RECT *pBox) {
-  HFONT hFont = CreateFontIndirectW(&lf);
-  if (!hFont) return FALSE;
-  HGDIOBJ hOld = SelectObject(hdc, hFont);
-  const BOOL bOk = hOld && FontBox(hdc, pBox);
-  if (hOld) SelectObject(hdc, hOld);
-  DeleteObject(hFont);
-  return bOk;
-}
-
-// The weight of a bold watermark: bold (700) when the face's bold form has a
-// font box of its own, else regular (400).
-LONG BoldWeight(HDC hdc, LOGFONTW lf) {
-  RECT boxAny = {}, boxBold = {};
-  lf.lfWeight = FW_DONTCARE;
-  const BOOL bAny = FontBoxOf(hdc, lf, &boxAny);
-  lf.lfWeight = FW_BOLD;
-  const BOOL bBold = FontBoxOf(hdc, lf, &boxBold);
-  return bAny && bBold && memcmp(&boxAny, &boxBold, sizeof boxAny) == 0 ? FW_NORMAL : FW_BOLD;
-}
-
-enum FitResult { FIT_MEASURED, FIT_NO_FONT };
-
-// The largest size from nSize down at which the text can be measured at the
-// vertical resolution; 1 when it cannot be measured at all.
-FitResult MeasureRow(HDC hdc, const LOGFONTW &face, const WatermarkRecord &wm, LPCWSTR pszText, int nResoV,
-                     uint16_t *pwFit) {
-  const int cch = int(std::char_traits<char16_t>::length(pszText));
-  for (int nSize = wm.wSize;; --nSize) {
-    LOGFONTW lf = face;
-    lf.lfHeight = -MulDiv(nSize, nResoV, 72);
-    lf.lfEscapement = lf.lfOrientation = wm.nAngle * 10;
-    lf.lfWeight = (wm.nStyle == 3 || wm.nStyle == 4) ? BoldWeight(hdc, lf) : FW_DONTCARE;
-    HFONT hFont = CreateFontIndirectW(&lf);
-    if (!hFont) return FIT_NO_FONT;
-    *pwFit = uint16_t(nSize);
-    HGDIOBJ hOld = SelectObject(hdc, hFont);
-    BOOL bDone = TRUE;
-    if (hOld) {
-      SetTextAlign(hdc, TA_BASELINE);
-      TEXTMETRICW tm = {};
-      SIZE extent = {};
-      if (GetTextMetricsW(hdc, &tm) && !GetTextExtentPoint32W(hdc, pszText, cch, &extent) && nSize > 1)
-        bDone = FALSE;  // not measurable at this size: one point smaller
-      SelectObject(hdc, hOld);
-    }
-    DeleteObject(hFont);
-    if (bDone) return FIT_MEASURED;
-  }
-}
-
 }  // namespace
 
 void Page_CheckWatermarkFit(PageContext *pPage) {
@@ -734,25 +674,15 @@ void Page_CheckWatermarkFit(PageContext *pPage) {
   if (!pArea || !pRec) return;
   WatermarkRecord wm;
   memcpy(&wm, reinterpret_cast<const BYTE *>(pRec) + offsetof(OEMDEV, WmkInfo), sizeof wm);
-  const int nRows = ResolutionCount();
   // Every row starts at the watermark's own size: a row the check cannot
   // measure is never flagged.
-  for (int i = 0; i < nRows; ++i) pArea->WatermarkFitSize[i] = wm.wSize;
-  if (!pRec->bWmk || wm.wSize == 0) return;
-  HDC hdc = GetDC(nullptr);
-  if (!hdc) return;
-  WCHAR szFace[LF_FACESIZE + 1] = {}, szText[129] = {};
-  memcpy(szFace, wm.szFontName, sizeof wm.szFontName);
-  memcpy(szText, wm.szWmkStr, 128 * sizeof(WCHAR));
-  LOGFONTW face = {};
-  if (Odm_FindFontFace(hdc, nullptr, szFace, wm.nStyle == 2 || wm.nStyle == 4, &face)) {
-    for (int i = 0; i < nRows; ++i) {
-      uint16_t wFit = wm.wSize;
-      if (MeasureRow(hdc, face, wm, szText, ResolutionRowAt(i)->ResoV, &wFit) == FIT_NO_FONT) break;
-      pArea->WatermarkFitSize[i] = wFit;
-    }
+  int nRows = 0;
+  if (!pRec->bWmk || wm.wSize == 0) {
+    nRows = ResolutionCount();
+    for (int i = 0; i < nRows; ++i) pArea->WatermarkFitSize[i] = wm.wSize;
+    return;
   }
-  ReleaseDC(nullptr, hdc);
+  Wm_FitSizes(wm, pArea->WatermarkFitSize, &nRows);
 }
 
 INT_PTR Prc_DocQualityProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {

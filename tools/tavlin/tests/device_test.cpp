@@ -1,7 +1,9 @@
 // tavlin device query against the device tests' SNMP agent (net-snmp's
 // snmpd on 127.0.0.1 answering the sample table).
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -14,9 +16,13 @@
 
 #include <standin/control.h>
 #include <win/windows.h>
+#include <win/winspool.h>
 
+#include "auth/credential_store.h"
+#include "crypt_text.h"
 #include "scripted_responder.h"
 #include "tavlin_run.h"
+#include "testing/driver_fixture.h"
 #include "testing/snmpd_fixture.h"
 
 namespace {
@@ -127,6 +133,90 @@ TEST_F(TavlinDeviceErrorsTest, QueryOverUsbShowsTheStatusReply) {
                            "  OpMemory = 768MB", "trays:"})
     EXPECT_NE(std::find(r.out.begin(), r.out.end(), line), r.out.end()) << line;
   EXPECT_NE(Run("device query U --usb --address 127.0.0.1").exitCode, 0);
+}
+
+// tavlin device web: a scratch copy of the deliverables with the TAVLIN_O
+// double and its fixture beside them, as a newcomer tries it.
+class TavlinDeviceWebTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    tavlin_ = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+    std::filesystem::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
+    std::filesystem::copy_file(DoublePath("TAVLIN_O.FIXTURE"), HomeDir() + "/package/TAVLIN_O.FIXTURE");
+  }
+  void TearDown() override {
+    Crypt_SetKeyFile(nullptr);
+    Crypt_ResetEncryptionSettings();
+    StandinTest::TearDown();
+  }
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args, tavlin_); }
+  static bool Has(const TavlinResult &r, const std::string &line) {
+    return std::find(r.out.begin(), r.out.end(), line) != r.out.end();
+  }
+  // The user alice with this password, stored as the sheet stores it.
+  void StoreUser(const char *password) {
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    Crypt_ReadEncryptionSettings(pFile);
+    Xdt_Close(pFile);
+    ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &hPrinter, nullptr));
+    auto o = std::make_unique<OEMDEV>();
+    memset(o.get(), 0, sizeof(OEMDEV));
+    o->nRecipientUserType = 1;
+    const std::u16string name = u"alice";
+    memcpy(reinterpret_cast<BYTE *>(o.get()) + offsetof(OEMDEV, szRecipientUserName), name.data(), name.size() * 2);
+    memcpy(o->byRecipientPassword, password, strlen(password));
+    o->nRecipientPasswordLen = int16_t(Crypt_EncryptText(hPrinter, o->byRecipientPassword, 81));
+    ASSERT_GT(int(o->nRecipientPasswordLen), 0);
+    o->nServerSetting = 1;
+    EXPECT_TRUE(Auth_SaveUserCredentials(hPrinter, nullptr, o.get()));
+    ClosePrinter(hPrinter);
+  }
+  std::string tavlin_;
+};
+
+TEST_F(TavlinDeviceWebTest, ASessionAndALoginAsAJobMakesIt) {
+  // Without TAVLIN_O beside the driver: one line, exit 1.
+  const std::string bare = HomeDir() + "/bare";
+  std::filesystem::create_directory(bare);
+  ASSERT_EQ(RunTavlin(bare, "printer add P --address 127.0.0.1").exitCode, 0);
+  TavlinResult r = RunTavlin(bare, "device web P");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("TAVLIN_O.DLL is not installed"), std::string::npos) << r.err[0];
+
+  ASSERT_EQ(Run("printer add P --address 127.0.0.1").exitCode, 0);
+  r = Run("device web P");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  for (const char *line : {"address: 127.0.0.1", "configuration: accepted (values 258, 3)",
+                           "authentication: Device (device)", "account track: None", "servers: 1", "  1 Device",
+                           "public login: with a request", "middle-server stamp: 1",
+                           "middle-server cache: not used (the model has no middle-server authentication)"})
+    EXPECT_TRUE(Has(r, line)) << line;
+
+  struct Case {
+    const char *password;  // stored; null: nothing stored
+    int exitCode;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {nullptr, 1, {"login: result 4", "error: AuthAccessDenied", "message: This user is not allowed to use the printer."}},
+      {"rabbit", 1, {"login: result 4", "error: AuthIllegalPassword", "message: The password is incorrect."}},
+      {"wonderland", 0, {"login: result 0", "error: -", "message: Authentication succeeded."}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.password ? c.password : "nothing stored");
+    if (c.password) {
+      ASSERT_NO_FATAL_FAILURE(StoreUser(c.password));
+    }
+    r = Run("device web P --login");
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    for (const std::string &line : c.lines) EXPECT_TRUE(Has(r, line)) << line;
+    EXPECT_EQ(r.err.size(), size_t(c.exitCode));
+    for (const std::string &line : r.out) EXPECT_EQ(line.find(c.password ? c.password : "wonderland"), std::string::npos);
+  }
 }
 
 // Hostile and broken agents: a scripted responder on 127.0.0.1 that answers

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <win/winreg.h>
+#include <standin/control.h>
 #include <win/winspool.h>
 
 #include "custom_paper.h"
@@ -1123,6 +1124,71 @@ TEST_F(TavlinUiTest, TheMediaTypeSettingDialog) {
     listing = ReadLines(Out() + "/02-media.txt");
     EXPECT_TRUE(Has(ControlLine(listing, "1844"), "columns=\"Tray|Size|Orientation|Type\"")) << ControlLine(listing, "1844");
   }
+}
+
+// The Watermark Setting dialog over a printer with the built-in watermarks
+// (installed as the printer interface installs them): as the administrator
+// and as a user with "DO NOT COPY" selected, pictured and listed; a new
+// watermark kept with OK is stored after the six built-ins.
+TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne) {
+  Standin_SetAdministrator(TRUE);
+  HMODULE ui = LoadLibraryW((TestBinDirWin() + u"TAVLIN_U.DLL").c_str());
+  ASSERT_NE(ui, nullptr);
+  auto install = reinterpret_cast<BOOL (*)(LPCWSTR)>(GetProcAddress(ui, "Prc_RegDefWMarkW"));
+  ASSERT_NE(install, nullptr);
+  ASSERT_TRUE(install(u"P"));
+  FreeLibrary(ui);
+  TavlinResult r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_GE(r.out.size(), 10u);
+  EXPECT_EQ(r.out[0], "shared watermarks = 6");
+  EXPECT_EQ(r.out[4].rfind("shared 4: key \"WM_004\" title \"DO NOT COPY\" text \"Do Not Copy\" font \"Arial\" style 3 "
+                           "size 48 color 0x000000FF angle -45 position 50,-50 frame 3",
+                           0),
+            0u)
+      << r.out[4];
+  EXPECT_EQ(r.out[7], "private watermarks = 0");
+  EXPECT_EQ(r.out[8], "watermark order = 6");
+  EXPECT_EQ(r.out[9], "order 1: shared \"CONFIDENTIAL\"");
+
+  struct Case {
+    const char *args, *golden;
+    std::vector<std::pair<std::string, std::string>> lines;  // control, what its line holds
+  } cases[] = {
+      {"", "watermark_dialog_admin.png",
+       {{"1681", "selection=3"}, {"1677", "\"DO NOT COPY\""}, {"1677", "enabled=1"}, {"1684", "enabled=0"},
+        {"1581", "enabled=0"}, {"1581", "checked=1"}, {"1602", "enabled=1"}, {"1385", "visible=0"}}},
+      {" --as-user", "watermark_dialog_user.png",
+       {{"1681", "selection=3"}, {"1677", "enabled=0"}, {"1689", "enabled=0"}, {"1684", "enabled=0"},
+        {"1581", "enabled=0"}, {"1602", "enabled=1"}, {"1056", "enabled=1"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.golden);
+    fs::remove_all(Out());
+    r = Run(std::string("ui P --dialog 111") + c.args + " --script " + Script("choose 1681 3\nsnap selected\ncancel\n") +
+            " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+    const std::vector<std::string> lines = ReadLines(Out() + "/02-selected.txt");
+    for (const auto &[id, what] : c.lines) EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what;
+    ExpectGolden("02-selected.png", c.golden, "driver/dproc/tests/golden");
+  }
+
+  // The example: "DRAFT 2" in the user's colour, after the six built-ins.
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 111 --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/watermark.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_GE(r.out.size(), 12u);
+  EXPECT_EQ(r.out[0], "shared watermarks = 7");
+  EXPECT_EQ(r.out[7].rfind("shared 7: key \"\" title \"DRAFT 2\" text \"Draft copy\" font \"Arial\" style 1 size 72 "
+                           "color 0xFFA06020",
+                           0),
+            0u)
+      << r.out[7];
+  EXPECT_EQ(r.out.back(), "order 7: shared \"DRAFT 2\"");
 }
 
 }  // namespace
