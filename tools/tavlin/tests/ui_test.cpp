@@ -1191,4 +1191,22 @@ TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne)
   EXPECT_EQ(r.out.back(), "order 7: shared \"DRAFT 2\"");
 }
 
+// The Media Type Setting dialog opened from the printer sheet's Configure
+// page (button 1847): media types changed for two trays, OK, and the page's
+// tray list shows both edits.
+TEST_F(TavlinUiTest, TheMediaTypeSettingThroughTheConfigurePage) {
+  TavlinResult r = Run("ui P --sheet printer --script " +
+                       Script("click 1847\nchoose 1844 0\nchoose 1003 2\nchoose 1844 1\nchoose 1003 3\n"
+                              "snap media\nok\nsnap configure\ncancel\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  const std::string edited = "rows=\"Tray 1|Letter (8.5 x 11 in)|Portrait|Plain (2nd Side);"
+                             "Tray 2|Letter (8.5 x 11 in)|Portrait|Colored Paper;Tray 3|";
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/03-media.txt"), "1844"), edited));
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/05-configure.txt"), "1844"), edited))
+      << ControlLine(ReadLines(Out() + "/05-configure.txt"), "1844");
+  ExpectGolden("03-media.png", "media_type_setting_from_configure.png", "driver/ddproc/tests/golden");
+}
+
 }  // namespace
