@@ -15,7 +15,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"print", "print JOB.json [-o OUT.prn] [--printer NAME]",
+    {"print", "print JOB.json [-o OUT.prn] [--printer NAME] [--ui-script FILE [--ui-out DIR]]",
      "Play a job file through a printer device context as an application would\n"
      "      (CreateDC with the job's DEVMODE, StartDoc, StartPage ... EndPage per page,\n"
      "      ResetDC before a page with settings of its own, EndDoc) and write the\n"
@@ -23,7 +23,12 @@ const Command kCommands[] = {
      "      OUT.prn; without -o the spool file's path is printed. The printer is\n"
      "      --printer, else the job's \"printer\", else the default printer (one of\n"
      "      this driver is added on a first use). The job file's format is in the\n"
-     "      README.",
+     "      README. A dialog the driver opens during the job is cancelled as a user\n"
+     "      closing it would; with --ui-script its dialogs and message boxes are\n"
+     "      answered by FILE in tavlin ui's script language, each pictured in DIR\n"
+     "      (default: the current folder) as tavlin ui pictures it. A job the driver\n"
+     "      cancels (a user who gives up at its dialog) ends with one line, exit\n"
+     "      code 1 and no spool file.",
      Cmd_Print},
     {"describe", "describe [FILE.XDT]",
      "Print a device-description file (sections, items, key/value rows, ranges,\n"

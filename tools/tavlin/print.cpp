@@ -340,11 +340,18 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error,
 }
 
 int Cmd_Print(const std::vector<std::string> &args) {
-  std::string jobPath, outPath, printerArg;
+  std::string jobPath, outPath, printerArg, uiScript, uiOut;
   for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-o" || args[i] == "--printer") && i + 1 < args.size()) {
-      (args[i] == "-o" ? outPath : printerArg) = args[i + 1];
+    std::string *value = args[i] == "-o"            ? &outPath
+                         : args[i] == "--printer"   ? &printerArg
+                         : args[i] == "--ui-script" ? &uiScript
+                         : args[i] == "--ui-out"    ? &uiOut
+                                                    : nullptr;
+    if (value && i + 1 < args.size()) {
+      *value = args[i + 1];
       ++i;
+    } else if (value) {
+      return Fail("print: " + args[i] + " needs a value");
     } else if (!args[i].empty() && args[i][0] != '-' && jobPath.empty()) {
       jobPath = args[i];
     } else {
@@ -352,6 +359,7 @@ int Cmd_Print(const std::vector<std::string> &args) {
     }
   }
   if (jobPath.empty()) return Fail("print needs a job file (see tavlin print --help)");
+  if (!uiOut.empty() && uiScript.empty()) return Fail("print: --ui-out goes with --ui-script");
 
   // A first reading, without the pages' calls: the job's own keys, and
   // whether any page changes the settings.
@@ -407,9 +415,33 @@ int Cmd_Print(const std::vector<std::string> &args) {
   // A job that failed leaves nothing behind; a job copied out is delivered
   // and leaves the queue. Without an output file the spool file is the
   // result: the job stays, and its path is printed.
+  //
+  // The dialogs and message boxes the driver opens while the job runs are
+  // answered by the script's user when one is given; without one, a dialog
+  // is cancelled as a user closing it would.
+  if (!uiScript.empty() && !Ui_StartScriptedUser(uiScript, uiOut.empty() ? "." : uiOut, error)) return Fail(error);
   DWORD jobId = 0;
-  if (!PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, pageCount, &jobId,
-               error)) {
+  SetLastError(ERROR_SUCCESS);
+  bool played =
+      PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, pageCount, &jobId, error);
+  const DWORD playError = GetLastError();
+  if (!uiScript.empty()) {
+    std::vector<std::string> unanswered;
+    std::string scriptError;
+    const bool scripted = Ui_StopScriptedUser(&unanswered, scriptError);
+    for (const std::string &line : unanswered) fprintf(stderr, "tavlin: %s\n", Echo(line, kLineMax).c_str());
+    if (!scripted) {
+      Print_DeleteJob(printer.printer(), jobId);
+      return Fail(scriptError);
+    }
+  }
+  // A job the driver cancelled (a user who gave up at its dialog) has left
+  // the queue, with its spool file; nothing is handed over.
+  if (jobId && (!played ? playError == ERROR_PRINT_CANCELLED : !Print_JobExists(printer.printer(), jobId))) {
+    Print_DeleteJob(printer.printer(), jobId);
+    return Fail("printer '" + printer.nameUtf8() + "': the driver cancelled the job");
+  }
+  if (!played) {
     Print_DeleteJob(printer.printer(), jobId);
     return Fail(error);
   }

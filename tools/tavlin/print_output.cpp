@@ -94,3 +94,9 @@ bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std
 void Print_DeleteJob(HANDLE hPrinter, DWORD jobId) {
   if (hPrinter && jobId) SetJobW(hPrinter, jobId, 0, nullptr, JOB_CONTROL_DELETE);
 }
+
+bool Print_JobExists(HANDLE hPrinter, DWORD jobId) {
+  DWORD cbNeeded = 0;
+  if (GetJobW(hPrinter, jobId, 1, nullptr, 0, &cbNeeded)) return true;
+  return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}

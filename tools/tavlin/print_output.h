@@ -15,3 +15,7 @@ bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std
 // Deletes a job (delivered, or failed) from the printer's queue, with its
 // spool file.
 void Print_DeleteJob(HANDLE hPrinter, DWORD jobId);
+
+// Whether the job is still in the printer's queue (a job the driver cancelled
+// is not).
+bool Print_JobExists(HANDLE hPrinter, DWORD jobId);

@@ -25,3 +25,13 @@ int Fail(const std::string &message);
 // offset order (tavlin record).
 struct RecordLayout;
 void PrintRecordMembers(const RecordLayout &layout, const void *pRecord);
+
+// The scripted user of tavlin ui for the windows another command opens
+// (tavlin print --ui-script): the script read and its player set to answer
+// every modal dialog and message box until stopped, each window pictured in
+// outDir as tavlin ui pictures it. False with one line.
+bool Ui_StartScriptedUser(const std::string &script, const std::string &outDir, std::string &error);
+// Stops it: the message boxes met are pictured; false with the first failure
+// ("SCRIPT:LINE: ..."), a script line no window took among them. unanswered:
+// a line per message box no line of the script answered.
+bool Ui_StopScriptedUser(std::vector<std::string> *unanswered, std::string &error);

@@ -1108,12 +1108,9 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
 
 const char *ResultName(DWORD result) { return result == CPSUI_OK ? "OK" : "Cancel"; }
 
-}  // namespace
-
-int Cmd_Ui(const std::vector<std::string> &args) {
-  Options o;
-  std::string error;
-  if (!ParseOptions(args, o, error)) return Fail(error);
+// A fresh scripted user: the script read (none: every window is cancelled as
+// it opens) and the folder of the pictures made.
+bool PreparePlayer(const std::string &script, const std::string &outDir, std::string &error) {
   g_player = Player{};
   // TAVLIN_UI_MAX_PICTURES may lower the limit of pictures (tests do), never
   // raise it.
@@ -1121,12 +1118,32 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     const long n = strtol(max, nullptr, 10);
     if (n >= 1 && n < kRunMaxPictures) g_player.maxPictures = int(n);
   }
-  g_player.scriptPath = o.script;
-  if (!o.script.empty() && !ParseScript(o.script, g_player.steps, error)) return Fail(error);
+  g_player.scriptPath = script;
+  if (!script.empty() && !ParseScript(script, g_player.steps, error)) return false;
   std::error_code ec;
-  std::filesystem::create_directories(o.outDir, ec);
-  if (!std::filesystem::is_directory(o.outDir)) return Fail("cannot make the output folder '" + o.outDir + "'");
-  g_player.outDir = o.outDir;
+  std::filesystem::create_directories(outDir, ec);
+  if (!std::filesystem::is_directory(outDir)) {
+    error = "cannot make the output folder '" + outDir + "'";
+    return false;
+  }
+  g_player.outDir = outDir;
+  return true;
+}
+
+// After the last window closed: the message boxes met pictured, lines and
+// answers left over refused.
+void FinishPlayer() {
+  PictureMessageBoxes();
+  CheckLeftovers();
+}
+
+}  // namespace
+
+int Cmd_Ui(const std::vector<std::string> &args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) return Fail(error);
+  if (!PreparePlayer(o.script, o.outDir, error)) return Fail(error);
 
   Standin_SetAdministrator(o.asUser ? FALSE : TRUE);
   PrinterInterface printer;
@@ -1313,8 +1330,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     result = ResultName(r);
   }
   Standin_UiSetActionSource(nullptr, nullptr);
-  PictureMessageBoxes();
-  CheckLeftovers();
+  FinishPlayer();
   for (const std::string &line : g_player.unanswered) printf("%s\n", line.c_str());
   if (!g_player.error.empty()) return Fail(g_player.error);
   printf("result = %s\n", result.c_str());
@@ -1329,4 +1345,18 @@ int Cmd_Ui(const std::vector<std::string> &args) {
     exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
   }
   return exitCode;
+}
+
+bool Ui_StartScriptedUser(const std::string &script, const std::string &outDir, std::string &error) {
+  if (!PreparePlayer(script, outDir, error)) return false;
+  Standin_UiSetActionSource(NextAction, nullptr);
+  return true;
+}
+
+bool Ui_StopScriptedUser(std::vector<std::string> *unanswered, std::string &error) {
+  Standin_UiSetActionSource(nullptr, nullptr);
+  FinishPlayer();
+  *unanswered = g_player.unanswered;
+  error = g_player.error;
+  return error.empty();
 }

@@ -3,6 +3,7 @@
 // the PJL trailer; bad job files give one clear line.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,6 +127,40 @@ TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
     EXPECT_LT(r.err[0].size(), 400u);
     EXPECT_NE(r.err[0].find(e.message), std::string::npos) << r.err[0].substr(0, 400);
   }
+}
+
+// --ui-script hands the job's dialogs to a scripted user: its options are
+// checked before anything is spooled, and a script line that no dialog of the
+// job took fails the job, leaving neither an output file nor a queued job.
+TEST_F(TavlinPrintTest, UiScriptOptionsAndLinesNoDialogTook) {
+  const std::string job = Example("blank_two_pages.json"), out = HomeDir() + "/x.prn";
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--ui-out '" + HomeDir() + "/pictures'", "--ui-out goes with --ui-script"},
+      {"--ui-script", "--ui-script needs a value"},
+      {"--ui-script '" + HomeDir() + "/missing.ui'", "missing.ui"},
+      {"--ui-script '" + Write("bad.ui", "frobnicate 3\n") + "'", "bad.ui:1:"},
+      {"--ui-script '" + Write("click.ui", "# the user's answer\nclick 1\n") + "'",
+       "click.ui:2: no window is open for this line"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    TavlinResult r = Run("print '" + job + "' -o '" + out + "' " + c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find(c.message), std::string::npos) << r.err[0];
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // No job was left in the queue: the spool folder holds no spool file.
+  TavlinResult r = Run("print '" + job + "' --ui-script '" + Write("none.ui", "# nothing to answer\n") + "'");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_EQ(r.out.size(), 1u);
+  size_t spoolFiles = 0;
+  for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(r.out[0]).parent_path()))
+    spoolFiles += e.path().extension() == std::filesystem::path(r.out[0]).extension();
+  EXPECT_EQ(spoolFiles, 1u);
 }
 
 // Files that are not job files say what is wrong with them: the JSON error
