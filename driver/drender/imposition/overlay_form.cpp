@@ -43,31 +43,6 @@ BOOL WriteAll(HANDLE hFile, const BYTE *p, DWORD cb) {
 
 }  // namespace
 
-int Form_ReadFile(HANDLE hFile, void *pBuffer, DWORD cbCount, DWORD *pcbRead) {
-  *pcbRead = 0;
-  BYTE *p = static_cast<BYTE *>(pBuffer);
-  while (*pcbRead < cbCount) {
-    DWORD got = 0;
-    if (!ReadFile(hFile, p + *pcbRead, cbCount - *pcbRead, &got, nullptr)) return 0;
-    if (got == 0) break;
-    *pcbRead += got;
-  }
-  return 1;
-}
-
-int Form_ReadFormFileHeader(LPCWSTR pszPath, BYTE *pHeader) {
-  memset(pHeader, 0, FORM_HEADER_SIZE_V2);
-  FileCloser file{CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return 0;
-  DWORD got = 0;
-  if (!Form_ReadFile(file.h, pHeader, 8, &got) || got != 8) return 0;
-  if (memcmp(pHeader, "WFD1", 4) != 0) return 0;
-  const uint16_t nVersion = U16(pHeader + 4), nSize = U16(pHeader + 6);
-  if (!((nVersion == 1 && nSize == FORM_HEADER_SIZE_V1) || (nVersion == 2 && nSize == FORM_HEADER_SIZE_V2))) return 0;
-  if (!Form_ReadFile(file.h, pHeader + 8, nSize - 8u, &got) || got != nSize - 8u) return 0;
-  return 1;
-}
-
 int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore) {
   if (!pStore) return 0;
   FileCloser file{CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};

@@ -8,20 +8,14 @@
 
 #include <win/windows.h>
 
+#include "form_file.h"  // the header check and Form_ReadFile
+
 struct PageStore;
 struct PDEV;
 
-#define FORM_HEADER_SIZE_V1 96
-#define FORM_HEADER_SIZE_V2 224
 #define FORM_NAME_CCH 260       // a driver name's buffer
 #define FORM_KEY_PATH_CCH 520   // a key path's or a form path's buffer
 
-// Reads until cbCount bytes have come or a read returns nothing. 0 only when
-// a read fails.
-int Form_ReadFile(HANDLE hFile, void *pBuffer, DWORD cbCount, DWORD *pcbRead);
-// The header into a 224-byte record: "WFD1" with version 1 and size 96 or
-// version 2 and size 224, read whole. 0 otherwise or when the file is missing.
-int Form_ReadFormFileHeader(LPCWSTR pszPath, BYTE *pHeader);
 // The file from dwOffset to its end into the store from offset 0. 0 on any
 // failure and for a body without any byte.
 int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore);
