@@ -193,6 +193,22 @@ typedef void (*PFN_ReqDrawStopInfoIconExp)(HWND hDlg, int nControlId, DRAWITEMST
 // Popup_FaxSendToDlg () -> 2; shows nothing.
 typedef int (*PFN_Popup_FaxSendToDlg)(void);
 
+// What the printer interface hands to the print-time authentication dialogs:
+// the job's settings record, its device options and a pointer to the
+// printer handle.
+struct AuthDialogRequest {
+  OEMDEV *pOemDev;
+  DevOption *pDevOption;
+  HANDLE *phPrinter;
+};
+// Popup_UserAuthenticDlg (request) -> 1 when the user confirmed (the
+// record's user and department credentials then updated, passwords
+// enciphered), 2 on Cancel or missing arguments (the record unchanged).
+// Popup_MiddleServerAuthenticDlg (request) -> the same for the middle
+// server's questions. Both are shown without an owner window.
+typedef int (*PFN_Popup_UserAuthenticDlg)(AuthDialogRequest *pRequest);
+typedef int (*PFN_Popup_MiddleServerAuthenticDlg)(AuthDialogRequest *pRequest);
+
 // Page_DrawViewForHost (view name, DC, item rectangle starting at 0, 0, page
 // context of a sheet state, listing procedure or null, its context) -> 1
 // when the library draws that view, 0 (nothing drawn) for a view it does not
