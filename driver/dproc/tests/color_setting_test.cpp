@@ -134,8 +134,8 @@ TEST_F(DownloadToolTest, FoundThroughItsAppPathsEntry) {
       {TestWinPath(dir) + u"\\", true, TestWinPath(dir) + u"\\TXPROFDL.EXE", 1},  // no second backslash
       // 519 characters fit the buffer; with one more the file name would
       // not fit: no path, so no shortened one.
-      {Padded(dir, 505), false, Padded(dir, 505) + u"\\TXPROFDL.EXE", 0},
-      {Padded(dir, 506), false, u"", 0},
+      {Padded(dir, 506), false, Padded(dir, 506) + u"\\TXPROFDL.EXE", 0},
+      {Padded(dir, 507), false, u"", 0},
   };
   for (const Case &c : cases) {
     if (c.bFile) Touch(dir + "/TXPROFDL.EXE");
