@@ -190,6 +190,9 @@ typedef HWND (*PFN_CreateToolWnd)(HWND hDlg);
 // ReqDrawStopInfoIconExp (dialog, icon control id, item or null): shows and
 // paints, or hides, the control's stop icon.
 typedef void (*PFN_ReqDrawStopInfoIconExp)(HWND hDlg, int nControlId, DRAWITEMSTRUCT *pDis);
+// IsInstalledDLManager () -> 1 when the colour-profile download tool's file
+// is found through its App Paths entry, else 0.
+typedef int (*PFN_IsInstalledDLManager)(void);
 // Popup_FaxSendToDlg () -> 2; shows nothing.
 typedef int (*PFN_Popup_FaxSendToDlg)(void);
 

@@ -172,4 +172,5 @@ DECLSPEC_EXPORT int DoConstraints(int32_t bBindOnly, HWND hWnd, HWND hTooltip, W
 DECLSPEC_EXPORT int Page_DrawViewForHost(LPCSTR pszView, HDC hdc, const RECT *pItem, PROPSHEETPAGEW *pPage,
                                          PFN_PreviewTrace pfnTrace, void *pTraceContext);
 DECLSPEC_EXPORT BOOL Ui_FindDialogForHost(LPCSTR pszName, HostDialogEntry *pEntry);
+DECLSPEC_EXPORT int IsInstalledDLManager(void);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog_helpers.h"
+#include "dproc.h"
 #include "engine.h"
 #include "host_and_port.h"
 #include "item_tips.h"
@@ -144,12 +145,18 @@ std::vector<Line> SpecialLines(CstPass *p, int nControl, const StopIconEntry &ic
         add(253);
       break;
     }
+    case 1192:
+      if (m.Overlay_DlgType != 1 && !IsInstalledDLManager()) add(205);
+      break;
     case 1399:
       if (r && r->nDuplex == 1) add(91);
       else if (r && r->bBindingSame) add(90);
       break;
     case 1425:
       if (r && r->nDuplex == 1) add(101);
+      break;
+    case 1530:
+      if (!IsInstalledDLManager()) add(205);
       break;
     case 1548:
       if (SendDlgItemMessageW(p->hWnd, UI_CUSTOM_PAPER_LIST, LB_GETCOUNT, 0, 0) == 10) add(292);

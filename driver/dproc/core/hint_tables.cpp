@@ -140,6 +140,10 @@ StopIconEntry g_StopIconTable[STOP_ICON_ROWS + 1] = {
     {{}, 2231, 405, 406, 0, 0, nullptr, {}},
     {{}, 2232, 405, 406, 0, 0, nullptr, {}},
     {{}, 2233, 405, 406, 0, 0, nullptr, {}},
+    // The download tool's icons: the Overlay Information dialog's and the
+    // Color Setting dialog's, shown while the tool is not installed.
+    {{}, 1192, 198, 199, 0, 0, nullptr, {}},
+    {{}, 1530, 198, 199, 0, 0, nullptr, {}},
     {{}, 0, 0, 0, 0, 0, nullptr, {}},
 };
 

@@ -11,7 +11,7 @@
 
 // ---- stop-information icons
 
-#define STOP_ICON_ROWS 134           // rows of the table, its end row not counted
+#define STOP_ICON_ROWS 136           // rows of the table, its end row not counted
 #define STOP_ICON_TEXT_CCH 4096      // characters of a row's tooltip text
 #define STOP_ICON_TEXT_HAS_HEADER 0x1  // the text already starts with its header line
 

@@ -3,6 +3,9 @@
 // the user's answers to the message boxes, and what the window shows after
 // the pass (control states, stop icons, tooltips, forbidden items, hints).
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
 #include <standin/strings.h>
 #include <standin/ui_script.h>
 #include <win/commctrl.h>
@@ -534,6 +537,44 @@ TEST_F(EngineTest, SpecialStopIcons) {
   HWND hQuality = Open(105);
   EXPECT_EQ(Run(hQuality, 0), CST_RESULT_UPDATED);
   EXPECT_FALSE(IconShown(hQuality, 1297));
+}
+
+// The download tool's icons follow its installation; the Overlay page's only
+// where overlays are not the driver's own.
+TEST_F(EngineTest, DownloadToolIcons) {
+  const char *kTip = "The colour profile download tool is not installed.";
+  struct Case {
+    int nTemplate, nIcon, nOverlayType;
+    bool bInstalled, bShown;
+  } cases[] = {
+      {105, 1530, 0, false, true}, {105, 1530, 0, true, false}, {104, 1192, 0, false, true},
+      {104, 1192, 1, false, false}, {104, 1192, 0, true, false},
+  };
+  const std::string dir = HomeDir() + "/tool";
+  mkdir(dir.c_str(), 0700);
+  std::ofstream(dir + "/TXPROFDL.EXE") << "tool";
+  const int32_t nSavedType = g_pDeviceModel->Overlay_DlgType;
+  for (const Case &c : cases) {
+    HKEY hKey = nullptr;
+    LPCWSTR pszKey = u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TXPROFDL.EXE";
+    if (c.bInstalled) {
+      const std::u16string path = TestWinPath(dir);
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(hKey, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
+                     DWORD((path.size() + 1) * sizeof(WCHAR)));
+      RegCloseKey(hKey);
+    } else {
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, pszKey);
+    }
+    g_pDeviceModel->Overlay_DlgType = c.nOverlayType;
+    HWND hDlg = Open(c.nTemplate);
+    EXPECT_EQ(Run(hDlg, 0), CST_RESULT_UPDATED);
+    EXPECT_EQ(IconShown(hDlg, c.nIcon), c.bShown) << c.nIcon << " case " << &c - cases;
+    EXPECT_EQ(IconTip(c.nIcon).find(kTip) != std::string::npos, c.bShown) << IconTip(c.nIcon);
+    DestroyWindow(hDlg);
+  }
+  g_pDeviceModel->Overlay_DlgType = nSavedType;
 }
 
 // ---- the shipped rules, a case per family

@@ -143,7 +143,8 @@ struct Canvas {
 }  // namespace
 
 TEST(HintTables, RowsAsCompiledIn) {
-  // The stop icons: 134 rows and the end row, by bitmap pair.
+  // The stop icons: 136 rows and the end row, by bitmap pair; the download
+  // tool's two icons last.
   std::map<std::pair<int, int>, int> pairs;
   int rows = 0, rows1120 = 0;
   for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow, ++rows) {
@@ -152,14 +153,16 @@ TEST(HintTables, RowsAsCompiledIn) {
   }
   EXPECT_EQ(rows, STOP_ICON_ROWS);
   EXPECT_EQ(g_StopIconTable[STOP_ICON_ROWS].nControlId, 0);
-  EXPECT_EQ(pairs, (std::map<std::pair<int, int>, int>{{{198, 199}, 92}, {{202, 203}, 37}, {{403, 404}, 1},
+  EXPECT_EQ(pairs, (std::map<std::pair<int, int>, int>{{{198, 199}, 94}, {{202, 203}, 37}, {{403, 404}, 1},
                                                         {{405, 406}, 4}}));
   EXPECT_EQ(rows1120, 2);
   EXPECT_EQ(g_StopIconTable[0].nControlId, 1115);
   EXPECT_EQ(g_StopIconTable[91].nControlId, 2522);
   EXPECT_EQ(g_StopIconTable[92].nControlId, 2279);
   EXPECT_EQ(FirstRow(1929)->wImage, 403);
-  EXPECT_EQ(g_StopIconTable[STOP_ICON_ROWS - 1].nControlId, 2233);
+  EXPECT_EQ(g_StopIconTable[STOP_ICON_ROWS - 3].nControlId, 2233);
+  EXPECT_EQ(g_StopIconTable[STOP_ICON_ROWS - 2].nControlId, 1192);
+  EXPECT_EQ(g_StopIconTable[STOP_ICON_ROWS - 1].nControlId, 1530);
 
   const int dialogs[HINT_LIST_ROWS] = {100, 101, 110, 112, 104, 105, 161, 102, 107, 131,
                                        2171, 163, 127, 158, 160, 159, 115, 168, 187};
