@@ -117,6 +117,7 @@ class ColorSettingTest : public StandinTest {
     if (hModule_) FreeLibrary(hModule_);
     unsetenv("TAVLIN_TEST_REFUSED_CONTROL");
     unsetenv("TAVLIN_TEST_DO_CONSTRAINTS");
+    unsetenv("TAVLIN_TEST_DLMANAGER");
     StandinTest::TearDown();
   }
   INT_PTR Run(int nTemplate, const std::vector<UI_ACTION> &actions, PageContext *pPage = nullptr) {
@@ -250,6 +251,21 @@ TEST_F(ColorSettingTest, ManageProfilesFollowsTheCapabilityIn2505Only) {
       const bool bShown = nTemplate == 128 || bCapability;
       EXPECT_EQ(w.seen.visible, (std::vector<bool>{bShown, bShown}));
       EXPECT_EQ(w.seen.enabled[0], bShown);
+    }
+  }
+}
+
+// The Download Manager button of the plug-in templates follows the tool's
+// installation; the stand-alone templates have none.
+TEST_F(ColorSettingTest, DownloadManagerFollowsTheToolsInstallation) {
+  Attach(DoubleDir());
+  for (const char *pszInstalled : {"0", "1"}) {
+    setenv("TAVLIN_TEST_DLMANAGER", pszInstalled, 1);
+    for (const int nTemplate : {122, 124, 128, 2505, 2507}) {
+      SCOPED_TRACE(std::to_string(nTemplate) + " " + pszInstalled);
+      Watch w{{}, {1393, 1528}, {}};
+      EXPECT_EQ(Run(nTemplate, {UiCallback(Look, &w), UiClick(IDCANCEL)}), IDCANCEL);
+      EXPECT_EQ(w.seen.enabled, (std::vector<bool>{pszInstalled[0] == '1', true}));
     }
   }
 }
