@@ -7,6 +7,7 @@
 #include "ddproc.h"
 #include "ddproc_exports.h"
 #include "default_oemdev.h"
+#include "dialogs/color_setting_procs.h"
 #include "dialogs/color_tables.h"
 #include "dialogs/media_type.h"
 #include "module_path.h"
@@ -18,7 +19,9 @@
 static_assert(std::is_same_v<decltype(&DDProc_DlgProc), PFN_DDProc_DlgProc>);
 
 DdModule g_DdModule = {};
-DdDialogProc g_DdDialogProcs[DD_DIALOG_KINDS] = {nullptr, nullptr, nullptr, nullptr, Dd_ConfigurePageHook};
+DdDialogProc g_DdDialogProcs[DD_DIALOG_KINDS] = {nullptr, Dd_ColorSettingProc, Dd_ColorSetting123Proc,
+                                                 Dd_ColorSetting123V3Proc, Dd_ConfigurePageHook};
+static_assert(DD_DIALOG_COLOR == 1 && DD_DIALOG_COLOR_123 == 2 && DD_DIALOG_COLOR_123_V3 == 3);
 static_assert(DD_DIALOG_CONFIGURE == 4);
 
 void Dd_LoadModuleData(HMODULE hModule) {

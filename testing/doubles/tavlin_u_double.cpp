@@ -73,3 +73,10 @@ extern "C" DECLSPEC_EXPORT INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner,
 }
 
 extern "C" DECLSPEC_EXPORT int TestDouble_LastDialogTemplate(void) { return g_nLastDialogTemplate; }
+
+// The colour-profile download tool: installed unless the environment
+// variable TAVLIN_TEST_DLMANAGER is "0".
+extern "C" DECLSPEC_EXPORT BOOL IsInstalledDLManager(void) {
+  const char *pszInstalled = getenv("TAVLIN_TEST_DLMANAGER");
+  return !(pszInstalled && strcmp(pszInstalled, "0") == 0);
+}

@@ -626,6 +626,8 @@ BOOL Dd_MediaTypeHasColumn(int nVariant, int nColumn) {
   }
 }
 
+BOOL Dd_ShowHelp(HWND hWnd, UINT uCommand, ULONG_PTR dwData) { return ShowHelp(hWnd, uCommand, dwData); }
+
 void Dd_FocusControl(HWND hDlg, int nControlId) {
   SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hDlg, nControlId)), TRUE);
 }

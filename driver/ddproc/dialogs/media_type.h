@@ -27,6 +27,10 @@ void Dd_OpenMediaTypeSetting(HWND hPage, PageContext *pPage);
 // Moves the keyboard focus to a control of the dialog.
 void Dd_FocusControl(HWND hDlg, int nControlId);
 
+// The library's help beside it: the HTML help by context from Windows Vista
+// on (pop-ups for controls are not shown there), else the WinHelp file.
+BOOL Dd_ShowHelp(HWND hWnd, UINT uCommand, ULONG_PTR dwData);
+
 // The columns of the tray list for a variant, by the model's features:
 // tray, size, orientation, type always; weight, colour, hole as offered.
 BOOL Dd_MediaTypeHasColumn(int nVariant, int nColumn);

@@ -110,6 +110,7 @@ TEST_F(DdModuleTest, DispatchesByTemplateAndColourVariant) {
   }
   // A procedure in place: its result and flag come through, null flag or not.
   g_DdModule.pModel = pModel3;
+  const DdDialogProc pfnShipped = g_DdDialogProcs[DD_DIALOG_COLOR_123_V3];
   g_DdDialogProcs[DD_DIALOG_COLOR_123_V3] = HandleAll;
   BOOL bHandled = FALSE;
   EXPECT_EQ(DDProc_DlgProc(123, nullptr, WM_COMMAND, 0, 0, &bHandled), 123 * 1000 + WM_COMMAND);
@@ -119,7 +120,7 @@ TEST_F(DdModuleTest, DispatchesByTemplateAndColourVariant) {
   g_DdModule.pModel = pModel2;  // the other variant's procedure is not there
   EXPECT_EQ(DDProc_DlgProc(123, nullptr, WM_COMMAND, 0, 0, &bHandled), 0);
   EXPECT_EQ(bHandled, FALSE);
-  g_DdDialogProcs[DD_DIALOG_COLOR_123_V3] = nullptr;
+  g_DdDialogProcs[DD_DIALOG_COLOR_123_V3] = pfnShipped;
   g_DdModule.pModel = nullptr;
   Dev_FreeDeviceModel(pModel3);
   Dev_FreeDeviceModel(pModel2);
