@@ -69,6 +69,8 @@ struct Faults {
   DWORD dataError = ERROR_CANTWRITE;
   int formCount = 0;
   DWORD formError = ERROR_CANTWRITE;
+  int devmodeCount = 0;
+  DWORD devmodeError = ERROR_CANTWRITE;
 };
 
 Faults &faults() {
@@ -110,6 +112,22 @@ bool TakeFormFault(DWORD *error) {
   return true;
 }
 
+bool TakeDevModeFault(DWORD *error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.devmodeCount <= 0) return false;
+  --f.devmodeCount;
+  *error = f.devmodeError;
+  return true;
+}
+
+void SetDevModeFaults(int count, DWORD error) {
+  Faults &f = faults();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.devmodeCount = count > 0 ? count : 0;
+  f.devmodeError = error ? error : ERROR_CANTWRITE;
+}
+
 void ResetFaults() {
   Faults &f = faults();
   std::lock_guard<std::mutex> g(f.lock);
@@ -121,6 +139,8 @@ void ResetFaults() {
   f.dataError = ERROR_CANTWRITE;
   f.formCount = 0;
   f.formError = ERROR_CANTWRITE;
+  f.devmodeCount = 0;
+  f.devmodeError = ERROR_CANTWRITE;
 }
 
 void SetWriteFaults(int count, bool shortWrite, DWORD error) {

@@ -12,6 +12,7 @@ bool GetPublish(int index, STANDIN_PUBLISH_RECORD *record);
 void SetWriteFaults(int count, bool shortWrite, DWORD error);
 void SetDataFaults(int skip, int count, DWORD error);
 void SetFormFaults(int count, DWORD error);
+void SetDevModeFaults(int count, DWORD error);
 bool SetDriverDirectory(std::u16string dir);
 bool AddPort(const std::u16string &name, const std::u16string &monitor);
 bool SetXcvAnswer(const std::u16string &port, const std::u16string &dataName, const WCHAR *text);
@@ -40,6 +41,8 @@ WINAPI_EXPORT void Standin_FailPrinterDataWritesAfter(int skip, int count, DWORD
 }
 
 WINAPI_EXPORT void Standin_FailFormWrites(int count, DWORD error) { SetFormFaults(count, error); }
+
+WINAPI_EXPORT void Standin_FailDevModeWrites(int count, DWORD error) { SetDevModeFaults(count, error); }
 
 WINAPI_EXPORT BOOL Standin_SetPrinterDriverDirectory(LPCWSTR directory) {
   if (!directory || !*directory) {

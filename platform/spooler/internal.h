@@ -138,6 +138,8 @@ bool TakeWriteFault(bool *shortWrite, DWORD *error);
 bool TakeDataFault(DWORD *error);
 // A form write (AddFormW, SetFormW, DeleteFormW) to fail, with its error.
 bool TakeFormFault(DWORD *error);
+// A pending fault of SetPrinterW levels 8 and 9 (Standin_FailDevModeWrites).
+bool TakeDevModeFault(DWORD *error);
 
 // ---- buffers ------------------------------------------------------------------
 // Lays out records with their strings in a caller's buffer. Records come first

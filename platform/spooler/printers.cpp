@@ -644,6 +644,10 @@ BOOL spl::SetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Co
     case 9: break;
     default: SetLastError(ERROR_INVALID_LEVEL); return FALSE;
   }
+  if (DWORD fault = 0; (Level == 8 || Level == 9) && TakeDevModeFault(&fault)) {
+    SetLastError(fault);
+    return FALSE;
+  }
   store::Transaction t;
   PrinterRow row;
   if (!t.ok()) return StoreFailed();

@@ -169,6 +169,21 @@ const Command kCommands[] = {
      "      percent, frame (1 none, 2 circle, 3 square) and the transparent,\n"
      "      first-page and repeat flags. A damaged list prints as empty.",
      Cmd_Stores},
+    {"settings", "settings export|import|default NAME FILE [--as-user] | settings personal NAME FILE.ini [--as-user]",
+     "Move the printer's settings through a settings file, as a deployment tool\n"
+     "      does: through a device context of the printer and the driver's escapes.\n"
+     "      export writes the printer's current settings, its per-page and overlay\n"
+     "      lists, watermarks, device options, tray media and custom papers to FILE\n"
+     "      (UTF-8 with a byte-order mark, sections of key=value lines). import reads\n"
+     "      FILE into the printer's defaults and stores (all or nothing: a failed\n"
+     "      import leaves them as they were). default stores FILE as the printer's\n"
+     "      administrator defaults. personal imports user name, passwords (stored\n"
+     "      enciphered only), department and server from the [PersonalInfo] section\n"
+     "      of FILE.ini. Runs as administrator; --as-user runs without\n"
+     "      administration rights (import then changes only the user's default and\n"
+     "      per-user stores). A failure prints one line with the driver's result\n"
+     "      code and its text and exits 1.",
+     Cmd_Settings},
     {"ui",
      "ui NAME [--sheet document|printer] [--preferences] [--dialog ID|DIALOG] [--host plugin]\n"
      "      [--as-user] [--script FILE] [-o DIR]",

@@ -17,6 +17,7 @@ int Cmd_Preview(const std::vector<std::string> &args);
 int Cmd_Ui(const std::vector<std::string> &args);
 int Cmd_Device(const std::vector<std::string> &args);
 int Cmd_Stores(const std::vector<std::string> &args);
+int Cmd_Settings(const std::vector<std::string> &args);
 
 // One clear line on stderr; returns the exit code to use.
 int Fail(const std::string &message);

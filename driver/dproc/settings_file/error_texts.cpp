@@ -1,7 +1,63 @@
-// The settings-transfer error texts of section "DDVRN_ErrMsg", loaded with the
-// device data and freed at detach. Until settings transfer comes the table is
-// empty, as a data file without the section leaves it.
-#include "dproc.h"
+// The settings-transfer result texts of section "DDVRN_ErrMsg", loaded with
+// the device data and freed at detach; SPRINST_GetErrorMsg hands them out.
+#include <algorithm>
+#include <cstring>
 
-void Sprinst_LoadErrorMessages(XdtFile *) {}
-void Sprinst_FreeErrorMessages() {}
+#include "dproc.h"
+#include "section_loaders.h"
+#include "settings_file/settings_transfer.h"
+#include "xdt_sections.h"
+
+namespace {
+
+struct MessageRow {
+  const char *pszKey;
+  char *pszText;  // SPRINST_MESSAGE_SIZE bytes, or null
+};
+
+MessageRow g_SprinstMessageTable[SPRINST_MESSAGE_ROWS] = {
+    {"ERMSG_00", nullptr}, {"ERMSG_01", nullptr}, {"ERMSG_02", nullptr}, {"ERMSG_03", nullptr},
+    {"ERMSG_04", nullptr}, {"ERMSG_05", nullptr}, {"ERMSG_06", nullptr}, {"ERMSG_07", nullptr},
+    {"ERMSG_08", nullptr}, {"ERMSG_09", nullptr}, {"ERMSG_10", nullptr}, {"ERMSG_11", nullptr},
+    {"ERMSG_12", nullptr}, {"ERMSG_13", nullptr}, {"ERMSG_14", nullptr}, {"ERMSG_XX", nullptr},
+};
+
+#define SPRINST_MAX_KEY 127
+
+} // namespace
+
+void Sprinst_LoadErrorMessages(XdtFile *pFile) {
+  if (!pFile) return;
+  Ui_ForEachItem(
+      pFile, "DDVRN_ErrMsg",
+      [](LPCSTR pszKey, DWORD dwText, void *p) {
+        XdtFile *pXdt = static_cast<XdtFile *>(p);
+        if (strlen(pszKey) > SPRINST_MAX_KEY) return;
+        for (MessageRow &row : g_SprinstMessageTable) {
+          if (row.pszText || !Xdt_NameEquals(row.pszKey, pszKey)) continue;
+          WCHAR szWide[XDT_STRING_BUFFER] = {};
+          Xdt_ReadTextField(pXdt, dwText, szWide, XDT_STRING_BUFFER);
+          char szNarrow[XDT_STRING_BUFFER * 2] = {};
+          if (WideCharToMultiByte(CP_ACP, 0, szWide, -1, szNarrow, sizeof szNarrow, nullptr, nullptr) <= 0) continue;
+          row.pszText = static_cast<char *>(LocalAlloc(LPTR, SPRINST_MESSAGE_SIZE));
+          if (!row.pszText) return;
+          memcpy(row.pszText, szNarrow, std::min<size_t>(strlen(szNarrow), SPRINST_MESSAGE_SIZE - 1));
+        }
+      },
+      pFile);
+}
+
+void Sprinst_FreeErrorMessages() {
+  for (MessageRow &row : g_SprinstMessageTable) {
+    if (row.pszText) LocalFree(row.pszText);
+    row.pszText = nullptr;
+  }
+}
+
+LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
+  const int32_t nCode = static_cast<int32_t>(dwResult);
+  if (nCode >= 0 && nCode <= SPRINST_LAST_CODE && g_SprinstMessageTable[nCode].pszText)
+    return g_SprinstMessageTable[nCode].pszText;
+  if (g_SprinstMessageTable[SPRINST_MESSAGE_ROWS - 1].pszText) return g_SprinstMessageTable[SPRINST_MESSAGE_ROWS - 1].pszText;
+  return "";
+}

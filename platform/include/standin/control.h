@@ -130,6 +130,10 @@ WINAPI_EXPORT void Standin_FailPrinterDataWritesAfter(int skip, int count, DWORD
 // `error` (0: ERROR_CANTWRITE) and change nothing.
 WINAPI_EXPORT void Standin_FailFormWrites(int count, DWORD error);
 
+// The next `count` default-DEVMODE writes (SetPrinterW levels 8 and 9) fail
+// with `error` (0: ERROR_CANTWRITE) and change nothing.
+WINAPI_EXPORT void Standin_FailDevModeWrites(int count, DWORD error);
+
 // The folder of the installed drivers' files (a Windows path, "Z:\..." for a
 // POSIX folder): GetPrinterDriverDirectoryW and the paths of DRIVER_INFO_2
 // and 3. Kept in the state folder.

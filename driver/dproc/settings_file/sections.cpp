@@ -1,0 +1,546 @@
+// The sections of preset bodies and settings files other than [OEMDEV]: the
+// header, per-page lists, overlay list, watermarks and their order, device
+// options, tray media, acquisition, initial settings and custom papers.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device_model.h"
+#include "settings_file/settings_sections.h"
+#include "ui_queries.h"
+
+namespace {
+
+// One transfer run: the direction, the document, and the last failure.
+struct Xfer {
+  int nDirection;
+  SettingText *pDoc;
+  std::u16string section;
+  int nResult = 1;
+  DWORD dwError = 0;
+
+  void Fail() {
+    nResult = 0;
+    dwError = GetLastError();
+  }
+  void Fail(DWORD dwCode) {
+    nResult = 0;
+    dwError = dwCode;
+  }
+  int Done() {
+    if (!nResult) SetLastError(dwError);
+    return nResult;
+  }
+  bool Has(const std::u16string &key) const {
+    WCHAR sz[2];
+    return Stx_GetRaw(pDoc, section.c_str(), key.c_str(), u"", sz, 2) && sz[0] != 0;
+  }
+
+  // An integer field of cb bytes (1, 2 or 4), signed or not. Reading a
+  // missing key keeps the field.
+  void Int(const std::u16string &key, void *pField, int cb, bool bSigned) {
+    if (nDirection) {
+      int32_t v = 0;
+      if (cb == 1) v = bSigned ? *static_cast<int8_t *>(pField) : *static_cast<uint8_t *>(pField);
+      else if (cb == 2) {
+        uint16_t u;
+        memcpy(&u, pField, 2);
+        v = bSigned ? static_cast<int16_t>(u) : u;
+      } else memcpy(&v, pField, 4);
+      if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), v)) Fail();
+      return;
+    }
+    if (!Has(key)) return;
+    INT32 v = 0;
+    if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
+      Fail();
+      return;
+    }
+    if (cb == 1) *static_cast<uint8_t *>(pField) = static_cast<uint8_t>(v);
+    else if (cb == 2) {
+      const uint16_t u = static_cast<uint16_t>(v);
+      memcpy(pField, &u, 2);
+    } else memcpy(pField, &v, 4);
+  }
+  void I16(const std::u16string &key, void *p) { Int(key, p, 2, true); }
+  void U16(const std::u16string &key, void *p) { Int(key, p, 2, false); }
+  void I32(const std::u16string &key, void *p) { Int(key, p, 4, true); }
+  void U8(const std::u16string &key, void *p) { Int(key, p, 1, false); }
+
+  // A UTF-16 field of cch units at any address.
+  void StrW(const std::u16string &key, void *pField, size_t cch) {
+    std::vector<WCHAR> buf(cch + 1, 0);
+    if (nDirection) {
+      memcpy(buf.data(), pField, cch * sizeof(WCHAR));
+      if (!Stx_SetString(pDoc, section.c_str(), key.c_str(), buf.data())) Fail();
+      return;
+    }
+    memcpy(buf.data(), pField, cch * sizeof(WCHAR));
+    if (!Stx_GetString(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))) {
+      Fail();
+      return;
+    }
+    memcpy(pField, buf.data(), cch * sizeof(WCHAR));
+  }
+
+  // An ANSI field of cb bytes.
+  void StrA(const std::u16string &key, void *pField, size_t cb) {
+    std::vector<char> buf(cb + 1, 0);
+    if (nDirection) {
+      memcpy(buf.data(), pField, cb);
+      if (!Stx_SetStringA(pDoc, section.c_str(), key.c_str(), buf.data())) Fail();
+      return;
+    }
+    if (!Has(key)) return;
+    if (!Stx_GetStringA(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cb))) {
+      Fail();
+      return;
+    }
+    memcpy(pField, buf.data(), cb);
+  }
+
+  // A count read or written as an unsigned integer. Reading: false when the
+  // key holds a value above nMax (the section is unreadable).
+  bool Count(const std::u16string &key, uint32_t *pnCount, uint32_t nMax) {
+    if (nDirection) {
+      if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), static_cast<INT32>(*pnCount))) Fail();
+      return true;
+    }
+    INT32 v = 0;
+    if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
+      Fail();
+      return false;
+    }
+    if (v < 0 || static_cast<uint32_t>(v) > nMax) {
+      Fail(ERROR_INVALID_DATA);
+      return false;
+    }
+    *pnCount = static_cast<uint32_t>(v);
+    return true;
+  }
+};
+
+std::u16string N(const char *psz) { return std::u16string(psz, psz + strlen(psz)); }
+std::u16string N(const char *pszPrefix, uint32_t n, const char *pszSuffix = "") {
+  return N(pszPrefix) + N(std::to_string(n).c_str()) + N(pszSuffix);
+}
+
+// Zeroed blocks of count elements; one of at least one element so that a
+// list of count 0 still has an address.
+template <typename T>
+T *AllocArray(uint32_t nCount) {
+  const size_t n = nCount ? nCount : 1;
+  if (n > SIZE_MAX / sizeof(T)) return nullptr;
+  return static_cast<T *>(GlobalAlloc(GPTR, n * sizeof(T)));
+}
+
+const BYTE kAllGroups[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+
+} // namespace
+
+BOOL Es_OverlayListIsFormFiles() { return g_pDeviceModel && g_pDeviceModel->Overlay_DlgType == 1; }
+
+int Es_XferHeader(int nDirection, SettingText *pDoc, const void *pFactoryRow, PresetHeader *pHeader, int *pnFilled) {
+  (void)pFactoryRow;  // factory presets are installed by the preset store
+  if (pnFilled) *pnFilled = 0;
+  if (!pDoc || !pHeader) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Xfer x{nDirection, pDoc, u"DriverInfo"};
+  x.StrW(u"model", pHeader->szModel, 32);
+  x.StrW(u"version", pHeader->szVersion, 16);
+  x.I32(u"versionnum", &pHeader->versionnum);
+  x.StrW(u"system", pHeader->szSystem, 32);
+  x.StrW(u"language", pHeader->szLanguage, 8);
+  x.section = u"EasySetName";
+  x.StrW(u"name", pHeader->szName, 32);
+  x.StrW(u"comment", pHeader->szComment, 256);
+  return x.Done();
+}
+
+int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask) {
+  if (!pDoc || !pBundle || !pRestoreMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!nDirection && !pRestoreMask[RM_INTERSHEET]) return 1;
+  Xfer x{nDirection, pDoc, u""};
+  for (uint32_t n = 1; n <= ES_INTERSHEET_LISTS; ++n) {
+    x.section = N("InterSheet", n);
+    InterSheetListData *pList = pBundle->pInterSheet[n - 1];
+    if (nDirection && !pList) continue;
+    if (!nDirection) {
+      uint32_t nCount = 0;
+      if (!x.Count(u"ISPerPageNum", &nCount, ES_MAX_PAGE_ENTRIES)) return x.Done();
+      pList = static_cast<InterSheetListData *>(LocalAlloc(LPTR, sizeof(InterSheetListData)));
+      if (!pList) {
+        x.Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return x.Done();
+      }
+      if (nCount) {
+        pList->pEntries = static_cast<InterSheetPageEntry *>(LocalAlloc(LPTR, nCount * sizeof(InterSheetPageEntry)));
+        if (!pList->pEntries) {
+          LocalFree(pList);
+          x.Fail(ERROR_NOT_ENOUGH_MEMORY);
+          return x.Done();
+        }
+      }
+      pList->nEntryCount = nCount;
+      Reg_FreeInterSheetList(pBundle->pInterSheet[n - 1]);
+      pBundle->pInterSheet[n - 1] = pList;
+    }
+    x.StrW(u"InterSheetListName", pList->szListName, 17);
+    if (nDirection) x.Count(u"ISPerPageNum", &pList->nEntryCount, ES_MAX_PAGE_ENTRIES);
+    for (uint32_t j = 1; pList->pEntries && j <= pList->nEntryCount; ++j) {
+      InterSheetPageEntry &e = pList->pEntries[j - 1];
+      auto K = [&](const char *psz) { return N("ISPerPage", j, ".") + N(psz); };
+      x.StrW(K("szPageNumber"), e.szPageNumber, 33);
+      x.I32(K("nPrintType"), &e.nPrintType);
+      x.I32(K("nPaperSource"), &e.nPaperSource);
+      x.I16(K("nStaple"), &e.nStaple);
+      x.I16(K("nHolePunch"), &e.nHolePunch);
+      x.I32(K("fgStapleEnd"), &e.fgStapleEnd);
+      x.I32(K("fgUseTabPaper"), &e.fgUseTabPaper);
+      x.StrW(K("TabText.szText"), e.TabText.szText, 193);
+      x.I32(K("TabText.nTabPos"), &e.TabText.nTabPos);
+      x.I32(K("TabText.nOrient"), &e.TabText.nOrient);
+      x.I32(K("TabText.nPositionV"), &e.TabText.nPositionV);
+      x.I32(K("TabText.nPositionH"), &e.TabText.nPositionH);
+      x.StrW(K("TabText.szFontName"), e.TabText.szFontName, 32);
+      x.I32(K("TabText.nStyle"), &e.TabText.nStyle);
+      x.I32(K("TabText.dwSize"), &e.TabText.dwSize);
+      x.I32(K("TabText.nRealTabPos"), &e.TabText.nRealTabPos);
+      x.I32(K("nIndex"), &e.nIndex);
+    }
+    TabSettingData &t = pList->TabSetting;
+    x.I32(u"TabPaper.nPaperSize", &t.nPaperSize);
+    x.I32(u"TabPaper.sizPaper.cx", &t.sizPaper.cx);
+    x.I32(u"TabPaper.sizPaper.cy", &t.sizPaper.cy);
+    x.I32(u"TabPaper.ofsHorzTab", &t.ofsHorzTab);
+    x.I32(u"TabPaper.nNumberOfTab", &t.nNumberOfTab);
+    x.I32(u"TabPaper.nSpaceAbove", &t.nSpaceAbove);
+    x.I32(u"TabPaper.nSpaceBelow", &t.nSpaceBelow);
+    x.I32(u"TabPaper.nGap", &t.nGap);
+    x.I32(u"TabPaper.nTextPosition", &t.nTextPosition);
+  }
+  return x.Done();
+}
+
+int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask) {
+  if (!pDoc || !pBundle || !pRestoreMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!nDirection && !pRestoreMask[RM_OVERLAY]) return 1;
+  Xfer x{nDirection, pDoc, u"Overlay"};
+  uint32_t nCount = pBundle->nOverlay;
+  if (!x.Count(u"FormListNum", &nCount, ES_MAX_FORMS)) return x.Done();
+  if (!nDirection) {
+    OverlayListEntry *pEntries = nCount ? AllocArray<OverlayListEntry>(nCount) : nullptr;
+    if (nCount && !pEntries) {
+      x.Fail(ERROR_NOT_ENOUGH_MEMORY);
+      return x.Done();
+    }
+    if (pBundle->pOverlay) GlobalFree(pBundle->pOverlay);
+    pBundle->pOverlay = pEntries;
+    pBundle->nOverlay = nCount;
+  }
+  const BOOL bFiles = Es_OverlayListIsFormFiles();
+  for (uint32_t u = 1; pBundle->pOverlay && u <= pBundle->nOverlay; ++u) {
+    OverlayListEntry &e = pBundle->pOverlay[u - 1];
+    if (bFiles) {
+      x.StrW(N("Form", u, ".szPath"), e.szPath, 520);
+    } else {
+      x.StrA(N("Form", u, ".szFname"), e.Device.szName, 16);
+      x.StrA(N("Form", u, ".szFormName"), e.Device.szComment, 64);
+      x.I32(N("Form", u, ".nLocation"), &e.Device.nLocation);
+    }
+  }
+  return x.Done();
+}
+
+int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, SettingsBundle *pBundle,
+                         const BYTE *pRestoreMask) {
+  if (!pDoc || !pBundle || !pRestoreMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!nDirection && (!pRestoreMask[RM_WATERMARK] || (bShared && !pRestoreMask[RM_SHARED_WATERMARK]))) return 1;
+  Xfer x{nDirection, pDoc, bShared ? u"Watermark_Public" : u"Watermark_Private"};
+  WatermarkRecord *&pList = bShared ? pBundle->pSharedWm : pBundle->pUserWm;
+  uint32_t &nList = bShared ? pBundle->nSharedWm : pBundle->nUserWm;
+  uint32_t nCount = nList;
+  if (!x.Count(u"WMInfoCnt", &nCount, bShared ? ES_MAX_SHARED_WATERMARKS : ES_MAX_USER_WATERMARKS)) return x.Done();
+  if (!nDirection) {
+    WatermarkRecord *pNew = AllocArray<WatermarkRecord>(nCount + 1);
+    if (!pNew) {
+      x.Fail(ERROR_NOT_ENOUGH_MEMORY);
+      return x.Done();
+    }
+    if (pList) GlobalFree(pList);
+    pList = pNew;
+    nList = nCount;
+  }
+  for (uint32_t u = 1; pList && u <= nList; ++u) {
+    WatermarkRecord &r = pList[u - 1];
+    auto K = [&](const char *psz) { return N("WMInfo", u, ".") + N(psz); };
+    x.StrA(K("szKey"), r.szKey, sizeof r.szKey);
+    x.StrW(K("szWmkTitle"), r.szWmkTitle, 32);
+    x.StrW(K("szWmkStr"), r.szWmkStr, 129);
+    x.StrW(K("szFontName"), r.szFontName, 32);
+    x.I16(K("nStyle"), &r.nStyle);
+    x.U16(K("wSize"), &r.wSize);
+    x.I32(K("crColor"), &r.crColor);
+    x.I16(K("nAngle"), &r.nAngle);
+    x.I32(K("ptWmkPos.x"), &r.ptWmkPos.x);
+    x.I32(K("ptWmkPos.y"), &r.ptWmkPos.y);
+    x.I32(K("ptStrPOS.x"), &r.ptStrPOS.x);
+    x.I32(K("ptStrPOS.y"), &r.ptStrPOS.y);
+    x.U16(K("wFrame"), &r.wFrame);
+    x.U8(K("bBkGrnd"), &r.bBkGrnd);
+    x.U8(K("bFstPg"), &r.bFstPg);
+    x.U8(K("bMultiStamp"), &r.bMultiStamp);
+  }
+  return x.Done();
+}
+
+int Es_XferWatermarkOrder(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask) {
+  if (!pDoc || !pBundle || !pRestoreMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!nDirection && !pRestoreMask[RM_WATERMARK]) return 1;
+  Xfer x{nDirection, pDoc, u"Watermark_Order"};
+  uint32_t nCount = pBundle->nWmOrder;
+  if (!x.Count(u"WMOrderCnt", &nCount, ES_MAX_WATERMARK_ORDER)) return x.Done();
+  if (!nDirection) {
+    WatermarkOrderEntry *pNew = AllocArray<WatermarkOrderEntry>(nCount);
+    if (!pNew) {
+      x.Fail(ERROR_NOT_ENOUGH_MEMORY);
+      return x.Done();
+    }
+    if (pBundle->pWmOrder) GlobalFree(pBundle->pWmOrder);
+    pBundle->pWmOrder = pNew;
+    pBundle->nWmOrder = nCount;
+  }
+  for (uint32_t u = 1; pBundle->pWmOrder && u <= pBundle->nWmOrder; ++u) {
+    WatermarkOrderEntry &e = pBundle->pWmOrder[u - 1];
+    x.I32(N("WMOrder", u, ".bPublic"), &e.nKind);
+    x.StrW(N("WMOrder", u, ".szName"), e.szName, 32);
+  }
+  return x.Done();
+}
+
+int Es_XferSourceTrays(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Xfer x{nDirection, pDoc, u"SourceTraySetting"};
+  for (uint32_t d = 1; d <= DEVOPTION_TRAYS; ++d) {
+    TrayMediaEntry &t = pBundle->Option.TrayMedia[d - 1];
+    x.I16(N("PaperSize", d), &t.nSize);
+    x.I16(N("PaperDir", d), &t.nOrientation);
+    x.I16(N("PaperType", d), &t.nMediaType);
+    x.I16(N("PaperWeight", d), &t.nWeight);
+    x.I16(N("PaperColor", d), &t.nColor);
+    x.U8(N("PaperPrePunched", d), &t.nHole);
+  }
+  return x.Done();
+}
+
+int Es_XferInitialSetting(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Xfer x{nDirection, pDoc, u"InitialSetting"};
+  DevOption &o = pBundle->Option;
+  x.I16(u"EMFSpool", &o.bEMFSpool);
+  x.I16(u"DisplayConstMsg", &o.bDisplayConstMsg);
+  x.I16(u"UseServerForm", &o.bUseServerForm);
+  x.I16(u"FirstSheetAll", &o.bFirstSheetAll);
+  x.I16(u"HardSecurityMode", &o.bHardSecurityMode);
+  return x.Done();
+}
+
+int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Xfer x{nDirection, pDoc, u"CustomPaper"};
+  CustomPaperData &c = pBundle->CustomPaper;
+  if (!nDirection && x.Has(u"PaperCount")) {
+    INT32 v = 0;
+    Stx_GetInt(pDoc, u"CustomPaper", u"PaperCount", &v);
+    if (v < 0 || v > ES_MAX_CUSTOM_PAPERS) {
+      x.Fail(ERROR_INVALID_DATA);
+      return x.Done();
+    }
+  }
+  x.I16(u"PaperCount", &c.nCount);
+  const int nCount = c.nCount < 0 ? 0 : std::min<int>(c.nCount, ES_MAX_CUSTOM_PAPERS);
+  for (int i = 1; i <= nCount; ++i) {
+    CustomPaperEntry &e = c.Entries[i - 1];
+    const uint32_t d = static_cast<uint32_t>(i);
+    x.StrW(N("name", d), e.szName, CUSTOM_PAPER_NAME_CCH);
+    x.I32(N("width", d), &e.nWidth);
+    x.I32(N("length", d), &e.nLength);
+    x.I32(N("image", d, ".left"), &e.nImageLeft);
+    x.I32(N("image", d, ".top"), &e.nImageTop);
+    x.I32(N("image", d, ".right"), &e.nImageRight);
+    x.I32(N("image", d, ".bottom"), &e.nImageBottom);
+    x.I16(N("paper", d), &e.nPaperId);
+    x.I16(N("unit", d), &e.nUnit);
+  }
+  return x.Done();
+}
+
+int Es_XferPresetBody(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle || !pBundle->pOemDev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const BYTE *pMask = pBundle->Header.RestoreMask;
+  int nResult = 1;
+  DWORD dwError = 0;
+  auto Step = [&](int nOk) {
+    if (!nOk) {
+      nResult = 0;
+      dwError = GetLastError();
+    }
+  };
+  Step(Es_XferHeader(nDirection, pDoc, nullptr, &pBundle->Header, nullptr));
+  Step(Es_XferOemDev(nDirection, pDoc, 0, pBundle->pOemDev, pMask));
+  Step(Es_XferInterSheetLists(nDirection, pDoc, pBundle, pMask));
+  Step(Es_XferOverlayList(nDirection, pDoc, pBundle, pMask));
+  Step(Es_XferWatermarkList(0, nDirection, pDoc, pBundle, pMask));
+  Step(Es_XferWatermarkList(1, nDirection, pDoc, pBundle, pMask));
+  Step(Es_XferWatermarkOrder(nDirection, pDoc, pBundle, pMask));
+  if (!nResult) SetLastError(dwError);
+  return nResult;
+}
+
+int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle || !pBundle->pOemDev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int nResult = 1;
+  DWORD dwError = 0;
+  auto Step = [&](int nOk) {
+    if (!nOk) {
+      nResult = 0;
+      dwError = GetLastError();
+    }
+  };
+  Step(Es_XferHeader(nDirection, pDoc, nullptr, &pBundle->Header, nullptr));
+  Step(Es_XferOemDev(nDirection, pDoc, 1, pBundle->pOemDev, kAllGroups));
+  Step(Es_XferInterSheetLists(nDirection, pDoc, pBundle, kAllGroups));
+  Step(Es_XferOverlayList(nDirection, pDoc, pBundle, kAllGroups));
+  Step(Es_XferWatermarkList(0, nDirection, pDoc, pBundle, kAllGroups));
+  Step(Es_XferWatermarkList(1, nDirection, pDoc, pBundle, kAllGroups));
+  Step(Es_XferWatermarkOrder(nDirection, pDoc, pBundle, kAllGroups));
+
+  DevOption &o = pBundle->Option;
+  {
+    Xfer x{nDirection, pDoc, u"DeviceOption"};
+    uint32_t nCount = static_cast<uint32_t>(o.nOptionCount);
+    bool bCount = true;
+    if (nDirection) {
+      // A stored count outside the block's room is written as what it holds.
+      if (o.nOptionCount < 0 || o.nOptionCount > ES_MAX_OPTIONS) nCount = o.nOptionCount < 0 ? 0 : ES_MAX_OPTIONS;
+      x.Count(u"OptionCount", &nCount, ES_MAX_OPTIONS);
+    } else if (x.Has(u"OptionCount")) {
+      bCount = x.Count(u"OptionCount", &nCount, ES_MAX_OPTIONS);
+      if (bCount) o.nOptionCount = static_cast<int32_t>(nCount);
+    } else {
+      nCount = o.nOptionCount < 0 ? 0 : std::min<uint32_t>(o.nOptionCount, ES_MAX_OPTIONS);
+    }
+    for (uint32_t i = 1; bCount && i <= nCount; ++i) x.I32(N("Option", i), &o.nOptionValue[i - 1]);
+    Step(x.Done());
+  }
+  Step(Es_XferSourceTrays(nDirection, pDoc, pBundle));
+  {
+    Xfer x{nDirection, pDoc, u"AcquistionSetting"};
+    x.I16(u"AutoAcquisition", &o.bAutoAcquisition);
+    x.U8(u"CustomAcquisition", &o.byDestCustomize);
+    x.StrW(u"IPAddress", o.szDestPrinterName, 63);
+    Step(x.Done());
+  }
+  Step(Es_XferInitialSetting(nDirection, pDoc, pBundle));
+  {
+    Xfer x{nDirection, pDoc, u"Travimeld"};
+    x.U8(u"Travimeld", &o.byTravimeldTool);
+    Step(x.Done());
+  }
+  Step(Es_XferCustomPaper(nDirection, pDoc, pBundle));
+  if (!nResult) SetLastError(dwError);
+  return nResult;
+}
+
+void Es_FreeBundleLists(SettingsBundle *pBundle) {
+  if (!pBundle) return;
+  for (InterSheetListData *&pList : pBundle->pInterSheet) {
+    Reg_FreeInterSheetList(pList);
+    pList = nullptr;
+  }
+  for (void **pp : {reinterpret_cast<void **>(&pBundle->pOverlay), reinterpret_cast<void **>(&pBundle->pSharedWm),
+                    reinterpret_cast<void **>(&pBundle->pUserWm), reinterpret_cast<void **>(&pBundle->pWmOrder)}) {
+    if (*pp) GlobalFree(*pp);
+    *pp = nullptr;
+  }
+  pBundle->nOverlay = pBundle->nSharedWm = pBundle->nUserWm = pBundle->nWmOrder = 0;
+  for (ProfileListRef &r : pBundle->Profiles) {
+    if (r.pEntries) GlobalFree(r.pEntries);
+    r = {};
+  }
+}
+
+SettingsBundle *Es_LoadPresetBundle(HANDLE hPrinter, const PresetHeader *pHeader, const WCHAR *pBody, DWORD cbBody,
+                                    OEMDEV *pOemDev) {
+  if (!pHeader || !pBody || !pOemDev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SettingsBundle *pBundle = static_cast<SettingsBundle *>(GlobalAlloc(GPTR, sizeof(SettingsBundle)));
+  if (!pBundle) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  pBundle->Header = *pHeader;
+  pBundle->pOemDev = pOemDev;
+  SettingText *pDoc = Stx_ParseText(pBody, cbBody / sizeof(WCHAR));
+  if (!pDoc) {
+    const DWORD dwError = GetLastError();
+    GlobalFree(pBundle);
+    SetLastError(dwError);
+    return nullptr;
+  }
+  const int nOk = Es_XferPresetBody(0, pDoc, pBundle);
+  const DWORD dwError = GetLastError();
+  if (Odm_IsMonoDriver(hPrinter, nullptr)) pOemDev->nColorMode = 1;
+  Stx_FreeDocument(pDoc);
+  if (!nOk) {
+    Es_FreeBundleLists(pBundle);
+    GlobalFree(pBundle);
+    SetLastError(dwError);
+    return nullptr;
+  }
+  return pBundle;
+}
+
+void Es_NormalizeListPositions(OEMDEV *pOemDev, uint32_t nForms, uint32_t nWatermarks) {
+  if (!pOemDev) return;
+  if (nForms > 0) {
+    if (pOemDev->nFormListPos < 0 || static_cast<uint32_t>(pOemDev->nFormListPos) >= nForms)
+      pOemDev->nFormListPos = 0;
+  } else {
+    pOemDev->nFormListPos = -1;
+    pOemDev->bOverlay = 0;
+  }
+  if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
+}

@@ -1,0 +1,416 @@
+// The settings-transfer exports: a printer's settings to a settings file, a
+// file back into the printer's defaults (all or nothing), a file as the
+// administrator defaults; the search for the private record in a DEVMODE.
+#include <algorithm>
+#include <win/winspool.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/layout_dialogs.h"
+#include "dproc.h"
+#include "settings_file/overlay_transfer.h"
+#include "settings_file/settings_sections.h"
+#include "settings_file/settings_transfer.h"
+#include "ui_queries.h"
+#include "ui_tables.h"
+#include "watermark/store.h"
+
+namespace {
+
+#define SPRINST_PATH_CCH 260
+
+bool ToWide(LPCSTR psz, WCHAR (&sz)[SPRINST_PATH_CCH]) {
+  memset(sz, 0, sizeof sz);
+  if (!psz) return false;
+  return MultiByteToWideChar(CP_ACP, 0, psz, -1, sz, SPRINST_PATH_CCH) > 0;
+}
+
+struct PrinterHandle {
+  HANDLE h = nullptr;
+  ~PrinterHandle() {
+    if (h) ClosePrinter(h);
+  }
+};
+
+struct DocFree {
+  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
+};
+using Doc = std::unique_ptr<SettingText, DocFree>;
+
+// The bundle of one call, its lists released at the end.
+struct Bundle : SettingsBundle {
+  Bundle() : SettingsBundle{} {}
+  ~Bundle() { Es_FreeBundleLists(this); }
+};
+
+// The printer's current DEVMODE and the record inside it.
+DWORD GetCurrentDevMode(HANDLE hPrinter, LPWSTR pszPrinter, std::vector<BYTE> *pBytes, OEMDEV **ppOemDev) {
+  const LONG cb = DocumentPropertiesW(nullptr, hPrinter, pszPrinter, nullptr, nullptr, 0);
+  if (cb <= 0) return SPRINST_E_DEVMODE;
+  try {
+    pBytes->assign(static_cast<size_t>(cb), 0);
+  } catch (const std::bad_alloc &) {
+    return SPRINST_E_MEMORY;
+  }
+  auto *pDm = reinterpret_cast<DEVMODEW *>(pBytes->data());
+  if (DocumentPropertiesW(nullptr, hPrinter, pszPrinter, pDm, nullptr, DM_OUT_BUFFER) != IDOK)
+    return SPRINST_E_DEVMODE;
+  if (static_cast<size_t>(pDm->dmSize) + pDm->dmDriverExtra > pBytes->size()) return SPRINST_E_DEVMODE;
+  *ppOemDev = FindOEMDevPtr(pDm);
+  return *ppOemDev ? SPRINST_OK : SPRINST_E_DEVMODE;
+}
+
+// The stored printer-wide part: "Private DevMode01" then "...02" into the
+// 1,244-byte block, each read with the room left.
+DWORD ReadPrivateDevMode(HANDLE hPrinter, DevDMode *pBlock, DWORD *pdwError) {
+  BYTE *p = reinterpret_cast<BYTE *>(pBlock);
+  DWORD dwAt = 0;
+  for (LPCWSTR pszName : {DEVDMODE_PART1_NAME, DEVDMODE_PART2_NAME}) {
+    const DWORD cbRoom = std::min<DWORD>(DEVDMODE_PART1_SIZE, sizeof(DevDMode) - dwAt);
+    DWORD dwType = 0, cbNeeded = 0;
+    const DWORD dwError =
+        GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, p + dwAt, cbRoom, &cbNeeded);
+    if (dwError != ERROR_SUCCESS) {
+      if (pdwError) *pdwError = dwError;
+      return SPRINST_E_READ_DEVOPTION;
+    }
+    dwAt += std::min(cbNeeded, cbRoom);
+  }
+  return SPRINST_OK;
+}
+
+DWORD ReadDevOption(HANDLE hPrinter, DevOption *pOption) {
+  DevDMode block = {};
+  DWORD dwError = 0;
+  if (ReadPrivateDevMode(hPrinter, &block, &dwError) == SPRINST_OK) {
+    *pOption = block.Option;
+    return SPRINST_OK;
+  }
+  if (dwError == ERROR_FILE_NOT_FOUND) {
+    *pOption = g_DefaultDevOption;
+    return SPRINST_OK;
+  }
+  return SPRINST_E_READ_DEVOPTION;
+}
+
+BOOL WritePrivateDevMode(HANDLE hPrinter, const DevDMode *pBlock) {
+  BYTE *p = reinterpret_cast<BYTE *>(const_cast<DevDMode *>(pBlock));
+  return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(DEVDMODE_PART1_NAME), REG_BINARY, p, DEVDMODE_PART1_SIZE) ==
+             ERROR_SUCCESS &&
+         SetPrinterDataW(hPrinter, const_cast<LPWSTR>(DEVDMODE_PART2_NAME), REG_BINARY, p + DEVDMODE_PART1_SIZE,
+                         DEVDMODE_PART2_SIZE) == ERROR_SUCCESS;
+}
+
+DWORD CheckFileHeader(HANDLE hPrinter, const PresetHeader &header) {
+  if (header.versionnum != 1) return SPRINST_E_VERSION;
+  WCHAR szModel[32] = {};
+  memcpy(szModel, header.szModel, sizeof szModel);
+  szModel[31] = 0;
+  if (std::u16string(szModel) != std::u16string(Dev_GetDriverName(hPrinter))) return SPRINST_E_MODEL;
+  WCHAR szLanguage[8] = {};
+  memcpy(szLanguage, header.szLanguage, sizeof szLanguage);
+  szLanguage[7] = 0;
+  if (lstrcmpiW(szLanguage, Dev_GetLanguageTag()) != 0) return SPRINST_E_LANGUAGE;
+  return SPRINST_OK;
+}
+
+void CopyText(WCHAR *pDest, size_t cchDest, LPCWSTR pszSource) {
+  memset(pDest, 0, cchDest * sizeof(WCHAR));
+  for (size_t i = 0; pszSource && pszSource[i] && i + 1 < cchDest; ++i) pDest[i] = pszSource[i];
+}
+
+// A printer-data value as stored, to be put back after a failed import.
+struct SavedValue {
+  LPCWSTR pszName;
+  bool bExists = false;
+  DWORD dwType = 0;
+  std::vector<BYTE> bytes;
+
+  bool Read(HANDLE hPrinter) {
+    DWORD cbNeeded = 0;
+    DWORD dwError = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, nullptr, 0, &cbNeeded);
+    if (dwError == ERROR_FILE_NOT_FOUND) return true;
+    if (dwError != ERROR_MORE_DATA && dwError != ERROR_SUCCESS) return false;
+    bytes.assign(cbNeeded, 0);
+    dwError = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, bytes.data(), cbNeeded, &cbNeeded);
+    if (dwError != ERROR_SUCCESS) return false;
+    bExists = true;
+    return true;
+  }
+  void Restore(HANDLE hPrinter) {
+    if (bExists)
+      SetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), dwType, bytes.data(), static_cast<DWORD>(bytes.size()));
+    else
+      DeletePrinterDataW(hPrinter, const_cast<LPWSTR>(pszName));
+  }
+};
+
+// A default DEVMODE of the printer (level 8: the printer's, 9: the user's).
+struct SavedDevMode {
+  DWORD dwLevel;
+  std::vector<BYTE> bytes;  // empty: none was set
+
+  bool Read(HANDLE hPrinter) {
+    DWORD cbNeeded = 0;
+    GetPrinterW(hPrinter, dwLevel, nullptr, 0, &cbNeeded);
+    if (cbNeeded == 0) return false;
+    std::vector<BYTE> info(cbNeeded, 0);
+    if (!GetPrinterW(hPrinter, dwLevel, info.data(), cbNeeded, &cbNeeded)) return false;
+    const DEVMODEW *pDm = reinterpret_cast<PRINTER_INFO_9W *>(info.data())->pDevMode;
+    if (pDm) {
+      const BYTE *p = reinterpret_cast<const BYTE *>(pDm);
+      bytes.assign(p, p + pDm->dmSize + pDm->dmDriverExtra);
+    }
+    return true;
+  }
+  void Restore(HANDLE hPrinter) {
+    PRINTER_INFO_9W info = {bytes.empty() ? nullptr : reinterpret_cast<DEVMODEW *>(bytes.data())};
+    if (dwLevel == 8 && !info.pDevMode) return;
+    SetPrinterW(hPrinter, dwLevel, reinterpret_cast<LPBYTE>(&info), 0);
+  }
+};
+
+// The per-user and printer-wide lists an import replaces, kept so that a
+// failed import can put them back.
+struct SavedLists {
+  InterSheetListData *pInterSheet[ES_INTERSHEET_LISTS] = {};
+  WatermarkRecord *pShared = nullptr;
+  int nShared = 0;
+  WatermarkRecord *pUser = nullptr;
+  int nUser = 0;
+  WatermarkOrderEntry *pOrder = nullptr;
+  int nOrder = 0;
+  OverlaySaved overlay;
+
+  ~SavedLists() {
+    for (InterSheetListData *p : pInterSheet) Reg_FreeInterSheetList(p);
+    for (void *p : {static_cast<void *>(pShared), static_cast<void *>(pUser), static_cast<void *>(pOrder)})
+      if (p) GlobalFree(p);
+  }
+};
+
+} // namespace
+
+OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
+  if (!pDevMode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Only a record that lies whole within the driver-extra bytes is taken.
+  OEMDEV *pOemDev = Odm_FindInDriverExtra(reinterpret_cast<BYTE *>(pDevMode) + pDevMode->dmSize,
+                                          pDevMode->dmDriverExtra);
+  if (!pOemDev) SetLastError(ERROR_INVALID_DATA);
+  return pOemDev;
+}
+
+DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
+  const bool bPath = ToWide(pszFilePath, szPath);
+  PrinterHandle printer;
+  if (!ToWide(pszPrinterName, szPrinter) || !OpenPrinterW(szPrinter, &printer.h, nullptr))
+    return SPRINST_E_OPEN_PRINTER;
+  WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+  CopyText(szDriver, UI_DRIVER_NAME_CCH, Dev_GetDriverName(printer.h));
+
+  Bundle bundle;
+  memcpy(bundle.Header.magic, "QDES", 4);
+  bundle.Header.versionnum = 1;
+  CopyText(bundle.Header.szName, 32, u"DD-SETTING");
+  CopyText(bundle.Header.szModel, 32, szDriver);
+  CopyText(bundle.Header.szVersion, 16, g_UiVersions.szDriver[0] ? g_UiVersions.szDriver : kUiVersionDefaults.szDriver);
+  CopyText(bundle.Header.szSystem, 32, u"Windows NT x64");
+  CopyText(bundle.Header.szLanguage, 8, Dev_GetLanguageTag());
+
+  std::vector<BYTE> devmode;
+  OEMDEV *pOemDev = nullptr;
+  if (const DWORD dw = GetCurrentDevMode(printer.h, szPrinter, &devmode, &pOemDev)) return dw;
+  bundle.pOemDev = pOemDev;
+
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n) {
+    InterSheetListData *pList = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, szPrinter, szDriver, n);
+    if (pList && !pList->szListName[0]) Dlg_DefaultInterSheetList(pList, n);
+    bundle.pInterSheet[n - 1] = pList;
+  }
+  if (!Es_LoadOverlayEntries(szPrinter, szDriver, &bundle.pOverlay, &bundle.nOverlay)) return SPRINST_E_MEMORY;
+
+  WatermarkRecord *pShared = nullptr, *pUser = nullptr;
+  const int nShared = Wm_LoadSharedWatermarks(printer.h, &pShared);
+  const int nUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &pUser);
+  bundle.pSharedWm = pShared;
+  bundle.nSharedWm = pShared ? static_cast<uint32_t>(nShared) : 0;
+  bundle.pUserWm = pUser;
+  bundle.nUserWm = pUser ? static_cast<uint32_t>(nUser) : 0;
+  WatermarkOrderEntry *pOrder = nullptr;
+  const int nOrder = Wm_LoadWatermarkOrder(szPrinter, szDriver, bundle.nSharedWm, pShared, bundle.nUserWm, pUser,
+                                           &pOrder);
+  bundle.pWmOrder = pOrder;
+  bundle.nWmOrder = pOrder ? static_cast<uint32_t>(nOrder) : 0;
+
+  if (ReadDevOption(printer.h, &bundle.Option) != SPRINST_OK) return SPRINST_E_READ_DEVOPTION;
+  if (!Page_ReadCustomPaperData(printer.h, &bundle.CustomPaper)) memset(&bundle.CustomPaper, 0, sizeof bundle.CustomPaper);
+
+  Doc doc(Stx_CreateDocument());
+  if (!doc) return SPRINST_E_MEMORY;
+  if (!Es_XferSettingsFile(1, doc.get(), &bundle) || !bPath || !Stx_WriteFile(doc.get(), szPath))
+    return SPRINST_E_WRITE_FILE;
+  return SPRINST_OK;
+}
+
+DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
+  const bool bPath = ToWide(pszFilePath, szPath);
+  PrinterHandle printer;
+  if (!ToWide(pszPrinterName, szPrinter)) return SPRINST_E_OPEN_PRINTER;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  bool bFull = OpenPrinterW(szPrinter, &printer.h, &all);
+  if (!bFull && !OpenPrinterW(szPrinter, &printer.h, nullptr)) return SPRINST_E_OPEN_PRINTER;
+  WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+  CopyText(szDriver, UI_DRIVER_NAME_CCH, Dev_GetDriverName(printer.h));
+
+  Bundle bundle;
+  std::vector<BYTE> devmode;
+  OEMDEV *pOemDev = nullptr;
+  if (const DWORD dw = GetCurrentDevMode(printer.h, szPrinter, &devmode, &pOemDev)) return dw;
+  bundle.pOemDev = pOemDev;
+  auto *pDevMode = reinterpret_cast<DEVMODEW *>(devmode.data());
+
+  if (ReadDevOption(printer.h, &bundle.Option) != SPRINST_OK) return SPRINST_E_READ_DEVOPTION;
+  Page_ReadCustomPaperData(printer.h, &bundle.CustomPaper);
+
+  if (!bPath) return SPRINST_E_READ_FILE;
+  Doc doc(Stx_ReadFile(szPath));
+  if (!doc || !Es_XferSettingsFile(0, doc.get(), &bundle)) return SPRINST_E_READ_FILE;
+  if (const DWORD dw = CheckFileHeader(printer.h, bundle.Header)) return dw;
+
+  // Everything that can fail is read and checked before the first write.
+  DevDMode stored = {};
+  if (bFull && ReadPrivateDevMode(printer.h, &stored, nullptr) != SPRINST_OK) return SPRINST_E_PRINTER_WIDE;
+  SavedLists saved;
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
+    saved.pInterSheet[n - 1] = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, szPrinter, szDriver, n);
+  if (bFull) saved.nShared = Wm_LoadSharedWatermarks(printer.h, &saved.pShared);
+  saved.nUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &saved.pUser);
+  {
+    // The order exactly as stored: loaded over the lists it names.
+    WatermarkRecord *pShared = nullptr;
+    const int nShared = Wm_LoadSharedWatermarks(printer.h, &pShared);
+    saved.nOrder = Wm_LoadWatermarkOrder(szPrinter, szDriver, pShared ? nShared : 0, pShared,
+                                         saved.pUser ? saved.nUser : 0, saved.pUser, &saved.pOrder);
+    if (pShared) GlobalFree(pShared);
+  }
+  if (!Es_SaveOverlayList(szPrinter, szDriver, &saved.overlay)) return SPRINST_E_MEMORY;
+  SavedValue customPaper{CUSTOM_PAPER_VALUE_NAME, false, 0, {}};
+  SavedDevMode userDefault{9, {}}, printerDefault{8, {}};
+  if (!userDefault.Read(printer.h)) return SPRINST_E_STORE_DEVMODE;
+  if (bFull && (!customPaper.Read(printer.h) || !printerDefault.Read(printer.h))) return SPRINST_E_PRINTER_WIDE;
+
+  // The writes.
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
+    if (bundle.pInterSheet[n - 1])
+      Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, bundle.pInterSheet[n - 1]);
+  const uint32_t nForms = Es_ReplaceOverlayList(szPrinter, szDriver, bundle.pOverlay, bundle.nOverlay);
+  if (bFull) Wm_SaveSharedWatermarks(szPrinter, bundle.pSharedWm, static_cast<int>(bundle.nSharedWm));
+  Wm_SaveUserWatermarks(szPrinter, szDriver, bundle.pUserWm, static_cast<int>(bundle.nUserWm));
+  Wm_SaveWatermarkOrder(szPrinter, szDriver, bundle.pWmOrder, static_cast<int>(bundle.nWmOrder));
+
+  // The shared watermarks the printer now holds: the file's with full access.
+  const uint32_t nWatermarks =
+      (bFull ? bundle.nSharedWm : static_cast<uint32_t>(std::max(saved.nShared, 0))) + bundle.nUserWm;
+  if (nForms == ES_OVERLAY_UNCHANGED) {
+    if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
+  } else {
+    Es_NormalizeListPositions(pOemDev, nForms, nWatermarks);
+  }
+  const DevDMode original = stored;
+  stored.Option = bundle.Option;
+  Prc_UpdateCmnDModeArea(pDevMode, pOemDev, &stored, 0, szPrinter);
+
+  DWORD dwResult = SPRINST_OK;
+  if (bFull) {
+    if (!WritePrivateDevMode(printer.h, &stored)) dwResult = SPRINST_E_PRINTER_WIDE;
+    else
+      SetPrinterDataW(printer.h, const_cast<LPWSTR>(CUSTOM_PAPER_VALUE_NAME), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(&bundle.CustomPaper), sizeof(CustomPaperData));
+  }
+  if (dwResult == SPRINST_OK) {
+    Odm_StoreChecksum(pOemDev);
+    PRINTER_INFO_9W info9 = {pDevMode};
+    PRINTER_INFO_8W info8 = {pDevMode};
+    if (!SetPrinterW(printer.h, 9, reinterpret_cast<LPBYTE>(&info9), 0) ||
+        (bFull && !SetPrinterW(printer.h, 8, reinterpret_cast<LPBYTE>(&info8), 0)))
+      dwResult = SPRINST_E_STORE_DEVMODE;
+  }
+  if (dwResult == SPRINST_OK) return SPRINST_OK;
+
+  // A write failed: put back what the import replaced.
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
+    if (saved.pInterSheet[n - 1])
+      Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, saved.pInterSheet[n - 1]);
+  Es_RestoreOverlayList(szPrinter, szDriver, &saved.overlay);
+  if (bFull) Wm_SaveSharedWatermarks(szPrinter, saved.pShared, saved.pShared ? saved.nShared : 0);
+  Wm_SaveUserWatermarks(szPrinter, szDriver, saved.pUser, saved.pUser ? saved.nUser : 0);
+  Wm_SaveWatermarkOrder(szPrinter, szDriver, saved.pOrder, saved.pOrder ? saved.nOrder : 0);
+  if (bFull) {
+    WritePrivateDevMode(printer.h, &original);
+    customPaper.Restore(printer.h);
+    printerDefault.Restore(printer.h);
+  }
+  userDefault.Restore(printer.h);
+  return dwResult;
+}
+
+DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
+  const bool bPath = ToWide(pszFilePath, szPath);
+  PrinterHandle printer;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!ToWide(pszPrinterName, szPrinter) || !OpenPrinterW(szPrinter, &printer.h, &all))
+    return SPRINST_E_OPEN_PRINTER;
+
+  Bundle bundle;
+  std::vector<BYTE> devmode;
+  OEMDEV *pCurrent = nullptr;
+  if (const DWORD dw = GetCurrentDevMode(printer.h, szPrinter, &devmode, &pCurrent)) return dw;
+  auto record = std::make_unique<OEMDEV>();
+  memcpy(record.get(), pCurrent, sizeof(OEMDEV));
+  bundle.pOemDev = record.get();
+  bundle.Option = g_DefaultDevOption;
+
+  if (!bPath) return SPRINST_E_READ_FILE;
+  Doc doc(Stx_ReadFile(szPath));
+  if (!doc || !Es_XferSettingsFile(0, doc.get(), &bundle)) return SPRINST_E_READ_FILE;
+  if (const DWORD dw = CheckFileHeader(printer.h, bundle.Header)) return dw;
+
+  record->byPresetState = 0;
+  memset(reinterpret_cast<BYTE *>(record.get()) + offsetof(OEMDEV, szPresetName), 0, sizeof(WCHAR) * 32);
+  Odm_StoreChecksum(record.get());
+
+  DWORD cbText = 0;
+  LPWSTR pText = Stx_Serialize(doc.get(), &cbText);
+  if (!pText) return SPRINST_E_ADMIN_DEFAULTS;
+  std::unique_ptr<WCHAR, void (*)(LPWSTR)> text(pText, Stx_FreeText);
+  // Nothing is written unless all three values can be: a failed write puts
+  // back the values written before it.
+  SavedValue oldOemDev{SPRINST_DEFAULT_OEMDEV, false, 0, {}}, oldOption{DEFAULT_DEVOPTION_NAME, false, 0, {}},
+      oldEasySet{SPRINST_DEFAULT_EASYSET, false, 0, {}};
+  if (!oldOemDev.Read(printer.h) || !oldOption.Read(printer.h) || !oldEasySet.Read(printer.h))
+    return SPRINST_E_ADMIN_DEFAULTS;
+  if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(SPRINST_DEFAULT_OEMDEV), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(record.get()), sizeof(OEMDEV)) != ERROR_SUCCESS)
+    return SPRINST_E_ADMIN_DEFAULTS;
+  if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(DEFAULT_DEVOPTION_NAME), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(&bundle.Option), sizeof(DevOption)) != ERROR_SUCCESS) {
+    oldOemDev.Restore(printer.h);
+    return SPRINST_E_ADMIN_DEFAULTS;
+  }
+  if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(SPRINST_DEFAULT_EASYSET), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(pText), cbText) != ERROR_SUCCESS) {
+    oldOemDev.Restore(printer.h);
+    oldOption.Restore(printer.h);
+    return SPRINST_E_ADMIN_DEFAULTS;
+  }
+  return SPRINST_OK;
+}

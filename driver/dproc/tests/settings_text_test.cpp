@@ -1,0 +1,270 @@
+// The keyed settings text: parsing and writing back, lookups and updates of
+// the first match, integer and string values, UTF-8 files.
+#include <gtest/gtest.h>
+#include <standin/control.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "settings_file/settings_text.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+struct DocFree {
+  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
+};
+using Doc = std::unique_ptr<SettingText, DocFree>;
+
+Doc Parse(const std::u16string &text) { return Doc(Stx_ParseText(text.data(), text.size())); }
+
+std::u16string Serialize(const SettingText *pDoc) {
+  DWORD cb = 0;
+  LPWSTR p = Stx_Serialize(pDoc, &cb);
+  EXPECT_NE(p, nullptr);
+  std::u16string s(p, cb / 2);
+  Stx_FreeText(p);
+  return s;
+}
+
+std::u16string Raw(const SettingText *pDoc, const char16_t *sec, const char16_t *key, DWORD cap = 64) {
+  std::u16string buf(cap, u'?');
+  EXPECT_TRUE(Stx_GetRaw(pDoc, sec, key, u"<none>", buf.data(), cap));
+  return buf.c_str();
+}
+
+std::u16string Str(const SettingText *pDoc, const char16_t *sec, const char16_t *key, DWORD cap = 64) {
+  std::u16string buf(cap, u'\0');
+  EXPECT_TRUE(Stx_GetString(pDoc, sec, key, buf.data(), cap));
+  return buf.c_str();
+}
+
+int Count(const SettingText *pDoc) {
+  int n = 0;
+  for (SettingSection *p = pDoc->pFirst; p; p = p->pNext) ++n;
+  return n;
+}
+
+TEST(SettingTextTest, ThreeLineExampleParsesAndWritesBackWithItsEmptyLine) {
+  Doc doc = Parse(u"a=1\r\n[S]\r\nk = v \r\n");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(Count(doc.get()), 2);
+  EXPECT_EQ(doc->pFirst->name, u"");
+  EXPECT_EQ(doc->pFirst->pFirst->key, u"a");
+  EXPECT_EQ(doc->pFirst->pFirst->value, u"1");
+  EXPECT_EQ(doc->pLast->name, u"S");
+  EXPECT_EQ(doc->pLast->pFirst->key, u"k");
+  EXPECT_EQ(doc->pLast->pFirst->value, u"v");
+  EXPECT_EQ(Raw(doc.get(), u"S", u"k"), u"v");
+  EXPECT_EQ(Serialize(doc.get()), u"a=1\r\n\r\n[S]\r\nk = v \r\n");
+}
+
+// Lines are kept verbatim: what is read and written back unchanged
+// reproduces itself, comments, blanks and stray CR or LF included.
+TEST(SettingTextTest, TextReadAndWrittenBackKeepsEveryLine) {
+  const std::u16string text =
+      u"; comment\r\n[A]\r\n  key\t=\tvalue  \r\n\r\n=novalue\r\nbare\r\n   \r\nx=a\rb\nc\r\n\r\n[B]\r\n;k=v\r\n";
+  Doc doc = Parse(text);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Serialize(doc.get()), text);
+  const SettingLine *pLine = doc->pFirst->pNext->pFirst;
+  EXPECT_EQ(pLine->kind, SLK_KEYVALUE);
+  EXPECT_EQ(pLine->key, u"key");
+  EXPECT_EQ(pLine->value, u"value");
+  EXPECT_EQ(pLine->pNext->kind, SLK_KEYLESS);           // empty line
+  EXPECT_EQ(pLine->pNext->pNext->kind, SLK_KEYLESS);    // "=novalue"
+  EXPECT_EQ(pLine->pNext->pNext->pNext->key, u"bare"); // no "=": the whole line is the key
+  EXPECT_EQ(pLine->pNext->pNext->pNext->pNext->key, u"   ");
+  EXPECT_EQ(Raw(doc.get(), u"A", u"x"), u"a\rb\nc");
+}
+
+struct ParseCase {
+  const char *name;
+  std::u16string text;
+  std::u16string section;
+  const char16_t *key;
+  std::u16string expected; // "<none>" when not found
+};
+
+TEST(SettingTextTest, LookupCases) {
+  const ParseCase cases[] = {
+      {"LF-only text is one line: an empty section", u"[S]\na=1\nb=2\n", u"S", u"a", u"<none>"},
+      {"blanks inside brackets stay in the name", u"[ S ]\r\na=1\r\n", u"S", u"a", u"<none>"},
+      {"blanks inside brackets found by the same name", u"[ S ]\r\na=1\r\n", u" S ", u"a", u"1"},
+      {"duplicate sections: the first counts", u"[S]\r\na=1\r\n[S]\r\na=2\r\nb=3\r\n", u"S", u"b", u"<none>"},
+      {"duplicate keys: the first counts", u"[S]\r\na=1\r\na=2\r\n", u"S", u"a", u"1"},
+      {"a comment is never found", u"[S]\r\n;a=1\r\n", u"S", u"a", u"<none>"},
+      {"case matters", u"[S]\r\nKey=1\r\n", u"S", u"key", u"<none>"},
+      {"an empty value gives the default", u"[S]\r\na=\r\n", u"S", u"a", u"<none>"},
+      {"text after the bracket is ignored", u"[S] trailing\r\na=1\r\n", u"S", u"a", u"1"},
+      {"[] is no header", u"[]\r\na=1\r\n", u"[]", u"a", u"<none>"},
+      {"a name cut to 255 units", u"[" + std::u16string(300, u'n') + u"]\r\na=1\r\n",
+       std::u16string(255, u'n'), u"a", u"1"},
+  };
+  for (const ParseCase &c : cases) {
+    Doc doc = Parse(c.text);
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(Raw(doc.get(), c.section.c_str(), c.key), c.expected) << c.name;
+  }
+  // The LF-only text makes one section and no lines.
+  Doc lf = Parse(u"[S]\na=1\nb=2\n");
+  EXPECT_EQ(Count(lf.get()), 1);
+  EXPECT_EQ(lf->pFirst->name, u"S");
+  EXPECT_EQ(lf->pFirst->pFirst, nullptr);
+}
+
+TEST(SettingTextTest, UpdatesActOnTheFirstMatchAndAppendOtherwise) {
+  Doc doc = Parse(u"[S]\r\na=1\r\na=2\r\n[S]\r\nb=3\r\n");
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"a", u"9"));
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"b", u"4")); // missing from the first S: appended to it
+  ASSERT_TRUE(Stx_SetInt(doc.get(), u"New", u"n", -12));
+  EXPECT_EQ(Serialize(doc.get()), u"[S]\r\na=9\r\na=2\r\nb=4\r\n\r\n[S]\r\nb=3\r\n\r\n[New]\r\nn=-12\r\n");
+  // A line set with blanks around its key is written exactly as given.
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"c", u" x "));
+  EXPECT_EQ(doc->pFirst->pLast->text, u"c= x ");
+  EXPECT_EQ(doc->pFirst->pLast->value, u"x");
+
+  SetLastError(0);
+  EXPECT_FALSE(Stx_SetRaw(doc.get(), u"", u"a", u"1"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(Stx_SetRaw(doc.get(), u"S", u"a", u""));
+  EXPECT_FALSE(Stx_SetRaw(doc.get(), u"S", nullptr, u"1"));
+  WCHAR buf[4];
+  EXPECT_FALSE(Stx_GetRaw(doc.get(), u"S", u"a", nullptr, buf, 0));
+  EXPECT_FALSE(Stx_GetRaw(doc.get(), u"", u"a", nullptr, buf, 4));
+  EXPECT_EQ(Stx_ParseText(u"x", 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(SettingTextTest, EmptyLineRuleCountsTheLastLineTaken) {
+  Doc doc(Stx_CreateDocument());
+  ASSERT_TRUE(Stx_SetInt(doc.get(), u"A", u"a", 1));
+  Doc parsed = Parse(u"[A]\r\na=1\r\n[B]\r\n[C]\r\n;c\r\n[D]\r\nd=1\r\n");
+  // B has no lines: A's key line still asks for the empty line after B.
+  EXPECT_EQ(Serialize(parsed.get()), u"[A]\r\na=1\r\n\r\n[B]\r\n\r\n[C]\r\n;c\r\n[D]\r\nd=1\r\n");
+  Doc lead = Parse(u"[B]\r\n[C]\r\nc=1\r\n");
+  EXPECT_EQ(Serialize(lead.get()), u"[B]\r\n[C]\r\nc=1\r\n");
+}
+
+struct IntCase {
+  const char16_t *stored;
+  INT32 expected;
+};
+
+TEST(SettingTextTest, IntegerValues) {
+  const IntCase cases[] = {
+      {u"12", 12},   {u"12abc", 12}, {u"-7", -7},         {u"+5", 5},     {u"abc", 0},
+      {u" 3", 3},    {u"--1", 0},    {u"2147483647", INT32_MAX}, {u"-2147483648", INT32_MIN},
+  };
+  for (const IntCase &c : cases) {
+    Doc doc = Parse(u"[S]\r\nv=" + std::u16string(c.stored) + u"\r\n");
+    INT32 n = 99;
+    ASSERT_TRUE(Stx_GetInt(doc.get(), u"S", u"v", &n));
+    EXPECT_EQ(n, c.expected) << std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored));
+  }
+  Doc doc = Parse(u"[S]\r\nv=-7\r\n");
+  INT32 n = 99;
+  ASSERT_TRUE(Stx_GetInt(doc.get(), u"S", u"missing", &n));
+  EXPECT_EQ(n, 0);
+  ASSERT_TRUE(Stx_GetInt(doc.get(), u"S", u"v", &n));
+  EXPECT_EQ(static_cast<uint8_t>(n), 249); // -7 into an unsigned byte
+  EXPECT_FALSE(Stx_GetInt(doc.get(), nullptr, u"v", &n));
+  ASSERT_TRUE(Stx_SetInt(doc.get(), u"S", u"w", INT32_MIN));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"w"), u"-2147483648");
+}
+
+TEST(SettingTextTest, StringsEscapeFiveCharactersAndReadBackUnchanged) {
+  Doc doc(Stx_CreateDocument());
+  const std::u16string text = u"a\nb\rc\"d'e\\f=g;h";
+  ASSERT_TRUE(Stx_SetString(doc.get(), u"S", u"s", text.c_str()));
+  EXPECT_EQ(doc->pFirst->pFirst->text, u"s=\"a\\nb\\rc\\\"d\\'e\\\\f=g;h\"");
+  EXPECT_EQ(Str(doc.get(), u"S", u"s"), text);
+  // The line survives a round trip through the text.
+  Doc again = Parse(Serialize(doc.get()));
+  EXPECT_EQ(Str(again.get(), u"S", u"s"), text);
+}
+
+struct StringCase {
+  const char16_t *stored;
+  const char16_t *expected;
+};
+
+TEST(SettingTextTest, StringReadingCases) {
+  const StringCase cases[] = {
+      {u"\"\\x\"", u""},       {u"\"ab\\\"", u"ab"}, {u"plain", u"plain"}, {u"\"", u""},
+      {u"\"\"", u""},          {u"\"open", u"open"}, {u"x\"", u"x"},       {u"\"a\\qb\"", u"ab"},
+  };
+  for (const StringCase &c : cases) {
+    Doc doc = Parse(u"[S]\r\ns=" + std::u16string(c.stored) + u"\r\n");
+    EXPECT_EQ(Str(doc.get(), u"S", u"s"), c.expected);
+  }
+  // A missing value leaves the destination as it was.
+  Doc doc = Parse(u"[S]\r\nlong=\"abcdefgh\"\r\n");
+  WCHAR keep[4] = {u'k', 0, 0, 0};
+  ASSERT_TRUE(Stx_GetString(doc.get(), u"S", u"missing", keep, 4));
+  EXPECT_EQ(std::u16string(keep), u"k");
+  // A longer value is cut to capacity - 1 units.
+  EXPECT_EQ(Str(doc.get(), u"S", u"long", 4), u"abc");
+  char narrow[4];
+  SetLastError(0);
+  EXPECT_FALSE(Stx_GetStringA(doc.get(), u"S", u"long", narrow, sizeof narrow));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  char wide[16];
+  memset(wide, 'x', sizeof wide);
+  ASSERT_TRUE(Stx_GetStringA(doc.get(), u"S", u"missing", wide, sizeof wide));
+  EXPECT_EQ(wide[0], 0);
+  ASSERT_TRUE(Stx_SetStringA(doc.get(), u"S", u"n", "caf\xe9"));
+  ASSERT_TRUE(Stx_GetStringA(doc.get(), u"S", u"n", wide, sizeof wide));
+  EXPECT_STREQ(wide, "caf\xe9");
+  EXPECT_EQ(Raw(doc.get(), u"S", u"n"), u"\"caf\u00e9\"");
+}
+
+class SettingTextFileTest : public StandinTest {
+ protected:
+  std::string Posix(const char *name) { return HomeDir() + "/" + name; }
+  std::u16string Win(const char *name) { return TestWinPath(Posix(name)); }
+  void Put(const char *name, const std::string &bytes) {
+    std::ofstream(Posix(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const char *name) {
+    std::ifstream in(Posix(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(SettingTextFileTest, FilesAreUtf8WithAByteOrderMarkReadWithOrWithout) {
+  const std::string body = "[S]\r\nname=\"caf\xc3\xa9 \xe2\x82\xac\"\r\n";
+  Put("bom.set", "\xEF\xBB\xBF" + body);
+  Put("plain.set", body);
+  for (const char *name : {"bom.set", "plain.set"}) {
+    Doc doc(Stx_ReadFile(Win(name).c_str()));
+    ASSERT_TRUE(doc) << name;
+    EXPECT_EQ(Str(doc.get(), u"S", u"name"), u"caf\u00e9 \u20ac") << name;
+    ASSERT_TRUE(Stx_WriteFile(doc.get(), Win("out.set").c_str()));
+    EXPECT_EQ(Get("out.set"), "\xEF\xBB\xBF" + body) << name;
+  }
+  // Text after a NUL byte is not read.
+  Put("nul.set", "[S]\r\na=1\r\n" + std::string(1, '\0') + "b=2\r\n");
+  Doc nul(Stx_ReadFile(Win("nul.set").c_str()));
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(Raw(nul.get(), u"S", u"b"), u"<none>");
+}
+
+TEST_F(SettingTextFileTest, FilesThatCannotBeReadOrWritten) {
+  Put("empty.set", "");
+  Put("bomonly.set", "\xEF\xBB\xBF");
+  EXPECT_EQ(Stx_ReadFile(Win("empty.set").c_str()), nullptr);
+  EXPECT_EQ(Stx_ReadFile(Win("bomonly.set").c_str()), nullptr);
+  EXPECT_EQ(Stx_ReadFile(Win("missing.set").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(Stx_ReadFile(u""), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // A document without text fails after the file was created empty.
+  Doc doc(Stx_CreateDocument());
+  EXPECT_FALSE(Stx_WriteFile(doc.get(), Win("none.set").c_str()));
+  EXPECT_EQ(Get("none.set"), "");
+}
+
+} // namespace

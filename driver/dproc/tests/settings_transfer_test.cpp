@@ -1,0 +1,285 @@
+// Settings transfer: export, import (all or nothing), default setting and
+// personal information against printers of the stand-in; result texts and the
+// search for the private record in a DEVMODE.
+#include <gtest/gtest.h>
+#include <standin/control.h>
+#include <win/winspool.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypt_text.h"
+#include "private_devmode.h"
+#include "settings_file/settings_sections.h"
+#include "settings_file/settings_transfer.h"
+#include "ui_fixture.h"
+#include "user_key.h"
+#include "watermark/store.h"
+
+namespace {
+
+std::vector<BYTE> PrinterValue(HANDLE h, LPCWSTR pszName) {
+  DWORD type = 0, cb = 0;
+  if (GetPrinterDataW(h, const_cast<LPWSTR>(pszName), &type, nullptr, 0, &cb) == ERROR_FILE_NOT_FOUND) return {};
+  std::vector<BYTE> v(cb);
+  GetPrinterDataW(h, const_cast<LPWSTR>(pszName), &type, v.data(), cb, &cb);
+  return v;
+}
+
+std::vector<BYTE> DefaultDevMode(HANDLE h, DWORD level) {
+  DWORD cb = 0;
+  GetPrinterW(h, level, nullptr, 0, &cb);
+  std::vector<BYTE> info(cb);
+  if (!cb || !GetPrinterW(h, level, info.data(), cb, &cb)) return {};
+  const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_9W *>(info.data())->pDevMode;
+  if (!dm) return {};
+  const BYTE *p = reinterpret_cast<const BYTE *>(dm);
+  return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+}
+
+OEMDEV RecordOf(const std::vector<BYTE> &devmode) {
+  std::vector<BYTE> copy = devmode;
+  OEMDEV r = {};
+  if (OEMDEV *p = FindOEMDevPtr(reinterpret_cast<DEVMODEW *>(copy.data()))) memcpy(&r, p, sizeof r);
+  return r;
+}
+
+class SettingsTransferTest : public UiModuleTest {
+ protected:
+  void SetUp() override {
+    UiModuleTest::SetUp();
+    LoadMessageTables();
+    ResetSettings();
+    ASSERT_TRUE(Odm_WritePrivateDevMode(settings_.get(), hPrinter_, u"Office"));
+    AddSettingsPrinter(u"Second", kSettingsDriver);
+    hSecond_ = OpenSettingsPrinter(u"Second");
+    ASSERT_TRUE(Odm_WritePrivateDevMode(settings_.get(), hSecond_, u"Second"));
+  }
+  void TearDown() override {
+    if (hSecond_) ClosePrinter(hSecond_);
+    Sprinst_FreeErrorMessages();
+    Ui_FreeMessageTables();
+    UiModuleTest::TearDown();
+  }
+  std::string Path(const char *name) { return HomeDir() + "/" + name; }
+  std::string WinPath(const char *name) {
+    std::u16string w = TestWinPath(Path(name));
+    return std::string(w.begin(), w.end());
+  }
+  std::string Read(const char *name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const char *name, const std::string &bytes) { std::ofstream(Path(name), std::ios::binary) << bytes; }
+  // A file's text with one key's value replaced.
+  void Replace(const char *name, const std::string &key, const std::string &value) {
+    std::string text = Read(name);
+    const size_t at = text.find("\r\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t end = text.find("\r\n", at + 2);
+    text.replace(at + 2, end - at - 2, key + "=" + value);
+    Write(name, text);
+  }
+
+  // Everything an import may change on "Second", as bytes.
+  std::string Snapshot() {
+    std::string s;
+    auto add = [&](const std::vector<BYTE> &v) {
+      s.append(std::to_string(v.size()) + ":");
+      s.append(v.begin(), v.end());
+    };
+    add(DefaultDevMode(hSecond_, 8));
+    add(DefaultDevMode(hSecond_, 9));
+    add(PrinterValue(hSecond_, DEVDMODE_PART1_NAME));
+    add(PrinterValue(hSecond_, DEVDMODE_PART2_NAME));
+    add(PrinterValue(hSecond_, CUSTOM_PAPER_VALUE_NAME));
+    WatermarkRecord *p = nullptr;
+    int n = Wm_LoadSharedWatermarks(hSecond_, &p);
+    s += "shared" + std::to_string(n);
+    if (p) s.append(reinterpret_cast<char *>(p), n * sizeof(WatermarkRecord)), GlobalFree(p);
+    n = Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p);
+    s += "user" + std::to_string(n);
+    if (p) s.append(reinterpret_cast<char *>(p), n * sizeof(WatermarkRecord)), GlobalFree(p);
+    for (int i = 1; i <= 10; ++i) {
+      InterSheetListData *l = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, u"Second", kSettingsDriver, i);
+      s += "list" + std::to_string(l ? l->nEntryCount : 99);
+      if (l) s.append(reinterpret_cast<char *>(l->szListName), sizeof l->szListName);
+      Reg_FreeInterSheetList(l);
+    }
+    return s;
+  }
+
+  HANDLE hSecond_ = nullptr;
+};
+
+TEST_F(SettingsTransferTest, ExportWritesTheWholeFile) {
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string text = Read("a.set");
+  ASSERT_GT(text.size(), 3u);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("[DriverInfo]\r\nmodel=\"ZT7210 PCL XL\"\r\nversion=\"1.2.6\"\r\nversionnum=1\r\n"
+                      "system=\"Windows NT x64\"\r\nlanguage=\"EN-US\"\r\n\r\n[EasySetName]\r\nname=\"DD-SETTING\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nnOutputMethod="), std::string::npos);
+  EXPECT_NE(text.find("[InterSheet10]"), std::string::npos);
+  EXPECT_NE(text.find("\r\nPaperPrePunched10="), std::string::npos);
+  EXPECT_EQ(text.find("\n\n"), std::string::npos);
+  EXPECT_EQ(SPRINST_SettingExport("Nobody", WinPath("b.set").c_str()), 1u);
+  EXPECT_EQ(SPRINST_SettingExport("Office", "Q:\\no\\such\\folder\\b.set"), 8u);
+}
+
+TEST_F(SettingsTransferTest, ImportTakesTheFilesValuesIntoTheDefaults) {
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  Replace("a.set", "nCopies", "7");
+  Replace("a.set", "nDuplex", "1");
+  Replace("a.set", "EMFSpool", "0");
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  for (DWORD level : {8u, 9u}) {
+    const std::vector<BYTE> dm = DefaultDevMode(hSecond_, level);
+    ASSERT_FALSE(dm.empty()) << level;
+    const OEMDEV r = RecordOf(dm);
+    EXPECT_EQ(r.nCopies, 7) << level;
+    EXPECT_EQ(r.nDuplex, 1) << level;
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW *>(dm.data())->dmCopies, 7) << level;
+    EXPECT_EQ(r.dwCheckSum, Odm_ComputeChecksum(&r)) << level;
+  }
+  DevDMode stored = {};
+  ASSERT_TRUE(Odm_ReadPrivateDevMode(hSecond_, &stored));
+  EXPECT_EQ(stored.Option.bEMFSpool, 0);
+}
+
+struct RefusalCase {
+  const char *name;
+  const char *key;
+  const char *value;
+  DWORD expected;
+};
+
+TEST_F(SettingsTransferTest, RefusedFilesAndFailedStoresLeaveEverythingAsItWas) {
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  // Something to lose: a private watermark and a per-page list on Second.
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Keep me");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  const std::string original = Read("a.set");
+  const RefusalCase cases[] = {
+      {"a Mono driver's file", "model", "\"ZT7210 PCL XL Mono\"", 10},
+      {"another language", "language", "\"DE-DE\"", 11},
+      {"version 2", "versionnum", "2", 13},
+      {"too many watermarks", "WMInfoCnt", "31", 7},
+      {"too many custom papers", "PaperCount", "11", 7},
+  };
+  const std::string before = Snapshot();
+  for (const RefusalCase &c : cases) {
+    Write("r.set", original);
+    Replace("r.set", c.key, c.value);
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("r.set").c_str()), c.expected) << c.name;
+    EXPECT_EQ(Snapshot(), before) << c.name;
+  }
+  // A DEVMODE store that fails after the lists and stores were written:
+  // everything put back.
+  Write("r.set", original);
+  Replace("r.set", "WMInfoCnt", "0");
+  Replace("r.set", "nCopies", "9");
+  Standin_FailDevModeWrites(1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("r.set").c_str()), 3u);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("missing.set").c_str()), 7u);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SettingsTransferTest, ImportWithoutFullAccessChangesOnlyTheUsersStores) {
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Office shared");
+  ASSERT_TRUE(Wm_SaveSharedWatermarks(u"Office", &wm, 1));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  Replace("a.set", "nCopies", "5");
+  const std::vector<BYTE> printerDefault = DefaultDevMode(hSecond_, 8);
+  const std::vector<BYTE> wide1 = PrinterValue(hSecond_, DEVDMODE_PART1_NAME);
+  WatermarkRecord *p = nullptr;
+  const int nShared = Wm_LoadSharedWatermarks(hSecond_, &p);
+  if (p) GlobalFree(p);
+  Standin_SetAdministrator(FALSE);
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  Standin_SetAdministrator(TRUE);
+  EXPECT_EQ(RecordOf(DefaultDevMode(hSecond_, 9)).nCopies, 5);
+  EXPECT_EQ(DefaultDevMode(hSecond_, 8), printerDefault);
+  EXPECT_EQ(PrinterValue(hSecond_, DEVDMODE_PART1_NAME), wide1);
+  EXPECT_EQ(Wm_LoadSharedWatermarks(hSecond_, &p), nShared);
+  if (p) GlobalFree(p);
+}
+
+TEST_F(SettingsTransferTest, DefaultSettingStoresTheFileAsItWasWritten) {
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  std::string text = Read("a.set");
+  text.insert(3, "; written by the deployment team\r\n\r\n");
+  Write("a.set", text);
+  Replace("a.set", "nCopies", "4");
+  const std::string before = Snapshot();
+  ASSERT_EQ(SPRINST_DefaultSetting("Second", WinPath("a.set").c_str()), 0u);
+  const std::vector<BYTE> easy = PrinterValue(hSecond_, SPRINST_DEFAULT_EASYSET);
+  const std::u16string body(reinterpret_cast<const char16_t *>(easy.data()), easy.size() / 2);
+  EXPECT_EQ(body.rfind(u"; written by the deployment team\r\n\r\n[DriverInfo]\r\n", 0), 0u);
+  const std::vector<BYTE> rec = PrinterValue(hSecond_, SPRINST_DEFAULT_OEMDEV);
+  ASSERT_EQ(rec.size(), sizeof(OEMDEV));
+  OEMDEV r;
+  memcpy(&r, rec.data(), sizeof r);
+  EXPECT_EQ(r.nCopies, 4);
+  EXPECT_EQ(r.byPresetState, 0);
+  EXPECT_EQ(r.dwCheckSum, Odm_ComputeChecksum(&r));
+  EXPECT_EQ(PrinterValue(hSecond_, DEFAULT_DEVOPTION_NAME).size(), sizeof(DevOption));
+  EXPECT_EQ(Snapshot(), before);  // the printer's DEVMODEs and stores untouched
+  Replace("a.set", "model", "\"ZT7210 PCL XL Mono\"");
+  EXPECT_EQ(SPRINST_DefaultSetting("Second", WinPath("a.set").c_str()), 10u);
+}
+
+TEST_F(SettingsTransferTest, ErrorTexts) {
+  Sprinst_FreeErrorMessages();
+  EXPECT_STREQ(SPRINST_GetErrorMsg(12), "");
+  XdtFile *pFile = OpenShippedXdt();
+  ASSERT_NE(pFile, nullptr);
+  Sprinst_LoadErrorMessages(pFile);
+  Xdt_Close(pFile);
+  EXPECT_STREQ(SPRINST_GetErrorMsg(0), "The operation completed successfully.");
+  EXPECT_STREQ(SPRINST_GetErrorMsg(12), "The settings cannot be transferred.");
+  EXPECT_STREQ(SPRINST_GetErrorMsg(15), "An unknown error occurred.");
+  EXPECT_STREQ(SPRINST_GetErrorMsg(static_cast<DWORD>(-1)), "An unknown error occurred.");
+}
+
+struct FindCase {
+  const char *name;
+  DWORD offset;       // of the header in the driver-extra bytes
+  WORD extraBeyond;   // driver-extra bytes beyond the record
+  int shortBy;        // bytes the record lacks at the end
+  bool found;
+};
+
+TEST_F(SettingsTransferTest, FindOEMDevPtrOffsets) {
+  const FindCase cases[] = {
+      {"at the start", 0, 0, 0, true},
+      {"after four other bytes", 4, 0, 0, true},
+      {"at an odd offset", 7, 12, 0, true},
+      {"record cut short by one byte", 4, 0, 1, false},
+      {"header only", 0, 0, 10584 - 12, false},
+  };
+  for (const FindCase &c : cases) {
+    const DWORD extra = c.offset + sizeof(OEMDEV) + c.extraBeyond - c.shortBy;
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra + 64, 0);
+    auto *dm = reinterpret_cast<DEVMODEW *>(bytes.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = static_cast<WORD>(extra);
+    const BYTE header[12] = {0x58, 0x29, 0, 0, 'S', 'P', 'L', 'X', 1, 0, 0, 0};
+    memcpy(bytes.data() + sizeof(DEVMODEW) + c.offset, header, sizeof header);
+    OEMDEV *p = FindOEMDevPtr(dm);
+    if (c.found) EXPECT_EQ(reinterpret_cast<BYTE *>(p), bytes.data() + sizeof(DEVMODEW) + c.offset) << c.name;
+    else EXPECT_EQ(p, nullptr) << c.name;
+  }
+  SetLastError(0);
+  EXPECT_EQ(FindOEMDevPtr(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// tavlin settings: a printer's settings exported to a settings file, a file
+// imported into the printer's defaults or stored as its administrator
+// defaults, personal information imported; each through a printer device
+// context's escape, as an application does.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <standin/control.h>
+#include <standin/paths.h>
+#include <standin/strings.h>
+#include <win/windows.h>
+#include <win/wingdi.h>
+
+#include "escape_codes.h"
+#include "tavlin.h"
+#include "user_input.h"
+
+namespace {
+
+struct Action {
+  const char *name;
+  int nEscape;
+};
+const Action kActions[] = {
+    {"export", ESC_SPRINST_SETTINGEXPORT},
+    {"import", ESC_SPRINST_SETTINGIMPORT},
+    {"default", ESC_SPRINST_DEFAULTSETTING},
+    {"personal", ESC_SPRINST_PERSONALINFOIMPORT},
+};
+
+// A text in the ANSI code page; false when it does not convert.
+bool ToAnsi(const std::u16string &text, std::string *pOut) {
+  BOOL bDefault = FALSE;
+  const int cb = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, &bDefault);
+  if (cb <= 0 || bDefault) return false;
+  pOut->assign(static_cast<size_t>(cb), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, pOut->data(), cb, nullptr, nullptr);
+  pOut->resize(static_cast<size_t>(cb) - 1);
+  return true;
+}
+
+}  // namespace
+
+int Cmd_Settings(const std::vector<std::string> &args) {
+  const char *kUsage = "usage: tavlin settings export|import|default|personal NAME FILE [--as-user]";
+  std::vector<std::string> plain;
+  bool asUser = false;
+  for (const std::string &a : args) {
+    if (a == "--as-user") asUser = true;
+    else if (!a.empty() && a[0] == '-') return Fail("unexpected argument '" + a + "' (see tavlin settings --help)");
+    else plain.push_back(a);
+  }
+  if (plain.size() != 3 || plain[1].empty() || plain[2].empty()) return Fail(kUsage);
+  const Action *pAction = nullptr;
+  for (const Action &a : kActions)
+    if (plain[0] == a.name) pAction = &a;
+  if (!pAction) return Fail(kUsage);
+
+  std::error_code ec;
+  const std::string posix = std::filesystem::absolute(plain[2], ec).lexically_normal().string();
+  std::u16string winPath;
+  if (ec || !Standin_PosixPathToWin(posix.c_str(), winPath)) return Fail("file '" + plain[2] + "': not a usable path");
+  std::string ansiPath, ansiPrinter;
+  if (!ToAnsi(winPath, &ansiPath)) return Fail("file '" + plain[2] + "': its path has characters the code page lacks");
+  const std::u16string printerName = Standin_Utf8ToUtf16(plain[1]);
+  if (!ToAnsi(printerName, &ansiPrinter)) return Fail("printer '" + plain[1] + "': its name has characters the code page lacks");
+  if (ansiPath.size() >= SPRINST_FIELD_SIZE || ansiPrinter.size() >= SPRINST_FIELD_SIZE)
+    return Fail("the printer name or path is too long");
+
+  Standin_SetAdministrator(asUser ? FALSE : TRUE);
+  HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
+  if (!hdc) return Fail("printer '" + plain[1] + "': no device context (error " + std::to_string(GetLastError()) + ")");
+
+  std::vector<char> block(SPRINST_BLOCK_SIZE, 0);
+  memcpy(block.data() + SPRINST_PATH_OFFSET, ansiPath.data(), ansiPath.size());
+  memcpy(block.data() + SPRINST_PRINTER_OFFSET, ansiPrinter.data(), ansiPrinter.size());
+  DWORD dwResult = 0;
+  const int nOk = ExtEscape(hdc, pAction->nEscape, SPRINST_BLOCK_SIZE, block.data(), sizeof dwResult,
+                            reinterpret_cast<LPSTR>(&dwResult));
+  if (nOk <= 0) {
+    DeleteDC(hdc);
+    return Fail("the printer's driver does not take settings files");
+  }
+  if (dwResult == 0) {
+    DeleteDC(hdc);
+    return 0;
+  }
+  char szText[512] = {};
+  ExtEscape(hdc, ESC_SPRINST_GETERRORMSG, sizeof dwResult, reinterpret_cast<LPCSTR>(&dwResult), sizeof szText - 1,
+            szText);
+  DeleteDC(hdc);
+  // The driver's text is in the ANSI code page: shown as UTF-8.
+  WCHAR wide[512] = {};
+  MultiByteToWideChar(CP_ACP, 0, szText, -1, wide, 512);
+  return Fail("settings " + plain[0] + " failed with " + std::to_string(dwResult) + ": " +
+              Standin_Utf16ToUtf8(wide));
+}

@@ -1,0 +1,159 @@
+// tavlin settings: a printer's settings through settings files, as a new
+// user tries them: the export of a fresh printer, an edited file imported
+// into another printer, refused files that change nothing.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The file's line "key=..." replaced by "key=value" (the first such line).
+std::string WithValue(std::string text, const std::string &key, const std::string &value) {
+  const size_t at = text.find("\r\n" + key + "=");
+  if (at == std::string::npos) return text;
+  const size_t end = text.find("\r\n", at + 2);
+  return text.replace(at + 2, end - at - 2, key + "=" + value);
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string s;
+  for (const std::string &l : lines) s += l + "\n";
+  return s;
+}
+
+class TavlinSettingsTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    if (!std::filesystem::exists(TestBinDir() + "/TAVLIN_U.DLL") ||
+        !std::filesystem::exists(TestBinDir() + "/TAVLIN_X.DLL"))
+      GTEST_SKIP() << "the driver's libraries are not built";
+    ASSERT_EQ(Run("printer add A").exitCode, 0);
+    ASSERT_EQ(Run("printer add B").exitCode, 0);
+  }
+  TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
+  std::string File(const char *name) { return HomeDir() + "/" + name; }
+};
+
+TEST_F(TavlinSettingsTest, AFreshPrintersExportMatchesTheGoldenFile) {
+  const TavlinResult r = Run("settings export A '" + File("a.set") + "'");
+  ASSERT_EQ(r.exitCode, 0) << Joined(r.err);
+  EXPECT_TRUE(r.out.empty());
+  const std::string text = ReadFile(File("a.set"));
+  EXPECT_EQ(text, ReadFile(TAVLIN_GOLDEN_DIR "/fresh_printer.set"));
+  // Its shape, as the golden file holds it.
+  const size_t oemdev = text.find("[OEMDEV]\r\n"), next = text.find("\r\n\r\n[InterSheet1]");
+  ASSERT_NE(oemdev, std::string::npos);
+  ASSERT_NE(next, std::string::npos);
+  int lines = 0;
+  for (size_t at = text.find("\r\n", oemdev) + 2; at < next + 2; at = text.find("\r\n", at) + 2) ++lines;
+  EXPECT_EQ(lines, 504);
+}
+
+TEST_F(TavlinSettingsTest, AnEditedFileImportedIntoAnotherPrinter) {
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  std::string text = ReadFile(File("a.set"));
+  text = WithValue(text, "nCopies", "3");
+  text = WithValue(text, "nDuplex", "2");
+  text = WithValue(text, "WMInfo1.szWmkTitle", "\"From A\"");
+  WriteFile(File("a.set"), text);
+  const TavlinResult r = Run("settings import B '" + File("a.set") + "'");
+  ASSERT_EQ(r.exitCode, 0) << Joined(r.err);
+  const std::string devmode = Joined(Run("devmode B").out);
+  EXPECT_NE(devmode.find("\nnCopies = 3\n"), std::string::npos);
+  EXPECT_NE(devmode.find("\nnDuplex = 2\n"), std::string::npos);
+  EXPECT_NE(devmode.find("\ndmCopies = 3\n"), std::string::npos);
+  EXPECT_NE(Joined(Run("stores B").out).find("title \"From A\""), std::string::npos);
+}
+
+TEST_F(TavlinSettingsTest, AsUserTheImportChangesOnlyTheUsersDefaultAndStores) {
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  std::string text = WithValue(ReadFile(File("a.set")), "nCopies", "4");
+  text = WithValue(text, "WMInfo1.szWmkTitle", "\"Shared edit\"");
+  WriteFile(File("a.set"), text);
+  const std::string stores = Joined(Run("stores B").out);
+  ASSERT_EQ(Run("settings import B '" + File("a.set") + "' --as-user").exitCode, 0);
+  EXPECT_NE(Joined(Run("devmode B").out).find("\nnCopies = 4\n"), std::string::npos);
+  // The shared watermarks are the printer's: unchanged.
+  EXPECT_EQ(Joined(Run("stores B").out).find("Shared edit"), std::string::npos);
+  EXPECT_EQ(Joined(Run("stores B").out).substr(0, stores.find("private")), stores.substr(0, stores.find("private")));
+}
+
+struct Refusal {
+  const char *key;
+  const char *value;
+  const char *code;
+};
+
+TEST_F(TavlinSettingsTest, RefusedFilesChangeNothing) {
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  const std::string original = WithValue(ReadFile(File("a.set")), "nCopies", "9");
+  const std::string devmode = Joined(Run("devmode B").out), stores = Joined(Run("stores B").out);
+  const Refusal refusals[] = {
+      {"model", "\"ZT7210 PCL XL Mono\"", "10"},
+      {"language", "\"JA-JP\"", "11"},
+      {"versionnum", "2", "13"},
+      {"WMInfoCnt", "31", "7"},
+  };
+  for (const Refusal &f : refusals) {
+    WriteFile(File("r.set"), WithValue(original, f.key, f.value));
+    const TavlinResult r = Run("settings import B '" + File("r.set") + "'");
+    EXPECT_EQ(r.exitCode, 1) << f.key;
+    ASSERT_EQ(r.err.size(), 1u) << f.key;
+    EXPECT_EQ(r.err[0].rfind(std::string("tavlin: settings import failed with ") + f.code + ": ", 0), 0u) << r.err[0];
+    EXPECT_EQ(Joined(Run("devmode B").out), devmode) << f.key;
+    EXPECT_EQ(Joined(Run("stores B").out), stores) << f.key;
+  }
+  const TavlinResult usage = Run("settings import B");
+  EXPECT_EQ(usage.exitCode, 1);
+  ASSERT_EQ(usage.err.size(), 1u);
+}
+
+// The escapes an application uses, as tavlin settings uses them: 10003
+// stores the administrator defaults, 10002 imports personal information and
+// 10004 gives the text of a refusal.
+TEST_F(TavlinSettingsTest, DefaultSettingAndPersonalInformation) {
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  const std::string devmode = Joined(Run("devmode B").out);
+  TavlinResult r = Run("settings default B '" + File("a.set") + "'");
+  EXPECT_EQ(r.exitCode, 0) << Joined(r.err);
+  EXPECT_EQ(Joined(Run("devmode B").out), devmode);  // the DEVMODEs are not touched
+  r = Run("settings default B '" + File("a.set") + "' --as-user");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0], "tavlin: settings default failed with 1: The printer cannot be opened.");
+
+  WriteFile(File("p.ini"), "[PersonalInfo]\r\nqdusername=alice\r\nQDUSERKEY=wonderland\r\nServerSetting=20\r\n");
+  r = Run("settings personal B '" + File("p.ini") + "'");
+  EXPECT_EQ(r.exitCode, 0) << Joined(r.err);
+  std::string after = Joined(Run("devmode B").out);
+  EXPECT_NE(after.find("\nszRecipientUserName = \"alice\"\n"), std::string::npos);
+  EXPECT_NE(after.find("\nnServerSetting = 20\n"), std::string::npos);
+  EXPECT_NE(after.find("\nbRecipientAuth = 1\n"), std::string::npos);
+  EXPECT_EQ(after.find("wonderland"), std::string::npos);
+  EXPECT_EQ(after.find("776F6E6465726C616E64"), std::string::npos);  // the plain text's bytes
+
+  WriteFile(File("p.ini"), "[PersonalInfo]\r\nServerSetting=21\r\nQDSectionName=1234\r\n");
+  r = Run("settings personal B '" + File("p.ini") + "'");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0], "tavlin: settings personal failed with 14: A value in the personal information file was rejected.");
+  after = Joined(Run("devmode B").out);
+  EXPECT_NE(after.find("\nszDepartmentName = \"1234\"\n"), std::string::npos);
+  EXPECT_NE(after.find("\nnServerSetting = 20\n"), std::string::npos);
+}
+
+}  // namespace
