@@ -1021,16 +1021,11 @@ INT_PTR OnManualZoom(HWND hPage, PageContext *pPage) {
 
 // Default: the default record's values of the page's members.
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
-  auto take = [&](auto &member, const auto &value) {
-    if (member == value) return FALSE;
-    member = value;
-    return bChanged = TRUE;
-  };
+  auto take = [&](auto &member, const auto &value) { return Page_TakeDefault(member, value, &bChanged); };
   ShowingScope showing;
   take(pRec->nFBPaper, pDef->nFBPaper);
   if (take(pRec->nPaperSize, pDef->nPaperSize)) SelectPaper(hPage, 1000, pRec->nPaperSize);

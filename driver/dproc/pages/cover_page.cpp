@@ -315,10 +315,9 @@ INT_PTR RunChange(HWND hPage, PageContext *pPage, const Member &member, BOOL bCo
 }
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
-  Ui_FocusControl(hPage, 1032);
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
   for (const Member &m : {kChecks[0], kCombos[0], kCombos[1], kChecks[1], kCombos[2], kCombos[3], kChecks[2],
                           kCombos[4], kCombos[5], kChecks[3], kCombos[6], kCombos[7]}) {

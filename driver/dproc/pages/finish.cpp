@@ -455,16 +455,11 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
 }
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
-  Ui_FocusControl(hPage, 1032);
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
-  auto take = [&](auto &member, const auto &value) {
-    if (member == value) return FALSE;
-    member = value;
-    return bChanged = TRUE;
-  };
+  auto take = [&](auto &member, const auto &value) { return Page_TakeDefault(member, value, &bChanged); };
   take(pRec->bStaple, pDef->bStaple);
   if (take(pRec->nStapleMode, pDef->nStapleMode)) Odm_RemapStaplePosition(pPage);
   take(pRec->bPunch, pDef->bPunch);

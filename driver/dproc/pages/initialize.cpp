@@ -156,10 +156,9 @@ INT_PTR OnAccessNumberChange(HWND hPage, PageContext *pPage) {
 // engine is not asked, and a changed access number reports itself through
 // its edit's change notification.
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   memcpy(pRec->szDepartmentCode, pDef->szDepartmentCode, sizeof pRec->szDepartmentCode);
   pRec->bRecipientAuth = pDef->bRecipientAuth;
   pRec->bDepartmentAuth = pDef->bDepartmentAuth;

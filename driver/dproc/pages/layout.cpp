@@ -673,16 +673,11 @@ INT_PTR OnChapterText(HWND hPage, PageContext *pPage) {
 }
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
-  auto take = [&](auto &member, const auto &value) {
-    if (member == value) return FALSE;
-    member = value;
-    return bChanged = TRUE;
-  };
+  auto take = [&](auto &member, const auto &value) { return Page_TakeDefault(member, value, &bChanged); };
   if (take(pRec->bNup, pDef->bNup)) {
     Page_CheckItem(hPage, 1779, pRec->bNup);
     pRec->nNup = pDef->nNup;

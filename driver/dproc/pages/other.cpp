@@ -128,10 +128,9 @@ INT_PTR OnSwitch(HWND hPage, PageContext *pPage, int nId, uint8_t *pMember, int 
 }
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
   const int32_t bPpt = pRec->bPPTRmvWhiteBkg, bPptDefault = pDef->bPPTRmvWhiteBkg;
   bChanged |= bPpt != bPptDefault;

@@ -450,13 +450,12 @@ INT_PTR OnResolution(HWND hPage, PageContext *pPage) {
 // ---- Default
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
   // Counted as a change when different.
-#define TAKE(member) ((pRec->member != pDef->member) ? (pRec->member = pDef->member, bChanged = TRUE) : FALSE)
+#define TAKE(member) Page_TakeDefault(pRec->member, pDef->member, &bChanged)
   TAKE(nColorMode);
   TAKE(nColorMatch);
   if (TAKE(byResolution)) {

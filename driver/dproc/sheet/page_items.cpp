@@ -11,7 +11,15 @@
 #include "dproc.h"
 #include "hints.h"
 #include "page_context.h"
+#include "sheet_state.h"
 #include "ui_tables.h"
+
+BOOL Page_BeginDefault(HWND hPage, PageContext *pPage, OEMDEV **ppRec, const OEMDEV **ppDef) {
+  Ui_FocusControl(hPage, 1032);
+  *ppRec = Ui_GetOemDev(pPage);
+  *ppDef = Ui_LoadDefaultOemDev(pPage);
+  return *ppRec && *ppDef;
+}
 
 BOOL Page_IsChecked(HWND hPage, int nId) { return IsDlgButtonChecked(hPage, nId) == BST_CHECKED; }
 

@@ -13,6 +13,22 @@
 #include "page_context.h"
 #include "ui_exports.h"
 
+// ---- Default
+
+// The start of a page's Default: the focus moves to the Default button, and
+// the record and the default settings are fetched; FALSE when either is
+// missing (then nothing changes).
+BOOL Page_BeginDefault(HWND hPage, PageContext *pPage, OEMDEV **ppRec, const OEMDEV **ppDef);
+
+// Gives a member the default value; TRUE, and the change noted, when it was
+// different.
+template <class Member, class Value>
+BOOL Page_TakeDefault(Member &member, const Value &value, BOOL *pbChanged) {
+  if (member == value) return FALSE;
+  member = value;
+  return *pbChanged = TRUE;
+}
+
 // ---- check boxes
 
 BOOL Page_IsChecked(HWND hPage, int nId);

@@ -26,17 +26,12 @@ class BasicsPageTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;  // the detail dialogs come from there
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     if (page_) DestroyWindow(page_);
     if (host_) DestroyWindow(host_);
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     UiModuleTest::TearDown();
   }
   void Open() {
@@ -71,8 +66,6 @@ class BasicsPageTest : public UiModuleTest {
     NMHDR hdr = {page_, 0, UINT(nCode)};
     return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
   }
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr;
 };
 

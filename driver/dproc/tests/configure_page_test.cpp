@@ -153,9 +153,7 @@ class ConfigurePageTest : public UiModuleTest {
     ResetSettings();
     Standin_UiReset();
     LoadMessageTables();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     device_ = LoadLibraryW(Standin_Utf8ToUtf16(DoublePath("TAVLIN_D.DLL").c_str()).c_str());
     ASSERT_NE(device_, nullptr);
     g_UiModule.DeviceProcs.hModule = device_;
@@ -176,8 +174,7 @@ class ConfigurePageTest : public UiModuleTest {
     g_Session = SessionScript();
     savedSessionProcs_ = g_DwsaSessionProcs;
     g_DwsaSessionProcs = {};
-    sheet_ = std::make_unique<UiSheet>(hPrinter_, SHEET_KIND_PRINTER);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_, SHEET_KIND_PRINTER);
     SetAddress(u"127.0.0.1");
   }
   void TearDown() override {
@@ -187,7 +184,6 @@ class ConfigurePageTest : public UiModuleTest {
     Crypt_ResetEncryptionSettings();
     g_UiModule.hDlgRes = nullptr;
     g_UiModule.DeviceProcs.hModule = nullptr;
-    if (templates_) FreeLibrary(templates_);
     if (device_) FreeLibrary(device_);
     Ui_FreeMessageTables();
     Standin_UiReset();
@@ -295,9 +291,8 @@ class ConfigurePageTest : public UiModuleTest {
     return sz;
   }
 
-  HMODULE templates_ = nullptr, device_ = nullptr;
+  HMODULE device_ = nullptr;
   DwsaSessionProcs savedSessionProcs_ = {};
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr;
 };
 

@@ -112,14 +112,10 @@ class CustomPaperDialogTest : public UiModuleTest {
     Standin_SetAdministrator(TRUE);
     PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &hAdmin_, &all));
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     sheet_ = std::make_unique<UiSheet>(hAdmin_, SHEET_KIND_PRINTER);
   }
   void TearDown() override {
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     if (hAdmin_) ClosePrinter(hAdmin_);
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
@@ -188,8 +184,6 @@ class CustomPaperDialogTest : public UiModuleTest {
   }
 
   HANDLE hAdmin_ = nullptr;
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   std::list<std::function<void(HWND)>> checks_;
 };
 

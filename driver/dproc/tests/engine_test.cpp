@@ -172,7 +172,6 @@ class EngineTest : public UiModuleTest {
   }
 
   HMODULE fixture_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
 };
 
 const char kNoFinisher[] =

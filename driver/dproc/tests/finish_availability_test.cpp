@@ -59,7 +59,6 @@ class FinishAvailabilityTest : public UiModuleTest {
     for (FinishPositionRow &r : punches_) r.bDisabled = 0;
   }
 
-  std::unique_ptr<UiSheet> sheet_;
   FinishPositionRow staples_[7] = {};
   FinishPositionRow punches_[10] = {};
   FinishPositionRow *savedStaples_ = nullptr;

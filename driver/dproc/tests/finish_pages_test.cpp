@@ -41,17 +41,12 @@ class FinishPagesTest : public UiModuleTest {
     for (int i = 0; i < MSG_TABLE_COUNT; ++i)
       Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
     Xdt_Close(pFile);
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     if (page_) DestroyWindow(page_);
     if (host_) DestroyWindow(host_);
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     if (fixture_) FreeLibrary(fixture_);
     Standin_UiReset();
     Ui_FreeMessageTables();
@@ -105,8 +100,7 @@ class FinishPagesTest : public UiModuleTest {
   }
   OEMDEV &Rec() { return sheet_->record(); }
 
-  HMODULE templates_ = nullptr, fixture_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
+  HMODULE fixture_ = nullptr;
   HWND host_ = nullptr, page_ = nullptr;
 };
 

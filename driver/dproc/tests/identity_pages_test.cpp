@@ -34,20 +34,15 @@ class IdentityPagesTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     ASSERT_TRUE(Crypt_SetKeyFile((TestBinDirWin() + u"TAVLIN_K.KEY").c_str()));
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
     ASSERT_NE(Ui_LoadDefaultOemDev(sheet_->page()), nullptr);
   }
   void TearDown() override {
     for (HWND h : {page_, host_})
       if (h) DestroyWindow(h);
     g_PageHooks = Page_DefaultHooks();
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Crypt_SetKeyFile(nullptr);
     Standin_SetAnsiCodePage(1252);
     Ui_FreeMessageTables();
@@ -105,8 +100,6 @@ class IdentityPagesTest : public UiModuleTest {
     return 0;
   }
 
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr;
 };
 

@@ -34,11 +34,8 @@ class LayoutDialogsTest : public UiModuleTest {
     ASSERT_NE(pFile, nullptr);
     Ui_LoadMessageSection(pFile, "MessageStr", g_MessageStrTable.hBlocks[MSG_MESSAGE]);
     Xdt_Close(pFile);
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    OpenSheet(hPrinter_);
     host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                             nullptr);
   }
@@ -47,8 +44,6 @@ class LayoutDialogsTest : public UiModuleTest {
     if (host_) DestroyWindow(host_);
     g_PageHooks = Page_DefaultHooks();
     g_UiRanges = kUiRangeDefaults;
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Standin_UiReset();
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
@@ -88,8 +83,6 @@ class LayoutDialogsTest : public UiModuleTest {
                            reinterpret_cast<LPARAM>(sheet_->page()));
   }
 
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, dlg_ = nullptr;
 };
 

@@ -30,18 +30,13 @@ class LayoutPageTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     if (dialog_) DestroyWindow(dialog_);
     if (page_) DestroyWindow(page_);
     if (host_) DestroyWindow(host_);
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Standin_SetAnsiCodePage(1252);
     RestoreModel();
     UiModuleTest::TearDown();
@@ -111,10 +106,8 @@ class LayoutPageTest : public UiModuleTest {
     if (shipped_) g_pDeviceModel = shipped_;
     shipped_ = nullptr;
   }
-  HMODULE templates_ = nullptr;
   DeviceModel *shipped_ = nullptr;
   DeviceModel model_{};
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr, dialog_ = nullptr;
 };
 

@@ -38,13 +38,10 @@ class PaperDialogTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ResetSettings();
     Standin_UiReset();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     images_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
     g_UiModule.hImgRes = images_;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
     // The message texts and the constraint engine with the shipped rules.
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     Hint_AllocHintLists();
@@ -65,7 +62,6 @@ class PaperDialogTest : public UiModuleTest {
     Cst_FreeFeatureTable();
     g_UiModule.hDlgRes = nullptr;
     g_UiModule.hImgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     if (images_) FreeLibrary(images_);
     Standin_UiReset();
     UiModuleTest::TearDown();
@@ -98,8 +94,7 @@ class PaperDialogTest : public UiModuleTest {
     return r;
   }
 
-  HMODULE templates_ = nullptr, images_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
+  HMODULE images_ = nullptr;
   std::vector<Step> steps_;
 };
 

@@ -20,8 +20,7 @@ class PaperViewTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     ResetSettings();
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
     g_UiModule.hImgRes = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
     ASSERT_NE(g_UiModule.hImgRes, nullptr);
   }
@@ -66,7 +65,6 @@ class PaperViewTest : public UiModuleTest {
     return false;
   }
 
-  std::unique_ptr<UiSheet> sheet_;
 };
 
 std::u16string Decimal(int value, int divisor) {

@@ -28,12 +28,9 @@ class QualityDialogsTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     g_UiModule.hModule = templates_;  // the font library is its sibling
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
     owner_ = CreateWindowExW(0, u"Static", u"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
                              nullptr, nullptr);
   }
@@ -41,7 +38,6 @@ class QualityDialogsTest : public UiModuleTest {
     g_PageHooks = Page_DefaultHooks();
     Standin_UiReset();
     g_UiModule.hDlgRes = g_UiModule.hModule = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
   }
@@ -50,8 +46,6 @@ class QualityDialogsTest : public UiModuleTest {
     return Page_RunSubDialog(owner_, pPage, nTemplate, proc);
   }
   OEMDEV &Record() { return sheet_->record(); }
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND owner_ = nullptr;
 };
 

@@ -47,20 +47,15 @@ class QualityPageTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     g_PageHooks.pfnMarkPresetModified = [](HWND, OEMDEV *) { ++g_marks; };
     g_marks = 0;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     Close();
     g_PageHooks = Page_DefaultHooks();
     Standin_UiReset();
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
   }
@@ -97,8 +92,6 @@ class QualityPageTest : public UiModuleTest {
     SendDlgItemMessageW(page_, 1013, CB_SETCURSEL, WPARAM(nItem), 0);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1013, CBN_SELENDOK), 0);
   }
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr;
 };
 

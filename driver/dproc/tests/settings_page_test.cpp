@@ -24,17 +24,12 @@ class SettingsPageTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
-    sheet_ = std::make_unique<UiSheet>(hPrinter_, SHEET_KIND_PRINTER);
-    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    OpenSheet(hPrinter_, SHEET_KIND_PRINTER);
   }
   void TearDown() override {
     for (HWND h : {page_, host_})
       if (h) DestroyWindow(h);
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     UiModuleTest::TearDown();
   }
   void Open(int nTemplate, DLGPROC pfn, LPARAM lParam) {
@@ -65,8 +60,6 @@ class SettingsPageTest : public UiModuleTest {
   BOOL Visible(int nId) { return (GetWindowLongW(GetDlgItem(page_, nId), GWL_STYLE) & WS_VISIBLE) != 0; }
   BOOL Enabled(int nId) { return IsWindowEnabled(GetDlgItem(page_, nId)); }
 
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, page_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "oemdev.h"
 #include "settings_printer.h"
 #include "testing/driver_fixture.h"
+#include "testing/ui_sheet.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 
@@ -33,6 +34,10 @@ class UiModuleTest : public StandinTest {
     settings_ = std::make_unique<JobSettings>();
   }
   void TearDown() override {
+    sheet_.reset();
+    g_UiModule.hDlgRes = nullptr;
+    if (templates_) FreeLibrary(templates_);
+    templates_ = nullptr;
     if (hPrinter_) ClosePrinter(hPrinter_);
     Ui_FreeDeviceDataTables();
     memset(g_UiModule.DeviceProcs.Slots, 0, sizeof(g_UiModule.DeviceProcs.Slots));
@@ -48,6 +53,20 @@ class UiModuleTest : public StandinTest {
     ASSERT_NE(pFile, nullptr);
     Ui_LoadDeviceData(pFile, nullptr);
     Xdt_Close(pFile);
+  }
+
+  // The dialog templates of the resource library, where the pages and
+  // dialogs find them (freed at tear-down).
+  void LoadTemplates() {
+    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(templates_, nullptr);
+    g_UiModule.hDlgRes = templates_;
+  }
+
+  // A sheet over the printer whose working settings are the block's.
+  void OpenSheet(HANDLE hPrinter, int nSheetKind = SHEET_KIND_DOCUMENT) {
+    sheet_ = std::make_unique<UiSheet>(hPrinter, nSheetKind);
+    sheet_->state().WorkSettings = *settings_;
   }
 
   DEVMODEW &Public() { return settings_->DriverDM.dmPublic; }
@@ -69,4 +88,6 @@ class UiModuleTest : public StandinTest {
 
   HANDLE hPrinter_ = nullptr;
   std::unique_ptr<JobSettings> settings_;
+  HMODULE templates_ = nullptr;
+  std::unique_ptr<UiSheet> sheet_;
 };

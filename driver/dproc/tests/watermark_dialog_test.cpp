@@ -54,19 +54,14 @@ class WatermarkDialogTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
-    g_UiModule.hDlgRes = templates_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     Standin_SetAdministrator(TRUE);
     ASSERT_TRUE(Prc_RegDefWMarkW(u"Office"));
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     if (sheet_) Wm_FreeSheetWatermarks(&sheet_->workArea());
     Standin_UiReset();
-    g_UiModule.hDlgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
   }
@@ -129,8 +124,6 @@ class WatermarkDialogTest : public UiModuleTest {
     return n;
   }
 
-  HMODULE templates_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
   FaceList faces_ = {};
   std::list<std::function<void(HWND)>> checks_;
 };
