@@ -16,6 +16,7 @@
 
 #include "auth/dwsa_session.h"
 #include "dialogs/resident_profiles.h"
+#include "testing/snmpd_fixture.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "text_fields.h"
@@ -333,6 +334,57 @@ TEST_F(DeviceProfilesTest, FromTheWebServiceOnlyUsableProfilesAtKnownLocations) 
   g_UiModule.hModule = saved;
   memset(&g_DwsaFunctions, 0, sizeof g_DwsaFunctions);
   FreeLibrary(hDouble);
+}
+
+// The SNMP path against an SNMP agent, through the device-dependent
+// library's own exports.
+TEST_F(DeviceProfilesTest, OverSnmpFromTheAgent) {
+  if (SnmpdFixture::SnmpdPath().empty()) GTEST_SKIP() << "snmpd (net-snmp) is not installed; ./build.sh installs it";
+  SnmpdFixture agent;
+  std::string error;
+  ASSERT_TRUE(agent.Start(HomeDir() + "/agent", &error)) << error;
+#define PROF ".1.3.6.1.4.1.32473.1.1.1.1.6.13.1.1"
+  ASSERT_TRUE(agent.SetTable(".1.3.6.1.2.1.1.1.0 string ZERIDA PALUVEX quillaton 7210\n"
+                             ".1.3.6.1.2.1.1.2.0 objectid .1.3.6.1.4.1.32473.2.1\n"
+                             PROF ".2.1.1 integer 4\n" PROF ".3.1.1 string Office\n" PROF ".4.1.1 string office.icc\n"
+                             PROF ".5.1.1 integer 1\n" PROF ".6.1.1 integer 6\n"
+                             PROF ".2.1.2 integer 5\n" PROF ".3.1.2 string Press\n" PROF ".4.1.2 string press.icc\n"
+                             PROF ".5.1.2 integer 3\n" PROF ".6.1.2 integer 10\n"));
+#undef PROF
+  Standin_SetAdministrator(TRUE);
+  const std::u16string address = Standin_Utf8ToUtf16(("127.0.0.1:" + std::to_string(agent.Port())).c_str());
+  ASSERT_TRUE(Standin_AddPort(u"IP_127.0.0.1", u"Standard TCP/IP Port"));
+  ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_127.0.0.1", u"IPAddress", address.c_str()));
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = const_cast<LPWSTR>(u"Agent");
+  info.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
+  info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
+  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(hAdded, nullptr);
+  ClosePrinter(hAdded);
+  HANDLE hAgent = OpenSettingsPrinter(u"Agent");
+  sheet_.state().hPrinter = hAgent;
+  g_pDeviceModel->ColorProfileSource = 0;  // a model whose profiles are not asked of the web service
+
+  HMODULE hDevice = LoadLibraryW((TestBinDirWin() + u"TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  FARPROC *s = g_UiModule.DeviceProcs.Slots;
+  s[DDPROC_SLOT_MIB_IS_MODEL_OK] = GetProcAddress(hDevice, "MIB_IsModelOK");
+  s[DDPROC_SLOT_MIB_PROFILE_REQUEST] = GetProcAddress(hDevice, "MIB_ProfileRequest");
+  s[DDPROC_SLOT_MIB_FREE_PROFILE_INFO] = GetProcAddress(hDevice, "MIB_FreeProfileInfo");
+  Dlg_FetchDeviceProfiles(nullptr, sheet_.page());
+  EXPECT_EQ(Device(0), std::vector<std::string>{"Office|office.icc|4|6"});
+  EXPECT_EQ(Device(1), std::vector<std::string>{"Press|press.icc|5|10"});
+  EXPECT_EQ(Device(2), std::vector<std::string>{"Press|press.icc|5|10"});
+
+  // Once the agent is gone the lists stay as they were.
+  agent.Stop();
+  Dlg_FetchDeviceProfiles(nullptr, sheet_.page());
+  EXPECT_EQ(Device(0), std::vector<std::string>{"Office|office.icc|4|6"});
+  memset(g_UiModule.DeviceProcs.Slots, 0, sizeof g_UiModule.DeviceProcs.Slots);
+  FreeLibrary(hDevice);
+  ClosePrinter(hAgent);
 }
 
 }  // namespace
