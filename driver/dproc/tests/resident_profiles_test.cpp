@@ -220,6 +220,25 @@ class DeviceProfilesTest : public ResidentProfilesTest {
     const ProfileList &list = sheet_.workArea().Profiles[PROFILES_DEVICE_RGB + c];
     return Rows(list.pEntries, list.nCount);
   }
+  // A printer of the driver on a TCP/IP port whose monitor knows the
+  // address, opened as the sheet's printer, for a model whose profiles are
+  // not asked of the web service; null when it cannot be added.
+  HANDLE NetworkPrinter(LPCWSTR pszName, LPCWSTR pszPort, LPCWSTR pszAddress) {
+    Standin_SetAdministrator(TRUE);
+    if (!Standin_AddPort(pszPort, u"Standard TCP/IP Port") || !Standin_SetXcvAnswer(pszPort, u"IPAddress", pszAddress))
+      return nullptr;
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(pszName);
+    info.pPortName = const_cast<LPWSTR>(pszPort);
+    info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (!hAdded) return nullptr;
+    ClosePrinter(hAdded);
+    sheet_.state().hPrinter = OpenSettingsPrinter(pszName);
+    g_pDeviceModel->ColorProfileSource = 0;
+    return sheet_.state().hPrinter;
+  }
   UiSheet sheet_{nullptr};
 };
 
@@ -242,20 +261,8 @@ void SnmpFree(void *p) {
 }
 
 TEST_F(DeviceProfilesTest, OverSnmpOnlyKnownLocationsAreOffered) {
-  Standin_SetAdministrator(TRUE);
-  ASSERT_TRUE(Standin_AddPort(u"IP_10.0.0.9", u"Standard TCP/IP Port"));
-  ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_10.0.0.9", u"IPAddress", u"10.0.0.9"));
-  PRINTER_INFO_2W info = {};
-  info.pPrinterName = const_cast<LPWSTR>(u"Net");
-  info.pPortName = const_cast<LPWSTR>(u"IP_10.0.0.9");
-  info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
-  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-  HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(hAdded, nullptr);
-  ClosePrinter(hAdded);
-  HANDLE hNet = OpenSettingsPrinter(u"Net");
-  sheet_.state().hPrinter = hNet;
-  g_pDeviceModel->ColorProfileSource = 0;
+  HANDLE hNet = NetworkPrinter(u"Net", u"IP_10.0.0.9", u"10.0.0.9");
+  ASSERT_NE(hNet, nullptr);
 
   auto list = [] {
     // Class 1: a known and an unknown location and one without; class 3: one.
@@ -351,21 +358,9 @@ TEST_F(DeviceProfilesTest, OverSnmpFromTheAgent) {
                              PROF ".2.1.2 integer 5\n" PROF ".3.1.2 string Press\n" PROF ".4.1.2 string press.icc\n"
                              PROF ".5.1.2 integer 3\n" PROF ".6.1.2 integer 10\n"));
 #undef PROF
-  Standin_SetAdministrator(TRUE);
   const std::u16string address = Standin_Utf8ToUtf16(("127.0.0.1:" + std::to_string(agent.Port())).c_str());
-  ASSERT_TRUE(Standin_AddPort(u"IP_127.0.0.1", u"Standard TCP/IP Port"));
-  ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_127.0.0.1", u"IPAddress", address.c_str()));
-  PRINTER_INFO_2W info = {};
-  info.pPrinterName = const_cast<LPWSTR>(u"Agent");
-  info.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
-  info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
-  info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-  HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(hAdded, nullptr);
-  ClosePrinter(hAdded);
-  HANDLE hAgent = OpenSettingsPrinter(u"Agent");
-  sheet_.state().hPrinter = hAgent;
-  g_pDeviceModel->ColorProfileSource = 0;  // a model whose profiles are not asked of the web service
+  HANDLE hAgent = NetworkPrinter(u"Agent", u"IP_127.0.0.1", address.c_str());
+  ASSERT_NE(hAgent, nullptr);
 
   HMODULE hDevice = LoadLibraryW((TestBinDirWin() + u"TAVLIN_D.DLL").c_str());
   ASSERT_NE(hDevice, nullptr);
