@@ -113,6 +113,9 @@ class ColorSettingProcTest : public ColorSettingDialogTest {
   void SetUp() override {
     ColorSettingDialogTest::SetUp();
     LoadMessageTables();
+    // Help files are looked for beside the library: the deliverables' folder.
+    savedModule_ = g_UiModule.hModule;
+    g_UiModule.hModule = g_UiModule.hDlgRes;
     g_DeviceDlg = {};
     g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = reinterpret_cast<FARPROC>(DeviceDlgProc);
     host_ = std::make_unique<PluginHost>();
@@ -120,6 +123,7 @@ class ColorSettingProcTest : public ColorSettingDialogTest {
   }
   void TearDown() override {
     g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = nullptr;
+    g_UiModule.hModule = savedModule_;
     host_.reset();
     Ui_FreeMessageTables();
     ColorSettingDialogTest::TearDown();
@@ -132,6 +136,7 @@ class ColorSettingProcTest : public ColorSettingDialogTest {
   UiSheet sheet_{nullptr};
   std::unique_ptr<PluginHost> host_;
   PageContext pluginPage_ = {};
+  HMODULE savedModule_ = nullptr;
 };
 
 TEST_F(ColorSettingProcTest, TheDeviceLibraryIsOfferedTheDialogsTemplate) {
