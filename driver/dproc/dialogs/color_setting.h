@@ -17,5 +17,14 @@ int Ui_GetColorSettingTemplate(int nDialogType, BOOL bPluginHost);
 INT_PTR Ui_ColorSettingDialog(HWND hOwner, PageContext *pPage);
 
 // The dialog's procedure (WM_INITDIALOG parameter: the page context, kept in
-// DWLP_USER); it ends the dialog with OK (1) and Cancel (2).
+// DWLP_USER). Every message goes to the combo pre-processor, then to the
+// device-dependent library's DDProc_DlgProc with the template's number (its
+// answer stands when it handled the message), then: help by the controls'
+// table, the Help button (context 6632 on the printer interface's sheet, 6633
+// on a core driver's), Download Manager (a warning, entries 8 and 410, when
+// the tool cannot be started), Manage Profiles (template 2524 for models of
+// dialog type 2, else 126; after its OK, WM_USER + 100 to this dialog so that
+// the profile choices are reloaded), OK and Cancel. Opening it loads the
+// sheet's resident profile lists that are not loaded yet; those it loaded go
+// when it is destroyed.
 INT_PTR CALLBACK Dlg_ColorSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

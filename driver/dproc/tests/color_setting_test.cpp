@@ -8,8 +8,16 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/dialog_helpers.h"
+#include "ddproc_exports.h"
 #include "dialogs/color_setting.h"
 #include "dialogs/download_tool.h"
+#include "dialogs/manage_profiles.h"
+#include "dialogs/resident_profiles.h"
 #include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
@@ -73,6 +81,144 @@ TEST_F(ColorSettingDialogTest, TheSheetsHostChoosesTheTemplate) {
   g_UiModule.hDlgRes = nullptr;
   EXPECT_EQ(Ui_ColorSettingDialog(nullptr, sheet.page()), -1) << "no template library";
   g_UiModule.hDlgRes = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+}
+
+// What the device-dependent library's procedure was offered: the template
+// number of each message, and the messages; it handles the commands listed
+// in nHandled (answering 5).
+struct DeviceDlgLog {
+  std::vector<int> templates;
+  std::vector<UINT> messages;
+  WPARAM nHandled = 0;
+} g_DeviceDlg;
+INT_PTR DeviceDlgProc(int nTemplate, HWND, UINT uMsg, WPARAM wParam, LPARAM, BOOL *pbHandled) {
+  g_DeviceDlg.templates.push_back(nTemplate);
+  g_DeviceDlg.messages.push_back(uMsg);
+  if (uMsg == WM_COMMAND && g_DeviceDlg.nHandled && wParam == g_DeviceDlg.nHandled) {
+    *pbHandled = TRUE;
+    return 5;
+  }
+  return 0;
+}
+// A command sent to the dialog as its button would (the templates need not
+// have the button).
+UI_ACTION Command(WPARAM id) {
+  return UiCallback([](HWND hDlg, void *p) { SendMessageW(hDlg, WM_COMMAND, reinterpret_cast<WPARAM>(p), 0); },
+                    reinterpret_cast<void *>(id));
+}
+int Count(const std::vector<UINT> &v, UINT uMsg) { return int(std::count(v.begin(), v.end(), uMsg)); }
+
+class ColorSettingProcTest : public ColorSettingDialogTest {
+ protected:
+  void SetUp() override {
+    ColorSettingDialogTest::SetUp();
+    LoadMessageTables();
+    // Help files are looked for beside the library: the deliverables' folder.
+    savedModule_ = g_UiModule.hModule;
+    g_UiModule.hModule = g_UiModule.hDlgRes;
+    g_DeviceDlg = {};
+    g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = reinterpret_cast<FARPROC>(DeviceDlgProc);
+    host_ = std::make_unique<PluginHost>();
+    pluginPage_.lParam = reinterpret_cast<LPARAM>(host_->state());
+  }
+  void TearDown() override {
+    g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC] = nullptr;
+    g_UiModule.hModule = savedModule_;
+    host_.reset();
+    Ui_FreeMessageTables();
+    ColorSettingDialogTest::TearDown();
+  }
+  // Opens the dialog for the page and runs the actions in it.
+  INT_PTR Run(PageContext *pPage, int nTemplate, std::vector<UI_ACTION> actions) {
+    EXPECT_TRUE(Standin_UiSetDialogScript(nTemplate, actions.data(), int(actions.size())));
+    return Ui_ColorSettingDialog(nullptr, pPage);
+  }
+  UiSheet sheet_{nullptr};
+  std::unique_ptr<PluginHost> host_;
+  PageContext pluginPage_ = {};
+  HMODULE savedModule_ = nullptr;
+};
+
+TEST_F(ColorSettingProcTest, TheDeviceLibraryIsOfferedTheDialogsTemplate) {
+  g_pDeviceModel->Dlg_ColorSetting = 1;
+  sheet_.state().hPrinter = hPrinter_;
+  EXPECT_EQ(Run(sheet_.page(), 123, {Command(IDOK)}), IDOK);
+  ASSERT_FALSE(g_DeviceDlg.templates.empty());
+  EXPECT_EQ(std::count(g_DeviceDlg.templates.begin(), g_DeviceDlg.templates.end(), 123),
+            std::ptrdiff_t(g_DeviceDlg.templates.size()));
+  EXPECT_EQ(Count(g_DeviceDlg.messages, WM_INITDIALOG), 1);
+  // The resident lists it loaded for the library went with it.
+  EXPECT_EQ(sheet_.workArea().Profiles[PROFILES_RESIDENT_DESTINATION].pEntries, nullptr);
+
+  g_DeviceDlg = {};
+  EXPECT_EQ(Run(&pluginPage_, 122, {Command(IDCANCEL)}), IDCANCEL);
+  // From WM_INITDIALOG on, with the page context, every message.
+  const auto init = std::find(g_DeviceDlg.messages.begin(), g_DeviceDlg.messages.end(), UINT(WM_INITDIALOG));
+  ASSERT_NE(init, g_DeviceDlg.messages.end());
+  const std::vector<int> offered(g_DeviceDlg.templates.begin() + (init - g_DeviceDlg.messages.begin()),
+                                 g_DeviceDlg.templates.end());
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), 122), std::ptrdiff_t(offered.size()));
+
+  // A command the library handles is its own: its answer stands and the
+  // dialog does nothing more with it.
+  g_DeviceDlg = {};
+  g_DeviceDlg.nHandled = IDOK;
+  EXPECT_EQ(Run(sheet_.page(), 123, {Command(IDOK), UiEnd(7)}), 7);
+}
+
+TEST_F(ColorSettingProcTest, ProfileChoicesAreReloadedOnlyAfterTheManagementDialogsOk) {
+  g_pDeviceModel->Dlg_ColorSetting = 3;
+  const UI_ACTION cancel[] = {UiEnd(IDCANCEL)};
+  const UI_ACTION ok[] = {UiEnd(IDOK)};
+  auto manage = [](HWND hDlg, void *script) {
+    const auto *actions = static_cast<const UI_ACTION *>(script);
+    Standin_UiSetDialogScript(DLG_TEMPLATE_MANAGE_PROFILES, actions, 1);
+    SendMessageW(hDlg, WM_COMMAND, 1528, 0);
+  };
+  EXPECT_EQ(Run(&pluginPage_, 128,
+                {UiCallback(manage, const_cast<UI_ACTION *>(cancel)), Command(IDOK)}),
+            IDOK);
+  EXPECT_EQ(Count(g_DeviceDlg.messages, WM_USER + 100), 0) << "Cancel: nothing to reload";
+  g_DeviceDlg = {};
+  EXPECT_EQ(Run(&pluginPage_, 128, {UiCallback(manage, const_cast<UI_ACTION *>(ok)), Command(IDOK)}), IDOK);
+  EXPECT_EQ(Count(g_DeviceDlg.messages, WM_USER + 100), 1);
+
+  // Models of type 2 manage their profiles in template 2524.
+  g_pDeviceModel->Dlg_ColorSetting = 2;
+  g_DeviceDlg = {};
+  auto manageShort = [](HWND hDlg, void *script) {
+    Standin_UiSetDialogScript(DLG_TEMPLATE_MANAGE_PROFILES_SHORT, static_cast<const UI_ACTION *>(script), 1);
+    SendMessageW(hDlg, WM_COMMAND, 1528, 0);
+  };
+  EXPECT_EQ(Run(&pluginPage_, 124, {UiCallback(manageShort, const_cast<UI_ACTION *>(ok)), Command(IDOK)}), IDOK);
+  EXPECT_EQ(Count(g_DeviceDlg.messages, WM_USER + 100), 1);
+}
+
+TEST_F(ColorSettingProcTest, ADownloadToolThatCannotStartIsReported) {
+  g_pDeviceModel->Dlg_ColorSetting = 3;
+  EXPECT_EQ(Run(&pluginPage_, 128, {Command(1393), Command(IDOK)}), IDOK);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), 1);
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(0, &box));
+  WCHAR szCaption[UI_MESSAGE_CCH], szText[UI_MESSAGE_CCH];
+  Ui_GetMessageStr(8, szCaption, UI_MESSAGE_CCH);
+  Ui_GetMessageStr(410, szText, UI_MESSAGE_CCH);
+  EXPECT_EQ(std::u16string(box.caption), std::u16string(szCaption));
+  EXPECT_EQ(std::u16string(box.text), std::u16string(szText));
+  EXPECT_NE(szText[0], 0);
+  EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
+
+  // Help: by the sheet's kind.
+  Run(&pluginPage_, 128, {Command(9), Command(IDCANCEL)});
+  g_pDeviceModel->Dlg_ColorSetting = 1;
+  Run(sheet_.page(), 123, {Command(9), Command(IDCANCEL)});
+  std::vector<ULONG_PTR> topics;
+  for (int i = 0; i < Standin_UiLaunchCount(); ++i) {
+    UI_LAUNCH_RECORD r = {};
+    Standin_UiGetLaunch(i, &r);
+    topics.push_back(r.data);
+  }
+  EXPECT_EQ(topics, (std::vector<ULONG_PTR>{6633, 6632}));
 }
 
 // ---- the colour-profile download tool
