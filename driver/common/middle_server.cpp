@@ -34,6 +34,11 @@ constexpr uint16_t kSubKind = 576, kEmptyDashes = 577;
 constexpr Field kListDefault{436, 49, 486};
 constexpr uint16_t kList0 = 488, kItemCount = 490, kItems = 492, kItemSize = 200;
 constexpr Field kItemKey{0, 49, 50}, kItemText{52, 145, 198};
+// kind 7: the names' count, 20 names of 49 with their lengths, a byte and a
+// list like kind 6's
+constexpr uint16_t kNameCount = 436, kNames = 438, kNameSize = 51;
+constexpr Field kName{0, 49, 49};
+constexpr uint16_t kMultiList0 = 1458, kMultiItemCount = 1460, kMultiItems = 1462;
 constexpr uint16_t kRuleByte = 840, kRuleBytes = 930;
 constexpr Field kRuleText1{842, 49, 892}, kRuleText2{894, 33, 928};
 constexpr Field kTrailing{MS_CONTROL_INFO_TRAILING, 49, 54746};
@@ -41,6 +46,8 @@ constexpr size_t kLargestBuffer = 401;
 constexpr double kVersion = 31.09;
 
 static_assert(kItems + MS_LIST_ITEMS * kItemSize <= MS_CONTROL_ENTRY_SIZE);
+static_assert(kNames + MS_LIST_ITEMS * kNameSize <= kMultiList0);
+static_assert(kMultiItems + MS_LIST_ITEMS * kItemSize <= MS_CONTROL_ENTRY_SIZE);
 
 int16_t Int16At(const BYTE *p) {
   int16_t v;
@@ -111,6 +118,37 @@ bool IsTextKind(uint8_t byKind) {
          byKind == MS_KIND_TEXT_RULE10;
 }
 
+// A list's items (at most 20) with their count at wCount.
+void PutItems(HANDLE hPrinter, BYTE *e, uint16_t wCount, uint16_t wItems, uint8_t byCount,
+              const MiddleServerListItem *pItems) {
+  const int nItems = byCount < MS_LIST_ITEMS ? byCount : MS_LIST_ITEMS;
+  e[wCount] = uint8_t(nItems);
+  for (int i = 0; i < nItems; ++i) {
+    BYTE *pItem = e + wItems + i * kItemSize;
+    PutText(hPrinter, pItem, kItemKey, pItems[i].szKey, sizeof pItems[i].szKey);
+    PutText(hPrinter, pItem, kItemText, pItems[i].szText, sizeof pItems[i].szText);
+  }
+}
+
+void GetItems(HANDLE hPrinter, const BYTE *e, uint16_t wCount, uint16_t wItems, uint8_t *pbyCount,
+              MiddleServerListItem *pItems) {
+  *pbyCount = e[wCount];
+  for (int i = 0; i < e[wCount]; ++i) {
+    const BYTE *pItem = e + wItems + i * kItemSize;
+    GetText(hPrinter, pItem, kItemKey, pItems[i].szKey, sizeof pItems[i].szKey);
+    GetText(hPrinter, pItem, kItemText, pItems[i].szText, sizeof pItems[i].szText);
+  }
+}
+
+// At most 20 items, each length within its field.
+bool ItemsAreSound(const BYTE *e, uint16_t wCount, uint16_t wItems) {
+  if (e[wCount] > MS_LIST_ITEMS) return false;
+  for (int i = 0; i < e[wCount]; ++i)
+    if (!LengthFits(e + wItems + i * kItemSize, kItemKey) || !LengthFits(e + wItems + i * kItemSize, kItemText))
+      return false;
+  return true;
+}
+
 void SaveEntry(HANDLE hPrinter, BYTE *e, const MiddleServerControl &c) {
   e[0] = c.byNumber;
   PutText(hPrinter, e, kLabel, c.szLabel, sizeof c.szLabel);
@@ -148,16 +186,18 @@ void SaveEntry(HANDLE hPrinter, BYTE *e, const MiddleServerControl &c) {
     case MS_KIND_FIXED_TEXT:
       PutText(hPrinter, e, kText, c.szFixedText, sizeof c.szFixedText);
       break;
-    case MS_KIND_LIST: {
+    case MS_KIND_LIST:
       PutText(hPrinter, e, kListDefault, c.szListDefault, sizeof c.szListDefault);
       e[kList0] = c.byList0;
-      const int nItems = c.byItemCount < MS_LIST_ITEMS ? c.byItemCount : MS_LIST_ITEMS;
-      e[kItemCount] = uint8_t(nItems);
-      for (int i = 0; i < nItems; ++i) {
-        BYTE *pItem = e + kItems + i * kItemSize;
-        PutText(hPrinter, pItem, kItemKey, c.Items[i].szKey, sizeof c.Items[i].szKey);
-        PutText(hPrinter, pItem, kItemText, c.Items[i].szText, sizeof c.Items[i].szText);
-      }
+      PutItems(hPrinter, e, kItemCount, kItems, c.byItemCount, c.Items);
+      break;
+    case MS_KIND_MULTI_LIST: {
+      const MiddleServerMultiList &m = c.MultiList;
+      const int nNames = m.byNameCount < MS_LIST_ITEMS ? m.byNameCount : MS_LIST_ITEMS;
+      e[kNameCount] = uint8_t(nNames);
+      for (int i = 0; i < nNames; ++i) PutText(hPrinter, e + kNames + i * kNameSize, kName, m.szNames[i], 32);
+      e[kMultiList0] = m.byList0;
+      PutItems(hPrinter, e, kMultiItemCount, kMultiItems, m.byItemCount, m.Items);
       break;
     }
     case MS_KIND_TEXT_RULE9:
@@ -170,7 +210,7 @@ void SaveEntry(HANDLE hPrinter, BYTE *e, const MiddleServerControl &c) {
       e[kRuleBytes] = r.byCharClass, e[kRuleBytes + 1] = r.byMinLength, e[kRuleBytes + 2] = r.byRule3;
       break;
     }
-    default:  // kind 7 and kinds without data: nothing beyond the common fields
+    default:  // kinds without data: nothing beyond the common fields
       break;
   }
 }
@@ -187,12 +227,12 @@ bool EntryIsSound(const BYTE *e) {
       for (Field f : kDateTexts)
         if (!LengthFits(e, f)) return false;
       return LengthFits(e, kYear) && LengthFits(e, kZoneHours) && LengthFits(e, kZoneMinutes);
-    case MS_KIND_LIST:
-      if (e[kItemCount] > MS_LIST_ITEMS || !LengthFits(e, kListDefault)) return false;
-      for (int i = 0; i < e[kItemCount]; ++i)
-        if (!LengthFits(e + kItems + i * kItemSize, kItemKey) || !LengthFits(e + kItems + i * kItemSize, kItemText))
-          return false;
-      return true;
+    case MS_KIND_LIST: return LengthFits(e, kListDefault) && ItemsAreSound(e, kItemCount, kItems);
+    case MS_KIND_MULTI_LIST:
+      if (e[kNameCount] > MS_LIST_ITEMS) return false;
+      for (int i = 0; i < e[kNameCount]; ++i)
+        if (!LengthFits(e + kNames + i * kNameSize, kName)) return false;
+      return ItemsAreSound(e, kMultiItemCount, kMultiItems);
     case MS_KIND_TEXT_RULE9:
     case MS_KIND_TEXT_RULE10:
       return LengthFits(e, kText) && LengthFits(e, kRuleText1) && LengthFits(e, kRuleText2);
@@ -240,13 +280,17 @@ void LoadEntry(HANDLE hPrinter, const BYTE *e, MiddleServerControl &c) {
     case MS_KIND_LIST:
       GetText(hPrinter, e, kListDefault, c.szListDefault, sizeof c.szListDefault);
       c.byList0 = e[kList0];
-      c.byItemCount = e[kItemCount];
-      for (int i = 0; i < c.byItemCount; ++i) {
-        const BYTE *pItem = e + kItems + i * kItemSize;
-        GetText(hPrinter, pItem, kItemKey, c.Items[i].szKey, sizeof c.Items[i].szKey);
-        GetText(hPrinter, pItem, kItemText, c.Items[i].szText, sizeof c.Items[i].szText);
-      }
+      GetItems(hPrinter, e, kItemCount, kItems, &c.byItemCount, c.Items);
       break;
+    case MS_KIND_MULTI_LIST: {
+      MiddleServerMultiList &m = c.MultiList;
+      m.byNameCount = e[kNameCount];
+      for (int i = 0; i < m.byNameCount; ++i)
+        GetText(hPrinter, e + kNames + i * kNameSize, kName, m.szNames[i], sizeof m.szNames[i]);
+      m.byList0 = e[kMultiList0];
+      GetItems(hPrinter, e, kMultiItemCount, kMultiItems, &m.byItemCount, m.Items);
+      break;
+    }
     case MS_KIND_TEXT_RULE9:
     case MS_KIND_TEXT_RULE10: {
       MiddleServerTextRule &r = c.byKind == MS_KIND_TEXT_RULE9 ? c.Rule9 : c.Rule10;

@@ -36,6 +36,17 @@ struct MiddleServerListItem {
 };
 static_assert(sizeof(MiddleServerListItem) == 168);
 
+// The multiple list of kind 7 (kept, never shown or sent): its names and a
+// list like kind 6's.
+struct MiddleServerMultiList {
+  uint8_t byNameCount;
+  char szNames[MS_LIST_ITEMS][32];
+  uint8_t byList0;
+  uint8_t byItemCount;
+  MiddleServerListItem Items[MS_LIST_ITEMS];
+};
+static_assert(sizeof(MiddleServerMultiList) == 4003);
+
 // Text rules of kinds 9 and 10.
 struct MiddleServerTextRule {
   char szDefault[256];
@@ -92,7 +103,7 @@ struct MiddleServerControl {
   uint8_t byItemCount;
   MiddleServerListItem Items[MS_LIST_ITEMS];
   // kind 7 (kept)
-  BYTE MultiList[4003];
+  MiddleServerMultiList MultiList;
   // kinds 9 and 10
   MiddleServerTextRule Rule9;
   MiddleServerTextRule Rule10;

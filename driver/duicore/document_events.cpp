@@ -55,16 +55,6 @@ BOOL NeedsSubstitute(const DEVMODEW *pdm) {
 
 // ---- the start of a document ------------------------------------------------------------
 
-// The print-time authentication: its library exports are not there yet, so
-// the job continues with its settings (result 5) and the job's device
-// options go back to the rendering library unchanged.
-int Drv_AuthenticateJobUser(HANDLE, HDC hdc) {
-  PdevCopy pdev(hdc);
-  if (!pdev.ok()) return -1;
-  Drv_Escape(hdc, ESC_SETDEVICEOPTION, ESC_DEVOPTION_INPUT_SIZE, pdev.data() + PDEV_DEVOPTION_OFFSET, 0, nullptr);
-  return 5;
-}
-
 // The device's encryption key, fetched through the kept TAVLIN_U when the
 // model has one and the job acquires automatically, goes enciphered into the
 // job's device options; they go to the rendering library in every case.

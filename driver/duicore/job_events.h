@@ -78,6 +78,39 @@ int Drv_SendJobDate(HANDLE hPrinter, HDC hdc);
 int Drv_SendUserCredentials(HANDLE hPrinter, HDC hdc);
 LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc);
 
+// ---------------------------------------------------------------------------
+// Print-time authentication
+// ---------------------------------------------------------------------------
+
+// The device's authentication types (DWSA_GetAuthType).
+#define DWSA_AUTH_NONE 1
+#define DWSA_AUTH_SERVER 2
+#define DWSA_AUTH_DEVICE 3
+#define DWSA_AUTH_MIDDLE_SERVER 4
+
+// The authentication step of STARTDOC through a TAVLIN_U loaded for it: the
+// device's options acquired into the job's device options when the job
+// verifies its user or acquires automatically, the decision, ESC_SETOEMDEV
+// with the job's settings record when the job goes on, and ESC_SETDEVICEOPTION
+// in every case. 1 go on, 2 cancel the job (the caller suppresses its
+// output), 5 without TAVLIN_U (the job goes on unauthenticated), -1 without
+// the rendering library's record (nothing sent).
+int Drv_AuthenticateJobUser(HANDLE hPrinter, HDC hdc);
+
+// Whether the job may go on: nothing to do when neither user authentication
+// nor account tracking is on; otherwise TAVLIN_U's authentication dialog
+// (Popup_MiddleServerAuthenticDlg for a middle server) while the pop-up
+// switch is on, each confirmation checked by a silent login when the job
+// verifies its user against a device whose type was read, a refusal shown
+// with the question to try again; without the pop-up, the silent login
+// with the record's credentials, a refusal shown and the job cancelled.
+// 1 go on (the record may hold the entered credentials), 2 cancel.
+int Drv_CheckJobAuthentication(DevOption *pDevOption, HMODULE hUi, HANDLE hPrinter, OEMDEV *pOemDev);
+
+// The device's authentication type (DWSA_AUTH_*) through a session of
+// TAVLIN_U's device web service; 1 when it was read.
+int Drv_QueryDeviceAuthType(HMODULE hUi, HANDLE hPrinter, LPCSTR pszAddress, int *pnType);
+
 // Fills the credential record from the user's stored values below the
 // per-user key path pszKeyPath ("Software\company\driver\printer").
 void Drv_ReadUserCredentials(LPCWSTR pszKeyPath, JobCredentials *pOut);

@@ -124,6 +124,16 @@ TEST_F(MiddleServerCacheTest, ControlsRoundTripThroughTheCache) {
   Text(s.Controls[6].Rule9.szText1, 32, "one");
   s.Controls[6].Rule9.byMinLength = 4;
   Text(s.Controls[7].Rule10.szText2, 16, "sixteen chars!!!");
+  MiddleServerMultiList &multi = s.Controls[8].MultiList;  // kind 7: kept as it came
+  multi.byNameCount = 3;
+  Text(multi.szNames[0], 32, "Cost centre");
+  memset(multi.szNames[2], 'n', 32);  // unterminated
+  multi.byList0 = 9;
+  multi.byItemCount = 20;
+  for (int i = 0; i < 20; ++i) {
+    Text(multi.Items[i].szKey, 32, "m" + std::to_string(i));
+    Text(multi.Items[i].szText, 128, "Choice " + std::to_string(i));
+  }
 
   ASSERT_EQ(Auth_SaveControlInfo(hPrinter_, 77, setting_.get()), ERROR_SUCCESS);
   const std::vector<BYTE> stored = Stored();
@@ -134,7 +144,8 @@ TEST_F(MiddleServerCacheTest, ControlsRoundTripThroughTheCache) {
   EXPECT_EQ(count, 12);
   // Texts are enciphered: none of the plain texts is in the value.
   const std::string bytes(stored.begin(), stored.end());
-  for (const char *plain : {"default text", "Yes please", "Read me", "rule nine", "key3", "Label 4"})
+  for (const char *plain : {"default text", "Yes please", "Read me", "rule nine", "key3", "Label 4", "Cost centre",
+                            "Choice 7"})
     EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
 
   auto back = std::make_unique<MiddleServerSetting>();
@@ -181,19 +192,32 @@ TEST_F(MiddleServerCacheTest, ControlsRoundTripThroughTheCache) {
   EXPECT_STREQ(b.Controls[6].Rule9.szText1, "one");
   EXPECT_EQ(b.Controls[6].Rule9.byMinLength, 4);
   EXPECT_STREQ(b.Controls[7].Rule10.szText2, "sixteen chars!!");
+  const MiddleServerMultiList &m = b.Controls[8].MultiList;
+  EXPECT_EQ(m.byNameCount, 3);
+  EXPECT_STREQ(m.szNames[0], "Cost centre");
+  EXPECT_STREQ(m.szNames[1], "");
+  EXPECT_EQ(std::string(m.szNames[2]), std::string(31, 'n'));
+  EXPECT_EQ(m.byList0, 9);
+  EXPECT_EQ(m.byItemCount, 20);
+  EXPECT_STREQ(m.Items[0].szKey, "m0");
+  EXPECT_STREQ(m.Items[19].szKey, "m19");
+  EXPECT_STREQ(m.Items[19].szText, "Choice 19");
 }
 
 // A value that is short, long, of another magic or version, or whose lengths
 // and counts leave their fields reads as absent.
 TEST_F(MiddleServerCacheTest, ADamagedCacheReadsAsAbsent) {
-  setting_->nCount = 2;
+  setting_->nCount = 3;
   setting_->Controls[0].byKind = MS_KIND_TEXT;
   setting_->Controls[1].byKind = MS_KIND_LIST;
   setting_->Controls[1].byItemCount = 2;
+  setting_->Controls[2].byKind = MS_KIND_MULTI_LIST;
+  setting_->Controls[2].MultiList.byNameCount = 2;
+  setting_->Controls[2].MultiList.byItemCount = 2;
   ASSERT_EQ(Auth_SaveControlInfo(hPrinter_, 5, setting_.get()), ERROR_SUCCESS);
   const std::vector<BYTE> good = Stored();
   ASSERT_TRUE(Loads());
-  const size_t entry1 = MS_CONTROL_INFO_ENTRIES + MS_CONTROL_ENTRY_SIZE;
+  const size_t entry1 = MS_CONTROL_INFO_ENTRIES + MS_CONTROL_ENTRY_SIZE, entry2 = entry1 + MS_CONTROL_ENTRY_SIZE;
   struct Case {
     const char *what;
     size_t offset;
@@ -209,6 +233,10 @@ TEST_F(MiddleServerCacheTest, ADamagedCacheReadsAsAbsent) {
       {"an oversized text length", MS_CONTROL_INFO_ENTRIES + 838, {0x00, 0x10}, 0},
       {"21 list items", entry1 + 490, {21}, 0},
       {"an item length beyond its field", entry1 + 492 + 200 + 198, {146, 0}, 0},
+      {"21 names of a multiple list", entry2 + 436, {21}, 0},
+      {"a name length beyond its field", entry2 + 438 + 51 + 49, {50, 0}, 0},
+      {"21 items of a multiple list", entry2 + 1460, {21}, 0},
+      {"a multiple list's item length beyond its field", entry2 + 1462 + 200 + 50, {50, 0}, 0},
       {"a trailing length beyond its field", 54746, {50, 0}, 0},
       {"a negative count", MS_CONTROL_INFO_COUNT, {0xFF, 0xFF}, 0},
   };
@@ -223,6 +251,7 @@ TEST_F(MiddleServerCacheTest, ADamagedCacheReadsAsAbsent) {
   // An entry beyond the count is never read.
   std::vector<BYTE> data = good;
   data[MS_CONTROL_INFO_ENTRIES + 3 * MS_CONTROL_ENTRY_SIZE + 82] = 0xEE;
+  data[entry2 + 438 + 2 * 51 + 49] = 0xEE;  // the third name of two
   Store(data);
   EXPECT_TRUE(Loads());
   Auth_DeleteControlInfo(hPrinter_);

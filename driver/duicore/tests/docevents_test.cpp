@@ -14,10 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include <memory>
+
 #include <standin/control.h>
+#include <standin/ui_script.h>
 #include <win/winspool.h>
 
 #include "auth/credential_store.h"
+#include "auth_values.h"
+#include "device_options.h"
 #include "duicore.h"
 #include "job_events.h"
 #include "testing/driver_fixture.h"
@@ -216,16 +221,23 @@ TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
   ASSERT_NE(keep_, nullptr);
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
 
-  const std::vector<int> expected = {ESC_SETJOBID, ESC_SETDATESTAMP, ESC_SETUSERCREDENTIALS, ESC_SETDEVICEOPTION,
-                                     ESC_SETDEVICEOPTION};
+  // The authentication step goes on (authentication off) and sends the
+  // record unchanged before the device options.
+  const std::vector<int> expected = {ESC_SETJOBID,  ESC_SETDATESTAMP,    ESC_SETUSERCREDENTIALS,
+                                     ESC_SETOEMDEV, ESC_SETDEVICEOPTION, ESC_SETDEVICEOPTION};
   ASSERT_EQ(Codes(), expected);
-  const std::vector<size_t> sizes = {27, 9, 410, 968, 968};
+  const std::vector<size_t> sizes = {27, 9, 410, sizeof(OEMDEV), 968, 968};
   for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(g_sent[i].in.size(), sizes[i]) << i;
   const std::string id(reinterpret_cast<const char *>(g_sent[0].in.data()));
   EXPECT_EQ(id.size(), 26u);
   EXPECT_EQ(id.substr(12), "0C0E151E000005");
   EXPECT_STREQ(reinterpret_cast<const char *>(g_sent[1].in.data()), "20261214");
-  EXPECT_EQ(g_sent[3].in[0], 0x5A);
+  // (the image's record as it is, with the checksum a well-formed one has)
+  auto unchanged = std::make_unique<OEMDEV>();
+  memcpy(unchanged.get(), g_image.data() + PDEV_OEMDEV_OFFSET, sizeof(OEMDEV));
+  Odm_StoreChecksum(unchanged.get());
+  EXPECT_EQ(memcmp(g_sent[3].in.data(), unchanged.get(), sizeof(OEMDEV)), 0);
+  EXPECT_EQ(g_sent[4].in[0], 0x5A);
   EXPECT_EQ(id, std::string(g_Dui.szJobId));
   EXPECT_EQ(std::string(NotifyLast()), id + "|P1");
 
@@ -437,6 +449,205 @@ TEST_F(DocEventsTest, StartDocPostCancelsASuppressedJob) {
   EXPECT_EQ(g_sent.front().code, ESC_QUERYSUPPRESSOUTPUT);
   cb = 0;
   EXPECT_FALSE(GetJobW(printer_, jobId, 1, nullptr, 0, &cb) || cb != 0);
+}
+
+// ---- print-time authentication -----------------------------------------------------------
+
+class JobAuthenticationTest : public DocEventsTest {
+ protected:
+  void SetUp() override {
+    DocEventsTest::SetUp();
+    Standin_UiReset();
+    unsetenv("UI_DOUBLE_AUTH_TYPE");
+    unsetenv("UI_DOUBLE_LOGINS");
+    ui_ = LoadLibraryW(WinPath(dir_ + "/TAVLIN_U.DLL").c_str());
+    ASSERT_NE(ui_, nullptr);
+    auto settings = std::make_unique<JobSettings>();
+    memset(settings.get(), 0, sizeof(JobSettings));
+    ASSERT_TRUE(Drv_LoadPrinterSettings(settings.get(), printer_, kPrinter));
+    option_ = settings->DevDM.Option;
+    oem_ = settings->DriverDM.OemDev;
+    // The option table as a model with middle-server authentication loads
+    // it (with "DevUserAuthentic_InterSV"); each case sets the model's flag.
+    interim_ = g_Dui.pModel->InterimAuthenticSetting;
+    g_Dui.pModel->InterimAuthenticSetting = 1;
+    XdtFile *pFile = Xdt_Open(WinPath(dir_ + "/TAVLIN_D.XDT").c_str());
+    ASSERT_NE(pFile, nullptr);
+    Dev_FreeDeviceOptions(g_Dui.pDeviceOptions);
+    g_Dui.pDeviceOptions = Dev_LoadDeviceOptions(pFile, g_Dui.pModel);
+    g_pDeviceOptionTable = g_Dui.pDeviceOptions;
+    Xdt_Close(pFile);
+    ASSERT_NE(g_pDeviceOptionTable, nullptr);
+  }
+  void TearDown() override {
+    if (g_Dui.pModel) g_Dui.pModel->InterimAuthenticSetting = interim_;
+    unsetenv("UI_DOUBLE_AUTH_TYPE");
+    unsetenv("UI_DOUBLE_LOGINS");
+    Standin_UiReset();
+    if (ui_) FreeLibrary(ui_);
+    DocEventsTest::TearDown();
+  }
+  template <class R>
+  R Double(const char *name) {
+    return reinterpret_cast<R (*)()>(GetProcAddress(ui_, name))();
+  }
+  int Calls(const char *name) {
+    return reinterpret_cast<int (*)(const char *)>(GetProcAddress(ui_, "UiDouble_Calls"))(name);
+  }
+  // The job's records in the device record image.
+  void Place() {
+    memcpy(g_image.data() + PDEV_DEVOPTION_OFFSET, &option_, sizeof option_);
+    SetOemDev(oem_);
+  }
+  HMODULE ui_ = nullptr;
+  DevOption option_;
+  OEMDEV oem_;
+  int32_t interim_ = 0;
+};
+
+// The decision over the double's dialogs and device sessions: the options
+// that turn authentication on, the pop-up and verify switches, the device's
+// type, the silent logins' answers and the user's answers to dialogs and
+// message boxes; what was shown, what was sent, the result.
+TEST_F(JobAuthenticationTest, TheDialogAndSilentLoginDecideWhetherTheJobGoesOn) {
+  struct Case {
+    const char *what;
+    const char *userAuth;      // DevUserAuthentication's value
+    const char *accountTrack;  // DevAccountTrack's value
+    bool interimModel;         // the model offers middle-server authentication
+    bool address;              // the job names the device's address
+    int16_t verify, popup;
+    const char *authType;  // the device's authentication type; null: not read
+    const char *answersOfLogins;  // the silent logins' answers in turn; null: all succeed
+    std::vector<const char16_t *> users;  // per dialog the name confirmed; null: Cancel
+    std::vector<int> answers;             // the message boxes' answers in turn
+    int result;
+    int userDialogs, middleDialogs, logins;
+    std::vector<std::u16string> boxes;  // the message boxes' texts
+    const char16_t *sentUser;           // the user of the record sent; null: none sent
+  } cases[] = {
+      {"both off", "DevUserAuthentic_Dis", "DevAccountTrack_Dis", false, true, 1, 1, "3", nullptr, {}, {}, 1, 0, 0, 0,
+       {}, u""},
+      {"pop-up on, verify off: one dialog", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 0, 1, "3",
+       nullptr, {u"alice"}, {}, 1, 1, 0, 0, {}, u"alice"},
+      {"pop-up cancelled", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 0, 1, "3", nullptr,
+       {nullptr}, {}, 2, 1, 0, 0, {}, nullptr},
+      {"account tracking alone asks too", "DevUserAuthentic_Dis", "DevAccountTrack_Ena", false, true, 0, 1, nullptr,
+       nullptr, {u"carol"}, {}, 1, 1, 0, 0, {}, u"carol"},
+      {"interim server on a model without it counts as off", "DevUserAuthentic_InterSV", "DevAccountTrack_Dis", false,
+       true, 1, 1, "4", nullptr, {}, {}, 1, 0, 0, 0, {}, u""},
+      {"interim server: the middle server's dialog, no login", "DevUserAuthentic_InterSV", "DevAccountTrack_Dis",
+       true, true, 1, 1, "4", nullptr, {u"dave"}, {}, 1, 0, 1, 0, {}, u"dave"},
+      {"interim server but the device says Device: the user dialog and a login", "DevUserAuthentic_InterSV",
+       "DevAccountTrack_Dis", true, true, 1, 1, "3", nullptr, {u"erin"}, {}, 1, 1, 0, 1, {}, u"erin"},
+      {"failed silent login without pop-up: message 442, cancel", "DevUserAuthentic_Engin", "DevAccountTrack_Dis",
+       false, true, 1, 0, "3", "4:AuthIllegalPassword", {}, {IDOK}, 2, 0, 0, 1,
+       {u"The password is incorrect.\nThe job is canceled."}, nullptr},
+      {"silent login without pop-up succeeds", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 1, 0,
+       "3", "0", {}, {}, 1, 0, 0, 1, {}, u""},
+      {"with pop-up, Yes shows the dialog again", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 1, 1,
+       "3", "4:AuthIllegalPassword,0", {u"bob", u"alice"}, {IDYES}, 1, 2, 0, 2,
+       {u"The password is incorrect.\nDo you want to enter the user information again?"}, u"alice"},
+      {"with pop-up, No cancels", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 1, 1, "3",
+       "4:AuthIllegalPassword", {u"bob"}, {IDNO}, 2, 1, 0, 1,
+       {u"The password is incorrect.\nDo you want to enter the user information again?"}, nullptr},
+      {"device type not read: no login", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, true, 1, 1, nullptr,
+       "4:AuthIllegalPassword", {u"alice"}, {}, 1, 1, 0, 0, {}, u"alice"},
+      {"no address: no device check", "DevUserAuthentic_Engin", "DevAccountTrack_Dis", false, false, 1, 0, "3",
+       "4:AuthIllegalPassword", {}, {}, 1, 0, 0, 0, {}, u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Standin_UiReset();
+    reinterpret_cast<void (*)()>(GetProcAddress(ui_, "UiDouble_ResetAuth"))();
+    g_Dui.pModel->InterimAuthenticSetting = c.interimModel;
+    if (c.authType) setenv("UI_DOUBLE_AUTH_TYPE", c.authType, 1);
+    else unsetenv("UI_DOUBLE_AUTH_TYPE");
+    if (c.answersOfLogins) setenv("UI_DOUBLE_LOGINS", c.answersOfLogins, 1);
+    else unsetenv("UI_DOUBLE_LOGINS");
+    ASSERT_TRUE(Dev_SetDeviceOptionValue(&option_, g_pDeviceOptionTable, "DevUserAuthentication", c.userAuth));
+    ASSERT_TRUE(Dev_SetDeviceOptionValue(&option_, g_pDeviceOptionTable, "DevAccountTrack", c.accountTrack));
+    option_.bVerifyAttestation = c.verify;
+    option_.bAttestationPopup = c.popup;
+    option_.bAutoAcquisition = 0;
+    option_.byDestCustomize = c.address ? 2 : 1;
+    memset(option_.szDestPrinterName, 0, sizeof option_.szDestPrinterName);
+    memcpy(option_.szDestPrinterName, u"192.0.2.7", 18);
+    Place();
+    // Each dialog the user answers, by its title.
+    std::vector<std::vector<UI_ACTION>> scripts;
+    for (const char16_t *user : c.users) {
+      scripts.push_back(user ? std::vector<UI_ACTION>{UiType(1001, reinterpret_cast<LPCWSTR>(user)), UiClick(IDOK)}
+                             : std::vector<UI_ACTION>{UiClick(IDCANCEL)});
+      const char16_t *title = c.middleDialogs ? u"Middle Server Authentication" : u"User Authentication";
+      ASSERT_TRUE(Standin_UiSetDialogScriptByTitle(title, scripts.back().data(), UINT(scripts.back().size())));
+    }
+    for (int answer : c.answers) ASSERT_TRUE(Standin_UiAnswerMessageBox(u"Authentication", nullptr, answer, nullptr, nullptr));
+    g_sent.clear();
+
+    EXPECT_EQ(Drv_AuthenticateJobUser(printer_, kDc), c.result);
+    EXPECT_EQ(Calls("Popup_UserAuthenticDlg"), c.userDialogs);
+    EXPECT_EQ(Calls("Popup_MiddleServerAuthenticDlg"), c.middleDialogs);
+    EXPECT_EQ(Calls("DWSA_Hidden_StartupAndConnect"), c.logins);
+    if (c.logins) EXPECT_STREQ(Double<const char *>("UiDouble_LastLoginAddress"), "192.0.2.7");
+    ASSERT_EQ(Standin_UiMessageBoxCount(), int(c.boxes.size()));
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      UI_MESSAGEBOX_RECORD box{};
+      ASSERT_TRUE(Standin_UiGetMessageBox(int(i), &box));
+      EXPECT_EQ(std::u16string(box.text), c.boxes[i]);
+      EXPECT_EQ(std::u16string(box.caption), u"Authentication");
+      EXPECT_EQ(box.type & 0xF, c.popup ? UINT(MB_YESNO) : UINT(MB_OK));
+      EXPECT_TRUE(box.scripted);
+    }
+    // The escapes: the record when the job goes on, the device options always.
+    std::vector<int> codes = {ESC_SETDEVICEOPTION};
+    if (c.sentUser) codes.insert(codes.begin(), ESC_SETOEMDEV);
+    ASSERT_EQ(Codes(), codes);
+    EXPECT_EQ(g_sent.back().in.size(), size_t(ESC_DEVOPTION_INPUT_SIZE));
+    EXPECT_EQ(memcmp(g_sent.back().in.data(), &option_, sizeof option_), 0);
+    if (c.sentUser) {
+      ASSERT_EQ(g_sent[0].in.size(), sizeof(OEMDEV));
+      EXPECT_TRUE(Odm_IsAcceptedBlock(g_sent[0].in.data(), g_sent[0].in.size()));
+      OEMDEV sent;
+      memcpy(&sent, g_sent[0].in.data(), sizeof sent);
+      std::u16string user;
+      for (const WCHAR *p = sent.szRecipientUserName; *p; ++p) user += *p;
+      EXPECT_EQ(user, std::u16string(c.sentUser));
+      // Without a dialog the record goes on unchanged.
+      if (c.users.empty()) EXPECT_EQ(memcmp(&sent, &oem_, sizeof sent), 0);
+    }
+  }
+}
+
+TEST_F(JobAuthenticationTest, WithoutTheLibraryTheJobGoesOnUnauthenticated) {
+  ASSERT_TRUE(Dev_SetDeviceOptionValue(&option_, g_pDeviceOptionTable, "DevUserAuthentication", "DevUserAuthentic_Engin"));
+  option_.bAttestationPopup = 1;
+  Place();
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  Standin_SetLibraryMissing(u"TAVLIN_U.DLL", TRUE);
+  EXPECT_EQ(Drv_AuthenticateJobUser(printer_, kDc), 5);
+  Standin_SetLibraryMissing(u"TAVLIN_U.DLL", FALSE);
+  const std::vector<int> expected = {ESC_SETDEVICEOPTION};
+  EXPECT_EQ(Codes(), expected);
+  EXPECT_EQ(Standin_UiMessageBoxCount(), 0);
+  // Without the device record image nothing is sent.
+  g_image.clear();
+  g_sent.clear();
+  EXPECT_EQ(Drv_AuthenticateJobUser(printer_, kDc), -1);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+// A user who cancels at STARTDOC has the job's output suppressed.
+TEST_F(JobAuthenticationTest, ACancelledLoginSuppressesTheJob) {
+  ASSERT_TRUE(Dev_SetDeviceOptionValue(&option_, g_pDeviceOptionTable, "DevUserAuthentication", "DevUserAuthentic_Engin"));
+  option_.bAttestationPopup = 1;
+  Place();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
+  const std::vector<int> expected = {ESC_SETJOBID,        ESC_SETDATESTAMP,   ESC_SETUSERCREDENTIALS,
+                                     ESC_SETDEVICEOPTION, ESC_SUPPRESSOUTPUT, ESC_SETDEVICEOPTION};
+  EXPECT_EQ(Codes(), expected);
+  EXPECT_EQ(Calls("Popup_UserAuthenticDlg"), 1);
 }
 
 // ---- overlay form files ------------------------------------------------------------------

@@ -3,8 +3,13 @@
 // the spreadsheet switch, and the merge's writes and bounds.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <openssl/sha.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <standin/control.h>
@@ -518,9 +523,74 @@ TEST_F(AcquisitionTest, AUsbPrinterOnWindowsXpIsNeverAsked) {
 
 namespace {
 
+// OpenSSL's reading of a key the block holds enciphered, with the key
+// material the module's settings select: DES-ECB under the DES key row of the
+// key and model ids (the key filled with '+' to 64 bytes, then a block of
+// padding), AES-256-CBC under the key and IV of the pass phrase (the ids'
+// row re-ordered, or for key id 0 the printer's key text or the default pass
+// phrase), the text ending where its padding says. Empty when OpenSSL cannot
+// decipher the bytes.
+std::string OsslDecipherKey(HANDLE hPrinter, const BYTE *pCipher, int cbCipher) {
+  const CryptKeyMaterial *keys = Crypt_GetKeyMaterial();
+  if (!keys || cbCipher <= 0) return "";
+  const int keyId = g_CryptSettings.nKeyId, modelId = g_CryptSettings.nModelId;
+  const EVP_CIPHER *cipher = nullptr;
+  std::vector<BYTE> key, iv;
+  if (g_CryptSettings.EncryptionMode == CRYPT_MODE_DES) {
+    // DES-ECB of OpenSSL 3 lives in its legacy provider, loaded into a
+    // context of the test's own.
+    static EVP_CIPHER *des = [] {
+      OSSL_LIB_CTX *context = OSSL_LIB_CTX_new();
+      OSSL_PROVIDER_load(context, "legacy");
+      return EVP_CIPHER_fetch(context, "DES-ECB", nullptr);
+    }();
+    cipher = des;
+    const CryptDesKeyRow &row = keys->aDesKeys[Crypt_SelectDesKeyRow(keys, keyId, modelId)];
+    for (int i = 0; i < 8; ++i) key.push_back(row.abKey[keys->abDesKeyOrder[i]]);
+  } else {
+    char phrase[CRYPT_PASSPHRASE_LEN];
+    char text[CRYPT_KEY_TEXT_SIZE];
+    if (keyId != 0) {
+      const CryptPassPhraseRow &row = keys->aPassPhrases[Crypt_SelectPassPhraseRow(keys, keyId, modelId)];
+      for (int i = 0; i < CRYPT_PASSPHRASE_LEN; ++i) phrase[keys->abPermutation[i]] = row.achPassPhrase[i];
+    } else if (Crypt_GetPrinterKeyText(hPrinter, text)) {
+      memcpy(phrase, text, CRYPT_PASSPHRASE_LEN);
+    } else {
+      memcpy(phrase, keys->achDefaultPassPhrase, CRYPT_PASSPHRASE_LEN);
+    }
+    cipher = EVP_aes_256_cbc();
+    key.resize(SHA256_DIGEST_LENGTH);
+    iv.resize(SHA256_DIGEST_LENGTH);
+    SHA256(reinterpret_cast<const unsigned char *>(phrase), 10, key.data());
+    SHA256(reinterpret_cast<const unsigned char *>(phrase) + 10, 10, iv.data());
+  }
+  if (!cipher) return "";
+  std::vector<BYTE> plain(cbCipher + 32);
+  int n1 = 0, n2 = 0;
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  const bool ok = ctx && EVP_DecryptInit_ex(ctx, cipher, nullptr, key.data(), iv.empty() ? nullptr : iv.data()) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_DecryptUpdate(ctx, plain.data(), &n1, pCipher, cbCipher) == 1 &&
+                  EVP_DecryptFinal_ex(ctx, plain.data() + n1, &n2) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return "";
+  plain.resize(n1 + n2);
+  if (g_CryptSettings.EncryptionMode == CRYPT_MODE_DES) {
+    // 64 bytes of text and '+', then a whole block of padding.
+    if (plain.size() != 72 || std::vector<BYTE>(plain.begin() + 64, plain.end()) != std::vector<BYTE>(8, 8)) return "";
+    std::string text(plain.begin(), plain.begin() + 64);
+    const size_t end = text.find_first_of('+');
+    if (text.find_first_not_of('+', end) != std::string::npos) return "";
+    return text.substr(0, end);
+  }
+  const size_t pad = plain.empty() ? 0 : size_t(plain.back()) + 1;
+  if (pad > 16 || pad > plain.size()) return "";
+  return std::string(plain.begin(), plain.end() - pad);
+}
+
 // The device's key in a block: plain in cipher mode 0, where an empty key
 // stores nothing; cut to 20 bytes; enciphered with DES and AES (an empty key
-// still gives a cipher text), and deciphered back to the key.
+// still gives a cipher text), and deciphered back to the key by OpenSSL.
 TEST_F(ModuleTest, TheDeviceKeyIsStoredCutAndEnciphered) {
   WithShippedData();
   Attach();
@@ -566,9 +636,10 @@ TEST_F(ModuleTest, TheDeviceKeyIsStoredCutAndEnciphered) {
       EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 20), cut);
     } else {
       ASSERT_GT(option.nEncryptionKeyLen, 0);
+      EXPECT_EQ(size_t(option.nEncryptionKeyLen), c.mode == CRYPT_MODE_DES ? 72 : cut.size() / 16 * 16 + 16);
       if (!cut.empty()) EXPECT_NE(std::string(reinterpret_cast<char *>(buffer), cut.size()), cut);  // not in the clear
-      EXPECT_EQ(Crypt_DecryptText(h, buffer, option.nEncryptionKeyLen, sizeof buffer), int(cut.size()));
-      EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer)), cut);
+      // OpenSSL deciphers the bytes the rendering library is handed.
+      EXPECT_EQ(OsslDecipherKey(h, buffer, option.nEncryptionKeyLen), cut);
     }
   }
   g_CryptSettings = saved;

@@ -217,3 +217,175 @@ extern "C" DECLSPEC_EXPORT int SetDispStringSingle(HMODULE, LPCSTR, LPCSTR pszKe
   return 1;
 }
 #endif
+
+#ifdef UI_DOUBLE_FULL
+// The print-time authentication. Popup_UserAuthenticDlg and
+// Popup_MiddleServerAuthenticDlg open a modal dialog built in memory
+// ("User Authentication", "Middle Server Authentication"): the user name in
+// edit 1001, OK and Cancel. OK writes the name into the record as the
+// recipient user and answers 1; Cancel answers 2, the record unchanged.
+// Each call is counted and the names confirmed are kept, read with
+// UiDouble_Confirmed ("alice|bob").
+//
+// The device's web service: DWSA_StartupAndGetAuth reads the type in
+// UI_DOUBLE_AUTH_TYPE (without it, the session fails: result 1);
+// DWSA_Hidden_StartupAndConnect answers the next entry of UI_DOUBLE_LOGINS
+// ("4:AuthIllegalPassword,0"; without one, 0) and keeps the address it was
+// given (UiDouble_LastLoginAddress) and the user name of the record.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "auth_values.h"
+
+namespace {
+
+std::string g_confirmed;
+std::string g_lastLoginAddress;
+size_t g_nextLogin = 0;
+
+void Put16(std::vector<BYTE> &t, WORD w) {
+  t.push_back(static_cast<BYTE>(w));
+  t.push_back(static_cast<BYTE>(w >> 8));
+}
+void Put32(std::vector<BYTE> &t, DWORD d) {
+  Put16(t, static_cast<WORD>(d));
+  Put16(t, static_cast<WORD>(d >> 16));
+}
+void PutText(std::vector<BYTE> &t, const char16_t *s) {
+  for (; *s; ++s) Put16(t, *s);
+  Put16(t, 0);
+}
+void PutItem(std::vector<BYTE> &t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
+             const char16_t *text) {
+  while (t.size() % 4) t.push_back(0);
+  Put32(t, style | WS_CHILD | WS_VISIBLE);
+  Put32(t, 0);
+  for (short v : {x, y, cx, cy}) Put16(t, static_cast<WORD>(v));
+  Put16(t, id);
+  Put16(t, 0xFFFF);
+  Put16(t, atom);
+  PutText(t, text);
+  Put16(t, 0);
+}
+
+std::vector<BYTE> LoginTemplate(const char16_t *title) {
+  std::vector<BYTE> t;
+  Put32(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+  Put32(t, 0);
+  Put16(t, 4);
+  for (short v : {0, 0, 200, 70}) Put16(t, static_cast<WORD>(v));
+  Put16(t, 0);
+  Put16(t, 0);
+  PutText(t, title);
+  Put16(t, 8);
+  PutText(t, u"MS Shell Dlg");
+  PutItem(t, 0, 7, 9, 50, 8, 0xFFFF, 0x82, u"User name:");
+  PutItem(t, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 7, 133, 12, 1001, 0x81, u"");
+  PutItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 86, 50, 50, 14, IDOK, 0x80, u"OK");
+  PutItem(t, BS_PUSHBUTTON | WS_TABSTOP, 143, 50, 50, 14, IDCANCEL, 0x80, u"Cancel");
+  return t;
+}
+
+INT_PTR CALLBACK LoginProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        auto *pRequest = reinterpret_cast<AuthDialogRequest *>(GetWindowLongPtrW(hDlg, DWLP_USER));
+        WCHAR szName[81] = {};
+        GetDlgItemTextW(hDlg, 1001, szName, 81);
+        OEMDEV *pOem = pRequest->pOemDev;
+        pOem->nRecipientUserType = 1;
+        memcpy(pOem->szRecipientUserName, szName, sizeof szName);
+        if (!g_confirmed.empty()) g_confirmed += "|";
+        for (const WCHAR *p = szName; *p; ++p) g_confirmed += static_cast<char>(*p);
+        EndDialog(hDlg, 1);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(hDlg, 2);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+int RunLoginDialog(const char *name, const char16_t *title, AuthDialogRequest *pRequest) {
+  Count(name);
+  if (!pRequest || !pRequest->pOemDev) return 2;
+  const std::vector<BYTE> t = LoginTemplate(title);
+  const INT_PTR r = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, LoginProc,
+                                            reinterpret_cast<LPARAM>(pRequest));
+  return r == 1 ? 1 : 2;
+}
+
+struct DoubleSession {
+  DwsaSession session;
+  int16_t nType;
+};
+
+}  // namespace
+
+extern "C" DECLSPEC_EXPORT int Popup_UserAuthenticDlg(AuthDialogRequest *pRequest) {
+  return RunLoginDialog("Popup_UserAuthenticDlg", u"User Authentication", pRequest);
+}
+extern "C" DECLSPEC_EXPORT int Popup_MiddleServerAuthenticDlg(AuthDialogRequest *pRequest) {
+  return RunLoginDialog("Popup_MiddleServerAuthenticDlg", u"Middle Server Authentication", pRequest);
+}
+extern "C" DECLSPEC_EXPORT const char *UiDouble_Confirmed() { return g_confirmed.c_str(); }
+extern "C" DECLSPEC_EXPORT const char *UiDouble_LastLoginAddress() { return g_lastLoginAddress.c_str(); }
+extern "C" DECLSPEC_EXPORT void UiDouble_ResetAuth() {
+  g_confirmed.clear();
+  g_lastLoginAddress.clear();
+  g_nextLogin = 0;
+  for (const char *name : {"Popup_UserAuthenticDlg", "Popup_MiddleServerAuthenticDlg", "DWSA_StartupAndGetAuth",
+                           "DWSA_Hidden_StartupAndConnect"})
+    g_calls.erase(name);
+}
+
+extern "C" DECLSPEC_EXPORT DwsaSession *DWSA_StartupAndGetAuth(HANDLE, LPCSTR) {
+  Count("DWSA_StartupAndGetAuth");
+  auto *p = static_cast<DoubleSession *>(calloc(1, sizeof(DoubleSession)));
+  if (!p) return nullptr;
+  const char *type = getenv("UI_DOUBLE_AUTH_TYPE");
+  p->session.nLastResult = type ? 0 : 1;
+  p->nType = static_cast<int16_t>(type ? atoi(type) : 0);
+  return &p->session;
+}
+extern "C" DECLSPEC_EXPORT int16_t DWSA_GetAuthType(DwsaSession *pSession) {
+  return pSession ? reinterpret_cast<DoubleSession *>(pSession)->nType : 0;
+}
+extern "C" DECLSPEC_EXPORT DwsaSession *DWSA_Hidden_StartupAndConnect(HANDLE, OEMDEV *, LPCSTR pszAddress, int) {
+  Count("DWSA_Hidden_StartupAndConnect");
+  g_lastLoginAddress = pszAddress ? pszAddress : "";
+  auto *p = static_cast<DoubleSession *>(calloc(1, sizeof(DoubleSession)));
+  if (!p) return nullptr;
+  // The entry of this call in the list of answers.
+  std::string answers = getenv("UI_DOUBLE_LOGINS") ? getenv("UI_DOUBLE_LOGINS") : "";
+  std::string entry;
+  for (size_t i = 0, start = 0; start <= answers.size(); ++i) {
+    size_t end = answers.find(',', start);
+    if (end == std::string::npos) end = answers.size();
+    if (i == g_nextLogin) {
+      entry = answers.substr(start, end - start);
+      break;
+    }
+    start = end + 1;
+  }
+  ++g_nextLogin;
+  p->session.nLastResult = atoi(entry.c_str());
+  const size_t colon = entry.find(':');
+  if (colon != std::string::npos) p->session.pszErrorText = strdup(entry.c_str() + colon + 1);
+  return &p->session;
+}
+extern "C" DECLSPEC_EXPORT void DWSA_Cleanup(DwsaSession *pSession) {
+  if (!pSession) return;
+  free(const_cast<char *>(pSession->pszErrorText));
+  free(pSession);
+}
+#endif

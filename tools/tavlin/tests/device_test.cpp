@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tavlin_run.h"
 #include "testing/driver_fixture.h"
 #include "testing/snmpd_fixture.h"
+#include "testing/xl_decoder.h"
 
 namespace {
 
@@ -217,6 +219,46 @@ TEST_F(TavlinDeviceWebTest, ASessionAndALoginAsAJobMakesIt) {
     EXPECT_EQ(r.err.size(), size_t(c.exitCode));
     for (const std::string &line : r.out) EXPECT_EQ(line.find(c.password ? c.password : "wonderland"), std::string::npos);
   }
+}
+
+// The user stored for the printer goes with every job once the printer
+// authenticates its users (and has the storage the user's name needs): the
+// PJL header of the spool file names the user and carries the password only
+// enciphered; the page stream passes the protocol checks.
+TEST_F(TavlinDeviceWebTest, APrintedJobCarriesTheStoredUser) {
+  ASSERT_EQ(Run("printer add P --address 127.0.0.1").exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(StoreUser("wonderland"));
+  const std::string job = std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json";
+  const std::string out = HomeDir() + "/out.prn";
+  auto header = [&](std::string *spool) {
+    TavlinResult r = Run("print '" + job + "' --printer P -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    std::ifstream in(out, std::ios::binary);
+    *spool = std::string((std::istreambuf_iterator<char>(in)), {});
+    const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
+    const size_t start = spool->find(enter), trailer = spool->rfind("\x1B%-12345X@PJL EOJ");
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(trailer, std::string::npos);
+    if (start == std::string::npos || trailer == std::string::npos || trailer < start) return std::string();
+    const std::string stream = spool->substr(start + enter.size(), trailer - start - enter.size());
+    std::vector<XlDecOp> ops;
+    std::string error;
+    EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+    return spool->substr(0, start);
+  };
+  std::string spool;
+  std::string text = header(&spool);
+  EXPECT_NE(text.find("@PJL SET JOBATTR=\"@AUTH=OFF\"\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("@USER=alice"), std::string::npos);
+
+  TavlinResult r = Run("device set P DevUserAuthentication=DevUserAuthentic_Engin OpHDD=EnaOpHDD");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  text = header(&spool);
+  EXPECT_EQ(text.find("@AUTH=OFF"), std::string::npos) << text;
+  for (const char *line : {"@PJL SET JOBATTR=\"@AUTH=ON\"\r\n", "@PJL SET JOBATTR=\"@USER=alice\"\r\n",
+                           "@PJL SET JOBATTR=\"@AUSV=NONE\"\r\n", "@PJL SET JOBATTR=\"@UPWD="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(spool.find("wonderland"), std::string::npos);
 }
 
 // Hostile and broken agents: a scripted responder on 127.0.0.1 that answers

@@ -1,5 +1,6 @@
 // tavlin print: the job's settings reach the PJL job header of the spool file
 // as the @PJL SET lines the printer expects.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tavlin_run.h"
 #include "testing/standin_fixture.h"
+#include "testing/xl_decoder.h"
 
 namespace {
 
@@ -85,6 +87,65 @@ TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
     for (const std::string &line : c.lines) EXPECT_TRUE(Has(lines, line)) << line;
     for (const std::string &prefix : c.absent) EXPECT_FALSE(HasPrefix(lines, prefix)) << prefix;
   }
+}
+
+// A printer that authenticates its users asks at the start of each job (the
+// pop-up switch on): the user the script enters goes into the job header; a
+// user who cancels, or a job nobody answers, cancels the job with one line
+// and leaves no spool file.
+TEST_F(TavlinPrintHeaderTest, TheLoginDialogOfAJobIsAnsweredByTheScript) {
+  const std::string home = HomeDir();
+  const std::string tavlin = MakeTavlinPackage(home + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT",
+                                               {{"TAVLIN_U.DLL", UI_DOUBLE_PATH}});
+  auto run = [&](const std::string &args) { return RunTavlin(home, args, tavlin); };
+  ASSERT_EQ(run("printer add P").exitCode, 0);
+  TavlinResult r =
+      run("device set P DevUserAuthentication=DevUserAuthentic_Engin OpHDD=EnaOpHDD bAttestationPopup=1");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::string job = std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json";
+  const std::string out = home + "/out.prn", pictures = home + "/pictures";
+  const std::string login = home + "/login.ui", cancel = home + "/cancel.ui";
+  std::ofstream(login) << "type 1001 \"alice\"\nok\n";
+  std::ofstream(cancel) << "cancel\n";
+
+  r = run("print '" + job + "' --printer P -o '" + out + "' --ui-script '" + login + "' --ui-out '" + pictures + "'");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(r.err.empty());
+  std::ifstream in(out, std::ios::binary);
+  const std::string spool((std::istreambuf_iterator<char>(in)), {});
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
+  const size_t start = spool.find(enter);
+  ASSERT_NE(start, std::string::npos);
+  const std::string header = spool.substr(0, start);
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@AUTH=ON\"\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@USER=alice\"\r\n"), std::string::npos) << header;
+  const size_t trailer = spool.rfind("\x1B%-12345X@PJL EOJ");
+  ASSERT_NE(trailer, std::string::npos);
+  const std::string stream = spool.substr(start + enter.size(), trailer - start - enter.size());
+  std::vector<XlDecOp> ops;
+  std::string error;
+  EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+  // The dialog pictured as it opened and before OK, with its listing.
+  for (const char *name : {"01-User_Authentication.png", "02-User_Authentication.png", "02-User_Authentication.txt"})
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/" + name)) << name;
+
+  for (const std::string &args : {" --ui-script '" + cancel + "' --ui-out '" + pictures + "'", std::string()}) {
+    SCOPED_TRACE(args.empty() ? "no script" : "Cancel");
+    std::filesystem::remove(out);
+    r = run("print '" + job + "' --printer P -o '" + out + "'" + args);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0], "tavlin: printer 'P': the driver cancelled the job");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // The cancelled jobs left the queue: a job printed now is the only one.
+  r = run("print '" + job + "' --printer P --ui-script '" + login + "' --ui-out '" + pictures + "'");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.out.size(), 1u);
+  size_t spoolFiles = 0;
+  for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(r.out[0]).parent_path()))
+    spoolFiles += e.path().extension() == std::filesystem::path(r.out[0]).extension();
+  EXPECT_EQ(spoolFiles, 1u);
 }
 
 }  // namespace

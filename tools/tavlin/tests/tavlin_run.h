@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TavlinResult {
@@ -48,15 +49,21 @@ inline TavlinResult RunTavlin(const std::string &home, const std::string &args,
 
 // A copy of the package in folder `package` (made once) whose device
 // description is the file `xdt`: tavlin copied, the other deliverables
-// linked from binDir. Returns the copy's tavlin.
-inline std::string MakeTavlinPackage(const std::string &package, const std::string &binDir, const std::string &xdt) {
+// linked from binDir. replaced: deliverables (by file name) taken from
+// other files, such as a double of a library. Returns the copy's tavlin.
+inline std::string MakeTavlinPackage(const std::string &package, const std::string &binDir, const std::string &xdt,
+                                     const std::vector<std::pair<std::string, std::string>> &replaced = {}) {
   namespace fs = std::filesystem;
   if (fs::exists(package)) return package + "/tavlin";
   fs::create_directory(package);
   for (const fs::directory_entry &e : fs::directory_iterator(binDir)) {
     const std::string name = e.path().filename().string();
     const fs::path to = fs::path(package) / name;
-    if (name == "TAVLIN_D.XDT") fs::copy_file(xdt, to);
+    std::string from;
+    for (const auto &r : replaced)
+      if (r.first == name) from = r.second;
+    if (!from.empty()) fs::copy_file(from, to);
+    else if (name == "TAVLIN_D.XDT") fs::copy_file(xdt, to);
     else if (name == "tavlin") fs::copy_file(e.path(), to);
     else fs::create_symlink(e.path(), to);
   }
