@@ -792,6 +792,8 @@ const DialogSpec kDialogProcs[] = {
     {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
     {111, &kUiLibrary, "Wm_WatermarkDlgProc"},
+    {2171, &kUiLibrary, "Auth_AuthDepartmentDlgProc"},
+    {2178, &kUiLibrary, "Auth_ServerSettingDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
     {155, &kDeviceLibrary, "Dd_MediaTypeSettingProc1"},

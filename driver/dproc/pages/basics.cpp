@@ -11,6 +11,7 @@
 
 #include "constraints/engine.h"
 #include "auth_values.h"
+#include "auth/auth_dialogs.h"
 #include "auth/dwsa_session.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
@@ -1124,7 +1125,7 @@ INT_PTR OnAuthentication(HWND hPage, PageContext *pPage) {
   const DevOption *pOption = Ui_GetDevOption(pPage);
   if (UsesMiddleServer(pPage, pOption))
     return 1;  // the middle server's dialog comes with the authentication dialogs
-  if (Page_RunSubDialog(hPage, pPage, 2171, DetailDialogProc) == 1) {
+  if (Page_RunSubDialog(hPage, pPage, 2171, Auth_AuthDepartmentDlgProc) == 1) {
     Page_NotifyChanged(hPage, pPage, FALSE);
     Refresh(hPage, pPage);
   }
