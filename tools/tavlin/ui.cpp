@@ -792,6 +792,7 @@ const DialogSpec kDialogProcs[] = {
     {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
     {111, &kUiLibrary, "Wm_WatermarkDlgProc"},
+    {131, &kUiLibrary, "Auth_UserSettingDlgProc"},
     {2171, &kUiLibrary, "Auth_AuthDepartmentDlgProc"},
     {2178, &kUiLibrary, "Auth_ServerSettingDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},

@@ -23,6 +23,12 @@ BOOL Auth_DrawMarkedComboItem(HWND hDlg, const DRAWITEMSTRUCT *pDis);
 INT_PTR CALLBACK Auth_AuthDepartmentDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Auth_ServerSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// User Setting (template 131), opened with the page context: the job name
+// (Auto or a custom name of at most 64 ANSI bytes), the secure-print
+// password (enciphered at OK; required with output method 3) and whether it
+// is hidden. 1 OK, 2 Cancel (the record as it was).
+INT_PTR CALLBACK Auth_UserSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 struct AuthDialogRequest;
 extern "C" {
 // The print-time form of template 2171 on the job's record, without owner:

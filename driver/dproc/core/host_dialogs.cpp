@@ -34,6 +34,7 @@ const HostDialog kHostDialogs[] = {
     {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
+    {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
 };
 
 }  // namespace

@@ -764,17 +764,6 @@ INT_PTR OnNumberTooLong(HWND hPage, int nEdit) {
   return 1;
 }
 
-// The detail dialogs' templates open with this procedure until their own
-// procedures are bound: OK and Cancel end them.
-INT_PTR CALLBACK DetailDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
-  if (uMsg == WM_INITDIALOG) return 1;
-  if (uMsg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-    EndDialog(hDlg, wParam == IDOK ? 1 : 0);
-    return 1;
-  }
-  return 0;
-}
-
 int32_t TenthMmToInch(int v) { return Ui_PaperTenthMmToInch(v, Model() && Model()->PaperSizeFigureMFP ? 1000 : 100); }
 
 // The document or output paper size: the same steps for both lists.
@@ -975,7 +964,7 @@ INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
     SecureZeroMemory(plain, sizeof plain);
     if (bEmpty && Page_EnterGuardAllows(PAGE_GUARD_JOB_RETENTION)) {
       if (pArea) pArea->dwFlags = (pArea->dwFlags & ~DWORD(WORKAREA_USER_SETTING_PASS)) | WORKAREA_USER_SETTING_JOB;
-      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) {
+      if (Page_RunSubDialog(hPage, pPage, 131, Auth_UserSettingDlgProc) == 1) {
         NotifyChanged(hPage, pPage);
       } else {
         pRec->nOutputMethod = nOld;
@@ -1076,7 +1065,7 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   switch (nButton) {
     case 1285:
-      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) NotifyChanged(hPage, pPage);
+      if (Page_RunSubDialog(hPage, pPage, 131, Auth_UserSettingDlgProc) == 1) NotifyChanged(hPage, pPage);
       if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS);
       Refresh(hPage, pPage);
       InvalidateRect(hPage, nullptr, TRUE);

@@ -1,6 +1,7 @@
 // The authentication dialogs and the owner-drawn rows of device-defined
 // lists.
 #include <gtest/gtest.h>
+#include <standin/control.h>
 #include <standin/gdi_log.h>
 #include <standin/strings.h>
 #include <standin/ui_common.h>
@@ -204,6 +205,11 @@ class AuthDialogTest : public UiModuleTest {
     memcpy(name, reinterpret_cast<const BYTE *>(&Rec()) + offsetof(OEMDEV, szRecipientUserName), sizeof name);
     name[80] = 0;
     return name;
+  }
+  void SetJobNameField(const char16_t *name) {
+    WCHAR field[65] = {};
+    std::char_traits<char16_t>::copy(field, name, std::char_traits<char16_t>::length(name));
+    memcpy(reinterpret_cast<BYTE *>(&Rec()) + offsetof(OEMDEV, szJobName), field, sizeof field);
   }
   void SetUserName(const char16_t *name) {
     WCHAR field[81] = {};
@@ -510,6 +516,128 @@ TEST_F(AuthDialogTest, TheMissingUserWarningComesOncePerSheet) {
     EXPECT_EQ(Standin_Utf16ToUtf8(r.caption), "Warning");
     EXPECT_TRUE(r.type & MB_ICONWARNING);
   }
+}
+
+// ---- User Setting
+
+// Pastes a text over the edit's whole text (one change notice).
+struct Paste {
+  int id;
+  const char16_t *text;
+};
+void PasteText(HWND hDlg, void *context) {
+  const auto *p = static_cast<const Paste *>(context);
+  SendDlgItemMessageW(hDlg, p->id, EM_SETSEL, 0, -1);
+  SendDlgItemMessageW(hDlg, p->id, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(p->text));
+}
+std::u16string g_seenText;
+void ReadJobName(HWND hDlg, void *) {
+  WCHAR text[256] = {};
+  GetDlgItemTextW(hDlg, 1417, text, 256);
+  g_seenText = text;
+}
+void ReadPassword(HWND hDlg, void *) {
+  WCHAR text[256] = {};
+  GetDlgItemTextW(hDlg, 2027, text, 256);
+  g_seenText = text;
+}
+
+class UserSettingTest : public AuthDialogTest {
+ protected:
+  INT_PTR RunUser(const std::vector<UI_ACTION> &actions) {
+    EXPECT_TRUE(Standin_UiSetDialogScript(131, actions.data(), UINT(actions.size())));
+    return MyDialogBox(templates_, host_, 131, Auth_UserSettingDlgProc, reinterpret_cast<LPARAM>(sheet_->page()));
+  }
+  std::u16string JobName() {
+    WCHAR name[65];
+    memcpy(name, reinterpret_cast<const BYTE *>(&Rec()) + offsetof(OEMDEV, szJobName), sizeof name);
+    name[64] = 0;
+    return name;
+  }
+};
+
+TEST_F(UserSettingTest, OkRefusesAnEmptyCustomNameAndAMissingRequiredPassword) {
+  struct Case {
+    const char *what;
+    uint8_t outputMethod;
+    std::vector<UI_ACTION> actions;
+    INT_PTR result;
+    const char *message;  // part of the last box's text, or null for none
+  } cases[] = {
+      {"Custom without a name", 0, {UiClick(1416), UiClick(IDOK), UiClick(IDCANCEL)}, 2, "Enter a job name"},
+      {"Auto without a name", 0, {UiClick(1414), UiClick(IDOK)}, 1, nullptr},
+      {"Custom with a name", 0, {UiClick(1416), UiType(1417, u"Report"), UiClick(IDOK)}, 1, nullptr},
+      {"secured print without a password", 3, {UiClick(IDOK), UiClick(IDCANCEL)}, 2, "too short"},
+      {"secured print with a password", 3, {UiType(2027, u"0815"), UiClick(IDOK)}, 1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rec().nOutputMethod = c.outputMethod;
+    Rec().nJobName = 0;
+    SetJobNameField(u"");
+    Rec().nSecPasswordLen = 0;
+    memset(Rec().bySecPassword, 0, sizeof Rec().bySecPassword);
+    const int before = Standin_UiMessageBoxCount();
+    ASSERT_EQ(RunUser(c.actions), c.result);
+    if (c.message) {
+      ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1);
+      EXPECT_NE(LastBox().find(c.message), std::string::npos) << LastBox();
+    } else {
+      EXPECT_EQ(Standin_UiMessageBoxCount(), before);
+    }
+  }
+  // The last case stored its password enciphered; another output method
+  // with an empty edit stores the enciphered empty text.
+  EXPECT_EQ(Decipher(Rec().bySecPassword, 73, Rec().nSecPasswordLen), "0815");
+  Rec().nOutputMethod = 1;
+  Paste emptyPaste{2027, u""};
+  ASSERT_EQ(RunUser({UiCallback(PasteText, &emptyPaste), UiClick(IDOK)}), 1);
+  EXPECT_EQ(Decipher(Rec().bySecPassword, 73, Rec().nSecPasswordLen), "");
+  EXPECT_EQ(memcmp(Rec().bySecPassword, "0815", 4) == 0, false);
+}
+
+TEST_F(UserSettingTest, ALongPastedNameKeepsSixtyFourBytesWithoutSplittingACharacter) {
+  struct Case {
+    UINT codePage;
+    std::u16string pasted;
+    std::u16string kept;
+  } cases[] = {
+      {1252, std::u16string(70, u'a'), std::u16string(64, u'a')},
+      // 63 single bytes, then a double-byte character that would take the
+      // 64th and 65th bytes: it goes whole.
+      {932, std::u16string(63, u'b') + u"\u3042" + u"cc", std::u16string(63, u'b')},
+      {932, std::u16string(62, u'b') + u"\u3042" + u"cc", std::u16string(62, u'b') + u"\u3042"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(Standin_SetAnsiCodePage(c.codePage));
+    Paste paste{1417, c.pasted.c_str()};
+    g_seenText.clear();
+    ASSERT_EQ(RunUser({UiClick(1416), UiCallback(PasteText, &paste), UiCallback(ReadJobName, nullptr),
+                       UiClick(IDOK)}),
+              1);
+    EXPECT_EQ(g_seenText, c.kept);
+    EXPECT_EQ(JobName(), c.kept);
+  }
+  Standin_SetAnsiCodePage(1252);
+}
+
+TEST_F(UserSettingTest, UncheckingHidePasswordClearsWhatWasTyped) {
+  Rec().bHidePassword = 1;
+  Rec().nOutputMethod = 0;
+  g_seenText = u"unread";
+  ASSERT_EQ(RunUser({UiType(2027, u"4711"), UiClick(1418), UiCallback(ReadPassword, nullptr), UiClick(IDOK)}), 1);
+  EXPECT_EQ(g_seenText, u"");
+  EXPECT_EQ(Rec().bHidePassword, 0);
+  // Checking it again keeps the text and hides it.
+  ASSERT_EQ(RunUser({UiType(2027, u"4711"), UiClick(1418), UiCallback(ReadPassword, nullptr), UiClick(IDOK)}), 1);
+  EXPECT_EQ(g_seenText, u"4711");
+  EXPECT_EQ(Rec().bHidePassword, 1);
+  EXPECT_EQ(Decipher(Rec().bySecPassword, 73, Rec().nSecPasswordLen), "4711");
+  // Cancel puts the record back.
+  const OEMDEV before = Rec();
+  ASSERT_EQ(RunUser({UiClick(1418), UiClick(1416), UiType(1417, u"x"), UiClick(IDCANCEL)}), 2);
+  EXPECT_EQ(memcmp(&before, &Rec(), sizeof(OEMDEV)), 0);
 }
 
 }  // namespace

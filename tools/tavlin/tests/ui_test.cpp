@@ -1210,6 +1210,24 @@ TEST_F(TavlinUiTest, TheMediaTypeSettingThroughTheConfigurePage) {
   ExpectGolden("03-media.png", "media_type_setting_from_configure.png", "driver/ddproc/tests/golden");
 }
 
+// User Setting opened alone: a custom job name and a hidden password; the
+// job name edit follows Custom, the password is shown masked.
+TEST_F(TavlinUiTest, TheUserSettingDialogTakesACustomNameAndAHiddenPassword) {
+  TavlinResult r = Run("ui P --dialog 131 --script " +
+                       Script("click 1416\ntype 1417 \"Quarterly report\"\ntype 2027 \"4711\"\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> before = ReadLines(Out() + "/01-User_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(before, "1414"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(before, "1417"), "enabled=0")) << "Auto leaves no name to type";
+  const std::vector<std::string> after = ReadLines(Out() + "/02-User_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(after, "1417"), "\"Quarterly report\" ") && Has(ControlLine(after, "1417"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(after, "2027"), "\"****\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1418"), "checked=1"));
+  EXPECT_FALSE(Has(ControlLine(after, "1088"), "\"\"")) << "the Windows user name is shown";
+  ExpectGolden("02-User_Setting.png", "user_setting_dialog.png", "driver/dproc/tests/golden");
+}
+
 // The authentication dialogs on a printer that authenticates its users,
 // with the TAVLIN_O double answering for it beside a copy of the package.
 class TavlinAuthUiTest : public TavlinUiTest {
