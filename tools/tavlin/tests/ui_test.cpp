@@ -1025,7 +1025,7 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *message;
   } refusals[] = {
       {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
-      {"131", "tavlin: dialog template 131 has no procedure in tavlin ui's table"},
+      {"132", "tavlin: dialog template 132 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
       {"12a", "tavlin: --dialog takes a template number or a dialog's name, not '12a'"},
   };
