@@ -13,3 +13,28 @@
 // without data are drawn with their text alone. 1 when hDlg and pDis are
 // given, else 0.
 BOOL Auth_DrawMarkedComboItem(HWND hDlg, const DRAWITEMSTRUCT *pDis);
+
+// Authentication / Department Setting (template 2171) and its Authentication
+// Server Setting (template 2178), opened with the page context: the user
+// type, name and password, the department and its password, the server row,
+// tree/domain name and expense code of the working settings record;
+// passwords are enciphered as they are taken from their edits. 1 OK, 2
+// Cancel (the record as it was).
+INT_PTR CALLBACK Auth_AuthDepartmentDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK Auth_ServerSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// User Setting (template 131), opened with the page context: the job name
+// (Auto or a custom name of at most 64 ANSI bytes), the secure-print
+// password (enciphered at OK; required with output method 3) and whether it
+// is hidden. 1 OK, 2 Cancel (the record as it was).
+INT_PTR CALLBACK Auth_UserSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+struct AuthDialogRequest;
+extern "C" {
+// The print-time form of template 2171 on the job's record, without owner:
+// both password edits start empty, the caption starts with the driver's
+// name, no constraint or hint runs, the dialog is centred on the desktop.
+// 1 OK (credentials enciphered in the record), 2 Cancel or missing arguments
+// (the record unchanged).
+DECLSPEC_EXPORT int Popup_UserAuthenticDlg(AuthDialogRequest *pRequest);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "auth/auth_dialogs.h"
 #include "dialogs/custom_paper_dialog.h"
 #include "dialogs/identity.h"
 #include "dialogs/quality_dialogs.h"
@@ -31,6 +32,9 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_AccountTrackSettingProc", {Dlg_AccountTrackSettingProc, nullptr}},
     {"Dlg_VersionInfoProc", {Dlg_VersionInfoProc, nullptr}},
     {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
+    {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
+    {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
+    {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
 };
 
 }  // namespace

@@ -261,7 +261,37 @@ DispStringRow g_DispStr_Dlg_VersionInfo[10] = {
     TEXT_ROW("Version_Sub"),           TEXT_ROW("Version_XDT"),    TEXT_ROW("Version_Notice1"),
     TEXT_ROW("Version_Notice2"),       TEXT_ROW("Version_Notice3"), DISP_ROW(2265, "VersionClose"), {},
 };
+// The authentication dialogs; the middle server's dialog takes its public
+// user box and its caption.
+DispStringRow g_DispStr_Dlg_UserSetting[14] = {
+    DISP_ROW(131, "UserSettingTitle"), DISP_ROW(1413, "JobName"),        DISP_ROW(1414, "JobNameAuto"),
+    DISP_ROW(1416, "JobNameCustom"),   DISP_ROW(1420, "SecPassword"),    DISP_ROW(1422, "SecPasswordRange"),
+    DISP_ROW(1418, "HidePassword"),    DISP_ROW(1032, "UserSettingDefault"), {}, {}, {}, {}, {}, {},
+};
+DispStringRow g_DispStr_Dlg_AuthenticationSetting[16] = {
+    DISP_ROW(2171, "AuthenticationTitle"), DISP_ROW(2172, "UserAuthentication"), DISP_ROW(1871, "PublicUser"),
+    DISP_ROW(1872, "RecipientUser"),       DISP_ROW(1873, "RecipientUserName"),  DISP_ROW(2173, "RecipientPassword"),
+    DISP_ROW(2174, "ServerSetting"),       DISP_ROW(2175, "Department"),         DISP_ROW(1876, "DepartmentName"),
+    DISP_ROW(2176, "DepartmentPassword"),  DISP_ROW(2177, "Verify"),             {}, {}, {}, {}, {},
+};
+DispStringRow g_DispStr_Dlg_AuthenticationSVSetting[6] = {
+    DISP_ROW(2178, "AuthenticationSVTitle"), DISP_ROW(2179, "ServerSetting"), DISP_ROW(2181, "TreeDomainName"),
+    DISP_ROW(2183, "ExpenseCode"),           DISP_ROW(2185, "ExpenseCodePassword"), {},
+};
+DispStringRow g_DispStr_Dlg_InterimAuthenticSetting[3] = {
+    DISP_ROW(1, "InterimAuthenticTitle"), DISP_ROW(999, "InterimPublicUser"), {},
+};
 #undef TEXT_ROW
+
+#define SERVER_ROW(key, value) {{sizeof(OptionValueRow145), key, value, 0, OPTION_ROW_ICON, {}}, 0}
+OptionValueRow145 g_Opt_ServerSetting[UI_SERVER_SETTING_ROWS] = {
+    SERVER_ROW("ServerSetting01", 1), SERVER_ROW("ServerSetting02", 2), SERVER_ROW("ServerSetting03", 3),
+    SERVER_ROW("ServerSetting04", 4), SERVER_ROW("ServerSetting05", 5), SERVER_ROW("ServerSetting06", 6),
+    SERVER_ROW("ServerSetting07", 7), SERVER_ROW("ServerSetting08", 8), SERVER_ROW("ServerSetting09", 9),
+    SERVER_ROW("ServerSetting10", 10), {},
+};
+const DWORD g_OptRows_ServerSetting = UI_SERVER_SETTING_ROWS;
+#undef SERVER_ROW
 
 // The other tables get their rows with their pages and dialogs.
 #define UI_DEFINE_DISP_TABLE(name) DispStringRow g_DispStr_##name[1] = {};
@@ -368,8 +398,9 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_DispStr_Dlg_PerfectBinding) UI_IMAGE(g_DispStr_Dlg_TABImageShift)
                                            UI_IMAGE(g_Opt_SeparatePage) UI_IMAGE(g_Opt_PBCoverMode) UI_IMAGE(g_Opt_PBCoverTray)
                                            UI_IMAGE(g_DispStr_Dlg_Watermark) UI_IMAGE(g_Opt_WM_Style)
-                                           UI_IMAGE(g_Opt_WM_Color) UI_IMAGE(g_Opt_WM_Box)
+                                           UI_IMAGE(g_Opt_WM_Color) UI_IMAGE(g_Opt_WM_Box) UI_IMAGE(g_Opt_ServerSetting)
                                            UI_DISP_TABLES(UI_DISP_IMAGE) UI_IDENTITY_DISP_TABLES(UI_SIZED_DISP_IMAGE)
+                                           UI_AUTH_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                                CST_LAYOUT_OPTION_LISTS(UI_LAYOUT_IMAGE) UI_SHARED_LIST_IMAGES};
 

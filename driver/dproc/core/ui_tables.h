@@ -53,8 +53,7 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
   X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
-  X(Dlg_ExportEasySet) X(Dlg_UserSetting)                                                      \
-  X(Dlg_AuthenticationSetting) X(Dlg_AuthenticationSVSetting) X(Dlg_InterimAuthenticSetting)                  \
+  X(Dlg_ExportEasySet)                                                                                        \
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
@@ -71,8 +70,14 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 #define UI_IDENTITY_DISP_TABLES(X)                                                                            \
   X(Property_13, 11) X(Dlg_UserAuthenticationSetting, 6) X(Dlg_AccountTrackSetting, 4)                        \
   X(Dlg_EmailAddressSetting, 4) X(Property_Other, 7) X(Prop_Version, 5) X(Dlg_VersionInfo, 10)
+// The authentication dialogs: User Setting, Authentication / Department
+// Setting, Authentication Server Setting and the middle server's dialog.
+#define UI_AUTH_DISP_TABLES(X)                                                                                \
+  X(Dlg_UserSetting, 14) X(Dlg_AuthenticationSetting, 16) X(Dlg_AuthenticationSVSetting, 6)                  \
+  X(Dlg_InterimAuthenticSetting, 3)
 #define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
 UI_IDENTITY_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
+UI_AUTH_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 #undef UI_DECLARE_SIZED_DISP_TABLE
 
 // The Watermark Setting dialog's table and its style, colour and frame lists
@@ -180,9 +185,13 @@ extern OptionValueRow g_Opt_SeparatePage[UI_SEPARATE_PAGE_ROWS];
 extern OptionValueRow g_Opt_PBCoverMode[UI_PB_COVER_MODE_ROWS];
 extern OptionValueRow g_Opt_PBCoverTray[UI_PB_COVER_TRAY_ROWS];
 extern const DWORD g_OptRows_SeparatePage, g_OptRows_PBCoverMode, g_OptRows_PBCoverTray;
+// The authentication servers of the Authentication Server Setting dialog
+// (values 1 to 10; the last byte of a row marks a server the device reports).
+#define UI_SERVER_SETTING_ROWS 11
+extern OptionValueRow145 g_Opt_ServerSetting[UI_SERVER_SETTING_ROWS];
+extern const DWORD g_OptRows_ServerSetting;
 // The other lists (empty until their pages give them rows).
 #define UI_OPTION_LISTS(X)                                                                                      \
-  X(ServerSetting, OptionValueRow145)                                         \
   X(BindingEdge_MFP, OptionValueRow)             \
   X(PerPageSetting, OptionValueRow) X(PerPageListStapleEnd, OptionValueRow)    \
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \

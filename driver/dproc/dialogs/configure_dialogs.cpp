@@ -223,7 +223,7 @@ constexpr int kConsTemplate = 152;
 constexpr int kSlots = 12, kFirstSlot = 1784;
 constexpr int kShopButton = 1783, kRefreshButton = 1782;
 constexpr WCHAR kDefaultShopAddress[] = u"https://example.com/supplies";
-constexpr int kNotWebAddressEntry = 156;
+constexpr int kNotWebAddressEntry = 157;
 
 const DWORD *ConsumablesHelpMap() {
   static DWORD map[kSlots * 8 + 16] = {};

@@ -11,6 +11,7 @@
 
 #include "constraints/engine.h"
 #include "auth_values.h"
+#include "auth/auth_dialogs.h"
 #include "auth/dwsa_session.h"
 #include "crypt_text.h"
 #include "dialog_helpers.h"
@@ -763,17 +764,6 @@ INT_PTR OnNumberTooLong(HWND hPage, int nEdit) {
   return 1;
 }
 
-// The detail dialogs' templates open with this procedure until their own
-// procedures are bound: OK and Cancel end them.
-INT_PTR CALLBACK DetailDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
-  if (uMsg == WM_INITDIALOG) return 1;
-  if (uMsg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-    EndDialog(hDlg, wParam == IDOK ? 1 : 0);
-    return 1;
-  }
-  return 0;
-}
-
 int32_t TenthMmToInch(int v) { return Ui_PaperTenthMmToInch(v, Model() && Model()->PaperSizeFigureMFP ? 1000 : 100); }
 
 // The document or output paper size: the same steps for both lists.
@@ -974,7 +964,7 @@ INT_PTR OnJobRetention(HWND hPage, PageContext *pPage) {
     SecureZeroMemory(plain, sizeof plain);
     if (bEmpty && Page_EnterGuardAllows(PAGE_GUARD_JOB_RETENTION)) {
       if (pArea) pArea->dwFlags = (pArea->dwFlags & ~DWORD(WORKAREA_USER_SETTING_PASS)) | WORKAREA_USER_SETTING_JOB;
-      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) {
+      if (Page_RunSubDialog(hPage, pPage, 131, Auth_UserSettingDlgProc) == 1) {
         NotifyChanged(hPage, pPage);
       } else {
         pRec->nOutputMethod = nOld;
@@ -1075,7 +1065,7 @@ INT_PTR OnDialogButton(HWND hPage, PageContext *pPage, int nButton) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   switch (nButton) {
     case 1285:
-      if (Page_RunSubDialog(hPage, pPage, 131, DetailDialogProc) == 1) NotifyChanged(hPage, pPage);
+      if (Page_RunSubDialog(hPage, pPage, 131, Auth_UserSettingDlgProc) == 1) NotifyChanged(hPage, pPage);
       if (pArea) pArea->dwFlags &= ~DWORD(WORKAREA_USER_SETTING_JOB | WORKAREA_USER_SETTING_PASS);
       Refresh(hPage, pPage);
       InvalidateRect(hPage, nullptr, TRUE);
@@ -1124,7 +1114,7 @@ INT_PTR OnAuthentication(HWND hPage, PageContext *pPage) {
   const DevOption *pOption = Ui_GetDevOption(pPage);
   if (UsesMiddleServer(pPage, pOption))
     return 1;  // the middle server's dialog comes with the authentication dialogs
-  if (Page_RunSubDialog(hPage, pPage, 2171, DetailDialogProc) == 1) {
+  if (Page_RunSubDialog(hPage, pPage, 2171, Auth_AuthDepartmentDlgProc) == 1) {
     Page_NotifyChanged(hPage, pPage, FALSE);
     Refresh(hPage, pPage);
   }

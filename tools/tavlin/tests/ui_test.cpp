@@ -20,6 +20,7 @@
 #include "golden_picture.h"
 #include "private_devmode.h"
 #include "tavlin_run.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 
 namespace {
@@ -1024,7 +1025,7 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *message;
   } refusals[] = {
       {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
-      {"131", "tavlin: dialog template 131 has no procedure in tavlin ui's table"},
+      {"132", "tavlin: dialog template 132 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
       {"12a", "tavlin: --dialog takes a template number or a dialog's name, not '12a'"},
   };
@@ -1207,6 +1208,92 @@ TEST_F(TavlinUiTest, TheMediaTypeSettingThroughTheConfigurePage) {
   EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/05-configure.txt"), "1844"), edited))
       << ControlLine(ReadLines(Out() + "/05-configure.txt"), "1844");
   ExpectGolden("03-media.png", "media_type_setting_from_configure.png", "driver/ddproc/tests/golden");
+}
+
+// User Setting opened alone: a custom job name and a hidden password; the
+// job name edit follows Custom, the password is shown masked.
+TEST_F(TavlinUiTest, TheUserSettingDialogTakesACustomNameAndAHiddenPassword) {
+  TavlinResult r = Run("ui P --dialog 131 --script " +
+                       Script("click 1416\ntype 1417 \"Quarterly report\"\ntype 2027 \"4711\"\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> before = ReadLines(Out() + "/01-User_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(before, "1414"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(before, "1417"), "enabled=0")) << "Auto leaves no name to type";
+  const std::vector<std::string> after = ReadLines(Out() + "/02-User_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(after, "1417"), "\"Quarterly report\" ") && Has(ControlLine(after, "1417"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(after, "2027"), "\"****\""));
+  EXPECT_TRUE(Has(ControlLine(after, "1418"), "checked=1"));
+  EXPECT_FALSE(Has(ControlLine(after, "1088"), "\"\"")) << "the Windows user name is shown";
+  ExpectGolden("02-User_Setting.png", "user_setting_dialog.png", "driver/dproc/tests/golden");
+}
+
+// The authentication dialogs on a printer that authenticates its users,
+// with the TAVLIN_O double answering for it beside a copy of the package.
+class TavlinAuthUiTest : public TavlinUiTest {
+ protected:
+  void SetUp() override {
+    TavlinUiTest::SetUp();
+    if (IsSkipped()) return;
+    package_ = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+    fs::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
+    Device("auth = Device\naccount_track = OnWithUserAuthentication\nserver = 1 Main\nserver = 2\n"
+           "user = alice wonderland\n");
+    ASSERT_EQ(Auth("printer add A --address 127.0.0.1").exitCode, 0);
+    ASSERT_EQ(Auth("device set A DevUserAuthentication=DevUserAuthentic_GeneralSV DevAccountTrack=DevAccountTrack_Ena "
+                   "bAutoAcquisition=1")
+                  .exitCode,
+              0);
+  }
+  void Device(const std::string &fixture) { std::ofstream(HomeDir() + "/package/TAVLIN_O.FIXTURE") << fixture; }
+  TavlinResult Auth(const std::string &args) { return RunTavlin(HomeDir(), args, package_); }
+  std::vector<std::string> Listing(const std::string &name) { return ReadLines(Out() + "/" + name + ".txt"); }
+  std::string package_;
+};
+
+TEST_F(TavlinAuthUiTest, AuthenticationDialogVerifiesWithThePrinterAndTakesTheUser) {
+  // The device authenticates users itself and tracks departments with the
+  // user: a recorded user sees name, password and department; Verify asks
+  // the device and shows its answer.
+  TavlinResult r = Auth("ui A --dialog 2171 --script " +
+                        Script("click 1872\ntype 1874 \"alice\"\ntype 2028 \"wonderland\"\ntype 1870 \"7\"\n"
+                               "type 2029 \"1234\"\nanswer \"Authentication\" ok\nclick 2177\nclick 2028\nkey end\n"
+                               "key backspace 4\nanswer \"Authentication\" ok\nclick 2177\ntype 2028 \"land\"\nok\n") +
+                        " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Authentication___Department_Setting.png", "02-Authentication.png",
+                                                  "03-Authentication.png",
+                                                  "04-Authentication___Department_Setting.png"}));
+  EXPECT_TRUE(Has(ControlLine(Listing("02-Authentication"), "65535"), "\"Authentication succeeded.\""));
+  EXPECT_TRUE(Has(ControlLine(Listing("03-Authentication"), "65535"), "\"The password is incorrect.\""));
+  const std::vector<std::string> before = Listing("01-Authentication___Department_Setting");
+  EXPECT_TRUE(Has(ControlLine(before, "1871"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(before, "1874"), "visible=0")) << "the public user has no name";
+  EXPECT_TRUE(Has(ControlLine(before, "1870"), "visible=0")) << "nor a department with the user's track";
+  EXPECT_TRUE(Has(ControlLine(before, "2174"), "visible=0")) << "the device authenticates itself";
+  const std::vector<std::string> after = Listing("04-Authentication___Department_Setting");
+  for (const char *id : {"1874", "2028", "1870", "2029", "2177"})
+    EXPECT_TRUE(Has(ControlLine(after, id), "visible=1 enabled=1")) << id;
+  EXPECT_TRUE(Has(ControlLine(after, "2028"), "\"**********\"")) << "the password is shown masked";
+  ExpectGolden("04-Authentication___Department_Setting.png", "auth_department_dialog.png",
+               "driver/dproc/tests/golden");
+}
+
+TEST_F(TavlinAuthUiTest, ServerDialogListsTheDevicesServersMarked) {
+  TavlinResult r = Auth("ui A --dialog 2178 --script " + Script("choose 2180 \"Server 3\"\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  // The record's server 1 is the device's "Main" (drawn with its star);
+  // server 2, reported without a name, is left out, so Server 3 follows.
+  const std::vector<std::string> listing = Listing("01-Authentication_Server_Setting");
+  EXPECT_TRUE(Has(ControlLine(listing, "2180"), "\"Main\"")) << ControlLine(listing, "2180");
+  EXPECT_TRUE(Has(ControlLine(listing, "2180"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(Listing("02-Authentication_Server_Setting"), "2180"), "\"Server 3\"") &&
+              Has(ControlLine(Listing("02-Authentication_Server_Setting"), "2180"), "selection=1"));
+  for (const char *id : {"2182", "2184", "2186"})
+    EXPECT_TRUE(Has(ControlLine(listing, id), "visible=0")) << id << ": the model has no such fields";
+  ExpectGolden("01-Authentication_Server_Setting.png", "auth_server_dialog.png", "driver/dproc/tests/golden");
 }
 
 }  // namespace
