@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher_keys.h"
 #include "crypt_text.h"
 #include "private_devmode.h"
 #include "settings_file/settings_sections.h"
@@ -52,6 +53,13 @@ class SettingsTransferTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     LoadMessageTables();
+    // The printer's credential cipher, as the library's start-up reads it.
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    Crypt_ReadEncryptionSettings(pFile);
+    Xdt_Close(pFile);
+    ASSERT_TRUE(Crypt_SetKeyFile(TestWinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+    ASSERT_NE(g_CryptSettings.EncryptionMode, CRYPT_MODE_NONE);
     ResetSettings();
     ASSERT_TRUE(Odm_WritePrivateDevMode(settings_.get(), hPrinter_, u"Office"));
     AddSettingsPrinter(u"Second", kSettingsDriver);
@@ -62,6 +70,8 @@ class SettingsTransferTest : public UiModuleTest {
     if (hSecond_) ClosePrinter(hSecond_);
     Sprinst_FreeErrorMessages();
     Ui_FreeMessageTables();
+    Crypt_SetKeyFile(nullptr);
+    Crypt_ResetEncryptionSettings();
     UiModuleTest::TearDown();
   }
   std::string Path(const char *name) { return HomeDir() + "/" + name; }
@@ -280,6 +290,73 @@ TEST_F(SettingsTransferTest, FindOEMDevPtrOffsets) {
   SetLastError(0);
   EXPECT_EQ(FindOEMDevPtr(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+struct PersonalCase {
+  const char *name;
+  const char *ini;  // the [PersonalInfo] lines
+  DWORD expected;
+  void (*check)(const OEMDEV &before, const OEMDEV &after);
+};
+
+std::u16string UserName(const OEMDEV &r) {
+  WCHAR sz[81];
+  memcpy(sz, reinterpret_cast<const BYTE *>(&r) + offsetof(OEMDEV, szRecipientUserName), sizeof sz);
+  sz[80] = 0;
+  return sz;
+}
+int16_t ServerOf(const OEMDEV &r) {
+  int16_t n;
+  memcpy(&n, reinterpret_cast<const BYTE *>(&r) + offsetof(OEMDEV, nServerSetting), sizeof n);
+  return n;
+}
+
+TEST_F(SettingsTransferTest, PersonalInformationCases) {
+  const PersonalCase cases[] = {
+      {"Public is the public user", "QDUserName=Public\r\nQDUserKey=anything\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         EXPECT_EQ(a.nRecipientUserType, 0);
+         EXPECT_EQ(a.bRecipientAuth, 1);
+       }},
+      {"public is a user name", "qdusername=public\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         EXPECT_EQ(a.nRecipientUserType, 1);
+         EXPECT_EQ(UserName(a), u"public");
+       }},
+      {"server 0", "ServerSetting=0\r\n", 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), ServerOf(b)); }},
+      {"server 21", "ServerSetting=21\r\n", 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), ServerOf(b)); }},
+      {"server 20", "SERVERSETTING=20\r\n", 0, [](const OEMDEV &, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), 20); }},
+      {"81-character name", nullptr, 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(UserName(a), UserName(b)); }},
+      {"expense code of a model without it", "ExpenseCode=1234\r\n", 0,
+       [](const OEMDEV &b, const OEMDEV &a) { EXPECT_STREQ(a.szExpenseCode, b.szExpenseCode); }},
+      {"department name without key", "QDSectionName=1234\r\n", 0,
+       [](const OEMDEV &b, const OEMDEV &a) {
+         EXPECT_STREQ(a.szDepartmentName, "1234");
+         EXPECT_EQ(a.bDepartmentAuth, b.bDepartmentAuth);
+       }},
+      {"passwords stored enciphered", "QDUserName=alice\r\nQDUserKey=secret\r\nQDSectionName=12\r\nQDSectionKey=9876\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         int16_t n = 0;
+         memcpy(&n, reinterpret_cast<const BYTE *>(&a) + offsetof(OEMDEV, nRecipientPasswordLen), 2);
+         EXPECT_GT(n, 6);
+         EXPECT_NE(memcmp(a.byRecipientPassword, "secret", 6), 0);
+         EXPECT_NE(memcmp(a.byDepartmentPassword, "9876", 4), 0);
+         EXPECT_EQ(a.bRecipientAuth, 1);
+         EXPECT_EQ(a.bDepartmentAuth, 1);
+       }},
+  };
+  for (const PersonalCase &c : cases) {
+    const OEMDEV before = RecordOf(DefaultDevMode(hSecond_, 9));
+    const std::string ini = c.ini ? c.ini : "QDUserName=" + std::string(81, 'n') + "\r\n";
+    Write("p.ini", "[PersonalInfo]\r\n" + ini);
+    EXPECT_EQ(SPRINST_PersonalInfoImport("Second", WinPath("p.ini").c_str()), c.expected) << c.name;
+    const OEMDEV after = RecordOf(DefaultDevMode(hSecond_, 9));
+    c.check(before, after);
+    EXPECT_EQ(after.dwCheckSum, Odm_ComputeChecksum(&after)) << c.name;
+  }
+  // A missing file stores the credentials as they are.
+  EXPECT_EQ(SPRINST_PersonalInfoImport("Second", WinPath("missing.ini").c_str()), 0u);
+  EXPECT_EQ(SPRINST_PersonalInfoImport("Nobody", WinPath("p.ini").c_str()), 1u);
 }
 
 } // namespace
