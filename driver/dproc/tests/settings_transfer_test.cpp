@@ -13,6 +13,7 @@
 
 #include "cipher_keys.h"
 #include "crypt_text.h"
+#include "overlay/form_lists.h"
 #include "private_devmode.h"
 #include "settings_file/settings_sections.h"
 #include "settings_file/settings_transfer.h"
@@ -357,6 +358,51 @@ TEST_F(SettingsTransferTest, PersonalInformationCases) {
   // A missing file stores the credentials as they are.
   EXPECT_EQ(SPRINST_PersonalInfoImport("Second", WinPath("missing.ini").c_str()), 0u);
   EXPECT_EQ(SPRINST_PersonalInfoImport("Nobody", WinPath("p.ini").c_str()), 1u);
+}
+
+// A form file with a version-2 header.
+std::u16string MakeForm(const std::string &path) {
+  std::vector<unsigned char> b(224 + 16, 0);
+  memcpy(b.data(), "WFD1", 4);
+  b[4] = 2;
+  b[6] = 224;
+  strncpy(reinterpret_cast<char *>(b.data() + 16), "Letterhead", 63);
+  const int32_t cx = 2100, cy = 2970;
+  memcpy(b.data() + 80, &cx, 4);
+  memcpy(b.data() + 84, &cy, 4);
+  b[88] = 2, b[90] = 1, b[92] = 600 & 0xFF, b[93] = 600 >> 8;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+  return TestWinPath(path);
+}
+
+TEST_F(SettingsTransferTest, OverlayListTravelsWithItsPositions) {
+  ASSERT_TRUE(Es_OverlayListIsFormFiles());
+  const std::u16string form = MakeForm(Path("letter.wfd"));
+  FormFileList *pList = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
+  ASSERT_NE(pList, nullptr);
+  ASSERT_NE(Ovl_AddFormFile(form.c_str(), pList), nullptr);
+  ASSERT_TRUE(Ovl_SaveFormFileList(pList));
+  Ovl_CloseFormFileList(pList);
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string text = Read("a.set");
+  EXPECT_NE(text.find("[Overlay]\r\nFormListNum=1\r\nForm1.szPath=\""), std::string::npos);
+  Replace("a.set", "nFormListPos", "5");
+  Replace("a.set", "bOverlay", "1");
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  pList = Ovl_OpenFormFileList(u"Second", kSettingsDriver);
+  ASSERT_NE(pList, nullptr);
+  ASSERT_EQ(Ovl_CountFormFiles(pList), 1);
+  EXPECT_EQ(std::u16string(pList->pFirst->pszPath), form);
+  Ovl_CloseFormFileList(pList);
+  OEMDEV r = RecordOf(DefaultDevMode(hSecond_, 9));
+  EXPECT_EQ(r.nFormListPos, 0);  // within the one entry
+  EXPECT_EQ(r.bOverlay, 1);
+  // A file whose form no longer passes its check: no entry, no overlay.
+  std::ofstream(Path("letter.wfd"), std::ios::binary) << "broken";
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  r = RecordOf(DefaultDevMode(hSecond_, 9));
+  EXPECT_EQ(r.nFormListPos, -1);
+  EXPECT_EQ(r.bOverlay, 0);
 }
 
 } // namespace
