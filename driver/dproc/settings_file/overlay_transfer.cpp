@@ -1,18 +1,100 @@
-// The overlay list of a settings transfer. Until the form lists come, a
-// transfer carries an empty list and leaves the user's list as it is.
+// The overlay list of a settings transfer, over the user's form lists: form
+// files on the computer, or forms stored on the device, by the model's kind.
 #include "settings_file/overlay_transfer.h"
 
-BOOL Es_LoadOverlayEntries(LPCWSTR, LPCWSTR, OverlayListEntry **ppEntries, uint32_t *pnEntries) {
-  *pnEntries = 0;
-  *ppEntries = static_cast<OverlayListEntry *>(GlobalAlloc(GPTR, sizeof(OverlayListEntry)));
-  return *ppEntries != nullptr;
+#include <cstring>
+
+#include "overlay/form_lists.h"
+
+namespace {
+
+OverlayListEntry *AllocEntries(uint32_t nCount) {
+  return static_cast<OverlayListEntry *>(GlobalAlloc(GPTR, (nCount ? nCount : 1) * sizeof(OverlayListEntry)));
 }
 
-BOOL Es_SaveOverlayList(LPCWSTR, LPCWSTR, OverlaySaved *pSaved) {
+void CopyAnsi(char *pDest, size_t cbDest, const char *pszSource) {
+  memset(pDest, 0, cbDest);
+  strncpy(pDest, pszSource, cbDest - 1);
+}
+
+} // namespace
+
+BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEntry **ppEntries, uint32_t *pnEntries) {
+  *ppEntries = nullptr;
+  *pnEntries = 0;
+  if (Es_OverlayListIsFormFiles()) {
+    FormFileList *pList = Ovl_OpenFormFileList(pszPrinter, pszDriver);
+    const uint32_t nCount = pList ? static_cast<uint32_t>(Ovl_CountFormFiles(pList)) : 0;
+    OverlayListEntry *pEntries = AllocEntries(nCount);
+    uint32_t n = 0;
+    for (FormFileNode *p = pList ? pList->pFirst : nullptr; pEntries && p && n < nCount; p = p->pNext, ++n)
+      for (size_t i = 0; p->pszPath && p->pszPath[i] && i + 1 < 520; ++i) pEntries[n].szPath[i] = p->pszPath[i];
+    if (pList) Ovl_CloseFormFileList(pList);
+    *ppEntries = pEntries;
+    *pnEntries = pEntries ? n : 0;
+    return pEntries != nullptr;
+  }
+  DeviceFormList *pList = Ovl_OpenDeviceFormList(pszPrinter, pszDriver);
+  uint32_t nCount = 0;
+  for (DeviceFormNode *p = pList ? pList->pFirst : nullptr; p; p = p->pNext) nCount += p->bListed ? 1 : 0;
+  OverlayListEntry *pEntries = AllocEntries(nCount);
+  uint32_t n = 0;
+  for (DeviceFormNode *p = pList ? pList->pFirst : nullptr; pEntries && p && n < nCount; p = p->pNext) {
+    if (!p->bListed) continue;
+    CopyAnsi(pEntries[n].Device.szName, sizeof pEntries[n].Device.szName, p->szName);
+    CopyAnsi(pEntries[n].Device.szComment, sizeof pEntries[n].Device.szComment, p->szComment);
+    pEntries[n].Device.nLocation = p->nLocation;
+    ++n;
+  }
+  if (pList) Ovl_CloseDeviceFormList(pList);
+  *ppEntries = pEntries;
+  *pnEntries = pEntries ? n : 0;
+  return pEntries != nullptr;
+}
+
+BOOL Es_SaveOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlaySaved *pSaved) {
   pSaved->bSaved = false;
+  if (!Es_LoadOverlayEntries(pszPrinter, pszDriver, &pSaved->pEntries, &pSaved->nEntries)) return FALSE;
+  pSaved->bSaved = true;
   return TRUE;
 }
 
-uint32_t Es_ReplaceOverlayList(LPCWSTR, LPCWSTR, const OverlayListEntry *, uint32_t) { return ES_OVERLAY_UNCHANGED; }
+uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
+                               uint32_t nEntries) {
+  uint32_t nAdded = 0;
+  if (Es_OverlayListIsFormFiles()) {
+    FormFileList *pList = Ovl_OpenFormFileList(pszPrinter, pszDriver);
+    if (!pList) return ES_OVERLAY_UNCHANGED;
+    while (pList->pFirst) Ovl_RemoveFormFile(pList, pList->pFirst);
+    for (uint32_t i = 0; pEntries && i < nEntries; ++i) {
+      WCHAR szPath[520] = {};
+      memcpy(szPath, pEntries[i].szPath, sizeof szPath);
+      szPath[519] = 0;
+      if (szPath[0] && Ovl_AddFormFile(szPath, pList)) ++nAdded;
+    }
+    Ovl_SaveFormFileList(pList);
+    Ovl_CloseFormFileList(pList);
+    return nAdded;
+  }
+  DeviceFormList *pList = Ovl_OpenDeviceFormList(pszPrinter, pszDriver);
+  if (!pList) return ES_OVERLAY_UNCHANGED;
+  while (pList->pFirst) Ovl_RemoveDeviceForm(pList, pList->pFirst);
+  for (uint32_t i = 0; pEntries && i < nEntries; ++i) {
+    char szName[sizeof pEntries[i].Device.szName + 1] = {};
+    memcpy(szName, pEntries[i].Device.szName, sizeof pEntries[i].Device.szName);
+    DeviceFormNode *pNode = Ovl_AddDeviceForm(pList, szName, pEntries[i].Device.nLocation);
+    if (!pNode) continue;
+    char szComment[sizeof pEntries[i].Device.szComment + 1] = {};
+    memcpy(szComment, pEntries[i].Device.szComment, sizeof pEntries[i].Device.szComment);
+    CopyAnsi(pNode->szComment, sizeof pNode->szComment, szComment);
+    pNode->bListed = 1;
+    ++nAdded;
+  }
+  Ovl_SaveDeviceFormList(pList);
+  Ovl_CloseDeviceFormList(pList);
+  return nAdded;
+}
 
-void Es_RestoreOverlayList(LPCWSTR, LPCWSTR, const OverlaySaved *) {}
+void Es_RestoreOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlaySaved *pSaved) {
+  if (pSaved && pSaved->bSaved) Es_ReplaceOverlayList(pszPrinter, pszDriver, pSaved->pEntries, pSaved->nEntries);
+}

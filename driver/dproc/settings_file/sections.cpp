@@ -399,27 +399,38 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   return x.Done();
 }
 
-int Es_XferPresetBody(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
-  if (!pDoc || !pBundle || !pBundle->pOemDev) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const BYTE *pMask = pBundle->Header.RestoreMask;
+namespace {
+
+// The sections a preset body and a settings file share, in order; 1 when
+// all succeeded, else 0 with the last failure's error in *pdwError.
+int XferBody(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, int bJobIdentity, const BYTE *pMask,
+             DWORD *pdwError) {
   int nResult = 1;
-  DWORD dwError = 0;
   auto Step = [&](int nOk) {
     if (!nOk) {
       nResult = 0;
-      dwError = GetLastError();
+      *pdwError = GetLastError();
     }
   };
   Step(Es_XferHeader(nDirection, pDoc, nullptr, &pBundle->Header, nullptr));
-  Step(Es_XferOemDev(nDirection, pDoc, 0, pBundle->pOemDev, pMask));
+  Step(Es_XferOemDev(nDirection, pDoc, bJobIdentity, pBundle->pOemDev, pMask));
   Step(Es_XferInterSheetLists(nDirection, pDoc, pBundle, pMask));
   Step(Es_XferOverlayList(nDirection, pDoc, pBundle, pMask));
   Step(Es_XferWatermarkList(0, nDirection, pDoc, pBundle, pMask));
   Step(Es_XferWatermarkList(1, nDirection, pDoc, pBundle, pMask));
   Step(Es_XferWatermarkOrder(nDirection, pDoc, pBundle, pMask));
+  return nResult;
+}
+
+} // namespace
+
+int Es_XferPresetBody(int nDirection, SettingText *pDoc, SettingsBundle *pBundle) {
+  if (!pDoc || !pBundle || !pBundle->pOemDev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DWORD dwError = 0;
+  const int nResult = XferBody(nDirection, pDoc, pBundle, 0, pBundle->Header.RestoreMask, &dwError);
   if (!nResult) SetLastError(dwError);
   return nResult;
 }
@@ -429,21 +440,14 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  int nResult = 1;
   DWORD dwError = 0;
+  int nResult = XferBody(nDirection, pDoc, pBundle, 1, kAllGroups, &dwError);
   auto Step = [&](int nOk) {
     if (!nOk) {
       nResult = 0;
       dwError = GetLastError();
     }
   };
-  Step(Es_XferHeader(nDirection, pDoc, nullptr, &pBundle->Header, nullptr));
-  Step(Es_XferOemDev(nDirection, pDoc, 1, pBundle->pOemDev, kAllGroups));
-  Step(Es_XferInterSheetLists(nDirection, pDoc, pBundle, kAllGroups));
-  Step(Es_XferOverlayList(nDirection, pDoc, pBundle, kAllGroups));
-  Step(Es_XferWatermarkList(0, nDirection, pDoc, pBundle, kAllGroups));
-  Step(Es_XferWatermarkList(1, nDirection, pDoc, pBundle, kAllGroups));
-  Step(Es_XferWatermarkOrder(nDirection, pDoc, pBundle, kAllGroups));
 
   DevOption &o = pBundle->Option;
   {

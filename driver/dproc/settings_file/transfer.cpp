@@ -291,16 +291,10 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   SavedLists saved;
   for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
     saved.pInterSheet[n - 1] = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, szPrinter, szDriver, n);
-  if (bFull) saved.nShared = Wm_LoadSharedWatermarks(printer.h, &saved.pShared);
+  saved.nShared = Wm_LoadSharedWatermarks(printer.h, &saved.pShared);
   saved.nUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &saved.pUser);
-  {
-    // The order exactly as stored: loaded over the lists it names.
-    WatermarkRecord *pShared = nullptr;
-    const int nShared = Wm_LoadSharedWatermarks(printer.h, &pShared);
-    saved.nOrder = Wm_LoadWatermarkOrder(szPrinter, szDriver, pShared ? nShared : 0, pShared,
-                                         saved.pUser ? saved.nUser : 0, saved.pUser, &saved.pOrder);
-    if (pShared) GlobalFree(pShared);
-  }
+  saved.nOrder = Wm_LoadWatermarkOrder(szPrinter, szDriver, saved.pShared ? saved.nShared : 0, saved.pShared,
+                                       saved.pUser ? saved.nUser : 0, saved.pUser, &saved.pOrder);
   if (!Es_SaveOverlayList(szPrinter, szDriver, &saved.overlay)) return SPRINST_E_MEMORY;
   SavedValue customPaper{CUSTOM_PAPER_VALUE_NAME, false, 0, {}};
   SavedDevMode userDefault{9, {}}, printerDefault{8, {}};
@@ -318,7 +312,8 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 
   // The shared watermarks the printer now holds: the file's with full access.
   const uint32_t nWatermarks =
-      (bFull ? bundle.nSharedWm : static_cast<uint32_t>(std::max(saved.nShared, 0))) + bundle.nUserWm;
+      (bFull ? bundle.nSharedWm : static_cast<uint32_t>(saved.pShared ? std::max(saved.nShared, 0) : 0)) +
+      bundle.nUserWm;
   if (nForms == ES_OVERLAY_UNCHANGED) {
     if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
   } else {

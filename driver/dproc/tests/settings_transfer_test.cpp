@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher_keys.h"
 #include "crypt_text.h"
+#include "overlay/form_lists.h"
 #include "private_devmode.h"
 #include "settings_file/settings_sections.h"
 #include "settings_file/settings_transfer.h"
@@ -52,6 +54,13 @@ class SettingsTransferTest : public UiModuleTest {
   void SetUp() override {
     UiModuleTest::SetUp();
     LoadMessageTables();
+    // The printer's credential cipher, as the library's start-up reads it.
+    XdtFile *pFile = OpenShippedXdt();
+    ASSERT_NE(pFile, nullptr);
+    Crypt_ReadEncryptionSettings(pFile);
+    Xdt_Close(pFile);
+    ASSERT_TRUE(Crypt_SetKeyFile(TestWinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+    ASSERT_NE(g_CryptSettings.EncryptionMode, CRYPT_MODE_NONE);
     ResetSettings();
     ASSERT_TRUE(Odm_WritePrivateDevMode(settings_.get(), hPrinter_, u"Office"));
     AddSettingsPrinter(u"Second", kSettingsDriver);
@@ -62,6 +71,8 @@ class SettingsTransferTest : public UiModuleTest {
     if (hSecond_) ClosePrinter(hSecond_);
     Sprinst_FreeErrorMessages();
     Ui_FreeMessageTables();
+    Crypt_SetKeyFile(nullptr);
+    Crypt_ResetEncryptionSettings();
     UiModuleTest::TearDown();
   }
   std::string Path(const char *name) { return HomeDir() + "/" + name; }
@@ -280,6 +291,118 @@ TEST_F(SettingsTransferTest, FindOEMDevPtrOffsets) {
   SetLastError(0);
   EXPECT_EQ(FindOEMDevPtr(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+struct PersonalCase {
+  const char *name;
+  const char *ini;  // the [PersonalInfo] lines
+  DWORD expected;
+  void (*check)(const OEMDEV &before, const OEMDEV &after);
+};
+
+std::u16string UserName(const OEMDEV &r) {
+  WCHAR sz[81];
+  memcpy(sz, reinterpret_cast<const BYTE *>(&r) + offsetof(OEMDEV, szRecipientUserName), sizeof sz);
+  sz[80] = 0;
+  return sz;
+}
+int16_t ServerOf(const OEMDEV &r) {
+  int16_t n;
+  memcpy(&n, reinterpret_cast<const BYTE *>(&r) + offsetof(OEMDEV, nServerSetting), sizeof n);
+  return n;
+}
+
+TEST_F(SettingsTransferTest, PersonalInformationCases) {
+  const PersonalCase cases[] = {
+      {"Public is the public user", "QDUserName=Public\r\nQDUserKey=anything\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         EXPECT_EQ(a.nRecipientUserType, 0);
+         EXPECT_EQ(a.bRecipientAuth, 1);
+       }},
+      {"public is a user name", "qdusername=public\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         EXPECT_EQ(a.nRecipientUserType, 1);
+         EXPECT_EQ(UserName(a), u"public");
+       }},
+      {"server 0", "ServerSetting=0\r\n", 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), ServerOf(b)); }},
+      {"server 21", "ServerSetting=21\r\n", 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), ServerOf(b)); }},
+      {"server 20", "SERVERSETTING=20\r\n", 0, [](const OEMDEV &, const OEMDEV &a) { EXPECT_EQ(ServerOf(a), 20); }},
+      {"81-character name", nullptr, 14, [](const OEMDEV &b, const OEMDEV &a) { EXPECT_EQ(UserName(a), UserName(b)); }},
+      {"expense code of a model without it", "ExpenseCode=1234\r\n", 0,
+       [](const OEMDEV &b, const OEMDEV &a) { EXPECT_STREQ(a.szExpenseCode, b.szExpenseCode); }},
+      {"department name without key", "QDSectionName=1234\r\n", 0,
+       [](const OEMDEV &b, const OEMDEV &a) {
+         EXPECT_STREQ(a.szDepartmentName, "1234");
+         EXPECT_EQ(a.bDepartmentAuth, b.bDepartmentAuth);
+       }},
+      {"passwords stored enciphered", "QDUserName=alice\r\nQDUserKey=secret\r\nQDSectionName=12\r\nQDSectionKey=9876\r\n", 0,
+       [](const OEMDEV &, const OEMDEV &a) {
+         int16_t n = 0;
+         memcpy(&n, reinterpret_cast<const BYTE *>(&a) + offsetof(OEMDEV, nRecipientPasswordLen), 2);
+         EXPECT_GT(n, 6);
+         EXPECT_NE(memcmp(a.byRecipientPassword, "secret", 6), 0);
+         EXPECT_NE(memcmp(a.byDepartmentPassword, "9876", 4), 0);
+         EXPECT_EQ(a.bRecipientAuth, 1);
+         EXPECT_EQ(a.bDepartmentAuth, 1);
+       }},
+  };
+  for (const PersonalCase &c : cases) {
+    const OEMDEV before = RecordOf(DefaultDevMode(hSecond_, 9));
+    const std::string ini = c.ini ? c.ini : "QDUserName=" + std::string(81, 'n') + "\r\n";
+    Write("p.ini", "[PersonalInfo]\r\n" + ini);
+    EXPECT_EQ(SPRINST_PersonalInfoImport("Second", WinPath("p.ini").c_str()), c.expected) << c.name;
+    const OEMDEV after = RecordOf(DefaultDevMode(hSecond_, 9));
+    c.check(before, after);
+    EXPECT_EQ(after.dwCheckSum, Odm_ComputeChecksum(&after)) << c.name;
+  }
+  // A missing file stores the credentials as they are.
+  EXPECT_EQ(SPRINST_PersonalInfoImport("Second", WinPath("missing.ini").c_str()), 0u);
+  EXPECT_EQ(SPRINST_PersonalInfoImport("Nobody", WinPath("p.ini").c_str()), 1u);
+}
+
+// A form file with a version-2 header.
+std::u16string MakeForm(const std::string &path) {
+  std::vector<unsigned char> b(224 + 16, 0);
+  memcpy(b.data(), "WFD1", 4);
+  b[4] = 2;
+  b[6] = 224;
+  strncpy(reinterpret_cast<char *>(b.data() + 16), "Letterhead", 63);
+  const int32_t cx = 2100, cy = 2970;
+  memcpy(b.data() + 80, &cx, 4);
+  memcpy(b.data() + 84, &cy, 4);
+  b[88] = 2, b[90] = 1, b[92] = 600 & 0xFF, b[93] = 600 >> 8;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+  return TestWinPath(path);
+}
+
+TEST_F(SettingsTransferTest, OverlayListTravelsWithItsPositions) {
+  ASSERT_TRUE(Es_OverlayListIsFormFiles());
+  const std::u16string form = MakeForm(Path("letter.wfd"));
+  FormFileList *pList = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
+  ASSERT_NE(pList, nullptr);
+  ASSERT_NE(Ovl_AddFormFile(form.c_str(), pList), nullptr);
+  ASSERT_TRUE(Ovl_SaveFormFileList(pList));
+  Ovl_CloseFormFileList(pList);
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string text = Read("a.set");
+  EXPECT_NE(text.find("[Overlay]\r\nFormListNum=1\r\nForm1.szPath=\""), std::string::npos);
+  Replace("a.set", "nFormListPos", "5");
+  Replace("a.set", "bOverlay", "1");
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  pList = Ovl_OpenFormFileList(u"Second", kSettingsDriver);
+  ASSERT_NE(pList, nullptr);
+  ASSERT_EQ(Ovl_CountFormFiles(pList), 1);
+  EXPECT_EQ(std::u16string(pList->pFirst->pszPath), form);
+  Ovl_CloseFormFileList(pList);
+  OEMDEV r = RecordOf(DefaultDevMode(hSecond_, 9));
+  EXPECT_EQ(r.nFormListPos, 0);  // within the one entry
+  EXPECT_EQ(r.bOverlay, 1);
+  // A file whose form no longer passes its check: no entry, no overlay.
+  std::ofstream(Path("letter.wfd"), std::ios::binary) << "broken";
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  r = RecordOf(DefaultDevMode(hSecond_, 9));
+  EXPECT_EQ(r.nFormListPos, -1);
+  EXPECT_EQ(r.bOverlay, 0);
 }
 
 } // namespace
