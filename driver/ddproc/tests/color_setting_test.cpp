@@ -16,8 +16,7 @@
 
 #include "ddproc.h"
 #include "dialogs/color_setting_procs.h"
-#include "testing/driver_fixture.h"
-#include "testing/standin_fixture.h"
+#include "dialog_fixture.h"
 #include "testing/ui_sheet.h"
 
 namespace {
@@ -75,26 +74,12 @@ void Look(HWND hDlg, void *pContext) {
   }
 }
 
-std::string DoubleDir() {
-  const std::string path = DoublePath("TAVLIN_U.DLL");
-  return path.substr(0, path.rfind('/'));
-}
-
-class ColorSettingTest : public StandinTest {
+class ColorSettingTest : public DdDialogTest {
  protected:
   // The module data of the shipped package; the user-interface library
   // bound is the one beside moduleDir's TAVLIN_D.DLL.
   void Attach(const std::string &moduleDir) {
-    Standin_UiReset();
-    hModule_ = LoadLibraryW(TestWinPath(moduleDir + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hModule_, nullptr);
-    hShipped_ = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hShipped_, nullptr);
-    Dd_LoadModuleData(hShipped_);
-    ASSERT_NE(g_DdModule.pModel, nullptr);
-    g_DdModule.hModule = hModule_;
-    g_DdModule.hDlgRes = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_S.DLL").c_str());
-    ASSERT_NE(g_DdModule.hDlgRes, nullptr);
+    AttachLibrary(moduleDir);
     // Two resident profiles of each kind.
     for (int k = 0; k < 3; ++k) {
       memset(blocks_[k], 0, sizeof blocks_[k]);
@@ -109,17 +94,6 @@ class ColorSettingTest : public StandinTest {
       area.Profiles[PROFILES_RESIDENT_RGB + k].nCount = 2;
     }
   }
-  void TearDown() override {
-    Standin_UiReset();
-    Dd_ProcessDetach();
-    g_DdModule.hModule = nullptr;
-    if (hShipped_) FreeLibrary(hShipped_);
-    if (hModule_) FreeLibrary(hModule_);
-    unsetenv("TAVLIN_TEST_REFUSED_CONTROL");
-    unsetenv("TAVLIN_TEST_DO_CONSTRAINTS");
-    unsetenv("TAVLIN_TEST_DLMANAGER");
-    StandinTest::TearDown();
-  }
   INT_PTR Run(int nTemplate, const std::vector<UI_ACTION> &actions, PageContext *pPage = nullptr) {
     g_nTemplate = nTemplate;
     EXPECT_TRUE(Standin_UiSetDialogScript(nTemplate, actions.data(), UINT(actions.size())));
@@ -129,14 +103,13 @@ class ColorSettingTest : public StandinTest {
   OEMDEV &Rec() { return sheet_.record(); }
 
   UiSheet sheet_;
-  HMODULE hModule_ = nullptr, hShipped_ = nullptr;
   ColorProfileEntry blocks_[3][12];
 };
 
 // A change the rules refuse (100 or 101) leaves the list on its previous
 // choice and the member on its previous value; another change stays.
 TEST_F(ColorSettingTest, ARefusedChangeKeepsTheSelectionAndTheValue) {
-  Attach(DoubleDir());
+  Attach(DdDoubleDir());
   for (const char *pszResult : {"100", "101"}) {
     SCOPED_TRACE(pszResult);
     Rec().ColorChar.nScreen = 0;
@@ -258,7 +231,7 @@ TEST_F(ColorSettingTest, ManageProfilesFollowsTheCapabilityIn2505Only) {
 // The Download Manager button of the plug-in templates follows the tool's
 // installation; the stand-alone templates have none.
 TEST_F(ColorSettingTest, DownloadManagerFollowsTheToolsInstallation) {
-  Attach(DoubleDir());
+  Attach(DdDoubleDir());
   for (const char *pszInstalled : {"0", "1"}) {
     setenv("TAVLIN_TEST_DLMANAGER", pszInstalled, 1);
     for (const int nTemplate : {122, 124, 128, 2505, 2507}) {
