@@ -331,6 +331,43 @@ TEST_F(ColorSettingTest, PluginSheetsOfferResidentRgbProfiles) {
   EXPECT_EQ(own.seen.data, (std::vector<LRESULT>{0, 1}));
 }
 
+// After the management dialog's OK (WM_USER+100) the templates with its
+// button fill their lists again from the changed resident lists, and the
+// choice is found again by its download name.
+struct Reload {
+  PageWorkArea *pArea;
+};
+void ChangeAndReload(HWND hDlg, void *p) {
+  auto *r = static_cast<Reload *>(p);
+  // A new profile before the chosen one.
+  r->pArea->Profiles[PROFILES_RESIDENT_SIMULATION].nCount = 3;
+  ColorProfileEntry *pEntries = reinterpret_cast<ColorProfileEntry *>(r->pArea->Profiles[PROFILES_RESIDENT_SIMULATION].pEntries);
+  pEntries[2] = pEntries[1];
+  pEntries[1] = pEntries[0];
+  pEntries[0] = Profile(u"NEW.ICC", u"", 5);
+  SendMessageW(hDlg, DD_COLOR_PROFILES_RELOAD, 0, 0);
+}
+
+TEST_F(ColorSettingTest, TheProfilesReloadAfterTheManagementDialog) {
+  Attach(TestBinDir());
+  for (const int nTemplate : {128, 2505, 2507}) {
+    SCOPED_TRACE(nTemplate);
+    SetResident(sheet_.workArea());
+    blocks_[1][0] = Profile(u"PROFA.ICC", u"Press A", 4);
+    blocks_[1][1] = Profile(u"PROFB.ICC", u"", 3);
+    Rec().nSimProfileMode = 129;
+    Rec().SimProfile = blocks_[1][1];
+    Reload reload{&sheet_.workArea()};
+    Watch w{{1524}, {}, {}};
+    EXPECT_EQ(Run(nTemplate, {UiCallback(ChangeAndReload, &reload), UiCallback(Look, &w), UiClick(IDOK)}), IDOK);
+    ASSERT_EQ(w.seen.texts.size(), 9u);
+    EXPECT_EQ(w.seen.texts[6], u"NEW.ICC Memory Card");
+    EXPECT_EQ(w.seen.selections, (std::vector<int>{8}));
+    EXPECT_EQ(Rec().nSimProfileMode, 130);
+    EXPECT_TRUE(SameProfile(Rec().SimProfile, blocks_[1][2]));
+  }
+}
+
 // The templates: each has the lists, check boxes and radio pair its
 // procedure works with, a stop button beside each, owner-drawn lists with
 // strings in 122-125 and 128 and plain drop-down lists in the others, stop
