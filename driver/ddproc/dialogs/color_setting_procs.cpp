@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 #include <win/wcrt.h>
 #include <win/winhelp.h>
@@ -17,7 +16,7 @@
 #include "ddproc.h"
 #include "dialogs/color_tables.h"
 #include "dialogs/media_type.h"
-#include "module_path.h"
+#include "dialogs/ui_binding.h"
 #include "option_tables.h"
 #include "ui_exports.h"
 #include "ui_state.h"
@@ -205,39 +204,13 @@ bool HasRadioPair(const TemplateSpec &t) {
 
 // ---- the dialog's state (one dialog at a time) and the bound exports
 
-using IsInstalledProc = BOOL (*)();
-
 struct ColorDialog {
   const TemplateSpec *pSpec = nullptr;
-  HMODULE hUi = nullptr;
+  DdUiExports ui;
   HWND hTooltip = nullptr;
-  PFN_ReplaceDlgDispStringCmnItem pfnReplaceCmn = nullptr;
-  PFN_ReplaceDlgDispString pfnReplace = nullptr;
-  PFN_CreateToolWnd pfnCreateToolWnd = nullptr;
-  PFN_StoreStopIconRectExp pfnStoreStopIcons = nullptr;
-  PFN_DoConstraints pfnDoConstraints = nullptr;
-  PFN_DispHintControl pfnDispHint = nullptr;
-  PFN_ReqDrawStopInfoIconExp pfnDrawStopIcon = nullptr;
-  IsInstalledProc pfnIsInstalledDLManager = nullptr;
   DWORD HelpTable[2 * (sizeof kHelpContexts / sizeof kHelpContexts[0]) + 2] = {};
 };
 ColorDialog g_Color;
-
-void BindUiLibrary() {
-  g_Color.hUi = g_DdModule.hModule ? Mod_LoadSibling(g_DdModule.hModule, u"TAVLIN_U.DLL") : nullptr;
-  HMODULE h = g_Color.hUi;
-  auto bind = [h](auto &pfn, const char *pszName) {
-    pfn = h ? reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(GetProcAddress(h, pszName)) : nullptr;
-  };
-  bind(g_Color.pfnReplaceCmn, "ReplaceDlgDispStringCmnItem");
-  bind(g_Color.pfnReplace, "ReplaceDlgDispString");
-  bind(g_Color.pfnCreateToolWnd, "CreateToolWnd");
-  bind(g_Color.pfnStoreStopIcons, "StoreStopIconRectExp");
-  bind(g_Color.pfnDoConstraints, "DoConstraints");
-  bind(g_Color.pfnDispHint, "DispHintControl");
-  bind(g_Color.pfnDrawStopIcon, "ReqDrawStopInfoIconExp");
-  bind(g_Color.pfnIsInstalledDLManager, "IsInstalledDLManager");
-}
 
 PageContext *Context(HWND hDlg) { return reinterpret_cast<PageContext *>(GetWindowLongPtrW(hDlg, DWLP_USER)); }
 
@@ -247,11 +220,11 @@ OEMDEV *Record(HWND hDlg) {
 }
 
 int DoConstraints(HWND hDlg, int nControl) {
-  return g_Color.pfnDoConstraints ? g_Color.pfnDoConstraints(0, hDlg, g_Color.hTooltip, WORD(nControl), -1, 0) : 0;
+  return Dd_RunConstraints(g_Color.ui, hDlg, g_Color.hTooltip, nControl);
 }
 
 void DispHint(HWND hDlg) {
-  if (g_Color.pfnDispHint && g_Color.pSpec) g_Color.pfnDispHint(hDlg, Context(hDlg), g_Color.pSpec->nHint);
+  if (g_Color.ui.pfnDispHint && g_Color.pSpec) g_Color.ui.pfnDispHint(hDlg, Context(hDlg), g_Color.pSpec->nHint);
 }
 
 bool IsPluginHost(HWND hDlg) {
@@ -592,12 +565,12 @@ void ApplyRights(HWND hDlg) {
 
 void InitDialog(HWND hDlg, PageContext *pPage) {
   SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pPage));
-  BindUiLibrary();
-  if (g_Color.hUi) {
-    if (g_Color.pfnReplaceCmn) g_Color.pfnReplaceCmn(hDlg, g_DdDispStr_Property_0, 0, nullptr);
-    if (g_Color.pfnReplace) g_Color.pfnReplace(hDlg, g_DdDispStr_Dlg_ColorSetting);
-    g_Color.hTooltip = g_Color.pfnCreateToolWnd ? g_Color.pfnCreateToolWnd(hDlg) : nullptr;
-    if (g_Color.pfnStoreStopIcons) g_Color.pfnStoreStopIcons(hDlg);
+  Dd_BindUiExports(&g_Color.ui);
+  if (g_Color.ui.hUi) {
+    if (g_Color.ui.pfnReplaceCmn) g_Color.ui.pfnReplaceCmn(hDlg, g_DdDispStr_Property_0, 0, nullptr);
+    if (g_Color.ui.pfnReplace) g_Color.ui.pfnReplace(hDlg, g_DdDispStr_Dlg_ColorSetting);
+    g_Color.hTooltip = g_Color.ui.pfnCreateToolWnd ? g_Color.ui.pfnCreateToolWnd(hDlg) : nullptr;
+    if (g_Color.ui.pfnStoreStopIcons) g_Color.ui.pfnStoreStopIcons(hDlg);
     DoConstraints(hDlg, 0);
     DispHint(hDlg);
   }
@@ -606,7 +579,7 @@ void InitDialog(HWND hDlg, PageContext *pPage) {
   FillAll(hDlg);
   SelectAll(hDlg);
   const TemplateSpec &t = *g_Color.pSpec;
-  if (t.bDownloadCheck && g_Color.pfnIsInstalledDLManager && !g_Color.pfnIsInstalledDLManager())
+  if (t.bDownloadCheck && g_Color.ui.pfnIsInstalledDLManager && !g_Color.ui.pfnIsInstalledDLManager())
     EnableWindow(GetDlgItem(hDlg, kDownloadButton), FALSE);
   if (t.bManageRule && !(g_DdModule.pModel && g_DdModule.pModel->ColorSetting_MngProf))
     for (int nId : {kManageButton, kManageStop}) {
@@ -732,7 +705,7 @@ INT_PTR ColorProc(DdDialogKind kind, int nTemplateId, HWND hDlg, UINT uMsg, WPAR
                   BOOL *pbHandled) {
   switch (uMsg) {
     case WM_INITDIALOG: {
-      if (g_Color.hUi) FreeLibrary(g_Color.hUi);
+      Dd_FreeUiExports(&g_Color.ui);
       g_Color = ColorDialog{};
       g_Color.pSpec = SpecOf(nTemplateId, kind);
       if (!g_Color.pSpec) return 0;
@@ -741,7 +714,7 @@ INT_PTR ColorProc(DdDialogKind kind, int nTemplateId, HWND hDlg, UINT uMsg, WPAR
       return 0;
     }
     case WM_DESTROY:
-      if (g_Color.hUi) FreeLibrary(g_Color.hUi);
+      Dd_FreeUiExports(&g_Color.ui);
       g_Color = ColorDialog{};
       *pbHandled = TRUE;
       return 0;
@@ -800,8 +773,8 @@ INT_PTR ColorProc(DdDialogKind kind, int nTemplateId, HWND hDlg, UINT uMsg, WPAR
       if (!pDis) return 0;
       if (IsStopButton(int(pDis->CtlID))) {
         *pbHandled = TRUE;
-        if (!g_Color.pfnDrawStopIcon) return 0;
-        g_Color.pfnDrawStopIcon(hDlg, int(pDis->CtlID), pDis);
+        if (!g_Color.ui.pfnDrawStopIcon) return 0;
+        g_Color.ui.pfnDrawStopIcon(hDlg, int(pDis->CtlID), pDis);
         return 1;
       }
       const ControlDef *c = ControlOf(int(pDis->CtlID));

@@ -3,6 +3,7 @@
 // each media attribute the variant and the model offer, the constraint
 // rules on every change, Cancel putting all ten entries back.
 #include "dialogs/media_type.h"
+#include "dialogs/ui_binding.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -103,14 +104,7 @@ struct MediaTypeDialog {
   HWND hTooltip = nullptr;
   int nColumns = 0;
   WNDPROC pfnPrevList = nullptr;
-  HMODULE hUi = nullptr;
-  PFN_ReplaceDlgDispStringCmnItem pfnReplaceCmn = nullptr;
-  PFN_ReplaceDlgDispString pfnReplace = nullptr;
-  PFN_CreateToolWnd pfnCreateToolWnd = nullptr;
-  PFN_StoreStopIconRectExp pfnStoreStopIcons = nullptr;
-  PFN_DoConstraints pfnDoConstraints = nullptr;
-  PFN_DispHintControl pfnDispHint = nullptr;
-  PFN_GetImgResInst pfnGetImgResInst = nullptr;
+  DdUiExports ui;
 };
 MediaTypeDialog g_Dialog;
 
@@ -121,27 +115,12 @@ DevOption *Options(HWND hDlg) {
   return pPage ? Ui_GetDevOption(pPage) : nullptr;
 }
 
-void BindUiLibrary() {
-  g_Dialog.hUi = g_DdModule.hModule ? Mod_LoadSibling(g_DdModule.hModule, u"TAVLIN_U.DLL") : nullptr;
-  HMODULE h = g_Dialog.hUi;
-  auto bind = [h](auto &pfn, const char *pszName) {
-    pfn = h ? reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(GetProcAddress(h, pszName)) : nullptr;
-  };
-  bind(g_Dialog.pfnReplaceCmn, "ReplaceDlgDispStringCmnItem");
-  bind(g_Dialog.pfnReplace, "ReplaceDlgDispString");
-  bind(g_Dialog.pfnCreateToolWnd, "CreateToolWnd");
-  bind(g_Dialog.pfnStoreStopIcons, "StoreStopIconRectExp");
-  bind(g_Dialog.pfnDoConstraints, "DoConstraints");
-  bind(g_Dialog.pfnDispHint, "DispHintControl");
-  bind(g_Dialog.pfnGetImgResInst, "GetImgResInst");
-}
-
 int DoConstraints(HWND hDlg, WORD wControl) {
-  return g_Dialog.pfnDoConstraints ? g_Dialog.pfnDoConstraints(0, hDlg, g_Dialog.hTooltip, wControl, -1, 0) : 0;
+  return Dd_RunConstraints(g_Dialog.ui, hDlg, g_Dialog.hTooltip, wControl);
 }
 
 void DispHint(HWND hDlg) {
-  if (g_Dialog.pfnDispHint) g_Dialog.pfnDispHint(hDlg, Context(hDlg), DD_MEDIA_TYPE_HINT_ID);
+  if (g_Dialog.ui.pfnDispHint) g_Dialog.ui.pfnDispHint(hDlg, Context(hDlg), DD_MEDIA_TYPE_HINT_ID);
 }
 
 // The list and the variant's combos disabled when the user may not change
@@ -367,8 +346,8 @@ void DrawComboItem(const DRAWITEMSTRUCT *pDis) {
   RECT text = pDis->rcItem;
   text.left += 2;
   // A row the rules disabled shows its icon before the text.
-  if (bRow && pRow->bDisabled && pRow->nIcon && g_Dialog.pfnGetImgResInst) {
-    HMODULE hImages = g_Dialog.pfnGetImgResInst();
+  if (bRow && pRow->bDisabled && pRow->nIcon && g_Dialog.ui.pfnGetImgResInst) {
+    HMODULE hImages = g_Dialog.ui.pfnGetImgResInst();
     HICON hIcon = hImages ? static_cast<HICON>(LoadImageW(hImages, MAKEINTRESOURCEW(pRow->nIcon), IMAGE_ICON, 16, 16, 0))
                           : nullptr;
     if (hIcon) {
@@ -460,18 +439,18 @@ void InitDialog(HWND hDlg, PageContext *pPage) {
   if (HWND hList = GetDlgItem(hDlg, kList))
     g_Dialog.pfnPrevList = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListPaintFilter)));
-  BindUiLibrary();
-  if (g_Dialog.pfnReplaceCmn) g_Dialog.pfnReplaceCmn(hDlg, g_DdDispStr_Property_0, 0, nullptr);
-  if (g_Dialog.pfnReplace) g_Dialog.pfnReplace(hDlg, g_DdDispStr_Dlg_PaperSourceTraySetting);
-  g_Dialog.hTooltip = g_Dialog.pfnCreateToolWnd ? g_Dialog.pfnCreateToolWnd(hDlg) : nullptr;
-  if (g_Dialog.pfnStoreStopIcons) g_Dialog.pfnStoreStopIcons(hDlg);
+  Dd_BindUiExports(&g_Dialog.ui);
+  if (g_Dialog.ui.pfnReplaceCmn) g_Dialog.ui.pfnReplaceCmn(hDlg, g_DdDispStr_Property_0, 0, nullptr);
+  if (g_Dialog.ui.pfnReplace) g_Dialog.ui.pfnReplace(hDlg, g_DdDispStr_Dlg_PaperSourceTraySetting);
+  g_Dialog.hTooltip = g_Dialog.ui.pfnCreateToolWnd ? g_Dialog.ui.pfnCreateToolWnd(hDlg) : nullptr;
+  if (g_Dialog.ui.pfnStoreStopIcons) g_Dialog.ui.pfnStoreStopIcons(hDlg);
   DoConstraints(hDlg, 0);
   DispHint(hDlg);
 
   HWND hList = GetDlgItem(hDlg, kList);
-  if (g_Dialog.pfnGetImgResInst && hList) {
+  if (g_Dialog.ui.pfnGetImgResInst && hList) {
     HIMAGELIST hImages = ImageList_Create(16, 16, ILC_MASK, 2, 0);
-    HMODULE hImgRes = g_Dialog.pfnGetImgResInst();
+    HMODULE hImgRes = g_Dialog.ui.pfnGetImgResInst();
     if (hImages && hImgRes)
       for (int nIcon : {473, 474})
         if (HICON hIcon = LoadIconW(hImgRes, MAKEINTRESOURCEW(nIcon))) ImageList_AddIcon(hImages, hIcon);
@@ -529,7 +508,7 @@ void Destroy(HWND hDlg) {
     if (hImages) ImageList_Destroy(hImages);
     if (g_Dialog.pfnPrevList) SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_Dialog.pfnPrevList));
   }
-  if (g_Dialog.hUi) FreeLibrary(g_Dialog.hUi);
+  Dd_FreeUiExports(&g_Dialog.ui);
   g_Dialog = MediaTypeDialog{};
 }
 

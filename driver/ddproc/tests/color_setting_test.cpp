@@ -16,8 +16,7 @@
 
 #include "ddproc.h"
 #include "dialogs/color_setting_procs.h"
-#include "testing/driver_fixture.h"
-#include "testing/standin_fixture.h"
+#include "dialog_fixture.h"
 #include "testing/ui_sheet.h"
 
 namespace {
@@ -75,26 +74,12 @@ void Look(HWND hDlg, void *pContext) {
   }
 }
 
-std::string DoubleDir() {
-  const std::string path = DoublePath("TAVLIN_U.DLL");
-  return path.substr(0, path.rfind('/'));
-}
-
-class ColorSettingTest : public StandinTest {
+class ColorSettingTest : public DdDialogTest {
  protected:
   // The module data of the shipped package; the user-interface library
   // bound is the one beside moduleDir's TAVLIN_D.DLL.
   void Attach(const std::string &moduleDir) {
-    Standin_UiReset();
-    hModule_ = LoadLibraryW(TestWinPath(moduleDir + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hModule_, nullptr);
-    hShipped_ = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hShipped_, nullptr);
-    Dd_LoadModuleData(hShipped_);
-    ASSERT_NE(g_DdModule.pModel, nullptr);
-    g_DdModule.hModule = hModule_;
-    g_DdModule.hDlgRes = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_S.DLL").c_str());
-    ASSERT_NE(g_DdModule.hDlgRes, nullptr);
+    AttachLibrary(moduleDir);
     // Two resident profiles of each kind.
     for (int k = 0; k < 3; ++k) {
       memset(blocks_[k], 0, sizeof blocks_[k]);
@@ -109,17 +94,6 @@ class ColorSettingTest : public StandinTest {
       area.Profiles[PROFILES_RESIDENT_RGB + k].nCount = 2;
     }
   }
-  void TearDown() override {
-    Standin_UiReset();
-    Dd_ProcessDetach();
-    g_DdModule.hModule = nullptr;
-    if (hShipped_) FreeLibrary(hShipped_);
-    if (hModule_) FreeLibrary(hModule_);
-    unsetenv("TAVLIN_TEST_REFUSED_CONTROL");
-    unsetenv("TAVLIN_TEST_DO_CONSTRAINTS");
-    unsetenv("TAVLIN_TEST_DLMANAGER");
-    StandinTest::TearDown();
-  }
   INT_PTR Run(int nTemplate, const std::vector<UI_ACTION> &actions, PageContext *pPage = nullptr) {
     g_nTemplate = nTemplate;
     EXPECT_TRUE(Standin_UiSetDialogScript(nTemplate, actions.data(), UINT(actions.size())));
@@ -129,14 +103,13 @@ class ColorSettingTest : public StandinTest {
   OEMDEV &Rec() { return sheet_.record(); }
 
   UiSheet sheet_;
-  HMODULE hModule_ = nullptr, hShipped_ = nullptr;
   ColorProfileEntry blocks_[3][12];
 };
 
 // A change the rules refuse (100 or 101) leaves the list on its previous
 // choice and the member on its previous value; another change stays.
 TEST_F(ColorSettingTest, ARefusedChangeKeepsTheSelectionAndTheValue) {
-  Attach(DoubleDir());
+  Attach(DdDoubleDir());
   for (const char *pszResult : {"100", "101"}) {
     SCOPED_TRACE(pszResult);
     Rec().ColorChar.nScreen = 0;
@@ -258,7 +231,7 @@ TEST_F(ColorSettingTest, ManageProfilesFollowsTheCapabilityIn2505Only) {
 // The Download Manager button of the plug-in templates follows the tool's
 // installation; the stand-alone templates have none.
 TEST_F(ColorSettingTest, DownloadManagerFollowsTheToolsInstallation) {
-  Attach(DoubleDir());
+  Attach(DdDoubleDir());
   for (const char *pszInstalled : {"0", "1"}) {
     setenv("TAVLIN_TEST_DLMANAGER", pszInstalled, 1);
     for (const int nTemplate : {122, 124, 128, 2505, 2507}) {
@@ -356,6 +329,43 @@ TEST_F(ColorSettingTest, PluginSheetsOfferResidentRgbProfiles) {
   Watch own{{1504}, {}, {}};
   EXPECT_EQ(Run(128, {UiCallback(Look, &own), UiClick(IDCANCEL)}), IDCANCEL);
   EXPECT_EQ(own.seen.data, (std::vector<LRESULT>{0, 1}));
+}
+
+// After the management dialog's OK (WM_USER+100) the templates with its
+// button fill their lists again from the changed resident lists, and the
+// choice is found again by its download name.
+struct Reload {
+  PageWorkArea *pArea;
+};
+void ChangeAndReload(HWND hDlg, void *p) {
+  auto *r = static_cast<Reload *>(p);
+  // A new profile before the chosen one.
+  r->pArea->Profiles[PROFILES_RESIDENT_SIMULATION].nCount = 3;
+  ColorProfileEntry *pEntries = reinterpret_cast<ColorProfileEntry *>(r->pArea->Profiles[PROFILES_RESIDENT_SIMULATION].pEntries);
+  pEntries[2] = pEntries[1];
+  pEntries[1] = pEntries[0];
+  pEntries[0] = Profile(u"NEW.ICC", u"", 5);
+  SendMessageW(hDlg, DD_COLOR_PROFILES_RELOAD, 0, 0);
+}
+
+TEST_F(ColorSettingTest, TheProfilesReloadAfterTheManagementDialog) {
+  Attach(TestBinDir());
+  for (const int nTemplate : {128, 2505, 2507}) {
+    SCOPED_TRACE(nTemplate);
+    SetResident(sheet_.workArea());
+    blocks_[1][0] = Profile(u"PROFA.ICC", u"Press A", 4);
+    blocks_[1][1] = Profile(u"PROFB.ICC", u"", 3);
+    Rec().nSimProfileMode = 129;
+    Rec().SimProfile = blocks_[1][1];
+    Reload reload{&sheet_.workArea()};
+    Watch w{{1524}, {}, {}};
+    EXPECT_EQ(Run(nTemplate, {UiCallback(ChangeAndReload, &reload), UiCallback(Look, &w), UiClick(IDOK)}), IDOK);
+    ASSERT_EQ(w.seen.texts.size(), 9u);
+    EXPECT_EQ(w.seen.texts[6], u"NEW.ICC Memory Card");
+    EXPECT_EQ(w.seen.selections, (std::vector<int>{8}));
+    EXPECT_EQ(Rec().nSimProfileMode, 130);
+    EXPECT_TRUE(SameProfile(Rec().SimProfile, blocks_[1][2]));
+  }
 }
 
 // The templates: each has the lists, check boxes and radio pair its

@@ -17,8 +17,7 @@
 
 #include "ddproc.h"
 #include "dialogs/media_type.h"
-#include "testing/standin_fixture.h"
-#include "testing/driver_fixture.h"
+#include "dialog_fixture.h"
 #include "testing/ui_sheet.h"
 
 namespace {
@@ -47,27 +46,13 @@ bool SameMedia(const TrayMediaEntry &a, const TrayMediaEntry &b) {
          a.nWeight == b.nWeight && a.nColor == b.nColor && a.nHole == b.nHole;
 }
 
-std::string DoubleDir() {
-  const std::string path = DoublePath("TAVLIN_U.DLL");
-  return path.substr(0, path.rfind('/'));
-}
-
-class MediaTypeDialogTest : public StandinTest {
+class MediaTypeDialogTest : public DdDialogTest {
  protected:
   // The library's module data from the shipped package; the user-interface
   // library it binds is the one beside `moduleDir`'s TAVLIN_D.DLL.
   void Attach(const std::string &moduleDir) {
-    Standin_UiReset();
-    hModule_ = LoadLibraryW(TestWinPath(moduleDir + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hModule_, nullptr);
-    hShipped_ = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_D.DLL").c_str());
-    ASSERT_NE(hShipped_, nullptr);
-    Dd_LoadModuleData(hShipped_);
-    ASSERT_NE(g_DdModule.pModel, nullptr);
+    AttachLibrary(moduleDir);
     ASSERT_NE(g_DdModule.pMediaTypeLists, nullptr);
-    g_DdModule.hModule = hModule_;
-    g_DdModule.hDlgRes = LoadLibraryW(TestWinPath(TestBinDir() + "/TAVLIN_S.DLL").c_str());
-    ASSERT_NE(g_DdModule.hDlgRes, nullptr);
     seen_.pOption = &sheet_.state().WorkSettings.DevDM.Option;
     // Each tray's own media: sizes and types by the row of the tray.
     const MediaTypeListSet *pLists = g_DdModule.pMediaTypeLists;
@@ -80,16 +65,6 @@ class MediaTypeDialogTest : public StandinTest {
       e.nColor = 257;
     }
     memcpy(before_, Option().TrayMedia, sizeof before_);
-  }
-  void TearDown() override {
-    Standin_UiReset();
-    Dd_ProcessDetach();  // the template library, the model and the lists
-    g_DdModule.hModule = nullptr;
-    if (hShipped_) FreeLibrary(hShipped_);
-    if (hModule_) FreeLibrary(hModule_);
-    unsetenv("TAVLIN_TEST_REFUSED_CONTROL");
-    unsetenv("TAVLIN_TEST_DO_CONSTRAINTS");
-    StandinTest::TearDown();
   }
   DevOption &Option() { return sheet_.state().WorkSettings.DevDM.Option; }
   INT_PTR Run(const std::vector<UI_ACTION> &actions) {
@@ -105,7 +80,6 @@ class MediaTypeDialogTest : public StandinTest {
   }
 
   UiSheet sheet_{nullptr, SHEET_KIND_PRINTER};
-  HMODULE hModule_ = nullptr, hShipped_ = nullptr;
   TrayMediaEntry before_[DEVOPTION_TRAYS] = {};
   Seen seen_;
 };
@@ -217,7 +191,7 @@ TEST_F(MediaTypeDialogTest, VariantsByModelFeatures) {
 // A change the rules refuse (100 the user's refusal, 101 a conflict) puts
 // the tray's value and the combo's choice back; other changes stay.
 TEST_F(MediaTypeDialogTest, ARefusedChangeIsUndone) {
-  Attach(DoubleDir());  // beside the user-interface library's double
+  Attach(DdDoubleDir());  // beside the user-interface library's double
   const MediaTypeListSet *pLists = g_DdModule.pMediaTypeLists;
   for (const char *pszResult : {"100", "101"}) {
     SCOPED_TRACE(pszResult);
@@ -256,13 +230,13 @@ INT_PTR CALLBACK RecordingProc(HWND, UINT uMsg, WPARAM, LPARAM) {
 }
 
 TEST_F(MediaTypeDialogTest, TheConfigureButtonOpensTheDialogAndReportsOk) {
-  Attach(DoubleDir());
+  Attach(DdDoubleDir());
   // The sheet (any pop-up template) and the Configure page in it.
   HWND hParent = CreateDialogParamW(g_DdModule.hDlgRes, MAKEINTRESOURCEW(166), nullptr, RecordingProc, 0);
   ASSERT_NE(hParent, nullptr);
   HWND hPage = CreateDialogParamW(g_DdModule.hDlgRes, MAKEINTRESOURCEW(156), hParent, RecordingProc, 0);
   ASSERT_NE(hPage, nullptr);
-  HMODULE hUiDouble = LoadLibraryW(TestWinPath(DoubleDir() + "/TAVLIN_U.DLL").c_str());
+  HMODULE hUiDouble = LoadLibraryW(TestWinPath(DdDoubleDir() + "/TAVLIN_U.DLL").c_str());
   ASSERT_NE(hUiDouble, nullptr);
   auto pfnLast = reinterpret_cast<int (*)()>(GetProcAddress(hUiDouble, "TestDouble_LastDialogTemplate"));
   ASSERT_NE(pfnLast, nullptr);

@@ -254,6 +254,53 @@ std::string OutValue(const TavlinResult &r, const std::string &name) {
   return "missing";
 }
 
+// The Color Setting dialog of the shipped model (colour-dialog variant 3)
+// opened by the Quality page's button with "Custom" colour matching: on the
+// driver's own sheet template 123 with the stand-alone RGB sources, where the
+// example gives the text another halftone (examples/ui/color.ui); on a core
+// driver's sheet template 128 with a destination profile per object, the
+// CMYK simulation and the two profile buttons.
+TEST_F(TavlinUiTest, TheColorSettingDialogFromTheQualityPage) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/color.ui -o " +
+                       Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Basic.png", "02-Quality.png", "03-Color_Setting.png",
+                                                  "04-Color_Setting.png", "05-Quality.png"}));
+  std::vector<std::string> listing = ReadLines(Out() + "/03-Color_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1504"), "\"sRGB\"")) << ControlLine(listing, "1504");
+  EXPECT_TRUE(Has(ControlLine(listing, "1504"), "selection=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1330"), "\"Ultra Detail\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1477"), "checked=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1354"), "\"Photographic\""));
+  for (const char *id : {"1513", "1524", "1528", "1393", "1599"}) EXPECT_EQ(ControlLine(listing, id), "") << id;
+  listing = ReadLines(Out() + "/04-Color_Setting.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1330"), "\"Detail\"")) << ControlLine(listing, "1330");
+  EXPECT_TRUE(Has(ControlLine(listing, "1330"), "selection=1"));
+  EXPECT_EQ(OutValue(r, "nColorMatch"), "8");
+  EXPECT_EQ(OutValue(r, "ColorChar.nScreen"), "1");
+  EXPECT_EQ(OutValue(r, "ColorImage.nScreen"), "1");
+  ExpectGolden("03-Color_Setting.png", "color_setting_123.png", "driver/ddproc/tests/golden");
+
+  fs::remove_all(Out());
+  r = Run("ui P --host plugin --script " +
+          Script("tab \"Quality\"\nchoose 1028 \"Custom\"\nclick 1007\nsnap color\ncancel\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  listing = ReadLines(Out() + "/04-color.txt");
+  for (const char *id : {"1513", "1599", "1592", "1584", "1524", "1627", "1528", "1393"})
+    EXPECT_TRUE(Has(ControlLine(listing, id), "visible=1")) << id;
+  EXPECT_TRUE(Has(ControlLine(listing, "1599"), "\"Auto\"")) << ControlLine(listing, "1599");
+  EXPECT_TRUE(Has(ControlLine(listing, "1524"), "\"None\"")) << ControlLine(listing, "1524");
+  EXPECT_TRUE(Has(ControlLine(listing, "1522"), "\"Smooth\"")) << ControlLine(listing, "1522");
+  EXPECT_TRUE(Has(ControlLine(listing, "1526"), "checked=0"));
+  // The download tool is not installed: its button is disabled.
+  EXPECT_TRUE(Has(ControlLine(listing, "1393"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1528"), "enabled=1"));
+  for (const char *id : {"1477", "1525", "1634"}) EXPECT_EQ(ControlLine(listing, id), "") << id;
+  ExpectGolden("04-color.png", "color_setting_128_hosted.png", "driver/ddproc/tests/golden");
+}
+
 // The Layout page: 2 pages per sheet, the binding margin on, then a booklet,
 // which takes the binding margin off and disables the binding controls; OK
 // hands back the booklet with its derived members.
