@@ -1,8 +1,13 @@
 #include "xdt_reader.h"
 
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 namespace {
+
+void BuildSectionIndex(XdtFile *pFile);
 
 XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   auto *pFile = static_cast<XdtFile *>(GlobalAlloc(GPTR, sizeof(XdtFile)));
@@ -40,6 +45,7 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   pFile->pContent = pContent;
   pFile->dwSize = dwSize;
   SetFilePointer(pFile->hFile, 0, nullptr, FILE_BEGIN);
+  BuildSectionIndex(pFile);
   return pFile;
 }
 
@@ -56,6 +62,35 @@ BOOL ReadSome(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string FoldedName(LPCSTR pszName) {
+  std::string folded(pszName);
+  for (char &c : folded) c = FoldAscii(c);
+  return folded;
+}
+
+// A loaded file's section names (case folded) with what the walk along the
+// section chain finds for each: the first section of that name, or 0 when it
+// lies beyond the directory. Lookups then cost no walk; the answers are the
+// walk's own.
+using SectionIndex = std::unordered_map<std::string, DWORD>;
+
+DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName);
+
+void BuildSectionIndex(XdtFile *pFile) {
+  XdtFileHeader header = {};
+  if (!ReadExact(pFile, 0, &header, sizeof(header))) return;
+  auto *pIndex = new (std::nothrow) SectionIndex();
+  if (!pIndex) return;
+  XdtSectionHeader section;
+  for (DWORD dwOffset = Xdt_NextSection(pFile, 0, &section); dwOffset != 0;
+       dwOffset = Xdt_NextSection(pFile, dwOffset, &section)) {
+    char szName[sizeof(section.szName) + 1] = {};
+    memcpy(szName, section.szName, sizeof(section.szName));
+    pIndex->emplace(FoldedName(szName), dwOffset < header.dwDirectoryEnd ? dwOffset : 0);
+  }
+  pFile->pSectionIndex = pIndex;
+}
+
 }  // namespace
 
 XdtFile *Xdt_Open(LPCWSTR pszPath) { return OpenFile(pszPath, TRUE); }
@@ -66,6 +101,7 @@ void Xdt_Close(XdtFile *pFile) {
   if (!pFile) return;
   if (pFile->hFile && pFile->hFile != INVALID_HANDLE_VALUE) CloseHandle(pFile->hFile);
   if (pFile->pContent) GlobalFree(pFile->pContent);
+  delete static_cast<SectionIndex *>(pFile->pSectionIndex);
   GlobalFree(pFile);
 }
 
@@ -120,6 +156,17 @@ DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader)
 }
 
 DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName) {
+  if (pFile && pszName && pFile->pSectionIndex) {
+    const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
+    auto found = pIndex->find(FoldedName(pszName));
+    return found == pIndex->end() ? 0 : found->second;
+  }
+  return WalkToSection(pFile, pszName);
+}
+
+namespace {
+
+DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName) {
   XdtFileHeader header = {};
   if (!ReadExact(pFile, 0, &header, sizeof(header))) return 0;
   XdtSectionHeader section;
@@ -131,6 +178,8 @@ DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName) {
   }
   return 0;
 }
+
+}  // namespace
 
 BOOL Xdt_ReadSectionHeader(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader) {
   if (dwOffset == 0) return FALSE;

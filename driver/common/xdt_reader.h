@@ -74,6 +74,7 @@ struct XdtFile {
   BOOL bUnicodePath;
   BYTE *pContent;  // the whole file, or null when it is read from disk piecewise
   DWORD dwSize;    // size of the content when loaded
+  void *pSectionIndex;  // of a loaded file: its section names, built at open
 };
 
 XdtFile *Xdt_Open(LPCWSTR pszPath);

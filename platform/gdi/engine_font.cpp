@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_internal.h"
@@ -245,17 +248,31 @@ FD_GLYPHSET *EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
     WCHAR wc;
     BYTE code;
   };
+  // A driver asks this for each of its fonts, mostly with the same code page
+  // and range: the sorted codes of each are kept for the process (a code
+  // page's table never changes).
+  static std::mutex known_lock;
+  static std::map<std::tuple<UINT, INT, INT>, std::vector<Code>> known;
   std::vector<Code> codes;
-  for (INT c = nFirstChar; c < nFirstChar + cChars; ++c) {
-    const char byte = char(c);
-    WCHAR wc = 0;
-    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) != 1) continue;
-    codes.push_back({wc, BYTE(c)});
+  {
+    std::lock_guard<std::mutex> guard(known_lock);
+    auto found = known.find({codePage, nFirstChar, cChars});
+    if (found != known.end()) codes = found->second;
   }
-  // Sorted by character; of two codes for one character the lower stays.
-  std::stable_sort(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc < b.wc; });
-  codes.erase(std::unique(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc == b.wc; }),
-              codes.end());
+  if (codes.empty()) {
+    for (INT c = nFirstChar; c < nFirstChar + cChars; ++c) {
+      const char byte = char(c);
+      WCHAR wc = 0;
+      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) != 1) continue;
+      codes.push_back({wc, BYTE(c)});
+    }
+    // Sorted by character; of two codes for one character the lower stays.
+    std::stable_sort(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc < b.wc; });
+    codes.erase(std::unique(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc == b.wc; }),
+                codes.end());
+    std::lock_guard<std::mutex> guard(known_lock);
+    known.emplace(std::make_tuple(codePage, nFirstChar, cChars), codes);
+  }
   ULONG runs = 0;
   for (size_t i = 0; i < codes.size(); ++i)
     if (i == 0 || codes[i].wc != codes[i - 1].wc + 1) ++runs;

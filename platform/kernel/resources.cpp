@@ -227,15 +227,23 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  bool typeSeen = false;
+  // A number asked for is compared with the stored value first: an entry
+  // whose value differs has another type or name (or a broken one), so most
+  // entries are passed over without being read.
   std::vector<Entry> found;
   for (uint32_t i = 0; i < c.count; ++i) {
+    const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
+    if (!wantType.named && rd32(p + kResEntType) != wantType.id) continue;
+    if (!wantName.named && rd32(p + kResEntName) != wantName.id) continue;
     Entry e;
-    if (!readEntry(c, i, e) || !matches(e.type, wantType)) continue;
-    typeSeen = true;
-    if (matches(e.name, wantName)) found.push_back(e);
+    if (readEntry(c, i, e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
   }
   if (found.empty()) {
+    bool typeSeen = false;
+    for (uint32_t i = 0; i < c.count && !typeSeen; ++i) {
+      Entry e;
+      typeSeen = readEntry(c, i, e) && matches(e.type, wantType);
+    }
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
   }

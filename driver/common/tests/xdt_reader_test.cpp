@@ -90,6 +90,16 @@ TEST_P(XdtReaderTest, SectionNamesMatchWholeAndIgnoringCase) {
   EXPECT_EQ(Xdt_FindSection(pFile, "COPIES"), 8u + 52 + 12);
   EXPECT_EQ(Xdt_FindSection(pFile, "Feature"), 0u);
   EXPECT_EQ(Xdt_FindSection(pFile, "FeatureSettings"), 0u);
+  EXPECT_EQ(Xdt_FindSection(pFile, ""), 0u);
+}
+
+TEST_P(XdtReaderTest, OfTwoSectionsOfOneNameTheFirstIsFound) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
+  const char kSecond[32] = "FEATURESETTING";  // the second section renamed
+  memcpy(bytes.data() + 8 + 52 + 12, kSecond, sizeof kSecond);
+  XdtFile *pFile = OpenBytes(bytes);
+  EXPECT_EQ(Xdt_FindSection(pFile, "featureSetting"), 8u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Copies"), 0u);
 }
 
 TEST_P(XdtReaderTest, SectionAtOrBeyondDirectoryEndIsNotFound) {
