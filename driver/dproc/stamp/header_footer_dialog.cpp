@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "auth/auth_dialogs.h"
 #include "dialog_helpers.h"
 #include "dialogs/detail_front.h"
 #include "dproc.h"
@@ -274,15 +275,7 @@ INT_PTR EditStartNumber(HWND hDlg, PageContext *pPage) {
 BOOL DrawItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
   switch (pDis->CtlID) {
     case kDefinition:
-      // The rows defined on the device are marked once the shared marked-row
-      // drawing is in; until then the rows show plainly.
-      if (int(pDis->itemID) != -1 && (pDis->itemAction == ODA_DRAWENTIRE || pDis->itemAction == ODA_SELECT)) {
-        Ui_FillItemBackground(pDis, 0);
-        const OptionValueRow row =
-            pDis->itemData ? RowOf(reinterpret_cast<const BYTE *>(pDis->itemData)) : OptionValueRow{};
-        Ui_DrawIconTextItem(pDis, row.bDisabled ? row.nIcon : 0, Page_ItemText(hDlg, pDis).c_str());
-      }
-      Page_DrawItemFocus(hDlg, pDis);
+      Auth_DrawMarkedComboItem(hDlg, pDis);  // "*" before a definition the device holds
       return TRUE;
     case kPages:
       Page_DrawListItem(hDlg, pDis);

@@ -14,6 +14,7 @@
 
 #include <standin/control.h>
 #include <standin/strings.h>
+#include <win/commctrl.h>
 #include <win/windows.h>
 
 #include "auth/dwsa_session.h"
@@ -21,6 +22,8 @@
 #include "preview.h"
 #include "settings_printer.h"
 #include "stamp/device_stamps.h"
+#include "stamp/stamp_dialogs.h"
+#include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 
@@ -320,6 +323,111 @@ TEST_F(DeviceStampsTest, WithoutTheLibraryNothingIsRead) {
   EXPECT_EQ(Stamp_FetchDeviceHeaderFooters(nullptr, sheet_->page()), 0);
   EXPECT_FALSE(Data().bFetched);
   EXPECT_TRUE(Calls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The Header / Footer Detail dialog beside the double: it reads the
+// definitions when it opens and shows the chosen one's contents cell by cell.
+class HeaderFooterDialogTest : public DeviceStampsTest {
+ protected:
+  void SetUp() override {
+    DeviceStampsTest::SetUp();
+    ResetSettings();
+    sheet_->state().WorkSettings = *settings_;
+    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(templates_, nullptr);
+    g_UiModule.hDlgRes = templates_;
+  }
+  void TearDown() override {
+    if (dlg_) DestroyWindow(dlg_);
+    g_UiModule.hDlgRes = nullptr;
+    if (templates_) FreeLibrary(templates_);
+    Standin_UiReset();
+    DeviceStampsTest::TearDown();
+  }
+  OEMDEV &Rec() { return sheet_->record(); }
+  void Open() {
+    if (dlg_) DestroyWindow(dlg_);
+    dlg_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(185), nullptr, Stamp_HeaderFooterDlgProc,
+                              reinterpret_cast<LPARAM>(sheet_->page()));
+    ASSERT_NE(dlg_, nullptr);
+  }
+  std::string Cell(int nRow, int nColumn) {
+    WCHAR text[128] = {};
+    LVITEMW item = {};
+    item.iSubItem = nColumn;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendDlgItemMessageW(dlg_, 2245, LVM_GETITEMTEXTW, WPARAM(nRow), reinterpret_cast<LPARAM>(&item));
+    return U8(text);
+  }
+  // The five rows: header and footer cells.
+  std::vector<std::string> Cells() {
+    std::vector<std::string> cells;
+    for (int r = 0; r < 5; ++r) cells.push_back(Cell(r, 1) + "|" + Cell(r, 2));
+    return cells;
+  }
+  std::string Text(int nId) {
+    WCHAR text[64] = {};
+    GetDlgItemTextW(dlg_, nId, text, 64);
+    return U8(text);
+  }
+
+  HMODULE templates_ = nullptr;
+  HWND dlg_ = nullptr;
+};
+
+TEST_F(HeaderFooterDialogTest, TheDetailsShowTheChosenDefinitionCellByCell) {
+  using Cells = std::vector<std::string>;
+  struct Case {
+    const char *what, *extra;
+    int16_t nDefinition;
+    Cells cells;
+  } cases[] = {
+      {"definition 1: the date in the header", "", 1,
+       {"Confidential|Internal use", "Mon DD, YYYY h:mm AM|Off", "Off|On", "Off|Off", "Off|Off"}},
+      {"definition 3: an unknown date format", "permanent = 5 2620 text On\n", 3,
+       {"DRAFT|", "YY/MM/DD|Off", "Off|Off", "On|Off", "On|Off"}},
+      {"a definition that is off", "", 2, {"Off|Off", "Off|Off", "Off|Off", "Off|Off", "Off|Off"}},
+      {"no such definition: the first one's", "", 25,
+       {"Confidential|Internal use", "Mon DD, YYYY h:mm AM|Off", "Off|On", "Off|Off", "Off|Off"}},
+      {"no definitions", "permanent = 5 0 i16 0\n", 1, {"|", "|", "|", "|", "|"}},
+      {"no session", "configuration = 1\n", 1,
+       {"Unknown|Unknown", "Unknown|Unknown", "Unknown|Unknown", "Unknown|Unknown", "Unknown|Unknown"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Stamp_ResetDeviceStamps();
+    Fixture(c.extra);
+    Rec().nHFE_DevSetting = c.nDefinition;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Cells(), c.cells);
+  }
+  // The heads.
+  EXPECT_EQ(Cell(0, 0), "Text");
+  EXPECT_EQ(Cell(4, 0), "User Name");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg_, 2245)));
+}
+
+TEST_F(HeaderFooterDialogTest, TheStartNumberShowsEightDigitsUnlessOnlyTheNeededOnes) {
+  Rec().dwHFE_StartNumber = 42;
+  for (uint8_t bDigit : {0, 1}) {
+    Rec().bHFE_Digit = bDigit;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Text(2250), bDigit ? "42" : "00000042");
+  }
+  // Cancel restores what the dialog changed.
+  Rec().bHFE_PrintFooter = 1;
+  const OEMDEV opened = Rec();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CheckDlgButton(dlg_, 2248, BST_UNCHECKED);
+  SendMessageW(dlg_, WM_COMMAND, MAKEWPARAM(2248, BN_CLICKED), 0);
+  EXPECT_EQ(Rec().bHFE_PrintFooter, 0);
+  SendMessageW(dlg_, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(memcmp(&opened, &Rec(), sizeof opened), 0);
 }
 
 }  // namespace
