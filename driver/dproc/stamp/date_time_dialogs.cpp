@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kDefaultButton = 1032;
 
-// The dialog's result while it stays open (a missing selection at OK).
-void KeepOpen(HWND hDlg, int nFocus) {
-  Ui_FocusControl(hDlg, nFocus);
-  SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 1);
-}
-
 // ---- Date/Time format ---------------------------------------------------------------
 
 constexpr int kDate = 2084, kDateList = 2085, kTimeCheck = 2086, kTimeList = 2087, kPreviewLabel = 2088,
@@ -81,10 +75,10 @@ INT_PTR FormatOk(HWND hDlg, PageContext *pPage) {
   DateTimeFormatInfo *pFmt = Stamp_GetEditedDateTimeFormat(pPage);
   if (!pFmt) return EndDialog(hDlg, IDOK), TRUE;
   const OptionValueRow *pDate = Page_SelectedRow(hDlg, kDateList);
-  if (!pDate) return KeepOpen(hDlg, kDateList), TRUE;
+  if (!pDate) return Stamp_KeepOpen(hDlg, kDateList), TRUE;
   pFmt->wDateFormat = uint16_t(pDate->nValue);
   const OptionValueRow *pTime = Page_SelectedRow(hDlg, kTimeList);
-  if (!pTime) return KeepOpen(hDlg, kTimeList), TRUE;
+  if (!pTime) return Stamp_KeepOpen(hDlg, kTimeList), TRUE;
   pFmt->wTimeFormat = uint16_t(pTime->nValue);
   pFmt->bTimeFormat = Page_IsChecked(hDlg, kTimeCheck) ? 1 : 0;
   EndDialog(hDlg, IDOK);
@@ -272,7 +266,7 @@ INT_PTR PageOk(HWND hDlg, PageContext *pPage) {
   auto store = [&]() { pRec->DateTimePageNo = dt; };
   auto take = [&](int nList, int16_t *pMember) -> BOOL {
     const OptionValueRow *pRow = Page_SelectedRow(hDlg, nList);
-    if (!pRow) return store(), KeepOpen(hDlg, nList), FALSE;
+    if (!pRow) return store(), Stamp_KeepOpen(hDlg, nList), FALSE;
     *pMember = WithLowByte(*pMember, pRow->nValue);
     return TRUE;
   };
@@ -290,9 +284,9 @@ INT_PTR PageOk(HWND hDlg, PageContext *pPage) {
   }
   dt.bPageNo = Page_IsChecked(hDlg, kPageCheck) ? 1 : 0;
   int32_t nNumber = 0;
-  if (!ReadNumber(hDlg, kStartPage, &nNumber)) return store(), KeepOpen(hDlg, kStartPage), TRUE;
+  if (!ReadNumber(hDlg, kStartPage, &nNumber)) return store(), Stamp_KeepOpen(hDlg, kStartPage), TRUE;
   dt.nPN_StartPage = nNumber;
-  if (!ReadNumber(hDlg, kStartNum, &nNumber)) return store(), KeepOpen(hDlg, kStartNum), TRUE;
+  if (!ReadNumber(hDlg, kStartNum, &nNumber)) return store(), Stamp_KeepOpen(hDlg, kStartNum), TRUE;
   dt.nPN_StartNum = nNumber;
   dt.bPN_PrintCoverCK = Page_IsChecked(hDlg, kCoverCheck) ? 1 : 0;
   n = dt.nPN_PrintCover;

@@ -97,8 +97,12 @@ void TakeEntry(const BYTE *pEntry, DeviceHeaderFooter *pRec) {
 }
 
 DwsaSession *OpenSession(HWND hwnd, const PageContext *pPage) {
-  Ui_FetchPrinterHost(nullptr, pPage);
-  const PageWorkArea *pWork = Ui_GetPageWorkArea(pPage);
+  // The printer's address, fetched once for the sheet as its pages do.
+  PageWorkArea *pWork = Ui_GetPageWorkArea(pPage);
+  if (!pWork || !pWork->bPrinterHostFetched) {
+    Ui_FetchPrinterHost(nullptr, pPage);
+    if (pWork) pWork->bPrinterHostFetched = 1;
+  }
   const BOOL bMiddle = Auth_IsMiddleServerAuth(g_pDeviceModel, Ui_GetDevOption(pPage), nullptr);
   return DWSA_StartupAndConnect(hwnd, Ui_GetPrinterHandle(pPage), Ui_GetOemDev(pPage),
                                 pWork ? pWork->szPrinterHost : "", bMiddle);

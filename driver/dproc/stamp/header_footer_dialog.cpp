@@ -32,11 +32,6 @@ const int kLocked[] = {2243, 2244, 2245, 2246, 2247, 2248, 2249, 2250, 2252, 225
 
 HWND g_hHeaderFooterTooltip;
 
-void KeepOpen(HWND hDlg, int nFocus) {
-  Ui_FocusControl(hDlg, nFocus);
-  SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 1);
-}
-
 // The definition rows are 145 bytes: their members are read by bytes.
 const BYTE *DefinitionRow(DWORD i) {
   return reinterpret_cast<const BYTE *>(g_Opt_HFE_SelectDevSetting) + size_t(i) * OPTION_ROW145_SIZE;
@@ -182,15 +177,15 @@ INT_PTR Ok(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return EndDialog(hDlg, IDOK), TRUE;
   int nValue = 0;
-  if (!SelectedDefinition(hDlg, &nValue)) return KeepOpen(hDlg, kDefinition), TRUE;
+  if (!SelectedDefinition(hDlg, &nValue)) return Stamp_KeepOpen(hDlg, kDefinition), TRUE;
   pRec->nHFE_DevSetting = int16_t(nValue);
   pRec->bHFE_PrintHeader = Page_IsChecked(hDlg, kHeader) ? 1 : 0;
   pRec->bHFE_PrintFooter = Page_IsChecked(hDlg, kFooter) ? 1 : 0;
   const OptionValueRow *pPages = Page_SelectedRow(hDlg, kPages);
-  if (!pPages) return KeepOpen(hDlg, kPages), TRUE;
+  if (!pPages) return Stamp_KeepOpen(hDlg, kPages), TRUE;
   pRec->nHFE_PagetoPrint = uint8_t(pPages->nValue);
   const OptionValueRow *pColor = Page_SelectedRow(hDlg, kColor);
-  if (!pColor) return KeepOpen(hDlg, kColor), TRUE;
+  if (!pColor) return Stamp_KeepOpen(hDlg, kColor), TRUE;
   pRec->nHFE_TextColor = int16_t(pColor->nValue);
   EndDialog(hDlg, IDOK);
   return TRUE;

@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kDefaultButton = 1032;
 
-void KeepOpen(HWND hDlg, int nFocus) {
-  Ui_FocusControl(hDlg, nFocus);
-  SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 1);
-}
-
 // The leading digits of an edit's text (at most 64 characters read) as an
 // unsigned number; FALSE without a digit. Values beyond 32 bits stop there.
 BOOL LeadingNumber(HWND hDlg, int nEdit, uint32_t *pnValue) {
@@ -117,7 +112,7 @@ INT_PTR DistributionOk(HWND hDlg, PageContext *pPage) {
   if (!pRec) return EndDialog(hDlg, IDOK), TRUE;
   uint32_t n = 0;
   if (!LeadingNumber(hDlg, kStartEdit, &n) || n < uint32_t(kStartMin) || n > uint32_t(kStartMax))
-    return KeepOpen(hDlg, kStartEdit), TRUE;
+    return Stamp_KeepOpen(hDlg, kStartEdit), TRUE;
   const bool bCp = IsCopyProtect(pPage);
   SetStart(pRec, bCp, int32_t(n));
   SetDigit(pRec, bCp, Page_IsChecked(hDlg, kEightDigits) ? 0 : 1);
@@ -220,19 +215,19 @@ INT_PTR NumberingOk(HWND hDlg, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return EndDialog(hDlg, IDOK), TRUE;
   const OptionValueRow *pType = Page_SelectedRow(hDlg, kType);
-  if (!pType) return KeepOpen(hDlg, kType), TRUE;
+  if (!pType) return Stamp_KeepOpen(hDlg, kType), TRUE;
   pRec->nNumberingType = uint8_t(pType->nValue);
   const OptionValueRow *pColor = Page_SelectedRow(hDlg, kColor);
-  if (!pColor) return KeepOpen(hDlg, kColor), TRUE;
+  if (!pColor) return Stamp_KeepOpen(hDlg, kColor), TRUE;
   pRec->nNumberingColor = uint8_t(pColor->nValue);
   const OptionValueRow *pMode = Page_SelectedRow(hDlg, kMode);
-  if (!pMode) return KeepOpen(hDlg, kMode), TRUE;
+  if (!pMode) return Stamp_KeepOpen(hDlg, kMode), TRUE;
   pRec->nNumberingMode = uint8_t(pMode->nValue);
   int nMin = 0, nMax = 0;
   NumberingRange(&nMin, &nMax);
   uint32_t n = 0;
   LeadingNumber(hDlg, kNumberEdit, &n);
-  if (n < uint32_t(nMin < 0 ? 0 : nMin) || n > uint32_t(nMax < 0 ? 0 : nMax)) return KeepOpen(hDlg, kNumberEdit), TRUE;
+  if (n < uint32_t(nMin < 0 ? 0 : nMin) || n > uint32_t(nMax < 0 ? 0 : nMax)) return Stamp_KeepOpen(hDlg, kNumberEdit), TRUE;
   pRec->nNumberingStartNum = int16_t(n);
   EndDialog(hDlg, IDOK);
   return TRUE;
@@ -278,7 +273,7 @@ INT_PTR NumberingList(HWND hDlg, PageContext *pPage, int nList) {
 
 INT_PTR NumberingKillFocus(HWND hDlg, PageContext *pPage) {
   if (Dlg_CheckConstraints(hDlg, g_hNumberingTooltip, kNumberEdit) == CST_RESULT_REFUSED) {
-    KeepOpen(hDlg, kNumberEdit);
+    Stamp_KeepOpen(hDlg, kNumberEdit);
     return TRUE;
   }
   Dlg_ShowHints(hDlg, pPage, STAMP_DLG_NUMBERING);

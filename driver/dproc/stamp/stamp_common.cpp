@@ -52,6 +52,11 @@ DateTimeFormatInfo *Stamp_GetEditedDateTimeFormat(const PageContext *pPage) {
   return pWork && pWork->byDateTimeTarget == STAMP_TARGET_COPY_PROTECT ? &pRec->CP_DateTime : &pRec->DPE_DateTime;
 }
 
+void Stamp_KeepOpen(HWND hDlg, int nFocus) {
+  Ui_FocusControl(hDlg, nFocus);
+  SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 1);
+}
+
 int Stamp_DateTimePageTemplate(void) {
   return g_pDeviceModel && g_pDeviceModel->DateTimePage_DlgType == 1 ? STAMP_DLG_DATETIME_PAGE
                                                                       : STAMP_DLG_DATETIME_PAGE_BASIC;

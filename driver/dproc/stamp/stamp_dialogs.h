@@ -41,6 +41,10 @@ DateTimeFormatInfo *Stamp_GetEditedDateTimeFormat(const PageContext *pPage);
 // date/time/page dialog type is 1, else 191.
 int Stamp_DateTimePageTemplate(void);
 
+// A command that keeps the dialog open: the focus to the control, the
+// dialog's result 1 (a missing selection or a number out of range at OK).
+void Stamp_KeepOpen(HWND hDlg, int nFocus);
+
 // Fills a drop-down list with option rows (text, and the row as item data)
 // up to the end row.
 void Stamp_FillOptionList(HWND hDlg, int nId, OptionValueRow *pRows);
