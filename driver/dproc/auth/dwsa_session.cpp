@@ -365,6 +365,20 @@ DwsaSession *DWSA_Hidden_StartupAndConnect(HANDLE hPrinter, OEMDEV *pOemDev, LPC
   return pSession;
 }
 
+int32_t Dwsa_GetDevicePermanentSetting(DwsaSession *pSession, int32_t nKind, BYTE *pSetting) {
+  if (!pSession || !pSetting || !g_DwsaFunctions.pfnGetDevicePermanentSetting) return -1;
+  const int32_t nResult = g_DwsaFunctions.pfnGetDevicePermanentSetting(pSession->hAccess, nKind, pSetting);
+  Record(pSession, nResult);
+  return nResult;
+}
+
+int32_t Dwsa_GetFileInfo(DwsaSession *pSession, int32_t nKind, const int32_t *pQuery, BYTE *pInfo) {
+  if (!pSession || !pInfo || !g_DwsaFunctions.pfnGetFileInfo) return -1;
+  const int32_t nResult = g_DwsaFunctions.pfnGetFileInfo(pSession->hAccess, nKind, pQuery, pInfo);
+  Record(pSession, nResult);
+  return nResult;
+}
+
 void DWSA_Cleanup(DwsaSession *pSession) {
   if (!pSession) return;
   if (pSession->bLoggedIn && g_DwsaFunctions.pfnLogout) g_DwsaFunctions.pfnLogout(pSession->hAccess);

@@ -65,6 +65,15 @@ BOOL Dwsa_FetchMiddleServerSetting(DwsaSession *pSession, MiddleServerSetting *p
 DwsaMiddleServerValues *Dwsa_ConvertMiddleServerValues(HANDLE hPrinter, const MiddleServerValues *pValues);
 void Dwsa_FreeMiddleServerValues(DwsaMiddleServerValues *pList);
 
+// Reads of the device's own settings through an open session, their result
+// kept in the session (with the error name for 4). The answer buffers are
+// zero-filled by the caller: permanent settings of kind 4
+// (DWSA_PERMANENT_SETTING4_SIZE) or 5 (DWSA_PERMANENT_SETTING5_SIZE), file
+// information of kind 6 (DWSA_FILE_INFO6_SIZE) or 8. The library's result;
+// -1 without a session.
+int32_t Dwsa_GetDevicePermanentSetting(DwsaSession *pSession, int32_t nKind, BYTE *pSetting);
+int32_t Dwsa_GetFileInfo(DwsaSession *pSession, int32_t nKind, const int32_t *pQuery, BYTE *pInfo);
+
 // The exports (C linkage, bound by name).
 extern "C" {
 // A session with the device's authentication capability, or null. With the

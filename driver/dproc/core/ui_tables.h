@@ -57,10 +57,10 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
-  X(Dlg_HeaderFooterEdit) X(Dlg_NumberingEdit) X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
+  X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
   X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
-  X(Dlg_DateTimeFormat) X(Dlg_DateTimePageEdit) X(Dlg_CPE_CP_ColorSetting)                   \
-  X(Dlg_CPE_SS_ColorSetting) X(Dlg_DistributionNumEdit) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
+  X(Dlg_CPE_CP_ColorSetting)                   \
+  X(Dlg_CPE_SS_ColorSetting) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile)                                                                   \
   X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
@@ -198,19 +198,15 @@ extern const DWORD g_OptRows_ServerSetting;
   X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \
   X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \
   X(HFE_SelectDevSetting, OptionValueRow145) X(HFE_SelectDevSetting_Copy, OptionValueRow145)                   \
-  X(HFE_PagetoPrint, OptionValueRow) X(HFE_TextColor, OptionValueRow) X(Ovl_Pages, OptionValueRow)             \
+  X(Ovl_Pages, OptionValueRow)             \
   X(Ovl_Placement, OptionValueRow)                     \
   X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \
   X(HF_Color, OptionValueRow) X(HF_DatePagetoPrint, OptionValueRow) X(HF_PrintPage, OptionValueRow)            \
-  X(NME_Type, OptionValueRow) X(NME_PagetoPrint, OptionValueRow) X(NME_Color, OptionValueRow)                  \
-  X(NME_Density, OptionValueRow) X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \
+  X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \
   X(CP_Date, OptionValueRow) X(CP_Time, OptionValueRow) X(CP_Color, OptionValueRow) X(CP_Pattern, OptionValueRow) \
   X(CP_PatternSize, OptionValueRow) X(CP_PatternOverWrite, OptionValueRow) X(CP_Angle, OptionValueRow)         \
-  X(DateFormat, OptionValueRow) X(TimeFormat, OptionValueRow) X(DPE_DateTimePagetoPrint, OptionValueRow)       \
-  X(DPE_DateTimeColor, OptionValueRow) X(DPE_DateTimePosition, OptionValueRow)                                 \
-  X(DPE_PageNumPrintCover, OptionValueRow) X(DPE_PageNumColor, OptionValueRow)                                 \
-  X(DPE_PageNumPosition, OptionValueRow) X(CPE_CP_Color, OptionValueRow) X(CPE_SS_Color, OptionValueRow)       \
-  X(CPE_String_Copy, OptionValueRow146) X(CPE_TextSize, OptionValueRow) X(CPE_TextAngle, OptionValueRow)       \
+  X(CPE_CP_Color, OptionValueRow) X(CPE_SS_Color, OptionValueRow)       \
+  X(CPE_TextSize, OptionValueRow) X(CPE_TextAngle, OptionValueRow)       \
   X(CPE_CP_Effect, OptionValueRow) X(CPE_CP_Placement, OptionValueRow) X(CPE_CP_Color_2, OptionValueRow)       \
   X(CPE_SS_Placement, OptionValueRow) X(CPE_SS_Color_2, OptionValueRow) X(ColAdj_RGBProf, OptionValueRow241)   \
   X(ColAdj_DestinationProf, OptionValueRow241) X(ColAdj_SimulationProf, OptionValueRow241)                     \
@@ -224,6 +220,29 @@ extern const DWORD g_OptRows_ServerSetting;
   extern const DWORD g_OptRows_##name;  // rows the list has room for, its end row included
 UI_OPTION_LISTS(UI_DECLARE_OPTION_LIST)
 #undef UI_DECLARE_OPTION_LIST
+
+// The stamp dialogs' tables (stamp/stamp_tables.cpp): the display strings
+// of the date/time, date/time/page, header/footer, distribution-number and
+// numbering dialogs, and their option lists with keys and values compiled in.
+#define UI_STAMP_DISP_TABLES(X)                                                                             \
+  X(Dlg_DateTimeFormat, 5) X(Dlg_DateTimePageEdit, 16) X(Dlg_HeaderFooterEdit, 21)                          \
+  X(Dlg_DistributionNumEdit, 7) X(Dlg_NumberingEdit, 8)
+#define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
+UI_STAMP_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
+#undef UI_DECLARE_SIZED_DISP_TABLE
+#define UI_STAMP_OPTION_LISTS(X)                                                                            \
+  X(HFE_PagetoPrint, OptionValueRow, 3) X(HFE_TextColor, OptionValueRow, 8) X(NME_Type, OptionValueRow, 3)  \
+  X(NME_PagetoPrint, OptionValueRow, 3) X(NME_Color, OptionValueRow, 4) X(NME_Density, OptionValueRow, 4)   \
+  X(DateFormat, OptionValueRow, 6) X(TimeFormat, OptionValueRow, 3)                                         \
+  X(DPE_DateTimePagetoPrint, OptionValueRow, 3) X(DPE_DateTimeColor, OptionValueRow, 8)                     \
+  X(DPE_DateTimePosition, OptionValueRow, 10) X(DPE_PageNumPrintCover, OptionValueRow, 3)                   \
+  X(DPE_PageNumColor, OptionValueRow, 8) X(DPE_PageNumPosition, OptionValueRow, 10)                       \
+  X(CPE_String_Copy, OptionValueRow146, 17)
+#define UI_DECLARE_STAMP_LIST(name, type, rows) \
+  extern type g_Opt_##name[rows];               \
+  extern const DWORD g_OptRows_##name;
+UI_STAMP_OPTION_LISTS(UI_DECLARE_STAMP_LIST)
+#undef UI_DECLARE_STAMP_LIST
 
 // ---- edit-field ranges (minimum, maximum)
 

@@ -20,6 +20,7 @@
 #include "preview.h"
 #include "preview_draw.h"
 #include "sheet_state.h"
+#include "stamp/device_stamps.h"
 #include "text_fields.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
@@ -189,6 +190,9 @@ void Page_HandleViewAndWebButtons(int nTemplateId, HWND hwnd, UINT uMsg, WPARAM 
         Ui_FetchPrinterHost(hwnd, pPage);
         pWork->bPrinterHostFetched = 1;
       }
+      // A model that prints the device's headers and footers shows their
+      // definitions on every document page.
+      if (pPage && g_pDeviceModel && g_pDeviceModel->HeaderFooterNumberHF) Stamp_FetchDeviceHeaderFooters(hwnd, pPage);
       return;
     }
     default:

@@ -1344,3 +1344,82 @@ TEST_F(TavlinAuthUiTest, ServerDialogListsTheDevicesServersMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stamp dialogs opened alone by template, each changed by a user and
+// closed with OK: the listings show the choices, the pictures before OK are
+// the goldens. The Date/Time/Page Edit dialog plays the example script,
+// which opens the Date/Time Format dialog through "Date Edit...".
+TEST_F(TavlinUiTest, TheStampDialogsOpenAloneAndTakeChanges) {
+  struct Case {
+    std::string dialog, script;  // the script's text (none: the example script)
+    std::vector<std::string> pictures, goldens;
+    std::vector<std::pair<std::string, std::string>> lines;  // control, what its line holds (last picture)
+  } cases[] = {
+      {"2055", "",
+       {"03-Date_Time_Format.png", "04-Date_Time_Page_Edit.png"},
+       {"stamp_date_time_format.png", "stamp_date_time_page.png"},
+       {{"2059", "\"DD Mon YYYY h:mm AM\""}, {"2059", "enabled=1"}, {"2241", "\"70000\""}, {"2241", "enabled=1"},
+        {"2237", "checked=1"}, {"2239", "checked=1"}, {"2064", "\"Black\""}}},
+      {"183", "click 2109\nkey end\nkey backspace 8\ntype 2109 \"42\"\nclick 2167\nok\n",
+       {"02-Distribution_Number.png"}, {"stamp_distribution_number.png"},
+       {{"2169", "\"00000042\""}, {"2109", "\"42\""}, {"2167", "checked=1"}, {"2168", "checked=0"}}},
+      {"193", "choose 1706 \"Watermark Style\"\nchoose 1039 \"Red\"\nclick 1714\nkey end\nkey backspace 4\n"
+                     "type 1714 \"250\"\nok\n",
+       {"02-Numbering.png"}, {"stamp_numbering.png"},
+       {{"1706", "\"Watermark Style\""}, {"1039", "\"Red\""}, {"1714", "\"250\""}, {"1716", "\"(1 to 9999)\""},
+        {"2342", "visible=0"}, {"2341", "visible=0"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    const std::string script =
+        c.script.empty() ? std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/date_page.ui" : Script(c.script);
+    TavlinResult r = Run("ui P --dialog " + c.dialog + " --script " + script + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    const std::string last = c.pictures.back();
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + last.substr(0, last.size() - 4) + ".txt");
+    for (const auto &[id, what] : c.lines) EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what;
+    for (size_t i = 0; i < c.pictures.size(); ++i) ExpectGolden(c.pictures[i], c.goldens[i], "driver/dproc/tests/golden");
+  }
+}
+
+// The basic Date/Time/Page Edit layout of a model whose dialog type is not 1:
+// no format, colours or positions.
+TEST_F(TavlinUiTest, TheBasicDateTimePageLayout) {
+  const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), BASIC_STAMP_MODEL_XDT);
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add B", program).exitCode, 0);
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui B --dialog 191 --script " + Script("click 2237\nchoose 2238 \"First Page Only\"\nok\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> lines = ReadLines(Out() + "/02-Date_Time_Page_Edit.txt");
+  EXPECT_TRUE(Has(ControlLine(lines, "2238"), "\"First Page Only\""));
+  EXPECT_TRUE(Has(ControlLine(lines, "2238"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(lines, "2240"), "enabled=0"));
+  ExpectGolden("02-Date_Time_Page_Edit.png", "stamp_date_time_page_basic.png", "driver/dproc/tests/golden");
+}
+
+// Beside the TAVLIN_O double the Header / Footer Detail dialog lists the
+// device's definitions: the first one's contents, cell by cell.
+TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
+  const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+  fs::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
+  fs::copy_file(DoublePath("TAVLIN_O_STAMPS.FIXTURE"), HomeDir() + "/package/TAVLIN_O.FIXTURE");
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add H", program).exitCode, 0);
+  TavlinResult r = RunTavlin(HomeDir(), "ui H --dialog 185 -o " + Out(), program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  const std::vector<std::string> lines = ReadLines(Out() + "/01-Header___Footer_Detail.txt");
+  EXPECT_TRUE(Has(ControlLine(lines, "2245"),
+                  "rows=\"Text|Confidential|Internal use;Date/Time|Mon DD, YYYY h:mm AM|Off;Serial Number|Off|On;"
+                  "Job Number|Off|Off;User Name|Off|Off\""))
+      << ControlLine(lines, "2245");
+  EXPECT_TRUE(Has(ControlLine(lines, "2245"), "enabled=0"));
+}
+
+}  // namespace
