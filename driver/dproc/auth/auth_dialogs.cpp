@@ -493,7 +493,9 @@ void FillServerList(HWND hDlg, const ServerDialog &s) {
   SendDlgItemMessageW(hDlg, kServerList, CB_RESETCONTENT, 0, 0);
   for (const OptionValueRow145 *p = s.pRows; p && p->Row.szKey[0]; ++p) {
     if (p->bDevice && !p->Row.szText[0]) continue;  // a device server without a name
-    const LRESULT n = SendDlgItemMessageW(hDlg, kServerList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->Row.szText));
+    WCHAR szText[sizeof p->Row.szText / sizeof(WCHAR)];  // the packed row's text, aligned
+    memcpy(szText, p->Row.szText, sizeof szText);
+    const LRESULT n = SendDlgItemMessageW(hDlg, kServerList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szText));
     SendDlgItemMessageW(hDlg, kServerList, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
   }
   Page_SelectRowValue(hDlg, kServerList, s.pRec->nServerSetting);

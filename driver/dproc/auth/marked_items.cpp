@@ -5,6 +5,7 @@
 #include <win/wcrt.h>
 #include <win/winuser_gdi.h>
 
+#include <cstring>
 #include <string>
 
 #include "auth/auth_dialogs.h"
@@ -42,7 +43,11 @@ BOOL Auth_DrawMarkedComboItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
     const auto *pRow = reinterpret_cast<const OptionValueRow145 *>(pDis->itemData);
     if (ULONG_PTR(pDis->itemData) == ULONG_PTR(kNoText)) pRow = nullptr;
     std::u16string text = ItemText(hDlg, pDis);
-    if (text.empty() && pRow) text.assign(pRow->Row.szText, wcsnlen(pRow->Row.szText, std::size(pRow->Row.szText)));
+    if (text.empty() && pRow) {
+      WCHAR szText[sizeof pRow->Row.szText / sizeof(WCHAR)];  // the packed row's text, aligned
+      memcpy(szText, pRow->Row.szText, sizeof szText);
+      text.assign(szText, wcsnlen(szText, std::size(szText)));
+    }
     if (pRow && pRow->bDevice) text.insert(0, u"*");
     const int nIcon = pRow && pRow->Row.bDisabled ? pRow->Row.nIcon : 0;
     Ui_DrawIconTextItem(pDis, nIcon, text.c_str());

@@ -193,8 +193,12 @@ void Dlg_EnsureResidentProfiles(HANDLE hPrinter, PageWorkArea *pWork) {
   for (int k = 0; k < PROFILE_KINDS; ++k) {
     ProfileList &list = pWork->Profiles[PROFILES_RESIDENT_RGB + k];
     if (list.pEntries) continue;
-    list.nCount = 0;
-    Dlg_LoadResidentProfiles(k, hPrinter, &list.pEntries, &list.nCount);
+    // The list's members are packed: loaded into locals, then stored.
+    ResidentProfileEntry *pEntries = nullptr;
+    uint32_t nCount = 0;
+    Dlg_LoadResidentProfiles(k, hPrinter, &pEntries, &nCount);
+    list.pEntries = pEntries;
+    list.nCount = nCount;
   }
 }
 

@@ -102,9 +102,12 @@ struct Xfer {
 
   // A count read or written as an unsigned integer. Reading: false when the
   // key holds a value above nMax (the section is unreadable).
-  bool Count(const std::u16string &key, uint32_t *pnCount, uint32_t nMax) {
+  bool Count(const std::u16string &key, void *pnCount, uint32_t nMax) {
+    // The count may be a member of a packed record: copied, never loaded in place.
     if (nDirection) {
-      if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), static_cast<INT32>(*pnCount))) Fail();
+      uint32_t n;
+      memcpy(&n, pnCount, sizeof n);
+      if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), static_cast<INT32>(n))) Fail();
       return true;
     }
     INT32 v = 0;
@@ -116,7 +119,8 @@ struct Xfer {
       Fail(ERROR_INVALID_DATA);
       return false;
     }
-    *pnCount = static_cast<uint32_t>(v);
+    const uint32_t n = static_cast<uint32_t>(v);
+    memcpy(pnCount, &n, sizeof n);
     return true;
   }
 };

@@ -110,7 +110,9 @@ TEST_F(MarkedItemTest, DeviceRowsGetAStarAndDisabledRowsTheirIcon) {
   } cases[] = {{"\"Server 1\"", false}, {"\"*Main\"", false}, {"\"Server 3\"", true},
                {"\"*Backup\"", true},   {"\"Server 5\"", false}};
   for (OptionValueRow145 &row : rows) {
-    const LRESULT i = SendDlgItemMessageW(dlg_, kCombo, CB_ADDSTRING, 0, LPARAM(row.Row.szText));
+    WCHAR szText[sizeof row.Row.szText / sizeof(WCHAR)];  // the packed row's text, aligned
+    memcpy(szText, row.Row.szText, sizeof szText);
+    const LRESULT i = SendDlgItemMessageW(dlg_, kCombo, CB_ADDSTRING, 0, LPARAM(szText));
     SendDlgItemMessageW(dlg_, kCombo, CB_SETITEMDATA, WPARAM(i), LPARAM(&row));
     // The list box holds no strings: its rows' own texts are drawn.
     SendDlgItemMessageW(dlg_, kList, LB_ADDSTRING, 0, LPARAM(&row));

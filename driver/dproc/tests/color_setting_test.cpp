@@ -148,7 +148,7 @@ TEST_F(ColorSettingProcTest, TheDeviceLibraryIsOfferedTheDialogsTemplate) {
             std::ptrdiff_t(g_DeviceDlg.templates.size()));
   EXPECT_EQ(Count(g_DeviceDlg.messages, WM_INITDIALOG), 1);
   // The resident lists it loaded for the library went with it.
-  EXPECT_EQ(sheet_.workArea().Profiles[PROFILES_RESIDENT_DESTINATION].pEntries, nullptr);
+  EXPECT_EQ(+sheet_.workArea().Profiles[PROFILES_RESIDENT_DESTINATION].pEntries, nullptr);
 
   g_DeviceDlg = {};
   EXPECT_EQ(Run(&pluginPage_, 122, {Command(IDCANCEL)}), IDCANCEL);

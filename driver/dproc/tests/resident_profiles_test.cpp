@@ -63,7 +63,7 @@ TEST_F(ResidentProfilesTest, NoStoredListsGiveThreeEmptyLists) {
   PageWorkArea &work = sheet.workArea();
   Dlg_EnsureResidentProfiles(hPrinter_, &work);
   for (int k = 0; k < PROFILE_KINDS; ++k) {
-    EXPECT_NE(work.Profiles[PROFILES_RESIDENT_RGB + k].pEntries, nullptr) << k;
+    EXPECT_NE(+work.Profiles[PROFILES_RESIDENT_RGB + k].pEntries, nullptr) << k;
     EXPECT_EQ(work.Profiles[PROFILES_RESIDENT_RGB + k].nCount, 0u) << k;
     Dlg_FreeProfileList(&work.Profiles[PROFILES_RESIDENT_RGB + k]);
   }

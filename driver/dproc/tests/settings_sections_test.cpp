@@ -209,19 +209,19 @@ TEST_F(SettingsSectionsTest, ListsReadWithTheirCountsAndRestoreGroups) {
     Bundle b;
     Doc doc = Parse(text);
     ASSERT_TRUE(Es_XferInterSheetLists(0, doc.get(), &b, kAll));
-    ASSERT_NE(b.pInterSheet[0], nullptr);
+    ASSERT_NE(+b.pInterSheet[0], nullptr);
     EXPECT_EQ(std::u16string(b.pInterSheet[0]->szListName), u"One");
-    ASSERT_EQ(b.pInterSheet[0]->nEntryCount, 1u);
+    ASSERT_EQ(uint32_t(b.pInterSheet[0]->nEntryCount), 1u);
     EXPECT_EQ(std::u16string(b.pInterSheet[0]->pEntries[0].szPageNumber), u"1-3");
-    EXPECT_EQ(b.pInterSheet[0]->pEntries[0].nStaple, 2);
-    EXPECT_EQ(b.pInterSheet[0]->TabSetting.nGap, 7);
+    EXPECT_EQ(+b.pInterSheet[0]->pEntries[0].nStaple, 2);
+    EXPECT_EQ(+b.pInterSheet[0]->TabSetting.nGap, 7);
     // A missing list is an empty list.
-    ASSERT_NE(b.pInterSheet[2], nullptr);
-    EXPECT_EQ(b.pInterSheet[2]->szListName[0], 0);
-    EXPECT_EQ(b.pInterSheet[2]->nEntryCount, 0u);
+    ASSERT_NE(+b.pInterSheet[2], nullptr);
+    EXPECT_EQ(+b.pInterSheet[2]->szListName[0], 0);
+    EXPECT_EQ(+b.pInterSheet[2]->nEntryCount, 0u);
 
     ASSERT_TRUE(Es_XferWatermarkList(0, 0, doc.get(), &b, kAll));
-    ASSERT_EQ(b.nUserWm, 2u);  // two records, the second all zero
+    ASSERT_EQ(+b.nUserWm, 2u);  // two records, the second all zero
     WCHAR title[WM_TITLE_CCH];
     memcpy(title, b.pUserWm[0].szWmkTitle, sizeof title);
     EXPECT_EQ(std::u16string(title), u"Draft");
@@ -242,9 +242,9 @@ TEST_F(SettingsSectionsTest, ListsReadWithTheirCountsAndRestoreGroups) {
     ASSERT_TRUE(Es_XferWatermarkList(0, 0, doc.get(), &b, m.mask));
     ASSERT_TRUE(Es_XferWatermarkList(1, 0, doc.get(), &b, m.mask));
     ASSERT_TRUE(Es_XferWatermarkOrder(0, doc.get(), &b, m.mask));
-    EXPECT_EQ(b.pUserWm != nullptr, m.user);
-    EXPECT_EQ(b.pSharedWm != nullptr, m.shared);
-    EXPECT_EQ(b.pWmOrder != nullptr, m.order);
+    EXPECT_EQ(+b.pUserWm != nullptr, m.user);
+    EXPECT_EQ(+b.pSharedWm != nullptr, m.shared);
+    EXPECT_EQ(+b.pWmOrder != nullptr, m.order);
   }
 }
 
@@ -282,23 +282,23 @@ TEST_F(SettingsSectionsTest, CountsAboveTheirBoundsMakeTheSectionUnreadable) {
     Doc doc = Parse(c.text);
     EXPECT_FALSE(c.xfer(doc.get(), &b)) << std::string(c.text.begin(), c.text.end());
     if (c.xfer == file) {
-      EXPECT_EQ(b.Option.nOptionCount, 5);
+      EXPECT_EQ(+b.Option.nOptionCount, 5);
       continue;
     }
-    EXPECT_EQ(b.pUserWm, nullptr);
-    EXPECT_EQ(b.pSharedWm, nullptr);
-    EXPECT_EQ(b.pWmOrder, nullptr);
-    EXPECT_EQ(b.pOverlay, nullptr);
-    EXPECT_EQ(b.CustomPaper.nCount, 2);
-    EXPECT_EQ(b.Option.nOptionCount, 5);
+    EXPECT_EQ(+b.pUserWm, nullptr);
+    EXPECT_EQ(+b.pSharedWm, nullptr);
+    EXPECT_EQ(+b.pWmOrder, nullptr);
+    EXPECT_EQ(+b.pOverlay, nullptr);
+    EXPECT_EQ(+b.CustomPaper.nCount, 2);
+    EXPECT_EQ(+b.Option.nOptionCount, 5);
   }
   // At the bounds the counts are taken.
   Bundle b;
   Doc doc = Parse(u"[Watermark_Private]\r\nWMInfoCnt=20\r\n[CustomPaper]\r\nPaperCount=10\r\n");
   EXPECT_TRUE(Es_XferWatermarkList(0, 0, doc.get(), &b, kAll));
   EXPECT_TRUE(Es_XferCustomPaper(0, doc.get(), &b));
-  EXPECT_EQ(b.nUserWm, 20u);
-  EXPECT_EQ(b.CustomPaper.nCount, 10);
+  EXPECT_EQ(+b.nUserWm, 20u);
+  EXPECT_EQ(+b.CustomPaper.nCount, 10);
 }
 
 TEST_F(SettingsSectionsTest, MissingKeysKeepTheBlocksValues) {
@@ -310,11 +310,11 @@ TEST_F(SettingsSectionsTest, MissingKeysKeepTheBlocksValues) {
   b.Option.bEMFSpool = 1;
   Doc doc = Parse(u"[DriverInfo]\r\nversionnum=1\r\n[InitialSetting]\r\nDisplayConstMsg=1\r\n");
   ASSERT_TRUE(Es_XferSettingsFile(0, doc.get(), &b));
-  EXPECT_EQ(b.CustomPaper.nCount, 1);
-  EXPECT_EQ(b.CustomPaper.Entries[0].nWidth, 1000);
-  EXPECT_EQ(b.Option.TrayMedia[3].nSize, 9);
-  EXPECT_EQ(b.Option.bEMFSpool, 1);
-  EXPECT_EQ(b.Option.bDisplayConstMsg, 1);
+  EXPECT_EQ(int(b.CustomPaper.nCount), 1);
+  EXPECT_EQ(+b.CustomPaper.Entries[0].nWidth, 1000);
+  EXPECT_EQ(+b.Option.TrayMedia[3].nSize, 9);
+  EXPECT_EQ(+b.Option.bEMFSpool, 1);
+  EXPECT_EQ(+b.Option.bDisplayConstMsg, 1);
 }
 
 TEST_F(SettingsSectionsTest, DeviceFormsUseTheirLocationKey) {

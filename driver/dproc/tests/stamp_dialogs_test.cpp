@@ -129,14 +129,14 @@ TEST_F(StampDialogsTest, DateTimeFormatPreviewsTheInnerTextsAndTimeOffDisablesTh
   Click(2086);
   EXPECT_EQ(Text(2089), "Mon DD, YYYY");
   EXPECT_FALSE(Enabled(2087));
-  EXPECT_EQ(Rec().DPE_DateTime.bTimeFormat, 0);
+  EXPECT_EQ(+Rec().DPE_DateTime.bTimeFormat, 0);
   Choose(2085, 0);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 0);
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 0);
   EXPECT_EQ(Text(2089), "YY/MM/DD");
   // Cancel restores the record as it was.
   Command(IDCANCEL);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 1);
-  EXPECT_EQ(Rec().DPE_DateTime.bTimeFormat, 1);
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 1);
+  EXPECT_EQ(+Rec().DPE_DateTime.bTimeFormat, 1);
 }
 
 TEST_F(StampDialogsTest, DateTimeFormatDefaultResetsOnlyTheCurrentTarget) {
@@ -148,10 +148,10 @@ TEST_F(StampDialogsTest, DateTimeFormatDefaultResetsOnlyTheCurrentTarget) {
   ASSERT_NO_FATAL_FAILURE(Open(2083, Stamp_DateTimeFormatDlgProc));
   EXPECT_EQ(Text(2089), "DD/MM/YY HH:MM");
   Command(1032);
-  EXPECT_EQ(Rec().CP_DateTime.wDateFormat, 0);
-  EXPECT_EQ(Rec().CP_DateTime.bTimeFormat, 0);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 2);
-  EXPECT_EQ(Rec().DPE_DateTime.bTimeFormat, 1);
+  EXPECT_EQ(+Rec().CP_DateTime.wDateFormat, 0);
+  EXPECT_EQ(+Rec().CP_DateTime.bTimeFormat, 0);
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 2);
+  EXPECT_EQ(+Rec().DPE_DateTime.bTimeFormat, 1);
   EXPECT_EQ(Text(2089), "YY/MM/DD");
   EXPECT_FALSE(Checked(2086));
 }
@@ -167,7 +167,7 @@ TEST_F(StampDialogsTest, DateTimeFormatOkNeedsBothSelections) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, 2085));
   Choose(2085, 4);
   Command(IDOK);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 2);  // "DateFormat_MMDDYY", the fifth row
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 2);  // "DateFormat_MMDDYY", the fifth row
 }
 
 // ---- Date/Time/Page Edit
@@ -181,7 +181,7 @@ TEST_F(StampDialogsTest, DateTimePageNumbersTakeFiveDigitsAndRefuseZero) {
   const UI_ACTION up[] = {UiSpin(1378, true, 1)};
   ASSERT_TRUE(Standin_UiRunActions(dlg_, up, 1));
   EXPECT_EQ(Text(2241), "70001");
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_StartNum, 70001);
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_StartNum, 70001);
   struct Case {
     const char16_t *typed;
     std::string shown;
@@ -190,11 +190,11 @@ TEST_F(StampDialogsTest, DateTimePageNumbersTakeFiveDigitsAndRefuseZero) {
   for (const Case &c : cases) {
     Type(2240, c.typed);
     EXPECT_EQ(Text(2240), c.shown);
-    EXPECT_EQ(Rec().DateTimePageNo.nPN_StartPage, c.stored);
+    EXPECT_EQ(+Rec().DateTimePageNo.nPN_StartPage, c.stored);
   }
   // 0 is refused at OK, also with page numbers off.
   Click(2239);
-  EXPECT_EQ(Rec().DateTimePageNo.bPageNo, 0);
+  EXPECT_EQ(+Rec().DateTimePageNo.bPageNo, 0);
   EXPECT_FALSE(Enabled(2240));
   Command(IDOK);
   EXPECT_TRUE(Open_());
@@ -204,8 +204,8 @@ TEST_F(StampDialogsTest, DateTimePageNumbersTakeFiveDigitsAndRefuseZero) {
   EXPECT_TRUE(Open_());
   Type(2240, u"5");
   Command(IDOK);
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_StartPage, 5);
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_StartNum, 70001);
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_StartPage, 5);
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_StartNum, 70001);
 }
 
 TEST_F(StampDialogsTest, DateTimePageDefaultKeepsTheDateFormatAndCancelRestoresIt) {
@@ -223,11 +223,11 @@ TEST_F(StampDialogsTest, DateTimePageDefaultKeepsTheDateFormatAndCancelRestoresI
   const UI_ACTION a[] = {UiClick(2060)};
   ASSERT_TRUE(Standin_UiRunActions(dlg_, a, 1));
   EXPECT_EQ(sheet_->workArea().byDateTimeTarget, STAMP_TARGET_DATE_STAMP);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 0);
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 0);
   EXPECT_EQ(Text(2059), "YY/MM/DD HH:MM");
   Command(1032);
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_StartPage, 1);
-  EXPECT_EQ(Rec().DPE_DateTime.wDateFormat, 0);  // Default keeps the chosen format
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_StartPage, 1);
+  EXPECT_EQ(+Rec().DPE_DateTime.wDateFormat, 0);  // Default keeps the chosen format
   Command(IDCANCEL);
   EXPECT_EQ(memcmp(&before, &Rec(), sizeof before), 0);
 }
@@ -246,10 +246,10 @@ TEST_F(StampDialogsTest, TheBasicLayoutLeavesColoursAndPositions) {
   ASSERT_NO_FATAL_FAILURE(Open(191, Stamp_DateTimePageDlgProc));
   Command(IDOK);
   EXPECT_FALSE(IsWindowVisible(dlg_) && Open_());
-  EXPECT_EQ(Rec().DateTimePageNo.nDT_Color, 9);
-  EXPECT_EQ(Rec().DateTimePageNo.nDT_Position, 0);
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_PrintNumColor, 8);
-  EXPECT_EQ(Rec().DateTimePageNo.nPN_PrintNumPos, 11);
+  EXPECT_EQ(+Rec().DateTimePageNo.nDT_Color, 9);
+  EXPECT_EQ(+Rec().DateTimePageNo.nDT_Position, 0);
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_PrintNumColor, 8);
+  EXPECT_EQ(+Rec().DateTimePageNo.nPN_PrintNumPos, 11);
 }
 
 // ---- Distribution number
@@ -265,23 +265,23 @@ TEST_F(StampDialogsTest, DistributionNumberPreviewsByDigitSettingAndTarget) {
   EXPECT_TRUE(Checked(2167));
   Click(2168);
   EXPECT_EQ(Text(2169), "42");
-  EXPECT_EQ(Rec().bHFE_Digit, 1);
+  EXPECT_EQ(+Rec().bHFE_Digit, 1);
   EXPECT_EQ(SendDlgItemMessageW(dlg_, 2109, EM_GETLIMITTEXT, 0, 0), 8);
   const UI_ACTION typed[] = {UiFocus(2109), UiKey(VK_END), UiKey(VK_BACK, 0, 2), UiType(2109, u"123456789")};
   ASSERT_TRUE(Standin_UiRunActions(dlg_, typed, 4));
   EXPECT_EQ(Text(2109), "12345678");
-  EXPECT_EQ(Rec().dwHFE_StartNumber, 12345678);
-  EXPECT_EQ(Rec().dwStartNumber, 7);
+  EXPECT_EQ(+Rec().dwHFE_StartNumber, 12345678);
+  EXPECT_EQ(+Rec().dwStartNumber, 7);
   // 0 is not stored and refused at OK; Cancel restores the number typed over.
   Type(2109, u"0");
-  EXPECT_EQ(Rec().dwHFE_StartNumber, 12345678);
+  EXPECT_EQ(+Rec().dwHFE_StartNumber, 12345678);
   EXPECT_EQ(Text(2169), "12345678");
   Command(IDOK);
   EXPECT_TRUE(Open_());
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, 2109));
   Command(IDCANCEL);
-  EXPECT_EQ(Rec().dwHFE_StartNumber, 42);
-  EXPECT_EQ(Rec().bHFE_Digit, 0);
+  EXPECT_EQ(+Rec().dwHFE_StartNumber, 42);
+  EXPECT_EQ(+Rec().bHFE_Digit, 0);
 }
 
 TEST_F(StampDialogsTest, DistributionNumberDefaultResetsOnlyTheCopyProtectMembers) {
@@ -295,14 +295,14 @@ TEST_F(StampDialogsTest, DistributionNumberDefaultResetsOnlyTheCopyProtectMember
   ASSERT_NO_FATAL_FAILURE(Open(183, Stamp_DistributionNumberDlgProc));
   EXPECT_EQ(Text(2169), "500");
   Command(1032);
-  EXPECT_EQ(Rec().dwStartNumber, 1);
-  EXPECT_EQ(Rec().bDigit, 0);
-  EXPECT_EQ(Rec().dwHFE_StartNumber, 600);
-  EXPECT_EQ(Rec().bHFE_Digit, 1);
+  EXPECT_EQ(+Rec().dwStartNumber, 1);
+  EXPECT_EQ(+Rec().bDigit, 0);
+  EXPECT_EQ(+Rec().dwHFE_StartNumber, 600);
+  EXPECT_EQ(+Rec().bHFE_Digit, 1);
   EXPECT_EQ(Text(2169), "00000001");
   Type(2109, u"99999999");
   Command(IDOK);
-  EXPECT_EQ(Rec().dwStartNumber, 99999999);
+  EXPECT_EQ(+Rec().dwStartNumber, 99999999);
 }
 
 // ---- Numbering
@@ -322,12 +322,12 @@ TEST_F(StampDialogsTest, NumberingRangeLimitsTheFieldAndKeepsTheDialogOpenAboveI
   Command(IDOK);
   EXPECT_TRUE(Open_());
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, 1714));
-  EXPECT_EQ(Rec().nNumberingStartNum, 12);
+  EXPECT_EQ(+Rec().nNumberingStartNum, 12);
   Command(1032);
-  EXPECT_EQ(Rec().nNumberingDensity, 3);
+  EXPECT_EQ(+Rec().nNumberingDensity, 3);
   Type(1714, u"9999");
   Command(IDOK);
-  EXPECT_EQ(Rec().nNumberingStartNum, 9999);
+  EXPECT_EQ(+Rec().nNumberingStartNum, 9999);
 }
 
 TEST_F(StampDialogsTest, NumberingWithoutTheColourFeatureHidesTheColourAndKeepsIt) {
@@ -341,7 +341,7 @@ TEST_F(StampDialogsTest, NumberingWithoutTheColourFeatureHidesTheColourAndKeepsI
   EXPECT_TRUE(Visible(1706));
   Rec().nNumberingColor = 0;  // changed behind the dialog: OK stores the selection again
   Command(IDOK);
-  EXPECT_EQ(Rec().nNumberingColor, 2);
+  EXPECT_EQ(+Rec().nNumberingColor, 2);
   g_pDeviceModel->NumberDlg_Color = saved;
 }
 

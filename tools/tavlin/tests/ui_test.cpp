@@ -703,7 +703,9 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
   // The pictures of a run have their limit (lowered here).
   const std::string path = Script("tab 2\ntab 1\ntab 2\ntab 1\n");
   fs::remove_all(Out());
-  TavlinResult r = RunTavlin(HomeDir(), "TAVLIN_UI_MAX_PICTURES=3 '" TAVLIN_PATH "' ui P --sheet printer --script " +
+  // As for the layout page's run: the leak checker's tracer can crash at
+  // this early exit when started from the test program; its scan is off.
+  TavlinResult r = RunTavlin(HomeDir(), "ASAN_OPTIONS=detect_leaks=0 TAVLIN_UI_MAX_PICTURES=3 '" TAVLIN_PATH "' ui P --sheet printer --script " +
                                             path + " -o " + Out(), "/usr/bin/env");
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
