@@ -636,35 +636,36 @@ INT_PTR ServerDialogFor(HWND hDlg, AuthDialog &d) {
 
 }  // namespace
 
+namespace {
+
+// A sheet's dialog starts from the page context it was opened with; without
+// a record there is nothing to edit and the dialog ends with 2.
+template <class Dialog>
+bool StartFromPage(HWND hDlg, UINT uMsg, LPARAM lParam, Dialog *pDialog) {
+  PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
+  *pDialog = Dialog{};
+  pDialog->pPage = pPage;
+  pDialog->pRec = Ui_GetOemDev(pPage);
+  pDialog->pOption = Ui_GetDevOption(pPage);
+  pDialog->hPrinter = Ui_GetPrinterHandle(pPage);
+  if (pDialog->pRec) return true;
+  EndDialog(hDlg, 2);
+  return false;
+}
+
+}  // namespace
+
 INT_PTR CALLBACK Auth_AuthDepartmentDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg != WM_INITDIALOG) return AuthProc(hDlg, uMsg, wParam, lParam, nullptr);
-  PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
   static AuthDialog s_dialog;
-  s_dialog = AuthDialog{};
-  s_dialog.pPage = pPage;
-  s_dialog.pRec = Ui_GetOemDev(pPage);
-  s_dialog.pOption = Ui_GetDevOption(pPage);
-  s_dialog.hPrinter = Ui_GetPrinterHandle(pPage);
-  if (!s_dialog.pRec) {
-    EndDialog(hDlg, 2);
-    return TRUE;
-  }
+  if (!StartFromPage(hDlg, uMsg, lParam, &s_dialog)) return TRUE;
   return AuthProc(hDlg, uMsg, wParam, lParam, &s_dialog);
 }
 
 INT_PTR CALLBACK Auth_ServerSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg != WM_INITDIALOG) return ServerProc(hDlg, uMsg, wParam, lParam, nullptr);
-  PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
   static ServerDialog s_dialog;
-  s_dialog = ServerDialog{};
-  s_dialog.pPage = pPage;
-  s_dialog.pRec = Ui_GetOemDev(pPage);
-  s_dialog.pOption = Ui_GetDevOption(pPage);
-  s_dialog.hPrinter = Ui_GetPrinterHandle(pPage);
-  if (!s_dialog.pRec) {
-    EndDialog(hDlg, 2);
-    return TRUE;
-  }
+  if (!StartFromPage(hDlg, uMsg, lParam, &s_dialog)) return TRUE;
   return ServerProc(hDlg, uMsg, wParam, lParam, &s_dialog);
 }
 
