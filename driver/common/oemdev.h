@@ -616,8 +616,8 @@ struct OEMDEV {
   OdmSize16 sizServerPaper;
   uint8_t bLandscape270;
   uint8_t byDeviceFontCount;  // 128, never changed
-  uint8_t byPresetState;
-  WCHAR szPresetName[32];
+  uint8_t nEasySetState;
+  WCHAR szEasySetName[32];
   WCHAR szAppName[16];
   int32_t nAppVersion;
 
@@ -1051,8 +1051,8 @@ static_assert(offsetof(OEMDEV, sizServerPaper.cx) == 10473);
 static_assert(offsetof(OEMDEV, sizServerPaper.cy) == 10475);
 static_assert(offsetof(OEMDEV, bLandscape270) == 10477);
 static_assert(offsetof(OEMDEV, byDeviceFontCount) == 10478);
-static_assert(offsetof(OEMDEV, byPresetState) == 10479);
-static_assert(offsetof(OEMDEV, szPresetName) == 10480);
+static_assert(offsetof(OEMDEV, nEasySetState) == 10479);
+static_assert(offsetof(OEMDEV, szEasySetName) == 10480);
 static_assert(offsetof(OEMDEV, szAppName) == 10544);
 static_assert(offsetof(OEMDEV, nAppVersion) == 10576);
 static_assert(offsetof(OEMDEV, dwCheckSum) == 10580);

@@ -571,8 +571,8 @@ constexpr Builder<N> BuildOemDev() {
   AddSize16(b, "sizServerPaper", offsetof(OEMDEV, sizServerPaper));
   FIELD(OEMDEV, bLandscape270);
   FIELD(OEMDEV, byDeviceFontCount);
-  FIELD(OEMDEV, byPresetState);
-  FIELD(OEMDEV, szPresetName);
+  FIELD(OEMDEV, nEasySetState);
+  FIELD(OEMDEV, szEasySetName);
   FIELD(OEMDEV, szAppName);
   FIELD(OEMDEV, nAppVersion);
   FIELD(OEMDEV, dwCheckSum);

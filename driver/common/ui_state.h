@@ -20,6 +20,90 @@
 #include "inter_sheet.h"
 #include "oemdev.h"
 
+#pragma pack(push, 1)
+
+// The groups of settings that applying a preset restores: one byte per
+// group, nonzero restores it, 0 keeps the current values. Indexes RM_*.
+struct RestoreMask {
+  BYTE byGroup[8];
+};
+static_assert(sizeof(RestoreMask) == 8);
+
+// The header of a stored preset (and the [DriverInfo]/[EasySetName] contents
+// of a settings file); the body, UTF-16LE settings text without byte-order
+// mark or terminator, follows it directly in a store.
+struct PresetHeader {
+  char magic[4];       // "QDES"
+  int32_t versionnum;  // 1
+  WCHAR szName[32];
+  WCHAR szComment[256];
+  WCHAR szModel[32];    // the printer's driver name
+  WCHAR szVersion[16];  // the driver version text
+  WCHAR szSystem[32];
+  WCHAR szLanguage[8];
+  BYTE RestoreMask[8];  // the bytes of a RestoreMask; never carried in the body
+  int16_t nFixed;       // 1: the default preset and factory presets
+  int16_t nIconShown;
+  int16_t nIconIndex;
+  BYTE reserved[2];
+  uint32_t cbBody;      // bytes of the body, even
+};
+static_assert(sizeof(PresetHeader) == 780);
+static_assert(offsetof(PresetHeader, szModel) == 584 && offsetof(PresetHeader, szLanguage) == 744);
+static_assert(offsetof(PresetHeader, RestoreMask) == 760 && offsetof(PresetHeader, cbBody) == 776);
+
+#pragma pack(pop)
+
+// Groups of a RestoreMask.
+#define RM_PAPER 0             // nOrientation, nPaperSize, sizPaper, rcMargin
+#define RM_COPIES 1            // nCopies
+#define RM_TRAYS 2             // PTInfoAuto, PTInfoEach
+#define RM_OVERLAY 3           // the overlay form list
+#define RM_INTERSHEET 4        // the ten per-page lists
+#define RM_WATERMARK 5         // the private watermarks and the watermark order
+#define RM_SHARED_WATERMARK 6  // with RM_WATERMARK, for administrators: the shared watermarks too
+#define RM_COLOR_PROFILES 7    // read by nobody
+
+// A preset in memory: one allocation holding the node and, behind it, the
+// body (cbBody bytes).
+struct PresetNode {
+  int32_t bDefault;  // 1 only on a list's default preset
+  int32_t bPrivate;  // 1 private, 0 shared or the default preset
+  PresetHeader Header;
+  WCHAR *pBody;      // the bytes behind the node
+  PresetNode *pPrev;
+  PresetNode *pNext;
+};
+
+// One comment tooltip of the preset drop-down list.
+struct PresetTipItem {
+  PresetTipItem *pNext;
+  int32_t nItem;
+  WCHAR *pszComment;  // owned
+};
+
+// The drop-down list's comment tooltips.
+struct PresetComboTips {
+  PresetTipItem *pFirst;
+  HWND hList;         // the list control
+  HWND hPage;         // its page
+  UINT_PTR uTimerId;  // 0: no timer
+  HWND hTooltip;
+  int32_t nLastIndex; // -1: none
+};
+
+// The presets of one property sheet, in list order; the default preset is
+// always in it. The bytes of a store's records that could not be read are
+// kept, and a save of that store writes them back behind its presets.
+struct PresetList {
+  PresetNode *pFirst;
+  PresetNode *pLast;
+  PresetNode *pCurrent;  // the preset the settings equal, or null
+  PresetComboTips Tips;
+  BYTE *pUnread[2];      // [0] shared store, [1] private store; GlobalAlloc
+  DWORD cbUnread[2];
+};
+
 // Records that the pages own and the work area only points to.
 struct PaperSizeOptionRow;    // the sheet's document and output paper lists
 struct PresetList;            // the sheet's presets

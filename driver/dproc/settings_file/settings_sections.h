@@ -13,28 +13,6 @@
 
 #pragma pack(push, 1)
 
-// The header of a stored preset, and the [DriverInfo]/[EasySetName] contents
-// of a settings file.
-struct PresetHeader {
-  char magic[4];       // "QDES"
-  int32_t versionnum;  // 1
-  WCHAR szName[32];
-  WCHAR szComment[256];
-  WCHAR szModel[32];    // the printer's driver name
-  WCHAR szVersion[16];  // the driver version text
-  WCHAR szSystem[32];
-  WCHAR szLanguage[8];
-  BYTE RestoreMask[8];
-  int16_t nFixed;
-  int16_t nIconShown;
-  int16_t nIconIndex;
-  BYTE reserved[2];
-  uint32_t cbBody;
-};
-static_assert(sizeof(PresetHeader) == 780);
-static_assert(offsetof(PresetHeader, szModel) == 584 && offsetof(PresetHeader, szLanguage) == 744);
-static_assert(offsetof(PresetHeader, RestoreMask) == 760 && offsetof(PresetHeader, cbBody) == 776);
-
 // One entry of the overlay list: a form file path, or a form stored on the
 // device, by the model's overlay list kind.
 struct OverlayListEntry {
@@ -50,15 +28,6 @@ struct OverlayListEntry {
 static_assert(sizeof(OverlayListEntry) == 1040);
 
 #pragma pack(pop)
-
-// Groups of RestoreMask.
-#define RM_PAPER 0
-#define RM_COPIES 1
-#define RM_TRAYS 2
-#define RM_OVERLAY 3
-#define RM_INTERSHEET 4
-#define RM_WATERMARK 5
-#define RM_SHARED_WATERMARK 6
 
 #define ES_INTERSHEET_LISTS 10
 

@@ -379,8 +379,8 @@ DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   if (!doc || !Es_XferSettingsFile(0, doc.get(), &bundle)) return SPRINST_E_READ_FILE;
   if (const DWORD dw = CheckFileHeader(printer.h, bundle.Header)) return dw;
 
-  record->byPresetState = 0;
-  memset(reinterpret_cast<BYTE *>(record.get()) + offsetof(OEMDEV, szPresetName), 0, sizeof(WCHAR) * 32);
+  record->nEasySetState = 0;
+  memset(reinterpret_cast<BYTE *>(record.get()) + offsetof(OEMDEV, szEasySetName), 0, sizeof(WCHAR) * 32);
   Odm_StoreChecksum(record.get());
 
   DWORD cbText = 0;

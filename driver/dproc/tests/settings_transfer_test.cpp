@@ -239,7 +239,7 @@ TEST_F(SettingsTransferTest, DefaultSettingStoresTheFileAsItWasWritten) {
   OEMDEV r;
   memcpy(&r, rec.data(), sizeof r);
   EXPECT_EQ(r.nCopies, 4);
-  EXPECT_EQ(r.byPresetState, 0);
+  EXPECT_EQ(r.nEasySetState, 0);
   EXPECT_EQ(r.dwCheckSum, Odm_ComputeChecksum(&r));
   EXPECT_EQ(PrinterValue(hSecond_, DEFAULT_DEVOPTION_NAME).size(), sizeof(DevOption));
   EXPECT_EQ(Snapshot(), before);  // the printer's DEVMODEs and stores untouched
