@@ -63,10 +63,9 @@ void Hint_LoadTabTooltipTexts(XdtFile *pFile) {
         [](LPCSTR pszKey, DWORD dwText, void *p) {
           auto &c = *static_cast<TabTipLoad *>(p);
           if (c.nLines) return;
-          char szKey[TAB_TIP_NAME_SIZE] = {};
-          strncpy(szKey, pszKey, TAB_TIP_NAME_SIZE - 1);
-          char szWanted[TAB_TIP_NAME_SIZE] = {};
-          strncpy(szWanted, c.pRow->szTitleKey, TAB_TIP_NAME_SIZE - 1);
+          char szKey[TAB_TIP_NAME_SIZE], szWanted[TAB_TIP_NAME_SIZE];
+          Str_CopyAnsi(szKey, sizeof szKey, pszKey);
+          Str_CopyAnsi(szWanted, sizeof szWanted, c.pRow->szTitleKey);
           if (!Xdt_NameEquals(szKey, szWanted)) return;
           Xdt_ReadTextField(c.pFile, dwText, c.pRow->szTitle, TAB_TIP_TITLE_CCH);
           c.nLines = 1;

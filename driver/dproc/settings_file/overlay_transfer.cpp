@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "overlay/form_lists.h"
+#include "text_fields.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ OverlayListEntry *AllocEntries(uint32_t nCount) {
 
 void CopyAnsi(char *pDest, size_t cbDest, const char *pszSource) {
   memset(pDest, 0, cbDest);
-  strncpy(pDest, pszSource, cbDest - 1);
+  Str_CopyAnsi(pDest, cbDest, pszSource);
 }
 
 } // namespace
