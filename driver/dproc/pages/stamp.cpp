@@ -12,11 +12,13 @@
 #include <win/windows.h>
 #include <win/winuser_gdi.h>
 
+#include "auth/auth_dialogs.h"
 #include "clip_test.h"
 #include "constraints/engine.h"
 #include "constraints/feature_table.h"
 #include "dialog_helpers.h"
 #include "dproc.h"
+#include "form_file.h"
 #include "hints.h"
 #include "paper_metrics.h"
 #include "preview.h"
@@ -27,6 +29,7 @@
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "user_key.h"
+#include "overlay/form_lists.h"
 #include "watermark/face_list.h"
 #include "watermark/preview.h"
 #include "watermark/store.h"
@@ -124,14 +127,25 @@ const WatermarkOrderEntry *OrderEntryAt(HWND hPage, int nPos) {
 // The page loads the sheet's watermark lists when no other part of the
 // sheet has, and then writes them back when the sheet applies.
 void LoadSheetStores(HWND hPage, PageContext *pPage, PageWorkArea *pArea) {
-  if (!pArea || pArea->pOrder || pArea->SharedWatermarks.pRecords || pArea->UserWatermarks.pRecords) return;
+  if (!pArea || pArea->hStoreSavePage) return;
   HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
   WCHAR szPrinter[MAX_PATH] = {}, szDriver[UI_DRIVER_NAME_CCH] = {};
   if (!hPrinter || hPrinter == INVALID_HANDLE_VALUE || !Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH) ||
       !Ui_GetPrinterDriverName(hPrinter, szDriver))
     return;
-  Wm_LoadSheetWatermarks(pArea, hPrinter, szPrinter, szDriver);
-  pArea->hStoreSavePage = hPage;
+  BOOL bLoaded = FALSE;
+  if (!pArea->pOrder && !pArea->SharedWatermarks.pRecords && !pArea->UserWatermarks.pRecords) {
+    Wm_LoadSheetWatermarks(pArea, hPrinter, szPrinter, szDriver);
+    bLoaded = TRUE;
+  }
+  if (!pArea->pFormFiles && Model() && Model()->Overlay) {
+    if (IsSoftOverlay())
+      pArea->pFormFiles = Ovl_OpenFormFileList(szPrinter, szDriver);
+    else
+      pArea->pDeviceForms = Ovl_OpenDeviceFormList(szPrinter, szDriver);
+    bLoaded = TRUE;
+  }
+  if (bLoaded) pArea->hStoreSavePage = hPage;
 }
 
 void SaveSheetStores(HWND hPage, PageContext *pPage) {
@@ -221,7 +235,7 @@ void SelectDefinition(HWND hPage, const OEMDEV *pRec) {
 void FillDefinitions(HWND hPage) {
   if (!GetDlgItem(hPage, 2116)) return;
   Page_ItemMessage(hPage, 2116, CB_RESETCONTENT);
-  for (OptionValueRow145 *p = g_Opt_HFE_SelectDevSetting_Copy; p->Row.szKey[0]; ++p) {
+  for (OptionValueRow145 *p = g_Opt_HFE_SelectDevSetting; p->Row.szKey[0]; ++p) {
     const LRESULT n = Page_ItemMessage(hPage, 2116, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->Row.szText));
     Page_ItemMessage(hPage, 2116, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
   }
@@ -416,9 +430,12 @@ INT_PTR OnOverlayCheck(HWND hPage, PageContext *pPage) {
   }
   g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);
   if (pRec->bOverlay != bOld) {
-    if (pRec->bOverlay && !OverlayListEmpty(hPage) && pRec->nFormListPos == -1) {
-      pRec->nFormListPos = 0;
-      Page_ListSelect(hPage, STAMP_OVERLAY_LIST, 0);
+    if (pRec->bOverlay && !OverlayListEmpty(hPage)) {
+      if (pRec->nFormListPos == -1) {
+        pRec->nFormListPos = 0;
+        Page_ListSelect(hPage, STAMP_OVERLAY_LIST, 0);
+      }
+      Ovl_TakePageListSelection(hPage, pPage);
     }
     Page_NotifyChanged(hPage, pPage, TRUE);
   }
@@ -449,6 +466,84 @@ INT_PTR OnCreateFormCheck(HWND hPage, PageContext *pPage) {
   change.pfnRefresh = RefreshRules;
   Page_RunChangeProtocol(&change, nullptr);
   return 1;
+}
+
+// The overlay list's selection change.
+INT_PTR OnOverlaySelection(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  const int16_t nOld = pRec->nFormListPos;
+  char szOldName[sizeof pRec->szOvlFname_PS] = {};
+  memcpy(szOldName, pRec->szOvlFname_PS, sizeof szOldName);
+  const int32_t dwOldType = pRec->dwOvlSrcType;
+  Ovl_TakePageListSelection(hPage, pPage);
+  const int nResult = g_PageHooks.pfnDoConstraints(0, hPage, g_hStampTooltip, STAMP_OVERLAY_LIST, -1, 0);
+  if (nResult == CST_RESULT_REFUSED || nResult == CST_RESULT_CONFLICT) {
+    pRec->nFormListPos = nOld;
+    if (!IsSoftOverlay()) {
+      memcpy(pRec->szOvlFname_PS, szOldName, sizeof szOldName);
+      pRec->dwOvlSrcType = dwOldType;
+    }
+    Page_ListSelect(hPage, STAMP_OVERLAY_LIST, pRec->nFormListPos);
+  }
+  g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);
+  BOOL bChanged = pRec->nFormListPos != nOld;
+  if (!IsSoftOverlay()) {
+    char szNew[sizeof pRec->szOvlFname_PS + 1] = {}, szWas[sizeof szOldName + 1] = {};
+    memcpy(szNew, pRec->szOvlFname_PS, sizeof pRec->szOvlFname_PS);
+    memcpy(szWas, szOldName, sizeof szOldName);
+    bChanged = bChanged || lstrcmpiA(szNew, szWas) != 0;
+  }
+  if (bChanged) Page_NotifyChanged(hPage, pPage, TRUE);
+  Stamp_ApplyEnableRules(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// At the start with client form files: the stored form of the chosen
+// position must still be a readable form file, else the choice falls back
+// to the first form (or to none with an empty list). The list is written
+// back, which renumbers the stored forms.
+void CheckStoredOverlay(HWND hPage, PageContext *pPage) {
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pArea || !pRec || !pArea->pFormFiles || !IsSoftOverlay()) return;
+  FormFileList *pList = pArea->pFormFiles;
+  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
+  WCHAR szPrinter[MAX_PATH] = {}, szDriver[UI_DRIVER_NAME_CCH] = {}, szKey[2 * MAX_PATH] = {};
+  BOOL bReadable = FALSE;
+  // Nothing chosen (-1) has nothing to check; in the INI file of Windows NT
+  // 4.0 the forms are not in the printer key.
+  if (pRec->nFormListPos < 0 || pList->bIni) return;
+  if (hPrinter && hPrinter != INVALID_HANDLE_VALUE && Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH) &&
+      Ui_GetPrinterDriverName(hPrinter, szDriver) && Wm_UserKeyPath(szPrinter, szDriver, szKey, 2 * MAX_PATH)) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+      WCHAR szName[16] = {}, szPath[OVL_PATH_CCH + 1] = {};
+      wsprintfW(szName, u"Form%d", int(pRec->nFormListPos) + 1);
+      DWORD cb = OVL_PATH_CCH * sizeof(WCHAR), dwType = 0;
+      BYTE header[FORM_HEADER_SIZE_V2] = {};
+      if (RegQueryValueExW(hKey, szName, nullptr, &dwType, reinterpret_cast<BYTE *>(szPath), &cb) == ERROR_SUCCESS &&
+          dwType == REG_SZ && cb >= sizeof(WCHAR)) {
+        szPath[OVL_PATH_CCH] = 0;
+        bReadable = Ovl_ReadFormFileHeader(szPath, header);
+      }
+      RegCloseKey(hKey);
+    }
+  }
+  if (!bReadable) {
+    BOOL bChanged = FALSE;
+    if (!pList->pFirst) {
+      bChanged = pRec->bOverlay != 0 || pRec->nFormListPos != -1;
+      pRec->bOverlay = 0;
+      pRec->nFormListPos = -1;
+    } else {
+      bChanged = pRec->nFormListPos != 0;
+      pRec->nFormListPos = 0;
+    }
+    if (bChanged) Page_NotifyChanged(hPage, pPage, TRUE);
+  }
+  Ovl_SaveFormFileList(pList);
 }
 
 // Whether the overlay checks may be enabled at all: on a printer connection
@@ -504,6 +599,7 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
     if (pArea->pWatermarkPreview) GlobalFree(pArea->pWatermarkPreview);
     pArea->pWatermarkPreview = Wm_CreatePreview();
   }
+  CheckStoredOverlay(hPage, pPage);
   if (!IsSoftOverlay()) Ui_ShowControl(hPage, 1276, FALSE);
   if (!Model() || !Model()->Overlay)
     for (int nId : {1276, 1205, 1219, STAMP_OVERLAY_LIST, 1279}) Ui_ShowControl(hPage, nId, FALSE);
@@ -535,8 +631,10 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
   Page_CheckItem(hPage, 1202, pRec->bHeadFooter);
   Page_CheckItem(hPage, 1164, pRec->bCopyProtect);
   Page_CheckItem(hPage, 2338, pRec->bNumbering);
+  Ovl_FillPageList(hPage, pPage);
   FillDefinitions(hPage);
   Page_CheckItem(hPage, 1205, pRec->bOverlay);
+  Ovl_SelectPageListEntry(hPage, pPage);
   Page_CheckItem(hPage, 1276, pRec->bCreateForm);
   Page_CheckItem(hPage, 2113, pRec->DateTimePageNo.bDateTime);
   Page_CheckItem(hPage, 2114, pRec->DateTimePageNo.bPageNo);
@@ -669,6 +767,7 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
     case MAKEWPARAM(STAMP_WATERMARK_LIST, LBN_SELCHANGE):
       return OnWatermarkSelection(hPage, pPage);
     case MAKEWPARAM(STAMP_OVERLAY_LIST, LBN_SELCHANGE):
+      return OnOverlaySelection(hPage, pPage);
     case MAKEWPARAM(1272, CBN_SELENDOK):
     case MAKEWPARAM(1275, CBN_SELENDOK):
       return 1;
@@ -697,7 +796,7 @@ INT_PTR DrawItem(HWND hPage, PageContext *pPage, DRAWITEMSTRUCT *pDis) {
       DrawWatermarkItem(hPage, pDis);
       return 1;
     case 2116:
-      Page_DrawListItem(hPage, pDis);
+      Auth_DrawMarkedComboItem(hPage, pDis);
       return 1;
     case 1219: case 2192: case 2193: case 2215: case 2216: case 2523: case 2533:
       Hint_DrawStopIcons(hPage, nId, pDis, g_StopIconTable);
@@ -743,6 +842,13 @@ INT_PTR Other(HWND hPage, UINT uMsg, WPARAM, LPARAM) {
   }
   if (pArea->hStoreSavePage == hPage) {
     Wm_FreeSheetWatermarks(pArea);
+    if (pArea->pFormFiles) {
+      if (IsSoftOverlay())
+        Ovl_CloseFormFileList(pArea->pFormFiles);
+      else
+        Ovl_CloseDeviceFormList(pArea->pDeviceForms);
+      pArea->pFormFiles = nullptr;
+    }
     pArea->hStoreSavePage = nullptr;
   }
   return 1;
@@ -848,6 +954,102 @@ BOOL Wm_CheckPageTextFit(HWND hPage, PageContext *pPage) {
   Ui_GetMessageStr(7, szCaption, UI_MESSAGE_CCH);
   MessageBoxW(hPage, szText, szCaption, MB_ICONWARNING);
   return bEdit;
+}
+
+// ---- the overlay list
+
+namespace {
+
+// The text of an ANSI field (at most cchMax - 1 characters).
+void AnsiField(const char *pField, size_t cbField, LPWSTR pszOut, int cchMax) {
+  char sz[128] = {};
+  memcpy(sz, pField, cbField < sizeof sz - 1 ? cbField : sizeof sz - 1);
+  pszOut[0] = 0;
+  const int n = MultiByteToWideChar(CP_ACP, 0, sz, -1, pszOut, cchMax);
+  pszOut[n > 0 ? (n < cchMax ? n : cchMax - 1) : 0] = 0;
+  pszOut[cchMax - 1] = 0;
+}
+
+LPCWSTR FileNameOf(LPCWSTR pszPath) {
+  LPCWSTR p = pszPath;
+  for (LPCWSTR q = pszPath; q && *q; ++q)
+    if (*q == u'\\' || *q == u'/' || *q == u':') p = q + 1;
+  return p ? p : u"";
+}
+
+}  // namespace
+
+void Ovl_FillPageList(HWND hPage, PageContext *pPage) {
+  HWND hList = GetDlgItem(hPage, STAMP_OVERLAY_LIST);
+  if (!hList) return;
+  const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  SendMessageW(hList, LB_RESETCONTENT, 0, 0);
+  if (!pArea || !pArea->pFormFiles) return;
+  WCHAR szText[2 * OVL_PATH_CCH] = {};
+  if (IsSoftOverlay()) {
+    for (FormFileNode *p = pArea->pFormFiles->pFirst; p; p = p->pNext) {
+      FormHeaderInfo info = {};
+      Form_GetHeaderInfo(p->Header, &info);
+      info.szName[FORM_HEADER_NAME_CCH - 1] = 0;
+      LPCWSTR pszFile = FileNameOf(p->pszPath);
+      if (info.szName[0])
+        wsprintfW(szText, u"%.259s (%s)", pszFile, info.szName);
+      else
+        wsprintfW(szText, u"%.259s", pszFile);
+      const LRESULT n = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szText));
+      if (n >= 0) SendMessageW(hList, LB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
+    }
+    return;
+  }
+  for (DeviceFormNode *p = pArea->pDeviceForms->pFirst; p; p = p->pNext) {
+    if (!p->bListed) continue;
+    WCHAR szName[OVL_DEVICE_NAME_CB] = {}, szComment[OVL_DEVICE_COMMENT_CB + 1] = {}, szPlace[48] = {};
+    AnsiField(p->szName, sizeof p->szName, szName, OVL_DEVICE_NAME_CB);
+    AnsiField(p->szComment, sizeof p->szComment, szComment, 65);
+    for (const OptionWideTextRow *pRow = Model() ? Model()->OvlFormLocationList : nullptr; pRow && pRow->szKey[0]; ++pRow)
+      if (pRow->nValue == p->nLocation) {
+        memcpy(szPlace, pRow->szText, sizeof pRow->szText);
+        szPlace[47] = 0;
+        break;
+      }
+    if (szComment[0])
+      wsprintfW(szText, u"%s (%s) %s", szName, szComment, szPlace);
+    else
+      wsprintfW(szText, u"%s %s", szName, szPlace);
+    const LRESULT n = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szText));
+    if (n >= 0) SendMessageW(hList, LB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(p));
+  }
+}
+
+BOOL Ovl_TakePageListSelection(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const LRESULT nSel = Page_ListSelection(hPage, STAMP_OVERLAY_LIST);
+  if (!pRec || nSel < 0) return FALSE;
+  pRec->nFormListPos = int16_t(nSel);
+  if (IsSoftOverlay()) return TRUE;
+  const LRESULT data = Page_ListData(hPage, STAMP_OVERLAY_LIST, nSel);
+  const auto *pNode = data == LB_ERR ? nullptr : reinterpret_cast<const DeviceFormNode *>(data);
+  memset(pRec->szOvlFname_PS, 0, sizeof pRec->szOvlFname_PS);
+  if (pNode) {
+    memcpy(pRec->szOvlFname_PS, pNode->szName, sizeof pRec->szOvlFname_PS - 1);
+    pRec->dwOvlSrcType = pNode->nLocation;
+  } else if (const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage)) {
+    pRec->dwOvlSrcType = pDef->dwOvlSrcType;
+  }
+  return TRUE;
+}
+
+void Ovl_SelectPageListEntry(HWND hPage, PageContext *pPage) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec || !GetDlgItem(hPage, STAMP_OVERLAY_LIST)) return;
+  const LRESULT nItems = Page_ListCount(hPage, STAMP_OVERLAY_LIST);
+  if (LRESULT(pRec->nFormListPos) >= nItems) {
+    pRec->nFormListPos = int16_t(nItems == 0 ? -1 : 0);
+    Page_NotifyChanged(hPage, pPage, TRUE);
+    Stamp_ApplyEnableRules(hPage, pPage);
+    InvalidateRect(hPage, nullptr, TRUE);
+  }
+  Page_ListSelect(hPage, STAMP_OVERLAY_LIST, pRec->nFormListPos);
 }
 
 void Stamp_ApplyEnableRules(HWND hPage, PageContext *pPage) {

@@ -36,5 +36,18 @@ void Wm_SelectPageListEntry(HWND hPage, PageContext *pPage);
 // caller then opens the Watermark Setting dialog.
 BOOL Wm_CheckPageTextFit(HWND hPage, PageContext *pPage);
 
+// ---- the overlay list (1326)
+
+// Refills the list from the sheet's form list: every client form file as
+// "file (form name)", or every device form the user listed as "name
+// (comment) location".
+void Ovl_FillPageList(HWND hPage, PageContext *pPage);
+// nFormListPos (and for device forms the form's name and location) from the
+// list's selection; 0 without a selection.
+BOOL Ovl_TakePageListSelection(HWND hPage, PageContext *pPage);
+// Keeps nFormListPos within the list (-1 for an empty list, else 0 when
+// beyond it, marking the sheet changed) and selects it.
+void Ovl_SelectPageListEntry(HWND hPage, PageContext *pPage);
+
 // The page's enable rules, after every change.
 void Stamp_ApplyEnableRules(HWND hPage, PageContext *pPage);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,16 @@
 #include <win/prsht.h>
 
 #include "constraints/engine.h"
+#include "overlay/form_lists.h"
 #include "pages/stamp.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
 #include "testing/ui_sheet.h"
 #include "testing/xdt_fixture.h"
 #include "ui_fixture.h"
+#include "ui_queries.h"
 #include "ui_tables.h"
+#include "user_key.h"
 #include "watermark/store.h"
 
 namespace {
@@ -338,6 +342,157 @@ TEST_F(StampPageTest, TwoPrintersSheetsKeepTheirOwnRights) {
   DestroyWindow(hOther);
   DestroyWindow(hOtherHost);
   ClosePrinter(hLobby);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the overlay block
+
+// A form file: the "WFD1" header of version 1 and nothing else.
+std::u16string WriteFormFile(const std::string &dir, const std::string &name) {
+  const std::string path = dir + "/" + name;
+  std::vector<unsigned char> bytes(96, 0);
+  memcpy(bytes.data(), "WFD1", 4);
+  bytes[4] = 1;
+  bytes[6] = 96;
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return WinPath(path);
+}
+
+class StampOverlayTest : public StampPageTest {
+ protected:
+  // The printer's client form list with the files, in order.
+  void StoreForms(const std::vector<std::u16string> &paths) {
+    WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+    ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
+    FormFileList *pList = Ovl_OpenFormFileList(u"Office", szDriver);
+    ASSERT_NE(pList, nullptr);
+    for (const std::u16string &path : paths) ASSERT_NE(Ovl_AddFormFile(path.c_str(), pList), nullptr);
+    ASSERT_TRUE(Ovl_SaveFormFileList(pList));
+    Ovl_CloseFormFileList(pList);
+  }
+  LRESULT Items() { return SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_GETCOUNT, 0, 0); }
+  LRESULT Selection() { return SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_GETCURSEL, 0, 0); }
+};
+
+// Turning "Overlay" on with forms listed and none chosen (-1) chooses the
+// first form; the list's texts are the files' names.
+TEST_F(StampOverlayTest, TurningOverlayOnChoosesTheFirstForm) {
+  StoreForms({WriteFormFile(HomeDir(), "letter.ovl"), WriteFormFile(HomeDir(), "memo.ovl")});
+  sheet_->record().bOverlay = 0;
+  sheet_->record().nFormListPos = -1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_EQ(Items(), 2);
+  WCHAR szText[64] = {};
+  SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(szText));
+  EXPECT_EQ(std::u16string(szText), u"memo.ovl");
+  EXPECT_EQ(Selection(), -1);
+  EXPECT_TRUE(Enabled(1205));
+  g_marks = 0;
+  Click(1205);
+  EXPECT_EQ(sheet_->record().bOverlay, 1);
+  EXPECT_EQ(sheet_->record().nFormListPos, 0);
+  EXPECT_EQ(Selection(), 0);
+  EXPECT_EQ(g_marks, 1);
+  EXPECT_FALSE(Enabled(1276));  // "Create New Overlay" waits while "Overlay" is checked
+  SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_SETCURSEL, 1, 0);
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(STAMP_OVERLAY_LIST, LBN_SELCHANGE), 0);
+  EXPECT_EQ(sheet_->record().nFormListPos, 1);
+  EXPECT_EQ(g_marks, 2);
+}
+
+// The stored choice is checked when the page starts: a chosen form whose
+// file is gone falls back to the first form, or to none with an empty list.
+TEST_F(StampOverlayTest, AChosenFormThatIsGoneFallsBack) {
+  struct Case {
+    const char *name;
+    bool keepOther;  // a second form that is still there
+    int16_t nPos;
+    uint8_t bOverlay;
+  } cases[] = {{"no form is left", false, -1, 0}, {"another form is left", true, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = HomeDir() + "/" + (c.keepOther ? "a" : "b");
+    std::filesystem::create_directories(dir);
+    const std::u16string gone = WriteFormFile(dir, "gone.ovl");
+    std::vector<std::u16string> forms = {gone};
+    if (c.keepOther) forms.push_back(WriteFormFile(dir, "kept.ovl"));
+    StoreForms(forms);
+    std::filesystem::remove(dir + "/gone.ovl");
+    sheet_->record().bOverlay = 1;
+    sheet_->record().nFormListPos = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(sheet_->record().nFormListPos, c.nPos);
+    EXPECT_EQ(sheet_->record().bOverlay, c.bOverlay);
+    EXPECT_EQ(Items(), c.keepOther ? 1 : 0);
+    Close();
+  }
+}
+
+// The overlay checks and list by the other check and the list: "Create New
+// Overlay" and "Overlay" exclude each other, "Overlay" needs a form, the
+// list follows "Overlay" (and stays enabled while empty), "Overlay
+// Information" waits while a form is being created.
+TEST_F(StampOverlayTest, TheOverlayEnableMatrix) {
+  struct Case {
+    bool forms;
+    uint8_t bOverlay, bCreateForm;
+    bool overlay, create, list, info;
+  } cases[] = {
+      {false, 0, 0, false, true, true, true}, {true, 0, 0, true, true, false, true},
+      {true, 1, 0, true, false, true, true},  {true, 0, 1, false, true, false, false},
+  };
+  bool stored = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.forms << int(c.bOverlay) << int(c.bCreateForm));
+    if (c.forms && !stored) StoreForms({WriteFormFile(HomeDir(), "letter.ovl")}), stored = true;
+    sheet_->record().bOverlay = c.bOverlay;
+    sheet_->record().bCreateForm = c.bCreateForm;
+    sheet_->record().nFormListPos = c.forms ? 0 : -1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Enabled(1205), c.overlay);
+    EXPECT_EQ(Enabled(1276), c.create);
+    EXPECT_EQ(Enabled(STAMP_OVERLAY_LIST), c.list);
+    EXPECT_EQ(Enabled(1279), c.info);
+    Close();
+  }
+}
+
+// Device forms: only the forms the user listed are shown, with their
+// comment and location; choosing one stores its name and location.
+TEST_F(StampOverlayTest, OnlyListedDeviceFormsAreShown) {
+  ASSERT_NO_FATAL_FAILURE(LoadModel("section FeatureSetting table\n  Overlay = Enable\n  Overlay_DlgType = Device\n"
+                                    "  CopyProtect = Enable\n  HeaderFooterNumber = HeaderFooter\nend\n"));
+  WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+  ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
+  DeviceFormList *pList = Ovl_OpenDeviceFormList(u"Office", szDriver);
+  ASSERT_NE(pList, nullptr);
+  DeviceFormNode *pHidden = Ovl_AddDeviceForm(pList, "Hidden", 2);
+  DeviceFormNode *pShown = Ovl_AddDeviceForm(pList, "Logo", 3);
+  ASSERT_TRUE(pHidden && pShown);
+  pShown->bListed = 1;
+  strcpy(pShown->szComment, "Company");
+  sheet_->workArea().pDeviceForms = pList;
+  sheet_->record().nFormListPos = -1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_FALSE(Visible(1276));
+  ASSERT_EQ(Items(), 1);
+  WCHAR szText[64] = {};
+  SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(szText));
+  EXPECT_EQ(std::u16string(szText).rfind(u"Logo (Company) ", 0), 0u) << Standin_Utf16ToUtf8(szText);
+  SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_SETCURSEL, 0, 0);
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(STAMP_OVERLAY_LIST, LBN_SELCHANGE), 0);
+  EXPECT_STREQ(sheet_->record().szOvlFname_PS, "Logo");
+  EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
+  Close();
+  sheet_->workArea().pDeviceForms = nullptr;
+  Ovl_CloseDeviceFormList(pList);
 }
 
 }  // namespace
