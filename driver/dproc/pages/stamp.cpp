@@ -180,7 +180,25 @@ void AfterWatermarkEdit(HWND hPage, PageContext *pPage) {
   Stamp_ApplyEnableRules(hPage, pPage);
 }
 
-// ---- the stamp checks
+// A change of one member by one control of the page, under the change
+// protocol: the sheet and the preset marked on a change, the enable rules
+// after it.
+void RefreshRules(const PageChange *pChange);
+PageChange ChangeOf(HWND hPage, PageContext *pPage, int nId, void *pMember, int cbMember) {
+  PageChange change = {};
+  change.hPage = hPage;
+  change.pPage = pPage;
+  change.hTooltip = g_hStampTooltip;
+  change.nTemplateId = kTemplate;
+  change.wControl = WORD(nId);
+  change.nMembers = 1;
+  change.Members[0] = {pMember, cbMember, PAGE_NO_OVERRIDE};
+  change.bMarkPreset = TRUE;
+  change.pfnRefresh = RefreshRules;
+  return change;
+}
+
+// ---- the stamp checks and "Create New Overlay"
 
 struct StampCheck {
   int nId;
@@ -193,6 +211,7 @@ constexpr StampCheck kStampChecks[] = {
     {2113, offsetof(OEMDEV, DateTimePageNo.bDateTime), FALSE},
     {2114, offsetof(OEMDEV, DateTimePageNo.bPageNo), FALSE},
     {2338, offsetof(OEMDEV, bNumbering), FALSE},
+    {1276, offsetof(OEMDEV, bCreateForm), FALSE},
 };
 
 void RefreshRules(const PageChange *pChange) { Stamp_ApplyEnableRules(pChange->hPage, pChange->pPage); }
@@ -201,15 +220,7 @@ INT_PTR OnStampCheck(HWND hPage, PageContext *pPage, const StampCheck &check) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return 1;
   BOOL bChanged = FALSE;
-  PageChange change = {};
-  change.hPage = hPage;
-  change.pPage = pPage;
-  change.hTooltip = g_hStampTooltip;
-  change.nTemplateId = kTemplate;
-  change.wControl = WORD(check.nId);
-  change.nMembers = 1;
-  change.Members[0] = {reinterpret_cast<BYTE *>(pRec) + check.offMember, 1, PAGE_NO_OVERRIDE};
-  change.bMarkPreset = TRUE;
+  PageChange change = ChangeOf(hPage, pPage, check.nId, reinterpret_cast<BYTE *>(pRec) + check.offMember, 1);
   change.pfnRead = [](const PageChange *p) {
     *static_cast<uint8_t *>(p->Members[0].pValue) = Page_IsChecked(p->hPage, p->wControl);
     return TRUE;
@@ -217,7 +228,6 @@ INT_PTR OnStampCheck(HWND hPage, PageContext *pPage, const StampCheck &check) {
   change.pfnReselect = [](const PageChange *p) {
     Page_CheckItem(p->hPage, p->wControl, *static_cast<const uint8_t *>(p->Members[0].pValue));
   };
-  change.pfnRefresh = RefreshRules;
   Page_RunChangeProtocol(&change, &bChanged);
   if (bChanged && check.bWatermarkRefresh) RefreshWatermarkPreview(hPage, pPage);
   return 1;
@@ -244,15 +254,7 @@ void FillDefinitions(HWND hPage) {
 INT_PTR OnDefinition(HWND hPage, PageContext *pPage) {
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (!pRec) return 1;
-  PageChange change = {};
-  change.hPage = hPage;
-  change.pPage = pPage;
-  change.hTooltip = g_hStampTooltip;
-  change.nTemplateId = kTemplate;
-  change.wControl = 2116;
-  change.nMembers = 1;
-  change.Members[0] = {&pRec->nHFE_DevSetting, sizeof pRec->nHFE_DevSetting, PAGE_NO_OVERRIDE};
-  change.bMarkPreset = TRUE;
+  PageChange change = ChangeOf(hPage, pPage, 2116, &pRec->nHFE_DevSetting, sizeof pRec->nHFE_DevSetting);
   change.pfnRead = [](const PageChange *p) {
     LRESULT data = 0;
     if (!Page_SelectedData(p->hPage, 2116, &data) || data == CB_ERR || !data) return FALSE;
@@ -260,7 +262,6 @@ INT_PTR OnDefinition(HWND hPage, PageContext *pPage) {
     return TRUE;
   };
   change.pfnReselect = [](const PageChange *p) { SelectDefinition(p->hPage, Ui_GetOemDev(p->pPage)); };
-  change.pfnRefresh = RefreshRules;
   Page_RunChangeProtocol(&change, nullptr);
   return 1;
 }
@@ -441,30 +442,6 @@ INT_PTR OnOverlayCheck(HWND hPage, PageContext *pPage) {
   }
   Stamp_ApplyEnableRules(hPage, pPage);
   InvalidateRect(hPage, nullptr, TRUE);
-  return 1;
-}
-
-INT_PTR OnCreateFormCheck(HWND hPage, PageContext *pPage) {
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  if (!pRec) return 1;
-  PageChange change = {};
-  change.hPage = hPage;
-  change.pPage = pPage;
-  change.hTooltip = g_hStampTooltip;
-  change.nTemplateId = kTemplate;
-  change.wControl = 1276;
-  change.nMembers = 1;
-  change.Members[0] = {&pRec->bCreateForm, 1, PAGE_NO_OVERRIDE};
-  change.bMarkPreset = TRUE;
-  change.pfnRead = [](const PageChange *p) {
-    *static_cast<uint8_t *>(p->Members[0].pValue) = Page_IsChecked(p->hPage, 1276);
-    return TRUE;
-  };
-  change.pfnReselect = [](const PageChange *p) {
-    Page_CheckItem(p->hPage, 1276, *static_cast<const uint8_t *>(p->Members[0].pValue));
-  };
-  change.pfnRefresh = RefreshRules;
-  Page_RunChangeProtocol(&change, nullptr);
   return 1;
 }
 
@@ -753,8 +730,6 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       return OnWatermarkEdit(hPage, pPage);
     case 1205:
       return OnOverlayCheck(hPage, pPage);
-    case 1276:
-      return OnCreateFormCheck(hPage, pPage);
     case 1279:
     case 1143:
     case 1277:
