@@ -651,12 +651,11 @@ void RestoreBuiltinWatermarks(HWND hPage, PageContext *pPage) {
 }
 
 INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
-  Ui_FocusControl(hPage, 1032);
-  OEMDEV *pRec = Ui_GetOemDev(pPage);
-  const OEMDEV *pDef = Ui_LoadDefaultOemDev(pPage);
-  if (!pRec || !pDef) return 1;
+  OEMDEV *pRec;
+  const OEMDEV *pDef;
+  if (!Page_BeginDefault(hPage, pPage, &pRec, &pDef)) return 1;
   BOOL bChanged = FALSE;
-#define TAKE(member) ((pRec->member != pDef->member) ? (pRec->member = pDef->member, bChanged = TRUE) : FALSE)
+#define TAKE(member) Page_TakeDefault(pRec->member, pDef->member, &bChanged)
   TAKE(bWmk);
   const WatermarkRecord wmOld = CurrentWatermark(pRec), wmDef = CurrentWatermark(pDef);
   if (pRec->wWmkListPos != pDef->wWmkListPos || memcmp(&wmOld, &wmDef, sizeof wmOld) != 0) {

@@ -46,10 +46,8 @@ class StampPageTest : public UiModuleTest {
     UiModuleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
     ResetSettings();
-    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
-    ASSERT_NE(templates_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
     images_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
-    g_UiModule.hDlgRes = templates_;
     g_UiModule.hImgRes = images_;
     g_PageHooks.pfnMarkPresetModified = [](HWND, OEMDEV *) { ++g_marks; };
     g_PageHooks.pfnDoConstraints = [](int32_t, HWND, HWND, WORD wControl, int32_t, LONG_PTR) {
@@ -60,16 +58,13 @@ class StampPageTest : public UiModuleTest {
     g_constraintResult = 0;
     g_constraintControls.clear();
     Wm_InstallDefaultWatermarks(hPrinter_);
-    sheet_ = std::make_unique<UiSheet>(hPrinter_);
-    sheet_->state().WorkSettings = *settings_;
+    OpenSheet(hPrinter_);
   }
   void TearDown() override {
     Close();
     g_PageHooks = Page_DefaultHooks();
     Standin_UiReset();
-    g_UiModule.hDlgRes = nullptr;
     g_UiModule.hImgRes = nullptr;
-    if (templates_) FreeLibrary(templates_);
     if (images_) FreeLibrary(images_);
     Ui_FreeMessageTables();
     UiModuleTest::TearDown();
@@ -123,8 +118,7 @@ class StampPageTest : public UiModuleTest {
     Wm_GetTitle(&wm, sz);
     return sz;
   }
-  HMODULE templates_ = nullptr, images_ = nullptr;
-  std::unique_ptr<UiSheet> sheet_;
+  HMODULE images_ = nullptr;
   HWND host_ = nullptr;
 };
 
