@@ -484,9 +484,11 @@ TEST_F(StampOverlayTest, OnlyListedDeviceFormsAreShown) {
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(STAMP_OVERLAY_LIST, LBN_SELCHANGE), 0);
   EXPECT_STREQ(sheet_->record().szOvlFname_PS, "Logo");
   EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
+  // The page that loaded the sheet's stores closes the form list with them.
   Close();
+  EXPECT_EQ(sheet_->workArea().pDeviceForms, nullptr);
+  if (sheet_->workArea().pDeviceForms) Ovl_CloseDeviceFormList(sheet_->workArea().pDeviceForms);
   sheet_->workArea().pDeviceForms = nullptr;
-  Ovl_CloseDeviceFormList(pList);
 }
 
 }  // namespace
