@@ -311,7 +311,13 @@ struct PageWorkArea {
   InterSheetListData *pPageLists[WORKAREA_PAGE_LISTS];
   ProfileList Profiles[PROFILES_COUNT];
 
-  BYTE reserved2144[PAGE_WORK_AREA_SIZE - 2144];
+  // The watermark rules of the Stamp/Composition page, for this sheet's
+  // printer: whether the user administers it, and the number of built-in
+  // watermarks; set when the page starts.
+  int32_t bWatermarkAdmin;
+  int32_t nBuiltinWatermarks;
+
+  BYTE reserved2152[PAGE_WORK_AREA_SIZE - 2152];
 };
 #pragma pack(pop)
 static_assert(sizeof(PageWorkArea) == PAGE_WORK_AREA_SIZE && alignof(PageWorkArea) == 4);
@@ -329,6 +335,7 @@ static_assert(offsetof(PageWorkArea, pFormFiles) == 1768 && offsetof(PageWorkAre
 static_assert(offsetof(PageWorkArea, SharedWatermarks) == 1792 && offsetof(PageWorkArea, nOrderCount) == 1824);
 static_assert(offsetof(PageWorkArea, pOrder) == 1832 && offsetof(PageWorkArea, CustomColors) == 1856);
 static_assert(offsetof(PageWorkArea, pPageLists) == 1920 && offsetof(PageWorkArea, Profiles) == 2000);
+static_assert(offsetof(PageWorkArea, bWatermarkAdmin) == 2144 && offsetof(PageWorkArea, nBuiltinWatermarks) == 2148);
 
 // The device values acquired when the sheet was built: the option value
 // indexes and the tray media entries (the first 480 bytes of DevOption).

@@ -121,6 +121,8 @@ DECLSPEC_EXPORT INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, 
 DECLSPEC_EXPORT INT_PTR Prc_DocPaper2Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The Quality page of the document sheet (template 105).
 DECLSPEC_EXPORT INT_PTR Prc_DocQualityProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The Stamp/Composition page of the document sheet (templates 104 and 190).
+DECLSPEC_EXPORT INT_PTR Prc_DocWOProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Page procedures of page variants this model does not use: one routine
 // that answers every message with 0.
 DECLSPEC_EXPORT INT_PTR Prc_DocQualityMonoProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);

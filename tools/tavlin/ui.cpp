@@ -795,6 +795,7 @@ const DialogSpec kDialogProcs[] = {
     {131, &kUiLibrary, "Auth_UserSettingDlgProc"},
     {2171, &kUiLibrary, "Auth_AuthDepartmentDlgProc"},
     {2178, &kUiLibrary, "Auth_ServerSettingDlgProc"},
+    {2124, &kUiLibrary, "Cpe_CopyProtectDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
     {2083, &kUiLibrary, "Stamp_DateTimeFormatDlgProc"},

@@ -399,6 +399,8 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_Opt_SeparatePage) UI_IMAGE(g_Opt_PBCoverMode) UI_IMAGE(g_Opt_PBCoverTray)
                                            UI_IMAGE(g_DispStr_Dlg_Watermark) UI_IMAGE(g_Opt_WM_Style)
                                            UI_IMAGE(g_Opt_WM_Color) UI_IMAGE(g_Opt_WM_Box) UI_IMAGE(g_Opt_ServerSetting)
+                                           UI_IMAGE(g_DispStr_Property_4) UI_IMAGE(g_Opt_HFE_SelectDevSetting)
+                                           UI_IMAGE(g_Opt_HFE_SelectDevSetting_Copy)
                                            UI_DISP_TABLES(UI_DISP_IMAGE) UI_IDENTITY_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_AUTH_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)

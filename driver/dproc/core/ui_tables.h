@@ -56,7 +56,7 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_ExportEasySet)                                                                                        \
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
-  X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Property_4) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
+  X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
   X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
   X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
   X(Dlg_CPE_CP_ColorSetting)                   \
@@ -91,6 +91,10 @@ extern OptionValueRow g_Opt_WM_Style[UI_WM_STYLE_ROWS];
 extern OptionValueRow g_Opt_WM_Color[UI_WM_COLOR_ROWS];
 extern OptionValueRow g_Opt_WM_Box[UI_WM_BOX_ROWS];
 extern const DWORD g_OptRows_WM_Style, g_OptRows_WM_Color, g_OptRows_WM_Box;
+
+// The Stamp/Composition page's table (pages/stamp_tables.cpp).
+#define UI_PROPERTY_4_ROWS 17
+extern DispStringRow g_DispStr_Property_4[UI_PROPERTY_4_ROWS];
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
@@ -141,6 +145,14 @@ struct OptionValueRow241 {
 };
 #pragma pack(pop)
 static_assert(sizeof(OptionValueRow145) == OPTION_ROW145_SIZE && sizeof(OptionValueRow241) == OPTION_ROW241_SIZE);
+
+// The printer's header/footer definitions 1 to 20 ("HFE_DevSetting01" ...),
+// and the copy of the whole table taken at start-up
+// (pages/stamp_tables.cpp).
+#define UI_HFE_DEV_SETTING_ROWS 21
+extern OptionValueRow145 g_Opt_HFE_SelectDevSetting[UI_HFE_DEV_SETTING_ROWS];
+extern OptionValueRow145 g_Opt_HFE_SelectDevSetting_Copy[UI_HFE_DEV_SETTING_ROWS];
+extern const DWORD g_OptRows_HFE_SelectDevSetting, g_OptRows_HFE_SelectDevSetting_Copy;
 
 // The printer sheet's Configure page (section "Property_10"), its
 // Acquisition Setting ("Dlg_AcquisitionSetting") and Consumables dialogs.
@@ -197,7 +209,6 @@ extern const DWORD g_OptRows_ServerSetting;
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \
   X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \
   X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \
-  X(HFE_SelectDevSetting, OptionValueRow145) X(HFE_SelectDevSetting_Copy, OptionValueRow145)                   \
   X(Ovl_Pages, OptionValueRow)             \
   X(Ovl_Placement, OptionValueRow)                     \
   X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \

@@ -278,8 +278,8 @@ TEST_F(PropertySheetsTest, WithoutTheDisplayStringsOrPageProceduresThePagesStayB
   std::vector<BYTE> out(kDevModeSize);
   EXPECT_EQ(docProps_(nullptr, h, Name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr, DM_PROMPT | DM_COPY),
             IDCANCEL);
-  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Basics", u"Layout", u"Finish", u"Cover Page", u"Overlay", u"Quality",
-                                                u"Other"}));
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Basics", u"Layout", u"Finish", u"Cover Page", u"Stamp/Composition",
+                                                u"Quality", u"Other"}));
   // OK still hands the settings back through pages without procedures.
   UI_ACTION ok[] = {UiClick(IDOK)};
   ASSERT_TRUE(Standin_UiSetDialogScript(UI_PROPERTY_SHEET_TEMPLATE, ok, 1));

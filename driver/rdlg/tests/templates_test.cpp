@@ -68,7 +68,7 @@ const TemplateRow kTemplates[] = {
     {100, u"Basics", kPage, true},
     {101, u"Layout", kPage, true},
     {102, u"Configure", kPage, true},
-    {104, u"Overlay", kPage, true},
+    {104, u"Stamp/Composition", kPage, true},
     {105, u"Quality", kPage, true},
     {106, u"Version", kPage, false},
     {107, u"Settings", kPage, true},
@@ -149,7 +149,7 @@ const TemplateRow kTemplates[] = {
     {187, u"Other", kPage, true},
     {188, u"ﾀﾞｲｱﾛｸﾞ", kDialog, false},
     {189, nullptr, kChild, false},
-    {190, u"Overlay", kPage, false},
+    {190, u"Stamp/Composition", kPage, true},
     {191, u"Date / Time / Page Edit", kDialog, false},
     {192, nullptr, kChild, false},
     {193, u"Numbering", kDialog, false},
@@ -196,8 +196,8 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {105, 106, 107, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151, 155, 158,
-                                159, 160, 161, 163, 164, 165, 166, 186, 187, 197, 2171, 2178, 2308, 2322,
+const std::set<int> kLaidOut = {104, 105, 106, 107, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151, 155,
+                                158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
                                 122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530,
                                 183, 185, 191, 193, 2055, 2083};
 
@@ -288,7 +288,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 22u);
+  EXPECT_EQ(hinted, 23u);
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the
@@ -331,7 +331,7 @@ TEST_F(TemplatesTest, BasicsPageControlsHaveTheirKinds) {
 // cells room for a 39 x 34 icon at its own size; nothing in the left column
 // overlaps them.
 TEST_F(TemplatesTest, PreviewAndIconPanelHaveTheSizeTheyAreDrawnFor) {
-  for (int id : {100, 101, 105, 110, 112}) {
+  for (int id : {100, 101, 104, 105, 110, 112, 190}) {
     SCOPED_TRACE(id);
     HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(id), host_, DefaultProc, 0);
     ASSERT_NE(page, nullptr);

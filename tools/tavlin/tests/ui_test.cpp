@@ -928,6 +928,55 @@ TEST_F(TavlinUiTest, TheIdentityAndVersionSurfacesOpenAlone) {
   }
 }
 
+// The Stamp/Composition page: the document sheet shows it on template 104
+// (the shipped model turns on the stamps), --dialog opens either form; the
+// script turns on the watermark "CONFIDENTIAL", copy protect, the date and
+// the page numbers, and OK hands them back.
+TEST_F(TavlinUiTest, TheStampCompositionPageInBothForms) {
+  struct Case {
+    const char *dialog, *golden;
+    std::vector<std::pair<std::string, std::string>> lines;
+  } cases[] = {
+      {"104", "stamp_page_104.png",
+       {{"104", "visible=1"}, {"1164", "visible=1"}, {"1166", "enabled=0"}, {"1202", "visible=1"},
+        {"2116", "\"Definition 1\""}, {"2338", "visible=0"}, {"2339", "visible=0"}, {"1280", "selection=0"},
+        {"1255", "enabled=0"}, {"1205", "enabled=0"}}},
+      {"190", "stamp_page_190.png", {{"190", "visible=1"}, {"1164", ""}, {"1208", "enabled=1"}, {"1280", "enabled=0"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog ") + c.dialog + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(Pictures(), std::vector<std::string>{"01-Stamp_Composition.png"});
+    const std::vector<std::string> lines = ReadLines(Out() + "/01-Stamp_Composition.txt");
+    for (const auto &[id, what] : c.lines) {
+      if (what.empty())
+        EXPECT_EQ(ControlLine(lines, id), "") << id << " is not on this template";
+      else
+        EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what;
+    }
+    ExpectGolden("01-Stamp_Composition.png", c.golden, "driver/dproc/tests/golden");
+  }
+
+  fs::remove_all(Out());
+  TavlinResult r = Run("ui P --preferences --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/stamp.ui -o " +
+                       Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> page = ReadLines(Out() + "/03-stamp.txt");
+  EXPECT_TRUE(Has(ControlLine(page, "104"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "1280"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "1166"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(page, "2115"), "enabled=1"));
+  ExpectGolden("03-stamp.png", "stamp_page_chosen.png", "driver/dproc/tests/golden");
+  const TavlinResult devmode = Run("devmode P");
+  EXPECT_EQ(OutValue(devmode, "bWmk"), "1");
+  EXPECT_EQ(OutValue(devmode, "WmkInfo.szWmkTitle"), "\"CONFIDENTIAL\"");
+  EXPECT_EQ(OutValue(devmode, "bCopyProtect"), "1");
+  EXPECT_EQ(OutValue(devmode, "DateTimePageNo.bDateTime"), "1");
+  EXPECT_EQ(OutValue(devmode, "DateTimePageNo.bPageNo"), "1");
+}
+
 // Default on the Other page gives the spreadsheet job control the model's
 // default (0) only when the sheet was opened from the printers folder
 // (explorer.exe); an application's sheet keeps the user's value (1 here).
@@ -1073,7 +1122,7 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *dialog;
     const char *message;
   } refusals[] = {
-      {"190", "tavlin: dialog template 190 has no procedure: TAVLIN_U.DLL has no procedure Prc_DocWOProc"},
+      {"2124", "tavlin: dialog template 2124 has no procedure: TAVLIN_U.DLL has no procedure Cpe_CopyProtectDlgProc"},
       {"132", "tavlin: dialog template 132 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
       {"12a", "tavlin: --dialog takes a template number or a dialog's name, not '12a'"},
