@@ -100,6 +100,9 @@ bool EnterWalMode(sqlite3 *db) {
   return false;
 }
 
+// Log pages after which a commit folds the log back into the database.
+constexpr int kWalCheckpointPages = 64;
+
 sqlite3 *OpenDb(const std::string &path) {
   sqlite3 *db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
@@ -116,6 +119,11 @@ sqlite3 *OpenDb(const std::string &path) {
     sqlite3_close_v2(db);
     return nullptr;
   }
+  // Processes end without closing the connection, so the log is only folded
+  // back into the database by the checkpoints run as it grows; the first
+  // connection of every process reads the whole log to rebuild its index. A
+  // short log keeps that read small.
+  sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
   // Every component's tables, in one transaction.
   if (!Exec(db, "BEGIN IMMEDIATE")) {
     sqlite3_close_v2(db);

@@ -170,6 +170,37 @@ TEST_F(DeviceFontsTest, ShiftJisGlyphSetMapsToCodePage932) {
   EXPECT_EQ(last.wcLow + last.cGlyphs - 1, 0xFFE5);
 }
 
+// The later Shift-JIS fonts' sets are copies of the first one's, each with its
+// runs pointing into its own handle array, and stay whole when the first one
+// is freed.
+TEST_F(DeviceFontsTest, ShiftJisGlyphSetsAreWholeCopies) {
+  Font_LoadDeviceFonts(pdev_);
+  const FD_GLYPHSET *first = Entry(112).pGlyphSet;
+  ASSERT_NE(first, nullptr);
+  const BYTE *firstBase = reinterpret_cast<const BYTE *>(first);
+  std::vector<BYTE> model(firstBase, firstBase + first->cjThis);
+  Font_FreeDeviceFontEntry(&pdev_->pDeviceFonts[112]);
+  for (int i = 113; i < 128; ++i) {
+    const FD_GLYPHSET *gs = Entry(i).pGlyphSet;
+    ASSERT_NE(gs, nullptr) << i;
+    const auto *modelSet = reinterpret_cast<const FD_GLYPHSET *>(model.data());
+    ASSERT_EQ(gs->cjThis, modelSet->cjThis) << i;
+    ASSERT_EQ(gs->cRuns, modelSet->cRuns) << i;
+    EXPECT_EQ(gs->flAccel, modelSet->flAccel);
+    EXPECT_EQ(gs->cGlyphsSupported, modelSet->cGlyphsSupported);
+    const BYTE *base = reinterpret_cast<const BYTE *>(gs);
+    for (ULONG r = 0; r < gs->cRuns; ++r) {
+      const WCRUN &run = (&gs->awcrun[0])[r];
+      const WCRUN &want = (&modelSet->awcrun[0])[r];
+      ASSERT_EQ(run.wcLow, want.wcLow);
+      ASSERT_EQ(run.cGlyphs, want.cGlyphs);
+      const ptrdiff_t at = reinterpret_cast<const BYTE *>(run.phg) - base;
+      ASSERT_EQ(at, reinterpret_cast<const BYTE *>(want.phg) - firstBase) << i << " run " << r;
+      ASSERT_EQ(memcmp(run.phg, model.data() + at, run.cGlyphs * sizeof(HGLYPH)), 0) << i << " run " << r;
+    }
+  }
+}
+
 // The engine's glyph set of the ANSI code page that the Latin and symbol
 // fonts get: characters to their single-byte codes.
 TEST_F(DeviceFontsTest, LatinGlyphSetMapsToCodePage1252) {

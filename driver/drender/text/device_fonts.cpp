@@ -97,9 +97,12 @@ FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
   const ULONG cRuns = r.U32(12);
   if (cRuns == 0 || cRuns > 0xFFFF || !r.Has(16, 8 * cRuns)) return nullptr;
   const ULONG dpHandles = 16 + 8 * cRuns;
-  ULONG cHandles = 0;
-  for (ULONG i = 0; i < cRuns; ++i) cHandles += r.U16(16 + 8 * i + 2);
-  if (!r.Has(dpHandles, 4 * cHandles)) return nullptr;
+  // The runs lie inside (checked above): they are read without a test each.
+  const BYTE *pRunBytes = r.p + 16;
+  uint64_t cAllHandles = 0;
+  for (ULONG i = 0; i < cRuns; ++i) cAllHandles += pRunBytes[8 * i + 2] | pRunBytes[8 * i + 3] << 8;
+  if (dpHandles > r.size || cAllHandles > (r.size - dpHandles) / 4) return nullptr;
+  const ULONG cHandles = ULONG(cAllHandles);
 
   const ULONG cjRuns = offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * cRuns;
   const ULONG cjSet = cjRuns + sizeof(HGLYPH) * cHandles;
@@ -110,16 +113,37 @@ FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
   pSet->cGlyphsSupported = r.U32(8);
   pSet->cRuns = cRuns;
   HGLYPH *phg = reinterpret_cast<HGLYPH *>(reinterpret_cast<BYTE *>(pSet) + cjRuns);
-  for (ULONG k = 0; k < cHandles; ++k) phg[k] = r.U32(dpHandles + 4 * k);
+  // The handles lie inside (checked above): read without a test per handle.
+  const BYTE *pSrc = r.p + dpHandles;
+  for (ULONG k = 0; k < cHandles; ++k, pSrc += 4)
+    phg[k] = pSrc[0] | pSrc[1] << 8 | pSrc[2] << 16 | uint32_t(pSrc[3]) << 24;
   WCRUN *pRun = pSet->awcrun;
   for (ULONG i = 0; i < cRuns; ++i, ++pRun) {
-    pRun->wcLow = r.U16(16 + 8 * i);
-    pRun->cGlyphs = r.U16(16 + 8 * i + 2);
+    pRun->wcLow = WCHAR(pRunBytes[8 * i] | pRunBytes[8 * i + 1] << 8);
+    pRun->cGlyphs = USHORT(pRunBytes[8 * i + 2] | pRunBytes[8 * i + 3] << 8);
     pRun->phg = phg;
     phg += pRun->cGlyphs;
   }
   return pSet;
 }
+
+// A copy of a glyph set built above, its runs pointing into the copy's own
+// handle array: the fonts of one table share one image, read only once.
+FD_GLYPHSET *CopyGlyphSet(const FD_GLYPHSET *pModel) {
+  auto *pSet = static_cast<FD_GLYPHSET *>(EngAllocMem(0, pModel->cjThis, 0));
+  if (!pSet) return nullptr;
+  memcpy(pSet, pModel, pModel->cjThis);
+  const BYTE *pOldBase = reinterpret_cast<const BYTE *>(pModel);
+  BYTE *pNewBase = reinterpret_cast<BYTE *>(pSet);
+  for (ULONG i = 0; i < pSet->cRuns; ++i) {
+    WCRUN &run = pSet->awcrun[i];
+    if (run.phg) run.phg = reinterpret_cast<HGLYPH *>(pNewBase + (reinterpret_cast<const BYTE *>(run.phg) - pOldBase));
+  }
+  return pSet;
+}
+
+int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex, const BYTE *pResource,
+                        ULONG cbResource, const FD_GLYPHSET *pShiftJisModel);
 
 uint16_t SymbolSetOf(int nIndex) {
   if (nIndex >= 76 && nIndex <= 83) return XL_SYMSET_SYMBOL;
@@ -139,6 +163,15 @@ int Font_LoadDeviceFont(PDEV *pPdev, DeviceFontEntry *pEntry, int nIndex) {
 
 int Font_FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex, const BYTE *pResource,
                              ULONG cbResource) {
+  return FillDeviceFontEntry(hFontModule, pEntry, nIndex, pResource, cbResource, nullptr);
+}
+
+namespace {
+
+// pShiftJisModel: a Shift-JIS glyph set already built from hFontModule's
+// image, copied instead of building it again; null: built here.
+int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex, const BYTE *pResource,
+                        ULONG cbResource, const FD_GLYPHSET *pShiftJisModel) {
   ResourceBytes r;
   r.p = pResource;
   r.size = pResource ? cbResource : 0;
@@ -158,7 +191,9 @@ int Font_FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nI
   switch (pifi->jWinCharSet) {
     case 0:
     case 2: pEntry->pGlyphSet = EngComputeGlyphSet(0, 0, 256); break;
-    case 128: pEntry->pGlyphSet = BuildShiftJisGlyphSet(hFontModule); break;
+    case 128:
+      pEntry->pGlyphSet = pShiftJisModel ? CopyGlyphSet(pShiftJisModel) : BuildShiftJisGlyphSet(hFontModule);
+      break;
     default: break;
   }
 
@@ -196,6 +231,8 @@ int Font_FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nI
   return 1;
 }
 
+}  // namespace
+
 void Font_LoadDeviceFonts(PDEV *pPdev) {
   memset(pPdev->DeviceFontArea, 0, sizeof(pPdev->DeviceFontArea));
   pPdev->pDeviceFonts = nullptr;
@@ -207,7 +244,14 @@ void Font_LoadDeviceFonts(PDEV *pPdev) {
   if (!pTable) return;
   pPdev->pDeviceFonts = pTable;
   pPdev->nDeviceFontTableSize = nCount;
-  for (int i = 0; i < nCount; ++i) Font_LoadDeviceFont(pPdev, &pTable[i], i);
+  const FD_GLYPHSET *pShiftJis = nullptr;
+  for (int i = 0; i < nCount; ++i) {
+    DeviceFontEntry *pEntry = &pTable[i];
+    const ResourceBytes r = FindDeviceFontResource(pPdev->hFontModule, i + 1);
+    if (!r.p) continue;
+    FillDeviceFontEntry(pPdev->hFontModule, pEntry, i, r.p, r.size, pShiftJis);
+    if (!pShiftJis && pEntry->pMetrics && pEntry->pMetrics->jWinCharSet == 128) pShiftJis = pEntry->pGlyphSet;
+  }
 }
 
 void Font_FreeDeviceFontEntry(DeviceFontEntry *pEntry) {

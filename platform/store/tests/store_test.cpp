@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <standin/control.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "store.h"
 #include "testing/standin_fixture.h"
@@ -118,6 +121,19 @@ TEST_F(StoreTest, KeptStatementsRunAsNewOnes) {
   EXPECT_EQ(Value("a"), 4);
   Standin_SetHome(HomeDir().c_str());
   EXPECT_EQ(Value("a"), 3);
+}
+
+// Every process reads the database's whole log when it opens its first
+// connection: the log is folded back into the database as it grows, so it
+// stays short however many commits came before.
+TEST_F(StoreTest, TheLogStaysShortOverManyCommits) {
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(Put(("key" + std::to_string(i)).c_str(), i));
+  EXPECT_EQ(Value("key0"), 0);
+  EXPECT_EQ(Value("key399"), 399);
+  struct stat log = {};
+  ASSERT_EQ(stat((HomeDir() + "/state.db-wal").c_str(), &log), 0);
+  // A log page takes 4,096 bytes and a 24-byte frame header.
+  EXPECT_LT(log.st_size, 100 * 4120);
 }
 
 }  // namespace
