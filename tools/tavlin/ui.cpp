@@ -803,6 +803,7 @@ const DialogSpec kDialogProcs[] = {
     {185, &kUiLibrary, "Stamp_HeaderFooterDlgProc"},
     {183, &kUiLibrary, "Stamp_DistributionNumberDlgProc"},
     {193, &kUiLibrary, "Stamp_NumberingDlgProc"},
+    {170, &kUiLibrary, "Es_OptionDlgProc"},
     {155, &kDeviceLibrary, "Dd_MediaTypeSettingProc1"},
     {165, &kDeviceLibrary, "Dd_MediaTypeSettingProc2"},
     {166, &kDeviceLibrary, "Dd_MediaTypeSettingProc3"},

@@ -1425,3 +1425,42 @@ TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Easy Set Option Setting dialog opened alone over a preset with the
+// default mask (nothing restored): Select All checks every group, and
+// Sharing too only for an administrator, whose box alone stays greyed for a
+// user; Default clears them again.
+TEST_F(TavlinUiTest, ThePresetOptionDialogSelectsAllAndSharingOnlyForTheAdministrator) {
+  struct Case {
+    const char *args, *golden;
+    const char *sharing;  // Sharing too's state after Select All
+  } cases[] = {
+      {"", "preset_option_dialog.png", "enabled=1 checked=1"},
+      {" --as-user", nullptr, "enabled=0 checked=0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog 170") + c.args + " --script " +
+                         Script("click 1034\nsnap all\nclick 1032\nsnap default\nok\n") + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    const std::vector<std::string> first = ReadLines(Out() + "/01-Easy_Set_Option_Setting.txt");
+    const std::vector<std::string> all = ReadLines(Out() + "/02-all.txt");
+    const std::vector<std::string> cleared = ReadLines(Out() + "/03-default.txt");
+    for (const char *id : {"1920", "1921", "1922", "1923", "1924", "1925"}) {
+      EXPECT_TRUE(Has(ControlLine(first, id), "checked=0")) << id;
+      EXPECT_TRUE(Has(ControlLine(all, id), "enabled=1 checked=1")) << id;
+      EXPECT_TRUE(Has(ControlLine(cleared, id), "checked=0")) << id;
+    }
+    EXPECT_TRUE(Has(ControlLine(all, "1926"), c.sharing)) << ControlLine(all, "1926");
+    EXPECT_TRUE(Has(ControlLine(cleared, "1926"), "checked=0"));
+    EXPECT_TRUE(Has(ControlLine(first, "1928"), "visible=0"));
+    EXPECT_TRUE(Has(ControlLine(first, "1919"), "\"Restore Items (The Items Below Can Be Selected)\""));
+    if (c.golden) ExpectGolden("02-all.png", c.golden, "driver/dproc/tests/golden");
+  }
+}
+
+}  // namespace
