@@ -37,6 +37,9 @@ const HostDialog kHostDialogs[] = {
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
     {"Es_OptionDlgProc", {Es_OptionDlgProc, Es_RunOptionDialogForHost}},
+    {"Es_SaveDlgProc", {Es_SaveDlgProc, Es_RunSaveDialogForHost}},
+    {"Es_EditDlgProc", {Es_EditDlgProc, Es_RunEditDialogForHost}},
+    {"Es_PresetFileHookProc", {reinterpret_cast<DLGPROC>(Es_PresetFileHookProc), Es_RunPresetFileDialogForHost}},
 };
 
 }  // namespace

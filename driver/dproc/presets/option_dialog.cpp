@@ -90,14 +90,6 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
 
 }  // namespace
 
-BOOL Es_IsPrinterAdmin(const PageContext *pPage) {
-  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
-  if (!hPrinter || hPrinter == INVALID_HANDLE_VALUE) return FALSE;
-  if (Ui_IsDocumentSheet(pPage) && Ui_IsPrinterKeyMissing(hPrinter)) return FALSE;
-  WCHAR szName[MAX_PATH] = {};
-  return Ui_GetPrinterName(hPrinter, szName, MAX_PATH) && Ui_HasPrinterAdminAccess(szName);
-}
-
 INT_PTR CALLBACK Es_OptionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   INT_PTR nResult = 0;
   if (Page_RunDeviceHook(DLG_TEMPLATE_EASY_SET_OPT, hDlg, uMsg, wParam, lParam, &nResult)) return nResult;
