@@ -143,6 +143,8 @@ std::u16string PaperText(PageContext *pPage, const OEMDEV &r, BOOL bOutput) {
   const BOOL bUser = nShown == PAPER_ID_USER_DEFINED || (nShown & PAPER_ID_FORM_BIT) ||
                      (nShown >= PAPER_ID_CUSTOM_FIRST && nShown <= PAPER_ID_CUSTOM_LAST);
   if (!bUser) return text;
+  // The user size's unit is the preset's own.
+  if (nShown == PAPER_ID_USER_DEFINED) byUnit = bOutput ? r.byUnitOutUserDefPaper : r.byUnitInUserDefPaper;
   int nWidth = bOutput ? r.sizOutPaper.cx : r.sizPaper.cx, nLength = bOutput ? r.sizOutPaper.cy : r.sizPaper.cy;
   WCHAR sz[96];
   if (byUnit) {
@@ -464,6 +466,12 @@ void Es_LoadShowSettingTable() {
   if (!Mod_GetSiblingPath(g_UiModule.hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
   XdtFile *pFile = Xdt_Open(szPath);
   if (!pFile) return;
+  Es_LoadShowSettingTableFrom(pFile);
+  Xdt_Close(pFile);
+}
+
+void Es_LoadShowSettingTableFrom(XdtFile *pFile) {
+  Es_FreeShowSettingTable();
   struct Context {
     XdtFile *pFile;
     std::vector<ShowSettingRow> rows;
@@ -478,7 +486,6 @@ void Es_LoadShowSettingTable() {
         c.rows.push_back(row);
       },
       &ctx);
-  Xdt_Close(pFile);
   if (ctx.rows.empty()) return;
   g_pRows = static_cast<ShowSettingRow *>(GlobalAlloc(GPTR, ctx.rows.size() * sizeof(ShowSettingRow)));
   if (!g_pRows) return;

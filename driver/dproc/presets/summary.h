@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_context.h"
+#include "xdt_reader.h"
 
 struct SettingsBundle;
 struct OEMDEV;
@@ -31,6 +32,8 @@ struct SummaryRow {
 // library, loaded when the Edit dialog opens (again after a free), freed when
 // it closes. A missing key gives an empty text.
 void Es_LoadShowSettingTable();
+// The same from an open description file.
+void Es_LoadShowSettingTableFrom(XdtFile *pFile);
 void Es_FreeShowSettingTable();
 void Es_GetShowSettingText(LPCSTR pszKey, LPWSTR pszText);  // 260 units
 
