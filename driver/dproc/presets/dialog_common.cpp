@@ -1,6 +1,7 @@
 // What the preset dialogs and the preset control share: the user's rights on
 // the sheet's printer and the names that locate the stores.
 #include <win/windows.h>
+#include <win/winhelp.h>
 
 #include <cstring>
 
@@ -76,4 +77,13 @@ INT_PTR Es_RunPresetFileDialogForHost(HWND hOwner, PROPSHEETPAGEW *pPage) {
   request.hOwner = hOwner;
   request.hPrinter = Ui_GetPrinterHandle(reinterpret_cast<PageContext *>(pPage));
   return Es_RunPresetFileDialog(&request) ? 1 : 2;
+}
+
+BOOL Es_ShowControlHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD *pMap) {
+  if (uMsg == WM_HELP && lParam)
+    Ui_ShowHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO *>(lParam)->hItemHandle), HELP_WM_HELP,
+                reinterpret_cast<ULONG_PTR>(pMap));
+  else if (uMsg == WM_CONTEXTMENU)
+    Ui_ShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(pMap));
+  return TRUE;
 }

@@ -99,13 +99,8 @@ INT_PTR CALLBACK Es_OptionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
       return Command(hDlg, wParam);
     case WM_HELP:
-      if (lParam)
-        Ui_ShowHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO *>(lParam)->hItemHandle), HELP_WM_HELP,
-                    reinterpret_cast<ULONG_PTR>(kHelpMap));
-      return TRUE;
     case WM_CONTEXTMENU:
-      Ui_ShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(kHelpMap));
-      return TRUE;
+      return Es_ShowControlHelp(uMsg, wParam, lParam, kHelpMap);
     default:
       return FALSE;
   }

@@ -95,3 +95,7 @@ UINT_PTR CALLBACK Es_PresetFileHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
 INT_PTR Es_RunSaveDialogForHost(HWND hOwner, PROPSHEETPAGEW *pPage);
 INT_PTR Es_RunEditDialogForHost(HWND hOwner, PROPSHEETPAGEW *pPage);
 INT_PTR Es_RunPresetFileDialogForHost(HWND hOwner, PROPSHEETPAGEW *pPage);
+
+// WM_HELP (the control's help) and WM_CONTEXTMENU of a preset dialog with its
+// control help table; TRUE.
+BOOL Es_ShowControlHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD *pMap);

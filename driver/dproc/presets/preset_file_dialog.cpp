@@ -192,13 +192,8 @@ UINT_PTR CALLBACK Es_PresetFileHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
                                 LOWORD(wParam) == kName ? kNameChars : kCommentChars);
       return FALSE;
     case WM_HELP:
-      if (lParam)
-        Ui_ShowHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO *>(lParam)->hItemHandle), HELP_WM_HELP,
-                    reinterpret_cast<ULONG_PTR>(kHelpMap));
-      return TRUE;
     case WM_CONTEXTMENU:
-      Ui_ShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(kHelpMap));
-      return TRUE;
+      return Es_ShowControlHelp(uMsg, wParam, lParam, kHelpMap);
     case WM_SHOWWINDOW:
       if (wParam) {
         HWND hFileDialog = GetParent(hDlg);
