@@ -14,6 +14,7 @@
 #include "dproc.h"
 #include "hints.h"
 #include "page_context.h"
+#include "presets/preset_dialogs.h"
 #include "text_fields.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
@@ -168,6 +169,18 @@ BOOL AddSpecialHint(HWND hwnd, const PageContext *pPage, int nDialogId, LPWSTR p
     case 2516:
       nEntry = SendDlgItemMessageW(hwnd, 1563, LVM_GETITEMCOUNT, 0, 0) > 0 ? 201 : 200;
       break;
+    case 168: {
+      // The preset selected in the Edit Easy Set dialog: a factory preset
+      // (an administrator's) or one the user may not change, then an empty
+      // name as a further line.
+      BOOL bFixed = FALSE, bShared = FALSE;
+      if (!Es_GetSelectedEditPreset(hwnd, &bFixed, &bShared)) return FALSE;
+      BOOL bWritten = FALSE;
+      const int nRights = Es_IsPrinterAdmin(pPage) ? (bFixed ? 33 : 0) : (bFixed || bShared ? 34 : 0);
+      if (nRights) AppendHint(pszText, nRights), bWritten = TRUE;
+      if (IsControlTextEmpty(hwnd, 1901)) AppendHint(pszText, 35), bWritten = TRUE;
+      return bWritten;
+    }
     default:
       break;
   }

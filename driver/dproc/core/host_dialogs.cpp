@@ -9,6 +9,7 @@
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
 #include "pages/version.h"
+#include "presets/preset_dialogs.h"
 #include "watermark/watermark_dialog.h"
 
 static_assert(std::is_same_v<decltype(&Ui_FindDialogForHost), PFN_Ui_FindDialogForHost>);
@@ -35,6 +36,10 @@ const HostDialog kHostDialogs[] = {
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
+    {"Es_OptionDlgProc", {Es_OptionDlgProc, Es_RunOptionDialogForHost}},
+    {"Es_SaveDlgProc", {Es_SaveDlgProc, Es_RunSaveDialogForHost}},
+    {"Es_EditDlgProc", {Es_EditDlgProc, Es_RunEditDialogForHost}},
+    {"Es_PresetFileHookProc", {reinterpret_cast<DLGPROC>(Es_PresetFileHookProc), Es_RunPresetFileDialogForHost}},
 };
 
 }  // namespace

@@ -402,6 +402,7 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_DispStr_Property_4) UI_IMAGE(g_Opt_HFE_SelectDevSetting)
                                            UI_IMAGE(g_Opt_HFE_SelectDevSetting_Copy)
                                            UI_DISP_TABLES(UI_DISP_IMAGE) UI_IDENTITY_DISP_TABLES(UI_SIZED_DISP_IMAGE)
+                                           UI_PRESET_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_AUTH_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_OPTION_LISTS(UI_OPTION_IMAGE)
                                            UI_STAMP_DISP_TABLES(UI_SIZED_DISP_IMAGE) UI_STAMP_OPTION_LISTS(UI_LAYOUT_IMAGE)

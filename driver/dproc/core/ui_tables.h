@@ -52,8 +52,6 @@ extern DispStringRow g_DispStr_Dlg_MediaTypeAuto[UI_DLG_MEDIA_TYPE_AUTO_ROWS];
 extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 // The other tables (empty until their pages give them rows).
 #define UI_DISP_TABLES(X)                                                                                     \
-  X(Dlg_SaveEasySet) X(Dlg_EditEasySet) X(Dlg_EasySetOpt) X(Dlg_ImportEasySet)                  \
-  X(Dlg_ExportEasySet)                                                                                        \
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
@@ -79,6 +77,22 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
 UI_IDENTITY_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 UI_AUTH_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 #undef UI_DECLARE_SIZED_DISP_TABLE
+
+// The preset dialogs' tables (presets/preset_tables.cpp): Save Easy Set,
+// Edit Easy Set, the option setting, and the import and export file dialogs.
+#define UI_DLG_SAVE_EASY_SET_ROWS 6
+#define UI_DLG_EDIT_EASY_SET_ROWS 19
+#define UI_DLG_EASY_SET_OPT_ROWS 13
+#define UI_DLG_PRESET_FILE_ROWS 5
+#define UI_PRESET_DISP_TABLES(X)                                                                             \
+  X(Dlg_SaveEasySet, UI_DLG_SAVE_EASY_SET_ROWS) X(Dlg_EditEasySet, UI_DLG_EDIT_EASY_SET_ROWS)                \
+  X(Dlg_EasySetOpt, UI_DLG_EASY_SET_OPT_ROWS) X(Dlg_ImportEasySet, UI_DLG_PRESET_FILE_ROWS)                  \
+  X(Dlg_ExportEasySet, UI_DLG_PRESET_FILE_ROWS)
+#define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
+UI_PRESET_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
+#undef UI_DECLARE_SIZED_DISP_TABLE
+// The text of a table's row by key; empty when the table has no such row.
+const WCHAR *Es_DispText(const DispStringRow *pTable, const char *pszKey);
 
 // The Watermark Setting dialog's table and its style, colour and frame lists
 // (watermark/watermark_tables.cpp).

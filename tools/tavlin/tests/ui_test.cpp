@@ -1474,3 +1474,94 @@ TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Easy Set Option Setting dialog opened alone over a preset with the
+// default mask (nothing restored): Select All checks every group, and
+// Sharing too only for an administrator, whose box alone stays greyed for a
+// user; Default clears them again.
+TEST_F(TavlinUiTest, ThePresetOptionDialogSelectsAllAndSharingOnlyForTheAdministrator) {
+  struct Case {
+    const char *args, *golden;
+    const char *sharing;  // Sharing too's state after Select All
+  } cases[] = {
+      {"", "preset_option_dialog.png", "enabled=1 checked=1"},
+      {" --as-user", nullptr, "enabled=0 checked=0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog 170") + c.args + " --script " +
+                         Script("click 1034\nsnap all\nclick 1032\nsnap default\nok\n") + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    const std::vector<std::string> first = ReadLines(Out() + "/01-Easy_Set_Option_Setting.txt");
+    const std::vector<std::string> all = ReadLines(Out() + "/02-all.txt");
+    const std::vector<std::string> cleared = ReadLines(Out() + "/03-default.txt");
+    for (const char *id : {"1920", "1921", "1922", "1923", "1924", "1925"}) {
+      EXPECT_TRUE(Has(ControlLine(first, id), "checked=0")) << id;
+      EXPECT_TRUE(Has(ControlLine(all, id), "enabled=1 checked=1")) << id;
+      EXPECT_TRUE(Has(ControlLine(cleared, id), "checked=0")) << id;
+    }
+    EXPECT_TRUE(Has(ControlLine(all, "1926"), c.sharing)) << ControlLine(all, "1926");
+    EXPECT_TRUE(Has(ControlLine(cleared, "1926"), "checked=0"));
+    EXPECT_TRUE(Has(ControlLine(first, "1928"), "visible=0"));
+    EXPECT_TRUE(Has(ControlLine(first, "1919"), "\"Restore Items (The Items Below Can Be Selected)\""));
+    if (c.golden) ExpectGolden("02-all.png", c.golden, "driver/dproc/tests/golden");
+  }
+}
+
+// The Save Easy Set dialog opened alone: an administrator saves a shared
+// preset by default, a user only a private one (Sharing greyed); the icon
+// chooser offers every preset icon with the document icon (056) chosen. An
+// empty name is refused by the name field's rule before the dialog's own
+// check.
+TEST_F(TavlinUiTest, TheSaveEasySetDialogOffersSharingToTheAdministratorOnly) {
+  struct Case {
+    const char *args, *golden, *sharing;
+  } cases[] = {
+      {"", "preset_save_dialog.png", "enabled=1 checked=1"},
+      {" --as-user", nullptr, "enabled=0 checked=0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P --dialog 167") + c.args + " --script " + Script("click 1\ncancel\n") +
+                         " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out.back(), "result = 2");
+    const std::vector<std::string> first = ReadLines(Out() + "/01-Save_Easy_Set.txt");
+    EXPECT_TRUE(Has(ControlLine(first, "1904"), c.sharing)) << ControlLine(first, "1904");
+    EXPECT_TRUE(Has(ControlLine(first, "1902"), "enabled=1 checked=1"));
+    EXPECT_TRUE(Has(ControlLine(first, "1903"), "selection=56")) << ControlLine(first, "1903");
+    EXPECT_TRUE(Has(ControlLine(first, "1900"), "\"Name:\""));
+    // The empty name: the field's rule answers, the dialog stays open.
+    EXPECT_TRUE(fs::exists(Out() + "/02-Input_Error.txt"));
+    EXPECT_TRUE(fs::exists(Out() + "/03-Save_Easy_Set.txt"));
+    if (c.golden) ExpectGolden("01-Save_Easy_Set.png", c.golden, "driver/dproc/tests/golden");
+  }
+}
+
+// The preset file dialog of an import opened alone: the name and comment
+// fields below the file dialog's own, lined up with its file-type list and
+// one under the other; the filter offers preset files first.
+TEST_F(TavlinUiTest, ThePresetImportDialogCarriesNameAndComment) {
+  TavlinResult r = Run("ui P --dialog 169 -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> lines = ReadLines(Out() + "/01-Import_Easy_Set.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "window \"Import Easy Set\"");
+  EXPECT_TRUE(Has(ControlLine(lines, "1136"), "\"Easy Set Files (*.VQS)\"")) << ControlLine(lines, "1136");
+  const std::string name = ControlLine(lines, "1901"), comment = ControlLine(lines, "1906");
+  EXPECT_TRUE(Has(name, "enabled=1")) << name;
+  int l1 = 0, t1 = 0, r1 = 0, b1 = 0, l2 = 0, t2 = 0, r2 = 0, b2 = 0;
+  ASSERT_EQ(sscanf(name.c_str() + name.find('('), "(%d,%d)-(%d,%d)", &l1, &t1, &r1, &b1), 4);
+  ASSERT_EQ(sscanf(comment.c_str() + comment.find('('), "(%d,%d)-(%d,%d)", &l2, &t2, &r2, &b2), 4);
+  EXPECT_EQ(l1, l2);
+  EXPECT_EQ(r1, r2);
+  EXPECT_LT(b1, t2);
+  // No golden: the file dialog shows the folder the program runs in.
+}
+
+}  // namespace
