@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -93,6 +94,13 @@ ULONGLONG unixToFileTime(long long sec, long nsec);
 
 // ---- errors (errors.cpp) ----------------------------------------------------
 void resetFileState();
+
+// ---- modules (modules.cpp) --------------------------------------------------
+// The resource index of a loaded module (resources.cpp builds it): kept with
+// the module's record and freed with it. Null when none is kept or the handle
+// names no loaded module; setting it on such a handle does nothing.
+std::shared_ptr<const void> moduleResourceIndex(HMODULE h);
+void setModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index);
 
 }  // namespace kern
 

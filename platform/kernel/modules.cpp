@@ -76,6 +76,7 @@ struct Module {
   PDLL_MAIN dllMain = nullptr;
   void *map = nullptr;
   size_t mapSize = 0;
+  std::shared_ptr<const void> resourceIndex;  // points into map
 };
 
 struct Loader {
@@ -284,6 +285,7 @@ bool ownSymbol(const Module *m, void *sym) {
 }
 
 void unmapFile(Module *m) {
+  m->resourceIndex.reset();
   if (m->map) munmap(m->map, m->mapSize);
   m->map = nullptr;
   m->mapSize = 0;
@@ -659,6 +661,24 @@ WINAPI_EXPORT BOOL Standin_GetModuleInfo(HMODULE h, StandinModuleInfo *info) {
   info->refCount = m->refCount;
   return TRUE;
 }
+
+namespace kern {
+
+std::shared_ptr<const void> moduleResourceIndex(HMODULE h) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  return m && m->map ? m->resourceIndex : nullptr;
+}
+
+void setModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index) {
+  Loader &l = loader();
+  std::lock_guard<std::recursive_mutex> g(l.lock);
+  Module *m = findModule(h);
+  if (m && m->map) m->resourceIndex = std::move(index);
+}
+
+}  // namespace kern
 
 WINAPI_EXPORT BOOL Standin_MapModuleFile(HMODULE h, const BYTE **base, SIZE_T *size) {
   Loader &l = loader();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "internal.h"
 #include "standin/module.h"
@@ -72,7 +73,45 @@ struct Container {
   uint32_t namesSize = 0;
 };
 
-bool openContainer(HMODULE h, Container &c) {
+// A module's checked container and its numbered entries sorted by type,
+// name and entry number, kept with the module while it is loaded.
+struct ResourceIndex {
+  Container c;
+  std::vector<uint64_t> numbered;  // type << 48 | name << 32 | entry number
+};
+
+constexpr uint64_t NumberedKey(uint32_t type, uint32_t name) { return uint64_t(type) << 48 | uint64_t(name) << 32; }
+
+std::shared_ptr<const ResourceIndex> IndexOf(const Container &c) {
+  auto index = std::make_shared<ResourceIndex>();
+  index->c = c;
+  index->numbered.reserve(c.count);
+  for (uint32_t i = 0; i < c.count; ++i) {
+    const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
+    const uint32_t type = rd32(p + kResEntType), name = rd32(p + kResEntName);
+    if (type <= 0xFFFF && name <= 0xFFFF) index->numbered.push_back(NumberedKey(type, name) | i);
+  }
+  std::sort(index->numbered.begin(), index->numbered.end());
+  return index;
+}
+
+bool openContainerUncached(HMODULE h, Container &c);
+
+// The container of module h, checked once while the module stays loaded.
+bool openContainer(HMODULE h, Container &c, std::shared_ptr<const ResourceIndex> *kept = nullptr) {
+  if (auto index = std::static_pointer_cast<const ResourceIndex>(moduleResourceIndex(h))) {
+    c = index->c;
+    if (kept) *kept = std::move(index);
+    return true;
+  }
+  if (!openContainerUncached(h, c)) return false;
+  std::shared_ptr<const ResourceIndex> index = IndexOf(c);
+  setModuleResourceIndex(h, index);
+  if (kept) *kept = std::move(index);
+  return true;
+}
+
+bool openContainerUncached(HMODULE h, Container &c) {
   StandinModuleInfo info;
   if (!Standin_GetModuleInfo(h, &info)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -217,7 +256,8 @@ std::vector<LANGID> fallbackOrder(LANGID lang) {
 
 HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
   Container c;
-  if (!openContainer(h, c)) return nullptr;
+  std::shared_ptr<const ResourceIndex> index;
+  if (!openContainer(h, c, &index)) return nullptr;
   Key wantType, wantName;
   if (!type || !parseKey(type, wantType)) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -231,12 +271,22 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
   // whose value differs has another type or name (or a broken one), so most
   // entries are passed over without being read.
   std::vector<Entry> found;
-  for (uint32_t i = 0; i < c.count; ++i) {
-    const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
-    if (!wantType.named && rd32(p + kResEntType) != wantType.id) continue;
-    if (!wantName.named && rd32(p + kResEntName) != wantName.id) continue;
-    Entry e;
-    if (readEntry(c, i, e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
+  if (!wantType.named && !wantName.named) {
+    // Both numbers: the entries holding them, in entry order, from the index.
+    const uint64_t key = NumberedKey(wantType.id, wantName.id);
+    for (auto it = std::lower_bound(index->numbered.begin(), index->numbered.end(), key);
+         it != index->numbered.end() && (*it & ~uint64_t(0xFFFFFFFF)) == key; ++it) {
+      Entry e;
+      if (readEntry(c, uint32_t(*it), e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
+    }
+  } else {
+    for (uint32_t i = 0; i < c.count; ++i) {
+      const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
+      if (!wantType.named && rd32(p + kResEntType) != wantType.id) continue;
+      if (!wantName.named && rd32(p + kResEntName) != wantName.id) continue;
+      Entry e;
+      if (readEntry(c, i, e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
+    }
   }
   if (found.empty()) {
     bool typeSeen = false;

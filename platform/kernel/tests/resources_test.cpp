@@ -319,6 +319,36 @@ TEST_P(DamagedContainer, RefusedWithoutReadingOutside) {
   FreeLibrary(h);
 }
 
+// What a module's lookups have learned of its resources goes with it: a
+// library loaded after it was freed (often under the same handle) is read
+// from its own file.
+TEST_F(ResourcesTest, LookupsOfAFreedModuleAreNotKept) {
+  using namespace standin_res;
+  std::ifstream in(RESFIX_DLL, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t base = file.find(std::string(kResMagic, 4) + std::string("\x01\x00\x20\x00", 4));
+  ASSERT_NE(base, std::string::npos);
+  for (int i = 0; i < 4; ++i) file[base + kResHdrCount + i] = 0;  // no resources at all
+  const std::string empty = HomeDir() + "/EMPTY.DLL";
+  std::ofstream(empty, std::ios::binary) << file;
+  const std::u16string path = TestWinPath(RESFIX_DLL);
+
+  for (int round = 0; round < 2; ++round) {
+    HMODULE full = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(full, nullptr);
+    EXPECT_NE(FindResourceW(full, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(259)), nullptr);
+    EXPECT_NE(FindResourceW(full, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(259)), nullptr);
+    FreeLibrary(full);
+    FreeLibrary(module_);
+    module_ = nullptr;
+    HMODULE h = LoadLibraryExW(TestWinPath(empty).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(259)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    FreeLibrary(h);
+  }
+}
+
 constexpr uint32_t kFirst = standin_res::kResHeaderSize;  // the first entry
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedContainer,
