@@ -55,10 +55,9 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_SetNupStyle_Layout)                        \
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
-  X(Dlg_CopyProtect) X(Dlg_CopyProtectEdit)                      \
-  X(Dlg_CopyProtectEdit_2) X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
-  X(Dlg_CPE_CP_ColorSetting)                   \
-  X(Dlg_CPE_SS_ColorSetting) X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
+  X(Dlg_CopyProtect)                      \
+  X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
+  X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting) X(Dlg_ManageProfile)                                                                   \
   X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
@@ -230,10 +229,7 @@ extern const DWORD g_OptRows_ServerSetting;
   X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \
   X(CP_Date, OptionValueRow) X(CP_Time, OptionValueRow) X(CP_Color, OptionValueRow) X(CP_Pattern, OptionValueRow) \
   X(CP_PatternSize, OptionValueRow) X(CP_PatternOverWrite, OptionValueRow) X(CP_Angle, OptionValueRow)         \
-  X(CPE_CP_Color, OptionValueRow) X(CPE_SS_Color, OptionValueRow)       \
-  X(CPE_TextSize, OptionValueRow) X(CPE_TextAngle, OptionValueRow)       \
-  X(CPE_CP_Effect, OptionValueRow) X(CPE_CP_Placement, OptionValueRow) X(CPE_CP_Color_2, OptionValueRow)       \
-  X(CPE_SS_Placement, OptionValueRow) X(CPE_SS_Color_2, OptionValueRow) X(ColAdj_RGBProf, OptionValueRow241)   \
+  X(ColAdj_RGBProf, OptionValueRow241)   \
   X(ColAdj_DestinationProf, OptionValueRow241) X(ColAdj_SimulationProf, OptionValueRow241)                     \
   X(ColAdj_Simu_CMYKGray, OptionValueRow) X(ColAdj_EachObject, OptionValueRow)                                 \
   X(ColAdj_ColorMatchType, OptionValueRow) X(ColAdj_PureBlack, OptionValueRow) X(ColAdj_Screen, OptionValueRow) \
@@ -247,11 +243,13 @@ UI_OPTION_LISTS(UI_DECLARE_OPTION_LIST)
 #undef UI_DECLARE_OPTION_LIST
 
 // The stamp dialogs' tables (stamp/stamp_tables.cpp): the display strings
-// of the date/time, date/time/page, header/footer, distribution-number and
-// numbering dialogs, and their option lists with keys and values compiled in.
+// of the date/time, date/time/page, header/footer, distribution-number,
+// numbering and copy-protect dialogs, and their option lists with keys and
+// values compiled in.
 #define UI_STAMP_DISP_TABLES(X)                                                                             \
   X(Dlg_DateTimeFormat, 5) X(Dlg_DateTimePageEdit, 16) X(Dlg_HeaderFooterEdit, 21)                          \
-  X(Dlg_DistributionNumEdit, 7) X(Dlg_NumberingEdit, 8)
+  X(Dlg_DistributionNumEdit, 7) X(Dlg_NumberingEdit, 8) X(Dlg_CopyProtectEdit, 30) X(Dlg_CopyProtectEdit_2, 4)  \
+  X(Dlg_CPE_CP_ColorSetting, 9) X(Dlg_CPE_SS_ColorSetting, 6)
 #define UI_DECLARE_SIZED_DISP_TABLE(name, rows) extern DispStringRow g_DispStr_##name[rows];
 UI_STAMP_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
 #undef UI_DECLARE_SIZED_DISP_TABLE
@@ -262,7 +260,11 @@ UI_STAMP_DISP_TABLES(UI_DECLARE_SIZED_DISP_TABLE)
   X(DPE_DateTimePagetoPrint, OptionValueRow, 3) X(DPE_DateTimeColor, OptionValueRow, 8)                     \
   X(DPE_DateTimePosition, OptionValueRow, 10) X(DPE_PageNumPrintCover, OptionValueRow, 3)                   \
   X(DPE_PageNumColor, OptionValueRow, 8) X(DPE_PageNumPosition, OptionValueRow, 10)                       \
-  X(CPE_String_Copy, OptionValueRow146, 17)
+  X(CPE_String_Copy, OptionValueRow146, 17) X(CPE_TextSize, OptionValueRow, 4)                              \
+  X(CPE_TextAngle, OptionValueRow, 4) X(CPE_CP_Effect, OptionValueRow, 3)                                   \
+  X(CPE_CP_Placement, OptionValueRow, 3) X(CPE_CP_Color, OptionValueRow, 4)                                 \
+  X(CPE_CP_Color_2, OptionValueRow, 4) X(CPE_SS_Placement, OptionValueRow, 3)                               \
+  X(CPE_SS_Color, OptionValueRow, 4) X(CPE_SS_Color_2, OptionValueRow, 4)
 #define UI_DECLARE_STAMP_LIST(name, type, rows) \
   extern type g_Opt_##name[rows];               \
   extern const DWORD g_OptRows_##name;

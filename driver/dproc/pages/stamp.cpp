@@ -26,6 +26,7 @@
 #include "sheet/page_items.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
+#include "stamp/stamp_dialogs.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "user_key.h"
@@ -268,13 +269,22 @@ INT_PTR OnDefinition(HWND hPage, PageContext *pPage) {
 
 // ---- the setting buttons
 
-// The dialog a setting button opens, when the library has it.
+// The dialog a setting button opens.
 struct SettingDialog {
   int nTemplate;
   DLGPROC pfnDialog;
 };
 SettingDialog SettingDialogOf(int nButton) {
   switch (nButton) {
+    case 1166:
+      return Cpe_DialogTemplate() == CPE_DLG_SIMPLE ? SettingDialog{CPE_DLG_SIMPLE, Cpe_SimpleDlgProc}
+                                                    : SettingDialog{CPE_DLG_FRAME, Cpe_CopyProtectDlgProc};
+    case 2115:
+      return {Stamp_DateTimePageTemplate(), Stamp_DateTimePageDlgProc};
+    case 1162:
+      return {STAMP_DLG_HEADER_FOOTER, Stamp_HeaderFooterDlgProc};
+    case 2339:
+      return {STAMP_DLG_NUMBERING, Stamp_NumberingDlgProc};
     default:
       return {0, nullptr};
   }
@@ -294,7 +304,8 @@ INT_PTR OnSettingButton(HWND hPage, PageContext *pPage, int nButton) {
     Page_NotifyChanged(hPage, pPage, TRUE);
     Stamp_ApplyEnableRules(hPage, pPage);
   }
-  InvalidateRect(hPage, nullptr, TRUE);
+  // Every dialog but the simple Copy Protect one leaves the page repainted.
+  if (dialog.nTemplate != CPE_DLG_SIMPLE) InvalidateRect(hPage, nullptr, TRUE);
   return 1;
 }
 

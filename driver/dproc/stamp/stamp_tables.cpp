@@ -62,6 +62,55 @@ DispStringRow g_DispStr_Dlg_NumberingEdit[8] = {
     DISP_ROW(1712, "NME_StartNumber"),  DISP_ROW(1716, "NME_StartNumberRange"), DISP_ROW(1717, "NME_Color"),
     DISP_ROW(2341, "NME_Density"),      {},
 };
+// The Copy Protect frame and its two pages (the composite page's row is
+// numbered 192 while a frame of the model's type 2 is open), and the simple
+// dialog.
+DispStringRow g_DispStr_Dlg_CopyProtectEdit[30] = {
+    DISP_ROW(2124, "Dlg_CopyProtectEdit"),
+    DISP_ROW(2126, "CPE_PrintItem"),
+    DISP_ROW(2127, "CPE_Type"),
+    DISP_ROW(2128, "CPE_String"),
+    DISP_ROW(2130, "CPE_DateTime"),
+    DISP_ROW(2131, "CPE_DateTimeFormat"),
+    DISP_ROW(2133, "CPE_DateTimeEdit"),
+    DISP_ROW(2134, "CPE_SerialNumber"),
+    DISP_ROW(2135, "CPE_DistributionNumber"),
+    DISP_ROW(2136, "CPE_StartNumber"),
+    DISP_ROW(2138, "CPE_DistributionNumEdit"),
+    DISP_ROW(2139, "CPE_JobNumber"),
+    DISP_ROW(2140, "CPE_TextSetting"),
+    DISP_ROW(2141, "CPE_TextSize"),
+    DISP_ROW(2143, "CPE_TextAngle"),
+    DISP_ROW(2145, "CPE_CompositeMethod"),
+    DISP_ROW(2147, "CPE_CopyProtect"),
+    DISP_ROW(2148, "CPE_Stamp"),
+    DISP_ROW(2149, "CPE_CopyProtectSetting"),
+    DISP_ROW(2150, "CPE_CP_Effect"),
+    DISP_ROW(2152, "CPE_CP_Placement"),
+    DISP_ROW(2154, "CPE_CP_Pattern"),
+    DISP_ROW(2156, "CPE_CP_Color"),
+    DISP_ROW(2158, "CPE_CP_ColorSetting"),
+    DISP_ROW(2159, "CPE_StampSetting"),
+    DISP_ROW(2160, "CPE_SS_Placement"),
+    DISP_ROW(2162, "CPE_SS_Color"),
+    DISP_ROW(2164, "CPE_SS_ColorSetting"),
+    DISP_ROW(1032, "CPE_Printitem_Default"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_CopyProtectEdit_2[4] = {
+    DISP_ROW(198, "Dlg_CopyProtectEdit"), DISP_ROW(2154, "CPE_CP_Pattern"), DISP_ROW(2367, "CPE_String"), {}};
+DispStringRow g_DispStr_Dlg_CPE_CP_ColorSetting[9] = {
+    DISP_ROW(2090, "Dlg_CPE_CP_ColorSetting"), DISP_ROW(2091, "CPE_CP_Color"),
+    DISP_ROW(2093, "CPE_CP_Density"),          DISP_ROW(2097, "CPE_CP_Density_Light"),
+    DISP_ROW(2098, "CPE_CP_Density_Dark"),     DISP_ROW(2120, "CPE_CP_Contrast_Min"),
+    DISP_ROW(2121, "CPE_CP_Contrast_Max"),     DISP_ROW(2099, "CPE_CP_Contrast"),
+    {},
+};
+DispStringRow g_DispStr_Dlg_CPE_SS_ColorSetting[6] = {
+    DISP_ROW(2103, "Dlg_CPE_SS_ColorSetting"), DISP_ROW(2104, "CPE_SS_Color"),
+    DISP_ROW(2106, "CPE_SS_Density"),          DISP_ROW(2111, "CPE_SS_Density_Light"),
+    DISP_ROW(2112, "CPE_SS_Density_Dark"),     {},
+};
 
 #define ROW(key, value) {OPTION_VALUE_ROW_SIZE, key, int32_t(value), 0, OPTION_ROW_ICON, {}}
 OptionValueRow146 g_Opt_CPE_String_Copy[17] = {};
@@ -93,6 +142,20 @@ OptionValueRow g_Opt_DPE_PageNumPrintCover[3] = {ROW("DPE_PageNumPrintFBCover", 
                                                  {}};
 OptionValueRow g_Opt_DPE_PageNumColor[8] = COLORS("DPE_PageNum");
 OptionValueRow g_Opt_DPE_PageNumPosition[10] = POSITIONS("DPE_PageNum");
+OptionValueRow g_Opt_CPE_TextSize[4] = {ROW("CPE_TextSize_Small", 0), ROW("CPE_TextSize_Normal", 1),
+                                       ROW("CPE_TextSize_Large", 3), {}};
+OptionValueRow g_Opt_CPE_TextAngle[4] = {ROW("CPE_TextAngle_P45", 0), ROW("CPE_TextAngle_0", 1),
+                                        ROW("CPE_TextAngle_M45", 2), {}};
+OptionValueRow g_Opt_CPE_CP_Effect[3] = {ROW("CPE_CP_EmbossText", 0), ROW("CPE_CP_EmbossBackground", 1), {}};
+OptionValueRow g_Opt_CPE_CP_Placement[3] = {ROW("CPE_CP_Front", 0), ROW("CPE_CP_Back", 1), {}};
+OptionValueRow g_Opt_CPE_SS_Placement[3] = {ROW("CPE_SS_Front", 0), ROW("CPE_SS_Back", 1), {}};
+// The colour lists of the composite page and, as second copies, of the two
+// colour dialogs.
+#define CPE_COLORS(prefix) {ROW(prefix "Black", 1), ROW(prefix "Magenta", 6), ROW(prefix "Cyan", 7), {}}
+OptionValueRow g_Opt_CPE_CP_Color[4] = CPE_COLORS("CPE_CP_");
+OptionValueRow g_Opt_CPE_CP_Color_2[4] = CPE_COLORS("CPE_CP_");
+OptionValueRow g_Opt_CPE_SS_Color[4] = CPE_COLORS("CPE_SS_");
+OptionValueRow g_Opt_CPE_SS_Color_2[4] = CPE_COLORS("CPE_SS_");
 
 #define UI_DEFINE_ROW_COUNT(name, type, rows) const DWORD g_OptRows_##name = rows;
 UI_STAMP_OPTION_LISTS(UI_DEFINE_ROW_COUNT)

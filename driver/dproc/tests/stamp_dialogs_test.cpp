@@ -1,19 +1,24 @@
 // The stamp dialogs on their shipped templates over a document sheet: the
 // Date/Time format dialog and its preview, the Date/Time/Page Edit dialog
-// in both layouts, the Distribution number and the Numbering dialogs.
+// in both layouts, the Distribution number and the Numbering dialogs, the
+// Copy Protect frame with its pages, the simple dialog and the colour
+// dialogs.
 #include <gtest/gtest.h>
 
 #include <standin/control.h>
 #include <standin/strings.h>
 #include <win/commctrl.h>
 
+#include <cstring>
 #include <string>
 
 #include "sheet/page_skeleton.h"
+#include "sheet_state.h"
 #include "stamp/stamp_dialogs.h"
 #include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
+#include "option_tables.h"
 #include "ui_tables.h"
 
 namespace {
@@ -33,9 +38,14 @@ class StampDialogsTest : public UiModuleTest {
     host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                             nullptr);
     savedType_ = g_pDeviceModel->DateTimePage_DlgType;
+    savedCpType_ = g_pDeviceModel->CopyProtect_DlgType;
+    memcpy(savedStrings_, g_CpeStringList, sizeof savedStrings_);
   }
   void TearDown() override {
     g_pDeviceModel->DateTimePage_DlgType = savedType_;
+    g_pDeviceModel->CopyProtect_DlgType = savedCpType_;
+    memcpy(g_CpeStringList, savedStrings_, sizeof savedStrings_);
+    Ui_FreeMessageTables();
     if (dlg_) DestroyWindow(dlg_);
     if (host_) DestroyWindow(host_);
     g_PageHooks = Page_DefaultHooks();
@@ -83,7 +93,8 @@ class StampDialogsTest : public UiModuleTest {
   HMODULE templates_ = nullptr;
   std::unique_ptr<UiSheet> sheet_;
   HWND host_ = nullptr, dlg_ = nullptr;
-  int32_t savedType_ = 0;
+  int32_t savedType_ = 0, savedCpType_ = 0;
+  OptionValueRow146 savedStrings_[17] = {};
 };
 
 // ---- the preview rule
@@ -352,6 +363,274 @@ TEST_F(StampDialogsTest, NumberingRangeTextWithOtherConversionsStaysAsItIs) {
     if (p->nControlIds[0] == 1716) memcpy(p->szText, u"(%s to %d)", sizeof(u"(%s to %d)"));
   ASSERT_NO_FATAL_FAILURE(Open(193, Stamp_NumberingDlgProc));
   EXPECT_EQ(Text(1716), "(%s to %d)");
+}
+
+// ---- Copy Protect
+
+std::string ItemText(HWND hDlg, int nId, int nItem) {
+  WCHAR text[128] = {};
+  SendDlgItemMessageW(hDlg, nId, CB_GETLBTEXT, WPARAM(nItem), reinterpret_cast<LPARAM>(text));
+  return U8(text);
+}
+
+// The frame's pages: the print items first, the composite page second.
+HWND FramePage(HWND hFrame, int nIndex) {
+  TCITEMW item = {};
+  item.mask = TCIF_PARAM;
+  SendDlgItemMessageW(hFrame, 2125, TCM_GETITEMW, WPARAM(nIndex), reinterpret_cast<LPARAM>(&item));
+  return reinterpret_cast<HWND>(item.lParam);
+}
+
+TEST_F(StampDialogsTest, CopyProtectTypeChoosesTheDialogAndTheCompositeTemplate) {
+  struct Case {
+    int32_t nType;
+    int nDialog, nComposite;
+  } cases[] = {{0, 2124, 2145}, {1, 2124, 2145}, {2, 2124, 192}, {3, 198, 2145}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nType);
+    g_pDeviceModel->CopyProtect_DlgType = c.nType;
+    EXPECT_EQ(Cpe_DialogTemplate(), c.nDialog);
+    EXPECT_EQ(Cpe_CompositeTemplate(), c.nComposite);
+  }
+}
+
+// The frame over a record with nothing to print selects the first fixed
+// string; its two pages sit inside the tab's display area below the tabs,
+// the print items shown, the composite page hidden; type 2 hides the
+// distribution and job numbers and puts template 192 in the second tab.
+TEST_F(StampDialogsTest, CopyProtectFrameOpensItsPagesInTheTab) {
+  for (int32_t nType : {1, 2}) {
+    SCOPED_TRACE(nType);
+    g_pDeviceModel->CopyProtect_DlgType = nType;
+    Rec().bStamp = Rec().bTimeDate = Rec().bSerialNo = Rec().bDistributionNumber = Rec().bJobNumber = 0;
+    Rec().nStampType = 1;
+    Rec().nFixedStamp = 4;
+    ASSERT_NO_FATAL_FAILURE(Open(2124, Cpe_CopyProtectDlgProc));
+    EXPECT_EQ(SendDlgItemMessageW(dlg_, 2125, TCM_GETITEMCOUNT, 0, 0), 2);
+    HWND items = FramePage(dlg_, 0), composite = FramePage(dlg_, 1);
+    ASSERT_TRUE(items && composite);
+    EXPECT_TRUE(IsWindowVisible(items));
+    EXPECT_FALSE(IsWindowVisible(composite));
+    EXPECT_EQ(GetDlgItem(composite, 2147) == nullptr, nType == 2);  // 192 has no method buttons
+    RECT tab, page, tabItem;
+    GetWindowRect(GetDlgItem(dlg_, 2125), &tab);
+    GetWindowRect(items, &page);
+    SendDlgItemMessageW(dlg_, 2125, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tabItem));
+    EXPECT_GE(page.left, tab.left);
+    EXPECT_LE(page.right, tab.right);
+    EXPECT_GE(page.top, tab.top + (tabItem.bottom - tabItem.top));
+    EXPECT_LE(page.bottom, tab.bottom);
+    EXPECT_EQ(+Rec().bStamp, 1);
+    EXPECT_EQ(+Rec().nStampType, 0);
+    EXPECT_EQ(+Rec().nFixedStamp, 1);
+    EXPECT_EQ(ItemText(items, 2129, int(SendDlgItemMessageW(items, 2129, CB_GETCURSEL, 0, 0))), "Invalid Copy");
+    for (int nId : {2135, 2136, 2137, 2138, 2139, 2230})
+      EXPECT_EQ((GetWindowLongW(GetDlgItem(items, nId), GWL_STYLE) & WS_VISIBLE) != 0, nType != 2) << nId;
+    // The titles come from the rows of the pages' templates; the composite
+    // row is numbered back when the frame closes.
+    WCHAR title[64] = {};
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 64;
+    SendDlgItemMessageW(dlg_, 2125, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(U8(title), "Print Style");
+    DestroyWindow(dlg_);
+    dlg_ = nullptr;
+    EXPECT_FALSE(IsWindow(items));
+    bool b2145 = false;
+    for (DispStringRow *p = g_DispStr_Dlg_CopyProtectEdit; p->nControlIds[0]; ++p) b2145 |= p->nControlIds[0] == 2145;
+    EXPECT_TRUE(b2145);
+  }
+}
+
+// A registered device string is listed as "*" and its name and chosen as
+// the device's string; unregistered ones keep their display texts.
+TEST_F(StampDialogsTest, CopyProtectStringListMarksRegisteredDeviceStrings) {
+  const int kMachine2 = 9;
+  g_CpeStringList[kMachine2].bRegistered = 1;
+  memcpy(g_CpeStringList[kMachine2].Row.szText, u"Approved", sizeof(u"Approved"));
+  g_CpeStringList[kMachine2 + 1].bRegistered = 1;  // registered without a name: left out
+  g_CpeStringList[kMachine2 + 1].Row.szText[0] = 0;
+  Rec().bStamp = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(2126, Cpe_PrintItemPageProc));
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, 2129, CB_GETCOUNT, 0, 0), 15);
+  EXPECT_EQ(ItemText(dlg_, 2129, 8), "Registered Stamp 1");
+  EXPECT_EQ(ItemText(dlg_, 2129, 9), "*Approved");
+  EXPECT_EQ(ItemText(dlg_, 2129, 10), "Registered Stamp 4");
+  Choose(2129, 9);
+  EXPECT_EQ(+Rec().nStampType, 1);
+  EXPECT_EQ(+Rec().nRecordStamp, 2);
+  Choose(2129, 4);
+  EXPECT_EQ(+Rec().nStampType, 0);
+  EXPECT_EQ(+Rec().nFixedStamp, 5);
+  EXPECT_EQ(+Rec().nRecordStamp, 2);
+  // The selection follows the record.
+  Rec().nStampType = 1;
+  Rec().nRecordStamp = 2;
+  Cpe_SelectStringItem(dlg_, 2129, &Rec());
+  EXPECT_EQ(Selection(2129), 9);
+  Rec().nRecordStamp = 3;  // not listed
+  Cpe_SelectStringItem(dlg_, 2129, &Rec());
+  EXPECT_EQ(Selection(2129), -1);
+}
+
+// Unchecking the last item warns and turns the string back on.
+TEST_F(StampDialogsTest, CopyProtectUncheckingTheLastItemWarnsAndChecksTheStringAgain) {
+  Rec().bStamp = 1;
+  Rec().bTimeDate = Rec().bSerialNo = Rec().bDistributionNumber = Rec().bJobNumber = 0;
+  ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
+  ASSERT_NO_FATAL_FAILURE(Open(2126, Cpe_PrintItemPageProc));
+  const int nBoxes = Standin_UiMessageBoxCount();
+  Click(2128);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+  EXPECT_EQ(U8(box.caption), "Warning");
+  EXPECT_NE(U8(box.text).find("at least one item"), std::string::npos);
+  EXPECT_TRUE(Checked(2128));
+  EXPECT_EQ(+Rec().bStamp, 1);
+  EXPECT_TRUE(Enabled(2129));
+  // Date/time on enables its preview and button; the take-over stores the boxes.
+  Click(2130);
+  EXPECT_EQ(+Rec().bTimeDate, 1);
+  EXPECT_TRUE(Enabled(2133));
+  EXPECT_EQ(SendMessageW(dlg_, CPE_MSG_TAKE_OVER, 0, 0), 0);
+  EXPECT_EQ(+Rec().bTimeDate, 1);
+}
+
+// Default resets the print items, the date/time format among them, and
+// leaves the composite members alone.
+TEST_F(StampDialogsTest, CopyProtectPrintItemDefaultKeepsTheCompositeMembers) {
+  const OEMDEV def = *Ui_LoadDefaultOemDev(sheet_->page());
+  Rec().CP_DateTime = {4, 1, 2};
+  Rec().nAngle = 2;
+  Rec().bJobNumber = 1;
+  Rec().bCompositeMethod = uint8_t(!def.bCompositeMethod);
+  Rec().nCPE_CP_Density = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(2126, Cpe_PrintItemPageProc));
+  Command(1032);
+  EXPECT_EQ(+Rec().CP_DateTime.wDateFormat, +def.CP_DateTime.wDateFormat);
+  EXPECT_EQ(+Rec().nAngle, +def.nAngle);
+  EXPECT_EQ(+Rec().bJobNumber, +def.bJobNumber);
+  EXPECT_EQ(+Rec().bCompositeMethod, !def.bCompositeMethod);
+  EXPECT_EQ(+Rec().nCPE_CP_Density, 1);
+}
+
+// The composite page: the method switches the groups; type 2's take-over
+// stores neither the method nor the pattern nor the stamp settings.
+TEST_F(StampDialogsTest, CopyProtectCompositeMethodSwitchesTheGroups) {
+  g_pDeviceModel->CopyProtect_DlgType = 1;
+  Rec().bCompositeMethod = 1;
+  Rec().nBackPattern = 3;
+  ASSERT_NO_FATAL_FAILURE(Open(2145, Cpe_CompositePageProc));
+  EXPECT_TRUE(Checked(2147));
+  EXPECT_EQ(ItemText(dlg_, 2155, Selection(2155)), "Pattern 3");
+  EXPECT_TRUE(Enabled(2157));
+  EXPECT_FALSE(Enabled(2105));
+  Click(2148);
+  EXPECT_EQ(+Rec().bCompositeMethod, 0);
+  for (int nId : {2149, 2151, 2153, 2155, 2157, 2158}) EXPECT_FALSE(Enabled(nId)) << nId;
+  for (int nId : {2159, 2161, 2105, 2164}) EXPECT_TRUE(Enabled(nId)) << nId;
+  Choose(2161, 1);
+  EXPECT_EQ(+Rec().nCPE_SS_Placement, 1);
+  Command(1032);
+  const OEMDEV &def = *Ui_LoadDefaultOemDev(sheet_->page());
+  EXPECT_EQ(+Rec().bCompositeMethod, +def.bCompositeMethod);
+  EXPECT_EQ(+Rec().nCPE_SS_Placement, +def.nCPE_SS_Placement);
+
+  g_pDeviceModel->CopyProtect_DlgType = 2;
+  Rec().bCompositeMethod = 1;
+  Rec().nBackPattern = 5;
+  Rec().nCPE_CP_Placement = 0;
+  Rec().nCPE_SS_Placement = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(192, Cpe_CompositePageProc));
+  EXPECT_EQ(GetDlgItem(dlg_, 2147), nullptr);
+  Choose(2153, 1);
+  EXPECT_EQ(SendMessageW(dlg_, CPE_MSG_TAKE_OVER, 0, 0), 0);
+  EXPECT_EQ(+Rec().bCompositeMethod, 1);
+  EXPECT_EQ(+Rec().nBackPattern, 5);
+  EXPECT_EQ(+Rec().nCPE_SS_Placement, 1);
+  EXPECT_EQ(+Rec().nCPE_CP_Placement, 1);
+}
+
+// The copy-guard colour dialog: a density out of range is not stored and
+// OK warns with the range; the contrast slider's end writes -2.
+TEST_F(StampDialogsTest, CopyGuardColorKeepsOutOfRangeValuesOut) {
+  Rec().nCPE_CP_Color = 1;
+  Rec().nCPE_CP_Density = 0;
+  Rec().nCPE_CP_Contrast = 1;
+  ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
+  ASSERT_NO_FATAL_FAILURE(Open(2090, Cpe_CopyGuardColorDlgProc));
+  EXPECT_EQ(Text(2095), "0");
+  EXPECT_EQ(Text(2101), "1");
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, 2100, TBM_GETPOS, 0, 0), 1);
+  Type(2095, u"-2");
+  EXPECT_EQ(+Rec().nCPE_CP_Density, 0);
+  const int nBoxes = Standin_UiMessageBoxCount();
+  Command(IDOK);
+  EXPECT_TRUE(Open_());
+  ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+  EXPECT_NE(U8(box.text).find("density from -1 to 1"), std::string::npos) << U8(box.text);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, 2095));
+  Type(2095, u"1");
+  EXPECT_EQ(+Rec().nCPE_CP_Density, 1);
+  EXPECT_EQ(SendDlgItemMessageW(dlg_, 2094, TBM_GETPOS, 0, 0), 1);
+  SendDlgItemMessageW(dlg_, 2100, TBM_SETPOS, TRUE, -2);
+  SendMessageW(dlg_, WM_HSCROLL, TB_THUMBPOSITION, reinterpret_cast<LPARAM>(GetDlgItem(dlg_, 2100)));
+  EXPECT_EQ(Text(2101), "-2");
+  EXPECT_EQ(+Rec().nCPE_CP_Contrast, -2);
+  Choose(2092, 2);
+  EXPECT_EQ(+Rec().nCPE_CP_Color, 1);  // the colour waits for OK
+  Command(IDOK);
+  EXPECT_EQ(+Rec().nCPE_CP_Color, 7);
+}
+
+// The frame's Cancel brings back what the frame opened with, a colour
+// dialog's OK in between included.
+TEST_F(StampDialogsTest, CopyProtectCancelUndoesAColourDialogsOk) {
+  g_pDeviceModel->CopyProtect_DlgType = 1;
+  Rec().bStamp = 1;
+  Rec().bCompositeMethod = 1;
+  Rec().nCPE_CP_Density = 0;
+  ASSERT_NO_FATAL_FAILURE(Open(2124, Cpe_CopyProtectDlgProc));
+  HWND composite = FramePage(dlg_, 1);
+  SendMessageW(composite, WM_COMMAND, 2148, reinterpret_cast<LPARAM>(GetDlgItem(composite, 2148)));
+  EXPECT_EQ(+Rec().bCompositeMethod, 0);
+  EXPECT_EQ(RunModal(2090, Cpe_CopyGuardColorDlgProc, {UiClick(2095), UiKey(VK_END), UiKey(VK_BACK, 0, 2), UiType(2095, u"1"), UiClick(IDOK)}), IDOK);
+  EXPECT_EQ(+Rec().nCPE_CP_Density, 1);
+  Command(IDCANCEL);
+  EXPECT_EQ(+Rec().bCompositeMethod, 1);
+  EXPECT_EQ(+Rec().nCPE_CP_Density, 0);
+}
+
+// A frame whose pages cannot be made closes at once: the opener gets neither
+// OK nor a change, and its window works again.
+TEST_F(StampDialogsTest, CopyProtectFrameWithoutItsPagesEndsAtOnce) {
+  const OEMDEV before = Rec();
+  g_UiModule.hDlgRes = nullptr;
+  EXPECT_NE(MyDialogBox(templates_, host_, 2124, Cpe_CopyProtectDlgProc, reinterpret_cast<LPARAM>(sheet_->page())),
+            IDOK);
+  EXPECT_EQ(memcmp(&before, &Rec(), sizeof before), 0);
+  EXPECT_TRUE(IsWindowEnabled(host_));
+  bool b2145 = false;
+  for (DispStringRow *p = g_DispStr_Dlg_CopyProtectEdit; p->nControlIds[0]; ++p) b2145 |= p->nControlIds[0] == 2145;
+  EXPECT_TRUE(b2145);
+}
+
+// The simple dialog: both lists, OK stores them, Cancel restores.
+TEST_F(StampDialogsTest, CopyProtectSimpleDialogStoresStringAndPattern) {
+  g_pDeviceModel->CopyProtect_DlgType = 3;
+  Rec().nStampType = 0;
+  Rec().nFixedStamp = 2;
+  Rec().nBackPattern = 1;
+  EXPECT_EQ(RunModal(198, Cpe_SimpleDlgProc, {UiChooseMouse(2129, 5), UiChooseMouse(2155, 7), UiClick(IDOK)}), IDOK);
+  EXPECT_EQ(+Rec().nFixedStamp, 6);
+  EXPECT_EQ(+Rec().nBackPattern, 8);
+  EXPECT_EQ(RunModal(198, Cpe_SimpleDlgProc, {UiChooseMouse(2155, 0), UiClick(IDCANCEL)}), IDCANCEL);
+  EXPECT_EQ(+Rec().nBackPattern, 8);
 }
 
 }  // namespace

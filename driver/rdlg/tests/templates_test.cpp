@@ -161,7 +161,7 @@ const TemplateRow kTemplates[] = {
     {2055, u"Date / Time / Page Edit", kDialog, false},
     {2083, u"Dlg_DateTime", kDialog, false},
     {2090, u"Dlg_UCopyCAdjust", kDialog, false},
-    {2103, u"Dlg_PspCAdjust", kChild, false},
+    {2103, u"Dlg_PspCAdjust", kDialog, false},
     {2124, u"Dlg_CopyProtectEdit", kDialog, false},
     {2126, nullptr, kChild, false},
     {2145, nullptr, kChild, false},
@@ -199,7 +199,7 @@ std::u16string ClassOf(HWND hwnd) {
 const std::set<int> kLaidOut = {104, 105, 106, 107, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151, 155,
                                 158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
                                 122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530,
-                                183, 185, 191, 193, 2055, 2083};
+                                183, 185, 191, 193, 2055, 2083, 192, 198, 2090, 2103, 2124, 2126, 2145};
 
 class TemplatesTest : public StandinTest {
  protected:

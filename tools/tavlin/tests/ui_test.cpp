@@ -963,12 +963,12 @@ TEST_F(TavlinUiTest, TheStampCompositionPageInBothForms) {
   TavlinResult r = Run("ui P --preferences --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/stamp.ui -o " +
                        Out());
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
-  const std::vector<std::string> page = ReadLines(Out() + "/03-stamp.txt");
+  const std::vector<std::string> page = ReadLines(Out() + "/07-stamp.txt");
   EXPECT_TRUE(Has(ControlLine(page, "104"), "visible=1"));
   EXPECT_TRUE(Has(ControlLine(page, "1280"), "enabled=1"));
   EXPECT_TRUE(Has(ControlLine(page, "1166"), "enabled=1"));
   EXPECT_TRUE(Has(ControlLine(page, "2115"), "enabled=1"));
-  ExpectGolden("03-stamp.png", "stamp_page_chosen.png", "driver/dproc/tests/golden");
+  ExpectGolden("07-stamp.png", "stamp_page_chosen.png", "driver/dproc/tests/golden");
   const TavlinResult devmode = Run("devmode P");
   EXPECT_EQ(OutValue(devmode, "bWmk"), "1");
   EXPECT_EQ(OutValue(devmode, "WmkInfo.szWmkTitle"), "\"CONFIDENTIAL\"");
@@ -1122,7 +1122,6 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
     const char *dialog;
     const char *message;
   } refusals[] = {
-      {"2124", "tavlin: dialog template 2124 has no procedure: TAVLIN_U.DLL has no procedure Cpe_CopyProtectDlgProc"},
       {"132", "tavlin: dialog template 132 has no procedure in tavlin ui's table"},
       {"NoSuchDialog", "tavlin: no dialog is named 'NoSuchDialog'"},
       {"12a", "tavlin: --dialog takes a template number or a dialog's name, not '12a'"},
@@ -1458,6 +1457,14 @@ TEST_F(TavlinUiTest, TheBasicDateTimePageLayout) {
 // Beside the TAVLIN_O double the Header / Footer Detail dialog lists the
 // device's definitions: the first one's contents, cell by cell.
 TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
+  // Without the double the definitions keep their own texts and the details
+  // are unknown.
+  ASSERT_EQ(Run("ui P --dialog 185 -o " + Out()).exitCode, 0);
+  const std::vector<std::string> plain = ReadLines(Out() + "/01-Header___Footer_Detail.txt");
+  EXPECT_TRUE(Has(ControlLine(plain, "2244"), "\"Definition 1\"")) << ControlLine(plain, "2244");
+  EXPECT_TRUE(Has(ControlLine(plain, "2245"), "Unknown")) << ControlLine(plain, "2245");
+  ExpectGolden("01-Header___Footer_Detail.png", "stamp_header_footer.png", "driver/dproc/tests/golden");
+  fs::remove_all(Out());
   const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
   fs::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
   fs::copy_file(DoublePath("TAVLIN_O_STAMPS.FIXTURE"), HomeDir() + "/package/TAVLIN_O.FIXTURE");
@@ -1471,6 +1478,56 @@ TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
                   "Job Number|Off|Off;User Name|Off|Off\""))
       << ControlLine(lines, "2245");
   EXPECT_TRUE(Has(ControlLine(lines, "2245"), "enabled=0"));
+  ExpectGolden("01-Header___Footer_Detail.png", "stamp_header_footer_device.png", "driver/dproc/tests/golden");
+}
+
+// The Copy Protect dialogs: the shipped model's frame (type 2: the composite
+// page on template 192, no distribution or job number), a type-1 model's
+// frame with the full composite page, the simple dialog of a type-3 model,
+// and the two colour dialogs; each picture before OK against its golden.
+TEST_F(TavlinUiTest, TheCopyProtectDialogs) {
+  struct Case {
+    std::string model;  // empty: the shipped description
+    std::string dialog, script;
+    std::vector<std::string> pictures, goldens;
+    std::vector<std::pair<std::string, std::string>> lines;  // of the last picture
+  } cases[] = {
+      {"", "2124", "snap items\nchoose 2125 1\nchoose 2153 \"Back\"\nok\n",
+       {"02-items.png", "03-Copy_Protect.png"}, {"copy_protect_items.png", "copy_protect_composite_192.png"},
+       {{"2153", "\"Back\""}, {"2147", ""}}},
+      {COPY_PROTECT_MODEL_XDT, "2124", "choose 2125 1\nclick 2148\nok\n",
+       {"02-Copy_Protect.png"}, {"copy_protect_composite.png"},
+       {{"2148", "checked=1"}, {"2161", "enabled=1"}, {"2151", "enabled=0"}, {"2155", "\"Pattern 1\""}}},
+      {BASIC_STAMP_MODEL_XDT, "198", "choose 2155 \"Pattern 4\"\nok\n", {"02-Copy_Protect.png"},
+       {"copy_protect_simple.png"}, {{"2155", "\"Pattern 4\""}, {"2129", "\"Invalid Copy\""}}},
+      {"", "2090", "choose 2092 \"Cyan\"\nok\n", {"02-Copy_Guard_Color.png"}, {"copy_guard_color.png"},
+       {{"2092", "\"Cyan\""}, {"2095", "\"0\""}}},
+      {"", "2103", "choose 2105 \"Magenta\"\nok\n", {"02-Stamp_Color.png"}, {"stamp_color.png"},
+       {{"2105", "\"Magenta\""}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog + " " + c.model);
+    fs::remove_all(Out());
+    std::string printer = "P", program;
+    if (!c.model.empty()) {
+      printer = c.dialog == "198" ? "B" : "C";
+      program = MakeTavlinPackage(HomeDir() + "/package_" + printer, TestBinDir(), c.model);
+      ASSERT_EQ(RunTavlin(HomeDir(), "printer add " + printer, program).exitCode, 0);
+    }
+    const std::string command = "ui " + printer + " --dialog " + c.dialog + " --script " + Script(c.script) + " -o " + Out();
+    TavlinResult r = c.model.empty() ? Run(command) : RunTavlin(HomeDir(), command, program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+    const std::string last = c.pictures.back();
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + last.substr(0, last.size() - 4) + ".txt");
+    for (const auto &[id, what] : c.lines) {
+      if (what.empty())
+        EXPECT_EQ(ControlLine(lines, id), "") << id << " is not on this template";
+      else
+        EXPECT_TRUE(Has(ControlLine(lines, id), what)) << id << " " << what << ": " << ControlLine(lines, id);
+    }
+    for (size_t i = 0; i < c.pictures.size(); ++i) ExpectGolden(c.pictures[i], c.goldens[i], "driver/dproc/tests/golden");
+  }
 }
 
 }  // namespace
