@@ -206,6 +206,8 @@ int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode) {
   auto record = std::make_unique<OEMDEV>();
   memcpy(static_cast<void *>(record.get()), &g_DefaultOemDev, sizeof(OEMDEV));
   if (!Es_XferOemDev(0, doc.get(), 0, record.get(), pNode->Header.RestoreMask)) return 0;
+  // A monochrome driver's settings print in monochrome, whatever the file says.
+  if (Odm_IsMonoDriver(hPrinter, nullptr)) record->nColorMode = 1;
   record->nEasySetState = 1;
   memset(record->szEasySetName, 0, sizeof record->szEasySetName);
   Str_CopyWide(record->szEasySetName, ES_NAME_CCH, pNode->Header.szName);
