@@ -19,10 +19,7 @@
 
 namespace {
 
-struct DocCloser {
-  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
-};
-using Doc = std::unique_ptr<SettingText, DocCloser>;
+using Doc = SettingTextPtr;
 
 struct XdtCloser {
   void operator()(XdtFile *p) const { Xdt_Close(p); }

@@ -22,10 +22,7 @@
 
 namespace {
 
-struct DocCloser {
-  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
-};
-using Doc = std::unique_ptr<SettingText, DocCloser>;
+using Doc = SettingTextPtr;
 
 // The sheet's printer, its name and its driver's name.
 struct SheetPrinter {

@@ -20,10 +20,7 @@ namespace {
 
 constexpr DWORD kMaxDefaultEasySet = 16u << 20;  // a larger "DefaultEasySet" is damaged
 
-struct DocCloser {
-  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
-};
-using Doc = std::unique_ptr<SettingText, DocCloser>;
+using Doc = SettingTextPtr;
 
 LPCWSTR DriverVersion() { return g_UiVersions.szDriver[0] ? g_UiVersions.szDriver : kUiVersionDefaults.szDriver; }
 

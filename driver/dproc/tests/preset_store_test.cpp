@@ -44,6 +44,14 @@ PresetNode *Node(const char16_t *name, DWORD cbBody, int bPrivate = 0) {
   return p;
 }
 
+// A name field of a packed record, copied out.
+std::u16string Text(const WCHAR *pField) {
+  WCHAR sz[ES_NAME_CCH];
+  memcpy(sz, pField, sizeof sz);
+  sz[ES_NAME_CCH - 1] = 0;
+  return sz;
+}
+
 std::u16string Name(const PresetNode *p) {
   WCHAR sz[ES_NAME_CCH];
   memcpy(sz, p->Header.szName, sizeof sz);
@@ -156,7 +164,7 @@ TEST_F(PresetStoreTest, AStoreIsCutIntoChunksOf16384BytesAndShrinksWhole) {
     ListHolder loaded;
     EXPECT_EQ(Es_LoadSharedPresets(hAdmin_, loaded.p), int(c.bodies.size()));
     int i = 0;
-    for (const PresetNode *p = loaded.p->pFirst; p; p = p->pNext, ++i) EXPECT_EQ(p->Header.cbBody, c.bodies[size_t(i)]);
+    for (const PresetNode *p = loaded.p->pFirst; p; p = p->pNext, ++i) EXPECT_EQ(+p->Header.cbBody, c.bodies[size_t(i)]);
   }
 }
 
@@ -357,9 +365,9 @@ TEST_F(PresetStoreTest, TheDefaultPresetComesFromDefaultEasySetElseDefaultOemDev
   PresetNode *p = Es_BuildDefaultPreset(hAdmin_);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->bDefault, 1);
-  EXPECT_EQ(p->Header.nFixed, 1);
+  EXPECT_EQ(+p->Header.nFixed, 1);
   EXPECT_EQ(Name(p), std::u16string(g_UiTexts.szDefaultPresetName[0] ? g_UiTexts.szDefaultPresetName : u"Default"));
-  EXPECT_EQ(copiesOf(p), g_DefaultOemDev.nCopies);
+  EXPECT_EQ(copiesOf(p), +g_DefaultOemDev.nCopies);
   Es_FreePresetNode(p);
   // "DefaultOEMDEV" (a usable record) is taken next.
   ResetSettings();
@@ -445,14 +453,14 @@ TEST_F(PresetApplyTest, TheMaskDecidesWhichGroupsComeBack) {
   Rec().nCopies = 5;
   Rec().nPaperSize = int16_t(paper == 9 ? 1 : 9);
   Es_ApplyPreset(pKeep, sheet_->page());
-  EXPECT_EQ(Rec().nCopies, 5) << "byte 1 off keeps the copies";
-  EXPECT_NE(Rec().nPaperSize, paper) << "byte 0 off keeps the paper";
-  EXPECT_EQ(Rec().nEasySetState, 1);
-  EXPECT_EQ(std::u16string(Rec().szEasySetName), u"Keep");
+  EXPECT_EQ(+Rec().nCopies, 5) << "byte 1 off keeps the copies";
+  EXPECT_NE(+Rec().nPaperSize, paper) << "byte 0 off keeps the paper";
+  EXPECT_EQ(+Rec().nEasySetState, 1);
+  EXPECT_EQ(Text(Rec().szEasySetName), u"Keep");
   Es_ApplyPreset(pAll, sheet_->page());
-  EXPECT_EQ(Rec().nCopies, 3);
-  EXPECT_EQ(Rec().nPaperSize, paper);
-  EXPECT_EQ(Rec().nEasySetState, 2);
+  EXPECT_EQ(+Rec().nCopies, 3);
+  EXPECT_EQ(+Rec().nPaperSize, paper);
+  EXPECT_EQ(+Rec().nEasySetState, 2);
   (void)copies;
   Es_FreePresetNode(pKeep);
   Es_FreePresetNode(pAll);
@@ -500,9 +508,9 @@ TEST_F(PresetApplyTest, TheDefaultPresetSetsStateZeroAndTakesTheOutputMethodFrom
   Rec().nOutputMethod = uint8_t(method + 1);
   Rec().nEasySetState = 3;
   Es_ApplyPreset(pDefault, sheet_->page());
-  EXPECT_EQ(Rec().nEasySetState, 0);
-  EXPECT_EQ(Rec().nOutputMethod, method);
-  EXPECT_EQ(Rec().szEasySetName[0], 0);
+  EXPECT_EQ(+Rec().nEasySetState, 0);
+  EXPECT_EQ(+Rec().nOutputMethod, method);
+  EXPECT_EQ(Text(Rec().szEasySetName), u"");
   EXPECT_EQ(Es_PresetMatchesSettings(sheet_->page(), pDefault), 1);
   Es_FreePresetNode(pDefault);
 }
@@ -519,7 +527,7 @@ TEST_F(PresetApplyTest, AKeyMissingFromAPresetTakesTheDefaultSettingsValue) {
   const uint8_t def = Ui_LoadDefaultOemDev(sheet_->page())->bTonerSave;
   Rec().bTonerSave = uint8_t(def ? 0 : 1);
   Es_ApplyPreset(pOld, sheet_->page());
-  EXPECT_EQ(Rec().bTonerSave, def);
+  EXPECT_EQ(+Rec().bTonerSave, def);
   Es_FreePresetNode(p);
   Es_FreePresetNode(pOld);
 }
@@ -535,8 +543,8 @@ TEST_F(PresetApplyTest, APresetWhoseFormsAreGoneClearsTheOverlay) {
     Rec().nFormListPos = 0;
     Es_ApplyPreset(p, sheet_->page());
     EXPECT_EQ(Area().pDeviceForms->pFirst, nullptr);
-    EXPECT_EQ(Rec().bOverlay, 0);
-    EXPECT_EQ(Rec().nFormListPos, -1);
+    EXPECT_EQ(+Rec().bOverlay, 0);
+    EXPECT_EQ(+Rec().nFormListPos, -1);
     Es_FreePresetNode(p);
     return;
   }
@@ -552,8 +560,8 @@ TEST_F(PresetApplyTest, APresetWhoseFormsAreGoneClearsTheOverlay) {
   Rec().nFormListPos = 0;
   Es_ApplyPreset(pGone, sheet_->page());
   EXPECT_EQ(Area().pFormFiles->pFirst, nullptr);
-  EXPECT_EQ(Rec().bOverlay, 0);
-  EXPECT_EQ(Rec().nFormListPos, -1);
+  EXPECT_EQ(+Rec().bOverlay, 0);
+  EXPECT_EQ(+Rec().nFormListPos, -1);
   Es_FreePresetNode(p);
   Es_FreePresetNode(pGone);
 }
@@ -645,12 +653,12 @@ TEST_F(FactoryPresetTest, FactoryPresetsAreInstalledOnceAndKeepAnAdministratorsO
   Es_LoadSharedPresets(hAdmin_, after.p);
   EXPECT_EQ(Names(after.p), "s:Mine,s:First,s:Second");
   const PresetNode *pFirst = after.p->pFirst->pNext;
-  EXPECT_EQ(pFirst->Header.nFixed, 1);
+  EXPECT_EQ(+pFirst->Header.nFixed, 1);
   EXPECT_GT(pFirst->Header.cbBody, 10u) << "the older factory preset was replaced";
   WCHAR comment[ES_COMMENT_CCH];
   memcpy(comment, pFirst->Header.szComment, sizeof comment);
   EXPECT_EQ(std::u16string(comment), u"Line one\r\nline two");
-  EXPECT_EQ(after.p->pFirst->Header.nFixed, 0) << "the administrator's own preset stays";
+  EXPECT_EQ(+after.p->pFirst->Header.nFixed, 0) << "the administrator's own preset stays";
   // The default item's settings are the printer's first defaults.
   OEMDEV first = {};
   DWORD type = 0, cb = 0;
@@ -658,10 +666,10 @@ TEST_F(FactoryPresetTest, FactoryPresetsAreInstalledOnceAndKeepAnAdministratorsO
                             sizeof first, &cb),
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(cb, sizeof(OEMDEV));
-  EXPECT_EQ(first.nEasySetState, 1);
-  EXPECT_EQ(std::u16string(first.szEasySetName), u"First");
-  EXPECT_EQ(first.nDuplex, 2);
-  EXPECT_EQ(first.nCopies, g_DefaultOemDev.nCopies) << "copies are not restored under the module default mask";
+  EXPECT_EQ(+first.nEasySetState, 1);
+  EXPECT_EQ(Text(first.szEasySetName), u"First");
+  EXPECT_EQ(+first.nDuplex, 2);
+  EXPECT_EQ(+first.nCopies, +g_DefaultOemDev.nCopies) << "copies are not restored under the module default mask";
 
   // Once only: a second call changes nothing.
   ListHolder none;
@@ -710,7 +718,7 @@ TEST_F(FactoryPresetTest, AMonoDriverTakesTheColourDriversFilesOfItsLanguage) {
   ASSERT_EQ(GetPrinterDataW(hMono, const_cast<LPWSTR>(ES_FIRST_OEMDEV_VALUE), &type, reinterpret_cast<LPBYTE>(&first),
                             sizeof first, &cb),
             DWORD(ERROR_SUCCESS));
-  EXPECT_EQ(first.nColorMode, 1);
+  EXPECT_EQ(+first.nColorMode, 1);
   // The colour driver takes only its own model's file.
   EXPECT_EQ(Es_InstallFactoryPresets(hAdmin_, xdt.c_str()), 1);
   EXPECT_EQ(LoadShared(), "s:Colour");
