@@ -289,9 +289,10 @@ void Es_FreeSheetStores(const PageContext *pPage) {
   pArea->pFormFiles = nullptr;
   pArea->pSelectedForm = nullptr;
   Wm_FreeSheetWatermarks(pArea);
-  for (InterSheetListData *&p : pArea->pPageLists) {
-    Reg_FreeInterSheetList(p);
-    p = nullptr;
+  // The work area's pointers sit at four-byte offsets: reached by index.
+  for (int i = 0; i < WORKAREA_PAGE_LISTS; ++i) {
+    Reg_FreeInterSheetList(pArea->pPageLists[i]);
+    pArea->pPageLists[i] = nullptr;
   }
   for (int k = 0; k < PROFILE_KINDS; ++k) Dlg_FreeProfileList(&pArea->Profiles[PROFILES_RESIDENT_RGB + k]);
 }
