@@ -167,7 +167,13 @@ const Command kCommands[] = {
      "      italic, 3 bold, 4 bold italic), size in points, colour (0x00BBGGRR;\n"
      "      0xFF in the top byte: a colour the user chose), angle, position in\n"
      "      percent, frame (1 none, 2 circle, 3 square) and the transparent,\n"
-     "      first-page and repeat flags. A damaged list prints as empty.",
+     "      first-page and repeat flags. A damaged list prints as empty. Then the\n"
+     "      presets: the shared ones (the printer's data), the private ones of the\n"
+     "      calling user, each with name, comment, model, version, language, fixed\n"
+     "      flag, icon, restore mask (one byte per group, hexadecimal) and body\n"
+     "      size; stored bytes that do not read as presets are counted, not lost;\n"
+     "      and the order in which the presets are listed (\"preset order N:\n"
+     "      shared|private \"NAME\"\").",
      Cmd_Stores},
     {"settings", "settings export|import|default NAME FILE [--as-user] | settings personal NAME FILE.ini [--as-user]",
      "Move the printer's settings through a settings file, as a deployment tool\n"

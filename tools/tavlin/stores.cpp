@@ -10,6 +10,7 @@
 #include <win/winspool.h>
 
 #include "module_path.h"
+#include "presets/preset_store.h"
 #include "printer_interface.h"
 #include "tavlin.h"
 #include "user_input.h"
@@ -33,6 +34,34 @@ void PrintRecord(const char *kind, int n, const WatermarkRecord &r) {
          kind, n, Echo(key).c_str(), Text(title).c_str(), Text(text).c_str(), Text(font).c_str(), r.nStyle,
          unsigned(r.wSize), unsigned(r.crColor), r.nAngle, r.ptWmkPos.x, r.ptWmkPos.y, unsigned(r.wFrame),
          unsigned(r.bBkGrnd), unsigned(r.bFstPg), unsigned(r.bMultiStamp));
+}
+
+void PrintPresets(const char *kind, const PresetList &list, int bPrivate) {
+  const int n = Es_CountPresets(&list, bPrivate);
+  printf("%s presets = %d\n", kind, n);
+  int i = 0;
+  for (const PresetNode *p = list.pFirst; p; p = p->pNext) {
+    if ((p->bPrivate != 0) != (bPrivate != 0)) continue;
+    const PresetHeader &h = p->Header;
+    WCHAR name[ES_NAME_CCH], comment[ES_COMMENT_CCH], model[32], version[16], language[8];
+    auto Copy = [](WCHAR *dest, size_t cch, const WCHAR *src) {
+      memcpy(dest, src, cch * sizeof(WCHAR));
+      dest[cch - 1] = 0;
+    };
+    Copy(name, ES_NAME_CCH, h.szName);
+    Copy(comment, ES_COMMENT_CCH, h.szComment);
+    Copy(model, 32, h.szModel);
+    Copy(version, 16, h.szVersion);
+    Copy(language, 8, h.szLanguage);
+    char mask[17];
+    for (int b = 0; b < 8; ++b) snprintf(mask + 2 * b, 3, "%02X", unsigned(h.RestoreMask[b]));
+    printf("%s preset %d: name %s comment %s model %s version %s language %s fixed %d icon %d shown %d mask %s "
+           "body %u bytes\n",
+           kind, ++i, Text(name).c_str(), Text(comment).c_str(), Text(model).c_str(), Text(version).c_str(),
+           Text(language).c_str(), int(h.nFixed), int(h.nIconIndex), int(h.nIconShown), mask, unsigned(h.cbBody));
+  }
+  const DWORD cbUnread = list.cbUnread[bPrivate ? 1 : 0];
+  if (cbUnread) printf("%s presets: %u stored bytes do not read as presets (kept)\n", kind, unsigned(cbUnread));
 }
 
 }  // namespace
@@ -66,6 +95,21 @@ int Cmd_Stores(const std::vector<std::string> &args) {
   printf("watermark order = %d\n", nOrder);
   for (int i = 0; i < nOrder; ++i)
     printf("order %d: %s %s\n", i + 1, order[i].nKind ? "shared" : "private", Text(order[i].szName).c_str());
+  // The presets of both stores and their listing order.
+  PresetList *presets = Es_NewPresetList();
+  if (presets) {
+    Es_LoadSharedPresets(printer.printer(), presets);
+    Es_LoadPrivatePresets(CompanyName, printer.name(), driver, presets);
+    PrintPresets("shared", *presets, 0);
+    PrintPresets("private", *presets, 1);
+    Es_DestroyPresetList(presets);
+  }
+  PresetOrderTable presetOrder;
+  Es_LoadPresetOrder(CompanyName, printer.name(), driver, &presetOrder);
+  printf("preset order = %d\n", presetOrder.nCount);
+  for (int i = 0; i < presetOrder.nCount; ++i)
+    printf("preset order %d: %s %s\n", i + 1, presetOrder.Entries[i].bPrivate ? "private" : "shared",
+           Text(presetOrder.Entries[i].szName).c_str());
   if (shared) GlobalFree(shared);
   if (user) GlobalFree(user);
   if (order) GlobalFree(order);

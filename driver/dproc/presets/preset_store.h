@@ -77,6 +77,9 @@ PresetNode *Es_BuildPresetFromText(const SettingText *pDoc);
 // the old one; null keeps the old one. The node must not be linked in a list
 // (the new node is unlinked).
 PresetNode *Es_RestampPreset(PresetNode *pNode);
+// A new unlinked node from a header and cbBody bytes of body (the header's
+// cbBody set to it); flags 0. Null without memory.
+PresetNode *Es_NewPresetNode(const PresetHeader *pHeader, const void *pBody, DWORD cbBody);
 // A new node with a copy of the body (unlinked), or null.
 PresetNode *Es_ClonePreset(const PresetNode *pNode);
 void Es_FreePresetNode(PresetNode *pNode);
@@ -93,6 +96,8 @@ PresetNode *Es_LoadDefaultEasySet(HANDLE hPrinter);
 // (exactly 10,584 bytes), else from the built-in default settings. Its
 // default-preset flag is set. Null only when out of memory.
 PresetNode *Es_BuildDefaultPreset(HANDLE hPrinter);
+// A new empty list (no current preset, tooltip state cleared), or null.
+PresetList *Es_NewPresetList();
 // A sheet's new list: the default preset, the shared store, the private
 // store, sorted by the order store, the current preset selected from the
 // sheet's settings (with verification). Null without a default preset.
@@ -184,6 +189,13 @@ extern "C" {
 DECLSPEC_EXPORT int SetEasySetPreset(LPCWSTR pszPrinterName);
 DECLSPEC_EXPORT int SetEasySetPresetByHandle(HANDLE hPrinter);
 }
+// The installation itself from a device description (the preset files lie
+// in its directory): section "EasySet" and the "EasySetName_<key>" names.
+// The shared presets the printer has stay, but an older factory preset is
+// replaced by a new one of its name, and a new one is left out when an
+// administrator's own shared preset has its name, or an earlier item gave
+// the name.
+int Es_InstallFactoryPresets(HANDLE hPrinter, LPCWSTR pszXdtPath);
 // Writes "EasySetFirstOEMDev": the built-in default settings with the
 // preset's [OEMDEV] read under its mask, state 1 and its name. 1 written.
 int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode);

@@ -248,3 +248,18 @@ int Es_XferOemDev(int nDirection, SettingText *pDoc, int bJobIdentity, OEMDEV *p
   if (!nResult) SetLastError(dwError);
   return nResult;
 }
+
+void Es_FillMissingOemDevKeys(const SettingText *pDoc, const OEMDEV *pDefault, OEMDEV *pOemDev,
+                              const BYTE *pRestoreMask) {
+  if (!pDoc || !pDefault || !pOemDev || !pRestoreMask) return;
+  for (const OemKey &key : Keys()) {
+    if (!key.pMember || key.group == KG_JOB_IDENTITY || key.group == KG_PLAIN_PASSWORD) continue;
+    if (key.group == KG_PAPER && !pRestoreMask[RM_PAPER]) continue;
+    if (key.group == KG_COPIES && !pRestoreMask[RM_COPIES]) continue;
+    if (key.group == KG_TRAYS && !pRestoreMask[RM_TRAYS]) continue;
+    if (HasValue(pDoc, key.wname.c_str())) continue;
+    const RecordMember *m = key.pMember;
+    memcpy(reinterpret_cast<BYTE *>(pOemDev) + m->dwOffset, reinterpret_cast<const BYTE *>(pDefault) + m->dwOffset,
+           m->cbSize);
+  }
+}

@@ -76,6 +76,11 @@ struct EsOverlayKind {
 // ends the function at once with 0 and leaves the bundle's list as it was.
 int Es_XferHeader(int nDirection, SettingText *pDoc, const void *pFactoryRow, PresetHeader *pHeader, int *pnFilled);
 int Es_XferOemDev(int nDirection, SettingText *pDoc, int bJobIdentity, OEMDEV *pOemDev, const BYTE *pRestoreMask);
+// The [OEMDEV] members that a document's keys leave out (within the groups
+// the mask restores, without the job-identity member) take pDefault's values:
+// a preset made before a member existed gives it the default settings' value.
+void Es_FillMissingOemDevKeys(const SettingText *pDoc, const OEMDEV *pDefault, OEMDEV *pOemDev,
+                              const BYTE *pRestoreMask);
 int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask);
 int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask);
 int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, SettingsBundle *pBundle,

@@ -4,6 +4,7 @@
 
 #include <win/windows.h>
 
+#include <memory>
 #include <string>
 
 enum SettingLineKind { SLK_COMMENT = 0, SLK_KEYVALUE = 1, SLK_KEYLESS = 2 };
@@ -59,3 +60,9 @@ BOOL Stx_GetStringA(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey,
 // to the first other character; anything else gives 0. Out-of-range values
 // are clamped to the 32-bit range.
 INT32 Stx_ParseDecimal(LPCWSTR pszText);
+
+// A document owned by a scope.
+struct SettingTextCloser {
+  void operator()(SettingText *pDoc) const { Stx_FreeDocument(pDoc); }
+};
+using SettingTextPtr = std::unique_ptr<SettingText, SettingTextCloser>;

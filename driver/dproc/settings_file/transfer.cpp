@@ -35,10 +35,7 @@ struct PrinterHandle {
   }
 };
 
-struct DocFree {
-  void operator()(SettingText *p) const { Stx_FreeDocument(p); }
-};
-using Doc = std::unique_ptr<SettingText, DocFree>;
+using Doc = SettingTextPtr;
 
 // The bundle of one call, its lists released at the end.
 struct Bundle : SettingsBundle {

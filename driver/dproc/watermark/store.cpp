@@ -1,13 +1,8 @@
 // The stored watermarks: the shared and private lists, their order and the
-// built-in watermarks, written so that an interrupted save loses nothing.
-//
-// A save first copies the list as it loads under backup names and then
-// writes a mark (the backup's count); only then are the values themselves
-// rewritten, under their own names, types and sizes. The mark goes last, the
-// backup after it. While a mark stands, the backup is the list: the next
-// load rolls the values back to it, and a later save keeps it as the old
-// list. A failure or a crash at any write therefore leaves the old list or
-// the new one, whole.
+// built-in watermarks, written so that an interrupted save loses nothing
+// (value_journal.h: the old list is kept aside under backup names with a
+// mark until the new one is whole; the order keeps its own backup the same
+// way).
 #include "watermark/store.h"
 
 #include <win/strsafe.h>
@@ -17,6 +12,7 @@
 #include <cstring>
 
 #include "user_key.h"
+#include "core/value_journal.h"
 
 namespace {
 
@@ -108,158 +104,42 @@ int Wm_CountTable(const WatermarkRecord *pTable) {
 
 namespace {
 
-// A printer's data or a registry key, with the three operations a list needs.
-struct ValueStore {
-  HANDLE hPrinter = nullptr;
-  HKEY hKey = nullptr;
-
-  // The value into pData (cb bytes at most); ERROR_MORE_DATA when larger.
-  DWORD Read(LPCWSTR pszName, void *pData, DWORD cb, DWORD *pcbRead) const {
-    DWORD type = 0, cbRead = cb;
-    DWORD err;
-    if (hPrinter) {
-      err = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &type, static_cast<LPBYTE>(pData), cb, &cbRead);
-    } else {
-      err = DWORD(RegQueryValueExW(hKey, pszName, nullptr, &type, static_cast<LPBYTE>(pData), &cbRead));
-    }
-    if (err == ERROR_SUCCESS && cbRead > cb) err = ERROR_MORE_DATA;
-    *pcbRead = err == ERROR_SUCCESS ? cbRead : 0;
-    return err;
-  }
-  DWORD Write(LPCWSTR pszName, DWORD type, const void *pData, DWORD cb) const {
-    auto *p = static_cast<LPBYTE>(const_cast<void *>(pData));
-    if (hPrinter) return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), type, p, cb);
-    return DWORD(RegSetValueExW(hKey, pszName, 0, type, p, cb));
-  }
-  DWORD Remove(LPCWSTR pszName) const {
-    if (hPrinter) return DeletePrinterDataW(hPrinter, const_cast<LPWSTR>(pszName));
-    return DWORD(RegDeleteValueW(hKey, pszName));
-  }
-
-  BOOL ReadCount(LPCWSTR pszName, DWORD *pn) const {
-    DWORD n = 0, cb = 0;
-    if (Read(pszName, &n, sizeof n, &cb) != ERROR_SUCCESS || cb != sizeof n) return FALSE;
-    *pn = n;
-    return TRUE;
-  }
-  BOOL WriteCount(LPCWSTR pszName, DWORD n) const { return Write(pszName, REG_DWORD, &n, sizeof n) == ERROR_SUCCESS; }
-};
-
 // ---- the lists: "WMInfoCnt" and "WaterMark1" ..., kept aside as
 // "WMInfoCntOld" (the mark) and "WaterMarkOld1" ...
 
-constexpr LPCWSTR kCount = u"WMInfoCnt";
-constexpr LPCWSTR kRecord = u"WaterMark%d";
-constexpr LPCWSTR kBackupCount = u"WMInfoCntOld";
-constexpr LPCWSTR kBackupRecord = u"WaterMarkOld%d";
 constexpr DWORD kRecordSize = sizeof(WatermarkRecord);
 
-void Name(LPWSTR psz, LPCWSTR pszFormat, DWORD n) { StringCchPrintfW(psz, 32, pszFormat, int(n)); }
-
-WatermarkRecord *AllocRecords(DWORD n) {
-  return static_cast<WatermarkRecord *>(GlobalAlloc(GPTR, (size_t(n) + 1) * kRecordSize));
+// exact: each record must be 449 bytes (shared), else it may be shorter and
+// the rest stays zero (private).
+JournalListSpec ListSpec(BOOL bExact) {
+  return {u"WMInfoCnt", u"WaterMark%d", u"WMInfoCntOld", u"WaterMarkOld%d", 1, WM_STORE_MAX_RECORDS,
+          kRecordSize, bExact, REG_BINARY, JOURNAL_ALL_OR_NOTHING};
 }
 
-// Records 1 ... n of pszFormat into p; exact: each must be 449 bytes, else
-// it may be shorter.
-BOOL ReadRecords(const ValueStore &s, LPCWSTR pszFormat, DWORD n, BOOL bExact, WatermarkRecord *p) {
-  for (DWORD i = 0; i < n; ++i) {
-    WCHAR szName[32];
-    Name(szName, pszFormat, i + 1);
-    BYTE buffer[kRecordSize] = {};
-    DWORD cb = 0;
-    if (s.Read(szName, buffer, kRecordSize, &cb) != ERROR_SUCCESS) return FALSE;
-    if (bExact && cb != kRecordSize) return FALSE;
-    memcpy(&p[i], buffer, kRecordSize);
+// The list as it loads: its count and a block of count + 1 records, or -1
+// and no block.
+int LoadList(const ValueStore &s, BOOL bExact, WatermarkRecord **pp) {
+  *pp = nullptr;
+  JournalValues values;
+  if (!Jnl_LoadList(s, ListSpec(bExact), &values)) return -1;
+  auto *p = static_cast<WatermarkRecord *>(GlobalAlloc(GPTR, (values.size() + 1) * kRecordSize));
+  if (!p) return -1;
+  for (size_t i = 0; i < values.size(); ++i) {
+    memcpy(&p[i], values[i].data(), values[i].size());
     TerminateFields(&p[i]);
   }
-  return TRUE;
-}
-
-// A list under the given names: its count and block, or -1 with no block.
-int ReadList(const ValueStore &s, LPCWSTR pszCount, LPCWSTR pszFormat, BOOL bExact, WatermarkRecord **pp) {
-  *pp = nullptr;
-  DWORD n = 0;
-  if (!s.ReadCount(pszCount, &n) || n > WM_STORE_MAX_RECORDS) return -1;
-  WatermarkRecord *p = AllocRecords(n);
-  if (!p) return -1;
-  if (!ReadRecords(s, pszFormat, n, bExact, p)) {
-    GlobalFree(p);
-    return -1;
-  }
   *pp = p;
-  return int(n);
-}
-
-BOOL WriteRecords(const ValueStore &s, LPCWSTR pszFormat, const WatermarkRecord *p, DWORD n) {
-  for (DWORD i = 0; i < n; ++i) {
-    WCHAR szName[32];
-    Name(szName, pszFormat, i + 1);
-    if (s.Write(szName, REG_BINARY, &p[i], kRecordSize) != ERROR_SUCCESS) return FALSE;
-  }
-  return TRUE;
-}
-
-void RemoveRecords(const ValueStore &s, LPCWSTR pszFormat, DWORD nFrom, DWORD nTo) {
-  for (DWORD i = nFrom; i <= nTo && i <= WM_STORE_MAX_RECORDS; ++i) {
-    WCHAR szName[32];
-    Name(szName, pszFormat, i);
-    s.Remove(szName);
-  }
-}
-
-// The values become the kept list again and the mark goes; TRUE when all of
-// it was written.
-BOOL RollBackList(const ValueStore &s, const WatermarkRecord *pKept, DWORD nKept) {
-  if (!s.WriteCount(kCount, nKept) || !WriteRecords(s, kRecord, pKept, nKept)) return FALSE;
-  if (s.Remove(kBackupCount) != ERROR_SUCCESS) return FALSE;
-  RemoveRecords(s, kBackupRecord, 1, nKept);
-  return TRUE;
-}
-
-// The list as it loads: the kept list while a mark stands (rolled back when
-// the store can be written), else the values.
-int LoadList(const ValueStore &s, BOOL bExact, WatermarkRecord **pp) {
-  const int nKept = ReadList(s, kBackupCount, kBackupRecord, bExact, pp);
-  if (nKept >= 0) {
-    RollBackList(s, *pp, DWORD(nKept));
-    return nKept;
-  }
-  return ReadList(s, kCount, kRecord, bExact, pp);
+  return int(values.size());
 }
 
 BOOL SaveList(const ValueStore &s, BOOL bExact, const WatermarkRecord *pRecords, int nCount) {
   if (!pRecords || nCount < 0 || nCount > WM_STORE_MAX_RECORDS) return FALSE;
-  // 1. The old list aside, unless an unfinished save keeps it already.
-  WatermarkRecord *pOld = nullptr;
-  const int nMarked = ReadList(s, kBackupCount, kBackupRecord, bExact, &pOld);
-  if (nMarked < 0) {
-    int nOld = ReadList(s, kCount, kRecord, bExact, &pOld);
-    if (nOld < 0) nOld = 0;  // a damaged list loads empty: that is the old list
-    const BOOL bKept = WriteRecords(s, kBackupRecord, pOld, DWORD(nOld)) && s.WriteCount(kBackupCount, DWORD(nOld));
-    if (!bKept) {
-      if (pOld) GlobalFree(pOld);
-      return FALSE;
-    }
+  JournalValues values(static_cast<size_t>(nCount));
+  for (int i = 0; i < nCount; ++i) {
+    const BYTE *p = reinterpret_cast<const BYTE *>(&pRecords[i]);
+    values[size_t(i)].assign(p, p + kRecordSize);
   }
-  if (pOld) GlobalFree(pOld);
-  // 2. The new list under the values' own names.
-  DWORD nStored = 0;
-  if (!s.ReadCount(kCount, &nStored)) nStored = 0;
-  if (!s.WriteCount(kCount, DWORD(nCount)) || !WriteRecords(s, kRecord, pRecords, DWORD(nCount))) {
-    WatermarkRecord *pKept = nullptr;
-    const int nKept = ReadList(s, kBackupCount, kBackupRecord, bExact, &pKept);
-    if (nKept >= 0) RollBackList(s, pKept, DWORD(nKept));
-    if (pKept) GlobalFree(pKept);
-    return FALSE;
-  }
-  RemoveRecords(s, kRecord, DWORD(nCount) + 1, nStored);
-  // 3. The mark goes: the new list is the list.
-  DWORD nBackup = 0;
-  s.ReadCount(kBackupCount, &nBackup);
-  if (s.Remove(kBackupCount) != ERROR_SUCCESS) return FALSE;
-  RemoveRecords(s, kBackupRecord, 1, nBackup);
-  return TRUE;
+  return Jnl_SaveList(s, ListSpec(bExact), values);
 }
 
 // ---- the per-user key
@@ -381,7 +261,7 @@ void Wm_InstallDefaultWatermarks(HANDLE hPrinter) {
   ValueStore s;
   s.hPrinter = hPrinter;
   DWORD nStored = 0;
-  if (s.ReadCount(kCount, &nStored) && nStored >= DWORD(nRows)) return;
+  if (s.ReadCount(u"WMInfoCnt", &nStored) && nStored >= DWORD(nRows)) return;
   SaveList(s, TRUE, DefaultWatermarkTable, nRows);
 }
 

@@ -62,6 +62,9 @@ TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {
   EXPECT_EQ(dm["szAppName"], "\"tavlin\"");
   EXPECT_EQ(dm["nColorMode"], "0");
   EXPECT_EQ(r.out.back(), "dwSignature = 0x28116119");
+  // The first defaults are the default factory preset's settings.
+  EXPECT_EQ(dm["nEasySetState"], "1");
+  EXPECT_EQ(dm["szEasySetName"], "\"Standard\"");
 
   // The private record is the model's default record, as tavlin record
   // prints it, but for what the printer interface and the user's locale set.
@@ -69,7 +72,8 @@ TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {
   ASSERT_EQ(record.exitCode, 0);
   const std::set<std::string> setLater = {"hPrinter", "byUnitInUserDefPaper", "byUnitOutUserDefPaper",
                                           "byBindingUnit", "byImageShiftUnit", "byPerfectBindingUnit", "byTABImageShiftUnit",
-                                          "szAppName", "nAppVersion", "dwCheckSum"};
+                                          "szAppName", "nAppVersion", "dwCheckSum", "nEasySetState",
+                                          "szEasySetName"};
   size_t compared = 0;
   for (const auto &[name, value] : Members(record.out)) {
     if (setLater.count(name)) continue;

@@ -56,6 +56,35 @@ TEST_F(TavlinPrinterTest, PrintersAddedByOneRunAreListedByTheNext) {
                                                  "Lab2\tUSB002\t-\tZT7210 PCL XL"}));
 }
 
+TEST_F(TavlinPrinterTest, AnAddedPrinterHasTheFactoryPresetsAndTheirFirstDefaults) {
+  Result added = Run("printer add P");
+  ASSERT_EQ(added.exitCode, 0);
+  ASSERT_EQ(added.out.size(), 1u);
+  EXPECT_EQ(added.out[0], "printer 'P' added; its set-up completed");
+  Result stores = Run("stores P");
+  ASSERT_EQ(stores.exitCode, 0);
+  std::vector<std::string> presets;
+  for (const std::string &line : stores.out)
+    if (line.find("preset") != std::string::npos) presets.push_back(line.substr(0, line.find(" model ")));
+  EXPECT_EQ(presets, (std::vector<std::string>{
+                         "shared presets = 2",
+                         "shared preset 1: name \"Standard\" comment \"Everyday printing:\\r\\none-sided, in colour.\"",
+                         "shared preset 2: name \"Eco Duplex\" comment \"Grayscale, two-sided, toner save.\"",
+                         "private presets = 0", "preset order = 0"}));
+  // The default preset's settings are the printer's first document defaults.
+  Result devmode = Run("devmode P");
+  ASSERT_EQ(devmode.exitCode, 0);
+  int found = 0;
+  for (const std::string &line : devmode.out) {
+    if (line == "nEasySetState = 1") ++found;
+    if (line == "szEasySetName = \"Standard\"") ++found;
+  }
+  EXPECT_EQ(found, 2);
+  // A second add of the same driver's printer installs its own presets.
+  ASSERT_EQ(Run("printer add Q").exitCode, 0);
+  EXPECT_EQ(Run("stores Q").out, stores.out);
+}
+
 TEST_F(TavlinPrinterTest, TheDriverIsTheOneBesideTheProgram) {
   ASSERT_EQ(Run("printer add Lab --usb").exitCode, 0);
   // This process sees what the program recorded in the same state folder.
