@@ -35,6 +35,7 @@ const HostDialog kHostDialogs[] = {
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
+    {"middle-server", {nullptr, Auth_RunMiddleServerDialogForHost}},
 };
 
 }  // namespace
