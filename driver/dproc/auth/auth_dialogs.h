@@ -4,6 +4,10 @@
 #pragma once
 
 #include <win/windows.h>
+#include <win/prsht.h>
+
+#include "devdmode.h"
+#include "oemdev.h"
 
 // An owner-drawn combo or list row whose item data is a 145-byte option row
 // (OptionValueRow145, its last byte set for a row the device defined or
@@ -29,6 +33,16 @@ INT_PTR CALLBACK Auth_ServerSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
 // is hidden. 1 OK, 2 Cancel (the record as it was).
 INT_PTR CALLBACK Auth_UserSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// The middle server's questions, built in memory from the cached
+// description of its controls (at most 10), the answers enciphered into the
+// record's middle-server values. 1 when the user confirmed (the values, the
+// user type and the cache's reset flag then written), 2 otherwise: Cancel,
+// no cached description (message 423) or one the dialog cannot show (a
+// warning). hOwner null: the print-time form.
+int Auth_RunMiddleServerDialog(HWND hOwner, OEMDEV *pOemDev, DevOption *pDevOption, HANDLE hPrinter);
+// The same over a page context, for tavlin ui (--dialog middle-server).
+INT_PTR Auth_RunMiddleServerDialogForHost(HWND hOwner, PROPSHEETPAGEW *pPage);
+
 struct AuthDialogRequest;
 extern "C" {
 // The print-time form of template 2171 on the job's record, without owner:
@@ -37,4 +51,6 @@ extern "C" {
 // 1 OK (credentials enciphered in the record), 2 Cancel or missing arguments
 // (the record unchanged).
 DECLSPEC_EXPORT int Popup_UserAuthenticDlg(AuthDialogRequest *pRequest);
+// The middle server's dialog without owner on the job's record.
+DECLSPEC_EXPORT int Popup_MiddleServerAuthenticDlg(AuthDialogRequest *pRequest);
 }

@@ -40,6 +40,7 @@ const HostDialog kHostDialogs[] = {
     {"Es_SaveDlgProc", {Es_SaveDlgProc, Es_RunSaveDialogForHost}},
     {"Es_EditDlgProc", {Es_EditDlgProc, Es_RunEditDialogForHost}},
     {"Es_PresetFileHookProc", {reinterpret_cast<DLGPROC>(Es_PresetFileHookProc), Es_RunPresetFileDialogForHost}},
+    {"middle-server", {nullptr, Auth_RunMiddleServerDialogForHost}},
 };
 
 }  // namespace

@@ -53,9 +53,14 @@ void Ui_LoadDeviceLibrary(HMODULE hModule) {
   g_UiModule.DeviceProcs.hModule = hDevice;
 }
 
+// The handle is forgotten with the library: the module data outlive a detach
+// when the image stays mapped, and a later attach must bind anew rather than
+// keep (and at its own detach free) a handle that may by then name another
+// module.
 void Ui_FreeDeviceLibrary() {
   if (!g_UiModule.DeviceProcs.hModule) return;
   FreeLibrary(g_UiModule.DeviceProcs.hModule);
+  g_UiModule.DeviceProcs.hModule = nullptr;
   memset(g_UiModule.DeviceProcs.Slots, 0, sizeof(g_UiModule.DeviceProcs.Slots));
 }
 

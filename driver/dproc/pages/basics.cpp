@@ -1112,8 +1112,18 @@ bool UsesMiddleServer(PageContext *pPage, const DevOption *pOption) {
 // authenticates through one, else the authentication dialog.
 INT_PTR OnAuthentication(HWND hPage, PageContext *pPage) {
   const DevOption *pOption = Ui_GetDevOption(pPage);
-  if (UsesMiddleServer(pPage, pOption))
-    return 1;  // the middle server's dialog comes with the authentication dialogs
+  if (UsesMiddleServer(pPage, pOption)) {
+    Ui_SetSubDialogOpen(pPage, 1);
+    const int nResult = Auth_RunMiddleServerDialog(hPage, Ui_GetOemDev(pPage), Ui_GetDevOption(pPage),
+                                                   Ui_GetPrinterHandle(pPage));
+    Ui_SetSubDialogOpen(pPage, 0);
+    if (nResult == 1) {
+      Page_NotifyChanged(hPage, pPage, FALSE);
+      Refresh(hPage, pPage);
+    }
+    InvalidateRect(hPage, nullptr, TRUE);
+    return 1;
+  }
   if (Page_RunSubDialog(hPage, pPage, 2171, Auth_AuthDepartmentDlgProc) == 1) {
     Page_NotifyChanged(hPage, pPage, FALSE);
     Refresh(hPage, pPage);

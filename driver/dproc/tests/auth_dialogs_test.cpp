@@ -23,6 +23,7 @@
 #include "crypt_text.h"
 #include "device_lists.h"
 #include "device_options.h"
+#include "middle_server.h"
 #include "dialog_builder.h"
 #include "sheet/page_skeleton.h"
 #include "testing/standin_fixture.h"
@@ -147,6 +148,7 @@ class AuthDialogTest : public UiModuleTest {
  protected:
   void SetUp() override {
     UiModuleTest::SetUp();
+    Standin_UiReset();  // no script left by an earlier test
     ResetSettings();
     LoadMessageTables();
     ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
@@ -640,6 +642,172 @@ TEST_F(UserSettingTest, UncheckingHidePasswordClearsWhatWasTyped) {
   const OEMDEV before = Rec();
   ASSERT_EQ(RunUser({UiClick(1418), UiClick(1416), UiType(1417, u"x"), UiClick(IDCANCEL)}), 2);
   EXPECT_EQ(memcmp(&before, &Rec(), sizeof(OEMDEV)), 0);
+}
+
+
+// ---- the middle server's dialog
+
+class MiddleServerDialogTest : public AuthDialogTest {
+ protected:
+  void SetUp() override {
+    AuthDialogTest::SetUp();
+    setting_ = std::make_unique<MiddleServerSetting>();
+    memset(setting_.get(), 0, sizeof(MiddleServerSetting));
+    snprintf(setting_->szName, sizeof setting_->szName, "%s", "Relay");
+    snprintf(setting_->szTrailing, sizeof setting_->szTrailing, "%s", "Values");
+    Rec().nRecipientUserType = 1;  // a recorded user: the public box starts unchecked
+  }
+  MiddleServerControl &Add(uint8_t kind, const char *key, const char *label, uint8_t requirement = 1) {
+    MiddleServerControl &c = setting_->Controls[setting_->nCount++];
+    c.byNumber = uint8_t(setting_->nCount);
+    c.byKind = kind;
+    snprintf(c.szKey, sizeof c.szKey, "%s", key);
+    snprintf(c.szLabel, sizeof c.szLabel, "%s", label);
+    c.byDisplayMode = 1;
+    c.byRequirement = requirement;
+    return c;
+  }
+  void Cache(int32_t stamp) { ASSERT_EQ(Auth_SaveControlInfo(hPrinter_, stamp, setting_.get()), ERROR_SUCCESS); }
+  int RunMs(const std::vector<UI_ACTION> &actions, HWND owner) {
+    EXPECT_TRUE(Standin_UiSetDialogScriptByTitle(u"Relay Server Authentication", actions.data(), UINT(actions.size())));
+    return Auth_RunMiddleServerDialog(owner, &Rec(), &Option(), hPrinter_);
+  }
+  // The stored value of a key, deciphered (kinds 1 to 3 and 6).
+  std::string Value(const char *key) {
+    const auto *values = reinterpret_cast<const MiddleServerValue *>(Rec().MiddleServer.byInterimControl);
+    for (int i = 0; i < Rec().MiddleServer.nInterimCount; ++i) {
+      const MiddleServerValue &v = values[i];
+      if (strncmp(v.szKey, key, 32) != 0) continue;
+      const MsValueField f = v.byKind == MS_KIND_LIST ? kMsValueListKey
+                             : v.byKind == MS_KIND_NUMBER || v.byKind == MS_KIND_YES_NO ? kMsValueNumber
+                                                                                          : kMsValueText;
+      int16_t n = 0;
+      memcpy(&n, reinterpret_cast<const BYTE *>(&v) + f.wLength, 2);
+      std::vector<BYTE> buf(reinterpret_cast<const BYTE *>(&v) + f.wText, reinterpret_cast<const BYTE *>(&v) + f.wText + f.cbText);
+      buf.push_back(0);
+      const int cch = Crypt_DecryptTextAes(hPrinter_, buf.data(), n, f.cbText);
+      return cch > 0 ? std::string(reinterpret_cast<const char *>(buf.data()), size_t(cch)) : std::string();
+    }
+    return "<none>";
+  }
+  std::unique_ptr<MiddleServerSetting> setting_;
+};
+
+std::u16string g_msText;
+void ReadMsText(HWND hDlg, void *context) {
+  WCHAR text[128] = {};
+  GetDlgItemTextW(hDlg, *static_cast<int *>(context), text, 128);
+  g_msText = text;
+}
+
+TEST_F(MiddleServerDialogTest, NoCacheOrTooManyControlsGiveAWarningAndTwo) {
+  int before = Standin_UiMessageBoxCount();
+  EXPECT_EQ(RunMs({}, host_), 2);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1);
+  EXPECT_NE(LastBox().find("have not been read"), std::string::npos) << LastBox();
+  for (int i = 0; i < 11; ++i) Add(MS_KIND_TEXT, ("k" + std::to_string(i)).c_str(), "Text");
+  Cache(3);
+  before = Standin_UiMessageBoxCount();
+  EXPECT_EQ(RunMs({}, nullptr), 2);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1);
+  EXPECT_NE(LastBox().find("more information than the driver can show"), std::string::npos) << LastBox();
+}
+
+TEST_F(MiddleServerDialogTest, ANewStampStartsFromTheDefaultsEvenAfterAConfirmation) {
+  MiddleServerControl &text = Add(MS_KIND_TEXT, "Project", "Project", 3);
+  snprintf(text.szText, sizeof text.szText, "%s", "P-100");
+  Add(MS_KIND_NUMBER, "Copies", "Copies", 3).nDefault = 2;
+  Cache(5);
+  int id = 1500;
+  Paste typed{1500, u"P-1007"};
+  ASSERT_EQ(RunMs({UiCallback(ReadMsText, &id), UiCallback(PasteText, &typed), UiClick(IDOK)}, host_), 1);
+  EXPECT_EQ(g_msText, u"P-100");
+  EXPECT_EQ(Value("Project"), "P-1007");
+  EXPECT_EQ(Value("Copies"), "2");
+  EXPECT_EQ(Rec().nRecipientUserType, 1);
+  // The same stamp keeps the confirmed values...
+  ASSERT_EQ(RunMs({UiCallback(ReadMsText, &id), UiClick(IDCANCEL)}, host_), 2);
+  EXPECT_EQ(g_msText, u"P-1007");
+  // ... a new one starts from the defaults.
+  Cache(6);
+  ASSERT_EQ(RunMs({UiCallback(ReadMsText, &id), UiClick(IDCANCEL)}, host_), 2);
+  EXPECT_EQ(g_msText, u"P-100");
+  EXPECT_EQ(Value("Project"), "P-1007") << "Cancel keeps the record";
+}
+
+TEST_F(MiddleServerDialogTest, ThePublicBoxSkipsContentChecksButNotAnEmptyOptionalNumber) {
+  Add(MS_KIND_TEXT, "Project", "Project", 3);                 // required, empty
+  Add(MS_KIND_NUMBER, "Cost", "Cost centre", 1).nDefault = 0;  // optional
+  Cache(1);
+  // Without the box: the required text fails first.
+  Paste twelve{2000, u"12"};
+  int before = Standin_UiMessageBoxCount();
+  ASSERT_EQ(RunMs({UiCallback(PasteText, &twelve), UiClick(IDOK), UiClick(IDCANCEL)}, host_), 2);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1);
+  EXPECT_NE(LastBox().find("[Project *]"), std::string::npos) << LastBox();
+  // With the box the text is not checked, the number typed passes.
+  ASSERT_EQ(RunMs({UiCallback(PasteText, &twelve), UiClick(999), UiClick(IDOK)}, host_), 1);
+  EXPECT_EQ(Rec().nRecipientUserType, 0);
+  EXPECT_EQ(Value("Cost"), "12");
+  // An empty optional number still fails the save, box or not.
+  Rec().nRecipientUserType = 1;
+  struct Clear {
+    static void Run(HWND hDlg, void *) { SetDlgItemTextW(hDlg, 2000, u""); }
+  };
+  before = Standin_UiMessageBoxCount();
+  ASSERT_EQ(RunMs({UiCallback(Clear::Run, nullptr), UiClick(999), UiClick(IDCANCEL)}, host_), 2);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1) << "checking the box validates";
+  EXPECT_NE(LastBox().find("[Cost centre]"), std::string::npos) << LastBox();
+}
+
+struct DateSeen {
+  bool visible[7];
+};
+void ReadDate(HWND hDlg, void *context) {
+  auto *s = static_cast<DateSeen *>(context);
+  for (int i = 0; i < 7; ++i) s->visible[i] = (GetWindowLongW(GetDlgItem(hDlg, 3000 + i), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+TEST_F(MiddleServerDialogTest, ATimeShowsHourAndMinuteAndRefusesHour24) {
+  MiddleServerControl &date = Add(MS_KIND_DATE, "Start", "Start time", 3);
+  date.bySubKind = 3;
+  Cache(1);
+  DateSeen seen{};
+  const int before = Standin_UiMessageBoxCount();
+  ASSERT_EQ(RunMs({UiCallback(ReadDate, &seen), UiType(3003, u"24"), UiType(3004, u"30"), UiClick(IDOK),
+                   UiClick(IDCANCEL)},
+                  host_),
+            2);
+  EXPECT_EQ(std::vector<bool>(seen.visible, seen.visible + 7),
+            (std::vector<bool>{false, false, false, true, true, false, false}));
+  ASSERT_EQ(Standin_UiMessageBoxCount(), before + 1);
+  EXPECT_NE(LastBox().find("could not be accepted"), std::string::npos) << LastBox();
+  EXPECT_NE(LastBox().find("[Start time *]"), std::string::npos) << LastBox();
+}
+
+int g_dropItems;
+void ReadDropDown(HWND hDlg, void *) {
+  RECT rc = {}, rcField = {};
+  HWND hList = GetDlgItem(hDlg, 3500);
+  SendMessageW(hList, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rc));
+  GetWindowRect(hList, &rcField);
+  const int item = int(SendMessageW(hList, CB_GETITEMHEIGHT, 0, 0));
+  g_dropItems = item > 0 ? ((rc.bottom - rc.top) - (rcField.bottom - rcField.top)) / item : -1;
+}
+
+TEST_F(MiddleServerDialogTest, TwelveItemsGiveAFiveItemDropDown) {
+  MiddleServerControl &list = Add(MS_KIND_LIST, "Dept", "Department", 3);
+  list.byItemCount = 12;
+  for (int i = 0; i < 12; ++i) {
+    snprintf(list.Items[i].szKey, 32, "D%02d", i);
+    snprintf(list.Items[i].szText, 128, "Department %d", i);
+  }
+  snprintf(list.szListDefault, 32, "%s", "D03");
+  Cache(1);
+  g_dropItems = 0;
+  ASSERT_EQ(RunMs({UiCallback(ReadDropDown, nullptr), UiClick(IDOK)}, host_), 1);
+  EXPECT_EQ(g_dropItems, 5);
+  EXPECT_EQ(Value("Dept"), "D03");
 }
 
 }  // namespace

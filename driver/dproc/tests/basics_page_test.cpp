@@ -255,7 +255,7 @@ TEST_F(BasicsPageTest, AuthenticationButtonOpensItsDialog) {
 // A model that offers middle-server authentication, with the device options
 // acquired from the device: the device's own answer chooses. A device that
 // authenticates itself gets the authentication dialog; a middle server gets
-// its own dialog, which this page does not open yet.
+// its own dialog (here, without its cached questions, message 423).
 TEST_F(BasicsPageTest, AuthenticationButtonAsksTheDevice) {
   const std::string dir = HomeDir() + "/driver";
   std::filesystem::create_directories(dir);
@@ -278,8 +278,10 @@ TEST_F(BasicsPageTest, AuthenticationButtonAsksTheDevice) {
     int opened = 0;
     const UI_ACTION script[] = {UiCallback([](HWND, void *p) { ++*static_cast<int *>(p); }, &opened), UiEnd(1)};
     ASSERT_TRUE(Standin_UiSetDialogScript(2171, script, 2));
+    const int boxes = Standin_UiMessageBoxCount();
     SendMessageW(page_, WM_COMMAND, 2170, 0);
     EXPECT_EQ(opened, c.opened) << c.auth;
+    EXPECT_EQ(Standin_UiMessageBoxCount() - boxes, c.opened ? 0 : 1) << c.auth;
   }
   g_UiModule.hModule = saved;
   FreeLibrary(hDouble);

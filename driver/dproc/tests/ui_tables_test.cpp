@@ -422,6 +422,29 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
   EXPECT_TRUE(FreeLibrary(hFull));
 }
 
+// A detach releases the device library once and forgets it: a second detach
+// frees nothing more (the handle may by then name another module), and a
+// later attach binds the library anew instead of keeping the dead handle.
+TEST_F(UiTablesTest, AReleasedDeviceLibraryIsForgotten) {
+  const std::string dir = Folder("device");
+  std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), dir + "/TAVLIN_D.DLL");
+  // The test's own reference, which the library's release must leave alive.
+  HMODULE hDevice = LoadLibraryW(WinPath(dir + "/TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  g_UiModule.DeviceProcs.hModule = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Ui_LoadDeviceLibrary(hDevice);
+    ASSERT_EQ(g_UiModule.DeviceProcs.hModule, hDevice);
+    Ui_FreeDeviceLibrary();
+    EXPECT_EQ(g_UiModule.DeviceProcs.hModule, nullptr);
+    for (FARPROC slot : g_UiModule.DeviceProcs.Slots) EXPECT_EQ(slot, nullptr);
+    Ui_FreeDeviceLibrary();
+    Ui_ModuleShutdown();
+  }
+  EXPECT_TRUE(FreeLibrary(hDevice)) << "the test's reference outlived the library's releases";
+}
+
 // ---- version texts
 
 TEST_F(UiTablesTest, VersionTextsAndTheirDamagedFiles) {
