@@ -791,6 +791,8 @@ const DialogSpec kDialogProcs[] = {
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
     {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
+    {126, &kUiLibrary, "Dlg_ManageProfileProc"},
+    {2524, &kUiLibrary, "Dlg_ManageProfileShortProc"},
     {111, &kUiLibrary, "Wm_WatermarkDlgProc"},
     {131, &kUiLibrary, "Auth_UserSettingDlgProc"},
     {2171, &kUiLibrary, "Auth_AuthDepartmentDlgProc"},
