@@ -285,9 +285,10 @@ void FillLists(HWND hDlg, int nKind) {
   --g_Manage.nBusy;
 }
 
-// The driver list's rows into the tab's working list. A row whose location
-// text names no location of the model keeps the code its entry had (the
-// model may not know a location an earlier driver stored).
+// The driver list's rows into the tab's working list, each with the colour
+// space of the kind. A row whose location text names no location of the
+// model keeps the code its entry had (the model may not know a location an
+// earlier driver stored).
 void StoreDriverRows(HWND hDlg, int nKind) {
   PageWorkArea *pWork = Ui_GetPageWorkArea(Context(hDlg));
   ProfileList working = ListOf(pWork, PROFILES_WORKING_RGB + nKind);
@@ -303,6 +304,7 @@ void StoreDriverRows(HWND hDlg, int nKind) {
     ResidentProfileEntry &entry = rows[i];
     Str_CopyWide(entry.szDownloadName, PROFILE_NAME_CCH, szFile);
     Str_CopyWide(entry.szProfileName, PROFILE_NAME_CCH, szProfile);
+    entry.nColorSpace = SpaceOfKind(nKind);
     int32_t nCode = 0;
     if (!LocationCode(szLocation, &nCode)) {
       for (uint32_t j = 0; j < working.nCount; ++j) {
@@ -311,7 +313,6 @@ void StoreDriverRows(HWND hDlg, int nKind) {
         if (lstrcmpiW(old.szDownloadName, entry.szDownloadName) != 0 || Dlg_GetLocationText(old.dwSrcType, szOld, kTextCch))
           continue;
         nCode = old.dwSrcType;
-        entry.nColorSpace = old.nColorSpace;
         break;
       }
     }
@@ -670,6 +671,7 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
       NewEntry(hDlg);
       return TRUE;
     case IDOK:
+      if (!EditAreaValid(hDlg)) return TRUE;  // as its disabled button: the entry is corrected first
       StoreAndSave(hDlg);
       EndDialog(hDlg, 1);
       return TRUE;

@@ -371,7 +371,18 @@ TEST_F(ManageProfilesTest, TheListsShowWhatIsOnThePrinter) {
     ASSERT_TRUE(ChangeTab(hDlg, 1));
     EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{"press.icc|Press|Hard Disk|1"}));
     EXPECT_EQ(Rows(hDlg, 1538), (std::vector<std::string>{}));
+    // Back on the first tab, Add all moves what the printer offers, in order.
+    ASSERT_TRUE(ChangeTab(hDlg, 0));
+    Click(hDlg, 1535);
+    EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{}));
+    EXPECT_EQ(Rows(hDlg, 1538),
+              (std::vector<std::string>{"office.icc|Office|Hard Disk|1", "mine.icc|Mine|Printer Memory|0",
+                                        "office.icc|Office|Printer Memory|1", "screen.icc|Screen|Printer Memory|1"}));
+    EXPECT_FALSE(Enabled(hDlg, 1535));
+    Click(hDlg, IDOK);
   });
+  EXPECT_EQ(List(PROFILES_RESIDENT_RGB), (std::vector<std::string>{"Office|office.icc|4", "Mine|mine.icc|3",
+                                                                   "Office|office.icc|3", "Screen|screen.icc|3"}));
 }
 
 TEST_F(ManageProfilesTest, RemoveAsksAndPutsAPrinterProfileBack) {

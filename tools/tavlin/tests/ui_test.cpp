@@ -346,6 +346,7 @@ TEST_F(TavlinProfilesUiTest, TheManagementDialogKeepsThePrintersAndOwnProfiles) 
                   "rows=\"office.icc|Office RGB|Hard Disk;mine.icc|My Profile|Printer Memory\""))
       << ControlLine(listing, "1538");
   EXPECT_TRUE(Has(ControlLine(listing, "1538"), "selection=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "data=\"1;0\"")) << "the printer's profile, then the hand-made one";
   EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"screen.icc|Screen|Printer Memory\""));
   for (const char *id : {"1543", "1624", "1536", "1540", "1"}) EXPECT_TRUE(Has(ControlLine(listing, id), "enabled=1")) << id;
 
@@ -361,7 +362,8 @@ TEST_F(TavlinProfilesUiTest, TheManagementDialogKeepsThePrintersAndOwnProfiles) 
   EXPECT_TRUE(Has(ControlLine(listing, "1531"), "tabs=\"RGB Color|Simulation|Destination\""));
   EXPECT_TRUE(Has(ControlLine(listing, "1538"),
                   "rows=\"office.icc|Office RGB|Hard Disk;mine.icc|My Profile|Printer Memory\""));
-  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"screen.icc|Screen|Printer Memory\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "data=\"1;0\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"screen.icc|Screen|Printer Memory\" data=\"1\""));
   EXPECT_TRUE(Has(ControlLine(listing, "1535"), "enabled=1"));
   for (const char *id : {"1534", "1536", "1543", "1545", "1624"})
     EXPECT_TRUE(Has(ControlLine(listing, id), "enabled=0")) << id << ": nothing is selected";
