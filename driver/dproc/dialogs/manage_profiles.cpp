@@ -436,15 +436,21 @@ void FocusRowOrOk(HWND hDlg, HWND hList, int nRow) {
   }
 }
 
+// Moves a row to the end of another list as a profile on the printer; its
+// new index, or -1.
+int MoveRow(HWND hFrom, int nRow, HWND hTo) {
+  WCHAR szTexts[3][kTextCch];
+  for (int c = 0; c < 3; ++c) Cell(hFrom, nRow, c, szTexts[c]);
+  SendMessageW(hFrom, LVM_DELETEITEM, WPARAM(nRow), 0);
+  return AppendRow(hTo, szTexts[0], szTexts[1], szTexts[2], kOnPrinter);
+}
+
 void AddSelected(HWND hDlg) {
   HWND hAvailable = Item(hDlg, kAvailableList), hDriver = Item(hDlg, kDriverList);
   Deselect(hDriver);
   const int nRow = Selected(hAvailable);
   if (nRow >= 0 && Rows(hDriver) < PROFILE_LIST_MAX) {
-    WCHAR szTexts[3][kTextCch];
-    for (int c = 0; c < 3; ++c) Cell(hAvailable, nRow, c, szTexts[c]);
-    SendMessageW(hAvailable, LVM_DELETEITEM, WPARAM(nRow), 0);
-    const int nAdded = AppendRow(hDriver, szTexts[0], szTexts[1], szTexts[2], kOnPrinter);
+    const int nAdded = MoveRow(hAvailable, nRow, hDriver);
     if (nAdded >= 0) SelectRow(hDriver, nAdded);
     FitColumns(hDriver);
     FocusRowOrOk(hDlg, hAvailable, nRow);
@@ -457,12 +463,7 @@ void AddAll(HWND hDlg) {
   Deselect(hDriver);
   SendMessageW(hAvailable, WM_SETREDRAW, FALSE, 0);
   SendMessageW(hDriver, WM_SETREDRAW, FALSE, 0);
-  while (Rows(hAvailable) > 0) {
-    WCHAR szTexts[3][kTextCch];
-    for (int c = 0; c < 3; ++c) Cell(hAvailable, 0, c, szTexts[c]);
-    SendMessageW(hAvailable, LVM_DELETEITEM, 0, 0);
-    AppendRow(hDriver, szTexts[0], szTexts[1], szTexts[2], kOnPrinter);
-  }
+  while (Rows(hAvailable) > 0) MoveRow(hAvailable, 0, hDriver);
   SendMessageW(hAvailable, WM_SETREDRAW, TRUE, 0);
   SendMessageW(hDriver, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hAvailable, nullptr, TRUE);
@@ -480,19 +481,18 @@ void RemoveSelected(HWND hDlg) {
   GetDlgItemTextW(hDlg, kFileEdit, szFile, kTextCch);
   GetDlgItemTextW(hDlg, kProfileEdit, szProfile, kTextCch);
   if (Ui_MessageBoxStrText(hDlg, 5, 6, 325, MB_YESNO | MB_ICONQUESTION, szFile, szProfile) != IDYES) return;
-  WCHAR szTexts[3][kTextCch];
-  for (int c = 0; c < 3; ++c) Cell(hDriver, nRow, c, szTexts[c]);
-  const bool bOnPrinter = RowData(hDriver, nRow) == kOnPrinter;
-  SendMessageW(hDriver, LVM_DELETEITEM, WPARAM(nRow), 0);
+  // A profile on the printer goes back to what the printer offers.
+  if (RowData(hDriver, nRow) == kOnPrinter && hAvailable) {
+    const int nBack = MoveRow(hDriver, nRow, hAvailable);
+    if (nBack >= 0) SelectRow(hAvailable, nBack);
+    FitColumns(hAvailable);
+  } else {
+    SendMessageW(hDriver, LVM_DELETEITEM, WPARAM(nRow), 0);
+  }
   ++g_Manage.nBusy;
   SetDlgItemTextW(hDlg, kFileEdit, u"");
   SetDlgItemTextW(hDlg, kProfileEdit, u"");
   --g_Manage.nBusy;
-  if (bOnPrinter && hAvailable) {
-    const int nBack = AppendRow(hAvailable, szTexts[0], szTexts[1], szTexts[2], kOnPrinter);
-    if (nBack >= 0) SelectRow(hAvailable, nBack);
-    FitColumns(hAvailable);
-  }
   FocusRowOrOk(hDlg, hDriver, nRow);
   UpdateEnabled(hDlg);
 }
