@@ -79,6 +79,7 @@ struct ManageState {
   int nKinds;     // the kinds OK stores, from the first
   int nBusy;      // the dialog itself is changing controls: no edit rule runs
   int32_t nEntryLocation;  // the record's location for new entries before the dialog set it
+  bool bLoadedResident[PROFILE_KINDS];  // resident lists the dialog loaded itself (and releases)
 };
 ManageState g_Manage;
 
@@ -227,12 +228,17 @@ void CreateWorkingLists(PageWorkArea *pWork) {
   }
 }
 
+void FreeList(PageWorkArea *pWork, int nList) {
+  ProfileList list = ListOf(pWork, nList);
+  Dlg_FreeProfileList(&list);
+  StoreList(pWork, nList, list);
+}
+
+// The working and device lists, and the resident lists the dialog loaded.
 void FreeDialogLists(PageWorkArea *pWork) {
-  for (int nList = PROFILES_WORKING_RGB; nList <= PROFILES_DEVICE_DESTINATION; ++nList) {
-    ProfileList list = ListOf(pWork, nList);
-    Dlg_FreeProfileList(&list);
-    StoreList(pWork, nList, list);
-  }
+  for (int nList = PROFILES_WORKING_RGB; nList <= PROFILES_DEVICE_DESTINATION; ++nList) FreeList(pWork, nList);
+  for (int k = 0; k < PROFILE_KINDS; ++k)
+    if (g_Manage.bLoadedResident[k]) FreeList(pWork, PROFILES_RESIDENT_RGB + k);
 }
 
 void LocationText(int32_t nCode, LPWSTR pszText) { Dlg_GetLocationText(nCode, pszText, kTextCch); }
@@ -626,6 +632,11 @@ INT_PTR Init(HWND hDlg, PageContext *pPage) {
   if (IsFull()) InsertColumns(Item(hDlg, kAvailableList));
   InsertColumns(Item(hDlg, kDriverList));
 
+  // The sheet's resident lists; a sheet that has not loaded them yet gets
+  // them loaded for the dialog, so that OK never stores empty lists over
+  // the stored ones.
+  for (int k = 0; k < PROFILE_KINDS; ++k) g_Manage.bLoadedResident[k] = !ListOf(pWork, PROFILES_RESIDENT_RGB + k).pEntries;
+  Dlg_EnsureResidentProfiles(Ui_GetPrinterHandle(pPage), pWork);
   CreateWorkingLists(pWork);
   if (IsFull()) Dlg_FetchDeviceProfiles(hDlg, pPage);
 

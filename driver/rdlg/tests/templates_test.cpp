@@ -198,7 +198,7 @@ std::u16string ClassOf(HWND hwnd) {
 // Templates laid out with their pages and dialogs (besides Basics).
 const std::set<int> kLaidOut = {104, 105, 106, 107, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151, 155,
                                 158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
-                                122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530,
+                                122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530, 126, 2524,
                                 183, 185, 191, 193, 2055, 2083};
 
 class TemplatesTest : public StandinTest {

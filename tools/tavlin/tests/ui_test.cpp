@@ -373,6 +373,27 @@ TEST_F(TavlinProfilesUiTest, TheManagementDialogKeepsThePrintersAndOwnProfiles) 
   ExpectGolden("05-manage.png", "manage_profiles_126_hosted.png", "driver/dproc/tests/golden");
 }
 
+// The example a user follows: a hand-made entry kept with OK, and the
+// dialog opened alone afterwards lists it.
+TEST_F(TavlinUiTest, TheProfilesExampleKeepsAHandMadeEntry) {
+  TavlinResult r = Run("ui P --host plugin --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/profiles.ui -o " +
+                       Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  std::vector<std::string> listing = ReadLines(Out() + "/05-new_profile.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"office.icc|Office RGB|Hard Disk\" data=\"0\""))
+      << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"\""));
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 126 -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  listing = ReadLines(Out() + "/01-Color_Profile_Management.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"office.icc|Office RGB|Hard Disk\"")) << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1016"), "Select a colour profile"));
+}
+
 TEST_F(TavlinProfilesUiTest, TheShortDialogOfAModelWithTwoProfileKinds) {
   const std::string program = Package(COLOR_TYPE2_MODEL_XDT);
   TavlinResult r = RunTavlin(HomeDir(),
