@@ -362,11 +362,13 @@ std::string Selection(HWND h, const std::string &cls) {
   return std::to_string(static_cast<long>(sel));
 }
 
-// A list view's column titles and its rows' texts (cells joined by '|',
-// rows by ';'), so that a listing shows what the list holds.
+// A list view's column titles, its rows' texts (cells joined by '|', rows by
+// ';') and the rows' item data (joined by ';'), so that a listing shows what
+// the list holds.
 std::string ListViewContent(HWND h, const std::string &cls) {
   if (cls != U8(WC_LISTVIEWW)) return "";
   std::u16string columns, rows;
+  std::string data;
   int nColumns = 0;
   for (;; ++nColumns) {
     WCHAR text[128] = {};
@@ -379,7 +381,12 @@ std::string ListViewContent(HWND h, const std::string &cls) {
   }
   const int nItems = int(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
   for (int i = 0; i < nItems; ++i) {
-    if (i) rows += u";";
+    if (i) rows += u";", data += ";";
+    LVITEMW param{};
+    param.mask = LVIF_PARAM;
+    param.iItem = i;
+    SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&param));
+    data += std::to_string(static_cast<long long>(param.lParam));
     for (int c = 0; c < std::max(1, nColumns); ++c) {
       WCHAR text[128] = {};
       LVITEMW item{};
@@ -390,7 +397,7 @@ std::string ListViewContent(HWND h, const std::string &cls) {
       rows += (c ? u"|" : u"") + std::u16string(text);
     }
   }
-  return " columns=" + Quote(columns) + " rows=" + Quote(rows);
+  return " columns=" + Quote(columns) + " rows=" + Quote(rows) + " data=\"" + data + "\"";
 }
 
 std::u16string TabText(HWND tab, int index);
@@ -791,6 +798,8 @@ const DialogSpec kDialogProcs[] = {
     {164, &kUiLibrary, "Dlg_AutoTrayMediaProc"},
     {186, &kUiLibrary, "Dlg_VersionInfoProc"},
     {197, &kUiLibrary, "Dlg_ColorAdjustProc"},
+    {126, &kUiLibrary, "Dlg_ManageProfileProc"},
+    {2524, &kUiLibrary, "Dlg_ManageProfileShortProc"},
     {111, &kUiLibrary, "Wm_WatermarkDlgProc"},
     {131, &kUiLibrary, "Auth_UserSettingDlgProc"},
     {2171, &kUiLibrary, "Auth_AuthDepartmentDlgProc"},

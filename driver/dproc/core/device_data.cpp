@@ -200,7 +200,14 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
     DISP_INTO("Dlg_ColorAdjust", Dlg_ColorAdjust_6), DISP(Dlg_ColorAdjust_T1);
   }
   OPT(ColAdj_RGBProf), OPT(ColAdj_DestinationProf), OPT(ColAdj_SimulationProf), OPT(ColAdj_Simu_CMYKGray);
-  DISP(Dlg_ICM), DISP(Dlg_ColorSetting), DISP(Dlg_ManageProfile);
+  DISP(Dlg_ICM), DISP(Dlg_ColorSetting);
+  if (DISP(Dlg_ManageProfile)) {
+    static constexpr const char *kLabelKeys[MANAGE_PROFILE_LABELS] = {
+        "Prof_RGBColor",     "Prof_Simulation",   "Prof_Destination",
+        "Prof_FileNameList", "Prof_ProfNameList", "Prof_LocationList"};
+    for (int i = 0; i < MANAGE_PROFILE_LABELS; ++i)
+      PassText(g_DispStr_Dlg_ManageProfile, kLabelKeys[i], g_UiTexts.szManageProfileLabels[i], DISP_STRING_CCH);
+  }
   if (DISP(Dlg_FontSetting))
     PassText(g_DispStr_Dlg_FontSetting, "PrinterFontNotUse", g_UiTexts.szPrinterFontNotUse, DISP_STRING_CCH);
   // 16

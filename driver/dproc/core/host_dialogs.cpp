@@ -6,6 +6,7 @@
 #include "auth/auth_dialogs.h"
 #include "dialogs/custom_paper_dialog.h"
 #include "dialogs/identity.h"
+#include "dialogs/manage_profiles.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
 #include "pages/version.h"
@@ -27,6 +28,8 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_FontSettingProc", {Dlg_FontSettingProc, nullptr}},
     {"Dlg_IcmSettingProc", {Dlg_IcmSettingProc, nullptr}},
     {"Dlg_ColorAdjustProc", {Dlg_ColorAdjustProc, nullptr}},
+    {"Dlg_ManageProfileProc", {Dlg_ManageProfileProc, nullptr}},
+    {"Dlg_ManageProfileShortProc", {Dlg_ManageProfileShortProc, nullptr}},
     {"Page_CustomPaperDlgProc", {Page_CustomPaperDlgProc, nullptr}},
     {"Dlg_UserAuthenticationSettingProc", {Dlg_UserAuthenticationSettingProc, nullptr}},
     {"Dlg_EmailAddressSettingProc", {Dlg_EmailAddressSettingProc, nullptr}},

@@ -100,6 +100,26 @@ DispStringRow g_DispStr_Dlg_ICM[UI_DLG_ICM_ROWS] = {
     DISP_ROW(1361, "ICM_Match"),
     {},
 };
+DispStringRow g_DispStr_Dlg_ManageProfile[UI_DLG_MANAGE_PROFILE_ROWS] = {
+    DISP_ROW(126, "Dlg_ManageProfile"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_RGBColor"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_Simulation"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_Destination"),
+    DISP_ROW(1532, "Prof_Available"),
+    DISP_ROW(1534, "Prof_Add"),
+    DISP_ROW(1535, "Prof_AddAll"),
+    DISP_ROW(1536, "Prof_Remove"),
+    DISP_ROW(1537, "Prof_DrvList"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_FileNameList"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_ProfNameList"),
+    DISP_ROW(DISP_STRING_TEXT_ONLY, "Prof_LocationList"),
+    DISP_ROW(1540, "Prof_New"),
+    DISP_ROW(1541, "Prof_Edit"),
+    DISP_ROW(1542, "Prof_FileName"),
+    DISP_ROW(1544, "Prof_ProfName"),
+    DISP_ROW(1621, "Prof_Location"),
+    {},
+};
 DispStringRow g_DispStr_Dlg_ColorAdjust_T1[UI_DLG_COLOR_ADJUST_T1_ROWS] = {
     DISP_ROW(197, "Dlg_ColorAdjust_T1"),
     DISP_ROW(2357, "Dnst_Density"),
@@ -346,6 +366,7 @@ const UiFixedTexts kUiTextDefaults = {
     u"Default", u"Untitled", u"Create New Overlay Form File", u"Import Overlay Form File",
     u"<None>",  u"Arial",    u"Arial",                         u"Version",
     u"<Not use>", {},
+    {u"RGB Color", u"Simulation", u"Destination", u"File Name", u"Profile Name", u"Location"},
 };
 }  // namespace
 UiFixedTexts g_UiTexts = kUiTextDefaults;
@@ -384,7 +405,7 @@ struct TableImage {
 // Every table that a load fills or rebuilds.
 constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g_DispStr_Property_1) UI_IMAGE(g_Opt_JobRetention)
                                            UI_IMAGE(g_DispStr_Property_6) UI_IMAGE(g_DispStr_Dlg_FontSetting)
-                                           UI_IMAGE(g_DispStr_Dlg_ICM) UI_IMAGE(g_DispStr_Dlg_ColorAdjust_T1)
+                                           UI_IMAGE(g_DispStr_Dlg_ICM) UI_IMAGE(g_DispStr_Dlg_ColorAdjust_T1) UI_IMAGE(g_DispStr_Dlg_ManageProfile)
                                            CST_QUALITY_OPTION_LISTS(UI_LAYOUT_IMAGE)
                                            UI_IMAGE(g_DispStr_Property_2) UI_IMAGE(g_DispStr_Dlg_SetNupStyle)
                                            UI_IMAGE(g_Opt_NupStyle_Class0) UI_IMAGE(g_Opt_NupStyle_Class1)

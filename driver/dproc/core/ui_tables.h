@@ -59,7 +59,7 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
   X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
-  X(Dlg_ColorSetting) X(Dlg_ManageProfile)                                                                   \
+  X(Dlg_ColorSetting)                                                                                         \
   X(Property_10) X(Dlg_PaperSourceTraySetting) X(Dlg_AcquisitionSetting)
 
 // The Initialize page and its three dialogs, the Other page, the Version
@@ -125,6 +125,10 @@ extern DispStringRow g_DispStr_Property_6[UI_PROPERTY_6_ROWS];
 extern DispStringRow g_DispStr_Dlg_FontSetting[UI_DLG_FONT_SETTING_ROWS];
 extern DispStringRow g_DispStr_Dlg_ICM[UI_DLG_ICM_ROWS];
 extern DispStringRow g_DispStr_Dlg_ColorAdjust_T1[UI_DLG_COLOR_ADJUST_T1_ROWS];
+// The Color Profile Management dialog's table; its text-only rows give the
+// tab and column titles (UiFixedTexts.szManageProfileLabels).
+#define UI_DLG_MANAGE_PROFILE_ROWS 18
+extern DispStringRow g_DispStr_Dlg_ManageProfile[UI_DLG_MANAGE_PROFILE_ROWS];
 
 #define UI_DECLARE_DISP_TABLE(name) extern DispStringRow g_DispStr_##name[];
 UI_DISP_TABLES(UI_DECLARE_DISP_TABLE)
@@ -319,6 +323,17 @@ void Ui_CopyMessageEntry(int nTable, int nEntry, LPWSTR pszText, DWORD cchText);
 #define UI_WATERMARK_FONTS 32
 #define UI_GREY_COLOR 8421504  // 0x808080
 #define UI_URL_SIZE 260
+// The Color Profile Management dialog's tab titles (by profile kind) and
+// list column titles.
+enum ManageProfileLabel {
+  MANAGE_PROFILE_LABEL_RGB,
+  MANAGE_PROFILE_LABEL_SIMULATION,
+  MANAGE_PROFILE_LABEL_DESTINATION,
+  MANAGE_PROFILE_LABEL_FILE_COLUMN,
+  MANAGE_PROFILE_LABEL_PROFILE_COLUMN,
+  MANAGE_PROFILE_LABEL_LOCATION_COLUMN,
+  MANAGE_PROFILE_LABELS
+};
 struct UiFixedTexts {
   WCHAR szDefaultPresetName[UI_NAME_CCH];   // "EasySetDefaults"
   WCHAR szUntitledPresetName[UI_NAME_CCH];  // "EasySetUntitled"
@@ -330,6 +345,7 @@ struct UiFixedTexts {
   WCHAR szVersionLabel[DISP_STRING_CCH];
   WCHAR szPrinterFontNotUse[DISP_STRING_CCH];  // the Font Setting dialog's "no substitution" entry
   WCHAR szVersionNotices[3][DISP_STRING_CCH];   // the Version page's and dialog's notice lines; empty: the template's
+  WCHAR szManageProfileLabels[MANAGE_PROFILE_LABELS][DISP_STRING_CCH];  // by MANAGE_PROFILE_LABEL_*
 };
 extern UiFixedTexts g_UiTexts;
 struct UiWatermarkTable {

@@ -9,6 +9,6 @@
 #define DLG_TEMPLATE_MANAGE_PROFILES_SHORT 2524
 
 // The procedures of the two templates (WM_INITDIALOG parameter: the page
-// context); for now each only ends the dialog with OK (1) and Cancel (2).
+// context); each ends with 1 (OK: the lists stored) or 2 (Cancel).
 INT_PTR CALLBACK Dlg_ManageProfileProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Dlg_ManageProfileShortProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -44,13 +44,6 @@ std::u16string EntryName(int nKind, uint32_t i) {
   return szName;
 }
 
-const OptionWideTextRow *LocationRow(int i) {
-  const OptionWideTextRow *pList = g_pDeviceModel ? g_pDeviceModel->ProfLocationList : nullptr;
-  if (!pList) return nullptr;
-  const OptionWideTextRow *pRow = pList + i;
-  return pRow->szKey[0] ? pRow : nullptr;
-}
-
 // A field of entry i of the web answer as a text, cut at the field's end
 // when it is not terminated within it.
 std::string WebField(const BYTE *pRecord, int i, const WebProfileField &field) {
@@ -220,9 +213,16 @@ LPCSTR Dlg_StorageToLocationKey(LPCSTR pszStorage) {
   return "";
 }
 
+const OptionWideTextRow *Dlg_NthLocationRow(int i) {
+  const OptionWideTextRow *pList = g_pDeviceModel ? g_pDeviceModel->ProfLocationList : nullptr;
+  if (!pList || i < 0) return nullptr;
+  const OptionWideTextRow *pRow = pList + i;
+  return pRow->szKey[0] ? pRow : nullptr;
+}
+
 int Dlg_FindLocationCode(LPCSTR pszKey, int32_t *pnCode) {
   if (!pszKey || !pnCode) return 0;
-  for (int i = 0; const OptionWideTextRow *pRow = LocationRow(i); ++i) {
+  for (int i = 0; const OptionWideTextRow *pRow = Dlg_NthLocationRow(i); ++i) {
     if (strncmp(pRow->szKey, pszKey, sizeof pRow->szKey) != 0 || strlen(pszKey) > sizeof pRow->szKey) continue;
     *pnCode = pRow->nValue;
     return 1;
@@ -233,7 +233,7 @@ int Dlg_FindLocationCode(LPCSTR pszKey, int32_t *pnCode) {
 int Dlg_GetLocationText(int32_t nCode, LPWSTR pszText, DWORD cchText) {
   if (!pszText || !cchText) return 0;
   pszText[0] = 0;
-  for (int i = 0; const OptionWideTextRow *pRow = LocationRow(i); ++i) {
+  for (int i = 0; const OptionWideTextRow *pRow = Dlg_NthLocationRow(i); ++i) {
     if (pRow->nValue != nCode) continue;
     WCHAR szText[49] = {};
     memcpy(szText, pRow->szText, sizeof pRow->szText);

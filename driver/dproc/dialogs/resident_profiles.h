@@ -5,6 +5,7 @@
 
 #include <win/windows.h>
 
+#include "device_lists.h"
 #include "device_query_records.h"
 #include "page_context.h"
 #include "resident_profile.h"
@@ -49,6 +50,8 @@ void Dlg_FreeProfileList(ProfileList *pList);
 
 // The location key of a web-service storage text ("DownloadHdd" ...), or "".
 LPCSTR Dlg_StorageToLocationKey(LPCSTR pszStorage);
+// Row i of the model's "Prof_Location" list, or null past its end.
+const OptionWideTextRow *Dlg_NthLocationRow(int i);
 // 1 and the value of the first "Prof_Location" row whose key equals pszKey
 // (case-sensitive); else 0.
 int Dlg_FindLocationCode(LPCSTR pszKey, int32_t *pnCode);

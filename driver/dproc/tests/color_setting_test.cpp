@@ -9,8 +9,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <vector>
+
+#include <standin/strings.h>
+#include <win/commctrl.h>
 
 #include "core/dialog_helpers.h"
 #include "ddproc_exports.h"
@@ -20,6 +25,7 @@
 #include "dialogs/resident_profiles.h"
 #include "tools/tavlin/plugin_host.h"
 #include "testing/ui_sheet.h"
+#include "text_fields.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -219,6 +225,333 @@ TEST_F(ColorSettingProcTest, ADownloadToolThatCannotStartIsReported) {
     topics.push_back(r.data);
   }
   EXPECT_EQ(topics, (std::vector<ULONG_PTR>{6633, 6632}));
+}
+
+// ---- the Color Profile Management dialog
+
+// The management dialog over a sheet whose resident and device lists the
+// test sets; the body runs in the open dialog (which is then cancelled
+// unless the body ends it).
+std::function<void(HWND)> g_ManageBody;
+
+class ManageProfilesTest : public ColorSettingProcTest {
+ protected:
+  void SetUp() override {
+    ColorSettingProcTest::SetUp();
+    sheet_.state().hPrinter = hPrinter_;
+    g_pDeviceModel->ColorProfileSource = 0;  // no device query: the device lists stay as set
+    g_pDeviceModel->Dlg_ColorSetting = 3;
+  }
+  void TearDown() override {
+    for (ProfileList &list : sheet_.workArea().Profiles) Dlg_FreeProfileList(&list);
+    g_ManageBody = nullptr;
+    ColorSettingProcTest::TearDown();
+  }
+  // Entries "name|file|location code|colour space" into one of the nine lists.
+  void SetList(int nList, const std::vector<std::string> &rows) {
+    ProfileList &list = sheet_.workArea().Profiles[nList];
+    Dlg_FreeProfileList(&list);
+    list.pEntries = static_cast<ResidentProfileEntry *>(LocalAlloc(LPTR, 12 * sizeof(ResidentProfileEntry)));
+    for (const std::string &row : rows) {
+      ResidentProfileEntry &e = list.pEntries[list.nCount++];
+      std::vector<std::string> f;
+      std::stringstream in(row);
+      for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+      Str_CopyWide(e.szProfileName, PROFILE_NAME_CCH, Standin_Utf8ToUtf16(f[0].c_str()).c_str());
+      Str_CopyWide(e.szDownloadName, PROFILE_NAME_CCH, Standin_Utf8ToUtf16(f[1].c_str()).c_str());
+      e.dwSrcType = std::stoi(f[2]);
+      e.nColorSpace = f.size() > 3 ? std::stoi(f[3]) : 0;
+    }
+  }
+  std::vector<std::string> List(int nList) {
+    const ProfileList &list = sheet_.workArea().Profiles[nList];
+    std::vector<std::string> rows;
+    for (uint32_t i = 0; list.pEntries && i < list.nCount; ++i)
+      rows.push_back(Standin_Utf16ToUtf8(list.pEntries[i].szProfileName) + "|" +
+                     Standin_Utf16ToUtf8(list.pEntries[i].szDownloadName) + "|" +
+                     std::to_string(list.pEntries[i].dwSrcType));
+    return rows;
+  }
+  INT_PTR Open(std::function<void(HWND)> body, int nTemplate = DLG_TEMPLATE_MANAGE_PROFILES) {
+    g_ManageBody = std::move(body);
+    const UI_ACTION run[] = {UiCallback([](HWND hDlg, void *) { g_ManageBody(hDlg); }, nullptr)};
+    EXPECT_TRUE(Standin_UiSetDialogScript(nTemplate, run, 1));
+    return MyDialogBox(g_UiModule.hDlgRes, nullptr, nTemplate,
+                       nTemplate == DLG_TEMPLATE_MANAGE_PROFILES ? Dlg_ManageProfileProc : Dlg_ManageProfileShortProc,
+                       reinterpret_cast<LPARAM>(sheet_.page()));
+  }
+  // The rows of a list view as "file|profile|location|item data".
+  static std::vector<std::string> Rows(HWND hDlg, int nList) {
+    HWND h = GetDlgItem(hDlg, nList);
+    std::vector<std::string> rows;
+    for (int i = 0; h && i < int(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)); ++i) {
+      std::string row;
+      for (int c = 0; c < 3; ++c) {
+        WCHAR szText[64] = {};
+        LVITEMW item = {};
+        item.iSubItem = c;
+        item.pszText = szText;
+        item.cchTextMax = 64;
+        SendMessageW(h, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        row += Standin_Utf16ToUtf8(szText) + "|";
+      }
+      LVITEMW item = {};
+      item.mask = LVIF_PARAM;
+      item.iItem = i;
+      SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      rows.push_back(row + std::to_string(item.lParam));
+    }
+    return rows;
+  }
+  static void Pick(HWND hDlg, int nList, int nRow) {
+    LVITEMW item = {};
+    item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendDlgItemMessageW(hDlg, nList, LVM_SETITEMSTATE, WPARAM(nRow), reinterpret_cast<LPARAM>(&item));
+  }
+  static void Click(HWND hDlg, int nId) {
+    SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hDlg, nId)));
+  }
+  static bool Enabled(HWND hDlg, int nId) { return IsWindowEnabled(GetDlgItem(hDlg, nId)) != FALSE; }
+  // Changes the tab as a user's click does: refused while the edit area is invalid.
+  static bool ChangeTab(HWND hDlg, int nTab) {
+    HWND hTab = GetDlgItem(hDlg, 1531);
+    NMHDR nm = {hTab, 1531, UINT(TCN_SELCHANGING)};
+    SendMessageW(hDlg, WM_NOTIFY, 1531, reinterpret_cast<LPARAM>(&nm));
+    if (GetWindowLongPtrW(hDlg, DWLP_MSGRESULT)) return false;
+    SendMessageW(hTab, TCM_SETCURSEL, WPARAM(nTab), 0);
+    nm.code = UINT(TCN_SELCHANGE);
+    SendMessageW(hDlg, WM_NOTIFY, 1531, reinterpret_cast<LPARAM>(&nm));
+    return true;
+  }
+  static std::vector<std::string> Texts(int n, const char *pszFile) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < n; ++i) rows.push_back("P" + std::to_string(i) + "|" + pszFile + std::to_string(i) + ".icc|4");
+    return rows;
+  }
+};
+
+TEST_F(ManageProfilesTest, TheListLimitDisablesAddingButNotRemoving) {
+  // Driver entries, available profiles -> Add (with a profile selected),
+  // Add all, New.
+  struct Case {
+    int nDriver, nAvailable;
+    bool bAdd, bAddAll, bNew;
+  } cases[] = {{10, 1, false, false, false}, {7, 4, true, false, true}, {6, 4, true, true, true},
+               {9, 1, true, true, true},    {0, 0, false, false, true}};
+  for (const Case &c : cases) {
+    SetList(PROFILES_RESIDENT_RGB, Texts(c.nDriver, "drv"));
+    std::vector<std::string> device;
+    for (int i = 0; i < c.nAvailable; ++i) device.push_back("D|dev" + std::to_string(i) + ".icc|4|6");
+    SetList(PROFILES_DEVICE_RGB, device);
+    Open([&](HWND hDlg) {
+      EXPECT_EQ(int(Rows(hDlg, 1533).size()), c.nAvailable);
+      if (c.nAvailable) Pick(hDlg, 1533, 0);
+      const std::string label = std::to_string(c.nDriver) + " + " + std::to_string(c.nAvailable);
+      EXPECT_EQ(Enabled(hDlg, 1534), c.bAdd) << label;
+      EXPECT_EQ(Enabled(hDlg, 1535), c.bAddAll) << label;
+      EXPECT_EQ(Enabled(hDlg, 1540), c.bNew) << label;
+      EXPECT_FALSE(Enabled(hDlg, 1536)) << "nothing to remove is selected";
+    });
+  }
+}
+
+TEST_F(ManageProfilesTest, TheListsShowWhatIsOnThePrinter) {
+  // The driver's office.icc is on the printer at the same location (file
+  // names compare without case); its twin elsewhere, the CMYK profile of the
+  // RGB kind and the entry already listed are not offered.
+  SetList(PROFILES_RESIDENT_RGB, {"Office|office.icc|4", "Mine|mine.icc|3"});
+  SetList(PROFILES_DEVICE_RGB,
+          {"Office|OFFICE.ICC|4|6", "Office|office.icc|3|6", "Press|press.icc|4|10", "Screen|screen.icc|3|6"});
+  SetList(PROFILES_DEVICE_SIMULATION, {"Press|press.icc|4|10", "Photo|photo.icc|4|6"});
+  Open([&](HWND hDlg) {
+    EXPECT_EQ(Rows(hDlg, 1538),
+              (std::vector<std::string>{"office.icc|Office|Hard Disk|1", "mine.icc|Mine|Printer Memory|0"}));
+    EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{"office.icc|Office|Printer Memory|1",
+                                                          "screen.icc|Screen|Printer Memory|1"}));
+    ASSERT_TRUE(ChangeTab(hDlg, 1));
+    EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{"press.icc|Press|Hard Disk|1"}));
+    EXPECT_EQ(Rows(hDlg, 1538), (std::vector<std::string>{}));
+    // Back on the first tab, Add all moves what the printer offers, in order.
+    ASSERT_TRUE(ChangeTab(hDlg, 0));
+    Click(hDlg, 1535);
+    EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{}));
+    EXPECT_EQ(Rows(hDlg, 1538),
+              (std::vector<std::string>{"office.icc|Office|Hard Disk|1", "mine.icc|Mine|Printer Memory|0",
+                                        "office.icc|Office|Printer Memory|1", "screen.icc|Screen|Printer Memory|1"}));
+    EXPECT_FALSE(Enabled(hDlg, 1535));
+    Click(hDlg, IDOK);
+  });
+  EXPECT_EQ(List(PROFILES_RESIDENT_RGB), (std::vector<std::string>{"Office|office.icc|4", "Mine|mine.icc|3",
+                                                                   "Office|office.icc|3", "Screen|screen.icc|3"}));
+}
+
+TEST_F(ManageProfilesTest, RemoveAsksAndPutsAPrinterProfileBack) {
+  SetList(PROFILES_RESIDENT_RGB, {"Mine|mine.icc|3", "Office|office.icc|4", "Last|last.icc|4"});
+  SetList(PROFILES_DEVICE_RGB, {"Office|office.icc|4|6", "Screen|screen.icc|3|6"});
+  const INT_PTR result = Open([&](HWND hDlg) {
+    Pick(hDlg, 1538, 0);
+    EXPECT_TRUE(Enabled(hDlg, 1536));
+    EXPECT_TRUE(Enabled(hDlg, 1543)) << "a hand entry's file name can be changed";
+    Standin_UiAnswerMessageBox(nullptr, nullptr, IDNO, nullptr, nullptr);
+    Click(hDlg, 1536);
+    EXPECT_EQ(Rows(hDlg, 1538).size(), 3u) << "No keeps the entry";
+    Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+    Click(hDlg, 1536);
+    // The hand entry is gone; the next entry takes its place, selected.
+    EXPECT_EQ(Rows(hDlg, 1538),
+              (std::vector<std::string>{"office.icc|Office|Hard Disk|1", "last.icc|Last|Hard Disk|0"}));
+    EXPECT_EQ(SendDlgItemMessageW(hDlg, 1538, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
+    EXPECT_FALSE(Enabled(hDlg, 1543)) << "the printer's file name is not changed here";
+    Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+    Click(hDlg, 1536);
+    // The printer's profile goes back to the end of the available list.
+    EXPECT_EQ(Rows(hDlg, 1533), (std::vector<std::string>{"screen.icc|Screen|Printer Memory|1",
+                                                          "office.icc|Office|Hard Disk|1"}));
+    EXPECT_EQ(SendDlgItemMessageW(hDlg, 1533, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(Rows(hDlg, 1538), (std::vector<std::string>{"last.icc|Last|Hard Disk|0"}));
+    Click(hDlg, IDOK);
+  });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), 3);
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(1, &box));
+  WCHAR szCaption[UI_MESSAGE_CCH], szQuestion[UI_MESSAGE_CCH];
+  Ui_GetMessageStr(5, szCaption, UI_MESSAGE_CCH);
+  Ui_GetMessageStr(6, szQuestion, UI_MESSAGE_CCH);
+  EXPECT_EQ(std::u16string(box.caption), std::u16string(szCaption));
+  const std::string text = Standin_Utf16ToUtf8(box.text);
+  EXPECT_EQ(text.rfind(Standin_Utf16ToUtf8(szQuestion), 0), 0u) << text;
+  EXPECT_NE(text.find("mine.icc"), std::string::npos) << text;
+  EXPECT_NE(text.find("Mine"), std::string::npos) << text;
+  EXPECT_EQ(box.type & MB_TYPEMASK, UINT(MB_YESNO));
+  // OK stored the list in the sheet and in the user's store.
+  EXPECT_EQ(List(PROFILES_RESIDENT_RGB), std::vector<std::string>{"Last|last.icc|4"});
+  ResidentProfileEntry *pStored = nullptr;
+  uint32_t nStored = 0;
+  Dlg_LoadRgbSourceProfiles(hPrinter_, &pStored, &nStored);
+  EXPECT_EQ(nStored, 1u);
+  LocalFree(pStored);
+  for (int nList = PROFILES_WORKING_RGB; nList < PROFILES_COUNT; ++nList)
+    EXPECT_EQ(+sheet_.workArea().Profiles[nList].pEntries, nullptr) << "the dialog's lists went with it";
+}
+
+TEST_F(ManageProfilesTest, AnInvalidEntryLocksEverythingButTheEditArea) {
+  SetList(PROFILES_RESIDENT_RGB, {"Office|office.icc|4"});
+  SetList(PROFILES_DEVICE_RGB, {"Screen|screen.icc|3|6"});
+  const std::vector<int> locked = {1534, 1535, 1536, 1540, IDOK, 1533, 1538, 1531};
+  auto lockedStates = [&](HWND hDlg) {
+    std::vector<bool> states;
+    for (int nId : locked) states.push_back(Enabled(hDlg, nId));
+    return states;
+  };
+  const std::vector<bool> allOff(locked.size(), false);
+  Open([&](HWND hDlg) {
+    sheet_.record().dwProfSrcType = 4;
+    Click(hDlg, 1540);
+    EXPECT_EQ(Rows(hDlg, 1538).back(), "||Hard Disk|0") << "a new entry at the record's location";
+    EXPECT_EQ(lockedStates(hDlg), allOff) << "an empty file name";
+    EXPECT_TRUE(Enabled(hDlg, 1543));
+    EXPECT_FALSE(ChangeTab(hDlg, 1));
+    // The location of the other entry, then its name in other case: a duplicate.
+    SendDlgItemMessageW(hDlg, 1624, CB_SETCURSEL, 0, 0);
+    SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(1624, CBN_SELENDOK), 0);
+    SetDlgItemTextW(hDlg, 1543, u"OFFICE.icc");
+    EXPECT_EQ(Rows(hDlg, 1538).back(), "OFFICE.icc||Hard Disk|0");
+    EXPECT_EQ(lockedStates(hDlg), allOff) << "a name used at the same location";
+    // The name of an available profile at its location is taken too.
+    SendDlgItemMessageW(hDlg, 1624, CB_SETCURSEL, 1, 0);
+    SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(1624, CBN_SELENDOK), 0);
+    SetDlgItemTextW(hDlg, 1543, u"screen.icc");
+    EXPECT_EQ(lockedStates(hDlg), allOff) << "a name on the printer at that location";
+    SetDlgItemTextW(hDlg, 1543, u"office.icc");
+    EXPECT_TRUE(Enabled(hDlg, IDOK)) << "the same name at another location";
+    EXPECT_TRUE(Enabled(hDlg, 1538));
+    EXPECT_TRUE(ChangeTab(hDlg, 1));
+    EXPECT_TRUE(ChangeTab(hDlg, 0));
+    EXPECT_EQ(Rows(hDlg, 1538), (std::vector<std::string>{"office.icc|Office|Hard Disk|0",
+                                                          "office.icc||Printer Memory|0"}));
+  });
+}
+
+TEST_F(ManageProfilesTest, CancelKeepsTheListsAndTheRecordsLocation) {
+  SetList(PROFILES_RESIDENT_SIMULATION, {"Press|press.icc|4"});
+  sheet_.record().dwProfSrcType = 5;
+  g_DefaultOemDev.dwProfSrcType = 3;
+  int32_t nDuring = -1;
+  EXPECT_EQ(Open([&](HWND hDlg) {
+              nDuring = sheet_.record().dwProfSrcType;
+              ASSERT_TRUE(ChangeTab(hDlg, 1));
+              Click(hDlg, 1540);
+              EXPECT_EQ(Rows(hDlg, 1538).back(), "||Printer Memory|0") << "new entries at the default";
+              SetDlgItemTextW(hDlg, 1543, u"new.icc");
+              Click(hDlg, IDCANCEL);
+            }),
+            2);
+  EXPECT_EQ(nDuring, 3);
+  EXPECT_EQ(+sheet_.record().dwProfSrcType, 5) << "Cancel puts the record's location back";
+  EXPECT_EQ(List(PROFILES_RESIDENT_SIMULATION), std::vector<std::string>{"Press|press.icc|4"});
+  EXPECT_EQ(+sheet_.workArea().Profiles[PROFILES_WORKING_SIMULATION].pEntries, nullptr);
+}
+
+TEST_F(ManageProfilesTest, TheTabsAndKindsOfEachTemplate) {
+  // Template, model type -> tabs, kinds OK stores (the others keep their
+  // stored lists untouched).
+  struct Case {
+    int nTemplate, nType;
+    const char *pszTabs;
+    int nStored;
+  } cases[] = {{DLG_TEMPLATE_MANAGE_PROFILES, 3, "RGB Color|Simulation|Destination", 3},
+               {DLG_TEMPLATE_MANAGE_PROFILES, 5, "RGB Color|Simulation", 3},
+               {DLG_TEMPLATE_MANAGE_PROFILES_SHORT, 2, "RGB Color|Simulation", 2}};
+  for (const Case &c : cases) {
+    g_pDeviceModel->Dlg_ColorSetting = c.nType;
+    const std::vector<ResidentProfileEntry> none;
+    for (int k = 0; k < PROFILE_KINDS; ++k) Dlg_SaveResidentProfiles(k, hPrinter_, none.data(), 0);
+    for (int k = 0; k < PROFILE_KINDS; ++k) SetList(PROFILES_RESIDENT_RGB + k, {"K|k" + std::to_string(k) + ".icc|4"});
+    SetList(PROFILES_DEVICE_RGB, {"Screen|screen.icc|3|6"});
+    std::string tabs;
+    g_DeviceDlg = {};
+    EXPECT_EQ(Open(
+                  [&](HWND hDlg) {
+                    HWND hTab = GetDlgItem(hDlg, 1531);
+                    for (int i = 0; i < int(SendMessageW(hTab, TCM_GETITEMCOUNT, 0, 0)); ++i) {
+                      WCHAR szText[64] = {};
+                      TCITEMW item = {};
+                      item.mask = TCIF_TEXT;
+                      item.pszText = szText;
+                      item.cchTextMax = 64;
+                      SendMessageW(hTab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+                      tabs += (i ? "|" : "") + Standin_Utf16ToUtf8(szText);
+                    }
+                    EXPECT_EQ(GetDlgItem(hDlg, 1533) != nullptr, c.nTemplate == DLG_TEMPLATE_MANAGE_PROFILES);
+                    Click(hDlg, IDOK);
+                  },
+                  c.nTemplate),
+              1);
+    EXPECT_EQ(tabs, c.pszTabs) << c.nTemplate << " " << c.nType;
+    EXPECT_EQ(std::count(g_DeviceDlg.templates.begin(), g_DeviceDlg.templates.end(), c.nTemplate),
+              std::ptrdiff_t(g_DeviceDlg.templates.size()))
+        << "the device library is offered the dialog's own template";
+    for (int k = 0; k < PROFILE_KINDS; ++k) {
+      ResidentProfileEntry *pStored = nullptr;
+      uint32_t nStored = 0;
+      Dlg_LoadResidentProfiles(k, hPrinter_, &pStored, &nStored);
+      EXPECT_EQ(nStored, k < c.nStored ? 1u : 0u) << c.nTemplate << " kind " << k;
+      LocalFree(pStored);
+    }
+  }
+}
+
+TEST_F(ManageProfilesTest, AnEntryAtALocationTheModelDoesNotKnowKeepsItsCode) {
+  SetList(PROFILES_RESIDENT_RGB, {"Old|old.icc|77", "Office|office.icc|4"});
+  Open([&](HWND hDlg) {
+    EXPECT_EQ(Rows(hDlg, 1538), (std::vector<std::string>{"old.icc|Old||0", "office.icc|Office|Hard Disk|0"}));
+    Pick(hDlg, 1538, 0);
+    EXPECT_EQ(SendDlgItemMessageW(hDlg, 1624, CB_GETCURSEL, 0, 0), -1) << "no location has code 0 either";
+    SetDlgItemTextW(hDlg, 1545, u"Older");
+    Click(hDlg, IDOK);
+  });
+  EXPECT_EQ(List(PROFILES_RESIDENT_RGB), (std::vector<std::string>{"Older|old.icc|77", "Office|office.icc|4"}));
 }
 
 // ---- the colour-profile download tool

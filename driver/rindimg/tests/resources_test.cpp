@@ -170,7 +170,7 @@ struct PictureFamily {
 
 std::vector<PictureFamily> Pictures() {
   std::vector<PictureFamily> all = {
-      {{188}, 16, 16, 4, -1, "flagged list item"},
+      {{188}, 16, 16, 4, -1, "list item on the printer"},
       {{198}, 21, 22, 4, -1, "stop icon"},
       {{202}, 26, 17, 4, -1, "stop icon, not available"},
       {{403, 405, 410}, 32, 32, 4, -1, "preset warning, colour note, hint"},

@@ -301,6 +301,118 @@ TEST_F(TavlinUiTest, TheColorSettingDialogFromTheQualityPage) {
   ExpectGolden("04-color.png", "color_setting_128_hosted.png", "driver/ddproc/tests/golden");
 }
 
+// The Color Profile Management dialog opened by the Color Setting dialog's
+// Manage Profiles button on a core driver's sheet, with the TAVLIN_O double
+// answering for the printer's profiles: a first visit adds a printer profile
+// and a hand-made entry and keeps them (OK), the second shows them beside
+// what the printer still offers. On a model of colour type 2 the short
+// dialog has two kinds and no printer list.
+class TavlinProfilesUiTest : public TavlinUiTest {
+ protected:
+  std::string Package(const std::string &xdt) {
+    const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), xdt);
+    fs::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
+    // The printer's profiles: two RGB source profiles, one CMYK printer
+    // profile, one switched off.
+    std::string fixture = "files = 8 0 i16 4\n";
+    const char *entries[][6] = {{"On", "Office RGB", "office.icc", "DownloadHdd", "Scnr", "RGB"},
+                                {"On", "Screen", "screen.icc", "DownloadRam", "Mntr", "RGB"},
+                                {"On", "Press CMYK", "press.icc", "DownloadHdd", "Prtr", "CMYK"},
+                                {"Off", "Old", "old.icc", "DownloadHdd", "Scnr", "RGB"}};
+    const int offsets[] = {8, 40, 104, 168, 200, 232};
+    for (int i = 0; i < 4; ++i)
+      for (int f = 0; f < 6; ++f)
+        fixture += "files = 8 " + std::to_string(i * 268 + offsets[f]) + " text " + entries[i][f] + "\n";
+    std::ofstream(HomeDir() + "/package/TAVLIN_O.FIXTURE") << fixture;
+    EXPECT_EQ(RunTavlin(HomeDir(), "printer add C", program).exitCode, 0);
+    return program;
+  }
+  std::vector<std::string> Listing(const std::string &name) { return ReadLines(Out() + "/" + name + ".txt"); }
+};
+
+TEST_F(TavlinProfilesUiTest, TheManagementDialogKeepsThePrintersAndOwnProfiles) {
+  const std::string program = Package(TestBinDir() + "/TAVLIN_D.XDT");
+  const std::string open = "tab \"Quality\"\nchoose 1028 \"Custom\"\nclick 1007\nclick 1528\n";
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui C --host plugin --script " +
+                                 Script(open + "choose 1533 0\nclick 1534\nclick 1540\ntype 1543 \"mine.icc\"\n"
+                                               "type 1545 \"My Profile\"\nchoose 1624 \"Printer Memory\"\nsnap new\n"
+                                               "ok\ncancel\ncancel\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  std::vector<std::string> listing = Listing("05-new");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"),
+                  "rows=\"office.icc|Office RGB|Hard Disk;mine.icc|My Profile|Printer Memory\""))
+      << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "selection=1"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "data=\"1;0\"")) << "the printer's profile, then the hand-made one";
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"screen.icc|Screen|Printer Memory\""));
+  for (const char *id : {"1543", "1624", "1536", "1540", "1"}) EXPECT_TRUE(Has(ControlLine(listing, id), "enabled=1")) << id;
+
+  fs::remove_all(Out());
+  r = RunTavlin(HomeDir(),
+                "ui C --host plugin --script " + Script(open + "snap manage\nchoose 1531 1\nsnap simulation\ncancel\n"
+                                                               "cancel\ncancel\n") +
+                    " -o " + Out(),
+                program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  listing = Listing("05-manage");
+  EXPECT_TRUE(Has(ControlLine(listing, "1531"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1531"), "tabs=\"RGB Color|Simulation|Destination\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"),
+                  "rows=\"office.icc|Office RGB|Hard Disk;mine.icc|My Profile|Printer Memory\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "data=\"1;0\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"screen.icc|Screen|Printer Memory\" data=\"1\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1535"), "enabled=1"));
+  for (const char *id : {"1534", "1536", "1543", "1545", "1624"})
+    EXPECT_TRUE(Has(ControlLine(listing, id), "enabled=0")) << id << ": nothing is selected";
+  listing = Listing("06-simulation");
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"press.icc|Press CMYK|Hard Disk\""));
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"\""));
+  ExpectGolden("05-manage.png", "manage_profiles_126_hosted.png", "driver/dproc/tests/golden");
+}
+
+// The example a user follows: a hand-made entry kept with OK, and the
+// dialog opened alone afterwards lists it.
+TEST_F(TavlinUiTest, TheProfilesExampleKeepsAHandMadeEntry) {
+  TavlinResult r = Run("ui P --host plugin --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/profiles.ui -o " +
+                       Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  std::vector<std::string> listing = ReadLines(Out() + "/05-new_profile.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"office.icc|Office RGB|Hard Disk\" data=\"0\""))
+      << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1533"), "rows=\"\""));
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 126 -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  listing = ReadLines(Out() + "/01-Color_Profile_Management.txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"office.icc|Office RGB|Hard Disk\"")) << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1016"), "Select a colour profile"));
+}
+
+TEST_F(TavlinProfilesUiTest, TheShortDialogOfAModelWithTwoProfileKinds) {
+  const std::string program = Package(COLOR_TYPE2_MODEL_XDT);
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui C --host plugin --script " +
+                                 Script("tab \"Quality\"\nchoose 1028 \"Custom\"\nclick 1007\nclick 1528\nclick 1540\n"
+                                        "type 1543 \"mine.icc\"\nchoose 1624 \"Hard Disk\"\nsnap new\nok\ncancel\n"
+                                        "cancel\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(Has(ControlLine(Listing("03-Color_Setting"), "1528"), "visible=1"));
+  const std::vector<std::string> listing = Listing("05-new");
+  EXPECT_TRUE(Has(ControlLine(listing, "1531"), "tabs=\"RGB Color|Simulation\""));
+  for (const char *id : {"1532", "1533", "1534", "1535"}) EXPECT_EQ(ControlLine(listing, id), "") << id;
+  EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"mine.icc||Hard Disk\"")) << ControlLine(listing, "1538");
+  EXPECT_TRUE(Has(ControlLine(listing, "1"), "enabled=1"));
+  ExpectGolden("05-new.png", "manage_profiles_2524.png", "driver/dproc/tests/golden");
+}
+
 // The Layout page: 2 pages per sheet, the binding margin on, then a booklet,
 // which takes the binding margin off and disables the binding controls; OK
 // hands back the booklet with its derived members.
