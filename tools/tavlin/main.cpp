@@ -167,7 +167,11 @@ const Command kCommands[] = {
      "      italic, 3 bold, 4 bold italic), size in points, colour (0x00BBGGRR;\n"
      "      0xFF in the top byte: a colour the user chose), angle, position in\n"
      "      percent, frame (1 none, 2 circle, 3 square) and the transparent,\n"
-     "      first-page and repeat flags. A damaged list prints as empty.",
+     "      first-page and repeat flags. A damaged list prints as empty. Then the\n"
+     "      user's overlay form list: for a model of form files, each file that\n"
+     "      passes the header check (\"form N: \"PATH\" name \"NAME\" paper W x L\n"
+     "      colour ... orientation ... resolution DPI\", paper in 0.1 mm); for a\n"
+     "      model of device forms, each form's name, comment and location.",
      Cmd_Stores},
     {"settings", "settings export|import|default NAME FILE [--as-user] | settings personal NAME FILE.ini [--as-user]",
      "Move the printer's settings through a settings file, as a deployment tool\n"
@@ -197,7 +201,9 @@ const Command kCommands[] = {
      "      without a template by its name) with the procedure that owns it, over a\n"
      "      document sheet's state as its page opens it (Style Setting with pages\n"
      "      per sheet on, Booklet Setting for a booklet); a template whose procedure\n"
-     "      is not built is refused. Nothing is shown on a screen. --host plugin\n"
+     "      is not built is refused; with --preferences a dialog that ends with 1\n"
+     "      (OK) keeps its settings as the user's default. Nothing is shown on a\n"
+     "      screen. --host plugin\n"
      "      hosts the pages as a core printer driver does (the Initialize and\n"
      "      Version pages appear only there); --as-user runs without\n"
      "      administration rights. The script\n"

@@ -8,6 +8,7 @@
 #include "dialogs/identity.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
+#include "overlay/overlay_info.h"
 #include "pages/version.h"
 #include "watermark/watermark_dialog.h"
 
@@ -35,6 +36,7 @@ const HostDialog kHostDialogs[] = {
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
+    {"Ovl_OverlayInfoDlgProc", {Ovl_OverlayInfoDlgProc, Ovl_RunOverlayInfoForHost}},
 };
 
 }  // namespace
