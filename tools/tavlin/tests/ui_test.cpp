@@ -1288,7 +1288,9 @@ TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne)
                            0),
             0u)
       << r.out[7];
-  EXPECT_EQ(r.out.back(), "order 7: shared \"DRAFT 2\"");
+  // The order ends before the (empty) form list.
+  EXPECT_EQ(r.out.back(), "form files = 0");
+  EXPECT_EQ(r.out[r.out.size() - 2], "order 7: shared \"DRAFT 2\"");
 }
 
 // The Media Type Setting dialog opened from the printer sheet's Configure
