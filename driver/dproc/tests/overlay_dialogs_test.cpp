@@ -10,6 +10,8 @@
 #include <win/winreg.h>
 
 #include <cstring>
+#include <functional>
+#include <list>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 
 #include "overlay/form_file_dialog.h"
 #include "overlay/form_lists.h"
+#include "overlay/overlay_info.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -202,6 +205,184 @@ TEST_F(OverlayDialogTest, OlderSystemsGetTheShorterStructure) {
   FormFileRequest request = Request(0);
   EXPECT_FALSE(GetFormFileName(&request));
   EXPECT_EQ(LastRecord().structSize, DWORD(OPENFILENAME_SIZE_VERSION_400W));
+}
+
+// ---- Overlay Information over form files
+
+class OverlayInfoTest : public OverlayDialogTest {
+ protected:
+  void SetUp() override {
+    OverlayDialogTest::SetUp();
+    sheet_ = std::make_unique<UiSheet>(hPrinter_);
+    sheet_->state().WorkSettings = *settings_;
+  }
+  void TearDown() override {
+    if (sheet_ && sheet_->workArea().pFormFiles) Ovl_CloseFormFileList(sheet_->workArea().pFormFiles);
+    OverlayDialogTest::TearDown();
+  }
+  // The stored list: the paths in order under "Form1" ... and their count.
+  void Store(const std::vector<std::u16string> &paths) {
+    FormFileList *pList = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
+    ASSERT_NE(pList, nullptr);
+    while (pList->pFirst) Ovl_RemoveFormFile(pList, pList->pFirst);
+    Ovl_SaveFormFileList(pList);
+    HKEY hKey = pList->hKey;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      WCHAR szName[16];
+      StringCchPrintfW(szName, 16, u"Form%d", int(i + 1));
+      RegSetValueExW(hKey, szName, 0, REG_SZ, reinterpret_cast<const BYTE *>(paths[i].c_str()),
+                     DWORD((paths[i].size() + 1) * 2));
+    }
+    const DWORD n = DWORD(paths.size());
+    RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&n), 4);
+    Ovl_CloseFormFileList(pList);
+  }
+  // The sheet's list as the page opens it, then the dialog.
+  INT_PTR Run(std::vector<UI_ACTION> script) {
+    PageWorkArea &a = sheet_->workArea();
+    if (!a.pFormFiles) a.pFormFiles = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
+    a.pSelectedForm = Ovl_GetFormFileAt(a.pFormFiles, sheet_->record().nFormListPos);
+    EXPECT_TRUE(Standin_UiSetDialogScript(DLG_TEMPLATE_OVERLAY_INFO, script.data(), UINT(script.size())));
+    return MyDialogBox(templates_, nullptr, DLG_TEMPLATE_OVERLAY_INFO, Ovl_OverlayInfoDlgProc,
+                       reinterpret_cast<LPARAM>(sheet_->page()));
+  }
+  UI_ACTION Check(std::function<void(HWND)> fn) {
+    checks_.push_back(std::move(fn));
+    return UiCallback([](HWND h, void *p) { (*static_cast<std::function<void(HWND)> *>(p))(h); }, &checks_.back());
+  }
+  static int Count(HWND h) { return int(SendDlgItemMessageW(h, 1326, LB_GETCOUNT, 0, 0)); }
+  static int Selection(HWND h) { return int(SendDlgItemMessageW(h, 1326, LB_GETCURSEL, 0, 0)); }
+  static std::u16string Item(HWND h, int n) {
+    WCHAR sz[300] = {};
+    SendDlgItemMessageW(h, 1326, LB_GETTEXT, WPARAM(n), reinterpret_cast<LPARAM>(sz));
+    return sz;
+  }
+
+  std::unique_ptr<UiSheet> sheet_;
+  std::list<std::function<void(HWND)>> checks_;
+};
+
+// The start check reads the stored entry of the chosen position: the third
+// file gone, the position falls back to 0 and the stored list is renumbered;
+// with no form left, the overlay is switched off.
+TEST_F(OverlayInfoTest, TheStartCheckFallsBackWhenTheChosenFileIsGone) {
+  struct Case {
+    std::vector<const char *> files;  // stored; those named "gone*" do not exist
+    int position;
+    int positionAfter, items;
+    uint8_t overlayAfter;
+  } cases[] = {
+      {{"a.wfd", "b.wfd", "gone.wfd"}, 2, 0, 2, 1},
+      {{"a.wfd", "b.wfd", "c.wfd"}, 2, 2, 3, 1},
+      {{"gone1.wfd", "gone2.wfd"}, 1, -1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    std::vector<std::u16string> paths;
+    for (const char *f : c.files)
+      paths.push_back(std::string(f).rfind("gone", 0) == 0 ? TestWinPath(dir_ + "/" + f) : Form(f));
+    Store(paths);
+    if (sheet_->workArea().pFormFiles) Ovl_CloseFormFileList(sheet_->workArea().pFormFiles);
+    sheet_->workArea().pFormFiles = nullptr;
+    sheet_->record().bOverlay = 1;
+    sheet_->record().nFormListPos = int16_t(c.position);
+    int items = -1;
+    BOOL deleteEnabled = TRUE;
+    EXPECT_EQ(Run({Check([&](HWND h) {
+                     items = Count(h);
+                     deleteEnabled = IsWindowEnabled(GetDlgItem(h, 1278));
+                   }),
+                   UiClick(IDCANCEL)}),
+              2);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(deleteEnabled, c.items > 0);
+    EXPECT_EQ(sheet_->record().nFormListPos, c.positionAfter);
+    EXPECT_EQ(sheet_->record().bOverlay, c.overlayAfter);
+    FormFileList *pStored = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
+    EXPECT_EQ(Ovl_CountFormFiles(pStored), c.items);
+    Ovl_CloseFormFileList(pStored);
+  }
+}
+
+// Importing a file already listed (its path in other case) selects it and
+// adds nothing; Cancel after it ends with 1 and puts back the pages chosen.
+TEST_F(OverlayInfoTest, ReimportInOtherCaseSelectsAndCancelKeepsTheListButNotThePages) {
+  const std::u16string a = Form("a.wfd", "Memo"), b = Form("b.wfd", "Letterhead");
+  Store({a, b});
+  sheet_->record().nFormListPos = 0;
+  sheet_->record().nOverlay = 2;
+  sheet_->record().nFormLaying = 0;
+  std::u16string upper = b;
+  for (WCHAR &c : upper) c = (c >= u'a' && c <= u'z') ? WCHAR(c - 32) : c;
+  const UI_FILE_STEP steps[] = {UiFileSelect(upper.c_str()), UiFileOk()};
+  ASSERT_TRUE(Standin_UiSetFileDialogScript(steps, 2));
+  int items = 0, selection = -1;
+  std::u16string info;
+  EXPECT_EQ(Run({UiChooseMouse(1272, 2), UiChooseMouse(1275, 1), UiClick(1277), Check([&](HWND h) {
+                   items = Count(h);
+                   selection = Selection(h);
+                   WCHAR sz[1024] = {};
+                   GetDlgItemTextW(h, 1436, sz, 1024);
+                   info = sz;
+                 }),
+                 UiClick(IDCANCEL)}),
+            1);
+  EXPECT_EQ(items, 2);
+  EXPECT_EQ(selection, 1);
+  EXPECT_NE(info.find(u"Letterhead"), std::u16string::npos);
+  EXPECT_EQ(sheet_->record().nFormListPos, 1);
+  EXPECT_EQ(sheet_->record().nOverlay, 2);
+  EXPECT_EQ(sheet_->record().nFormLaying, 0);
+  EXPECT_EQ(sheet_->workArea().bFormsChanged, 1);
+}
+
+// OK takes the list's selection, pages and placement.
+TEST_F(OverlayInfoTest, OkTakesSelectionPagesAndPlacement) {
+  Store({Form("a.wfd"), Form("b.wfd")});
+  sheet_->record().nFormListPos = 0;
+  std::u16string second;
+  EXPECT_EQ(Run({UiChooseMouse(1326, 1), UiChooseMouse(1272, 3), UiChooseMouse(1275, 1),
+                 Check([&](HWND h) { second = Item(h, 1); }), UiClick(IDOK)}),
+            1);
+  EXPECT_EQ(second, u"b.wfd (Letterhead)");
+  EXPECT_EQ(sheet_->record().nFormListPos, 1);
+  EXPECT_EQ(sheet_->record().nOverlay, 5);
+  EXPECT_EQ(sheet_->record().nFormLaying, 1);
+  EXPECT_EQ(sheet_->workArea().pSelectedForm, Ovl_GetFormFileAt(sheet_->workArea().pFormFiles, 1));
+}
+
+// The information: a paper size no row has shows the custom size's name; a
+// header that fails the check shows empty values.
+TEST_F(OverlayInfoTest, InformationNamesThePaperOrTheCustomSize) {
+  BYTE header[FORM_HEADER_SIZE_V2] = {};
+  memcpy(header, "WFD1", 4);
+  header[4] = 2, header[6] = 224;
+  strcpy(reinterpret_cast<char *>(header) + 16, "Odd");
+  const int32_t sizes[][2] = {{2100, 2970}, {1234, 2345}};
+  const char16_t *expected[] = {u"A4", nullptr};
+  for (int i = 0; i < 2; ++i) {
+    memcpy(header + 80, &sizes[i][0], 4);
+    memcpy(header + 84, &sizes[i][1], 4);
+    WCHAR sz[1024];
+    Ovl_FormInfoText(u"C:\\Forms\\odd.wfd", header, sz, 1024);
+    const std::u16string text = sz;
+    const size_t at = text.find(u"Paper Size:\t");
+    ASSERT_NE(at, std::u16string::npos) << i;
+    const std::u16string paper = text.substr(at + 12, text.find(u"\r", at) - at - 12);
+    if (expected[i]) EXPECT_EQ(paper.rfind(expected[i], 0), 0u) << std::string(paper.begin(), paper.end());
+    else {
+      const PaperSizeRow *pCustom = nullptr;
+      for (const PaperSizeRow *p = g_pDeviceModel->PaperSizeList; p->szKey[0]; ++p)
+        if (lstrcmpiA(p->szKey, "UserPaper") == 0) pCustom = p;
+      ASSERT_NE(pCustom, nullptr);
+      EXPECT_EQ(paper, std::u16string(pCustom->szText));
+    }
+    EXPECT_NE(text.find(u"Folder:\tC:\\Forms\r\n\r\n"), std::u16string::npos);
+  }
+  WCHAR sz[1024];
+  Ovl_FormInfoText(u"C:\\gone.wfd", nullptr, sz, 1024);
+  EXPECT_NE(std::u16string(sz).find(u"Resolution:\t0 dpi"), std::u16string::npos);
+  EXPECT_NE(std::u16string(sz).find(u"Orientation:\t\r\n"), std::u16string::npos);
 }
 
 }  // namespace
