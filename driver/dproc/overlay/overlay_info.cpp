@@ -14,6 +14,7 @@
 #include "constraints/engine.h"
 #include "default_oemdev.h"
 #include "dialog_helpers.h"
+#include "dialogs/download_tool.h"
 #include "dproc.h"
 #include "hints.h"
 #include "overlay/form_file_dialog.h"
@@ -315,9 +316,7 @@ INT_PTR InitDialog(HWND hDlg, PageContext *pPage) {
   SelectNode(d, d.pArea->pSelectedForm);
   SelectChoices(d);
   if (d.bDevice) {
-    // The download tool comes with the colour tools; until it can be
-    // started from here the button stays off.
-    EnableWindow(GetDlgItem(hDlg, kDownload), FALSE);
+    EnableWindow(GetDlgItem(hDlg, kDownload), IsInstalledDLManager());
     DoConstraints(0, hDlg, nullptr, 0, -1, 0);
   } else {
     ShowInfo(d);
@@ -422,6 +421,27 @@ void OnDelete(const Dlg &d) {
   Refresh(d);
 }
 
+// The download tool; when it cannot be started, a warning (every backslash
+// of the text and the character after it become a line break and a space).
+void OnDownload(const Dlg &d) {
+  if (Dlg_StartDLManager()) return;
+  WCHAR szCaption[UI_MESSAGE_CCH], szText[UI_MESSAGE_CCH], szShown[2 * UI_MESSAGE_CCH];
+  Ui_GetMessageStr(8, szCaption, UI_MESSAGE_CCH);
+  Ui_GetMessageStr(410, szText, UI_MESSAGE_CCH);
+  DWORD n = 0;
+  for (const WCHAR *p = szText; *p && n + 2 < 2 * UI_MESSAGE_CCH; ++p) {
+    if (*p == u'\\' && p[1]) {
+      szShown[n++] = u'\n';
+      szShown[n++] = u' ';
+      ++p;
+    } else {
+      szShown[n++] = *p;
+    }
+  }
+  szShown[n] = 0;
+  MessageBoxW(d.hDlg, szShown, szCaption, MB_ICONWARNING | MB_OK);
+}
+
 void OnChoice(const Dlg &d, int nId) {
   const OptionValueRow *pRow = Page_SelectedRow(d.hDlg, nId);
   if (!pRow) return;
@@ -485,6 +505,9 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
       return TRUE;
     case kDelete:
       if (nCode == BN_CLICKED) OnDelete(d);
+      return TRUE;
+    case kDownload:
+      if (nCode == BN_CLICKED) OnDownload(d);
       return TRUE;
     case kPages:
     case kPlacement:
