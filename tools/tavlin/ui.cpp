@@ -843,6 +843,8 @@ const DialogSpec kDialogProcs[] = {
     {2124, &kUiLibrary, "Cpe_CopyProtectDlgProc"},
     {119, &kUiLibrary, "Ovl_OverlayInfoDlgProc"},
     {195, &kUiLibrary, "Ovl_OverlayInfoDlgProc"},
+    {127, &kUiLibrary, "Ovl_ManageFormsDlgProc"},
+    {194, &kUiLibrary, "Ovl_ManageFormsDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
     {2083, &kUiLibrary, "Stamp_DateTimeFormatDlgProc"},

@@ -8,6 +8,7 @@
 #include "dialogs/identity.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
+#include "overlay/manage_forms.h"
 #include "overlay/overlay_info.h"
 #include "pages/version.h"
 #include "watermark/watermark_dialog.h"
@@ -37,6 +38,7 @@ const HostDialog kHostDialogs[] = {
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
     {"Ovl_OverlayInfoDlgProc", {Ovl_OverlayInfoDlgProc, Ovl_RunOverlayInfoForHost}},
+    {"Ovl_ManageFormsDlgProc", {Ovl_ManageFormsDlgProc, Ovl_RunManageFormsForHost}},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "hints.h"
 #include "overlay/form_file_dialog.h"
 #include "overlay/form_lists.h"
+#include "overlay/manage_forms.h"
 #include "page_context.h"
 #include "queries.h"
 #include "sheet/page_items.h"
@@ -421,6 +422,21 @@ void OnDelete(const Dlg &d) {
   Refresh(d);
 }
 
+// Manage Form File: after OK the list shows the rebuilt device form list,
+// which is saved. The stored list changed, so Cancel here ends with 1 as
+// well and the page refreshes its own list.
+void OnManage(const Dlg &d) {
+  if (Ovl_RunManageForms(d.hDlg, d.pPage) != 1) return;
+  d.pArea->bFormsChanged = 1;
+  FillList(d);
+  SelectNode(d, d.pArea->pSelectedForm);
+  SelectChoices(d);
+  d.pRec->nFormListPos = int16_t(Selection(d.hDlg));
+  Ovl_SaveDeviceFormList(Devices(d));
+  MarkChanged(d);
+  Refresh(d);
+}
+
 // The download tool; when it cannot be started, a warning (every backslash
 // of the text and the character after it become a line break and a space).
 void OnDownload(const Dlg &d) {
@@ -505,6 +521,9 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
       return TRUE;
     case kDelete:
       if (nCode == BN_CLICKED) OnDelete(d);
+      return TRUE;
+    case kManage:
+      if (nCode == BN_CLICKED && d.bDevice) OnManage(d);
       return TRUE;
     case kDownload:
       if (nCode == BN_CLICKED) OnDownload(d);

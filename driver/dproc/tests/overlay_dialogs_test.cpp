@@ -7,7 +7,9 @@
 #include <standin/ui_script.h>
 #include <win/commdlg.h>
 #include <win/strsafe.h>
+#include <win/commctrl.h>
 #include <win/winreg.h>
+#include <win/winspool.h>
 
 #include <cstring>
 #include <functional>
@@ -19,6 +21,7 @@
 
 #include "overlay/form_file_dialog.h"
 #include "overlay/form_lists.h"
+#include "overlay/manage_forms.h"
 #include "overlay/overlay_info.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
@@ -383,6 +386,250 @@ TEST_F(OverlayInfoTest, InformationNamesThePaperOrTheCustomSize) {
   Ovl_FormInfoText(u"C:\\gone.wfd", nullptr, sz, 1024);
   EXPECT_NE(std::u16string(sz).find(u"Resolution:\t0 dpi"), std::u16string::npos);
   EXPECT_NE(std::u16string(sz).find(u"Orientation:\t\r\n"), std::u16string::npos);
+}
+
+
+// ---- Overlay Form file Management
+
+// The device-dependent library's overlay query, answering with the forms the
+// test gives (each "name|comment|location key").
+struct DeviceForms {
+  std::vector<std::string> forms;
+  int nRequests = 0, nFreed = 0;
+} g_Device;
+BOOL DeviceReachable(LPCSTR) { return TRUE; }
+SnmpOverlayList *DeviceRequest(LPCSTR, int nSelector) {
+  ++g_Device.nRequests;
+  if (nSelector != 1) return nullptr;
+  const size_t n = g_Device.forms.size();
+  auto *pList = static_cast<SnmpOverlayList *>(LocalAlloc(LPTR, sizeof(SnmpOverlayList) + n * sizeof(SnmpOverlayEntry)));
+  pList->nCount = uint32_t(n);
+  pList->pEntries = n ? reinterpret_cast<SnmpOverlayEntry *>(pList + 1) : nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string &f = g_Device.forms[i];
+    const size_t a = f.find('|'), b = f.find('|', a + 1);
+    strncpy(pList->pEntries[i].szText2, f.substr(0, a).c_str(), SNMP_LIST_NAME_SIZE - 1);
+    strncpy(pList->pEntries[i].szName, f.substr(a + 1, b - a - 1).c_str(), SNMP_LIST_NAME_SIZE - 1);
+    strncpy(pList->pEntries[i].szLocation, f.substr(b + 1).c_str(), DEVICE_QUERY_KEY_SIZE - 1);
+  }
+  return pList;
+}
+void DeviceFree(void *p) {
+  ++g_Device.nFreed;
+  LocalFree(p);
+}
+
+// The dialog over a printer on a TCP/IP port, its stored device form list
+// and the device's answer.
+class ManageFormsTest : public OverlayDialogTest {
+ protected:
+  void SetUp() override {
+    OverlayDialogTest::SetUp();
+    Standin_SetAdministrator(TRUE);
+    ASSERT_TRUE(Standin_AddPort(u"IP_10.0.0.9", u"Standard TCP/IP Port"));
+    ASSERT_TRUE(Standin_SetXcvAnswer(u"IP_10.0.0.9", u"IPAddress", u"10.0.0.9"));
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(u"Net");
+    info.pPortName = const_cast<LPWSTR>(u"IP_10.0.0.9");
+    info.pDriverName = const_cast<LPWSTR>(kSettingsDriver);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(hAdded, nullptr);
+    ClosePrinter(hAdded);
+    Standin_SetAdministrator(FALSE);
+    hNet_ = OpenSettingsPrinter(u"Net");
+    ASSERT_NE(hNet_, nullptr);
+    sheet_ = std::make_unique<UiSheet>(hNet_);
+    sheet_->state().WorkSettings = *settings_;
+    g_Device = DeviceForms{};
+    FARPROC *s = g_UiModule.DeviceProcs.Slots;
+    s[1] = reinterpret_cast<FARPROC>(DeviceReachable);
+    s[5] = reinterpret_cast<FARPROC>(DeviceRequest);
+    s[6] = reinterpret_cast<FARPROC>(DeviceFree);
+    mgrType_ = g_pDeviceModel->PrinterOverlay_MgrType;
+  }
+  void TearDown() override {
+    memset(g_UiModule.DeviceProcs.Slots, 0, sizeof g_UiModule.DeviceProcs.Slots);
+    if (g_pDeviceModel) g_pDeviceModel->PrinterOverlay_MgrType = mgrType_;
+    if (sheet_ && sheet_->workArea().pDeviceForms) Ovl_CloseDeviceFormList(sheet_->workArea().pDeviceForms);
+    sheet_.reset();
+    if (hNet_) ClosePrinter(hNet_);
+    OverlayDialogTest::TearDown();
+  }
+  // The stored list: each "name,comment,location" as the store keeps it.
+  void Store(const std::vector<std::u16string> &values) {
+    DeviceFormList *pList = Ovl_OpenDeviceFormList(u"Net", kSettingsDriver);
+    ASSERT_NE(pList, nullptr);
+    for (size_t i = 0; i < values.size(); ++i) {
+      WCHAR szName[16];
+      StringCchPrintfW(szName, 16, u"Form%d", int(i + 1));
+      RegSetValueExW(pList->hKey, szName, 0, REG_SZ, reinterpret_cast<const BYTE *>(values[i].c_str()),
+                     DWORD((values[i].size() + 1) * 2));
+    }
+    const DWORD n = DWORD(values.size());
+    RegSetValueExW(pList->hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&n), 4);
+    Ovl_CloseDeviceFormList(pList);
+  }
+  // The sheet's list as the page opens it, then the dialog as the page runs it.
+  INT_PTR Run(std::vector<UI_ACTION> script) {
+    PageWorkArea &a = sheet_->workArea();
+    if (!a.pDeviceForms) a.pDeviceForms = Ovl_OpenDeviceFormList(u"Net", kSettingsDriver);
+    EXPECT_TRUE(Standin_UiSetDialogScript(Ovl_ManageFormsTemplate(), script.data(), UINT(script.size())));
+    return Ovl_RunManageForms(nullptr, sheet_->page());
+  }
+  UI_ACTION Check(std::function<void(HWND)> fn) {
+    checks_.push_back(std::move(fn));
+    return UiCallback([](HWND h, void *p) { (*static_cast<std::function<void(HWND)> *>(p))(h); }, &checks_.back());
+  }
+  // A list view's rows, cells joined by '|'.
+  static std::vector<std::string> Rows(HWND h, int nList) {
+    std::vector<std::string> rows;
+    for (int i = 0, n = int(SendDlgItemMessageW(h, nList, LVM_GETITEMCOUNT, 0, 0)); i < n; ++i) {
+      std::string row;
+      for (int c = 0; c < 3; ++c) {
+        WCHAR sz[128] = {};
+        LVITEMW item = {};
+        item.iSubItem = c;
+        item.pszText = sz;
+        item.cchTextMax = 128;
+        SendDlgItemMessageW(h, nList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        row += (c ? "|" : "") + std::string(sz, sz + lstrlenW(sz));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The sheet's list: "name|comment|location" of every node, listed or not.
+  std::vector<std::string> Nodes() {
+    std::vector<std::string> out;
+    if (DeviceFormList *pList = sheet_->workArea().pDeviceForms)
+      for (const DeviceFormNode *p = pList->pFirst; p; p = p->pNext)
+        out.push_back(std::string(p->szName) + "|" + p->szComment + "|" + std::to_string(p->nLocation) +
+                      (p->bListed ? "" : " unlisted"));
+    return out;
+  }
+  static BOOL Enabled(HWND h, int nId) { return IsWindowEnabled(GetDlgItem(h, nId)); }
+
+  HANDLE hNet_ = nullptr;
+  std::unique_ptr<UiSheet> sheet_;
+  std::list<std::function<void(HWND)>> checks_;
+  int32_t mgrType_ = 0;
+};
+
+// What the device reports beside the stored list: a form already listed is
+// shown only in the driver's list, a form reported twice once, a name at
+// another location is another form; Add moves a form over, Remove moves a
+// device form back and deletes a hand-made entry; OK rebuilds the sheet's
+// list, and forms never listed are dropped at the end.
+TEST_F(ManageFormsTest, TheDevicesFormsBesideTheDriversList) {
+  Store({u"Logo,Company logo,4", u"Sign,,3"});
+  g_Device.forms = {"Logo|Company logo|OvlForm_HDD", "Invoice|Invoice form|OvlForm_MemoryCard1",
+                    "Invoice|Invoice form|OvlForm_MemoryCard1", "Logo|Logo in memory|OvlForm_Memory"};
+  for (int i = 0; i < 2; ++i) Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+  std::vector<std::string> available, driver, afterAdd, afterRemove;
+  BOOL nameEditable = TRUE, locationEditable = TRUE;
+  EXPECT_EQ(Run({Check([&](HWND h) {
+                   available = Rows(h, 1563);
+                   driver = Rows(h, 1568);
+                 }),
+                 UiChooseMouse(1568, 0), Check([&](HWND h) {
+                   // A form on the device keeps its name and location.
+                   nameEditable = Enabled(h, 1572);
+                   locationEditable = Enabled(h, 1619);
+                 }),
+                 UiChooseMouse(1563, 0), UiClick(1564), Check([&](HWND h) { afterAdd = Rows(h, 1568); }),
+                 // Remove the hand-made "Sign" (gone) and the device form "Logo" (back to the available list).
+                 UiChooseMouse(1568, 1), UiClick(1566), UiChooseMouse(1568, 0), UiClick(1566),
+                 Check([&](HWND h) {
+                   afterRemove = Rows(h, 1563);
+                   driver = Rows(h, 1568);
+                 }),
+                 UiClick(IDOK)}),
+            1);
+  EXPECT_EQ(available, (std::vector<std::string>{"Invoice|Invoice form|Memory Card", "Logo|Logo in memory|Printer Memory"}));
+  EXPECT_FALSE(nameEditable);
+  EXPECT_FALSE(locationEditable);
+  EXPECT_EQ(afterAdd, (std::vector<std::string>{"Logo|Company logo|Hard Disk", "Sign||Printer Memory",
+                                                "Invoice|Invoice form|Memory Card"}));
+  EXPECT_EQ(afterRemove, (std::vector<std::string>{"Logo|Logo in memory|Printer Memory", "Logo|Company logo|Hard Disk"}));
+  EXPECT_EQ(driver, std::vector<std::string>{"Invoice|Invoice form|Memory Card"});
+  EXPECT_EQ(g_Device.nRequests, 1);
+  EXPECT_EQ(g_Device.nFreed, 1);
+  // The sheet's list after the end: the listed forms only.
+  EXPECT_EQ(Nodes(), std::vector<std::string>{"Invoice|Invoice form|5"});
+}
+
+// New entries and the duplicate rule: a name typed that another entry has
+// at the same location (case ignored) disables OK and the moves until it is
+// changed; the same name at another location is allowed.
+TEST_F(ManageFormsTest, ATypedDuplicateBlocksOkUntilChanged) {
+  Store({u"Logo,Company logo,4"});
+  struct Case {
+    const char16_t *name;
+    int locationRow;  // -1: the new entry's own (the default, Hard Disk)
+    BOOL okEnabled;
+  } cases[] = {
+      {u"LOGO", -1, FALSE},
+      {u"Logo2", -1, TRUE},
+      {u"", -1, FALSE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + lstrlenW(c.name)));
+    BOOL ok = !c.okEnabled, add = TRUE, list = TRUE;
+    EXPECT_EQ(Run({UiClick(1569), UiType(1572, c.name), Check([&](HWND h) {
+                     ok = Enabled(h, IDOK);
+                     add = Enabled(h, 1569);
+                     list = Enabled(h, 1568);
+                   }),
+                   UiClick(IDCANCEL)}),
+              2);
+    EXPECT_EQ(ok, c.okEnabled);
+    EXPECT_EQ(add, c.okEnabled);
+    EXPECT_EQ(list, c.okEnabled);
+  }
+  // The same name at another location is another form.
+  std::vector<std::string> rows;
+  EXPECT_EQ(Run({UiClick(1569), UiChooseMouse(1619, 1), UiType(1572, u"Logo"), UiType(1574, u"Memory copy"),
+                 Check([&](HWND h) { rows = Rows(h, 1568); }), UiClick(IDOK)}),
+            1);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Logo|Company logo|Hard Disk", "Logo|Memory copy|Printer Memory"}));
+  EXPECT_EQ(Nodes(), (std::vector<std::string>{"Logo|Company logo|4", "Logo|Memory copy|3"}));
+}
+
+// Cancel leaves the stored and the sheet's list as they were (forms the
+// device reported are dropped) and puts back the location the dialog set
+// to the default when it opened; OK keeps the default.
+TEST_F(ManageFormsTest, CancelPutsBackTheLocationAndKeepsTheList) {
+  Store({u"Logo,Company logo,3"});
+  g_Device.forms = {"Invoice|Invoice form|OvlForm_HDD"};
+  for (const int result : {2, 1}) {
+    SCOPED_TRACE(result);
+    sheet_->record().dwOvlSrcType = 5;
+    int32_t during = 0;
+    EXPECT_EQ(Run({Check([&](HWND) { during = sheet_->record().dwOvlSrcType; }),
+                   UiClick(result == 1 ? IDOK : IDCANCEL)}),
+              result);
+    EXPECT_EQ(during, 4);
+    EXPECT_EQ(+sheet_->record().dwOvlSrcType, result == 1 ? 4 : 5);
+    EXPECT_EQ(Nodes(), std::vector<std::string>{"Logo|Company logo|3"});
+  }
+}
+
+// Template 194: the driver's list alone, with New and Remove; the device is
+// not shown.
+TEST_F(ManageFormsTest, TheDriverListOnlyTemplate) {
+  g_pDeviceModel->PrinterOverlay_MgrType = 2;
+  Store({u"Logo,Company logo,4"});
+  Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+  std::vector<std::string> rows;
+  bool hasAvailable = true;
+  EXPECT_EQ(Run({Check([&](HWND h) { hasAvailable = GetDlgItem(h, 1563) != nullptr; }), UiClick(1569),
+                 UiType(1572, u"Stamp"), UiChooseMouse(1568, 0), UiClick(1566),
+                 Check([&](HWND h) { rows = Rows(h, 1568); }), UiClick(IDOK)}),
+            1);
+  EXPECT_FALSE(hasAvailable);
+  EXPECT_EQ(rows, std::vector<std::string>{"Stamp||Hard Disk"});
+  EXPECT_EQ(Nodes(), std::vector<std::string>{"Stamp||4"});
 }
 
 }  // namespace

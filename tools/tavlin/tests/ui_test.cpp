@@ -1548,12 +1548,13 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogImportsAndChoosesAForm) {
   EXPECT_EQ(value(stored, "nFormLaying"), "0");
 }
 
-// Overlay Information over the forms stored on the device: the driver's list
-// with each form's comment and location, Delete asking first; deleting the
-// last form ends with 1 and leaves the stored list empty.
-TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
-  const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), DEVICE_FORMS_MODEL_XDT);
-  ASSERT_EQ(RunTavlin(HomeDir(), "printer add D", program).exitCode, 0);
+// Printer D of a model whose forms are stored on the device, with two
+// device forms in its stored list, Logo and Sign, both on the hard disk; the
+// package's tavlin through *pProgram.
+static void AddDeviceFormsPrinter(const std::string &home, std::string *pProgram) {
+  const std::string program = MakeTavlinPackage(home + "/package", TestBinDir(), DEVICE_FORMS_MODEL_XDT);
+  *pProgram = program;
+  ASSERT_EQ(RunTavlin(home, "printer add D", program).exitCode, 0);
   HANDLE hPrinter = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"D"), &hPrinter, nullptr));
   std::vector<BYTE> info(4096);
@@ -1572,6 +1573,14 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
   const DWORD count = 2;
   RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&count), 4);
   RegCloseKey(hKey);
+}
+
+// Overlay Information over the forms stored on the device: the driver's list
+// with each form's comment and location, Delete asking first; deleting the
+// last form ends with 1 and leaves the stored list empty.
+TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
+  std::string program;
+  ASSERT_NO_FATAL_FAILURE(AddDeviceFormsPrinter(HomeDir(), &program));
 
   TavlinResult r = RunTavlin(HomeDir(),
                              "ui D --dialog 195 --script " +
@@ -1597,4 +1606,57 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
   r = RunTavlin(HomeDir(), "stores D", program);
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.back(), "device forms = 0");
+}
+
+// Overlay Form file Management on both templates over the stored list (the
+// printer reports no forms: the available list stays empty): a hand-made
+// entry chosen can be renamed, a name typed that another entry has at the
+// same location blocks OK; Cancel keeps the stored list. Opened from
+// Overlay Information, a new form made there and OK'd is stored.
+TEST_F(TavlinUiTest, TheFormFileManagementDialogsKeepTheDriversList) {
+  std::string program;
+  ASSERT_NO_FATAL_FAILURE(AddDeviceFormsPrinter(HomeDir(), &program));
+  struct Case {
+    std::string dialog, golden;
+  } cases[] = {{"127", "manage_forms_dialog.png"}, {"194", "manage_forms_driver_list.png"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = RunTavlin(HomeDir(),
+                               "ui D --dialog " + c.dialog + " --script " +
+                                   Script("choose 1568 0\nsnap chosen\nclick 1569\ntype 1572 \"logo\"\n"
+                                          "snap duplicate\ncancel\n") +
+                                   " -o " + Out(),
+                               program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+    const std::vector<std::string> chosen = ReadLines(Out() + "/02-chosen.txt");
+    EXPECT_TRUE(Has(ControlLine(chosen, "1568"), "rows=\"Logo|Company logo|Hard Disk;Sign||Hard Disk\""))
+        << ControlLine(chosen, "1568");
+    EXPECT_TRUE(Has(ControlLine(chosen, "1568"), "columns=\"File Name|Overlay Name|Location\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1572"), "\"Logo\"") && Has(ControlLine(chosen, "1572"), "enabled=1"));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1574"), "\"Company logo\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1619"), "\"Hard Disk\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1566"), "enabled=1"));
+    EXPECT_EQ(ControlLine(chosen, "1563").empty(), c.dialog == "194");
+    const std::vector<std::string> duplicate = ReadLines(Out() + "/03-duplicate.txt");
+    for (const char *off : {"1", "1568", "1569", "1566"})
+      EXPECT_TRUE(Has(ControlLine(duplicate, off), "enabled=0")) << off;
+    ExpectGolden("02-chosen.png", c.golden, "driver/dproc/tests/golden");
+  }
+  TavlinResult r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device form 2: name \"Sign\" comment \"\" location 4");
+
+  fs::remove_all(Out());
+  r = RunTavlin(HomeDir(),
+                "ui D --dialog 195 --script " +
+                    Script("click 1143\nclick 1569\ntype 1572 \"Stamp\"\ntype 1574 \"Approved\"\nok\nok\n") +
+                    " -o " + Out(),
+                program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device form 3: name \"Stamp\" comment \"Approved\" location 4") << r.out.back();
 }
