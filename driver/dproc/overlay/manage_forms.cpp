@@ -176,15 +176,16 @@ int AppendItem(HWND hDlg, int nList, DeviceFormNode *pCopy) {
 }
 
 // Column 0 as wide as its widest text plus the header's margin and the row
-// icon, column 1 its widest text plus the margin, each at least 50 pixels.
+// icon, columns 1 and 2 their widest texts plus the margin, each at least 50
+// pixels and its title.
 void SizeColumns(HWND hDlg, int nList) {
   HWND hList = GetDlgItem(hDlg, nList);
   if (!hList) return;
   HWND hHeader = reinterpret_cast<HWND>(SendMessageW(hList, LVM_GETHEADER, 0, 0));
   const int nMargin = hHeader ? int(SendMessageW(hHeader, HDM_GETBITMAPMARGIN, 0, 0)) : 0;
-  int nWidest[2] = {0, 0};
+  int nWidest[3] = {0, 0, 0};
   for (int i = 0, n = ItemCount(hDlg, nList); i < n; ++i)
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < 3; ++c) {
       WCHAR szText[kTextCch] = {};
       LVITEMW item = {};
       item.iSubItem = c;
@@ -193,8 +194,15 @@ void SizeColumns(HWND hDlg, int nList) {
       SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
       nWidest[c] = std::max(nWidest[c], int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText))));
     }
-  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 0, std::max(kMinColumnWidth, nWidest[0] + nMargin + kRowIconSize));
-  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 1, std::max(kMinColumnWidth, nWidest[1] + nMargin));
+  // Each at least as wide as its title, so that the title stays readable.
+  auto title = [&](int c) {
+    return std::max(kMinColumnWidth, int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0,
+                                                      reinterpret_cast<LPARAM>(g_UiTexts.szOvlColumnTitles[c]))) +
+                                         2 * nMargin);
+  };
+  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 0, std::max(title(0), nWidest[0] + nMargin + kRowIconSize));
+  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 1, std::max(title(1), nWidest[1] + nMargin));
+  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 2, std::max(title(2), nWidest[2] + nMargin));
 }
 
 void SizeAllColumns(HWND hDlg) {
@@ -580,6 +588,9 @@ void DrawRow(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
     const RECT rcIcon = {pDis->rcItem.left, y, pDis->rcItem.left + kRowIconSize, y + kRowIconSize};
     Hint_PaintMasked(pDis->hDC, rcIcon, kRowIcon, kRowIconMask);
   }
+  HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hList, WM_GETFONT, 0, 0));
+  if (!hFont) hFont = reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0));
+  HGDIOBJ hOldFont = hFont ? SelectObject(pDis->hDC, hFont) : nullptr;
   SetBkMode(pDis->hDC, TRANSPARENT);
   SetTextColor(pDis->hDC, GetSysColor(!bEnabled ? COLOR_GRAYTEXT : bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   const int nIndent = LOWORD(GetDialogBaseUnits()) / 4;
@@ -597,6 +608,7 @@ void DrawRow(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
       DrawTextW(pDis->hDC, szText, -1, &rc, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     x += nWidth;
   }
+  if (hOldFont) SelectObject(pDis->hDC, hOldFont);
   if ((pDis->itemState & ODS_FOCUS) && GetFocus() == hList) DrawFocusRect(pDis->hDC, &pDis->rcItem);
 }
 

@@ -436,8 +436,8 @@ class ManageFormsTest : public OverlayDialogTest {
     HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     ASSERT_NE(hAdded, nullptr);
     ClosePrinter(hAdded);
-    Standin_SetAdministrator(FALSE);
     hNet_ = OpenSettingsPrinter(u"Net");
+    Standin_SetAdministrator(FALSE);
     ASSERT_NE(hNet_, nullptr);
     sheet_ = std::make_unique<UiSheet>(hNet_);
     sheet_->state().WorkSettings = *settings_;
