@@ -21,6 +21,7 @@
 #include "edit_rules.h"
 #include "hints.h"
 #include "overlay/form_lists.h"
+#include "overlay/overlay_info.h"
 #include "port_address.h"
 #include "queries.h"
 #include "sheet/page_items.h"
@@ -723,17 +724,12 @@ INT_PTR Ovl_RunManageForms(HWND hOwner, PageContext *pPage) {
 
 INT_PTR Ovl_RunManageFormsForHost(HWND hOwner, PROPSHEETPAGEW *pPage) {
   if (!pPage) return -1;
-  const int nTemplate = IS_INTRESOURCE(pPage->pszTemplate) && LOWORD(reinterpret_cast<ULONG_PTR>(pPage->pszTemplate)) ==
-                                                                   DLG_TEMPLATE_MANAGE_FORMS_DRIVER_ONLY
-                            ? DLG_TEMPLATE_MANAGE_FORMS_DRIVER_ONLY
-                            : DLG_TEMPLATE_MANAGE_FORMS;
+  const int nTemplate =
+      Ovl_HostTemplate(pPage, DLG_TEMPLATE_MANAGE_FORMS_DRIVER_ONLY, DLG_TEMPLATE_MANAGE_FORMS);
   PageContext *pContext = reinterpret_cast<PageContext *>(pPage);
-  PageWorkArea *pArea = Ui_GetPageWorkArea(pContext);
-  HANDLE hPrinter = Ui_GetPrinterHandle(pContext);
   WCHAR szPrinter[MAX_PATH] = {}, szDriver[MAX_PATH] = {};
-  if (!pArea || !Ui_GetOemDev(pContext) || !hPrinter || hPrinter == INVALID_HANDLE_VALUE ||
-      !Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH) || !Ui_GetPrinterDriverName(hPrinter, szDriver))
-    return -1;
+  if (!Ovl_HostSheetPrinter(pContext, szPrinter, szDriver)) return -1;
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pContext);
   pArea->pDeviceForms = Ovl_OpenDeviceFormList(szPrinter, szDriver);
   pArea->pSelectedForm = nullptr;
   const INT_PTR r = MyDialogBox(pPage->hInstance, hOwner, nTemplate, Ovl_ManageFormsDlgProc, LPARAM(pPage));

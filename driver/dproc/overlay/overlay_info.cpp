@@ -594,20 +594,26 @@ INT_PTR CALLBACK Ovl_OverlayInfoDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
   }
 }
 
+int Ovl_HostTemplate(const PROPSHEETPAGEW *pPage, int nOther, int nDefault) {
+  return IS_INTRESOURCE(pPage->pszTemplate) && LOWORD(reinterpret_cast<ULONG_PTR>(pPage->pszTemplate)) == nOther
+             ? nOther
+             : nDefault;
+}
+
+BOOL Ovl_HostSheetPrinter(PageContext *pContext, LPWSTR pszPrinter, LPWSTR pszDriver) {
+  HANDLE hPrinter = Ui_GetPrinterHandle(pContext);
+  return Ui_GetPageWorkArea(pContext) && Ui_GetOemDev(pContext) && hPrinter && hPrinter != INVALID_HANDLE_VALUE &&
+         Ui_GetPrinterName(hPrinter, pszPrinter, MAX_PATH) && Ui_GetPrinterDriverName(hPrinter, pszDriver);
+}
+
 INT_PTR Ovl_RunOverlayInfoForHost(HWND hOwner, PROPSHEETPAGEW *pPage) {
   if (!pPage) return -1;
-  const int nTemplate = IS_INTRESOURCE(pPage->pszTemplate) && LOWORD(reinterpret_cast<ULONG_PTR>(pPage->pszTemplate)) ==
-                                                                   DLG_TEMPLATE_OVERLAY_INFO_DEVICE
-                            ? DLG_TEMPLATE_OVERLAY_INFO_DEVICE
-                            : DLG_TEMPLATE_OVERLAY_INFO;
+  const int nTemplate = Ovl_HostTemplate(pPage, DLG_TEMPLATE_OVERLAY_INFO_DEVICE, DLG_TEMPLATE_OVERLAY_INFO);
   PageContext *pContext = reinterpret_cast<PageContext *>(pPage);
+  WCHAR szPrinter[MAX_PATH] = {}, szDriver[MAX_PATH] = {};
+  if (!Ovl_HostSheetPrinter(pContext, szPrinter, szDriver)) return -1;
   PageWorkArea *pArea = Ui_GetPageWorkArea(pContext);
   OEMDEV *pRec = Ui_GetOemDev(pContext);
-  HANDLE hPrinter = Ui_GetPrinterHandle(pContext);
-  WCHAR szPrinter[MAX_PATH] = {}, szDriver[MAX_PATH] = {};
-  if (!pArea || !pRec || !hPrinter || hPrinter == INVALID_HANDLE_VALUE ||
-      !Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH) || !Ui_GetPrinterDriverName(hPrinter, szDriver))
-    return -1;
   const BOOL bDevice = nTemplate == DLG_TEMPLATE_OVERLAY_INFO_DEVICE;
   if (bDevice) {
     pArea->pDeviceForms = Ovl_OpenDeviceFormList(szPrinter, szDriver);

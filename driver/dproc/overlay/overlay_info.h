@@ -6,6 +6,8 @@
 #include <win/windows.h>
 #include <win/prsht.h>
 
+#include "page_context.h"
+
 #define DLG_TEMPLATE_OVERLAY_INFO 119
 #define DLG_TEMPLATE_OVERLAY_INFO_DEVICE 195
 
@@ -21,3 +23,9 @@ void Ovl_FormInfoText(LPCWSTR pszPath, const BYTE *pHeader, LPWSTR pszText, DWOR
 // opened, the stored position's node made the selected form, the dialog run,
 // the list closed. The dialog's result, -1 when it cannot run.
 INT_PTR Ovl_RunOverlayInfoForHost(HWND hOwner, PROPSHEETPAGEW *pPage);
+
+// For the host runs of the overlay dialogs: the page's template when it is
+// nOther, else nDefault; and the sheet's printer and driver names (MAX_PATH
+// units each), FALSE without a page work area, settings or printer.
+int Ovl_HostTemplate(const PROPSHEETPAGEW *pPage, int nOther, int nDefault);
+BOOL Ovl_HostSheetPrinter(PageContext *pContext, LPWSTR pszPrinter, LPWSTR pszDriver);
