@@ -34,11 +34,11 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_AccountTrackSettingProc", {Dlg_AccountTrackSettingProc, nullptr}},
     {"Dlg_VersionInfoProc", {Dlg_VersionInfoProc, nullptr}},
     {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
+    {"Ovl_OverlayInfoDlgProc", {Ovl_OverlayInfoDlgProc, Ovl_RunOverlayInfoForHost}},
+    {"Ovl_ManageFormsDlgProc", {Ovl_ManageFormsDlgProc, Ovl_RunManageFormsForHost}},
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},
-    {"Ovl_OverlayInfoDlgProc", {Ovl_OverlayInfoDlgProc, Ovl_RunOverlayInfoForHost}},
-    {"Ovl_ManageFormsDlgProc", {Ovl_ManageFormsDlgProc, Ovl_RunManageFormsForHost}},
 };
 
 }  // namespace
