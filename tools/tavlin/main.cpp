@@ -173,7 +173,11 @@ const Command kCommands[] = {
      "      flag, icon, restore mask (one byte per group, hexadecimal) and body\n"
      "      size; stored bytes that do not read as presets are counted, not lost;\n"
      "      and the order in which the presets are listed (\"preset order N:\n"
-     "      shared|private \"NAME\"\").",
+     "      shared|private \"NAME\"\"); then the\n"
+     "      user's overlay form list: for a model of form files, each file that\n"
+     "      passes the header check (\"form N: \"PATH\" name \"NAME\" paper W x L\n"
+     "      colour ... orientation ... resolution DPI\", paper in 0.1 mm); for a\n"
+     "      model of device forms, each form's name, comment and location.",
      Cmd_Stores},
     {"settings", "settings export|import|default NAME FILE [--as-user] | settings personal NAME FILE.ini [--as-user]",
      "Move the printer's settings through a settings file, as a deployment tool\n"
@@ -203,7 +207,9 @@ const Command kCommands[] = {
      "      without a template by its name) with the procedure that owns it, over a\n"
      "      document sheet's state as its page opens it (Style Setting with pages\n"
      "      per sheet on, Booklet Setting for a booklet); a template whose procedure\n"
-     "      is not built is refused. Nothing is shown on a screen. --host plugin\n"
+     "      is not built is refused; with --preferences a dialog that ends with 1\n"
+     "      (OK) keeps its settings as the user's default. Nothing is shown on a\n"
+     "      screen. --host plugin\n"
      "      hosts the pages as a core printer driver does (the Initialize and\n"
      "      Version pages appear only there); --as-user runs without\n"
      "      administration rights. The script\n"

@@ -1,6 +1,7 @@
 // tavlin stores: a printer's stored lists decoded, one line per record: the
-// shared and private watermarks and their order, read as the user-interface
-// library reads them.
+// shared and private watermarks and their order, and the overlay form list
+// (form files with their headers, or the device's forms), read as the
+// user-interface library reads them.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +10,10 @@
 #include <win/windows.h>
 #include <win/winspool.h>
 
+#include "device_model.h"
 #include "module_path.h"
 #include "presets/preset_store.h"
+#include "overlay/form_lists.h"
 #include "printer_interface.h"
 #include "tavlin.h"
 #include "user_input.h"
@@ -64,6 +67,35 @@ void PrintPresets(const char *kind, const PresetList &list, int bPrivate) {
   if (cbUnread) printf("%s presets: %u stored bytes do not read as presets (kept)\n", kind, unsigned(cbUnread));
 }
 
+// The form list the model keeps: form files (with their headers) or the
+// forms stored on the device.
+void PrintForms(const WCHAR *printer, const WCHAR *driver, bool deviceForms) {
+  if (deviceForms) {
+    DeviceFormList *list = Ovl_OpenDeviceFormList(printer, driver);
+    int n = 0;
+    for (DeviceFormNode *p = list ? list->pFirst : nullptr; p; p = p->pNext) ++n;
+    printf("device forms = %d\n", n);
+    n = 0;
+    for (DeviceFormNode *p = list ? list->pFirst : nullptr; p; p = p->pNext)
+      printf("device form %d: name \"%s\" comment \"%s\" location %d\n", ++n, Echo(p->szName).c_str(),
+             Echo(p->szComment).c_str(), p->nLocation);
+    if (list) Ovl_CloseDeviceFormList(list);
+    return;
+  }
+  FormFileList *list = Ovl_OpenFormFileList(printer, driver);
+  printf("form files = %d\n", Ovl_CountFormFiles(list));
+  int n = 0;
+  for (FormFileNode *p = list ? list->pFirst : nullptr; p; p = p->pNext) {
+    FormHeaderInfo info;
+    Form_GetHeaderInfo(p->Header, &info);
+    printf("form %d: %s name %s paper %d x %d colour %s orientation %s resolution %u\n", ++n, Text(p->pszPath).c_str(),
+           Text(info.szName).c_str(), info.nPaperWidth, info.nPaperLength,
+           info.nColor == 1 ? "grayscale" : info.nColor == 2 ? "color" : "-",
+           info.nOrientation == 1 ? "portrait" : info.nOrientation == 2 ? "landscape" : "-", unsigned(info.wResolution));
+  }
+  if (list) Ovl_CloseFormFileList(list);
+}
+
 }  // namespace
 
 int Cmd_Stores(const std::vector<std::string> &args) {
@@ -73,9 +105,14 @@ int Cmd_Stores(const std::vector<std::string> &args) {
   if (!printer.Open(args[0], error)) return Fail(error);
   // The company name of the per-user keys, as the driver's libraries read it.
   WCHAR path[MAX_PATH];
+  bool deviceForms = false;
   if (Mod_GetSiblingPath(printer.library(), u"TAVLIN_D.XDT", path, MAX_PATH)) {
     if (XdtFile *file = Xdt_Open(path)) {
       Reg_LoadCompanyName(file);
+      if (DeviceModel *model = Dev_LoadDeviceModel(file)) {
+        deviceForms = !model->Overlay_DlgType;
+        Dev_FreeDeviceModel(model);
+      }
       Xdt_Close(file);
     }
   }
@@ -113,5 +150,6 @@ int Cmd_Stores(const std::vector<std::string> &args) {
   if (shared) GlobalFree(shared);
   if (user) GlobalFree(user);
   if (order) GlobalFree(order);
+  PrintForms(printer.name(), driver, deviceForms);
   return 0;
 }

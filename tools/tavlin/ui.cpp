@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <standin/control.h>
+#include <standin/paths.h>
 #include <standin/strings.h>
 #include <standin/ui_common.h>
 #include <standin/ui_script.h>
 #include <standin/ui_snapshot.h>
 #include <win/commctrl.h>
+#include <win/commdlg.h>
 #include <win/compstui.h>
 #include <win/winddiui.h>
 
@@ -55,7 +59,7 @@ std::u16string U16(const std::string &s) { return Standin_Utf8ToUtf16(s); }
 // The script
 // ---------------------------------------------------------------------------
 
-enum class Verb { Tab, Click, Choose, Type, Key, Spin, Wait, Answer, Color, Snap, Ok, Cancel };
+enum class Verb { Tab, Click, Choose, Type, Key, Spin, Wait, Answer, Color, File, Snap, Ok, Cancel };
 
 struct Step {
   int line = 0;
@@ -277,6 +281,16 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
     }
     s.colorOk = true;
     s.color = RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    return true;
+  }
+  if (verb == "file") {
+    s.verb = Verb::File;
+    if (!args(1, 1)) return false;
+    if (!w[1].second || w[1].first.empty()) {
+      error = "'file': the path must be a quoted text";
+      return false;
+    }
+    s.text = w[1].first;
     return true;
   }
   if (verb == "snap") {
@@ -578,6 +592,25 @@ HWND FindControl(HWND parent, int id) {
   return nullptr;
 }
 
+// A file dialog: its own file name box and file-type list.
+bool IsFileDialog(HWND hDlg) {
+  HWND name = GetDlgItem(hDlg, edt1), types = GetDlgItem(hDlg, cmb1);
+  return name && types && GetParent(name) == hDlg && GetParent(types) == hDlg;
+}
+
+// A script's file path as the file dialog takes it: a Windows path as it
+// stands, a POSIX path (relative to the current directory) as its Z: path.
+std::u16string FileStepPath(const std::string &path) {
+  if ((path.size() >= 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0) return U16(path);
+  std::string absolute = path;
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) absolute = std::string(cwd) + "/" + path;
+  }
+  std::u16string win;
+  return Standin_PosixPathToWin(absolute.c_str(), win) ? win : U16(path);
+}
+
 bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
 
 // One step against the window in front.
@@ -641,6 +674,18 @@ void RunStep(HWND hDlg, void *context) {
       // The next colour chooser's answer, as a user gives it there.
       Standin_UiAnswerColorDialog(s.colorOk ? TRUE : FALSE, s.color, -1);
       return;
+    case Verb::File: {
+      // The user's file: typed into the file name box of the file dialog in
+      // front, else selected in the next file dialog, whose lines follow.
+      std::u16string path = FileStepPath(s.text);
+      if (IsFileDialog(hDlg)) {
+        SetDlgItemTextW(hDlg, edt1, path.c_str());
+        return;
+      }
+      const UI_FILE_STEP step = UiFileSelect(path.c_str());
+      Standin_UiSetFileDialogScript(&step, 1);
+      return;
+    }
     case Verb::Snap: Snap(hDlg, s.text); return;
     case Verb::Ok:
     case Verb::Cancel: {
@@ -808,6 +853,10 @@ const DialogSpec kDialogProcs[] = {
     {198, &kUiLibrary, "Cpe_SimpleDlgProc"},
     {2090, &kUiLibrary, "Cpe_CopyGuardColorDlgProc"},
     {2103, &kUiLibrary, "Cpe_StampColorDlgProc"},
+    {119, &kUiLibrary, "Ovl_OverlayInfoDlgProc"},
+    {195, &kUiLibrary, "Ovl_OverlayInfoDlgProc"},
+    {127, &kUiLibrary, "Ovl_ManageFormsDlgProc"},
+    {194, &kUiLibrary, "Ovl_ManageFormsDlgProc"},
     {2308, &kUiLibrary, "Dlg_PerfectBindingDlgProc"},
     {2322, &kUiLibrary, "Dlg_TabImageShiftDlgProc"},
     {2083, &kUiLibrary, "Stamp_DateTimeFormatDlgProc"},
@@ -1125,8 +1174,8 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
     error = "ui needs a printer name (see tavlin ui --help)";
     return false;
   }
-  if (o.preferences && (o.sheet != "document" || o.dialog || !o.dialogName.empty() || o.plugin)) {
-    error = "--preferences opens the document sheet alone (no --sheet printer, --dialog or --host)";
+  if (o.preferences && (o.sheet != "document" || o.plugin)) {
+    error = "--preferences opens the document sheet or one of its dialogs (no --sheet printer or --host)";
     return false;
   }
   return true;
@@ -1278,6 +1327,19 @@ int Cmd_Ui(const std::vector<std::string> &args) {
                            : "dialog '" + o.dialogName + "' could not be opened");
     }
     result = std::to_string(static_cast<long>(r));
+    if (o.preferences && r == 1 && !host && g_player.error.empty() && current.size() >= sizeof(DriverDevMode)) {
+      // The settings the dialog kept, as the user's default for the printer.
+      out = current;
+      auto *pRecord = reinterpret_cast<OEMDEV *>(out.data() + offsetof(DriverDevMode, OemDev));
+      memcpy(pRecord, &state->pWorkSettings->DriverDM.OemDev, sizeof(OEMDEV));
+      Odm_StoreChecksum(pRecord);
+      PRINTER_INFO_9W info{reinterpret_cast<PDEVMODEW>(out.data())};
+      if (!SetPrinterW(printer.printer(), 9, reinterpret_cast<LPBYTE>(&info), 0)) {
+        Standin_UiSetActionSource(nullptr, nullptr);
+        return Fail("printer '" + o.printer + "': the user's default settings could not be stored (error " +
+                    std::to_string(GetLastError()) + ")");
+      }
+    }
   } else if (host) {
     PluginSheet ps{host.get(), document ? kPluginDocumentPages : kPluginPrinterPages,
                    document ? std::size(kPluginDocumentPages) : std::size(kPluginPrinterPages), &libs, {}, {}};

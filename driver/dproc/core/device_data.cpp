@@ -10,6 +10,7 @@
 #include "default_oemdev.h"
 #include "dproc.h"
 #include "module_path.h"
+#include "section_loaders.h"
 #include "text_fields.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
@@ -167,7 +168,27 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
     PassText(g_DispStr_Dlg_CreateOvlForm, "Dlg_CreateOvlForm", g_UiTexts.szCreateOvlFormTitle, DISP_STRING_CCH);
   if (DISP(Dlg_ImportOvlForm))
     PassText(g_DispStr_Dlg_ImportOvlForm, "Dlg_ImportOvlForm", g_UiTexts.szImportOvlFormTitle, DISP_STRING_CCH);
-  DISP(Dlg_ManageOvlForm), DISP(Dlg_OverlayInfo);
+  if (DISP(Dlg_ManageOvlForm)) {
+    static const char *const kColumnKeys[] = {"OvlForm_FileNameList", "OvlForm_FormNameList", "OvlForm_LocationList"};
+    for (int i = 0; i < 3; ++i)
+      PassText(g_DispStr_Dlg_ManageOvlForm, kColumnKeys[i], g_UiTexts.szOvlColumnTitles[i], DISP_STRING_CCH);
+  }
+  if (DISP(Dlg_OverlayInfo)) {
+    static const char *const kLabelKeys[] = {"OvlInfo_FormName", "OvlInfo_FileName",    "OvlInfo_Folder",
+                                             "OvlInfo_Paper",    "OvlInfo_Orientation", "OvlInfo_Color",
+                                             "OvlInfo_Resolution"};
+    for (int i = 0; i < 7; ++i)
+      PassText(g_DispStr_Dlg_OverlayInfo, kLabelKeys[i], g_UiTexts.szOvlInfoLabels[i], DISP_STRING_CCH);
+  }
+  // The overlay list's "<None>" entry: the text of the section's last item.
+  Ui_ForEachItem(
+      pFile, "Overlay",
+      [](LPCSTR, DWORD dwText, void *p) {
+        WCHAR szText[DISP_STRING_CCH] = {};
+        Xdt_ReadTextField(static_cast<XdtFile *>(p), dwText, szText, DISP_STRING_CCH);
+        if (szText[0]) memcpy(g_UiTexts.szOverlayNone, szText, sizeof szText);
+      },
+      pFile);
   // 11
   OPT(Ovl_Pages), OPT(Ovl_Placement), DISP(Dlg_Watermark);
   Ui_LoadWatermarkFonts(pFile);

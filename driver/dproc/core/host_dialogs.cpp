@@ -9,6 +9,8 @@
 #include "dialogs/manage_profiles.h"
 #include "dialogs/quality_dialogs.h"
 #include "dproc.h"
+#include "overlay/manage_forms.h"
+#include "overlay/overlay_info.h"
 #include "pages/version.h"
 #include "presets/preset_dialogs.h"
 #include "watermark/watermark_dialog.h"
@@ -36,6 +38,8 @@ const HostDialog kHostDialogs[] = {
     {"Dlg_AccountTrackSettingProc", {Dlg_AccountTrackSettingProc, nullptr}},
     {"Dlg_VersionInfoProc", {Dlg_VersionInfoProc, nullptr}},
     {"Wm_WatermarkDlgProc", {Wm_WatermarkDlgProc, Wm_RunWatermarkDialogForHost}},
+    {"Ovl_OverlayInfoDlgProc", {Ovl_OverlayInfoDlgProc, Ovl_RunOverlayInfoForHost}},
+    {"Ovl_ManageFormsDlgProc", {Ovl_ManageFormsDlgProc, Ovl_RunManageFormsForHost}},
     {"Auth_AuthDepartmentDlgProc", {Auth_AuthDepartmentDlgProc, nullptr}},
     {"Auth_ServerSettingDlgProc", {Auth_ServerSettingDlgProc, nullptr}},
     {"Auth_UserSettingDlgProc", {Auth_UserSettingDlgProc, nullptr}},

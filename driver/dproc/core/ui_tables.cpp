@@ -366,7 +366,9 @@ const UiFixedTexts kUiTextDefaults = {
     u"Default", u"Untitled", u"Create New Overlay Form File", u"Import Overlay Form File",
     u"<None>",  u"Arial",    u"Arial",                         u"Version",
     u"<Not use>", {},
-    {u"RGB Color", u"Simulation", u"Destination", u"File Name", u"Profile Name", u"Location"},
+    {u"RGB Color", u"Simulation", u"Destination", u"File Name", u"Profile Name", u"Location"}, u"<None>",
+    {u"Overlay Name:", u"File Name:", u"Folder:", u"Paper Size:", u"Orientation:", u"Color:", u"Resolution:"},
+    {u"File Name", u"Overlay Name", u"Location"},
 };
 }  // namespace
 UiFixedTexts g_UiTexts = kUiTextDefaults;
@@ -422,6 +424,9 @@ constexpr TableImage kTableImages[] = {UI_IMAGE(g_DispStr_Property_0) UI_IMAGE(g
                                            UI_IMAGE(g_Opt_WM_Color) UI_IMAGE(g_Opt_WM_Box) UI_IMAGE(g_Opt_ServerSetting)
                                            UI_IMAGE(g_DispStr_Property_4) UI_IMAGE(g_Opt_HFE_SelectDevSetting)
                                            UI_IMAGE(g_Opt_HFE_SelectDevSetting_Copy)
+                                           UI_IMAGE(g_DispStr_Dlg_CreateOvlForm) UI_IMAGE(g_DispStr_Dlg_ImportOvlForm)
+                                           UI_IMAGE(g_DispStr_Dlg_OverlayInfo) UI_IMAGE(g_DispStr_Dlg_ManageOvlForm)
+                                           UI_IMAGE(g_Opt_Ovl_Pages) UI_IMAGE(g_Opt_Ovl_Placement)
                                            UI_DISP_TABLES(UI_DISP_IMAGE) UI_IDENTITY_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_PRESET_DISP_TABLES(UI_SIZED_DISP_IMAGE)
                                            UI_AUTH_DISP_TABLES(UI_SIZED_DISP_IMAGE)

@@ -56,7 +56,6 @@ extern DispStringRow g_DispStr_Dlg_UserPaper[UI_DLG_USER_PAPER_ROWS];
   X(Dlg_PerPageSetting) X(Dlg_PerPageEditListName) X(Dlg_PerPagePunch) X(Dlg_PerPageStaple)     \
   X(Dlg_TabPaperSettings) X(Dlg_TabTextDetails) X(Dlg_HeaderFooter) X(Dlg_HeaderFooter_2)       \
   X(Dlg_CopyProtect)                      \
-  X(Dlg_CreateOvlForm) X(Dlg_ImportOvlForm) X(Dlg_ManageOvlForm) X(Dlg_OverlayInfo)  \
   X(Dlg_ColorAdjust) X(Dlg_ColorAdjust_2) \
   X(Dlg_ColorAdjust_3) X(Dlg_ColorAdjust_4) X(Dlg_ColorAdjust_5) X(Dlg_ColorAdjust_6)                        \
   X(Dlg_ColorSetting)                                                                                         \
@@ -108,6 +107,22 @@ extern const DWORD g_OptRows_WM_Style, g_OptRows_WM_Color, g_OptRows_WM_Box;
 // The Stamp/Composition page's table (pages/stamp_tables.cpp).
 #define UI_PROPERTY_4_ROWS 17
 extern DispStringRow g_DispStr_Property_4[UI_PROPERTY_4_ROWS];
+
+// The overlay dialogs' tables and the pages and placement lists
+// (overlay/overlay_tables.cpp).
+#define UI_DLG_CREATE_OVL_FORM_ROWS 3
+#define UI_DLG_IMPORT_OVL_FORM_ROWS 2
+#define UI_DLG_OVERLAY_INFO_ROWS 19
+#define UI_DLG_MANAGE_OVL_FORM_ROWS 15
+#define UI_OVL_PAGES_ROWS 5
+#define UI_OVL_PLACEMENT_ROWS 3
+extern DispStringRow g_DispStr_Dlg_CreateOvlForm[UI_DLG_CREATE_OVL_FORM_ROWS];
+extern DispStringRow g_DispStr_Dlg_ImportOvlForm[UI_DLG_IMPORT_OVL_FORM_ROWS];
+extern DispStringRow g_DispStr_Dlg_OverlayInfo[UI_DLG_OVERLAY_INFO_ROWS];
+extern DispStringRow g_DispStr_Dlg_ManageOvlForm[UI_DLG_MANAGE_OVL_FORM_ROWS];
+extern OptionValueRow g_Opt_Ovl_Pages[UI_OVL_PAGES_ROWS];
+extern OptionValueRow g_Opt_Ovl_Placement[UI_OVL_PLACEMENT_ROWS];
+extern const DWORD g_OptRows_Ovl_Pages, g_OptRows_Ovl_Placement;
 
 // The printer sheet's Settings page and its Custom Paper Setting dialog.
 #define UI_PROPERTY_11_ROWS 8
@@ -226,8 +241,6 @@ extern const DWORD g_OptRows_ServerSetting;
   X(PerPageListHolePunch, OptionValueRow) X(PerPageListTabPaper, OptionValueRow)                               \
   X(TabPaperNumofTab, OptionValueRow) X(PerPageTabPosition, OptionValueRow) X(TabTextOrientation, OptionValueRow) \
   X(TabTextPositionV, OptionValueRow) X(TabTextPositionH, OptionValueRow) X(TabTextFontStyle, OptionValueRow)  \
-  X(Ovl_Pages, OptionValueRow)             \
-  X(Ovl_Placement, OptionValueRow)                     \
   X(HF_Type, OptionValueRow) X(HF_PagetoPrint, OptionValueRow)                       \
   X(HF_Color, OptionValueRow) X(HF_DatePagetoPrint, OptionValueRow) X(HF_PrintPage, OptionValueRow)            \
   X(CP_FixedStamp, OptionValueRow) X(CP_RecordStamp, OptionValueRow)            \
@@ -346,6 +359,10 @@ struct UiFixedTexts {
   WCHAR szPrinterFontNotUse[DISP_STRING_CCH];  // the Font Setting dialog's "no substitution" entry
   WCHAR szVersionNotices[3][DISP_STRING_CCH];   // the Version page's and dialog's notice lines; empty: the template's
   WCHAR szManageProfileLabels[MANAGE_PROFILE_LABELS][DISP_STRING_CCH];  // by MANAGE_PROFILE_LABEL_*
+  WCHAR szOverlayNone[DISP_STRING_CCH];         // the "<None>" entry of the overlay list ("Overlay")
+  WCHAR szOvlInfoLabels[7][DISP_STRING_CCH];    // Overlay Information's labels: name, file, folder, paper,
+                                                // orientation, colour, resolution
+  WCHAR szOvlColumnTitles[3][DISP_STRING_CCH];  // the form lists' columns: file name, overlay name, location
 };
 extern UiFixedTexts g_UiTexts;
 struct UiWatermarkTable {

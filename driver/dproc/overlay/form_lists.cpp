@@ -151,6 +151,23 @@ BOOL AppendEscaped(LPWSTR pszValue, DWORD cchValue, DWORD *pn, LPCWSTR pszText, 
   return TRUE;
 }
 
+// Both lists are doubly linked with first and last: a node appended, and one
+// taken out.
+template <typename List, typename Node>
+void Append(List *pList, Node *pNode) {
+  pNode->pPrev = pList->pLast;
+  if (pList->pLast) pList->pLast->pNext = pNode;
+  else pList->pFirst = pNode;
+  pList->pLast = pNode;
+}
+template <typename List, typename Node>
+void Unlink(List *pList, Node *pNode) {
+  if (pNode->pPrev) pNode->pPrev->pNext = pNode->pNext;
+  else pList->pFirst = pNode->pNext;
+  if (pNode->pNext) pNode->pNext->pPrev = pNode->pPrev;
+  else pList->pLast = pNode->pPrev;
+}
+
 }  // namespace
 
 int Ovl_ReadFormFileHeader(LPCWSTR pszPath, BYTE *pHeader) {
@@ -274,19 +291,13 @@ FormFileNode *Ovl_AddFormFile(LPCWSTR pszPath, FormFileList *pList) {
   }
   memcpy(pNode->pszPath, pszPath, cch * sizeof(WCHAR));
   memcpy(pNode->Header, header, sizeof header);
-  pNode->pPrev = pList->pLast;
-  if (pList->pLast) pList->pLast->pNext = pNode;
-  else pList->pFirst = pNode;
-  pList->pLast = pNode;
+  Append(pList, pNode);
   return pNode;
 }
 
 int Ovl_RemoveFormFile(FormFileList *pList, FormFileNode *pNode) {
   if (!pList || !pNode) return 0;
-  if (pNode->pPrev) pNode->pPrev->pNext = pNode->pNext;
-  else pList->pFirst = pNode->pNext;
-  if (pNode->pNext) pNode->pNext->pPrev = pNode->pPrev;
-  else pList->pLast = pNode->pPrev;
+  Unlink(pList, pNode);
   LocalFree(pNode->pszPath);
   LocalFree(pNode);
   return 1;
@@ -449,19 +460,13 @@ DeviceFormNode *Ovl_AddDeviceForm(DeviceFormList *pList, LPCSTR pszName, int nLo
   if (!pNode) return nullptr;
   memcpy(pNode->szName, szName, sizeof szName);
   pNode->nLocation = nLocation;
-  pNode->pPrev = pList->pLast;
-  if (pList->pLast) pList->pLast->pNext = pNode;
-  else pList->pFirst = pNode;
-  pList->pLast = pNode;
+  Append(pList, pNode);
   return pNode;
 }
 
 int Ovl_RemoveDeviceForm(DeviceFormList *pList, DeviceFormNode *pNode) {
   if (!pList || !pNode) return 0;
-  if (pNode->pPrev) pNode->pPrev->pNext = pNode->pNext;
-  else pList->pFirst = pNode->pNext;
-  if (pNode->pNext) pNode->pNext->pPrev = pNode->pPrev;
-  else pList->pLast = pNode->pPrev;
+  Unlink(pList, pNode);
   LocalFree(pNode);
   return 1;
 }

@@ -3,6 +3,8 @@
 // The folder is read when the test runs, so new samples are covered too.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,13 @@ class ExamplesPrintTest : public StandinTest {};
 TEST_F(ExamplesPrintTest, EverySampleJobPrintsAStreamAPrinterTakes) {
   std::vector<std::string> jobs;
   for (const auto &entry : std::filesystem::directory_iterator(std::string(TAVLIN_SOURCE_DIR) + "/examples"))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") jobs.push_back(entry.path().string());
+    if (entry.is_regular_file() && entry.path().extension() == ".json") {
+      // A job that creates an overlay form writes its page into the form
+      // file, not to the spooler.
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("\"bCreateForm\": 1") == std::string::npos) jobs.push_back(entry.path().string());
+    }
   std::sort(jobs.begin(), jobs.end());
   ASSERT_FALSE(jobs.empty());
   for (const std::string &job : jobs) {

@@ -3,6 +3,7 @@
 // and scripts that cannot be played.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -1194,6 +1195,189 @@ TEST_F(TavlinUiTest, TheHostedBasicPageOpensWithThePrintersSettings) {
   EXPECT_TRUE(Has(ControlLine(hosted, "12320"), "visible=1"));
 }
 
+// Overlay Information over form files: a form file imported through the form
+// file dialog (pictured with its form-name row), listed with its header by
+// tavlin stores; Cancel after the import ends with 1, keeps the list and
+// puts back the pages chosen before it; the example script then chooses the
+// form, its pages and placement, kept as the user's default.
+TEST_F(TavlinUiTest, TheOverlayInformationDialogImportsAndChoosesAForm) {
+  const std::string forms = HomeDir() + "/drive_c/Forms";
+  fs::create_directories(forms);
+  {
+    std::vector<char> header(224 + 16, 0);
+    memcpy(header.data(), "WFD1", 4);
+    header[4] = 2, header[6] = char(224);
+    strcpy(header.data() + 16, "Letterhead");
+    const int32_t cx = 2100, cy = 2970;
+    memcpy(header.data() + 80, &cx, 4);
+    memcpy(header.data() + 84, &cy, 4);
+    header[88] = 2, header[90] = 1, header[92] = char(600 & 0xFF), header[93] = char(600 >> 8);
+    std::ofstream(forms + "/Form1.wfd", std::ios::binary).write(header.data(), std::streamsize(header.size()));
+  }
+  auto value = [](const std::vector<std::string> &lines, const std::string &name) {
+    for (const std::string &l : lines)
+      if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+    return std::string("missing");
+  };
+  const std::string pagesBefore = value(Run("devmode P").out, "nOverlay");
+
+  TavlinResult r = Run("ui P --dialog 119 --script " +
+                       Script("file \"C:\\\\Forms\\\\Form1.wfd\"\nclick 1277\nok\nchoose 1272 \"Odd Pages\"\n"
+                              "snap imported\ncancel\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Overlay_Information.png", "02-Import_Overlay_Form_File.png",
+                                                  "03-Import_Overlay_Form_File.png", "04-imported.png",
+                                                  "05-Overlay_Information.png"}));
+  const std::vector<std::string> empty = ReadLines(Out() + "/01-Overlay_Information.txt");
+  for (const char *off : {"1326", "1278", "1272", "1275"}) EXPECT_TRUE(Has(ControlLine(empty, off), "enabled=0")) << off;
+  EXPECT_TRUE(Has(ControlLine(empty, "1277"), "enabled=1"));
+  const std::vector<std::string> dialog = ReadLines(Out() + "/02-Import_Overlay_Form_File.txt");
+  EXPECT_TRUE(Has(ControlLine(dialog, "1282"), "\"Form Name:\""));
+  EXPECT_TRUE(Has(ControlLine(dialog, "1281"), "\"Letterhead\"") && Has(ControlLine(dialog, "1281"), "enabled=0"));
+  const std::vector<std::string> imported = ReadLines(Out() + "/04-imported.txt");
+  EXPECT_TRUE(Has(ControlLine(imported, "1326"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(imported, "1436"), "Letterhead"));
+  EXPECT_TRUE(Has(ControlLine(imported, "1436"), "600 dpi"));
+  for (const char *on : {"1326", "1278", "1272", "1275"}) EXPECT_TRUE(Has(ControlLine(imported, on), "enabled=1")) << on;
+  EXPECT_TRUE(Has(ControlLine(imported, "1272"), "\"Odd Pages\""));
+  ExpectGolden("02-Import_Overlay_Form_File.png", "form_file_dialog_import.png", "driver/dproc/tests/golden");
+  ExpectGolden("04-imported.png", "overlay_info_dialog.png", "driver/dproc/tests/golden");
+
+  r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_EQ(r.out[r.out.size() - 2], "form files = 1");
+  EXPECT_EQ(r.out.back(), "form 1: \"C:\\Forms\\Form1.wfd\" name \"Letterhead\" paper 2100 x 2970 colour color "
+                          "orientation portrait resolution 600");
+  // Cancel put back the pages chosen in the dialog.
+  EXPECT_EQ(value(Run("devmode P").out, "nOverlay"), pagesBefore);
+
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 119 --preferences --script " + std::string(TAVLIN_SOURCE_DIR) +
+          "/examples/ui/choose_form.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> stored = Run("devmode P").out;
+  EXPECT_EQ(value(stored, "nFormListPos"), "0");
+  EXPECT_EQ(value(stored, "nOverlay"), "3");
+  EXPECT_EQ(value(stored, "nFormLaying"), "0");
+}
+
+// Printer D of a model whose forms are stored on the device, with two
+// device forms in its stored list, Logo and Sign, both on the hard disk; the
+// package's tavlin through *pProgram.
+static void AddDeviceFormsPrinter(const std::string &home, std::string *pProgram) {
+  const std::string program = MakeTavlinPackage(home + "/package", TestBinDir(), DEVICE_FORMS_MODEL_XDT);
+  *pProgram = program;
+  ASSERT_EQ(RunTavlin(home, "printer add D", program).exitCode, 0);
+  HANDLE hPrinter = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"D"), &hPrinter, nullptr));
+  std::vector<BYTE> info(4096);
+  DWORD cb = 0;
+  ASSERT_TRUE(GetPrinterDriverW(hPrinter, nullptr, 1, info.data(), DWORD(info.size()), &cb));
+  ClosePrinter(hPrinter);
+  const std::u16string key =
+      u"Software\\ZERIDA PALUVEX\\" + std::u16string(reinterpret_cast<DRIVER_INFO_1W *>(info.data())->pName) + u"\\D";
+  HKEY hKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr), 0);
+  auto text = [&](LPCWSTR name, const std::u16string &value) {
+    RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()), DWORD((value.size() + 1) * 2));
+  };
+  text(u"Form1", u"Logo,Company logo,4");
+  text(u"Form2", u"Sign,,4");
+  const DWORD count = 2;
+  RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&count), 4);
+  RegCloseKey(hKey);
+}
+
+// Overlay Information over the forms stored on the device: the driver's list
+// with each form's comment and location, Delete asking first; deleting the
+// last form ends with 1 and leaves the stored list empty.
+TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
+  std::string program;
+  ASSERT_NO_FATAL_FAILURE(AddDeviceFormsPrinter(HomeDir(), &program));
+
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui D --dialog 195 --script " +
+                                 Script("choose 1326 1\nanswer \"Confirm\" yes\nclick 1278\nsnap one\n"
+                                        "answer \"Confirm\" yes\nclick 1278\nsnap none\ncancel\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const std::vector<std::string> shown = ReadLines(Out() + "/01-Overlay_Information.txt");
+  EXPECT_TRUE(Has(ControlLine(shown, "1326"), "selection=-1"));
+  EXPECT_TRUE(Has(ControlLine(shown, "1210"), "enabled=0"));
+  ExpectGolden("01-Overlay_Information.png", "overlay_info_device_dialog.png", "driver/dproc/tests/golden");
+  const std::vector<std::string> box = ReadLines(Out() + "/02-Confirm_Delete.txt");
+  bool asked = false;
+  for (const std::string &l : box) asked |= l.find("Sign") != std::string::npos && l.find("delete") != std::string::npos;
+  EXPECT_TRUE(asked);
+  const std::vector<std::string> one = ReadLines(Out() + "/03-one.txt");
+  EXPECT_TRUE(Has(ControlLine(one, "1326"), "selection=0"));
+  const std::vector<std::string> none = ReadLines(Out() + "/05-none.txt");
+  for (const char *off : {"1326", "1278", "1272"}) EXPECT_TRUE(Has(ControlLine(none, off), "enabled=0")) << off;
+
+  r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device forms = 0");
+}
+
+// Overlay Form file Management on both templates over the stored list (the
+// printer reports no forms: the available list stays empty): a hand-made
+// entry chosen can be renamed, a name typed that another entry has at the
+// same location blocks OK; Cancel keeps the stored list. Opened from
+// Overlay Information, a new form made there and OK'd is stored.
+TEST_F(TavlinUiTest, TheFormFileManagementDialogsKeepTheDriversList) {
+  std::string program;
+  ASSERT_NO_FATAL_FAILURE(AddDeviceFormsPrinter(HomeDir(), &program));
+  struct Case {
+    std::string dialog, golden;
+  } cases[] = {{"127", "manage_forms_dialog.png"}, {"194", "manage_forms_driver_list.png"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dialog);
+    fs::remove_all(Out());
+    TavlinResult r = RunTavlin(HomeDir(),
+                               "ui D --dialog " + c.dialog + " --script " +
+                                   Script("choose 1568 0\nsnap chosen\nclick 1569\ntype 1572 \"logo\"\n"
+                                          "snap duplicate\ncancel\n") +
+                                   " -o " + Out(),
+                               program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+    const std::vector<std::string> chosen = ReadLines(Out() + "/02-chosen.txt");
+    EXPECT_TRUE(Has(ControlLine(chosen, "1568"), "rows=\"Logo|Company logo|Hard Disk;Sign||Hard Disk\""))
+        << ControlLine(chosen, "1568");
+    EXPECT_TRUE(Has(ControlLine(chosen, "1568"), "columns=\"File Name|Overlay Name|Location\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1572"), "\"Logo\"") && Has(ControlLine(chosen, "1572"), "enabled=1"));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1574"), "\"Company logo\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1619"), "\"Hard Disk\""));
+    EXPECT_TRUE(Has(ControlLine(chosen, "1566"), "enabled=1"));
+    EXPECT_EQ(ControlLine(chosen, "1563").empty(), c.dialog == "194");
+    const std::vector<std::string> duplicate = ReadLines(Out() + "/03-duplicate.txt");
+    for (const char *off : {"1", "1568", "1569", "1566"})
+      EXPECT_TRUE(Has(ControlLine(duplicate, off), "enabled=0")) << off;
+    ExpectGolden("02-chosen.png", c.golden, "driver/dproc/tests/golden");
+  }
+  TavlinResult r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device form 2: name \"Sign\" comment \"\" location 4");
+
+  fs::remove_all(Out());
+  r = RunTavlin(HomeDir(),
+                "ui D --dialog 195 --script " +
+                    Script("click 1143\nclick 1569\ntype 1572 \"Stamp\"\ntype 1574 \"Approved\"\nok\nok\n") +
+                    " -o " + Out(),
+                program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device form 3: name \"Stamp\" comment \"Approved\" location 4") << r.out.back();
+}
+
 // --dialog reaches every template through one table, wherever its procedure
 // lives: the Quality page's detail dialogs and the Custom Paper Setting
 // dialog, which their library does not export, open filled as their pages
@@ -1398,7 +1582,9 @@ TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne)
                            0),
             0u)
       << r.out[7];
-  EXPECT_EQ(r.out.back(), "order 7: shared \"DRAFT 2\"");
+  // The order ends before the (empty) form list.
+  EXPECT_EQ(r.out.back(), "form files = 0");
+  EXPECT_EQ(r.out[r.out.size() - 2], "order 7: shared \"DRAFT 2\"");
 }
 
 // The Media Type Setting dialog opened from the printer sheet's Configure
