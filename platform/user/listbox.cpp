@@ -9,6 +9,7 @@
 // height) or as items are added (variable height); WM_DELETEITEM tells the
 // owner of each removed item of an owner-drawn list box or with item data.
 #include <algorithm>
+#include <cstring>
 
 #include "ui_paint.h"
 #include "user_internal.h"
@@ -125,11 +126,24 @@ void scrollBy(const std::shared_ptr<Wnd> &w, ListData *d, int code, int position
   InvalidateRect(w->handle, nullptr, FALSE);
 }
 
+// An item's text as the caller passed it: callers hand over texts that lie
+// in packed records, at any address, so it is read character by character.
+std::u16string textAt(LPARAM lParam) {
+  std::u16string text;
+  const char *p = reinterpret_cast<const char *>(lParam);
+  for (char16_t ch;; p += sizeof ch) {
+    memcpy(&ch, p, sizeof ch);
+    if (!ch) break;
+    text += ch;
+  }
+  return text;
+}
+
 int insertItem(const std::shared_ptr<Wnd> &w, ListData *d, int index, LPARAM lParam, bool sorted) {
   ListItem item;
   if (hasStrings(w)) {
     if (!lParam) return LB_ERR;
-    item.text = (LPCWSTR)lParam;
+    item.text = textAt(lParam);
   } else {
     item.data = (ULONG_PTR)lParam;
   }

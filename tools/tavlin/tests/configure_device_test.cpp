@@ -82,12 +82,8 @@ TEST_F(TavlinConfigureTest, TheConfigurePageReadsOptionsAndConsumablesFromTheAge
   Standin_SetAdministrator(FALSE);
   ASSERT_EQ(Run("printer add P --address 127.0.0.1").exitCode, 0);
   const std::string out = HomeDir() + "/pictures";
-  // As for the layout page's run: the leak checker's own tracer can crash at
-  // this run's exit when it is started from the test program; its scan is off.
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   TavlinResult r = Run("ui P --sheet printer --script " + std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/configure.ui -o " +
                        out);
-  unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   EXPECT_EQ(r.out, std::vector<std::string>{"result = OK"});
   std::vector<std::string> pictures;

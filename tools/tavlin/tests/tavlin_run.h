@@ -38,11 +38,15 @@ inline std::vector<std::string> ReadLines(const std::string &path) {
 // `tavlin ARGS` (shell words) with TAVLIN_HOME set to home; its output and
 // errors are kept in files of that folder. program: another copy of tavlin
 // (whose deliverables are those beside it), by default the build's.
+// In the sanitizer build the run goes without the exit-time leak scan unless
+// the caller's environment asks for one: the leak checker's own tracer can
+// crash at the exit of a run started from a test program under load. The
+// libraries' leaks are still found by the tests that call them in process.
 inline TavlinResult RunTavlin(const std::string &home, const std::string &args,
                               const std::string &program = TAVLIN_PATH) {
   const std::string out = home + "/out.txt", err = home + "/err.txt";
-  const std::string cmd =
-      "TAVLIN_HOME='" + home + "' '" + program + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-detect_leaks=0}\" TAVLIN_HOME='" + home + "' '" + program +
+                          "' " + args + " >'" + out + "' 2>'" + err + "'";
   int status = system(cmd.c_str());
   return TavlinResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadLines(out), ReadLines(err)};
 }

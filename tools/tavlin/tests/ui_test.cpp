@@ -418,14 +418,8 @@ TEST_F(TavlinProfilesUiTest, TheShortDialogOfAModelWithTwoProfileKinds) {
 // which takes the binding margin off and disables the binding controls; OK
 // hands back the booklet with its derived members.
 TEST_F(TavlinUiTest, TheLayoutPageTakesTwoUpBindingMarginAndBooklet) {
-  // In the sanitizer build the leak checker's own tracer thread crashes at
-  // the exit of this one run when it is started from the test program (not
-  // when the same command is run from a shell); the run keeps the address
-  // and undefined-behaviour checks, only its exit-time leak scan is off.
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
                        "/examples/ui/layout.ui -o " + Out());
-  unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out[0], "result = OK");
@@ -816,9 +810,7 @@ TEST_F(TavlinUiTest, AScriptThatCannotBePlayedCancelsWithOneLine) {
   // The pictures of a run have their limit (lowered here).
   const std::string path = Script("tab 2\ntab 1\ntab 2\ntab 1\n");
   fs::remove_all(Out());
-  // As for the layout page's run: the leak checker's tracer can crash at
-  // this early exit when started from the test program; its scan is off.
-  TavlinResult r = RunTavlin(HomeDir(), "ASAN_OPTIONS=detect_leaks=0 TAVLIN_UI_MAX_PICTURES=3 '" TAVLIN_PATH "' ui P --sheet printer --script " +
+  TavlinResult r = RunTavlin(HomeDir(), "TAVLIN_UI_MAX_PICTURES=3 '" TAVLIN_PATH "' ui P --sheet printer --script " +
                                             path + " -o " + Out(), "/usr/bin/env");
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
