@@ -200,7 +200,10 @@ const std::set<int> kLaidOut = {104, 105, 106, 107, 110, 111, 112, 115, 117, 121
                                 158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
                                 122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530, 126, 2524,
                                 183, 185, 191, 193, 2055, 2083, 192, 198, 2090, 2103, 2124, 2126, 2145,
-                                108, 119, 127, 194, 195};
+                                108, 119, 127, 194, 195, 167, 168, 169, 170};
+// Templates whose hint area ends the part shown first: Edit Easy Set's
+// settings summary below it opens on demand.
+const std::set<int> kHintAboveSummary = {168};
 
 class TemplatesTest : public StandinTest {
  protected:
@@ -279,7 +282,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rt), 2);
       EXPECT_LE(ri.right, rt.left);
       EXPECT_LE(rt.bottom, client.bottom);
-      EXPECT_GT(rt.top, client.bottom * 3 / 4);
+      if (!kHintAboveSummary.count(row.id)) EXPECT_GT(rt.top, client.bottom * 3 / 4);
     }
     const std::string png = (pictures / (std::to_string(row.id) + ".png")).string();
     EXPECT_TRUE(Standin_UiSnapshotPng(dlg, png.c_str())) << png;

@@ -1574,9 +1574,12 @@ TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne)
                            0),
             0u)
       << r.out[7];
-  // The order ends before the (empty) form list.
+  // The new watermark ends the order; the presets and the (empty) form list
+  // follow it.
   EXPECT_EQ(r.out.back(), "form files = 0");
-  EXPECT_EQ(r.out[r.out.size() - 2], "order 7: shared \"DRAFT 2\"");
+  const auto last = std::find(r.out.begin(), r.out.end(), "order 7: shared \"DRAFT 2\"");
+  ASSERT_NE(last, r.out.end());
+  EXPECT_EQ(std::string(last[1]).rfind("order ", 0), std::string::npos) << last[1];
 }
 
 // The Media Type Setting dialog opened from the printer sheet's Configure
