@@ -282,7 +282,9 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rt), 2);
       EXPECT_LE(ri.right, rt.left);
       EXPECT_LE(rt.bottom, client.bottom);
-      if (!kHintAboveSummary.count(row.id)) EXPECT_GT(rt.top, client.bottom * 3 / 4);
+      if (!kHintAboveSummary.count(row.id)) {
+        EXPECT_GT(rt.top, client.bottom * 3 / 4);
+      }
     }
     const std::string png = (pictures / (std::to_string(row.id) + ".png")).string();
     EXPECT_TRUE(Standin_UiSnapshotPng(dlg, png.c_str())) << png;
@@ -371,7 +373,9 @@ TEST_F(TemplatesTest, PreviewAndIconPanelHaveTheSizeTheyAreDrawnFor) {
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     RECT rc = {}, overlap = {};
     GetWindowRect(c, &rc);
-    if (GetDlgCtrlID(c) != 1235) EXPECT_FALSE(IntersectRect(&overlap, &rc, &preview)) << GetDlgCtrlID(c);
+    if (GetDlgCtrlID(c) != 1235) {
+      EXPECT_FALSE(IntersectRect(&overlap, &rc, &preview)) << GetDlgCtrlID(c);
+    }
   }
   DestroyWindow(dialog);
 }
