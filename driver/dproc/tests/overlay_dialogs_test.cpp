@@ -351,7 +351,7 @@ TEST_F(OverlayInfoTest, OkTakesSelectionPagesAndPlacement) {
   EXPECT_EQ(sheet_->record().nFormListPos, 1);
   EXPECT_EQ(sheet_->record().nOverlay, 5);
   EXPECT_EQ(sheet_->record().nFormLaying, 1);
-  EXPECT_EQ(sheet_->workArea().pSelectedForm, Ovl_GetFormFileAt(sheet_->workArea().pFormFiles, 1));
+  EXPECT_EQ(+sheet_->workArea().pSelectedForm, Ovl_GetFormFileAt(sheet_->workArea().pFormFiles, 1));
 }
 
 // The information: a paper size no row has shows the custom size's name; a

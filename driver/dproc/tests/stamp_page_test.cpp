@@ -486,7 +486,7 @@ TEST_F(StampOverlayTest, OnlyListedDeviceFormsAreShown) {
   EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
   // The page that loaded the sheet's stores closes the form list with them.
   Close();
-  EXPECT_EQ(sheet_->workArea().pDeviceForms, nullptr);
+  EXPECT_EQ(+sheet_->workArea().pDeviceForms, nullptr);
   if (sheet_->workArea().pDeviceForms) Ovl_CloseDeviceFormList(sheet_->workArea().pDeviceForms);
   sheet_->workArea().pDeviceForms = nullptr;
 }
