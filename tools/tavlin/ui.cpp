@@ -1139,8 +1139,8 @@ bool ParseOptions(const std::vector<std::string> &args, Options &o, std::string 
       if (!value(v)) return false;
       const bool number = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
       const bool name = !v.empty() && (isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_') &&
-                        v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
-                            std::string::npos;
+                        v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                            std::string::npos;  // "middle-server" has a hyphen
       o.dialog = number && v.size() <= 5 ? atoi(v.c_str()) : 0;
       if (name) {
         o.dialogName = v;

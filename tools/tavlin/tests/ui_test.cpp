@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,10 @@
 
 #include "custom_paper.h"
 #include "devdmode.h"
+#include "crypt_text.h"
+#include "cipher_keys.h"
 #include "golden_picture.h"
+#include "middle_server.h"
 #include "private_devmode.h"
 #include "tavlin_run.h"
 #include "testing/driver_fixture.h"
@@ -1684,6 +1688,96 @@ TEST_F(TavlinAuthUiTest, ServerDialogListsTheDevicesServersMarked) {
   for (const char *id : {"2182", "2184", "2186"})
     EXPECT_TRUE(Has(ControlLine(listing, id), "visible=0")) << id << ": the model has no such fields";
   ExpectGolden("01-Authentication_Server_Setting.png", "auth_server_dialog.png", "driver/dproc/tests/golden");
+}
+
+// The middle server's dialog over the description cached for printer P: a
+// required text, a number, a yes/no pair, a date with time and zone and a
+// 12-item list. The edits keep no more than their limits.
+TEST_F(TavlinUiTest, TheMiddleServerDialogShowsTheCachedDescription) {
+  auto setting = std::make_unique<MiddleServerSetting>();
+  memset(setting.get(), 0, sizeof(MiddleServerSetting));
+  snprintf(setting->szName, sizeof setting->szName, "%s", "Relay");
+  snprintf(setting->szTrailing, sizeof setting->szTrailing, "%s", "Values");
+  auto add = [&](uint8_t kind, const char *key, const char *label, uint8_t requirement) -> MiddleServerControl & {
+    MiddleServerControl &c = setting->Controls[setting->nCount++];
+    c.byNumber = uint8_t(setting->nCount);
+    c.byKind = kind;
+    snprintf(c.szKey, sizeof c.szKey, "%s", key);
+    snprintf(c.szLabel, sizeof c.szLabel, "%s", label);
+    c.byDisplayMode = 1;
+    c.byRequirement = requirement;
+    return c;
+  };
+  snprintf(add(MS_KIND_TEXT, "Project", "Project", 3).szText, 256, "%s", "P-100");
+  MiddleServerControl &copies = add(MS_KIND_NUMBER, "Copies", "Copies", 1);
+  copies.nDefault = 2, copies.nMinimum = 1, copies.nMaximum = 999;
+  MiddleServerControl &color = add(MS_KIND_YES_NO, "Color", "Colour", 1);
+  snprintf(color.szFirstLabel, 32, "%s", "Yes");
+  snprintf(color.szSecondLabel, 32, "%s", "No");
+  color.byYesNoDefault = 1;
+  MiddleServerControl &date = add(MS_KIND_DATE, "Due", "Due", 1);
+  date.bySubKind = 4;
+  date.nYear = 2026;
+  const char *dateFields[4] = {"12", "15", "9", "30"};
+  for (int i = 0; i < 4; ++i) snprintf(date.szDate[i], 8, "%s", dateFields[i]);
+  snprintf(date.szZoneHours, 8, "%s", "9");
+  snprintf(date.szZoneMinutes, 8, "%s", "0");
+  MiddleServerControl &list = add(MS_KIND_LIST, "Dept", "Department", 3);
+  list.byItemCount = 12;
+  for (int i = 0; i < 12; ++i) {
+    snprintf(list.Items[i].szKey, 32, "D%02d", i);
+    snprintf(list.Items[i].szText, 128, "Department %d", i);
+  }
+  snprintf(list.szListDefault, 32, "%s", "D03");
+  // The cache is enciphered with the printer's key, as the driver reads it.
+  XdtFile *pFile = OpenShippedXdt();
+  ASSERT_NE(pFile, nullptr);
+  Crypt_ReadEncryptionSettings(pFile);
+  Xdt_Close(pFile);
+  ASSERT_TRUE(Crypt_SetKeyFile(WinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
+  HANDLE hPrinter = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &hPrinter, nullptr));
+  EXPECT_EQ(Auth_SaveControlInfo(hPrinter, 7, setting.get()), ERROR_SUCCESS);
+  ClosePrinter(hPrinter);
+
+  TavlinResult r = Run("ui P --dialog middle-server --script " +
+                       Script("click 999\nsnap recorded\ntype 1500 \"" + std::string(70, 'x') + "\"\ntype 2000 \"123456789012345\"\n"
+                              "type 3000 \"202712\"\nsnap typed\ncancel\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+  ASSERT_EQ(Pictures(), (std::vector<std::string>{"01-Relay_Server_Authentication.png", "02-recorded.png",
+                                                  "03-typed.png", "04-Relay_Server_Authentication.png"}));
+  // A new printer's user is the public one: the box is checked, the fields
+  // wait for it to be cleared.
+  const std::vector<std::string> opened = ReadLines(Out() + "/01-Relay_Server_Authentication.txt");
+  EXPECT_TRUE(Has(ControlLine(opened, "999"), "visible=1 enabled=1 checked=1")) << ControlLine(opened, "999");
+  for (const char *id : {"1500", "2000", "2500", "3000", "3500"})
+    EXPECT_TRUE(Has(ControlLine(opened, id), "visible=1 enabled=0")) << id << ": " << ControlLine(opened, id);
+  const std::vector<std::string> shown = ReadLines(Out() + "/02-recorded.txt");
+  struct Line {
+    const char *id, *holds;
+  } lines[] = {
+      {"999", "checked=0"},
+      {"1000", "\"Project *\""}, {"1500", "\"P-100\""}, {"1001", "\"Copies\""}, {"2000", "\"2\""},
+      {"1002", "\"Colour\""}, {"2500", "\"Yes\""}, {"2500", "checked=1"}, {"2501", "\"No\""}, {"2501", "checked=0"},
+      {"1003", "\"Due\""}, {"3000", "\"2026\""}, {"3001", "\"12\""}, {"3002", "\"15\""},
+      {"1004", "\"Department *\""}, {"3500", "\"Department 3\""}, {"3500", "selection=3"},
+      {"1", "visible=1 enabled=1"}, {"2", "visible=1 enabled=1"},
+  };
+  for (const Line &l : lines) EXPECT_TRUE(Has(ControlLine(shown, l.id), l.holds)) << l.id << ": " << ControlLine(shown, l.id);
+  for (const char *id : {"999", "1500", "2000", "2500", "2501", "3000", "3001", "3002", "3003", "3004", "3005", "3006",
+                         "3500"})
+    EXPECT_TRUE(Has(ControlLine(shown, id), "visible=1 enabled=1")) << id << ": " << ControlLine(shown, id);
+  for (const char *id : {"1005", "1505", "2005", "3007", "3501", "4500", "5000"}) EXPECT_EQ(ControlLine(shown, id), "") << id;
+  // The limits (typed before the defaults): 64 characters of text, 11 of a
+  // number, 4 of a year.
+  const std::vector<std::string> typed = ReadLines(Out() + "/03-typed.txt");
+  EXPECT_TRUE(Has(ControlLine(typed, "1500"), "\"" + std::string(59, 'x') + "P-100\"")) << ControlLine(typed, "1500");
+  EXPECT_TRUE(Has(ControlLine(typed, "2000"), "\"12345678902\"")) << ControlLine(typed, "2000");
+  EXPECT_TRUE(Has(ControlLine(typed, "3000"), "\"2026\"")) << ControlLine(typed, "3000");
+  if (HasFailure()) for (const std::string &l : shown) printf("%s\n", l.c_str());
+  ExpectGolden("02-recorded.png", "middle_server_dialog.png", "driver/dproc/tests/golden");
 }
 
 }  // namespace
