@@ -1778,6 +1778,27 @@ TEST_F(TavlinUiTest, TheMiddleServerDialogShowsTheCachedDescription) {
   EXPECT_TRUE(Has(ControlLine(typed, "3000"), "\"2026\"")) << ControlLine(typed, "3000");
   if (HasFailure()) for (const std::string &l : shown) printf("%s\n", l.c_str());
   ExpectGolden("02-recorded.png", "middle_server_dialog.png", "driver/dproc/tests/golden");
+
+  // OK over the defaults as the user's settings: the record holds the five
+  // values, keys in the clear and values enciphered, for a recorded user.
+  fs::remove_all(Out());
+  r = Run("ui P --dialog middle-server --preferences --script " + Script("click 999\nok\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
+  const TavlinResult devmode = Run("devmode P");
+  EXPECT_EQ(OutValue(devmode, "nRecipientUserType"), "1");
+  const std::string values = OutValue(devmode, "MiddleServer");
+  auto hex = [](const std::string &text) {
+    std::string h;
+    char b[3];
+    for (unsigned char ch : text) snprintf(b, sizeof b, "%02X", ch), h += b;
+    return h;
+  };
+  ASSERT_GT(values.size(), 76u) << values;
+  EXPECT_EQ(values.substr(72, 4), "0500") << "five values";
+  for (const char *key : {"Project", "Copies", "Color", "Due", "Dept"})
+    EXPECT_NE(values.find(hex(key)), std::string::npos) << key;
+  EXPECT_EQ(values.find(hex("P-100")), std::string::npos) << "the project is enciphered";
 }
 
 }  // namespace
