@@ -351,6 +351,10 @@ void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
   int top = headerHeight(hwnd), height = rowHeight(d);
   int y = top;
   const bool ownerDraw = (w->style & LVS_OWNERDRAWFIXED) && (w->style & LVS_TYPEMASK) == LVS_REPORT;
+  // The owner draws its rows with the list's font selected, as the rows the
+  // list draws itself.
+  HFONT rowFont = ownerDraw ? user::ownerDrawFont(hwnd) : nullptr;
+  HGDIOBJ oldFont = rowFont ? SelectObject(dc, rowFont) : nullptr;
   for (int i = d->top; i < (int)d->items.size() && y < rc.bottom; ++i, y += height) {
     if (!ownerDraw) {
       paintRow(dc, hwnd, d, i, y, focused, enabled);
@@ -370,8 +374,12 @@ void PaintListView(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) 
     dis.rcItem = RECT{0, y, totalWidth(d), y + height};
     dis.itemData = (ULONG_PTR)it.param;
     SendMessageW(w->parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
-    if (!user::peekWnd(hwnd) || !lvOf(hwnd)) return;
+    if (!user::peekWnd(hwnd) || !lvOf(hwnd)) {
+      if (oldFont) SelectObject(dc, oldFont);
+      return;
+    }
   }
+  if (oldFont) SelectObject(dc, oldFont);
   if (d->exStyle & LVS_EX_GRIDLINES) {
     COLORREF grid = user::sysColor(COLOR_BTNFACE);
     int right = totalWidth(d);

@@ -125,6 +125,11 @@ void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF 
   if (old) SelectObject(dc, old);
 }
 
+HFONT ownerDrawFont(HWND control) {
+  HFONT font = HFONT(SendMessageW(control, WM_GETFONT, 0, 0));
+  return font ? font : g_fonts.normal;
+}
+
 int pictureTextWidth(HDC dc, const std::u16string &text) {
   HGDIOBJ old = g_fonts.normal ? SelectObject(dc, g_fonts.normal) : nullptr;
   SIZE size{};
@@ -170,8 +175,7 @@ struct OwnerCanvas {
     bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
     dc = CreateCompatibleDC(nullptr);
     if (dc && bitmap) old = SelectObject(dc, bitmap);
-    HFONT font = HFONT(SendMessageW(control, WM_GETFONT, 0, 0));
-    if (!font) font = g_fonts.normal;
+    HFONT font = ownerDrawFont(control);
     if (dc && font) oldFont = SelectObject(dc, font);
     RECT all = {0, 0, w, h};
     fillColor(dc, all, background);
