@@ -167,7 +167,7 @@ void Collect(const Measure &m, const XL_FONT_FAMILY &fam, int style, const FontG
     long sum = 0, n = 0;
     for (int c = f.chFirst; c <= f.chLast; ++c) sum += f.widths[c], ++n;
     f.avg = n ? int(sum / n) : m.upem / 2;
-    if (f.fixed) f.avg = f.widths['A'];
+    if (f.fixed) f.avg = f.widths[int('A')];
     f.maxInc = std::max(f.maxInc, *std::max_element(f.widths + f.chFirst, f.widths + f.chLast + 1));
   }
   if (f.fixed && fam.jCharSet != 128) f.maxInc = f.avg;

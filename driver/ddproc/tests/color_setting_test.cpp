@@ -249,7 +249,8 @@ TEST_F(ColorSettingTest, DownloadManagerFollowsTheToolsInstallation) {
 TEST_F(ColorSettingTest, DefaultCopiesTheTemplatesMembersOnly) {
   Attach(TestBinDir());
   const OEMDEV &d = g_DefaultOemDev;
-  auto scramble = [this, &d] {
+  auto scramble = [this] {
+    const OEMDEV &d = g_DefaultOemDev;
     Rec().nImageDestColor = 128;
     Rec().ImageDestSc = Profile(u"KEEP.ICC", u"", 4);
     Rec().nDestProfileMode = 128;

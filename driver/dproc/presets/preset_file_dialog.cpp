@@ -25,7 +25,6 @@ namespace {
 constexpr int kName = 1901, kComment = 1906, kNameLabel = 1900, kCommentLabel = 1905, kEditList = 1907;
 constexpr int kNameChars = 30, kCommentChars = 255, kFilterChars = 260;
 constexpr WCHAR kSystem[] = u"Windows NT x64";
-constexpr DWORD kNoHelp = DWORD(-1);
 const DWORD kHelpMap[] = {kNameLabel, 9661, kName, 9661, kCommentLabel, 9662, kComment, 9662, 0, 0};
 
 const DispStringRow *Table(const PresetFileRequest *pRequest) {

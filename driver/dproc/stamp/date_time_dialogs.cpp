@@ -29,8 +29,9 @@ constexpr int kDefaultButton = 1032;
 
 constexpr int kDate = 2084, kDateList = 2085, kTimeCheck = 2086, kTimeList = 2087, kPreviewLabel = 2088,
               kPreview = 2089;
-const DWORD kFormatHelp[] = {2084, 5910, 2085, 5910, 2086, 5920, 2087, 5920, 2088, 5930, 2089, 5930, 1032, 9510, 0, 0};
-const int kFormatLocked[] = {2084, 2085, 2086, 2087, 2088, 2089, 1032};
+const DWORD kFormatHelp[] = {kDate,         5910, kDateList, 5910, kTimeCheck,     5920, kTimeList, 5920,
+                             kPreviewLabel, 5930, kPreview,  5930, kDefaultButton, 9510, 0,         0};
+const int kFormatLocked[] = {kDate, kDateList, kTimeCheck, kTimeList, kPreviewLabel, kPreview, kDefaultButton};
 
 // Its own Cancel copy: the dialog opens from other dialogs that keep the
 // sheet's backup for themselves.

@@ -167,7 +167,7 @@ TEST_F(TavlinPrinterTest, FilesAUserNamesAreRegularFilesReadUpToTheirLimit) {
                          {"zero", "is not a regular file"},
                          {"folder", "is a directory"},
                          {"big", "is larger than"}};
-  const char *commands[] = {"printer add U --usb --usb-status %s", "ui Lab --script %s -o " "%s.out",
+  const char *commands[] = {"printer add U --usb --usb-status %s", ("ui Lab --script %s -o " "%s.out"),
                             "describe %s", "rules %s", "rules --xdt %s", "record OEMDEV --xdt %s"};
   for (const Case &c : inputs)
     for (const char *command : commands) {
