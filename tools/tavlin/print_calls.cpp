@@ -6,6 +6,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -45,12 +47,6 @@ int IntOf(const json &v, const char *what) {
   return int(n);
 }
 
-int Int(const json &call, const char *key) { return IntOf(Arg(call, key), key); }
-
-int IntOr(const json &call, const char *key, int fallback) {
-  auto it = call.find(key);
-  return it != call.end() ? IntOf(*it, key) : fallback;
-}
 
 std::vector<int> Ints(const json &v, size_t n, const char *what) {
   if (!v.is_array() || v.size() != n) Fail(std::string("\"") + what + "\" must be " + std::to_string(n) + " integers");
@@ -176,6 +172,110 @@ std::u16string Utf16Of(const json &v, const char *what) {
     i += size_t(n) + 1;
   }
   return out;
+}
+
+// ---- names looked up by hash ----------------------------------------------------
+
+// A fixed set of names found by one hash of the name and one comparison: the
+// seed is chosen so that no two names share a slot, which the table's
+// constant initialisation checks when the program is compiled.
+constexpr uint32_t NameHash(std::string_view name, uint32_t seed) {
+  uint32_t h = 2166136261u ^ seed;  // FNV-1a
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+template <size_t N, unsigned Bits, uint32_t Seed>
+class NameTable {
+ public:
+  template <class Names>
+  explicit consteval NameTable(const Names &names) {
+    for (size_t i = 0; i < N; ++i) names_[i] = names[i];
+    for (int16_t &slot : slots_) slot = -1;
+    for (size_t i = 0; i < N; ++i) {
+      int16_t &slot = slots_[Slot(names[i])];
+      if (slot != -1) throw "two names share a slot: choose another seed";
+      slot = int16_t(i);
+    }
+  }
+  // The name's index in the list, or -1.
+  constexpr int Find(std::string_view name) const {
+    const int i = slots_[Slot(name)];
+    return i >= 0 && names_[size_t(i)] == name ? i : -1;
+  }
+  constexpr std::string_view Name(size_t i) const { return names_[i]; }
+
+ private:
+  static constexpr size_t Slot(std::string_view name) { return NameHash(name, Seed) >> (32 - Bits); }
+  std::string_view names_[N] = {};
+  int16_t slots_[size_t(1) << Bits] = {};
+};
+
+// ---- a call's arguments -----------------------------------------------------------
+
+// The names of the arguments the calls read.
+constexpr std::string_view kArgNames[] = {
+    "align",  "angle",  "at",      "brush",   "call",      "charset", "color",  "corner",   "dest",
+    "end",    "face",   "hatch",   "height",  "id",        "image",   "italic", "level",    "mode",
+    "object", "point",  "points",  "polygons", "rect",     "rects",   "region", "rop",      "rop2",
+    "size",   "source", "spacing", "src1",    "src2",      "start",   "strikeout", "string", "style",
+    "styles", "triangles", "underline", "vertices", "weight", "width"};
+constexpr size_t kArgCount = std::size(kArgNames);
+constexpr NameTable<kArgCount, 7, 5879> kArgTable(kArgNames);
+
+// An argument name written in the code, numbered when the program is
+// compiled (a name not in kArgNames does not compile).
+struct ArgKey {
+  consteval ArgKey(const char *n) : index(size_t(kArgTable.Find(n))), name(n) {
+    if (kArgTable.Find(n) < 0) throw "not an argument name: add it to kArgNames";
+  }
+  size_t index;
+  const char *name;
+};
+
+// A call object's members by argument number, sorted out once per call;
+// members no call reads are left aside, as before.
+class CallArgs {
+ public:
+  explicit CallArgs(const json &call) {
+    if (!call.is_object()) return;
+    isObject_ = true;
+    for (auto it = call.begin(); it != call.end(); ++it)
+      if (const int i = kArgTable.Find(it.key()); i >= 0) args_[size_t(i)] = &it.value();
+  }
+  bool isObject() const { return isObject_; }
+  const json *find(ArgKey key) const { return args_[key.index]; }
+  bool contains(ArgKey key) const { return find(key) != nullptr; }
+  // Only for a member that is there.
+  const json &operator[](ArgKey key) const { return *find(key); }
+  // The member, or fallback (which must outlive the use of the result).
+  const json &value(ArgKey key, const json &fallback) const {
+    const json *v = find(key);
+    return v ? *v : fallback;
+  }
+  // A yes/no member: a member that is not a boolean throws the library's
+  // type error, as its value() does.
+  bool flag(ArgKey key, bool fallback) const {
+    const json *v = find(key);
+    return v ? v->get<bool>() : fallback;
+  }
+
+ private:
+  bool isObject_ = false;
+  const json *args_[kArgCount] = {};
+};
+
+const json &Arg(const CallArgs &call, ArgKey key) {
+  const json *v = call.find(key);
+  if (!v) Fail(std::string("missing \"") + key.name + "\"");
+  return *v;
+}
+
+int Int(const CallArgs &call, ArgKey key) { return IntOf(Arg(call, key), key.name); }
+
+int IntOr(const CallArgs &call, ArgKey key, int fallback) {
+  const json *v = call.find(key);
+  return v ? IntOf(*v, key.name) : fallback;
 }
 
 // ---- images -------------------------------------------------------------------
@@ -323,7 +423,7 @@ struct Page {
     for (auto &o : objects) DeleteObject(o.second);
   }
 
-  const Image &ImageOf(const json &call) {
+  const Image &ImageOf(const CallArgs &call) {
     const json &name = Arg(call, "image");
     if (!name.is_string()) Fail("\"image\" must be a file name");
     std::string file = name.get<std::string>();
@@ -333,7 +433,7 @@ struct Page {
     return *images.emplace(file, LoadPng(path)).first->second;
   }
 
-  void Add(const json &call, HGDIOBJ object) {
+  void Add(const CallArgs &call, HGDIOBJ object) {
     if (!object) Fail("failed (error " + std::to_string(GetLastError()) + ")");
     const json &id = Arg(call, "id");
     if (!id.is_string()) Fail("\"id\" must be a name");
@@ -382,8 +482,8 @@ void BlitImage(Page &page, const Image &image, RECT dest, RECT source, DWORD rop
 
 // ---- the calls ----------------------------------------------------------------
 
-// The calls a page may name; a name is looked up once per call, by binary
-// search of a sorted table, and the call is then chosen by its number.
+// The calls a page may name; a name is looked up once per call, by its hash
+// (NameTable), and the call is then chosen by its number.
 enum class Call {
   Unknown,
   AbortPath,
@@ -512,23 +612,25 @@ constexpr CallName kCallNames[] = {
     {"StrokePath", Call::StrokePath},
     {"text", Call::Text}
 };
-static_assert(std::is_sorted(std::begin(kCallNames), std::end(kCallNames),
-                             [](const CallName &a, const CallName &b) { return a.name < b.name; }));
+consteval std::array<std::string_view, std::size(kCallNames)> CallNameList() {
+  std::array<std::string_view, std::size(kCallNames)> names;
+  for (size_t i = 0; i < names.size(); ++i) names[i] = kCallNames[i].name;
+  return names;
+}
+constexpr NameTable<std::size(kCallNames), 8, 205> kCallTable(CallNameList());
 
 Call CallOf(std::string_view name) {
-  auto it = std::lower_bound(std::begin(kCallNames), std::end(kCallNames), name,
-                             [](const CallName &a, std::string_view n) { return a.name < n; });
-  return it != std::end(kCallNames) && it->name == name ? it->call : Call::Unknown;
+  const int i = kCallTable.Find(name);
+  return i >= 0 ? kCallNames[i].call : Call::Unknown;
 }
 
 // The call's name, or null when the object names none.
-const std::string *CallNameOf(const json &call) {
-  if (!call.is_object()) return nullptr;
-  auto it = call.find("call");
-  return it != call.end() && it->is_string() ? it->get_ptr<const std::string *>() : nullptr;
+const std::string *CallNameOf(const CallArgs &call) {
+  const json *name = call.find("call");
+  return name && name->is_string() ? name->get_ptr<const std::string *>() : nullptr;
 }
 
-void Play(Page &page, const json &call) {
+void Play(Page &page, const CallArgs &call) {
   const std::string *callName = CallNameOf(call);
   if (!callName) Fail("a call is an object with \"call\"");
   const std::string &name = *callName;
@@ -745,16 +847,17 @@ void Play(Page &page, const json &call) {
     // height), weight, italic, underline, strike-out, angle (tenths of a
     // degree), colour, an
     // optional spacing array and the alignment.
+    static const json kDefaultCharset("DEFAULT_CHARSET"), kDefaultFace("Arial"), kDefaultAlign = json::array();
     std::u16string text = Utf16Of(Arg(call, "string"), "string");
     LOGFONTW lf = {};
     lf.lfHeight = IntOr(call, "height", -40);
     lf.lfWeight = IntOr(call, "weight", FW_NORMAL);
-    lf.lfItalic = call.value("italic", false) ? 1 : 0;
-    lf.lfUnderline = call.value("underline", false) ? 1 : 0;
-    lf.lfStrikeOut = call.value("strikeout", false) ? 1 : 0;
+    lf.lfItalic = call.flag("italic", false) ? 1 : 0;
+    lf.lfUnderline = call.flag("underline", false) ? 1 : 0;
+    lf.lfStrikeOut = call.flag("strikeout", false) ? 1 : 0;
     lf.lfEscapement = lf.lfOrientation = IntOr(call, "angle", 0);
-    lf.lfCharSet = BYTE(Named(call.value("charset", json("DEFAULT_CHARSET")), kCharsets, "character set"));
-    std::u16string face = Utf16Of(call.value("face", json("Arial")), "face");
+    lf.lfCharSet = BYTE(Named(call.value("charset", kDefaultCharset), kCharsets, "character set"));
+    std::u16string face = Utf16Of(call.value("face", kDefaultFace), "face");
     if (face.size() >= LF_FACESIZE) Fail("\"face\" is longer than 31 characters");
     memcpy(lf.lfFaceName, face.data(), face.size() * sizeof(char16_t));
     std::vector<INT> spacing;
@@ -767,7 +870,7 @@ void Play(Page &page, const json &call) {
     Check(font != nullptr);
     HGDIOBJ old = SelectObject(hdc, font);
     COLORREF oldColor = SetTextColor(hdc, call.contains("color") ? ColorOf(call["color"]) : RGB(0, 0, 0));
-    UINT oldAlign = SetTextAlign(hdc, UINT(Named(call.value("align", json::array()), kTextAlign, "alignment")));
+    UINT oldAlign = SetTextAlign(hdc, UINT(Named(call.value("align", kDefaultAlign), kTextAlign, "alignment")));
     int oldMode = SetBkMode(hdc, TRANSPARENT);
     POINT at = PointOf(Arg(call, "at"), "at");
     BOOL ok = ExtTextOutW(hdc, at.x, at.y, 0, nullptr, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()),
@@ -794,7 +897,7 @@ bool PlayPageCalls(HDC hdc, const nlohmann::json &calls, const std::string &jobD
   }
   Page page{hdc, jobDirectory.empty() ? std::string(".") : jobDirectory, {}, {}};
   for (size_t i = 0; i < calls.size(); ++i) {
-    const json &call = calls[i];
+    const CallArgs call(calls[i]);
     const std::string *callName = CallNameOf(call);
     const std::string &name = callName ? *callName : kNoName;
     try {

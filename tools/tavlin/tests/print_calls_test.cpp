@@ -238,6 +238,17 @@ TEST_F(TavlinPrintCallsTest, BadCallsGiveOneLine) {
       {R"({"call": "Polyline", "points": [[0, 0]]})", "call 1 (Polyline): failed"},
       {R"({"call": "GradientFill", "vertices": [{"point": [0, 0], "color": "#000000"}], "rects": [[0, 5]]})",
        "call 1 (GradientFill): failed"},
+      // Names are matched exactly: calls, arguments.
+      {R"(5)", "call 1 (?): a call is an object with \"call\""},
+      {R"({"call": 5})", "call 1 (?): a call is an object with \"call\""},
+      {R"({"call": "lineto", "point": [1, 2]})", "call 1 (lineto): unknown call lineto"},
+      {R"({"call": "LineT", "point": [1, 2]})", "call 1 (LineT): unknown call LineT"},
+      {R"({"call": "LineTo", "Point": [1, 2], "points": [1, 2]})", "call 1 (LineTo): missing \"point\""},
+      {R"({"call": "text", "at": [0, 0], "string": "x", "italic": 1})",
+       "call 1 (text): [json.exception.type_error.302] type must be boolean, but is number"},
+      {R"({"call": "text", "at": [0, 0], "string": "x", "face": 7})", "call 1 (text): \"face\" must be a string"},
+      {R"({"call": "text", "at": [0, 0], "string": "x", "charset": "KOI8"})",
+       "call 1 (text): unknown character set \"KOI8\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.calls);
