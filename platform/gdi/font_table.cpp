@@ -722,12 +722,48 @@ const FontTable &fontTable() {
   return *t;
 }
 
+namespace {
+
+// The families by a hash of their names ignoring case, for the lookups that
+// every font a context realizes makes: open addressing, at most half full.
+class FamilyIndex {
+ public:
+  explicit FamilyIndex(const FontTable &t) : families_(t.families) {
+    size_t size = 16;
+    while (size < 2 * families_.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (size_t i = 0; i < families_.size(); ++i) {
+      size_t slot = hash(families_[i].name) & (size - 1);
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & (size - 1);
+      slots_[slot] = uint32_t(i);
+    }
+  }
+  const FontFamily *find(std::u16string_view name) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash(name) & mask; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
+      const FontFamily &f = families_[slots_[slot]];
+      if (kern::compareNoCase(f.name, name) == 0) return &f;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static size_t hash(std::u16string_view name) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case units
+    for (char16_t c : name) h = (h ^ uint16_t(kern::toUpper(c))) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
+  }
+  const std::vector<FontFamily> &families_;
+  std::vector<uint32_t> slots_;
+};
+
+}  // namespace
+
 const FontFamily *findFontFamily(std::u16string_view name) {
-  const FontTable &t = fontTable();
-  auto it = std::lower_bound(t.families.begin(), t.families.end(), name, [](const FontFamily &f, std::u16string_view n) {
-    return kern::compareNoCase(f.name, n) < 0;
-  });
-  return it != t.families.end() && kern::compareNoCase(it->name, name) == 0 ? &*it : nullptr;
+  // Never destroyed, as the table.
+  static const FamilyIndex *index = new FamilyIndex(fontTable());
+  return index->find(name);
 }
 
 const FontFace *representativeFace(const FontFamily &family) {

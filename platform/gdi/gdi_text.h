@@ -3,6 +3,8 @@
 // through FreeType, and the text a context draws. Not exported.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,19 @@
 #include "win/wingdi.h"
 
 namespace gdi {
+
+// std::lround's value (halves away from zero) as a LONG, as LONG(lround(v))
+// gives it, without a library call for the values text positions take.
+inline LONG roundToLong(double v) {
+  if (v > -2147483648.0 && v < 2147483648.0) {  // not NaN
+    int64_t i = int64_t(v);                      // towards zero
+    const double fraction = v - double(i);       // exact
+    if (fraction >= 0.5) ++i;
+    else if (fraction <= -0.5) --i;
+    return LONG(i);
+  }
+  return LONG(std::lround(v));
+}
 
 // An application's font: the LOGFONTW it was made from.
 struct FontObject {

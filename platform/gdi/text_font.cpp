@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include <win/winddi.h>
@@ -198,7 +200,7 @@ const FontFace *chooseFace(const FontFamily &family, const LOGFONTW &lf) {
   return best;
 }
 
-LONG roundL(double v) { return LONG(std::lround(v)); }
+LONG roundL(double v) { return roundToLong(v); }
 
 std::u16string faceString(const WCHAR *s) {
   std::u16string out;
@@ -607,6 +609,29 @@ bool deviceGlyph(const Realization &r, WCHAR ch, HGLYPH *hg) {
   return false;
 }
 
+namespace {
+
+// What FreeType answers for a face's characters and glyphs, kept for the
+// life of the process (a face's answers never change): the glyph of a
+// character as glyphIndexes chooses it, and a glyph's advance in font units,
+// each in pages of 256 filled on first use. Called with freetypeLock held.
+struct FaceAnswers {
+  static constexpr int32_t kUnknown = INT32_MIN;
+  FT_Face ft = nullptr;
+  std::unique_ptr<uint32_t[]> glyphPages[256];          // by the character's high byte: glyph + 1, 0 unknown
+  std::vector<std::unique_ptr<int32_t[]>> advancePages;  // by glyph / 256: advance, or kUnknown
+};
+
+FaceAnswers *answersOf(const FontFace &face) {
+  // Never destroyed: font functions may run while the process exits.
+  static auto *answers = new std::map<const FontFace *, FaceAnswers>;
+  FaceAnswers &a = (*answers)[&face];
+  if (!a.ft) a.ft = faceOf(face, nullptr);
+  return a.ft ? &a : nullptr;
+}
+
+}  // namespace
+
 std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t count) {
   std::vector<HGLYPH> out(count, 0);
   if (r.isDevice()) {
@@ -617,15 +642,22 @@ std::vector<HGLYPH> glyphIndexes(const Realization &r, const WCHAR *text, size_t
     return out;
   }
   std::lock_guard<std::mutex> g(freetypeLock());
-  FT_Face ft = faceOf(*r.face, nullptr);
-  if (!ft) return out;
-  bool symbol = ft->charmap && ft->charmap->encoding == FT_ENCODING_MS_SYMBOL;
+  FaceAnswers *answers = answersOf(*r.face);
+  if (!answers) return out;
+  FT_Face ft = answers->ft;
+  const bool symbol = ft->charmap && ft->charmap->encoding == FT_ENCODING_MS_SYMBOL;
   for (size_t i = 0; i < count; ++i) {
-    FT_ULong ch = text[i];
-    FT_UInt gi = FT_Get_Char_Index(ft, ch);
-    if (!gi && symbol && ch < 0x100) gi = FT_Get_Char_Index(ft, 0xF000 + ch);
-    if (!gi && ch != r.face->defaultChar) gi = FT_Get_Char_Index(ft, r.face->defaultChar);
-    out[i] = gi;
+    const char16_t ch = text[i];
+    std::unique_ptr<uint32_t[]> &page = answers->glyphPages[ch >> 8];
+    if (!page) page = std::make_unique<uint32_t[]>(256);  // zeros: unknown
+    uint32_t &known = page[ch & 0xFF];
+    if (!known) {
+      FT_UInt gi = FT_Get_Char_Index(ft, ch);
+      if (!gi && symbol && ch < 0x100) gi = FT_Get_Char_Index(ft, 0xF000 + ch);
+      if (!gi && ch != r.face->defaultChar) gi = FT_Get_Char_Index(ft, r.face->defaultChar);
+      known = uint32_t(gi) + 1;
+    }
+    out[i] = known - 1;
   }
   return out;
 }
@@ -646,12 +678,27 @@ std::vector<LONG> glyphAdvances(const Realization &r, const std::vector<HGLYPH> 
     return out;
   }
   std::lock_guard<std::mutex> g(freetypeLock());
-  FT_Face ft = faceOf(*r.face, nullptr);
-  if (!ft) return out;
+  FaceAnswers *answers = answersOf(*r.face);
+  if (!answers) return out;
+  FT_Face ft = answers->ft;
+  const HGLYPH glyphCount = ft->num_glyphs > 0 ? HGLYPH(ft->num_glyphs) : 0;
+  if (answers->advancePages.size() < (glyphCount + 255) / 256) answers->advancePages.resize((glyphCount + 255) / 256);
   const double k = r.em * r.widthScale / (r.face->unitsPerEm ? r.face->unitsPerEm : 2048);
   for (size_t i = 0; i < glyphs.size(); ++i) {
     FT_Fixed adv = 0;
-    if (glyphs[i] < HGLYPH(ft->num_glyphs)) FT_Get_Advance(ft, FT_UInt(glyphs[i]), FT_LOAD_NO_SCALE, &adv);
+    if (glyphs[i] < glyphCount) {
+      std::unique_ptr<int32_t[]> &page = answers->advancePages[glyphs[i] / 256];
+      if (!page) {
+        page = std::make_unique<int32_t[]>(256);
+        std::fill_n(page.get(), 256, FaceAnswers::kUnknown);
+      }
+      int32_t &known = page[glyphs[i] % 256];
+      if (known == FaceAnswers::kUnknown) {
+        FT_Get_Advance(ft, FT_UInt(glyphs[i]), FT_LOAD_NO_SCALE, &adv);
+        known = int32_t(std::clamp<FT_Fixed>(adv, INT32_MIN + 1, INT32_MAX));
+      }
+      adv = known;
+    }
     out[i] = roundL(adv * k) + (r.simBold ? 1 : 0);
   }
   return out;

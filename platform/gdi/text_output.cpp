@@ -29,7 +29,7 @@ typedef BOOL (*PFN_TextOut)(SURFOBJ *, STROBJ *, FONTOBJ *, CLIPOBJ *, RECTL *, 
 // The largest canvas the rasteriser composes a string on, in pixels.
 constexpr long long kMaxCanvas = 64LL * 1024 * 1024;
 
-LONG roundL(double v) { return LONG(std::lround(std::clamp(v, -1e9, 1e9))); }
+LONG roundL(double v) { return roundToLong(std::clamp(v, -1e9, 1e9)); }
 
 // A string laid out on the device.
 struct Layout {

@@ -147,30 +147,37 @@ const std::vector<Name> kCharsets = {N(ANSI_CHARSET), N(DEFAULT_CHARSET), N(SYMB
 // A JSON string (UTF-8) as UTF-16; invalid sequences become U+FFFD.
 std::u16string Utf16Of(const json &v, const char *what) {
   if (!v.is_string()) Fail(std::string("\"") + what + "\" must be a string");
-  const std::string s = v.get<std::string>();
-  std::u16string out;
+  const std::string &s = v.get_ref<const std::string &>();
+  std::u16string out(s.size(), u'\0');  // never more units than bytes
+  size_t n = 0;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    char32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
-    bool ok = n >= 0;
-    for (int k = 1; ok && k <= n; ++k) {
+    if (c < 0x80) {
+      out[n++] = char16_t(c);
+      ++i;
+      continue;
+    }
+    int more = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    char32_t cp = more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+    bool ok = more >= 0;
+    for (int k = 1; ok && k <= more; ++k) {
       if (i + size_t(k) >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) ok = false;
       else cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
     if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(u'\uFFFD');
+      out[n++] = u'\uFFFD';
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
-      out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      out[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      out[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      out.push_back(char16_t(cp));
+      out[n++] = char16_t(cp);
     }
-    i += size_t(n) + 1;
+    i += size_t(more) + 1;
   }
+  out.resize(n);
   return out;
 }
 

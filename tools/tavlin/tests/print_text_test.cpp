@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -264,6 +265,41 @@ TEST_F(TavlinPrintTextTest, TheKeptFontTableFollowsTheInstalledFonts) {
     std::ofstream(kept[0], std::ios::binary | std::ios::trunc) << damage;
     EXPECT_EQ(fontNames(), first);
     EXPECT_GT(fs::file_size(kept[0]), 64u);  // written again
+  }
+
+  // Damage to a whole kept file: cut, grown, from another environment (its
+  // first text changed), a count that claims more than the file holds. Each
+  // is read as none: the text prints as before and the file written again is
+  // the one the fonts gave the first time, byte for byte. A text job in
+  // several faces prints the same from a table read from the fonts as from
+  // the kept one.
+  auto readKept = [&] {
+    std::ifstream in(kept[0], std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string whole = readKept();
+  ASSERT_GT(whole.size(), 20u);
+  uint32_t environmentSize = 0;
+  memcpy(&environmentSize, whole.data() + 8, 4);
+  ASSERT_LT(12u + environmentSize + 4, whole.size());
+  std::string foreign = whole, countTooLarge = whole;
+  foreign[12] = char(foreign[12] ^ 0x20);
+  memset(countTooLarge.data() + 12 + environmentSize, 0xFF, 4);
+  const std::pair<const char *, std::string> damages[] = {
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"last byte missing", whole.substr(0, whole.size() - 1)},
+      {"one byte more", whole + "x"},
+      {"another environment", foreign},
+      {"count too large", countTooLarge},
+  };
+  const std::string examples = std::string(TAVLIN_SOURCE_DIR) + "/examples/";
+  auto listing = [&] { return PageListing(Print(examples + "text.json")); };
+  const std::vector<std::string> fromKept = listing();
+  for (const auto &[name, bytes] : damages) {
+    SCOPED_TRACE(name);
+    std::ofstream(kept[0], std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(listing(), fromKept);
+    EXPECT_TRUE(readKept() == whole);
   }
 
   const std::vector<uint8_t> face = TinyFace("Probe Sans", u"HiW", FS_LATIN1);
