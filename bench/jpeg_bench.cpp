@@ -1,5 +1,5 @@
 // TAVLIN_J against libjpeg-turbo's encoder: the same 24-bit pictures at
-// qualities 50, 75 and 90 in the three samplings. Each case reports the
+// qualities 50, 75, 90 and 95 in the three samplings. Each case reports the
 // stream size and the PSNR of libjpeg's decoding; the summary after the run
 // gives, per case, TAVLIN_J's time (the whole call, size pass and encode
 // pass, and the encode pass alone) as a multiple of libjpeg-turbo's with its
@@ -164,7 +164,7 @@ struct Case {
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (int kind : {0, 1})
-    for (int q : {50, 75, 90})
+    for (int q : {50, 75, 90, 95})
       for (int s : {JPEG_SAMPLING_420, JPEG_SAMPLING_422, JPEG_SAMPLING_444}) cases.push_back({kind, q, s});
   return cases;
 }

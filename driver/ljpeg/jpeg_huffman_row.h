@@ -4,8 +4,9 @@
 //
 // Per block: the DC difference, then the non-zero AC coefficients found by
 // their bits in a zig-zag mask, each coded as one table entry (the symbol's
-// code already shifted up by its value size, and the total length) joined
-// with the value bits. The bits gather in a 64-bit word with a count of the
+// code already shifted up by its value size, and the total length), found
+// by the value's size from a table of every value, joined with the value
+// bits from the same table. The bits gather in a 64-bit word with a count of the
 // room left; a full word leaves as eight big-endian bytes in one store, and
 // only a word holding a 0xFF byte goes out byte by byte with its stuffed
 // zeros.
@@ -74,40 +75,55 @@ struct RowBits {
   }
 };
 
-// Low nSize bits of a coefficient, or of value - 1 when it is negative.
-inline uint32_t RowValueBits(int nValue, int nSize) {
-  return static_cast<uint32_t>(nValue + (nValue >> 31)) & ((1u << nSize) - 1);
+// Every value a quantised coefficient or a DC difference can take (the
+// transform keeps magnitudes below 2^11), by its low twelve bits: its value
+// bits (the low size bits of the value, or of value - 1 when it is
+// negative) in the low sixteen bits, its size (the significant bits of its
+// magnitude) times 16 above them, which is where the size's codes start in a
+// JpegRowCodes.
+struct RowValueTable {
+  uint32_t a[4096];
+};
+
+constexpr RowValueTable MakeRowValueTable() {
+  RowValueTable t{};
+  for (int i = 0; i < 4096; ++i) {
+    const int nValue = i < 2048 ? i : i - 4096;
+    const unsigned u = static_cast<unsigned>(nValue < 0 ? -nValue : nValue);
+    uint32_t nSize = 0;
+    while ((u >> nSize) != 0) ++nSize;
+    const uint32_t dwBits = static_cast<uint32_t>(nValue < 0 ? nValue - 1 : nValue) & ((1u << nSize) - 1);
+    t.a[i] = (nSize << 20) | dwBits;
+  }
+  return t;
 }
 
-// Significant bits of a magnitude that is not zero.
-inline int RowSizeOfNonZero(int nValue) {
-  const unsigned u = static_cast<unsigned>(nValue < 0 ? -nValue : nValue);
-  return 32 - __builtin_clz(u);
-}
+constexpr RowValueTable kRowValues = MakeRowValueTable();
+
+inline uint32_t RowValueOf(int nValue) { return kRowValues.a[static_cast<unsigned>(nValue) & 0xFFF]; }
 
 inline void RowCodeBlock(RowBits &w, const JpegCoefBlock &block, int16_t *pnPred, const JpegRowCodes &dc,
                          const JpegRowCodes &ac) {
   const int nDiff = static_cast<int16_t>(block.an[0] - *pnPred);
   *pnPred = block.an[0];
-  const int nDcSize = nDiff == 0 ? 0 : RowSizeOfNonZero(nDiff);
-  uint64_t e = dc.aq[nDcSize];
-  w.Put(static_cast<uint32_t>(e) | RowValueBits(nDiff, nDcSize), static_cast<int>(e >> 32));
+  uint32_t v = RowValueOf(nDiff);
+  uint64_t e = dc.aq[v >> 16];
+  w.Put(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<int>(e >> 32));
 
   uint64_t qwMask = RowZigzagMask(block.qwNonZero) & ~uint64_t{1};
   int kLast = 0;
   while (qwMask) {
     const int k = __builtin_ctzll(qwMask);
     qwMask &= qwMask - 1;
-    int nRun = k - kLast - 1;
+    int nRunAndOne = k - kLast;  // the zeros before this coefficient, plus one
     kLast = k;
-    if (nRun > 15) [[unlikely]] {
-      const uint64_t zrl = ac.aq[0xF0];
-      for (; nRun > 15; nRun -= 16) w.Put(static_cast<uint32_t>(zrl), static_cast<int>(zrl >> 32));
+    if (nRunAndOne > 16) [[unlikely]] {
+      const uint64_t zrl = ac.aq[15];  // sixteen zeros: size 0, run 15
+      for (; nRunAndOne > 16; nRunAndOne -= 16) w.Put(static_cast<uint32_t>(zrl), static_cast<int>(zrl >> 32));
     }
-    const int nValue = block.an[g_abJpegZigzag[k]];
-    const int nSize = RowSizeOfNonZero(nValue);
-    e = ac.aq[(nRun << 4) + nSize];
-    w.Put(static_cast<uint32_t>(e) | RowValueBits(nValue, nSize), static_cast<int>(e >> 32));
+    v = RowValueOf(block.an[g_abJpegZigzag[k]]);
+    e = ac.aq[(v >> 16) + nRunAndOne - 1];
+    w.Put(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<int>(e >> 32));
   }
   if (kLast != 63) w.Put(static_cast<uint32_t>(ac.aq[0x00]), static_cast<int>(ac.aq[0x00] >> 32));
 }

@@ -12,6 +12,11 @@
 namespace {
 
 constexpr size_t kOutBuffer = 64 * 1024;
+// MCUs transformed and coded together: their blocks stay in the first-level
+// cache between the two (an even number, as the transform takes blocks in
+// pairs).
+constexpr uint32_t kChunkMcus = 8;
+static_assert(kChunkMcus * JPEG_ROW_MCU_BYTES_MAX <= kOutBuffer);
 
 // The whole bytes of the row coder's pending bits, stuffed; fewer than 8
 // bits stay, in the low bits of *pdwBits.
@@ -37,7 +42,7 @@ struct Lines {
   size_t nChromaWidth = 0;    // downsampled row length
   BYTE *apPlane[3] = {};      // nMcuHeight rows each
   BYTE *apChroma[2] = {};     // 8 rows each, when subsampled
-  JpegCoefBlock *pCoef = nullptr;  // the row's blocks in coding order
+  JpegCoefBlock *pCoef = nullptr;  // the blocks of a chunk of MCUs in coding order
   BYTE *pOut = nullptr;       // coded bytes before they go to the stream
   void *pBlock = nullptr;     // everything above in one allocation
   ~Lines() { free(pBlock); }
@@ -52,7 +57,7 @@ BOOL AllocateLines(const JpegEncoder *pEnc, int nBlocksPerMcu, Lines *pLines) {
   bool fSubsampled = pEnc->nComponents == 3 && (y.bH > 1 || y.bV > 1);
   size_t cbPlane = pLines->nPlaneWidth * pEnc->nMcuHeight;
   size_t cbChroma = fSubsampled ? pLines->nChromaWidth * 8 : 0;
-  size_t cbCoef = sizeof(JpegCoefBlock) * pEnc->nMcusPerRow * static_cast<size_t>(nBlocksPerMcu);
+  size_t cbCoef = sizeof(JpegCoefBlock) * kChunkMcus * static_cast<size_t>(nBlocksPerMcu);
   size_t cb = 64 + cbCoef + kOutBuffer + cbPlane * pEnc->nComponents + 2 * cbChroma + 64;
   pLines->pBlock = malloc(cb);
   if (!pLines->pBlock) return FALSE;
@@ -149,43 +154,43 @@ BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels) {
   const size_t nPlane = lines.nPlaneWidth;
   for (uint64_t nRow = 0; nRow < nRows; ++nRow) {
     FillPlanes(pEnc, pKernels, nRow, &lines);
-    // Luma: bV bands of 8 lines, bH blocks of each to an MCU.
-    for (int v = 0; v < yComp.bV; ++v)
-      TransformBand(pKernels, lines.apPlane[0] + nPlane * 8 * v, nPlane,
-                    static_cast<size_t>(pEnc->nMcusPerRow) * yComp.bH, yComp.bH, v * yComp.bH, nBlocksPerMcu,
-                    yComp.pQuant, lines.pCoef);
+    // The chroma planes of the row, downsampled where the sampling asks.
+    const BYTE *apChroma[2] = {};
+    size_t nChromaStride = nPlane;
     for (int c = 1; c < pEnc->nComponents; ++c) {
-      const BYTE *pChroma = lines.apPlane[c];
-      size_t nStride = nPlane;
+      apChroma[c - 1] = lines.apPlane[c];
       if (lines.apChroma[c - 1]) {
         BYTE *pDown = lines.apChroma[c - 1];
         for (int r = 0; r < 8; ++r) {
           BYTE *pRow = pDown + lines.nChromaWidth * r;
           if (yComp.bV == 2)
-            pKernels->pfnDownsample420(pChroma + nPlane * 2 * r, pChroma + nPlane * (2 * r + 1), pRow, lines.nChromaWidth);
+            pKernels->pfnDownsample420(lines.apPlane[c] + nPlane * 2 * r, lines.apPlane[c] + nPlane * (2 * r + 1),
+                                       pRow, lines.nChromaWidth);
           else
-            pKernels->pfnDownsample422(pChroma + nPlane * r, pRow, lines.nChromaWidth);
+            pKernels->pfnDownsample422(lines.apPlane[c] + nPlane * r, pRow, lines.nChromaWidth);
         }
-        pChroma = pDown;
-        nStride = lines.nChromaWidth;
+        apChroma[c - 1] = pDown;
+        nChromaStride = lines.nChromaWidth;
       }
-      TransformBand(pKernels, pChroma, nStride, pEnc->nMcusPerRow, 1, nLumaBlocks + c - 1, nBlocksPerMcu,
-                    pEnc->aComp[c].pQuant, lines.pCoef);
     }
 
-    // As many MCUs at a time as the buffer has room for.
-    const JpegCoefBlock *pBlock = lines.pCoef;
-    for (uint32_t m = 0; m < pEnc->nMcusPerRow;) {
-      size_t nRoom = (kOutBuffer - static_cast<size_t>(p - lines.pOut)) / JPEG_ROW_MCU_BYTES_MAX;
-      if (nRoom == 0) {
+    // A few MCUs at a time: their blocks are transformed, then coded while
+    // they are still in the first-level cache.
+    for (uint32_t m = 0; m < pEnc->nMcusPerRow; m += kChunkMcus) {
+      const uint32_t n = pEnc->nMcusPerRow - m < kChunkMcus ? pEnc->nMcusPerRow - m : kChunkMcus;
+      // Luma: bV bands of 8 lines, bH blocks of each to an MCU.
+      for (int v = 0; v < yComp.bV; ++v)
+        TransformBand(pKernels, lines.apPlane[0] + nPlane * 8 * v + static_cast<size_t>(m) * pEnc->nMcuWidth, nPlane,
+                      static_cast<size_t>(n) * yComp.bH, yComp.bH, v * yComp.bH, nBlocksPerMcu, yComp.pQuant,
+                      lines.pCoef);
+      for (int c = 1; c < pEnc->nComponents; ++c)
+        TransformBand(pKernels, apChroma[c - 1] + static_cast<size_t>(m) * 8, nChromaStride, n, 1,
+                      nLumaBlocks + c - 1, nBlocksPerMcu, pEnc->aComp[c].pQuant, lines.pCoef);
+      if (kOutBuffer - static_cast<size_t>(p - lines.pOut) < size_t{kChunkMcus} * JPEG_ROW_MCU_BYTES_MAX) {
         if (!pOut->pOps->Append(pOut, lines.pOut, static_cast<size_t>(p - lines.pOut))) return FALSE;
         p = lines.pOut;
-        continue;
       }
-      const uint32_t n = static_cast<uint32_t>(nRoom < pEnc->nMcusPerRow - m ? nRoom : pEnc->nMcusPerRow - m);
-      p = pKernels->pfnCodeMcus(pBlock, n, nLumaBlocks, pEnc->nComponents, aCodes, &state, p);
-      pBlock += static_cast<size_t>(n) * nBlocksPerMcu;
-      m += n;
+      p = pKernels->pfnCodeMcus(lines.pCoef, n, nLumaBlocks, pEnc->nComponents, aCodes, &state, p);
     }
   }
   // The last bits go out padded with 1-bits, as the reference flushes them.
@@ -203,8 +208,8 @@ BOOL Jpeg_EncodeScanLines(JpegEncoder *pEnc, const JpegKernels *pKernels) {
 void Jpeg_BuildRowCodes(const JpegCodeTable *pTable, JpegRowCodes *pCodes) {
   for (int i = 0; i < 256; ++i) {
     const int nSize = i & 15;
-    pCodes->aq[i] = (static_cast<uint64_t>(pTable->awCode[i]) << nSize) |
-                    (static_cast<uint64_t>(pTable->abLength[i] + nSize) << 32);
+    pCodes->aq[nSize * 16 + (i >> 4)] = (static_cast<uint64_t>(pTable->awCode[i]) << nSize) |
+                                        (static_cast<uint64_t>(pTable->abLength[i] + nSize) << 32);
   }
 }
 

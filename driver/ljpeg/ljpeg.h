@@ -226,9 +226,10 @@ struct JpegCoefBlock {
 // Converts n pixels of one input line into the Y (or grey), Cb and Cr rows.
 typedef void (*JpegConvertLine)(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr);
 
-// A code table as the row coder reads it, by symbol: the code shifted up by
-// the symbol's value size (its low four bits) in the low 32 bits, the code's
-// length plus that size above them.
+// A code table as the row coder reads it, by the symbol's value size and
+// zero run: entry size x 16 + run holds the code of symbol run x 16 + size,
+// shifted up by the size, in the low 32 bits, the code's length plus the
+// size above them.
 struct JpegRowCodes {
   uint64_t aq[256];
 };

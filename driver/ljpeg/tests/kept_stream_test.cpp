@@ -3,6 +3,7 @@
 // too long ever reaches the caller's buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "jpeg_test_util.h"
@@ -101,6 +102,51 @@ TEST(JpegKeptStream, EveryPathFindsTheStreamItsSizePassKept) {
       input[input.size() / 2] ^= 0x10;
       EXPECT_FALSE(Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb));
     }
+  }
+  Jpeg_ForcePath(JPEG_PATH_AUTO);
+}
+
+// One bit flipped anywhere in the bytes the encoder reads, two different
+// lines exchanged, or two different words of a line exchanged, after the size
+// pass: the kept stream is never taken for the input as it is now. A byte of
+// a line's padding, which the encoder never reads, changes nothing. On every
+// path, as each takes the digest its own way.
+TEST(JpegKeptStream, NoChangeOfAByteTheEncoderReadsIsTakenForTheOldInput) {
+  const uint32_t width = 29, height = 5;  // lines of 87 bytes, a pitch of 88
+  const size_t cbLine = 3 * width, pitch = 88;
+  std::vector<uint8_t> input = PackBottomUp(MakeNoise(width, height, 41, false), 24, 1);
+  ASSERT_EQ(input.size(), pitch * height);
+  JpegEncodeParams params = MakeParams(input, width, height, 24, 75, 0, 1);
+  // Takes the stream for the input as changed by change(), which is undone
+  // after; whether it was found.
+  auto takenAfter = [&](auto change) {
+    EXPECT_EQ(Jpeg_EncodeStart(&params, JPEG_MODE_SIZE), JPEG_OK);
+    std::vector<uint8_t> out(params.cbOutput);
+    uint64_t cb = 0;
+    change();
+    const bool fTaken = Jpeg_TakeKeptStream(&params, out.data(), out.size(), &cb);
+    change();
+    return fTaken;
+  };
+  auto swapBytes = [&](size_t a, size_t b, size_t n) {
+    return [&input, a, b, n] { std::swap_ranges(input.begin() + a, input.begin() + a + n, input.begin() + b); };
+  };
+  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
+    if (!Jpeg_PathAvailable(path)) continue;
+    ASSERT_TRUE(Jpeg_ForcePath(path));
+    SCOPED_TRACE(testing::Message() << "path " << path);
+    const std::vector<uint8_t> original = input;
+    EXPECT_TRUE(takenAfter([] {}));
+    for (size_t i = 0; i < input.size(); ++i) {
+      for (uint8_t bBit : {0x01, 0x80}) {
+        SCOPED_TRACE(testing::Message() << "byte " << i << ", bit " << int(bBit));
+        EXPECT_EQ(takenAfter([&input, i, bBit] { input[i] ^= bBit; }), i % pitch >= cbLine);
+      }
+    }
+    EXPECT_FALSE(takenAfter(swapBytes(0, 3 * pitch, cbLine))) << "lines exchanged";
+    EXPECT_FALSE(takenAfter(swapBytes(pitch + 8, pitch + 72, 8))) << "words of a line exchanged";
+    EXPECT_FALSE(takenAfter(swapBytes(2 * pitch, 2 * pitch + 64, 8))) << "the first word and one of the last piece";
+    EXPECT_EQ(input, original);
   }
   Jpeg_ForcePath(JPEG_PATH_AUTO);
 }

@@ -64,6 +64,8 @@ TEST(JpegPaths, EveryPathWritesTheReferenceBytes) {
       {"noise 1x1", MakeNoise(1, 1, 4, false)},
       {"basis patterns", MakeBasisPatterns()},
       {"one line 257 wide", Photo(257, 1)},
+      // Coded bytes that fill the line pipeline's buffer several times over.
+      {"noise 240x120", MakeNoise(240, 120, 5, false)},
   };
   struct Layout {
     int bitCount;
