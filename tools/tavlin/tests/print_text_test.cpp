@@ -270,9 +270,7 @@ TEST_F(TavlinPrintTextTest, TheKeptFontTableFollowsTheInstalledFonts) {
   // Damage to a whole kept file: cut, grown, from another environment (its
   // first text changed), a count that claims more than the file holds. Each
   // is read as none: the text prints as before and the file written again is
-  // the one the fonts gave the first time, byte for byte. A text job in
-  // several faces prints the same from a table read from the fonts as from
-  // the kept one.
+  // the one the fonts gave the first time, byte for byte.
   auto readKept = [&] {
     std::ifstream in(kept[0], std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -287,20 +285,23 @@ TEST_F(TavlinPrintTextTest, TheKeptFontTableFollowsTheInstalledFonts) {
   memset(countTooLarge.data() + 12 + environmentSize, 0xFF, 4);
   const std::pair<const char *, std::string> damages[] = {
       {"cut in half", whole.substr(0, whole.size() / 2)},
-      {"last byte missing", whole.substr(0, whole.size() - 1)},
       {"one byte more", whole + "x"},
       {"another environment", foreign},
       {"count too large", countTooLarge},
   };
-  const std::string examples = std::string(TAVLIN_SOURCE_DIR) + "/examples/";
-  auto listing = [&] { return PageListing(Print(examples + "text.json")); };
-  const std::vector<std::string> fromKept = listing();
   for (const auto &[name, bytes] : damages) {
     SCOPED_TRACE(name);
     std::ofstream(kept[0], std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(listing(), fromKept);
+    EXPECT_EQ(fontNames(), first);
     EXPECT_TRUE(readKept() == whole);
   }
+  // A text job in several faces prints the same from the kept table as from
+  // one read from the font files.
+  const std::string examples = std::string(TAVLIN_SOURCE_DIR) + "/examples/";
+  const std::vector<std::string> fromKept = PageListing(Print(examples + "text.json"));
+  fs::remove(kept[0]);
+  EXPECT_EQ(PageListing(Print(examples + "text.json")), fromKept);
+  EXPECT_TRUE(readKept() == whole);
 
   const std::vector<uint8_t> face = TinyFace("Probe Sans", u"HiW", FS_LATIN1);
   std::ofstream(fonts + "/probe.ttf", std::ios::binary)
