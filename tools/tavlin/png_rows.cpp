@@ -494,3 +494,31 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
   inflater.join();
   return inflated && y == height;
 }
+
+void PngOverWhite(uint8_t *pixels, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes; a sum is at most 255 * 255 + 127,
+  // and (sum * 0x8081) >> 23 is sum / 255 for every sum below 65,536.
+  const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255), half = _mm_set1_epi16(127);
+  const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1), divide = _mm_set1_epi16(short(0x8081));
+  auto two = [&](__m128i v) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, alpha),
+                                                    _mm_mullo_epi16(_mm_sub_epi16(white, alpha), white)),
+                                      half);
+    return _mm_and_si128(_mm_srli_epi16(_mm_mulhi_epu16(sum, divide), 7), colours);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + i));
+    const __m128i laid = _mm_packus_epi16(two(_mm_unpacklo_epi8(v, zero)), two(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + i), laid);
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    uint8_t *p = pixels + i;
+    const unsigned a = p[3];
+    for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 255 * (255 - a) + 127) / 255);
+    p[3] = 0;
+  }
+}

@@ -428,13 +428,7 @@ std::unique_ptr<Image> LoadPng(const std::string &path) {
     if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
       Fail("cannot read image '" + path + "': " + image.message);
   }
-  if (alpha) {
-    for (BYTE *p = out->bits, *end = out->bits + out->Size(); p < end; p += 4) {
-      const unsigned a = p[3];
-      for (int c = 0; c < 3; ++c) p[c] = BYTE((p[c] * a + 255 * (255 - a) + 127) / 255);
-      p[3] = 0;
-    }
-  }
+  if (alpha) PngOverWhite(out->bits, out->Size());
   return out;
 }
 

@@ -285,6 +285,26 @@ TEST(PngRowsFast, LeavesOtherKindsOfFileToLibpng) {
   }
 }
 
+TEST(PngOverWhite, LaysEveryColourAndAlphaOverWhite) {
+  // Every colour value under every alpha, in runs that end at each place of
+  // a group of four pixels.
+  std::vector<uint8_t> pixels;
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned c = 0; c < 256; ++c)
+      pixels.insert(pixels.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ 0x5A), uint8_t(a)});
+  for (size_t n : {pixels.size(), size_t(4), size_t(8), size_t(12), size_t(20), size_t(1024 + 12)}) {
+    SCOPED_TRACE(std::to_string(n) + " bytes");
+    std::vector<uint8_t> got(pixels.begin(), pixels.begin() + long(n)), expected = got;
+    for (size_t i = 0; i < n; i += 4) {
+      const unsigned a = expected[i + 3];
+      for (int c = 0; c < 3; ++c) expected[i + c] = uint8_t((expected[i + c] * a + 255 * (255 - a) + 127) / 255);
+      expected[i + 3] = 0;
+    }
+    PngOverWhite(got.data(), n);
+    EXPECT_TRUE(got == expected);
+  }
+}
+
 uint32_t BigEndian(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // Offset of the first chunk of the type.
