@@ -37,7 +37,7 @@ constexpr uint32_t kSrgbGamma = 45455;
 
 // The raw row's pixels turned from red, green, blue (alpha) to blue first, in
 // place: the filters work byte by byte at a pixel's distance, so they undo the
-// same in either order. The row has 4 bytes of room past it.
+// same in either order. The row has room past it.
 template <int kBpp>
 void SwapRedBlue(uint8_t *raw, size_t n) {
   size_t i = 0;
@@ -93,7 +93,7 @@ constexpr size_t kRoom = 32;
 // Rows undone side by side.
 constexpr int kGroup = 4;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 uint32_t Load32(const uint8_t *p) {
   uint32_t v;
   memcpy(&v, p, 4);
