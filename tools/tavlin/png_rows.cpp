@@ -2,13 +2,17 @@
 // data inflated a row at a time by ISA-L on a thread of its own, and the
 // rows' filters undone four rows side by side (each row a pixel behind the
 // one above it, the rows' pixels in the lanes of two vector registers) into
-// rows held here, then copied whole into the caller's rows.
+// rows held here, then copied whole into the caller's rows; a large image's
+// rows are faulted in ahead by a third thread.
 #include "png_rows.h"
 
 #include <isa-l/crc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
@@ -239,6 +243,65 @@ bool UndoRows(uint8_t *const raw[kGroup], const int filter[kGroup], const uint8_
   return true;
 }
 
+// A row copied into the caller's rows. A large image's rows go straight to
+// memory past the caches (streaming stores): nothing reads them again until
+// the whole image is done, and such a store need not first read the line it
+// fills.
+void StoreRow(uint8_t *dst, const uint8_t *src, size_t n, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    size_t i = std::min(n, size_t(-reinterpret_cast<uintptr_t>(dst) & 15));
+    memcpy(dst, src, i);
+    for (; i + 16 <= n; i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+    memcpy(dst + i, src + i, n - i);
+    return;
+  }
+#endif
+  memcpy(dst, src, n);
+}
+
+// The caller's rows of a large image faulted in ahead of the rows written to
+// them, on a thread of its own: the kernel clears each new page of a freshly
+// mapped bitmap while the other threads inflate and undo filters, instead of
+// in the middle of the copy. The pages keep what they hold, so the thread may
+// run behind the rows already written as well as ahead.
+class Prefault {
+ public:
+  Prefault(uint8_t *firstRow, ptrdiff_t stride, uint32_t height, size_t rowBytes) {
+#if defined(MADV_POPULATE_WRITE)
+    try {
+      thread_ = std::thread([=, this] {
+        // About 2 MiB of rows at a time, in the order they are written.
+        const uint32_t step = uint32_t(std::max<size_t>(1, (size_t(2) << 20) / size_t(std::abs(stride))));
+        for (uint32_t y = 0; y < height && !stop_.load(std::memory_order_relaxed); y += step) {
+          const uint32_t last = std::min(height, y + step) - 1;
+          const uintptr_t a = reinterpret_cast<uintptr_t>(firstRow + ptrdiff_t(y) * stride);
+          const uintptr_t b = reinterpret_cast<uintptr_t>(firstRow + ptrdiff_t(last) * stride);
+          const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+          const uintptr_t low = std::min(a, b) & ~(page - 1);
+          const uintptr_t high = (std::max(a, b) + rowBytes + page - 1) & ~(page - 1);
+          if (madvise(reinterpret_cast<void *>(low), high - low, MADV_POPULATE_WRITE) != 0) return;
+        }
+      });
+    } catch (const std::system_error &) {
+      // The rows are faulted in as they are written.
+    }
+#else
+    (void)firstRow, (void)stride, (void)height, (void)rowBytes;
+#endif
+  }
+  ~Prefault() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Rows handed from the thread that inflates them to the one that undoes
 // their filters: a few dozen slots, each one row led by its filter byte, with
 // kRoom bytes of room either side (zero in front, but for the filter byte).
@@ -460,6 +523,11 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
   } catch (const std::system_error &) {
     return false;
   }
+  // A large image: its rows faulted in by a thread of their own, written
+  // past the caches.
+  const bool large = rowBytes * height >= (size_t(8) << 20);
+  std::unique_ptr<Prefault> prefault;
+  if (large) prefault = std::make_unique<Prefault>(firstRow, stride, height, rowBytes);
   uint32_t y = 0;
   while (y < height) {
     const uint32_t n = ring.Wait(std::min<uint32_t>(kGroup, height - y));
@@ -486,11 +554,14 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
       ring.Abort();
       break;
     }
-    for (uint32_t k = 0; k < n; ++k) memcpy(firstRow + ptrdiff_t(y + k) * stride, out[k], rowBytes);
+    for (uint32_t k = 0; k < n; ++k) StoreRow(firstRow + ptrdiff_t(y + k) * stride, out[k], rowBytes, large);
     prior = (prior + int(n)) % (kGroup + 1);
     ring.Release(n);
     y += n;
   }
+#if defined(__SSE2__)
+  if (large) _mm_sfence();
+#endif
   inflater.join();
   return inflated && y == height;
 }
