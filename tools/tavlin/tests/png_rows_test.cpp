@@ -157,6 +157,9 @@ TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAndWidth) {
       {301, 40, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, true, 100},
       {301, 40, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, 1 / 2.2, true, 7},
       {1024, 64, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0.45455, false, 1 << 20},
+      // A large image (its rows faulted in ahead and written past the
+      // caches), every other row starting off a 16-byte boundary.
+      {2045, 1400, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, false, 1 << 20},
   };
   for (const auto &c : cases) {
     Picture p{c.width, c.height, c.colourType, c.filters};
