@@ -1,28 +1,39 @@
 // End to end against the peer PCL XL writer: `tavlin print` and Ghostscript's
-// pxlcolor device at 600 dpi print the same jobs, generated here: a full-page
-// photo, 1,000 pages of text (40 lines in three fonts, a box and a circle
-// per page) and 50 mixed pages (20 lines of text, a box, a circle and a
-// small picture each). The photo is printed by both in one compression
-// family at a time: JPEG (tavlin at the peer's fixed quality 75, 4:2:0) and
-// delta row. Both read the same compressed picture: tavlin the PNG file, the
-// peer the PNG's own zlib stream through its Flate filter with the PNG row
-// predictors; a third line gives the peer reading the raw pixels instead.
-// The image blocks of each output are decoded to show the compression really
-// used (the peer may fall back to another for some). Where ISA-L's igzip and
-// libjpeg-turbo's cjpeg are installed, the JPEG photo is also set against
-// the floor of the work: igzip inflating the PNG's image data (rewrapped as
-// a gzip file) followed by cjpeg coding the raw pixels at the same quality
-// and sampling. A last case sets the fixed cost of a job, two blank pages,
-// against `tavlin --help`.
+// pxlcolor device at 600 dpi print the same jobs, generated here: a photo
+// over the whole A4 sheet (4,960 x 7,016 pixels), 1,000 pages of text (40
+// lines in three fonts, a box and a circle per page) and 50 mixed pages (20
+// lines of text, a box, a circle and a small picture each). The photo is
+// printed by both in one compression family at a time: JPEG (tavlin at the
+// peer's fixed quality 75, 4:2:0) and delta row. Both read the same
+// compressed picture: tavlin the PNG file, the peer the PNG's own zlib stream
+// through its Flate filter with the PNG row predictors; a third line gives
+// the peer reading the raw pixels instead. The image blocks of each output
+// are decoded to show the compression really used (the peer may fall back to
+// another for some). Where ISA-L's igzip and libjpeg-turbo's cjpeg are
+// installed, the JPEG photo is also set against the floor of the work: igzip
+// inflating the PNG's image data (rewrapped as a gzip file) followed by cjpeg
+// coding the raw pixels at the same quality and sampling. Two cases set
+// tavlin against itself: the fixed cost of a job, two blank pages, against
+// `tavlin --help`, and the document sheet opened and cancelled (`tavlin ui`)
+// against the paper preview (`tavlin preview`).
 //
 // Each program runs as a whole process, the programs of a case taking turns
 // (A, B, A, B ...), so that each run of tavlin has a run of the other beside
-// it in time: the table gives tavlin's time and peak memory as the median of
+// it in time: the figures are tavlin's time and peak memory as the median of
 // the ratios of those pairs, with their smallest and largest, then the medians
-// of each program's own figures. Skipped when `gs` is not installed.
-// TAVLIN_BENCH_RUNS sets the pairs per case (default 5); run it pinned to
-// cores of its own (taskset -c 2,3 ...) on a machine others use.
+// of each program's own figures. At the end the summary gives each row of
+// the speed targets with its figure now and its target. The peer's cases are
+// skipped when `gs` is not installed.
+//
+// The run pins itself to two cores (the last two it may use) unless told
+// otherwise:
+//   peer_bench [--pairs N] [--cpus LIST|all] [--only CASE,...] [--bin DIR]
+// --pairs sets the pairs per case (default 5, or TAVLIN_BENCH_RUNS); --cpus
+// the cores (taskset's list form, "all" for no pinning); --only runs the
+// cases named (photo-jpeg, photo-delta, text, mixed, blank, ui); --bin
+// measures the tavlin of another build folder's bin/.
 #include <png.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,9 +59,9 @@
 
 namespace {
 
-// The page: A4 at 600 dpi, the photo over the printable area.
+// The page: A4 at 600 dpi, the photo over the whole sheet.
 constexpr int kDpi = 600;
-constexpr int kPhotoWidth = 4760, kPhotoHeight = 6816;
+constexpr int kPhotoWidth = 4960, kPhotoHeight = 7016;
 constexpr int kTextPages = 1000, kLinesPerPage = 40;
 
 // A photograph's kind of content: smooth light, edges and fine texture.
@@ -172,10 +183,10 @@ std::string FlateSource(const std::string &zlib, int width) {
          " /BitsPerComponent 8 >> /FlateDecode filter";
 }
 
-// The photo as PostScript.
+// The photo as PostScript, over the whole sheet.
 std::string PhotoPs(const std::string &source) {
-  return "%!PS\n<< /PageSize [595 842] >> setpagedevice\n" + ImagePs(source, 0, 0, kPhotoWidth, kPhotoHeight) +
-         "showpage\n";
+  return "%!PS\n<< /PageSize [595 842] >> setpagedevice\n" +
+         ImagePs(source, -kLeft, -kTop, kPhotoWidth, kPhotoHeight) + "showpage\n";
 }
 
 // The mixed pages' picture: the photo's top left corner.
@@ -190,8 +201,8 @@ void WriteJobs(const std::string &dir) {
   for (const auto &[family, oemdev] : families)
     std::ofstream(dir + "/photo_" + family + ".json")
         << "{\"document\": \"Photo\", " << kDevmode << ", \"oemdev\": " << oemdev
-        << ", \"pages\": [{\"calls\": [{\"call\": \"StretchDIBits\", \"image\": \"photo.png\", \"dest\": [0, 0, "
-        << kPhotoWidth << ", " << kPhotoHeight << "]}]}]}\n";
+        << ", \"pages\": [{\"calls\": [{\"call\": \"StretchDIBits\", \"image\": \"photo.png\", \"dest\": [" << -kLeft
+        << ", " << -kTop << ", " << kPhotoWidth << ", " << kPhotoHeight << "]}]}]}\n";
   std::ofstream(dir + "/photo_raw.ps") << PhotoPs("(" + dir + "/photo.rgb) (r) file");
   std::ofstream(dir + "/photo_png.ps") << PhotoPs(FlateSource(dir + "/photo.zlib", kPhotoWidth));
 
@@ -260,7 +271,9 @@ struct Run {
   bool ok = false;
 };
 
-// Runs a command as a process of its own: wall time and peak memory.
+// Runs a command as a process of its own: wall time and peak memory. The
+// child is forked from this small process (its peak starts from this one's
+// size at the fork), its output thrown away.
 Run Measure(const std::vector<std::string> &argv, const std::string &home, const std::string &output) {
   if (!output.empty()) std::filesystem::remove(output);
   Run r;
@@ -289,10 +302,11 @@ Run Measure(const std::vector<std::string> &argv, const std::string &home, const
 
 // The median of a list and its smallest and largest values.
 struct Spread {
-  double median, low, high;
+  double median = 0, low = 0, high = 0;
 };
 
 Spread SpreadOf(std::vector<double> v) {
+  if (v.empty()) return {};
   std::sort(v.begin(), v.end());
   // An even count: the mean of the middle two.
   const size_t n = v.size();
@@ -340,13 +354,40 @@ std::string ImageBlocks(const std::string &path, int wanted) {
 struct Program {
   const char *name;
   std::vector<std::string> argv;
-  std::string output;  // empty: the program writes no file
+  std::string output;  // empty: the program writes no file to look at
+  bool tavlin = false;  // runs with the benchmark's state folder
 };
 
 struct Case {
+  const char *key;   // for --only
   const char *name;
   int imageMode;  // the compression mode of the image blocks, or 0
   std::vector<Program> programs;  // tavlin first, then those it is set against
+};
+
+// A case's figures, pair by pair, for the programs after the first.
+struct Result {
+  std::vector<std::vector<Run>> runs;  // by program, by pair
+  Spread TimeRatio(size_t p) const {
+    std::vector<double> v;
+    for (size_t i = 0; i < runs[0].size(); ++i) v.push_back(runs[0][i].seconds / runs[p][i].seconds);
+    return SpreadOf(v);
+  }
+  Spread PeakRatio(size_t p) const {
+    std::vector<double> v;
+    for (size_t i = 0; i < runs[0].size(); ++i) v.push_back(double(runs[0][i].peakKiB) / double(runs[p][i].peakKiB));
+    return SpreadOf(v);
+  }
+  double PeakMiB(size_t p) const {
+    std::vector<double> v;
+    for (const Run &r : runs[p]) v.push_back(r.peakKiB / 1024.0);
+    return SpreadOf(v).median;
+  }
+  double Seconds(size_t p) const {
+    std::vector<double> v;
+    for (const Run &r : runs[p]) v.push_back(r.seconds);
+    return SpreadOf(v).median;
+  }
 };
 
 std::string Figure(const Spread &s, const char *unit) {
@@ -355,18 +396,83 @@ std::string Figure(const Spread &s, const char *unit) {
   return text;
 }
 
+// Pins this process (and so every program it starts) to the cores given in
+// taskset's list form ("2,3", "4-5"), or by default to the last two it may
+// use. Returns the cores as text, or "all" when not pinned.
+std::string Pin(const std::string &wanted) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "all";
+  std::vector<int> cores;
+  if (wanted == "all") return "all";
+  if (wanted.empty()) {
+    for (int c = CPU_SETSIZE - 1; c >= 0 && cores.size() < 2; --c)
+      if (CPU_ISSET(c, &allowed)) cores.insert(cores.begin(), c);
+  } else {
+    std::istringstream in(wanted);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+      int from = 0, to = 0;
+      char dash = 0;
+      std::istringstream one(item);
+      if (!(one >> from)) return "";
+      to = from;
+      if (one >> dash && (dash != '-' || !(one >> to))) return "";
+      for (int c = from; c <= to && c < CPU_SETSIZE; ++c)
+        if (c >= 0) cores.push_back(c);
+    }
+  }
+  if (cores.empty()) return "";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cores) CPU_SET(c, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) return "";
+  std::string text;
+  for (int c : cores) text += (text.empty() ? "" : ",") + std::to_string(c);
+  return text;
+}
+
+bool Wanted(const std::string &only, const char *key) {
+  if (only.empty()) return true;
+  std::istringstream in(only);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (item == key) return true;
+  return false;
+}
+
 }  // namespace
 
-int main() {
-  if (system("command -v gs >/dev/null 2>&1") != 0) {
-    printf("peer_bench: gs is not installed; the end-to-end comparison is skipped\n");
-    return 0;
+int main(int argc, char **argv) {
+  int runs = std::max(1, atoi(getenv("TAVLIN_BENCH_RUNS") ? getenv("TAVLIN_BENCH_RUNS") : "5"));
+  std::string cpus, only, bin = TAVLIN_BENCH_BIN_DIR;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--pairs" && hasValue) {
+      runs = std::max(1, atoi(argv[++i]));
+    } else if (a == "--cpus" && hasValue) {
+      cpus = argv[++i];
+    } else if (a == "--only" && hasValue) {
+      only = argv[++i];
+    } else if (a == "--bin" && hasValue) {
+      bin = argv[++i];
+    } else {
+      fprintf(stderr, "usage: peer_bench [--pairs N] [--cpus LIST|all] [--only CASE,...] [--bin DIR]\n");
+      return 2;
+    }
   }
-  const int runs = std::max(1, atoi(getenv("TAVLIN_BENCH_RUNS") ? getenv("TAVLIN_BENCH_RUNS") : "5"));
+  const std::string pinned = Pin(cpus);
+  if (pinned.empty()) {
+    fprintf(stderr, "peer_bench: cannot run on cores '%s'\n", cpus.c_str());
+    return 2;
+  }
+  const std::string tavlin = bin + "/tavlin";
+  const bool haveGs = system("command -v gs >/dev/null 2>&1") == 0;
+  if (!haveGs) printf("peer_bench: gs is not installed; the comparisons with its pxlcolor device are skipped\n");
   char pattern[] = "/tmp/tavlin-peer-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
-  const std::string tavlin = std::string(TAVLIN_BENCH_BIN_DIR) + "/tavlin";
 
   {
     // The pictures go before anything is measured: a process started from
@@ -391,13 +497,14 @@ int main() {
                                      << ", \"pages\": [{\"calls\": []}, {\"calls\": []}]}\n";
   // The state folder is set up (driver, default printer) before timing.
   const std::string home = dir + "/state";
-  if (!Measure({tavlin, "print", dir + "/photo_jpeg.json", "-o", dir + "/warm.prn"}, home, dir + "/warm.prn").ok) {
+  if (!Measure({tavlin, "print", dir + "/blank.json", "-o", dir + "/warm.prn"}, home, dir + "/warm.prn").ok) {
     fprintf(stderr, "peer_bench: tavlin print failed\n");
     return 1;
   }
+  const std::string printer = "ZT7210";  // the printer a first use adds
 
   auto print = [&](const std::string &job, const std::string &out) {
-    return Program{"tavlin", {tavlin, "print", dir + "/" + job, "-o", dir + "/" + out}, dir + "/" + out};
+    return Program{"tavlin", {tavlin, "print", dir + "/" + job, "-o", dir + "/" + out}, dir + "/" + out, true};
   };
   auto gs = [&](const char *name, const std::string &ps, const std::string &out, const std::string &mode) {
     std::vector<std::string> argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "--permit-file-read=" + dir + "/",
@@ -414,41 +521,53 @@ int main() {
                               "igzip -d -c " + dir + "/photo.gz >/dev/null && cjpeg -quality 75 -sample 2x2 -dct int "
                               "-outfile " + dir + "/floor.jpg " + dir + "/photo.ppm"},
                              ""};
-  std::vector<Program> photoJpeg = {print("photo_jpeg.json", "jpeg.prn"), gs("gs", "photo_png.ps", "jpeg.pxl", "2"),
-                                    gs("gs raw", "photo_raw.ps", "jpeg_raw.pxl", "2")};
+  std::ofstream(dir + "/cancel.ui") << "cancel\n";
+  std::vector<Program> photoJpeg = {print("photo_jpeg.json", "jpeg.prn")};
+  if (haveGs)
+    photoJpeg.insert(photoJpeg.end(),
+                     {gs("gs", "photo_png.ps", "jpeg.pxl", "2"), gs("gs raw", "photo_raw.ps", "jpeg_raw.pxl", "2")});
   if (haveFloor) photoJpeg.push_back(floorProgram);
-  const std::vector<Case> cases = {
-      {"photo, JPEG", 2, photoJpeg},
-      {"photo, delta row", 3,
+  std::vector<Case> cases = {
+      {"photo-jpeg", "photo, JPEG", 2, photoJpeg},
+      {"photo-delta", "photo, delta row", 3,
        {print("photo_delta.json", "delta.prn"), gs("gs", "photo_png.ps", "delta.pxl", "3"),
         gs("gs raw", "photo_raw.ps", "delta_raw.pxl", "3")}},
-      {"1,000 text pages", 0, {print("text.json", "text.prn"), gs("gs", "text.ps", "text.pxl", "")}},
-      {"50 mixed pages", 2, {print("mixed.json", "mixed.prn"), gs("gs", "mixed.ps", "mixed.pxl", "2")}},
-      {"blank 2 pages", 0, {print("blank.json", "blank.prn"), Program{"--help", {tavlin, "--help"}, ""}}},
+      {"text", "1,000 text pages", 0, {print("text.json", "text.prn"), gs("gs", "text.ps", "text.pxl", "")}},
+      {"mixed", "50 mixed pages", 2, {print("mixed.json", "mixed.prn"), gs("gs", "mixed.ps", "mixed.pxl", "2")}},
+      {"blank", "blank 2 pages", 0, {print("blank.json", "blank.prn"), Program{"--help", {tavlin, "--help"}, ""}}},
+      {"ui", "ui open, cancel", 0,
+       {Program{"ui", {tavlin, "ui", printer, "--script", dir + "/cancel.ui", "-o", dir + "/ui"}, "", true},
+        Program{"preview", {tavlin, "preview", printer, "-o", dir + "/preview.png"}, dir + "/preview.png", true}}},
   };
+  std::erase_if(cases, [&](const Case &c) {
+    return !Wanted(only, c.key) || c.programs.size() < 2 ||
+           (!haveGs && std::any_of(c.programs.begin(), c.programs.end(),
+                                   [](const Program &p) { return std::string(p.name).starts_with("gs"); }));
+  });
 
   // Every case is measured before any output is decoded, which would leave
   // this process large for the programs started after it.
-  std::vector<std::vector<std::vector<Run>>> results(cases.size());
+  std::vector<Result> results(cases.size());
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case &c = cases[k];
-    results[k].resize(c.programs.size());
+    results[k].runs.resize(c.programs.size());
     for (int i = 0; i < runs; ++i) {
       for (size_t p = 0; p < c.programs.size(); ++p) {
-        results[k][p].push_back(Measure(c.programs[p].argv, p == 0 || c.programs[p].output.empty() ? home : "",
-                                        c.programs[p].output));
-        if (!results[k][p].back().ok) {
-          fprintf(stderr, "peer_bench: %s failed on %s\n", c.programs[p].name, c.name);
+        const Program &program = c.programs[p];
+        results[k].runs[p].push_back(Measure(program.argv, program.tavlin ? home : "", program.output));
+        if (!results[k].runs[p].back().ok) {
+          fprintf(stderr, "peer_bench: %s failed on %s\n", program.name, c.name);
           return 1;
         }
       }
     }
   }
 
-  printf("End to end, %d pairs a case: tavlin print against gs -sDEVICE=pxlcolor -r600 (and the blank job against\n"
-         "tavlin --help); each program's runs alternate with the other's, ratios are tavlin's over the other's,\n"
-         "pair by pair: median (smallest-largest)\n",
-         runs);
+  printf("End to end, %d pairs a case, on cores %s: tavlin print against gs -sDEVICE=pxlcolor -r600 (the blank job\n"
+         "against tavlin --help, the document sheet opened and cancelled against tavlin preview); each program's\n"
+         "runs alternate with the other's, ratios are tavlin's over the other's, pair by pair: median\n"
+         "(smallest-largest)\n",
+         runs, pinned.c_str());
   printf("photo: %d x %d pixels, raw %.1f MiB; tavlin reads the PNG, gs its zlib stream through FlateDecode,\n"
          "gs raw the raw pixels%s\n",
          kPhotoWidth, kPhotoHeight, double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20),
@@ -458,24 +577,68 @@ int main() {
          "time s", "peak MiB", "bytes");
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case &c = cases[k];
-    const std::vector<std::vector<Run>> &r = results[k];
+    const Result &r = results[k];
     for (size_t p = 0; p < c.programs.size(); ++p) {
       const std::string blocks = c.imageMode && !c.programs[p].output.empty()
                                      ? ImageBlocks(c.programs[p].output, c.imageMode)
                                      : "-";
-      std::vector<double> time, peak, timeRatio, peakRatio;
-      for (size_t i = 0; i < r[p].size(); ++i) {
-        time.push_back(r[p][i].seconds);
-        peak.push_back(r[p][i].peakKiB / 1024.0);
-        timeRatio.push_back(r[0][i].seconds / r[p][i].seconds);
-        peakRatio.push_back(double(r[0][i].peakKiB) / double(r[p][i].peakKiB));
-      }
-      const std::string ratios = p == 0 ? "" : Figure(SpreadOf(timeRatio), "x");
-      const std::string peaks = p == 0 ? "" : Figure(SpreadOf(peakRatio), "x");
+      const std::string ratios = p == 0 ? "" : Figure(r.TimeRatio(p), "x");
+      const std::string peaks = p == 0 ? "" : Figure(r.PeakRatio(p), "x");
       printf("%-17s %-8s %-16s %23s %23s %9.3f %9.1f %11lld\n", p == 0 ? c.name : "", c.programs[p].name,
-             blocks.c_str(), ratios.c_str(), peaks.c_str(), SpreadOf(time).median, SpreadOf(peak).median,
-             r[p].back().bytes);
+             blocks.c_str(), ratios.c_str(), peaks.c_str(), r.Seconds(p), r.PeakMiB(p), r.runs[p].back().bytes);
     }
+  }
+
+  // The speed targets, row by row: the figure now (tavlin's time over the
+  // other's, paired) and the target.
+  auto find = [&](const char *key, const char *program) -> std::pair<const Result *, size_t> {
+    for (size_t k = 0; k < cases.size(); ++k) {
+      if (std::string(cases[k].key) != key) continue;
+      for (size_t p = 1; p < cases[k].programs.size(); ++p)
+        if (std::string(cases[k].programs[p].name) == program) return {&results[k], p};
+    }
+    return {nullptr, 0};
+  };
+  const double rawMiB = double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20);
+  struct Row {
+    const char *name, *key, *program;
+    double timeTarget;  // 0: none
+    const char *target;
+    double peakTarget = 0;  // the most peak memory, times the raw photo; 0: none
+  };
+  const Row rows[] = {
+      {"photo, JPEG q75, vs gs pxlcolor", "photo-jpeg", "gs", 1.0, "at most 1.0x; peak at most 1.3x the raw image",
+       1.3},
+      {"photo, delta row, vs gs pxlcolor", "photo-delta", "gs", 0, "-"},
+      {"photo, JPEG, vs the floor", "photo-jpeg", "floor", 1.5, "at most 1.5x"},
+      {"TAVLIN_J vs libjpeg-turbo SIMD", nullptr, nullptr, 0, "at most 1.0x (jpeg_bench gives it)"},
+      {"1,000 text pages vs gs pxlcolor", "text", "gs", 0.8, "at most 0.8x; memory flat"},
+      {"50 mixed pages vs gs pxlcolor", "mixed", "gs", 0, "-"},
+      {"blank 2 pages vs tavlin --help", "blank", "--help", 2.0, "at most 2x"},
+      {"ui open, cancel vs tavlin preview", "ui", "preview", 0, "font table off the path"},
+  };
+  printf("\nThe speed targets (paired time ratios as above; peaks are medians of each program's runs)\n");
+  printf("%-35s %-52s %-4s %s\n", "row", "now", "met", "target");
+  for (const Row &row : rows) {
+    std::string now = "not measured", met = "-";
+    if (!row.key) {
+      now = "see jpeg_bench's summary";
+    } else if (auto [r, p] = find(row.key, row.program); r) {
+      const Spread t = r->TimeRatio(p);
+      char text[160];
+      snprintf(text, sizeof text, "%s; peak %.1f vs %.1f MiB", Figure(t, "x").c_str(), r->PeakMiB(0),
+               r->PeakMiB(p));
+      now = text;
+      if (row.peakTarget > 0) {
+        snprintf(text, sizeof text, " (%.2fx raw)", r->PeakMiB(0) / rawMiB);
+        now += text;
+      }
+      if (row.timeTarget > 0) {
+        const bool ok = t.median <= row.timeTarget && (row.peakTarget <= 0 || r->PeakMiB(0) <= row.peakTarget * rawMiB);
+        met = ok ? "yes" : "no";
+      }
+    }
+    printf("%-35s %-52s %-4s %s\n", row.name, now.c_str(), met.c_str(), row.target);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,13 +1,18 @@
 // The quick PNG reader: chunks walked here with their CRCs checked, the image
-// data inflated a row at a time by ISA-L on a thread of its own, and each
-// row turned blue first sixteen bytes at a time and its filter undone
-// straight into the caller's rows, the row above read back from them.
+// data inflated a row at a time by ISA-L on a thread of its own, and the
+// rows' filters undone four rows side by side (each row a pixel behind the
+// one above it, the rows' pixels in the lanes of two vector registers) into
+// rows held here, then copied whole into the caller's rows; a large image's
+// rows are faulted in ahead by a third thread.
 #include "png_rows.h"
 
 #include <isa-l/crc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
@@ -36,7 +41,7 @@ constexpr uint32_t kSrgbGamma = 45455;
 
 // The raw row's pixels turned from red, green, blue (alpha) to blue first, in
 // place: the filters work byte by byte at a pixel's distance, so they undo the
-// same in either order. The row has 4 bytes of room past it.
+// same in either order. The row has room past it.
 template <int kBpp>
 void SwapRedBlue(uint8_t *raw, size_t n) {
   size_t i = 0;
@@ -86,102 +91,232 @@ void UndoUp(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, size_t n) {
   for (; i < n; ++i) dst[i] = uint8_t(raw[i] + prior[i]);
 }
 
-#if defined(__SSE2__)
-// A pixel's bytes in 16-bit lanes: four, or three of the row's last pixel,
-// which may end its buffer.
-template <int kBytes>
-__m128i LoadPixel(const uint8_t *p) {
-  int32_t v = 0;
-  memcpy(&v, p, kBytes);
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+// Bytes of room held before and after each row: the rows undone side by side
+// read and write a few pixels past either end of a row.
+constexpr size_t kRoom = 32;
+// Rows undone side by side.
+constexpr int kGroup = 4;
+
+#if defined(__SSE2__) && defined(__x86_64__)
+uint32_t Load32(const uint8_t *p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
 }
 
-// The filters that take the pixel to the left, one pixel at a time: raw
-// (filtered, with 4 bytes of room past the row) and prior (the row above as
-// already undone, without room) give dst. A pixel of 3 bytes is stored with
-// 4, the fourth rewritten by the next pixel; the row's last with 3.
-template <Filter kFilter, int kBpp>
-void UndoLeft(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
+// Two pixels (four bytes each) in the 16-bit lanes of one register: first in
+// the low half.
+__m128i Widen(uint32_t first, uint32_t second) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(first)), _mm_cvtsi32_si128(int(second))),
+                           _mm_setzero_si128());
+}
+
+// Which filter each half of a register's lanes uses.
+struct Masks {
+  __m128i sub, up, average, paeth;
+  Masks(int first, int second) {
+    auto pick = [&](int filter) {
+      return _mm_set_epi64x(second == filter ? -1 : 0, first == filter ? -1 : 0);
+    };
+    sub = pick(kSub), up = pick(kUp), average = pick(kAverage), paeth = pick(kPaeth);
+  }
+};
+
+// The prediction of the pixels of a register from their left (a), upper (b)
+// and upper left (c) neighbours: by the filter of all four rows (kFilter), or
+// when they differ (kNone here) by the filter of each half.
+template <Filter kFilter>
+__m128i Predict(__m128i a, __m128i b, __m128i c, const Masks &masks) {
+  if constexpr (kFilter == kSub) return a;
+  const __m128i average = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+  if constexpr (kFilter == kAverage) return average;
+  // Paeth: the nearest of a, b and c to a + b - c, ties to a, then b.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
+  const __m128i pc0 = _mm_add_epi16(pa0, pb0);
+  const __m128i pa = _mm_max_epi16(pa0, _mm_sub_epi16(zero, pa0));
+  const __m128i pb = _mm_max_epi16(pb0, _mm_sub_epi16(zero, pb0));
+  const __m128i pc = _mm_max_epi16(pc0, _mm_sub_epi16(zero, pc0));
+  const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  const __m128i useA = _mm_cmpeq_epi16(pa, smallest), useB = _mm_cmpeq_epi16(pb, smallest);
+  const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+  const __m128i paeth = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+  if constexpr (kFilter == kPaeth) return paeth;
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(a, masks.sub), _mm_and_si128(b, masks.up)),
+                      _mm_or_si128(_mm_and_si128(average, masks.average), _mm_and_si128(paeth, masks.paeth)));
+}
+
+// Four rows' filters undone side by side: row k's pixel x is undone in step
+// x + k, when the pixels left of it and row k - 1's pixels above it are done.
+// Rows 0 and 1 are the lanes of one register, rows 2 and 3 of another, a
+// pixel's bytes in four 16-bit lanes. raw (the filtered rows, with kRoom
+// bytes of room either side, zero before the row) and prior (the row above
+// row 0, with room after it) give out (with room either side, which is
+// written).
+template <int kBpp, Filter kFilter>
+void UndoGroup(const uint8_t *const raw[kGroup], const int filter[kGroup], const uint8_t *prior,
+               uint8_t *const out[kGroup], uint32_t width) {
+  const Masks first(filter[0], filter[1]), second(filter[2], filter[3]);
   const __m128i low = _mm_set1_epi16(0xFF);
-  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
-  for (uint32_t x = 0; x < width; ++x) {
-    const size_t i = size_t(x) * kBpp;
-    const bool last = kBpp == 3 && x + 1 == width;
-    __m128i b = _mm_setzero_si128();
-    if constexpr (kFilter != kSub) b = last ? LoadPixel<3>(prior + i) : LoadPixel<4>(prior + i);
-    __m128i predicted;
-    if constexpr (kFilter == kSub) {
-      predicted = a;
-    } else if constexpr (kFilter == kAverage) {
-      predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
-    } else {
-      // The nearest of a, b and c to a + b - c, ties to a, then b.
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
-      const __m128i pc0 = _mm_add_epi16(pa0, pb0);
-      const __m128i pa = _mm_max_epi16(pa0, _mm_sub_epi16(zero, pa0));
-      const __m128i pb = _mm_max_epi16(pb0, _mm_sub_epi16(zero, pb0));
-      const __m128i pc = _mm_max_epi16(pc0, _mm_sub_epi16(zero, pc0));
-      const __m128i useA = _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epi16(pa, pb), pa),
-                                         _mm_cmpeq_epi16(_mm_min_epi16(pa, pc), pa));
-      const __m128i useB = _mm_cmpeq_epi16(_mm_min_epi16(pb, pc), pb);
-      const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-      predicted = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
-    }
-    const __m128i pixel = _mm_and_si128(_mm_add_epi16(LoadPixel<4>(raw + i), predicted), low);
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel));
-    memcpy(dst + i, &bytes, last ? 3 : 4);
-    a = pixel;
-    c = b;
+  // The last step's pixels, and the pixels above them.
+  __m128i done01 = _mm_setzero_si128(), done23 = _mm_setzero_si128();
+  __m128i above01 = _mm_setzero_si128(), above23 = _mm_setzero_si128();
+  const ptrdiff_t steps = ptrdiff_t(width) + kGroup - 1;
+  for (ptrdiff_t s = 0; s < steps; ++s) {
+    const ptrdiff_t at = s * kBpp;
+    const __m128i raw01 = Widen(Load32(raw[0] + at), Load32(raw[1] + at - kBpp));
+    const __m128i raw23 = Widen(Load32(raw[2] + at - 2 * kBpp), Load32(raw[3] + at - 3 * kBpp));
+    // Above row 0 the prior row; above each next row the pixel the row
+    // before it undid in the last step. What was above is now upper left.
+    const __m128i upperLeft01 = above01, upperLeft23 = above23;
+    above01 = _mm_unpacklo_epi64(Widen(Load32(prior + at), 0), done01);
+    above23 = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(done01), _mm_castsi128_pd(done23), 1));
+    done01 = _mm_and_si128(_mm_add_epi16(raw01, Predict<kFilter>(done01, above01, upperLeft01, first)), low);
+    done23 = _mm_and_si128(_mm_add_epi16(raw23, Predict<kFilter>(done23, above23, upperLeft23, second)), low);
+    // Each pixel stored with four bytes, a fourth rewritten by the next.
+    const __m128i bytes = _mm_packus_epi16(done01, done23);
+    const uint64_t pixels01 = uint64_t(_mm_cvtsi128_si64(bytes));
+    const uint64_t pixels23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    const uint32_t pixel[4] = {uint32_t(pixels01), uint32_t(pixels01 >> 32), uint32_t(pixels23),
+                               uint32_t(pixels23 >> 32)};
+    for (int k = 0; k < kGroup; ++k) memcpy(out[k] + at - k * kBpp, &pixel[k], 4);
+  }
+}
+
+template <int kBpp>
+void UndoGroupAs(const uint8_t *const raw[kGroup], const int filter[kGroup], const uint8_t *prior,
+                 uint8_t *const out[kGroup], uint32_t width) {
+  const bool same = filter[1] == filter[0] && filter[2] == filter[0] && filter[3] == filter[0];
+  switch (same ? filter[0] : kNone) {
+    case kSub: UndoGroup<kBpp, kSub>(raw, filter, prior, out, width); return;
+    case kAverage: UndoGroup<kBpp, kAverage>(raw, filter, prior, out, width); return;
+    case kPaeth: UndoGroup<kBpp, kPaeth>(raw, filter, prior, out, width); return;
+    default: UndoGroup<kBpp, kNone>(raw, filter, prior, out, width); return;
   }
 }
 #else
-template <Filter kFilter, int kBpp>
-void UndoLeft(const uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
+// One row at a time, a byte at a time.
+template <int kBpp>
+void UndoGroupAs(const uint8_t *const raw[kGroup], const int filter[kGroup], const uint8_t *prior,
+                 uint8_t *const out[kGroup], uint32_t width) {
   const size_t n = size_t(width) * kBpp;
-  for (size_t i = 0; i < n; ++i) {
-    const int a = i >= kBpp ? dst[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
-    int predicted = a;
-    if (kFilter == kAverage) predicted = (a + b) >> 1;
-    else if (kFilter == kPaeth) {
-      const int pa = abs(b - c), pb = abs(a - c), pc = abs(a + b - 2 * c);
-      predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  for (int k = 0; k < kGroup; ++k) {
+    const uint8_t *above = k == 0 ? prior : out[k - 1];
+    uint8_t *dst = out[k];
+    for (size_t i = 0; i < n; ++i) {
+      const int a = i >= kBpp ? dst[i - kBpp] : 0, b = above[i], c = i >= kBpp ? above[i - kBpp] : 0;
+      int predicted = 0;
+      if (filter[k] == kSub) predicted = a;
+      else if (filter[k] == kUp) predicted = b;
+      else if (filter[k] == kAverage) predicted = (a + b) >> 1;
+      else if (filter[k] == kPaeth) {
+        const int pa = abs(b - c), pb = abs(a - c), pc = abs(a + b - 2 * c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      dst[i] = uint8_t(raw[k][i] + predicted);
     }
-    dst[i] = uint8_t(raw[i] + predicted);
   }
 }
 #endif
 
-// One row's filter undone: raw (the filtered row, red first, with 4 bytes of
-// room past it, turned blue first here) and prior (the row above as undone,
-// blue first) give dst.
+// A group of rows undone: raw (the filtered rows, red first, with room either
+// side, zero before each; turned blue first here) and prior (the row above
+// the first, blue first) give out. False for an unknown filter.
 template <int kBpp>
-bool UnfilterRowAs(int filter, uint8_t *raw, const uint8_t *prior, uint8_t *dst, uint32_t width) {
+bool UndoRows(uint8_t *const raw[kGroup], const int filter[kGroup], const uint8_t *prior, uint8_t *const out[kGroup],
+              uint32_t width) {
   const size_t n = size_t(width) * kBpp;
-  SwapRedBlue<kBpp>(raw, n);
-  switch (filter) {
-    case kNone: memcpy(dst, raw, n); return true;
-    case kSub: UndoLeft<kSub, kBpp>(raw, prior, dst, width); return true;
-    case kUp: UndoUp(raw, prior, dst, n); return true;
-    case kAverage: UndoLeft<kAverage, kBpp>(raw, prior, dst, width); return true;
-    case kPaeth: UndoLeft<kPaeth, kBpp>(raw, prior, dst, width); return true;
-    default: return false;
+  bool vertical = true;  // only None and Up: a row at a time, sixteen bytes at a time
+  for (int k = 0; k < kGroup; ++k) {
+    if (filter[k] > kPaeth) return false;
+    vertical = vertical && (filter[k] == kNone || filter[k] == kUp);
+    SwapRedBlue<kBpp>(raw[k], n);
   }
+  if (!vertical) {
+    UndoGroupAs<kBpp>(raw, filter, prior, out, width);
+    return true;
+  }
+  for (int k = 0; k < kGroup; ++k) {
+    if (filter[k] == kNone) memcpy(out[k], raw[k], n);
+    else UndoUp(raw[k], k == 0 ? prior : out[k - 1], out[k], n);
+  }
+  return true;
 }
 
+// A row copied into the caller's rows. A large image's rows go straight to
+// memory past the caches (streaming stores): nothing reads them again until
+// the whole image is done, and such a store need not first read the line it
+// fills.
+void StoreRow(uint8_t *dst, const uint8_t *src, size_t n, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    size_t i = std::min(n, size_t(-reinterpret_cast<uintptr_t>(dst) & 15));
+    memcpy(dst, src, i);
+    for (; i + 16 <= n; i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+    memcpy(dst + i, src + i, n - i);
+    return;
+  }
+#endif
+  memcpy(dst, src, n);
+}
+
+// The caller's rows of a large image faulted in ahead of the rows written to
+// them, on a thread of its own: the kernel clears each new page of a freshly
+// mapped bitmap while the other threads inflate and undo filters, instead of
+// in the middle of the copy. The pages keep what they hold, so the thread may
+// run behind the rows already written as well as ahead.
+class Prefault {
+ public:
+  Prefault(uint8_t *firstRow, ptrdiff_t stride, uint32_t height, size_t rowBytes) {
+#if defined(MADV_POPULATE_WRITE)
+    try {
+      thread_ = std::thread([=, this] {
+        // About 2 MiB of rows at a time, in the order they are written.
+        const uint32_t step = uint32_t(std::max<size_t>(1, (size_t(2) << 20) / size_t(std::abs(stride))));
+        for (uint32_t y = 0; y < height && !stop_.load(std::memory_order_relaxed); y += step) {
+          const uint32_t last = std::min(height, y + step) - 1;
+          const uintptr_t a = reinterpret_cast<uintptr_t>(firstRow + ptrdiff_t(y) * stride);
+          const uintptr_t b = reinterpret_cast<uintptr_t>(firstRow + ptrdiff_t(last) * stride);
+          const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+          const uintptr_t low = std::min(a, b) & ~(page - 1);
+          const uintptr_t high = (std::max(a, b) + rowBytes + page - 1) & ~(page - 1);
+          if (madvise(reinterpret_cast<void *>(low), high - low, MADV_POPULATE_WRITE) != 0) return;
+        }
+      });
+    } catch (const std::system_error &) {
+      // The rows are faulted in as they are written.
+    }
+#else
+    (void)firstRow, (void)stride, (void)height, (void)rowBytes;
+#endif
+  }
+  ~Prefault() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Rows handed from the thread that inflates them to the one that undoes
-// their filters: a few dozen slots, each one row with its filter byte (and 4
-// bytes of room past it). Either side is woken once every few rows.
+// their filters: a few dozen slots, each one row led by its filter byte, with
+// kRoom bytes of room either side (zero in front, but for the filter byte).
+// Either side is woken once every few rows.
 class RowRing {
  public:
   RowRing(size_t rowBytes, uint32_t height)
-      : slotBytes_(rowBytes + 1 + 4), height_(height), buffer_(slotBytes_ * kSlots) {}
+      : slotBytes_(kRoom + rowBytes + kRoom), height_(height), buffer_(slotBytes_ * kSlots) {}
 
-  // The producer's next slot; null once the consumer gave up.
+  // The producer's next slot, where the filter byte and the row go; null once
+  // the consumer gave up.
   uint8_t *Acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [&] { return aborted_ || produced_ - consumed_ < kSlots; });
-    return aborted_ ? nullptr : Slot(produced_);
+    return aborted_ ? nullptr : Slot(produced_) + kRoom - 1;
   }
   void Publish() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -194,16 +329,20 @@ class RowRing {
     rows_.notify_one();
   }
 
-  // The consumer's next row, its own until Release; null when the producer
-  // ended without it.
-  uint8_t *Next() {
+  // Waits for the consumer's next n rows (at most kSlots): how many there are,
+  // fewer only when the producer ended without the others. Row(i) is the
+  // filter byte of the i-th, the consumer's own until Release.
+  uint32_t Wait(uint32_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    rows_.wait(lock, [&] { return produced_ > consumed_ || closed_; });
-    return produced_ > consumed_ ? Slot(consumed_) : nullptr;
+    rows_.wait(lock, [&] { return produced_ - consumed_ >= n || closed_; });
+    return std::min(n, produced_ - consumed_);
   }
-  void Release() {
+  uint8_t *Row(uint32_t i) { return Slot(consumed_ + i) + kRoom - 1; }
+  void Release(uint32_t n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (++consumed_ % kWake == 0) room_.notify_one();
+    const uint32_t before = consumed_;
+    consumed_ += n;
+    if (before / kWake != consumed_ / kWake) room_.notify_one();
   }
   void Abort() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -213,6 +352,7 @@ class RowRing {
 
  private:
   static constexpr uint32_t kSlots = 32, kWake = 8;
+  static_assert(kGroup <= kSlots);
   uint8_t *Slot(uint32_t n) { return buffer_.data() + size_t(n % kSlots) * slotBytes_; }
 
   size_t slotBytes_;
@@ -363,7 +503,15 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
   if (!file || !firstRow || width == 0 || height == 0) return false;
   const int bpp = alpha ? 4 : 3;
   const size_t rowBytes = size_t(width) * bpp;
-  // One thread inflates while this one undoes the filters into the rows.
+  // Rows undone here, each with room either side: the row above the group
+  // (zero above the first) and the group's rows, then a row of zeros that
+  // stands for the rows missing from the last group.
+  const size_t heldBytes = kRoom + rowBytes + kRoom;
+  std::vector<uint8_t> held(heldBytes * (kGroup + 2));
+  auto heldRow = [&](int i) { return held.data() + heldBytes * size_t(i) + kRoom; };
+  uint8_t *const missing = heldRow(kGroup + 1);
+  int prior = 0;
+  // One thread inflates while this one undoes the filters.
   RowRing ring(rowBytes, height);
   bool inflated = false;
   std::thread inflater;
@@ -375,23 +523,73 @@ bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, ui
   } catch (const std::system_error &) {
     return false;
   }
-  // The first row's prior is zero; each next row's is the row above, as
-  // written.
-  const std::vector<uint8_t> zero(rowBytes);
+  // A large image: its rows faulted in by a thread of their own, written
+  // past the caches.
+  const bool large = rowBytes * height >= (size_t(8) << 20);
+  std::unique_ptr<Prefault> prefault;
+  if (large) prefault = std::make_unique<Prefault>(firstRow, stride, height, rowBytes);
   uint32_t y = 0;
-  for (; y < height; ++y) {
-    uint8_t *raw = ring.Next();
-    if (!raw) break;
-    uint8_t *dst = firstRow + ptrdiff_t(y) * stride;
-    const uint8_t *prior = y == 0 ? zero.data() : dst - stride;
-    const bool ok = bpp == 3 ? UnfilterRowAs<3>(raw[0], raw + 1, prior, dst, width)
-                             : UnfilterRowAs<4>(raw[0], raw + 1, prior, dst, width);
+  while (y < height) {
+    const uint32_t n = ring.Wait(std::min<uint32_t>(kGroup, height - y));
+    if (n == 0) break;
+    uint8_t *raw[kGroup], *out[kGroup];
+    int filter[kGroup];
+    for (int k = 0, next = prior; k < kGroup; ++k) {
+      next = (next + 1) % (kGroup + 1);
+      out[k] = heldRow(next);
+      if (uint32_t(k) < n) {
+        uint8_t *row = ring.Row(uint32_t(k));
+        filter[k] = row[0];
+        row[0] = 0;  // the room in front of the row is zero
+        raw[k] = row + 1;
+      } else {
+        memset(missing, 0, rowBytes);
+        filter[k] = kNone;
+        raw[k] = missing;
+      }
+    }
+    const bool ok = bpp == 3 ? UndoRows<3>(raw, filter, heldRow(prior), out, width)
+                             : UndoRows<4>(raw, filter, heldRow(prior), out, width);
     if (!ok) {
       ring.Abort();
       break;
     }
-    ring.Release();
+    for (uint32_t k = 0; k < n; ++k) StoreRow(firstRow + ptrdiff_t(y + k) * stride, out[k], rowBytes, large);
+    prior = (prior + int(n)) % (kGroup + 1);
+    ring.Release(n);
+    y += n;
   }
+#if defined(__SSE2__)
+  if (large) _mm_sfence();
+#endif
   inflater.join();
   return inflated && y == height;
+}
+
+void PngOverWhite(uint8_t *pixels, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes; a sum is at most 255 * 255 + 127,
+  // and (sum * 0x8081) >> 23 is sum / 255 for every sum below 65,536.
+  const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255), half = _mm_set1_epi16(127);
+  const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1), divide = _mm_set1_epi16(short(0x8081));
+  auto two = [&](__m128i v) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, alpha),
+                                                    _mm_mullo_epi16(_mm_sub_epi16(white, alpha), white)),
+                                      half);
+    return _mm_and_si128(_mm_srli_epi16(_mm_mulhi_epu16(sum, divide), 7), colours);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + i));
+    const __m128i laid = _mm_packus_epi16(two(_mm_unpacklo_epi8(v, zero)), two(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + i), laid);
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    uint8_t *p = pixels + i;
+    const unsigned a = p[3];
+    for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 255 * (255 - a) + 127) / 255);
+    p[3] = 0;
+  }
 }

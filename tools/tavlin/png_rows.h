@@ -17,3 +17,8 @@
 // decides.
 bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, uint8_t *firstRow,
                      ptrdiff_t stride);
+
+// Lays pixels of blue, green, red and alpha (n bytes, four a pixel) over
+// white, as the section of an image with transparency holds them: each
+// colour c becomes (c * alpha + 255 * (255 - alpha) + 127) / 255, alpha 0.
+void PngOverWhite(uint8_t *pixels, size_t n);

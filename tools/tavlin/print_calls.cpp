@@ -4,6 +4,7 @@
 // page sets a mapping mode); objects are named by "id" and live until the
 // end of the page; images are PNG files beside the job file.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -287,6 +288,26 @@ int IntOr(const CallArgs &call, ArgKey key, int fallback) {
 
 // ---- images -------------------------------------------------------------------
 
+// A file as it stands: where, how long and when last written or changed.
+struct FileStamp {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec written{}, changed{};
+
+  static FileStamp Of(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const FileStamp &o) const {
+    auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return known && o.known && device == o.device && inode == o.inode && size == o.size && same(written, o.written) &&
+           same(changed, o.changed);
+  }
+};
+
 // An image as a bottom-up DIB section, the form Windows applications usually
 // hold pictures in: 24 bits a pixel (blue, green, red) for an opaque PNG, 32
 // bits (blue, green, red and a zero byte) for one with transparency, laid
@@ -300,6 +321,7 @@ struct Image {
   HBITMAP dib = nullptr;
   BYTE *bits = nullptr;
   std::vector<RGBQUAD> palette;  // the colours of an indexed section
+  FileStamp stamp;               // the file as it was when read
 
   Image() = default;
   Image(const Image &) = delete;
@@ -406,14 +428,55 @@ std::unique_ptr<Image> LoadPng(const std::string &path) {
     if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
       Fail("cannot read image '" + path + "': " + image.message);
   }
-  if (alpha) {
-    for (BYTE *p = out->bits, *end = out->bits + out->Size(); p < end; p += 4) {
-      const unsigned a = p[3];
-      for (int c = 0; c < 3; ++c) p[c] = BYTE((p[c] * a + 255 * (255 - a) + 127) / 255);
-      p[3] = 0;
-    }
-  }
+  if (alpha) PngOverWhite(out->bits, out->Size());
   return out;
+}
+
+// A job that shows the same small pictures on page after page (a letter's
+// logo) reads each of them once: the images a page used are kept for the
+// next page, as long as their file stays as it was and they are small
+// together. A large picture goes with its page.
+constexpr size_t kKeptImageBytes = size_t(32) << 20;
+
+using Images = std::map<std::string, std::unique_ptr<Image>>;
+
+Images &KeptImages() {
+  static Images *kept = new Images;  // alive to the end of the process
+  return *kept;
+}
+
+std::string ImagePath(const std::string &directory, const std::string &file) {
+  return !file.empty() && file[0] == '/' ? file : directory + "/" + file;
+}
+
+// The image of path: the one kept from the last page while its file is
+// unchanged, else read anew.
+std::unique_ptr<Image> KeptOrLoadedPng(const std::string &path) {
+  const FileStamp now = FileStamp::Of(path);
+  Images &kept = KeptImages();
+  auto it = kept.find(path);
+  if (it != kept.end() && it->second->stamp == now) {
+    std::unique_ptr<Image> image = std::move(it->second);
+    kept.erase(it);
+    return image;
+  }
+  std::unique_ptr<Image> image = LoadPng(path);
+  image->stamp = now;
+  return image;
+}
+
+// At a page's end: its images are kept for the next, those of the page
+// before that it did not use let go.
+void KeepImages(const std::string &directory, Images &images) {
+  Images &kept = KeptImages();
+  kept.clear();
+  size_t bytes = 0;
+  for (auto &[file, image] : images) {
+    if (!image->stamp.known || image->Size() > kKeptImageBytes - bytes) continue;
+    bytes += image->Size();
+    kept[ImagePath(directory, file)] = std::move(image);
+  }
+  images.clear();
 }
 
 // ---- the page -------------------------------------------------------------------
@@ -428,6 +491,7 @@ struct Page {
     SelectObject(hdc, GetStockObject(BLACK_PEN));
     SelectObject(hdc, GetStockObject(WHITE_BRUSH));
     for (auto &o : objects) DeleteObject(o.second);
+    KeepImages(directory, images);
   }
 
   const Image &ImageOf(const CallArgs &call) {
@@ -436,8 +500,7 @@ struct Page {
     std::string file = name.get<std::string>();
     auto it = images.find(file);
     if (it != images.end()) return *it->second;
-    std::string path = !file.empty() && file[0] == '/' ? file : directory + "/" + file;
-    return *images.emplace(file, LoadPng(path)).first->second;
+    return *images.emplace(file, KeptOrLoadedPng(ImagePath(directory, file))).first->second;
   }
 
   void Add(const CallArgs &call, HGDIOBJ object) {

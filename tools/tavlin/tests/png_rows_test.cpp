@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,6 +157,9 @@ TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAndWidth) {
       {301, 40, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, true, 100},
       {301, 40, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, 1 / 2.2, true, 7},
       {1024, 64, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0.45455, false, 1 << 20},
+      // A large image (its rows faulted in ahead and written past the
+      // caches), every other row starting off a 16-byte boundary.
+      {2045, 1400, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 0, false, 1 << 20},
   };
   for (const auto &c : cases) {
     Picture p{c.width, c.height, c.colourType, c.filters};
@@ -165,6 +169,88 @@ TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAndWidth) {
     const std::vector<uint8_t> file = WritePng(p);
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " type " + std::to_string(c.colourType) +
                  " filters " + std::to_string(c.filters));
+    const Rows expected = ReadWithLibpng(file);
+    ASSERT_FALSE(expected.bits.empty());
+    Rows got;
+    ASSERT_TRUE(ReadFast(file, expected, &got));
+    EXPECT_TRUE(got.bits == expected.bits);
+  }
+}
+
+void PutBigEndian(std::vector<uint8_t> &out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (24 - 8 * i)));
+}
+
+void PutChunk(std::vector<uint8_t> &file, const char *type, const std::vector<uint8_t> &data) {
+  PutBigEndian(file, uint32_t(data.size()));
+  const size_t start = file.size();
+  file.insert(file.end(), type, type + 4);
+  file.insert(file.end(), data.begin(), data.end());
+  PutBigEndian(file, uint32_t(crc32(0, &file[start], uInt(file.size() - start))));
+}
+
+// An 8-bit truecolour PNG whose rows use the filters given, one a row, made
+// here from pixels (width x filters.size(), 3 or 4 bytes each, red first):
+// libpng's writer would choose filters of its own.
+std::vector<uint8_t> WriteFiltered(uint32_t width, bool alpha, const std::vector<int> &filters,
+                                   const std::vector<uint8_t> &pixels) {
+  const size_t bpp = alpha ? 4 : 3, rowBytes = width * bpp;
+  std::vector<uint8_t> rows;
+  const std::vector<uint8_t> zero(rowBytes);
+  for (size_t y = 0; y < filters.size(); ++y) {
+    const uint8_t *row = &pixels[y * rowBytes], *above = y ? row - rowBytes : zero.data();
+    rows.push_back(uint8_t(filters[y]));
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0;
+      const int pa = abs(b - c), pb = abs(a - c), pc = abs(a + b - 2 * c);
+      const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      rows.push_back(uint8_t(row[i] - predicted[filters[y]]));
+    }
+  }
+  std::vector<uint8_t> data(compressBound(uLong(rows.size())));
+  uLongf size = uLongf(data.size());
+  if (compress2(data.data(), &size, rows.data(), uLong(rows.size()), 6) != Z_OK) return {};
+  data.resize(size);
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBigEndian(header, width);
+  PutBigEndian(header, uint32_t(filters.size()));
+  header.insert(header.end(), {8, uint8_t(alpha ? 6 : 2), 0, 0, 0});
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "IDAT", data);
+  PutChunk(file, "IEND", {});
+  return file;
+}
+
+TEST(PngRowsFast, GivesLibpngsPixelsForEveryFilterAfterEveryOther) {
+  // Each of the 25 pairs of a row's filter and the next row's, and the five
+  // 4 times over: 25 rows after 25 rows shift each pair one row on, so every
+  // pair also falls at each place in a group of four rows undone together.
+  const int pairs[25] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 1, 1, 2, 1, 3, 1, 4, 2, 2, 3, 2, 4, 3, 3, 4, 4};
+  std::vector<int> filters;
+  for (int i = 0; i < 4 * 25 + 1; ++i) filters.push_back(pairs[i % 25]);
+  const struct {
+    uint32_t width;
+    bool alpha;
+    size_t rows;
+  } cases[] = {
+      {37, false, filters.size()}, {19, true, filters.size()}, {1, false, filters.size()}, {1, true, 7},
+      {2, false, 2},  // fewer rows than a group, and a group's last rows missing
+      {6, true, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " pixels wide, " + (c.alpha ? "alpha, " : "") + std::to_string(c.rows) +
+                 " rows");
+    const std::vector<int> used(filters.begin(), filters.begin() + long(c.rows));
+    // Noise over steps, so that pixels differ from their neighbours by more
+    // and less than the filters' byte arithmetic wraps.
+    std::vector<uint8_t> pixels(c.width * (c.alpha ? 4 : 3) * used.size());
+    uint32_t seed = 7;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      pixels[i] = uint8_t((i / 7 % 2 ? 240 : 10) + (seed >> 26));
+    }
+    const std::vector<uint8_t> file = WriteFiltered(c.width, c.alpha, used, pixels);
     const Rows expected = ReadWithLibpng(file);
     ASSERT_FALSE(expected.bits.empty());
     Rows got;
@@ -199,6 +285,26 @@ TEST(PngRowsFast, LeavesOtherKindsOfFileToLibpng) {
     ASSERT_FALSE(header.bits.empty());
     Rows got;
     EXPECT_FALSE(ReadFast(file, header, &got));
+  }
+}
+
+TEST(PngOverWhite, LaysEveryColourAndAlphaOverWhite) {
+  // Every colour value under every alpha, in runs that end at each place of
+  // a group of four pixels.
+  std::vector<uint8_t> pixels;
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned c = 0; c < 256; ++c)
+      pixels.insert(pixels.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ 0x5A), uint8_t(a)});
+  for (size_t n : {pixels.size(), size_t(4), size_t(8), size_t(12), size_t(20), size_t(1024 + 12)}) {
+    SCOPED_TRACE(std::to_string(n) + " bytes");
+    std::vector<uint8_t> got(pixels.begin(), pixels.begin() + long(n)), expected = got;
+    for (size_t i = 0; i < n; i += 4) {
+      const unsigned a = expected[i + 3];
+      for (int c = 0; c < 3; ++c) expected[i + c] = uint8_t((expected[i + c] * a + 255 * (255 - a) + 127) / 255);
+      expected[i + 3] = 0;
+    }
+    PngOverWhite(got.data(), n);
+    EXPECT_TRUE(got == expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,121 @@ TEST_F(TavlinPrintImageTest, PaletteAndGreyPngsPrintAsIndexedImages) {
   const PrintedImage direct = PrintImage(HomeDir(), MakePng(4, 2, 8, 4, {greyAlpha, greyAlpha}));
   EXPECT_EQ(0, direct.mapping);
   EXPECT_EQ((std::vector<int>{153, 153, 153}), direct.firstPixel);
+}
+
+// A PNG file written by libpng of random samples, any kind.
+std::vector<uint8_t> WriteAnyPng(uint32_t width, uint32_t height, int depth, int colourType, int interlace,
+                                 uint32_t seed) {
+  std::vector<uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
+  png_set_write_fn(
+      png, &file,
+      [](png_structp s, png_bytep data, png_size_t n) {
+        auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(s));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, depth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const int channels = colourType == PNG_COLOR_TYPE_RGB         ? 3
+                       : colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                 : 1;
+  std::vector<uint8_t> pixels(size_t(width) * height * channels * depth / 8);
+  for (uint8_t &b : pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    b = uint8_t(seed >> 24);
+  }
+  const size_t rowBytes = pixels.size() / height;
+  for (int pass = png_set_interlace_handling(png); pass > 0; --pass)
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, &pixels[y * rowBytes]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+// What tavlin should print of a file: libpng's pixels, red first, those with
+// transparency laid over white.
+std::vector<uint8_t> LibpngOverWhite(const std::vector<uint8_t> &file) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image)), rgb;
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const unsigned a = rgba[i + 3];
+    for (int c = 0; c < 3; ++c) rgb.push_back(uint8_t((rgba[i + c] * a + 255 * (255 - a) + 127) / 255));
+  }
+  return rgb;
+}
+
+// Every kind of PNG that reaches the driver as direct colour, read the quick
+// way or by libpng, prints with libpng's pixels, on each of two pages (the
+// second page's images kept from the first).
+TEST_F(TavlinPrintImageTest, EveryDirectColourPngPrintsAsLibpngReadsIt) {
+  const struct {
+    const char *what;
+    int depth, colourType, interlace;
+  } cases[] = {
+      {"colour", 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE},
+      {"colour, interlaced", 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7},
+      {"colour and alpha", 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE},
+      {"colour and alpha, interlaced", 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7},
+      {"grey and alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE},
+      {"16-bit colour", 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE},
+      {"16-bit colour and alpha", 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE},
+      {"16-bit grey", 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7},
+      {"16-bit grey and alpha", 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE},
+  };
+  // Each image of its own width (odd ones among them), so that its blocks
+  // are found by their size.
+  const uint32_t height = 7;
+  std::string calls;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t width = uint32_t(21 + i);
+    const std::vector<uint8_t> png =
+        WriteAnyPng(width, height, cases[i].depth, cases[i].colourType, cases[i].interlace, uint32_t(i + 1));
+    std::ofstream(HomeDir() + "/kind" + std::to_string(i) + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+    calls += std::string(i ? ", " : "") + R"({"call": "StretchDIBits", "image": "kind)" + std::to_string(i) +
+             R"(.png", "dest": [100, )" + std::to_string(100 + 20 * i) + ", " + std::to_string(width) + ", " +
+             std::to_string(height) + "]}";
+  }
+  const std::string path = HomeDir() + "/kinds.json";
+  std::ofstream(path) << R"({"document": "Kinds", "oemdev": {"nCompressMode": 0}, "pages": [{"calls": [)" << calls
+                      << R"(]}, {"calls": [)" << calls << "]}]}";
+  const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const uint32_t width = uint32_t(21 + i);
+    std::ifstream in(HomeDir() + "/kind" + std::to_string(i) + ".png", std::ios::binary);
+    const std::vector<uint8_t> expected = LibpngOverWhite({std::istreambuf_iterator<char>(in), {}});
+    ASSERT_EQ(expected.size(), size_t(width) * height * 3);
+    // The image on each page, its rows decoded from a zero seed.
+    std::vector<std::vector<uint8_t>> printed;
+    std::vector<uint8_t> seed;
+    for (const XlDecOp &op : ops) {
+      if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
+        printed.emplace_back();
+        seed.assign(size_t(width) * 3, 0);
+      } else if (op.Name() == "EndImage") {
+        seed.clear();
+      } else if (op.Name() == "ReadImage" && !seed.empty()) {
+        ASSERT_EQ(op.Find("CompressMode")->value.values.at(0), 3);
+        std::vector<std::vector<uint8_t>> rows;
+        ASSERT_TRUE(DecodeDeltaRowBlock(op.data, seed, rows));
+        for (const auto &row : rows) printed.back().insert(printed.back().end(), row.begin(), row.begin() + width * 3);
+      }
+    }
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_TRUE(printed[0] == expected);
+    EXPECT_TRUE(printed[1] == expected);
+  }
 }
 
 TEST_F(TavlinPrintImageTest, DamagedPngFailsTheJob) {
