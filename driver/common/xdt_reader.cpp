@@ -218,6 +218,20 @@ BOOL Xdt_ReadRange(XdtFile *pFile, DWORD dwOffset, XdtRangeValues *pValues) {
 }
 
 BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
+  if (pFile && pFile->pContent) {
+    // A loaded file: the bytes in place, with the same bounds as the reads
+    // one byte at a time below (an offset past the end ends the string).
+    for (DWORD i = 0; i < XDT_STRING_BUFFER; ++i) {
+      const DWORD dwAt = dwOffset + i;
+      if (dwAt >= pFile->dwSize) return FALSE;
+      if (pFile->pContent[dwAt] == 0) {
+        memcpy(pszDest, pFile->pContent + dwAt - i, i);
+        pszDest[i] = 0;
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
   char work[XDT_STRING_BUFFER] = {};
   for (DWORD i = 0; i < XDT_STRING_BUFFER; ++i) {
     if (!ReadExact(pFile, dwOffset + i, &work[i], 1)) return FALSE;
@@ -230,13 +244,25 @@ BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
 }
 
 BOOL Xdt_ReadWString(XdtFile *pFile, DWORD dwOffset, WCHAR *pszDest) {
-  WCHAR work[XDT_STRING_BUFFER + 1] = {};
+  WCHAR work[XDT_STRING_BUFFER + 1];
   DWORD cUnits = 0;
-  while (cUnits < XDT_STRING_BUFFER) {
-    WCHAR unit = 0;
-    if (!ReadExact(pFile, dwOffset + cUnits * 2, &unit, 2)) unit = 0;
-    if (unit == 0) break;
-    work[cUnits++] = unit;
+  if (pFile && pFile->pContent) {
+    // A loaded file: the units in place; one that does not lie whole in the
+    // file ends the string, as a short read does below.
+    for (; cUnits < XDT_STRING_BUFFER; ++cUnits) {
+      const DWORD dwAt = dwOffset + cUnits * 2;
+      if (dwAt >= pFile->dwSize || pFile->dwSize - dwAt < 2) break;
+      const WCHAR unit = static_cast<WCHAR>(pFile->pContent[dwAt] | pFile->pContent[dwAt + 1] << 8);
+      if (unit == 0) break;
+      work[cUnits] = unit;
+    }
+  } else {
+    while (cUnits < XDT_STRING_BUFFER) {
+      WCHAR unit = 0;
+      if (!ReadExact(pFile, dwOffset + cUnits * 2, &unit, 2)) unit = 0;
+      if (unit == 0) break;
+      work[cUnits++] = unit;
+    }
   }
   if (cUnits == 0) return FALSE;
   if (cUnits > XDT_MAX_STRING) cUnits = XDT_MAX_STRING;

@@ -29,6 +29,7 @@ struct State {
   std::string path;
   pid_t pid = 0;
   int depth = 0;           // nesting of open transactions
+  bool readOpen = false;   // a ReadScope's read transaction is open (never with depth > 0)
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
@@ -50,6 +51,10 @@ std::vector<void (*)()> &openHooks() {
 }
 
 thread_local DWORD t_failure = ERROR_CANTWRITE;
+
+// The process's id, kept by the kernel part (and asked again after fork):
+// every statement checks it, to leave a parent's connection alone.
+pid_t CurrentPid() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
 // Keeps the cause of a failed call on the database.
 void NoteFailure(sqlite3 *db, int rc) {
@@ -169,7 +174,7 @@ void RegisterOpenHook(void (*hook)()) {
 sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
-  const pid_t pid = getpid();
+  const pid_t pid = CurrentPid();
   // The connection open for the state folder of now: the folder is not looked
   // at again (it was made when the connection was opened).
   if (s.db && s.pid == pid) {
@@ -186,7 +191,7 @@ sqlite3 *Db() {
   }
   std::string path = dir + "/state.db";
   if (s.db && s.path == path && s.pid == pid) return s.db;
-  if (s.depth > 0 && s.pid == pid) return s.db;  // never switch under an open transaction
+  if ((s.depth > 0 || s.readOpen) && s.pid == pid) return s.db;  // never switch under an open transaction
   // A connection inherited over fork must not be used (nor closed) by the child.
   DropStatements(s, s.db && s.pid == pid);
   if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
@@ -194,6 +199,7 @@ sqlite3 *Db() {
   s.path = s.db ? path : std::string();
   s.pid = pid;
   s.depth = 0;
+  s.readOpen = false;
   s.rollbackOnly = false;
   if (s.db)
     for (void (*hook)() : openHooks()) hook();
@@ -203,12 +209,39 @@ sqlite3 *Db() {
 void Close() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
-  if (s.depth == 0) DropStatements(s, s.db && s.pid == getpid());
-  if (s.db && s.pid == getpid() && s.depth == 0) sqlite3_close_v2(s.db);
+  if (s.readOpen) return;  // inside a group of reads: closed by a later call
+  if (s.depth == 0) DropStatements(s, s.db && s.pid == CurrentPid());
+  if (s.db && s.pid == CurrentPid() && s.depth == 0) sqlite3_close_v2(s.db);
   if (s.depth == 0) {
     s.db = nullptr;
     s.path.clear();
   }
+}
+
+namespace {
+
+// Ends the read transaction of a group of reads; it wrote nothing.
+void EndRead(State &s) {
+  if (!s.readOpen) return;
+  s.readOpen = false;
+  if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+ReadScope::ReadScope() {
+  State &s = state();
+  s.lock.lock();
+  sqlite3 *db = Db();
+  if (db && s.depth == 0 && !s.readOpen && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    s.readOpen = owner_ = true;
+}
+
+ReadScope::~ReadScope() {
+  State &s = state();
+  if (owner_ && s.readOpen && s.pid == CurrentPid()) EndRead(s);
+  s.lock.unlock();
 }
 
 Transaction::Transaction() {
@@ -217,6 +250,7 @@ Transaction::Transaction() {
   sqlite3 *db = Db();
   if (!db) return;
   if (s.depth == 0) {
+    EndRead(s);  // a write inside a group of reads starts from the newest state
     if (!Exec(db, "BEGIN IMMEDIATE")) return;
     outer_ = true;
     s.rollbackOnly = false;
@@ -275,6 +309,8 @@ Statement::Statement(const char *sql) {
     }
     if (slot) slot->stmt = stmt_;
   }
+  // A write inside a group of reads commits by itself, from the newest state.
+  if (s.readOpen && !sqlite3_stmt_readonly(stmt_)) EndRead(s);
   if (slot) {
     slot->inUse = true;
     slot_ = slot;

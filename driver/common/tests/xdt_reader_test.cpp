@@ -151,6 +151,41 @@ TEST_P(XdtReaderTest, TextsAreCutAt290UnitsAndAnEmptyTextIsRefused) {
   EXPECT_FALSE(Xdt_ReadWString(pEmpty, 8, dest));
   EXPECT_EQ(dest[0], u'q');
   EXPECT_FALSE(Xdt_ReadWString(pEmpty, 4000, dest));  // past the end
+
+  // A text that runs into the end of the file ends there: at the last whole
+  // unit, a lone last byte left out.
+  const struct {
+    std::vector<uint8_t> bytes;
+    DWORD dwOffset;
+    const char16_t *expected;  // null: refused
+  } cases[] = {
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0}, 8, u"ab"},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0, 'c'}, 8, u"ab"},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a'}, 8, nullptr},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0}, 9, u"\u6200"},  // an odd offset reads across units
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0}, 0xFFFFFFFEu, nullptr},   // far past the end
+  };
+  for (const auto &c : cases) {
+    dest[0] = u'q';
+    XdtFile *pFile = OpenBytes(c.bytes);
+    EXPECT_EQ(Xdt_ReadWString(pFile, c.dwOffset, dest) != FALSE, c.expected != nullptr) << c.dwOffset;
+    EXPECT_EQ(std::u16string(dest), std::u16string(c.expected ? c.expected : u"q")) << c.dwOffset;
+  }
+}
+
+// Narrow strings read within the file's bytes only, whatever the offset.
+TEST_P(XdtReaderTest, AnsiStringsEndInsideTheFile) {
+  char dest[XDT_STRING_BUFFER];
+  XdtFile *pFile = OpenBytes({0, 0, 0, 0, 8, 0, 0, 0, 'a', 'b', 0, 'c'});
+  ASSERT_TRUE(Xdt_ReadString(pFile, 9, dest));
+  EXPECT_EQ(std::string(dest), "b");
+  ASSERT_TRUE(Xdt_ReadString(pFile, 10, dest));
+  EXPECT_EQ(std::string(dest), "");
+  for (DWORD dwOffset : {11u, 12u, 0xFFFFFFFFu, 0xFFFFFFF8u}) {
+    memset(dest, 'x', sizeof(dest));
+    EXPECT_FALSE(Xdt_ReadString(pFile, dwOffset, dest)) << dwOffset;
+    EXPECT_EQ(dest[0], 'x') << dwOffset;
+  }
 }
 
 TEST_P(XdtReaderTest, DefaultKeyMustFitBelowTheCapacity) {
