@@ -58,11 +58,17 @@ bool makeDirs(const std::string &dir) {
 }
 
 std::string driveC() {
+  static std::mutex &lock = *new std::mutex;
+  static std::string &ensured = *new std::string;
+  // Its Windows folders there: the state folder is there too.
+  if (std::string name = stateDirName(); !name.empty()) {
+    std::string c = name + "/drive_c";
+    std::lock_guard<std::mutex> g(lock);
+    if (ensured == c && isDir(c + "/Windows/Temp") && isDir(c + "/Windows/System32")) return c;
+  }
   std::string home = stateDir();
   if (home.empty()) return std::string();
   std::string c = home + "/drive_c";
-  static std::mutex &lock = *new std::mutex;
-  static std::string &ensured = *new std::string;
   std::lock_guard<std::mutex> g(lock);
   if (ensured != c || !isDir(c + "/Windows/Temp") || !isDir(c + "/Windows/System32")) {
     if (!makeDirs(c + "/Windows/System32") || !makeDirs(c + "/Windows/Temp")) return std::string();

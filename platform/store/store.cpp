@@ -105,6 +105,25 @@ bool EnterWalMode(sqlite3 *db) {
   return false;
 }
 
+// A stamp of the components' table statements, kept in the database's
+// user_version when they have been run on it: never 0 (a new database's).
+int SchemaStamp() {
+  uint32_t hash = 2166136261u;
+  for (const std::string &sql : schemas())
+    for (const char c : sql + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return static_cast<int>(hash & 0x7FFFFFFFu) | 1;
+}
+
+// The database's stamp; 0 when it has none or cannot be read.
+int StoredStamp(sqlite3 *db) {
+  sqlite3_stmt *stmt = nullptr;
+  int stamp = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    stamp = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return stamp;
+}
+
 // Log pages after which a commit folds the log back into the database.
 constexpr int kWalCheckpointPages = 64;
 
@@ -129,7 +148,10 @@ sqlite3 *OpenDb(const std::string &path) {
   // connection of every process reads the whole log to rebuild its index. A
   // short log keeps that read small.
   sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
-  // Every component's tables, in one transaction.
+  // A database already stamped with these tables needs none of them made.
+  const int stamp = SchemaStamp();
+  if (StoredStamp(db) == stamp) return db;
+  // Every component's tables, in one transaction, and the stamp.
   if (!Exec(db, "BEGIN IMMEDIATE")) {
     sqlite3_close_v2(db);
     return nullptr;
@@ -140,6 +162,12 @@ sqlite3 *OpenDb(const std::string &path) {
       sqlite3_close_v2(db);
       return nullptr;
     }
+  }
+  const std::string setStamp = "PRAGMA user_version = " + std::to_string(stamp);
+  if (!Exec(db, setStamp.c_str())) {
+    Exec(db, "ROLLBACK");
+    sqlite3_close_v2(db);
+    return nullptr;
   }
   if (!Exec(db, "COMMIT")) {
     sqlite3_close_v2(db);
@@ -157,6 +185,28 @@ void DropStatements(State &s, bool finalize) {
       if (!cached.inUse) sqlite3_finalize(cached.stmt);
   s.statements.clear();
   ++s.generation;
+}
+
+// Runs a statement of fixed text (BEGIN, COMMIT ...) of the process's
+// connection, kept prepared for its next run: preparing costs far more than
+// running it. A failure is noted as Exec notes it.
+bool RunKept(State &s, const char *sql) {
+  auto [it, added] = s.statements.try_emplace(sql);
+  CachedStatement &kept = it->second;
+  if (kept.inUse) return Exec(s.db, sql);
+  if (!kept.stmt) {
+    const int rc = sqlite3_prepare_v2(s.db, sql, -1, &kept.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      NoteFailure(s.db, rc);
+      sqlite3_finalize(kept.stmt);
+      kept.stmt = nullptr;
+      return false;
+    }
+  }
+  const int rc = sqlite3_step(kept.stmt);
+  sqlite3_reset(kept.stmt);
+  if (rc != SQLITE_DONE) NoteFailure(s.db, rc);
+  return rc == SQLITE_DONE;
 }
 
 }  // namespace
@@ -224,8 +274,9 @@ namespace {
 void EndRead(State &s) {
   if (!s.readOpen) return;
   s.readOpen = false;
-  if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  const DWORD failure = t_failure;  // a read that ends has no failure to report
+  if (!RunKept(s, "COMMIT")) RunKept(s, "ROLLBACK");
+  t_failure = failure;
 }
 
 }  // namespace
@@ -234,8 +285,11 @@ ReadScope::ReadScope() {
   State &s = state();
   s.lock.lock();
   sqlite3 *db = Db();
-  if (db && s.depth == 0 && !s.readOpen && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
-    s.readOpen = owner_ = true;
+  if (db && s.depth == 0 && !s.readOpen) {
+    const DWORD failure = t_failure;
+    if (RunKept(s, "BEGIN")) s.readOpen = owner_ = true;
+    t_failure = failure;  // without the group the reads run each by itself
+  }
 }
 
 ReadScope::~ReadScope() {
@@ -251,7 +305,7 @@ Transaction::Transaction() {
   if (!db) return;
   if (s.depth == 0) {
     EndRead(s);  // a write inside a group of reads starts from the newest state
-    if (!Exec(db, "BEGIN IMMEDIATE")) return;
+    if (!RunKept(s, "BEGIN IMMEDIATE")) return;
     outer_ = true;
     s.rollbackOnly = false;
   }
@@ -265,7 +319,7 @@ Transaction::~Transaction() {
     // Ended without a commit: the whole outermost transaction is undone.
     s.rollbackOnly = true;
     if (--s.depth == 0) {
-      Exec(s.db, "ROLLBACK");
+      RunKept(s, "ROLLBACK");
       s.rollbackOnly = false;
     }
   }
@@ -279,10 +333,10 @@ bool Transaction::Commit() {
   if (--s.depth > 0) return !s.rollbackOnly;
   bool committed = false;
   if (s.rollbackOnly) {
-    Exec(s.db, "ROLLBACK");
+    RunKept(s, "ROLLBACK");
   } else {
-    committed = Exec(s.db, "COMMIT");
-    if (!committed) Exec(s.db, "ROLLBACK");
+    committed = RunKept(s, "COMMIT");
+    if (!committed) RunKept(s, "ROLLBACK");
   }
   s.rollbackOnly = false;
   return committed;

@@ -125,6 +125,35 @@ TEST_F(StoreTest, KeptStatementsRunAsNewOnes) {
   EXPECT_EQ(Value("a"), 3);
 }
 
+int UserVersion() {
+  store::Statement get("PRAGMA user_version");
+  return get.Step() ? static_cast<int>(get.Int(0)) : -1;
+}
+
+// A new database gets every component's tables and a stamp of them; one
+// whose stamp differs (made by another build) gets the tables made again
+// when it is opened.
+TEST_F(StoreTest, TablesAreMadeWhenTheStampDiffers) {
+  ASSERT_TRUE(Put("a", 1));
+  const int stamp = UserVersion();
+  EXPECT_NE(stamp, 0);
+  store::Close();
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(UserVersion(), stamp);
+  {
+    store::Statement drop("DROP TABLE store_test");
+    ASSERT_TRUE(drop.Run());
+  }
+  {
+    store::Statement restamp("PRAGMA user_version = 7");
+    ASSERT_TRUE(restamp.Run());
+  }
+  store::Close();
+  EXPECT_TRUE(Put("b", 2));
+  EXPECT_EQ(Value("b"), 2);
+  EXPECT_EQ(UserVersion(), stamp);
+}
+
 // Another process with a connection of its own: made before the test takes
 // the store's lock (a child cannot take a lock its parent held at the fork),
 // it runs its function when asked and answers whether it succeeded.
@@ -134,20 +163,22 @@ class OtherProcess {
     if (pipe(ask_) != 0 || pipe(answer_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      close(ask_[1]);
+      close(answer_[0]);
       char c;
-      while (read(ask_[0], &c, 1) == 1) {
+      while (read(ask_[0], &c, 1) == 1) {  // until the parent closes its end
         const char ok = fn() ? 'y' : 'n';
         if (write(answer_[1], &ok, 1) != 1) break;
       }
       _exit(0);
     }
+    close(ask_[0]);
+    close(answer_[1]);
   }
   ~OtherProcess() {
     close(ask_[1]);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    close(ask_[0]);
     close(answer_[0]);
-    close(answer_[1]);
   }
   bool Run() {
     char c = 'r';
