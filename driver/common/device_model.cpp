@@ -312,13 +312,14 @@ std::string FoldedKey(LPCSTR pszKey) {
 // The rows of each key (compared as Xdt_NameEquals does, ASCII letters
 // folded), in table order: a FeatureSetting row finds its rules without a
 // comparison with every key of the table.
+// Built on first use, freed when the library is unloaded.
 const std::unordered_map<std::string, std::vector<const FlagRow *>> &FlagRowsByKey() {
-  static const auto *pIndex = [] {
-    auto *pMap = new std::unordered_map<std::string, std::vector<const FlagRow *>>;
-    for (const FlagRow &row : kFlagRows) (*pMap)[FoldedKey(row.pszKey)].push_back(&row);
-    return pMap;
+  static const std::unordered_map<std::string, std::vector<const FlagRow *>> index = [] {
+    std::unordered_map<std::string, std::vector<const FlagRow *>> map;
+    for (const FlagRow &row : kFlagRows) map[FoldedKey(row.pszKey)].push_back(&row);
+    return map;
   }();
-  return *pIndex;
+  return index;
 }
 
 void OnFeatureRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
