@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "system_queries.h"
 
@@ -299,10 +302,32 @@ void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
   }
 }
 
+std::string FoldedKey(LPCSTR pszKey) {
+  std::string folded(pszKey);
+  for (char &c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// The rows of each key (compared as Xdt_NameEquals does, ASCII letters
+// folded), in table order: a FeatureSetting row finds its rules without a
+// comparison with every key of the table.
+// Built on first use, freed when the library is unloaded.
+const std::unordered_map<std::string, std::vector<const FlagRow *>> &FlagRowsByKey() {
+  static const std::unordered_map<std::string, std::vector<const FlagRow *>> index = [] {
+    std::unordered_map<std::string, std::vector<const FlagRow *>> map;
+    for (const FlagRow &row : kFlagRows) map[FoldedKey(row.pszKey)].push_back(&row);
+    return map;
+  }();
+  return index;
+}
+
 void OnFeatureRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
   auto *pCtx = static_cast<FeatureContext *>(pContext);
-  for (const FlagRow &row : kFlagRows)
-    if (Xdt_NameEquals(pszKey, row.pszKey)) ApplyFlagRule(pCtx, row, pszValue);
+  const auto &index = FlagRowsByKey();
+  const auto it = index.find(FoldedKey(pszKey));
+  if (it == index.end()) return;
+  for (const FlagRow *pRow : it->second) ApplyFlagRule(pCtx, *pRow, pszValue);
 }
 
 void OnDevInfoRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {

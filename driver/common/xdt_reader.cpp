@@ -2,8 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -29,7 +28,9 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   DWORD dwSize = GetFileSize(pFile->hFile, &dwHigh);
   if ((dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0) return pFile;
 
-  BYTE *pContent = static_cast<BYTE *>(GlobalAlloc(GPTR, dwSize ? dwSize : 1));
+  // Not zeroed when allocated: the read fills it, and only what a short read
+  // leaves is cleared.
+  BYTE *pContent = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, dwSize ? dwSize : 1));
   if (!pContent) return pFile;
   DWORD dwTotal = 0;
   while (dwTotal < dwSize) {
@@ -42,6 +43,8 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
     if (dwRead == 0) break;
     dwTotal += dwRead;
   }
+  if (dwTotal < dwSize) memset(pContent + dwTotal, 0, dwSize - dwTotal);
+  if (dwSize == 0) pContent[0] = 0;
   pFile->pContent = pContent;
   pFile->dwSize = dwSize;
   SetFilePointer(pFile->hFile, 0, nullptr, FILE_BEGIN);
@@ -62,33 +65,86 @@ BOOL ReadSome(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldedName(LPCSTR pszName) {
-  std::string folded(pszName);
-  for (char &c : folded) c = FoldAscii(c);
-  return folded;
+// A loaded file's section names with what the walk along the section chain
+// finds for each: the first section of that name (ASCII letters folded), or
+// 0 when it lies beyond the directory. Lookups then cost no walk; the answers
+// are the walk's own. An open-addressed table of the names' hashes; a slot
+// compares the name in the section's own header.
+struct SectionSlot {
+  uint32_t hash;
+  DWORD dwSection;  // the header holding the name; 0: an empty slot
+  DWORD dwAnswer;
+};
+struct SectionIndex {
+  std::vector<SectionSlot> slots;  // a power of two of them
+};
+
+constexpr size_t kSectionNameSize = sizeof(XdtSectionHeader::szName);
+
+uint32_t FoldedHash(const char *pName, size_t cch) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < cch; ++i) hash = (hash ^ static_cast<unsigned char>(FoldAscii(pName[i]))) * 16777619u;
+  return hash;
 }
 
-// A loaded file's section names (case folded) with what the walk along the
-// section chain finds for each: the first section of that name, or 0 when it
-// lies beyond the directory. Lookups then cost no walk; the answers are the
-// walk's own.
-using SectionIndex = std::unordered_map<std::string, DWORD>;
+// Whether the name field of a section header (not terminated when full)
+// names the cch characters of pName, letters folded.
+bool SameFoldedName(const char *pField, const char *pName, size_t cch) {
+  if (strnlen(pField, kSectionNameSize) != cch) return false;
+  for (size_t i = 0; i < cch; ++i)
+    if (FoldAscii(pField[i]) != FoldAscii(pName[i])) return false;
+  return true;
+}
 
 DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName);
 
 void BuildSectionIndex(XdtFile *pFile) {
   XdtFileHeader header = {};
   if (!ReadExact(pFile, 0, &header, sizeof(header))) return;
-  auto *pIndex = new (std::nothrow) SectionIndex();
-  if (!pIndex) return;
+  std::vector<SectionSlot> sections;
   XdtSectionHeader section;
   for (DWORD dwOffset = Xdt_NextSection(pFile, 0, &section); dwOffset != 0;
        dwOffset = Xdt_NextSection(pFile, dwOffset, &section)) {
-    char szName[sizeof(section.szName) + 1] = {};
-    memcpy(szName, section.szName, sizeof(section.szName));
-    pIndex->emplace(FoldedName(szName), dwOffset < header.dwDirectoryEnd ? dwOffset : 0);
+    const size_t cch = strnlen(section.szName, kSectionNameSize);
+    sections.push_back({FoldedHash(section.szName, cch), dwOffset, dwOffset < header.dwDirectoryEnd ? dwOffset : 0});
+  }
+  auto *pIndex = new (std::nothrow) SectionIndex();
+  if (!pIndex) return;
+  size_t cSlots = 16;
+  while (cSlots < 2 * sections.size()) cSlots *= 2;
+  pIndex->slots.assign(cSlots, SectionSlot{0, 0, 0});
+  const size_t mask = cSlots - 1;
+  for (const SectionSlot &entry : sections) {
+    const char *pName = reinterpret_cast<const char *>(pFile->pContent + entry.dwSection);
+    const size_t cch = strnlen(pName, kSectionNameSize);
+    size_t i = entry.hash & mask;
+    bool bSeen = false;  // a later section of a name already placed: the walk finds the first
+    for (; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
+      const SectionSlot &slot = pIndex->slots[i];
+      if (slot.hash == entry.hash &&
+          SameFoldedName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pName, cch)) {
+        bSeen = true;
+        break;
+      }
+    }
+    if (!bSeen) pIndex->slots[i] = entry;
   }
   pFile->pSectionIndex = pIndex;
+}
+
+DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
+  const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
+  const size_t cch = strlen(pszName);
+  if (cch > kSectionNameSize) return 0;  // longer than any section name
+  const uint32_t hash = FoldedHash(pszName, cch);
+  const size_t mask = pIndex->slots.size() - 1;
+  for (size_t i = hash & mask; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
+    const SectionSlot &slot = pIndex->slots[i];
+    if (slot.hash == hash &&
+        SameFoldedName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pszName, cch))
+      return slot.dwAnswer;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -156,11 +212,7 @@ DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader)
 }
 
 DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName) {
-  if (pFile && pszName && pFile->pSectionIndex) {
-    const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
-    auto found = pIndex->find(FoldedName(pszName));
-    return found == pIndex->end() ? 0 : found->second;
-  }
+  if (pFile && pszName && pFile->pSectionIndex) return IndexedSection(pFile, pszName);
   return WalkToSection(pFile, pszName);
 }
 
@@ -218,6 +270,18 @@ BOOL Xdt_ReadRange(XdtFile *pFile, DWORD dwOffset, XdtRangeValues *pValues) {
 }
 
 BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
+  if (pFile && pFile->pContent) {
+    // A loaded file: the bytes in place, with the same bounds as the reads
+    // one byte at a time below (an offset past the end ends the string).
+    if (dwOffset >= pFile->dwSize) return FALSE;
+    const DWORD cbLeft = pFile->dwSize - dwOffset;
+    const BYTE *pText = pFile->pContent + dwOffset;
+    const void *pEnd = memchr(pText, 0, cbLeft < XDT_STRING_BUFFER ? cbLeft : XDT_STRING_BUFFER);
+    if (!pEnd) return FALSE;
+    const size_t cch = static_cast<const BYTE *>(pEnd) - pText;
+    memcpy(pszDest, pText, cch + 1);
+    return TRUE;
+  }
   char work[XDT_STRING_BUFFER] = {};
   for (DWORD i = 0; i < XDT_STRING_BUFFER; ++i) {
     if (!ReadExact(pFile, dwOffset + i, &work[i], 1)) return FALSE;
@@ -230,13 +294,26 @@ BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
 }
 
 BOOL Xdt_ReadWString(XdtFile *pFile, DWORD dwOffset, WCHAR *pszDest) {
-  WCHAR work[XDT_STRING_BUFFER + 1] = {};
+  WCHAR work[XDT_STRING_BUFFER + 1];
   DWORD cUnits = 0;
-  while (cUnits < XDT_STRING_BUFFER) {
-    WCHAR unit = 0;
-    if (!ReadExact(pFile, dwOffset + cUnits * 2, &unit, 2)) unit = 0;
-    if (unit == 0) break;
-    work[cUnits++] = unit;
+  if (pFile && pFile->pContent) {
+    // A loaded file: the units in place; one that does not lie whole in the
+    // file ends the string, as a short read does below.
+    const DWORD cWhole = dwOffset < pFile->dwSize ? (pFile->dwSize - dwOffset) / 2 : 0;
+    const DWORD cMost = cWhole < XDT_STRING_BUFFER ? cWhole : XDT_STRING_BUFFER;
+    const BYTE *pUnits = cMost ? pFile->pContent + dwOffset : nullptr;
+    for (; cUnits < cMost; ++cUnits) {
+      const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cUnits] | pUnits[2 * cUnits + 1] << 8);
+      if (unit == 0) break;
+      work[cUnits] = unit;
+    }
+  } else {
+    while (cUnits < XDT_STRING_BUFFER) {
+      WCHAR unit = 0;
+      if (!ReadExact(pFile, dwOffset + cUnits * 2, &unit, 2)) unit = 0;
+      if (unit == 0) break;
+      work[cUnits++] = unit;
+    }
   }
   if (cUnits == 0) return FALSE;
   if (cUnits > XDT_MAX_STRING) cUnits = XDT_MAX_STRING;

@@ -35,7 +35,8 @@ void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BU
 }
 
 void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
-  WCHAR szText[XDT_STRING_BUFFER] = {};
+  WCHAR szText[XDT_STRING_BUFFER];
+  szText[0] = 0;  // a string that cannot be read leaves it empty
   if (dwOffset != 0) Xdt_ReadWString(pFile, dwOffset, szText);
   Str_CopyWide(pszField, cchField, szText);
 }

@@ -234,6 +234,55 @@ VOID EngFreeMem(PVOID pv) {
   if (pv) std::free(static_cast<BYTE *>(pv) - sizeof(MemoryHeader));
 }
 
+namespace {
+
+// The bytes of the glyph set of a code page's range: the characters sorted
+// (of two codes for one character the lower stays), in runs of consecutive
+// characters; each run's handle pointer holds the offset of its first
+// handle from the set's start.
+std::vector<BYTE> BuildGlyphSetImage(UINT codePage, INT nFirstChar, INT cChars) {
+  struct Code {
+    WCHAR wc;
+    BYTE code;
+  };
+  std::vector<Code> codes;
+  for (INT c = nFirstChar; c < nFirstChar + cChars; ++c) {
+    const char byte = char(c);
+    WCHAR wc = 0;
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) != 1) continue;
+    codes.push_back({wc, BYTE(c)});
+  }
+  std::stable_sort(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc < b.wc; });
+  codes.erase(std::unique(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc == b.wc; }),
+              codes.end());
+  ULONG runs = 0;
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (i == 0 || codes[i].wc != codes[i - 1].wc + 1) ++runs;
+  const size_t header = offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * std::max<ULONG>(runs, 1);
+  const size_t size = header + sizeof(HGLYPH) * codes.size();
+  std::vector<BYTE> image(size, 0);
+  auto *set = reinterpret_cast<FD_GLYPHSET *>(image.data());
+  set->cjThis = ULONG(size);
+  set->flAccel = GS_8BIT_HANDLES;
+  set->cGlyphsSupported = ULONG(codes.size());
+  set->cRuns = runs;
+  HGLYPH *handles = reinterpret_cast<HGLYPH *>(image.data() + header);
+  WCRUN *run = nullptr;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (i == 0 || codes[i].wc != codes[i - 1].wc + 1) {
+      run = run ? run + 1 : set->awcrun;
+      run->wcLow = codes[i].wc;
+      run->cGlyphs = 0;
+      run->phg = reinterpret_cast<HGLYPH *>(header + sizeof(HGLYPH) * i);
+    }
+    ++run->cGlyphs;
+    handles[i] = codes[i].code;
+  }
+  return image;
+}
+
+}  // namespace
+
 FD_GLYPHSET *EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
   if (nFirstChar < 0 || cChars < 0 || nFirstChar + cChars > 256) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -244,57 +293,30 @@ FD_GLYPHSET *EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  struct Code {
-    WCHAR wc;
-    BYTE code;
-  };
   // A driver asks this for each of its fonts, mostly with the same code page
-  // and range: the sorted codes of each are kept for the process (a code
-  // page's table never changes).
+  // and range: the set of each is built once for the process (a code page's
+  // table never changes) and copied, its runs pointed into the copy.
   static std::mutex known_lock;
-  static std::map<std::tuple<UINT, INT, INT>, std::vector<Code>> known;
-  std::vector<Code> codes;
+  static std::map<std::tuple<UINT, INT, INT>, std::vector<BYTE>> known;
+  std::vector<BYTE> image;
   {
     std::lock_guard<std::mutex> guard(known_lock);
     auto found = known.find({codePage, nFirstChar, cChars});
-    if (found != known.end()) codes = found->second;
+    if (found != known.end()) image = found->second;
   }
-  if (codes.empty()) {
-    for (INT c = nFirstChar; c < nFirstChar + cChars; ++c) {
-      const char byte = char(c);
-      WCHAR wc = 0;
-      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) != 1) continue;
-      codes.push_back({wc, BYTE(c)});
-    }
-    // Sorted by character; of two codes for one character the lower stays.
-    std::stable_sort(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc < b.wc; });
-    codes.erase(std::unique(codes.begin(), codes.end(), [](const Code &a, const Code &b) { return a.wc == b.wc; }),
-                codes.end());
+  if (image.empty()) {
+    image = BuildGlyphSetImage(codePage, nFirstChar, cChars);
     std::lock_guard<std::mutex> guard(known_lock);
-    known.emplace(std::make_tuple(codePage, nFirstChar, cChars), codes);
+    known.emplace(std::make_tuple(codePage, nFirstChar, cChars), image);
   }
-  ULONG runs = 0;
-  for (size_t i = 0; i < codes.size(); ++i)
-    if (i == 0 || codes[i].wc != codes[i - 1].wc + 1) ++runs;
-  const size_t header = offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * std::max<ULONG>(runs, 1);
-  const size_t size = header + sizeof(HGLYPH) * codes.size();
-  auto *set = static_cast<FD_GLYPHSET *>(EngAllocMem(FL_ZERO_MEMORY, ULONG(size), 0));
+  auto *set = static_cast<FD_GLYPHSET *>(EngAllocMem(0, ULONG(image.size()), 0));
   if (!set) return nullptr;
-  set->cjThis = ULONG(size);
-  set->flAccel = GS_8BIT_HANDLES;
-  set->cGlyphsSupported = ULONG(codes.size());
-  set->cRuns = runs;
-  HGLYPH *handles = reinterpret_cast<HGLYPH *>(reinterpret_cast<BYTE *>(set) + header);
-  WCRUN *run = nullptr;
-  for (size_t i = 0; i < codes.size(); ++i) {
-    if (i == 0 || codes[i].wc != codes[i - 1].wc + 1) {
-      run = run ? run + 1 : set->awcrun;
-      run->wcLow = codes[i].wc;
-      run->cGlyphs = 0;
-      run->phg = handles + i;
-    }
-    ++run->cGlyphs;
-    handles[i] = codes[i].code;
+  memcpy(set, image.data(), image.size());
+  // The image's runs hold their handles' offsets from the set's start.
+  BYTE *base = reinterpret_cast<BYTE *>(set);
+  for (ULONG i = 0; i < set->cRuns; ++i) {
+    WCRUN &run = set->awcrun[i];
+    run.phg = reinterpret_cast<HGLYPH *>(base + reinterpret_cast<uintptr_t>(run.phg));
   }
   return set;
 }

@@ -276,12 +276,11 @@ bool isMarkedMissing(const std::u16string &name) {
 }
 
 // Whether a symbol found by dlsym belongs to the module itself (dlsym also
-// searches the libraries it depends on).
+// searches the libraries it depends on): the object mapped at its address,
+// found without a search of symbol tables.
 bool ownSymbol(const Module *m, void *sym) {
-  Dl_info info;
-  struct link_map *lm = nullptr;
-  if (!dladdr1(sym, &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP)) return false;
-  return lm == m->linkMap;
+  struct dl_find_object found;
+  return _dl_find_object(sym, &found) == 0 && found.dlfo_link_map == m->linkMap;
 }
 
 void unmapFile(Module *m) {

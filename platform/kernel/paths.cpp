@@ -58,11 +58,17 @@ bool makeDirs(const std::string &dir) {
 }
 
 std::string driveC() {
+  static std::mutex &lock = *new std::mutex;
+  static std::string &ensured = *new std::string;
+  // Its Windows folders there: the state folder is there too.
+  if (std::string name = stateDirName(); !name.empty()) {
+    std::string c = name + "/drive_c";
+    std::lock_guard<std::mutex> g(lock);
+    if (ensured == c && isDir(c + "/Windows/Temp") && isDir(c + "/Windows/System32")) return c;
+  }
   std::string home = stateDir();
   if (home.empty()) return std::string();
   std::string c = home + "/drive_c";
-  static std::mutex &lock = *new std::mutex;
-  static std::string &ensured = *new std::string;
   std::lock_guard<std::mutex> g(lock);
   if (ensured != c || !isDir(c + "/Windows/Temp") || !isDir(c + "/Windows/System32")) {
     if (!makeDirs(c + "/Windows/System32") || !makeDirs(c + "/Windows/Temp")) return std::string();
@@ -117,12 +123,14 @@ void splitInto(std::u16string_view s, std::vector<std::u16string> &parts) {
 }
 
 // Resolves one component inside `dir`: exact name, else a case-insensitive
-// match. Returns false when nothing matches.
-bool matchComponent(const std::string &dir, const std::u16string &name, std::string &found) {
+// match. Returns false when nothing matches. With exactMissing the caller
+// has just found that the exact name is not there.
+bool matchComponent(const std::string &dir, const std::u16string &name, std::string &found,
+                    bool exactMissing = false) {
   std::string exact = wideToUtf8(name);
   std::string candidate = (dir == "/" ? "" : dir) + "/" + exact;
   struct stat st;
-  if (lstat(candidate.c_str(), &st) == 0) {
+  if (!exactMissing && lstat(candidate.c_str(), &st) == 0) {
     found = exact;
     return true;
   }
@@ -197,7 +205,7 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
     SetLastError(ERROR_BAD_PATHNAME);  // UNC paths and devices
     return false;
   }
-  std::u16string cwd = currentDirWin();
+  // The current directory only where the path is relative to it.
   char16_t drive;
   std::u16string rest;
   if (path.size() >= 2 && path[1] == u':') {
@@ -209,13 +217,15 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
     rest = path.substr(2);
     if (rest.empty() || !isSep(rest[0])) {
       // Drive-relative: against the current directory when it is on that drive.
+      std::u16string cwd = currentDirWin();
       if (toUpper(cwd[0]) == drive) rest = cwd.substr(2) + u"\\" + rest;
       else rest = u"\\" + rest;
     }
   } else if (isSep(path[0])) {
-    drive = toUpper(cwd[0]);
+    drive = toUpper(currentDirWin()[0]);
     rest = path;
   } else {
+    std::u16string cwd = currentDirWin();
     drive = toUpper(cwd[0]);
     rest = cwd.substr(2) + u"\\" + path;
   }
@@ -251,7 +261,39 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
   }
   std::vector<std::u16string> parts;
   splitInto(std::u16string_view(full).substr(2), parts);
-  for (size_t i = 0; i < parts.size(); ++i) {
+  auto validName = [&](size_t i) {
+    const bool last = i + 1 == parts.size();
+    return parts[i].size() <= 255 && std::none_of(parts[i].begin(), parts[i].end(), [&](char16_t c) {
+             return invalidNameChar(c, allowWildcards && last);
+           });
+  };
+  bool allValid = true;
+  for (size_t i = 0; i < parts.size() && allValid; ++i) allValid = validName(i);
+  // Most paths are spelt as they are on disk: one look at the whole path, or
+  // at its folder, answers for every component the walk below would match
+  // exactly (the system resolved each folder on the way). A path with a bad
+  // name takes the walk, which reports the first fault in order.
+  size_t start = 0;
+  bool lastMissing = false;
+  if (allValid && !parts.empty()) {
+    std::string exact = cur == "/" ? std::string() : cur;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) exact += "/" + wideToUtf8(parts[i]);
+    const std::string folder = exact.empty() ? std::string("/") : exact;
+    const std::u16string &name = parts.back();
+    const bool wildcard = allowWildcards && name.find_first_of(u"*?") != std::u16string::npos;
+    exact += "/" + wideToUtf8(name);
+    struct stat st;
+    if (!wildcard && lstat(exact.c_str(), &st) == 0) {
+      posix = exact;
+      return true;
+    }
+    if (parts.size() == 1 || isDir(folder)) {
+      cur = folder;
+      start = parts.size() - 1;
+      lastMissing = !wildcard;
+    }
+  }
+  for (size_t i = start; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     const std::u16string &name = parts[i];
     if (name.size() > 255) {
@@ -266,7 +308,7 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
     }
     std::string found;
     bool wildcard = allowWildcards && last && name.find_first_of(u"*?") != std::u16string::npos;
-    if (wildcard || !matchComponent(cur, name, found)) {
+    if (wildcard || !matchComponent(cur, name, found, last && lastMissing)) {
       if (!last) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;

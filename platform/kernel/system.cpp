@@ -1,6 +1,7 @@
 // Processes, threads and system information; OS version and computer name
 // settings; environment variables; critical sections; MulDiv; debug output;
 // GUIDs.
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -95,8 +96,38 @@ WINAPI_EXPORT void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 
 // ---- processes, threads, system ------------------------------------------------
 
-WINAPI_EXPORT DWORD WINAPI GetCurrentProcessId(void) { return DWORD(getpid()); }
-WINAPI_EXPORT DWORD WINAPI GetCurrentThreadId(void) { return DWORD(gettid()); }
+namespace {
+
+// The process and thread ids, asked of the system once: a child made by fork
+// forgets them (its one thread is the one that forked) and asks again.
+std::atomic<pid_t> g_processId{0};
+thread_local pid_t t_threadId = 0;
+
+void forgetIdsInChild() {
+  g_processId.store(0, std::memory_order_relaxed);
+  t_threadId = 0;
+}
+
+[[maybe_unused]] const int g_forkHook = pthread_atfork(nullptr, nullptr, forgetIdsInChild);
+
+pid_t processId() {
+  pid_t pid = g_processId.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = getpid();
+    g_processId.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
+pid_t threadId() {
+  if (t_threadId == 0) t_threadId = gettid();
+  return t_threadId;
+}
+
+}  // namespace
+
+WINAPI_EXPORT DWORD WINAPI GetCurrentProcessId(void) { return DWORD(processId()); }
+WINAPI_EXPORT DWORD WINAPI GetCurrentThreadId(void) { return DWORD(threadId()); }
 WINAPI_EXPORT HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-1)); }
 WINAPI_EXPORT HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-2)); }
 

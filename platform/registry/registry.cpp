@@ -414,6 +414,7 @@ LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD opt
 LONG openKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
+  store::ReadScope reads;
   KeyRef base;
   LONG rc = resolve(hKey, base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -506,6 +507,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegFlushKey(HKEY hKey) {
 WINAPI_EXPORT LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                               LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
   if (rc != ERROR_SUCCESS) return rc;
@@ -517,6 +519,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LP
 WINAPI_EXPORT LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                               LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
   if (rc != ERROR_SUCCESS) return rc;
@@ -550,6 +553,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR l
   LONG rc;
   Value v;
   {
+    store::ReadScope reads;
     HKEY sub = nullptr;
     if (lpSubKey && *lpSubKey && (rc = openKey(hkey, lpSubKey, KEY_QUERY_VALUE, &sub)) != ERROR_SUCCESS) return rc;
     KeyRef ref;
@@ -678,6 +682,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpNa
                                            LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
                                            PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, ref);
   if (rc != ERROR_SUCCESS) return rc;
@@ -696,6 +701,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpNa
 WINAPI_EXPORT LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                                            LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
   if (rc != ERROR_SUCCESS) return rc;
@@ -710,6 +716,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD
                                               LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                               LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_QUERY_VALUE, ref);
   if (rc != ERROR_SUCCESS) return rc;

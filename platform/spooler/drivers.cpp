@@ -229,14 +229,18 @@ WINAPI_EXPORT BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRow row;
-  if (!HandlePrinter(h, row)) return FALSE;
   DriverRow drv;
-  if (!FindDriver(row.driver, drv)) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
+  std::u16string dir;
+  {
+    store::ReadScope reads;
+    PrinterRow row;
+    if (!HandlePrinter(h, row)) return FALSE;
+    if (!FindDriver(row.driver, drv)) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return FALSE;
+    }
+    dir = DriverDirectory();
   }
-  const std::u16string dir = DriverDirectory();
   return PackRecords(pDriverInfo, cbBuf, pcbNeeded, 1, size, false,
                      [&](BYTE *rec, size_t, Packer &p) { FillDriver(rec, Level, drv, dir, p); })
              ? TRUE

@@ -623,11 +623,14 @@ WINAPI_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
     return FALSE;
   }
   PrinterRow printer;
-  if (!HandlePrinter(h, printer)) return FALSE;
   JobRow job;
-  if (!FindJob(printer.id, JobId, job)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+  {
+    store::ReadScope reads;
+    if (!HandlePrinter(h, printer)) return FALSE;
+    if (!FindJob(printer.id, JobId, job)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
   }
   return PackRecords(pJob, cbBuf, pcbNeeded, 1, size, false,
                      [&](BYTE *rec, size_t, Packer &p) { FillJob(rec, Level, job, printer, p); })

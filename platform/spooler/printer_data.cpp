@@ -61,6 +61,7 @@ DWORD GetData(HANDLE hPrinter, const std::u16string &key, LPCWSTR pValueName, LP
               DWORD nSize, LPDWORD pcbNeeded) {
   if (!pcbNeeded) return RPC_X_NULL_REF_POINTER;
   if (!pValueName || key.empty()) return ERROR_INVALID_PARAMETER;
+  store::ReadScope reads;
   long long id;
   if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
   Value v;
@@ -138,8 +139,12 @@ WINAPI_EXPORT DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWS
                                             LPDWORD pcbData) {
   if (!pcbValueName || !pcbData) return RPC_X_NULL_REF_POINTER;
   long long id;
-  if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
-  std::vector<Value> values = ReadKey(id, kDriverKey);
+  std::vector<Value> values;
+  {
+    store::ReadScope reads;
+    if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
+    values = ReadKey(id, kDriverKey);
+  }
   if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
   if (cbValueName == 0 && cbData == 0) {
     // The sizes a caller needs for any value: the largest name and data.
@@ -171,8 +176,12 @@ WINAPI_EXPORT DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName,
   std::u16string key = Str(pKeyName);
   if (key.empty()) return ERROR_INVALID_PARAMETER;
   long long id;
-  if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
-  std::vector<Value> values = ReadKey(id, key);
+  std::vector<Value> values;
+  {
+    store::ReadScope reads;
+    if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
+    values = ReadKey(id, key);
+  }
   if (values.empty() && !SameName(key, kDriverKey)) return ERROR_FILE_NOT_FOUND;
   bool fits = PackRecords(pEnumValues, cbEnumValues, pcbEnumValues, values.size(), sizeof(PRINTER_ENUM_VALUESW),
                           false, [&](BYTE *rec, size_t i, Packer &p) {

@@ -228,9 +228,13 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWO
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRow row;
-  if (!HandlePrinter(h, row)) return FALSE;
-  PrinterView v = ViewOf(row, CurrentCaller());
+  PrinterView v;
+  {
+    store::ReadScope reads;
+    PrinterRow row;
+    if (!HandlePrinter(h, row)) return FALSE;
+    v = ViewOf(row, CurrentCaller());
+  }
   return PackRecords(buf, cbBuf, pcbNeeded, 1, recordSize, ansi,
                      [&](BYTE *rec, size_t, Packer &p) { FillPrinter(rec, level, v, p); })
              ? TRUE

@@ -29,6 +29,7 @@ struct State {
   std::string path;
   pid_t pid = 0;
   int depth = 0;           // nesting of open transactions
+  bool readOpen = false;   // a ReadScope's read transaction is open (never with depth > 0)
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
@@ -50,6 +51,10 @@ std::vector<void (*)()> &openHooks() {
 }
 
 thread_local DWORD t_failure = ERROR_CANTWRITE;
+
+// The process's id, kept by the kernel part (and asked again after fork):
+// every statement checks it, to leave a parent's connection alone.
+pid_t CurrentPid() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
 // Keeps the cause of a failed call on the database.
 void NoteFailure(sqlite3 *db, int rc) {
@@ -100,6 +105,25 @@ bool EnterWalMode(sqlite3 *db) {
   return false;
 }
 
+// A stamp of the components' table statements, kept in the database's
+// user_version when they have been run on it: never 0 (a new database's).
+int SchemaStamp() {
+  uint32_t hash = 2166136261u;
+  for (const std::string &sql : schemas())
+    for (const char c : sql + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return static_cast<int>(hash & 0x7FFFFFFFu) | 1;
+}
+
+// The database's stamp; 0 when it has none or cannot be read.
+int StoredStamp(sqlite3 *db) {
+  sqlite3_stmt *stmt = nullptr;
+  int stamp = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    stamp = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return stamp;
+}
+
 // Log pages after which a commit folds the log back into the database.
 constexpr int kWalCheckpointPages = 64;
 
@@ -124,7 +148,10 @@ sqlite3 *OpenDb(const std::string &path) {
   // connection of every process reads the whole log to rebuild its index. A
   // short log keeps that read small.
   sqlite3_wal_autocheckpoint(db, kWalCheckpointPages);
-  // Every component's tables, in one transaction.
+  // A database already stamped with these tables needs none of them made.
+  const int stamp = SchemaStamp();
+  if (StoredStamp(db) == stamp) return db;
+  // Every component's tables, in one transaction, and the stamp.
   if (!Exec(db, "BEGIN IMMEDIATE")) {
     sqlite3_close_v2(db);
     return nullptr;
@@ -135,6 +162,12 @@ sqlite3 *OpenDb(const std::string &path) {
       sqlite3_close_v2(db);
       return nullptr;
     }
+  }
+  const std::string setStamp = "PRAGMA user_version = " + std::to_string(stamp);
+  if (!Exec(db, setStamp.c_str())) {
+    Exec(db, "ROLLBACK");
+    sqlite3_close_v2(db);
+    return nullptr;
   }
   if (!Exec(db, "COMMIT")) {
     sqlite3_close_v2(db);
@@ -154,6 +187,28 @@ void DropStatements(State &s, bool finalize) {
   ++s.generation;
 }
 
+// Runs a statement of fixed text (BEGIN, COMMIT ...) of the process's
+// connection, kept prepared for its next run: preparing costs far more than
+// running it. A failure is noted as Exec notes it.
+bool RunKept(State &s, const char *sql) {
+  auto [it, added] = s.statements.try_emplace(sql);
+  CachedStatement &kept = it->second;
+  if (kept.inUse) return Exec(s.db, sql);
+  if (!kept.stmt) {
+    const int rc = sqlite3_prepare_v2(s.db, sql, -1, &kept.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      NoteFailure(s.db, rc);
+      sqlite3_finalize(kept.stmt);
+      kept.stmt = nullptr;
+      return false;
+    }
+  }
+  const int rc = sqlite3_step(kept.stmt);
+  sqlite3_reset(kept.stmt);
+  if (rc != SQLITE_DONE) NoteFailure(s.db, rc);
+  return rc == SQLITE_DONE;
+}
+
 }  // namespace
 
 void RegisterSchema(const char *sql) {
@@ -169,7 +224,7 @@ void RegisterOpenHook(void (*hook)()) {
 sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
-  const pid_t pid = getpid();
+  const pid_t pid = CurrentPid();
   // The connection open for the state folder of now: the folder is not looked
   // at again (it was made when the connection was opened).
   if (s.db && s.pid == pid) {
@@ -186,7 +241,7 @@ sqlite3 *Db() {
   }
   std::string path = dir + "/state.db";
   if (s.db && s.path == path && s.pid == pid) return s.db;
-  if (s.depth > 0 && s.pid == pid) return s.db;  // never switch under an open transaction
+  if ((s.depth > 0 || s.readOpen) && s.pid == pid) return s.db;  // never switch under an open transaction
   // A connection inherited over fork must not be used (nor closed) by the child.
   DropStatements(s, s.db && s.pid == pid);
   if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
@@ -194,6 +249,7 @@ sqlite3 *Db() {
   s.path = s.db ? path : std::string();
   s.pid = pid;
   s.depth = 0;
+  s.readOpen = false;
   s.rollbackOnly = false;
   if (s.db)
     for (void (*hook)() : openHooks()) hook();
@@ -203,12 +259,43 @@ sqlite3 *Db() {
 void Close() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
-  if (s.depth == 0) DropStatements(s, s.db && s.pid == getpid());
-  if (s.db && s.pid == getpid() && s.depth == 0) sqlite3_close_v2(s.db);
+  if (s.readOpen) return;  // inside a group of reads: closed by a later call
+  if (s.depth == 0) DropStatements(s, s.db && s.pid == CurrentPid());
+  if (s.db && s.pid == CurrentPid() && s.depth == 0) sqlite3_close_v2(s.db);
   if (s.depth == 0) {
     s.db = nullptr;
     s.path.clear();
   }
+}
+
+namespace {
+
+// Ends the read transaction of a group of reads; it wrote nothing.
+void EndRead(State &s) {
+  if (!s.readOpen) return;
+  s.readOpen = false;
+  const DWORD failure = t_failure;  // a read that ends has no failure to report
+  if (!RunKept(s, "COMMIT")) RunKept(s, "ROLLBACK");
+  t_failure = failure;
+}
+
+}  // namespace
+
+ReadScope::ReadScope() {
+  State &s = state();
+  s.lock.lock();
+  sqlite3 *db = Db();
+  if (db && s.depth == 0 && !s.readOpen) {
+    const DWORD failure = t_failure;
+    if (RunKept(s, "BEGIN")) s.readOpen = owner_ = true;
+    t_failure = failure;  // without the group the reads run each by itself
+  }
+}
+
+ReadScope::~ReadScope() {
+  State &s = state();
+  if (owner_ && s.readOpen && s.pid == CurrentPid()) EndRead(s);
+  s.lock.unlock();
 }
 
 Transaction::Transaction() {
@@ -217,7 +304,8 @@ Transaction::Transaction() {
   sqlite3 *db = Db();
   if (!db) return;
   if (s.depth == 0) {
-    if (!Exec(db, "BEGIN IMMEDIATE")) return;
+    EndRead(s);  // a write inside a group of reads starts from the newest state
+    if (!RunKept(s, "BEGIN IMMEDIATE")) return;
     outer_ = true;
     s.rollbackOnly = false;
   }
@@ -231,7 +319,7 @@ Transaction::~Transaction() {
     // Ended without a commit: the whole outermost transaction is undone.
     s.rollbackOnly = true;
     if (--s.depth == 0) {
-      Exec(s.db, "ROLLBACK");
+      RunKept(s, "ROLLBACK");
       s.rollbackOnly = false;
     }
   }
@@ -245,10 +333,10 @@ bool Transaction::Commit() {
   if (--s.depth > 0) return !s.rollbackOnly;
   bool committed = false;
   if (s.rollbackOnly) {
-    Exec(s.db, "ROLLBACK");
+    RunKept(s, "ROLLBACK");
   } else {
-    committed = Exec(s.db, "COMMIT");
-    if (!committed) Exec(s.db, "ROLLBACK");
+    committed = RunKept(s, "COMMIT");
+    if (!committed) RunKept(s, "ROLLBACK");
   }
   s.rollbackOnly = false;
   return committed;
@@ -275,6 +363,8 @@ Statement::Statement(const char *sql) {
     }
     if (slot) slot->stmt = stmt_;
   }
+  // A write inside a group of reads commits by itself, from the newest state.
+  if (s.readOpen && !sqlite3_stmt_readonly(stmt_)) EndRead(s);
   if (slot) {
     slot->inUse = true;
     slot_ = slot;

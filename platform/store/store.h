@@ -48,6 +48,22 @@ class Transaction {
   bool done_ = false;
 };
 
+// A group of reads that take the database's locks once and see one state of
+// it: the statements run while it lives share one read transaction (opened
+// by the outermost group, ended with it). A write Transaction begun inside
+// it ends that read first and commits on its own as usual; the group's later
+// reads then run each by itself. Holds the process's store lock.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope &) = delete;
+  ReadScope &operator=(const ReadScope &) = delete;
+
+ private:
+  bool owner_ = false;  // opened the read transaction
+};
+
 // A prepared statement with bound parameters, holding the process's store
 // lock while it lives. The connection keeps it prepared for the next
 // statement of the same text: on destruction it is reset (its read ended)

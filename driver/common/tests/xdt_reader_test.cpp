@@ -2,7 +2,9 @@
 // the whole file in memory, and reading from disk piece by piece.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,48 @@ TEST_P(XdtReaderTest, OfTwoSectionsOfOneNameTheFirstIsFound) {
   EXPECT_EQ(Xdt_FindSection(pFile, "Copies"), 0u);
 }
 
+// Many sections, names that fill their whole 32-character field, names
+// alike but for case and length: each lookup finds what the walk finds.
+TEST_P(XdtReaderTest, EveryNameOfManySectionsIsFound) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "section Section" + std::to_string(i) + " range\n  min = 1\n  max = 9\n  default = 1\nend\n";
+  source += "section PlaceholderOfTheFullName range\n  min = 1\n  max = 9\n  default = 1\nend\n";
+  source += "section PlaceholderOfTheSecond7 range\n  min = 1\n  max = 9\n  default = 1\nend\n";
+  std::vector<uint8_t> bytes = BuildXdtFixture(source);
+  // The compiler takes neither: a name that fills its whole field (no
+  // terminator) and a second section of a name.
+  auto rename = [&](const std::string &from, const std::string &to) {
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end()) << from;
+    std::fill(at, at + 32, 0);
+    std::copy(to.begin(), to.end(), at);
+  };
+  rename("PlaceholderOfTheFullName", std::string(32, 'N'));
+  rename("PlaceholderOfTheSecond7", "Section7");
+  XdtFile *pFile = OpenBytes(bytes);
+  // What the walk along the chain finds: the first section of each name.
+  std::map<std::string, DWORD> first;
+  int cSeven = 0;
+  XdtSectionHeader header;
+  for (DWORD dwOffset = Xdt_NextSection(pFile, 0, &header); dwOffset;
+       dwOffset = Xdt_NextSection(pFile, dwOffset, &header)) {
+    const std::string name(header.szName, strnlen(header.szName, sizeof header.szName));
+    first.emplace(name, dwOffset);
+    cSeven += name == "Section7";
+  }
+  ASSERT_EQ(cSeven, 2);
+  ASSERT_EQ(first.size(), 301u);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "Section" + std::to_string(i);
+    EXPECT_NE(first[name], 0u);
+    EXPECT_EQ(Xdt_FindSection(pFile, ("sECTION" + std::to_string(i)).c_str()), first[name]) << name;
+  }
+  EXPECT_EQ(Xdt_FindSection(pFile, std::string(32, 'n').c_str()), first[std::string(32, 'N')]);
+  for (const std::string &missing : {std::string(31, 'N'), std::string(33, 'N'), std::string("Section300"),
+                                     std::string("Section"), std::string("Section07")})
+    EXPECT_EQ(Xdt_FindSection(pFile, missing.c_str()), 0u) << missing;
+}
+
 TEST_P(XdtReaderTest, SectionAtOrBeyondDirectoryEndIsNotFound) {
   std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
   DWORD dwCopies = 8 + 52 + 12;
@@ -151,6 +195,42 @@ TEST_P(XdtReaderTest, TextsAreCutAt290UnitsAndAnEmptyTextIsRefused) {
   EXPECT_FALSE(Xdt_ReadWString(pEmpty, 8, dest));
   EXPECT_EQ(dest[0], u'q');
   EXPECT_FALSE(Xdt_ReadWString(pEmpty, 4000, dest));  // past the end
+
+  // A text that runs into the end of the file ends there: at the last whole
+  // unit, a lone last byte left out.
+  const struct {
+    std::vector<uint8_t> bytes;
+    DWORD dwOffset;
+    const char16_t *expected;  // null: refused
+  } cases[] = {
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0}, 8, u"ab"},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0, 'c'}, 8, u"ab"},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a'}, 8, nullptr},
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0}, 9, u"\u6200"},  // an odd offset reads across units
+      {{0, 0, 0, 0, 8, 0, 0, 0, 'a', 0}, 0xFFFFFFFEu, nullptr},   // far past the end
+  };
+  for (const auto &c : cases) {
+    dest[0] = u'q';
+    dest[1] = 0;
+    XdtFile *pFile = OpenBytes(c.bytes);
+    EXPECT_EQ(Xdt_ReadWString(pFile, c.dwOffset, dest) != FALSE, c.expected != nullptr) << c.dwOffset;
+    EXPECT_EQ(std::u16string(dest), std::u16string(c.expected ? c.expected : u"q")) << c.dwOffset;
+  }
+}
+
+// Narrow strings read within the file's bytes only, whatever the offset.
+TEST_P(XdtReaderTest, AnsiStringsEndInsideTheFile) {
+  char dest[XDT_STRING_BUFFER];
+  XdtFile *pFile = OpenBytes({0, 0, 0, 0, 8, 0, 0, 0, 'a', 'b', 0, 'c'});
+  ASSERT_TRUE(Xdt_ReadString(pFile, 9, dest));
+  EXPECT_EQ(std::string(dest), "b");
+  ASSERT_TRUE(Xdt_ReadString(pFile, 10, dest));
+  EXPECT_EQ(std::string(dest), "");
+  for (DWORD dwOffset : {11u, 12u, 0xFFFFFFFFu, 0xFFFFFFF8u}) {
+    memset(dest, 'x', sizeof(dest));
+    EXPECT_FALSE(Xdt_ReadString(pFile, dwOffset, dest)) << dwOffset;
+    EXPECT_EQ(dest[0], 'x') << dwOffset;
+  }
 }
 
 TEST_P(XdtReaderTest, DefaultKeyMustFitBelowTheCapacity) {

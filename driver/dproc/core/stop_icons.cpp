@@ -158,8 +158,11 @@ HWND Hint_RecreateStopIconTooltip(HWND hwnd, int nControlId) {
 }
 
 void Hint_DestroyStopIconTooltips() {
+  // Rows without a tooltip are left unwritten: each row fills pages of its
+  // own, which a write would copy for nothing at every unload.
   for (StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow) {
-    if (pRow->hTooltip) DestroyWindow(pRow->hTooltip);
+    if (!pRow->hTooltip) continue;
+    DestroyWindow(pRow->hTooltip);
     pRow->hTooltip = nullptr;
   }
 }

@@ -63,6 +63,42 @@ TEST(EngineGlyphSetTest, SingleByteCodePages) {
   EXPECT_EQ(EngComputeGlyphSet(1252, 200, 100), nullptr);
 }
 
+// Sets asked for again (as a driver does for each of its fonts) are each the
+// caller's own: the same glyphs, runs that point into their own handles, and
+// freeing one leaves the others whole.
+TEST(EngineGlyphSetTest, EverySetIsTheCallersOwn) {
+  FD_GLYPHSET *first = EngComputeGlyphSet(1252, 0, 256);
+  FD_GLYPHSET *second = EngComputeGlyphSet(1252, 0, 256);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, second);
+  ASSERT_EQ(first->cjThis, second->cjThis);
+  ASSERT_EQ(first->cRuns, second->cRuns);
+  const BYTE *base1 = reinterpret_cast<const BYTE *>(first), *base2 = reinterpret_cast<const BYTE *>(second);
+  for (ULONG r = 0; r < second->cRuns; ++r) {
+    const WCRUN &run1 = (&first->awcrun[0])[r], &run2 = (&second->awcrun[0])[r];
+    EXPECT_EQ(run1.wcLow, run2.wcLow);
+    EXPECT_EQ(run1.cGlyphs, run2.cGlyphs);
+    EXPECT_EQ(reinterpret_cast<const BYTE *>(run1.phg) - base1, reinterpret_cast<const BYTE *>(run2.phg) - base2);
+    EXPECT_GE(reinterpret_cast<const BYTE *>(run2.phg), base2);
+    EXPECT_LE(reinterpret_cast<const BYTE *>(run2.phg + run2.cGlyphs), base2 + second->cjThis);
+  }
+  EngFreeMem(first);
+  for (int b : {0x41, 0x80, 0xE9}) {
+    WCHAR wc = 0;
+    const char c = char(b);
+    ASSERT_EQ(MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, &c, 1, &wc, 1), 1);
+    EXPECT_EQ(HandleOf(second, wc), b) << b;
+  }
+  // Another range of the same code page is a set of its own.
+  FD_GLYPHSET *upper = EngComputeGlyphSet(1252, 0x80, 0x80);
+  ASSERT_NE(upper, nullptr);
+  EXPECT_LT(upper->cGlyphsSupported, second->cGlyphsSupported);
+  EXPECT_EQ(HandleOf(upper, u'\u00E9'), 0xE9);
+  EngFreeMem(upper);
+  EngFreeMem(second);
+}
+
 TEST(EngineFontObjectTest, MetricsTransformAndCodePage) {
   alignas(8) BYTE metrics[256] = {};
   FONTOBJ fields{};

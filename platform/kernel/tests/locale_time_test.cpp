@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "standin/control.h"
@@ -289,6 +290,28 @@ TEST(Misc, SystemInformationAndCounters) {
   EXPECT_LE(t, GetTickCount64());
   EXPECT_EQ(DWORD(getpid()), GetCurrentProcessId());
   EXPECT_NE(0u, GetCurrentThreadId());
+}
+
+// The ids are the caller's own: another thread's id differs, and a child made
+// by fork answers its own process id and its thread's id, not its parent's.
+TEST(Misc, ProcessAndThreadIdsAreTheCallers) {
+  const DWORD parent = GetCurrentProcessId(), parentThread = GetCurrentThreadId();
+  EXPECT_EQ(parentThread, DWORD(gettid()));
+  DWORD other = 0;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(0u, other);
+  EXPECT_NE(parentThread, other);
+  pid_t child = fork();
+  if (child == 0) {
+    const bool ok = GetCurrentProcessId() == DWORD(getpid()) && GetCurrentProcessId() != parent &&
+                    GetCurrentThreadId() == DWORD(gettid()) && GetCurrentThreadId() != parentThread;
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(parent, GetCurrentProcessId());
 }
 
 TEST(Misc, GuidsAreRandomVersion4) {

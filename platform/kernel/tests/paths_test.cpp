@@ -72,6 +72,25 @@ TEST_F(PathsTest, NamesResolveWithoutRegardToCase) {
   EXPECT_EQ(DriveC() + "/Data/ABC", Posix(u"C:\\Data\\ABC"));
   EXPECT_EQ(DriveC() + "/Data/ABC", Posix(u"C:\\Data\\Abc"));  // first in byte order
   EXPECT_EQ(DWORD(FILE_ATTRIBUTE_ARCHIVE), GetFileAttributesW(u"C:\\DATA\\SUB\\FILE.txt"));
+  // Folders reached through links, and links that lead nowhere, keep their
+  // own names, spelt exactly or not.
+  ASSERT_EQ(0, symlink((DriveC() + "/Data").c_str(), (DriveC() + "/Link").c_str()));
+  ASSERT_EQ(0, symlink((DriveC() + "/nowhere").c_str(), (DriveC() + "/Data/Gone").c_str()));
+  const struct {
+    const char16_t *win;
+    std::string posix;
+  } cases[] = {
+      {u"C:\\Link\\Sub\\File.TXT", DriveC() + "/Link/Sub/File.TXT"},
+      {u"C:\\link\\SUB\\file.txt", DriveC() + "/Link/Sub/File.TXT"},
+      {u"C:\\Link\\Sub\\New.txt", DriveC() + "/Link/Sub/New.txt"},
+      {u"C:\\Data\\Gone", DriveC() + "/Data/Gone"},
+      {u"C:\\DATA\\gone", DriveC() + "/Data/Gone"},
+      {u"C:\\Data\\Gone\\..\\abc", DriveC() + "/Data/abc"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.posix, Posix(c.win)) << U8(c.win);
+  std::string posix;
+  EXPECT_FALSE(Standin_WinPathToPosix(u"C:\\Data\\Gone\\x", posix));  // not a folder
+  EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
 }
 
 TEST_F(PathsTest, RefusedPaths) {
@@ -85,6 +104,9 @@ TEST_F(PathsTest, RefusedPaths) {
       {u"C:\\a<b", ERROR_INVALID_NAME},
       {u"C:\\a|b\\c", ERROR_INVALID_NAME},
       {u"C:\\nope\\x", ERROR_PATH_NOT_FOUND},
+      // The first fault on the way decides: a missing folder before a bad name.
+      {u"C:\\nope\\a<b", ERROR_PATH_NOT_FOUND},
+      {u"C:\\Windows\\a<b\\nope", ERROR_INVALID_NAME},
       {u"C:\\Windows\\win.ini\\x", ERROR_PATH_NOT_FOUND},
       {u"", ERROR_PATH_NOT_FOUND},
   };

@@ -3,6 +3,8 @@
 
 #include <standin/control.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -121,6 +123,125 @@ TEST_F(StoreTest, KeptStatementsRunAsNewOnes) {
   EXPECT_EQ(Value("a"), 4);
   Standin_SetHome(HomeDir().c_str());
   EXPECT_EQ(Value("a"), 3);
+}
+
+int UserVersion() {
+  store::Statement get("PRAGMA user_version");
+  return get.Step() ? static_cast<int>(get.Int(0)) : -1;
+}
+
+// A new database gets every component's tables and a stamp of them; one
+// whose stamp differs (made by another build) gets the tables made again
+// when it is opened.
+TEST_F(StoreTest, TablesAreMadeWhenTheStampDiffers) {
+  ASSERT_TRUE(Put("a", 1));
+  const int stamp = UserVersion();
+  EXPECT_NE(stamp, 0);
+  store::Close();
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(UserVersion(), stamp);
+  {
+    store::Statement drop("DROP TABLE store_test");
+    ASSERT_TRUE(drop.Run());
+  }
+  {
+    store::Statement restamp("PRAGMA user_version = 7");
+    ASSERT_TRUE(restamp.Run());
+  }
+  store::Close();
+  EXPECT_TRUE(Put("b", 2));
+  EXPECT_EQ(Value("b"), 2);
+  EXPECT_EQ(UserVersion(), stamp);
+}
+
+// Another process with a connection of its own: made before the test takes
+// the store's lock (a child cannot take a lock its parent held at the fork),
+// it runs its function when asked and answers whether it succeeded.
+class OtherProcess {
+ public:
+  explicit OtherProcess(bool (*fn)()) {
+    if (pipe(ask_) != 0 || pipe(answer_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ask_[1]);
+      close(answer_[0]);
+      char c;
+      while (read(ask_[0], &c, 1) == 1) {  // until the parent closes its end
+        const char ok = fn() ? 'y' : 'n';
+        if (write(answer_[1], &ok, 1) != 1) break;
+      }
+      _exit(0);
+    }
+    close(ask_[0]);
+    close(answer_[1]);
+  }
+  ~OtherProcess() {
+    close(ask_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    close(answer_[0]);
+  }
+  bool Run() {
+    char c = 'r';
+    return pid_ > 0 && write(ask_[1], &c, 1) == 1 && read(answer_[0], &c, 1) == 1 && c == 'y';
+  }
+
+ private:
+  int ask_[2] = {-1, -1}, answer_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// A group of reads sees the database as it was at its first read, whatever
+// another process commits meanwhile; reads after the group see the change.
+TEST_F(StoreTest, AGroupOfReadsSeesOneState) {
+  ASSERT_TRUE(Put("a", 1));
+  OtherProcess writer([] { return Put("a", 2) && Put("b", 2); });
+  {
+    store::ReadScope reads;
+    EXPECT_EQ(Value("a"), 1);
+    ASSERT_TRUE(writer.Run());
+    EXPECT_EQ(Value("a"), 1);
+    EXPECT_EQ(Value("b"), -1);
+    {
+      store::ReadScope inner;  // joins the outer group
+      EXPECT_EQ(Value("a"), 1);
+    }
+    EXPECT_EQ(Value("b"), -1);
+  }
+  EXPECT_EQ(Value("a"), 2);
+  EXPECT_EQ(Value("b"), 2);
+}
+
+// A write inside a group of reads starts from the newest state and commits
+// at once (another process sees it before the group ends), in a transaction
+// or by itself; one that is not committed is undone, and the group's later
+// reads go on working.
+TEST_F(StoreTest, AWriteInsideAGroupOfReadsCommitsOnItsOwn) {
+  ASSERT_TRUE(Put("a", 1));
+  OtherProcess writer([] { return Put("a", 2); });
+  OtherProcess reader([] { return Value("a") == 12 && Value("c") == 3; });
+  {
+    store::ReadScope reads;
+    EXPECT_EQ(Value("a"), 1);
+    ASSERT_TRUE(writer.Run());
+    {
+      store::Transaction t;
+      ASSERT_TRUE(t.ok());
+      EXPECT_EQ(Value("a"), 2);  // not the group's older state
+      ASSERT_TRUE(Put("a", Value("a") + 10));
+      EXPECT_TRUE(t.Commit());
+    }
+    {
+      store::Transaction t;
+      ASSERT_TRUE(Put("b", 5));
+    }  // no commit
+    EXPECT_EQ(Value("b"), -1);
+    EXPECT_EQ(Value("a"), 12);
+  }
+  store::ReadScope reads;
+  EXPECT_EQ(Value("a"), 12);
+  EXPECT_TRUE(Put("c", 3));  // a write of its own, outside any transaction
+  EXPECT_TRUE(reader.Run());
+  EXPECT_EQ(Value("c"), 3);
 }
 
 // Every process reads the database's whole log when it opens its first
