@@ -128,7 +128,7 @@ class PresetDialogTest : public UiModuleTest {
   void LoadList() {
     if (Area().pPresetList) Es_DestroyPresetList(Area().pPresetList);
     Area().pPresetList = Es_LoadPresetList(sheet_->page());
-    ASSERT_NE(Area().pPresetList, nullptr);
+    ASSERT_NE(+Area().pPresetList, nullptr);
   }
   // What the three stores hold now.
   std::string StoresNow() {

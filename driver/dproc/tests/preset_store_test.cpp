@@ -707,7 +707,7 @@ class StoredCredentialsTest : public PresetApplyTest {
     UiSheet other(hPrinter_);
     other.state().WorkSettings = *settings_;
     Es_LoadSheetStores(other.page());
-    EXPECT_EQ(other.workArea().bCredentialsLoaded, 1);
+    EXPECT_EQ(+other.workArea().bCredentialsLoaded, 1);
     const Credentials c = CredentialsOf(other.record());
     Es_FreeSheetStores(other.page());
     return c;
@@ -781,7 +781,7 @@ TEST_F(StoredCredentialsTest, ANewSheetTakesTheStoredCredentialsAsTheyAreStored)
 
 TEST_F(StoredCredentialsTest, ASheetTakesThemOnceAndItsSaveStoresWhatItsUserChanged) {
   // This sheet loaded its stores (nothing stored yet) when it opened.
-  ASSERT_EQ(Area().bCredentialsLoaded, 1);
+  ASSERT_EQ(+Area().bCredentialsLoaded, 1);
   EXPECT_EQ(Describe(CredentialsOf(Rec())), Describe(kNone));
   // What the user enters in the sheet is not read over by a later page.
   SetCredentials(Rec(), kStored);
