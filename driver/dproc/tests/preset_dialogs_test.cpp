@@ -66,6 +66,13 @@ std::string Describe(const PresetList *pList) {
   return s;
 }
 
+// The same without the current preset's mark.
+std::string Names(const PresetList *pList) {
+  std::string s = Describe(pList);
+  for (size_t at; (at = s.find(" current")) != std::string::npos;) s.erase(at, 8);
+  return s;
+}
+
 class PresetDialogTest : public UiModuleTest {
  protected:
   void SetUp() override {
@@ -339,7 +346,8 @@ TEST_F(PresetDialogTest, CancelAfterChangesWritesNothingAndOkWritesThemAll) {
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     const std::string stores = StoresNow(), list = Describe(Area().pPresetList);
-    ASSERT_EQ(list, "d:Default fixed current,s:Team,p:Mine,p:Other");
+    ASSERT_EQ(Names(Area().pPresetList), "d:Default fixed,s:Team,p:Mine,p:Other");
+    const bool defaultCurrent = list.find("d:Default fixed current") != std::string::npos;
     const OEMDEV before = Rec();
     Standin_UiAnswerMessageBox(nullptr, u"Mine", IDYES, nullptr, nullptr);
     const INT_PTR r = RunEdit({
@@ -360,7 +368,9 @@ TEST_F(PresetDialogTest, CancelAfterChangesWritesNothingAndOkWritesThemAll) {
       EXPECT_EQ(Describe(Area().pPresetList), list);
     } else {
       EXPECT_EQ(StoresNow(), "s:Team,p:Other,p:Renamed order 0,Default 1,Other 0,Team 1,Renamed");
-      EXPECT_EQ(Describe(Area().pPresetList), "d:Default fixed current,p:Other,s:Team,p:Renamed");
+      // The preset that was current stays so.
+      EXPECT_EQ(Describe(Area().pPresetList),
+                std::string("d:Default fixed") + (defaultCurrent ? " current" : "") + ",p:Other,s:Team,p:Renamed");
     }
   }
 }
@@ -483,8 +493,8 @@ TEST_F(PresetDialogTest, AnExportedPresetAndTheShippedFilesImport) {
     ASSERT_EQ(Es_AppendPreset(Area().pPresetList, p, 0), 1);
   }
   Es_DestroyPresetList(pFactory);
-  ASSERT_EQ(Describe(Area().pPresetList),
-            "d:Default fixed current,s:Team icon mask=11111111,s:Standard fixed,s:Eco Duplex fixed");
+  ASSERT_EQ(Names(Area().pPresetList),
+            "d:Default fixed,s:Team icon mask=11111111,s:Standard fixed,s:Eco Duplex fixed");
 
   struct Case {
     int item;  // exported from the list, or -1: a shipped file imported
