@@ -88,3 +88,69 @@ BOOL Auth_SaveUserCredentials(HANDLE hPrinter, LPCWSTR pszCompany, const OEMDEV 
   GlobalFree(pCredentials);
   return bAll ? TRUE : FALSE;
 }
+
+BOOL Auth_LoadUserCredentials(HANDLE hPrinter, LPCWSTR pszCompany, OEMDEV *pOemDev) {
+  if (!pOemDev) return FALSE;
+  auto *pCredentials = static_cast<JobCredentials *>(GlobalAlloc(GPTR, sizeof(JobCredentials)));
+  if (!pCredentials) return FALSE;
+  JobCredentials &c = *pCredentials;
+  c.nServerSetting = 1;
+  bool bAll = true;
+  HKEY hKey = nullptr;
+  if (Auth_OpenAuthenticationKey(hPrinter, pszCompany, &hKey)) {
+    uint8_t byType = 0;
+    if (Reg_ReadUserType(hKey, &byType)) c.nRecipientUserType = byType;
+    WCHAR szName[81] = {};
+    DWORD dwType = 0, cbName = sizeof szName;
+    if (RegQueryValueExW(hKey, u"UserName", nullptr, &dwType, reinterpret_cast<BYTE *>(szName), &cbName) ==
+            ERROR_SUCCESS &&
+        dwType == REG_SZ) {
+      szName[80] = 0;
+      memcpy(reinterpret_cast<BYTE *>(&c) + offsetof(JobCredentials, szRecipientUserName), szName, sizeof szName);
+    }
+    int16_t nLength = 0;
+    if (Reg_ReadUserPass(hKey, c.byRecipientPassword, nullptr, &nLength)) c.nRecipientPasswordLen = nLength;
+    int16_t nServer = 0;
+    if (Reg_ReadUserServerSetting(hKey, &nServer)) c.nServerSetting = nServer;
+    RegCloseKey(hKey);
+  } else {
+    bAll = false;
+  }
+  if (Auth_OpenAccountTrackKey(hPrinter, pszCompany, &hKey)) {
+    char szDepartment[sizeof c.szDepartmentName] = {};
+    DWORD dwType = 0, cbDepartment = sizeof szDepartment;
+    if (RegQueryValueExA(hKey, "DepartmentName", nullptr, &dwType, reinterpret_cast<BYTE *>(szDepartment),
+                         &cbDepartment) == ERROR_SUCCESS &&
+        dwType == REG_SZ) {
+      szDepartment[sizeof szDepartment - 1] = 0;
+      memcpy(c.szDepartmentName, szDepartment, sizeof szDepartment);
+    }
+    int16_t nLength = 0;
+    if (Reg_ReadDepartmentPass(hKey, c.byDepartmentPassword, nullptr, &nLength)) c.nDepartmentPasswordLen = nLength;
+    RegCloseKey(hKey);
+  } else {
+    bAll = false;
+  }
+  if (Auth_OpenSecurePrintKey(hPrinter, pszCompany, &hKey)) {
+    int16_t nLength = 0;
+    if (Reg_ReadSecurePrintPass(hKey, c.bySecPassword, nullptr, &nLength)) c.nSecPasswordLen = nLength;
+    RegCloseKey(hKey);
+  } else {
+    bAll = false;
+  }
+  pOemDev->nRecipientUserType = c.nRecipientUserType;
+  memcpy(reinterpret_cast<BYTE *>(pOemDev) + offsetof(OEMDEV, szRecipientUserName),
+         reinterpret_cast<const BYTE *>(&c) + offsetof(JobCredentials, szRecipientUserName),
+         sizeof c.szRecipientUserName);
+  memcpy(pOemDev->byRecipientPassword, c.byRecipientPassword, sizeof c.byRecipientPassword);
+  pOemDev->nRecipientPasswordLen = c.nRecipientPasswordLen;
+  memcpy(pOemDev->szDepartmentName, c.szDepartmentName, sizeof c.szDepartmentName);
+  memcpy(pOemDev->byDepartmentPassword, c.byDepartmentPassword, sizeof c.byDepartmentPassword);
+  pOemDev->nDepartmentPasswordLen = c.nDepartmentPasswordLen;
+  pOemDev->nServerSetting = c.nServerSetting;
+  memcpy(pOemDev->bySecPassword, c.bySecPassword, sizeof c.bySecPassword);
+  pOemDev->nSecPasswordLen = c.nSecPasswordLen;
+  SecureZeroMemory(pCredentials, sizeof(JobCredentials));
+  GlobalFree(pCredentials);
+  return bAll ? TRUE : FALSE;
+}

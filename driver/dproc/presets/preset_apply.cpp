@@ -244,6 +244,12 @@ void Es_LoadSheetStores(const PageContext *pPage) {
   }
   // 6. The resident colour-profile caches.
   Dlg_EnsureResidentProfiles(printer.h, pArea);
+  // 7. Once per sheet, the user's stored credentials into the settings (the
+  // passwords as the cipher bytes they are stored as).
+  if (!pArea->bCredentialsLoaded && pOemDev) {
+    Auth_LoadUserCredentials(printer.h, CompanyName, pOemDev);
+    pArea->bCredentialsLoaded = 1;
+  }
 }
 
 int Es_SaveSheetStores(const PageContext *pPage) {
@@ -256,14 +262,12 @@ int Es_SaveSheetStores(const PageContext *pPage) {
   } else if (pArea->pDeviceForms) {
     Ovl_SaveDeviceFormList(pArea->pDeviceForms);
   }
-  const WatermarkRecord empty = {};
   if (pArea->SharedWatermarks.pRecords && !(Ui_IsDocumentSheet(pPage) && Ui_IsPrinterKeyMissing(printer.h)))
     Wm_SaveSharedWatermarks(printer.szName, pArea->SharedWatermarks.pRecords, pArea->SharedWatermarks.nCount);
   if (pArea->UserWatermarks.pRecords)
     Wm_SaveUserWatermarks(printer.szName, printer.szDriver, pArea->UserWatermarks.pRecords,
                           pArea->UserWatermarks.nCount);
   if (pArea->pOrder) Wm_SaveWatermarkOrder(printer.szName, printer.szDriver, pArea->pOrder, pArea->nOrderCount);
-  (void)empty;
   for (int n = 1; n <= WORKAREA_PAGE_LISTS; ++n)
     if (pArea->pPageLists[n - 1])
       Reg_SaveInterSheetList(nullptr, printer.szName, printer.szDriver, n, pArea->pPageLists[n - 1]);

@@ -306,6 +306,46 @@ TEST_F(FinishPagesTest, TheBindingSideReplacesARuledOutStaple) {
   EXPECT_EQ(int(Rec().bStaple), int(Ui_LoadDefaultOemDev(sheet_->page())->bStaple));
 }
 
+// Activation replaces only the positions the binding side rules out, and
+// only a replaced position marks the settings as no longer the preset's.
+TEST_F(FinishPagesTest, OnlyAReplacedPositionMarksThePresetModified) {
+  static int s_marks;
+  struct HookGuard {
+    decltype(g_PageHooks.pfnMarkPresetModified) saved = g_PageHooks.pfnMarkPresetModified;
+    HookGuard() { g_PageHooks.pfnMarkPresetModified = [](HWND, OEMDEV *) { ++s_marks; }; }
+    ~HookGuard() { g_PageHooks.pfnMarkPresetModified = saved; }
+  } guard;
+  struct Case {
+    int nBinding;
+    const char *staple, *after;
+    int punch, punchAfter;  // hole punch values: 2 holes left 4, right 5
+    int marks;
+  } cases[] = {
+      {BINDING_LEFT, "OneStapleLeftTop", "OneStapleLeftTop", 4, 4, 0},
+      {BINDING_RIGHT, "OneStapleRightTop", "OneStapleRightTop", 5, 5, 0},
+      {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 5, 5, 1},
+      {BINDING_RIGHT, "OneStapleRightTop", "OneStapleRightTop", 4, 5, 1},
+      {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 4, 5, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.nBinding) + " " + c.staple + " " + std::to_string(c.punch));
+    ASSERT_NE(StapleRow(c.staple), nullptr);
+    Rec().bStaple = 1;
+    Rec().nStapleMode = uint8_t(StapleRow(c.staple)->nValue);
+    Rec().nPunchNum = uint8_t(c.punch);
+    Rec().nBinding = uint8_t(c.nBinding);
+    ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+    s_marks = 0;  // what opening the page did is not this activation's
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(int(Rec().nStapleMode), StapleRow(c.after)->nValue);
+    EXPECT_EQ(+Rec().nPunchNum, c.punchAfter);
+    EXPECT_EQ(s_marks, c.marks);
+    DestroyWindow(page_);
+    DestroyWindow(host_);
+    page_ = host_ = nullptr;
+  }
+}
+
 // ---- Cover Page page
 
 // Booklet printing with driver-made covers and booklets: the front cover

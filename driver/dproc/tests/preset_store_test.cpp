@@ -1,17 +1,22 @@
 // Presets: the stores in chunks and their order, the default preset, a
 // damaged record, saves that fail or stop at any write, two writers, applying
-// under the restore mask, and the factory presets of a new printer.
+// under the restore mask, the user's stored credentials a sheet takes and
+// saves, and the factory presets of a new printer.
 #include <gtest/gtest.h>
 #include <standin/control.h>
 #include <win/strsafe.h>
 #include <win/winreg.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "auth/credential_store.h"
+#include "auth_values.h"
 #include "overlay/form_lists.h"
 #include "presets/preset_store.h"
 #include "settings_file/settings_transfer.h"
@@ -501,6 +506,40 @@ TEST_F(PresetApplyTest, WatermarkListsFollowBytesFiveAndSixAndTheUsersRights) {
   }
 }
 
+// The preset's order is kept where its watermarks are restored: an entry
+// naming a watermark the lists lack is dropped, and the watermarks no entry
+// names follow, shared ones first.
+TEST_F(PresetApplyTest, AnOrderEntryOfAMissingWatermarkIsDroppedAndTheUnnamedFollow) {
+  struct Case {
+    bool bAdmin;
+    std::string order;
+  } cases[] = {
+      {true, "P:P1,S:S2,S:S1,P:P2"},
+      {false, "P:P1,P:P2"},  // the shared list is not restored for a user
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bAdmin ? "administrator" : "user");
+    Standin_SetAdministrator(TRUE);
+    SetLists({u"S1", u"S2"}, {u"P1", u"P2"});
+    const WatermarkOrderEntry entries[3] = {{0, u"P1"}, {1, u"Gone"}, {1, u"S2"}};
+    memcpy(Area().pOrder, entries, sizeof entries);
+    Area().nOrderCount = 3;
+    PresetNode *p = Save(u"W", {RM_WATERMARK, RM_SHARED_WATERMARK});
+    ASSERT_NE(p, nullptr);
+    SetLists({}, {});
+    Standin_SetAdministrator(c.bAdmin ? TRUE : FALSE);
+    Es_ApplyPreset(p, sheet_->page());
+    std::string order;
+    for (int i = 0; i < Area().nOrderCount; ++i) {
+      const std::u16string name = Area().pOrder[i].szName;
+      order += (order.empty() ? "" : ",") + std::string(Area().pOrder[i].nKind ? "S:" : "P:") +
+               std::string(name.begin(), name.end());
+    }
+    EXPECT_EQ(order, c.order);
+    Es_FreePresetNode(p);
+  }
+}
+
 TEST_F(PresetApplyTest, TheDefaultPresetSetsStateZeroAndTakesTheOutputMethodFromTheDefaults) {
   PresetNode *pDefault = Es_BuildDefaultPreset(hPrinter_);
   ASSERT_NE(pDefault, nullptr);
@@ -588,6 +627,179 @@ TEST_F(PresetApplyTest, TheCurrentPresetIsSelectedOnlyWhileItStillMatches) {
   Es_SelectCurrentPreset(sheet_->page(), pList, 0);
   EXPECT_EQ(pList->pCurrent, nullptr);
   Es_DestroyPresetList(pList);
+}
+
+// ---- the user's stored credentials
+
+// The credential members of a settings record, as one comparable value.
+struct Credentials {
+  int type = 0;
+  std::u16string user;
+  std::vector<BYTE> userPass;
+  std::string department;
+  std::vector<BYTE> departmentPass;
+  int server = 0;
+  std::vector<BYTE> securePass;
+};
+
+// "type 1 user "Alice" pass 9a00 department "AB" pass 01 server 2 secure 55".
+std::string Describe(const Credentials &c) {
+  auto hex = [](const std::vector<BYTE> &b) {
+    std::string s;
+    char two[3];
+    for (BYTE v : b) snprintf(two, sizeof two, "%02x", v), s += two;
+    return s;
+  };
+  return "type " + std::to_string(c.type) + " user \"" + std::string(c.user.begin(), c.user.end()) + "\" pass " +
+         hex(c.userPass) + " department \"" + c.department + "\" pass " + hex(c.departmentPass) + " server " +
+         std::to_string(c.server) + " secure " + hex(c.securePass);
+}
+
+Credentials CredentialsOf(const OEMDEV &o) {
+  Credentials c;
+  c.type = o.nRecipientUserType;
+  WCHAR name[81];
+  memcpy(name, reinterpret_cast<const BYTE *>(&o) + offsetof(OEMDEV, szRecipientUserName), sizeof name);
+  name[80] = 0;
+  c.user = name;
+  const int16_t nUser = o.nRecipientPasswordLen, nDepartment = o.nDepartmentPasswordLen, nSecure = o.nSecPasswordLen;
+  c.userPass.assign(o.byRecipientPassword, o.byRecipientPassword + (nUser > 0 ? nUser : 0));
+  char department[9];
+  memcpy(department, o.szDepartmentName, sizeof department);
+  department[8] = 0;
+  c.department = department;
+  c.departmentPass.assign(o.byDepartmentPassword, o.byDepartmentPassword + (nDepartment > 0 ? nDepartment : 0));
+  c.server = o.nServerSetting;
+  c.securePass.assign(o.bySecPassword, o.bySecPassword + (nSecure > 0 ? nSecure : 0));
+  return c;
+}
+
+void SetCredentials(OEMDEV &o, const Credentials &c) {
+  o.nRecipientUserType = uint8_t(c.type);
+  WCHAR name[81] = {};
+  memcpy(name, c.user.data(), std::min(c.user.size(), size_t(80)) * 2);
+  memcpy(reinterpret_cast<BYTE *>(&o) + offsetof(OEMDEV, szRecipientUserName), name, sizeof name);
+  memset(o.byRecipientPassword, 0, sizeof o.byRecipientPassword);
+  memcpy(o.byRecipientPassword, c.userPass.data(), c.userPass.size());
+  o.nRecipientPasswordLen = int16_t(c.userPass.size());
+  memset(o.szDepartmentName, 0, sizeof o.szDepartmentName);
+  memcpy(o.szDepartmentName, c.department.data(), std::min(c.department.size(), size_t(8)));
+  memset(o.byDepartmentPassword, 0, sizeof o.byDepartmentPassword);
+  memcpy(o.byDepartmentPassword, c.departmentPass.data(), c.departmentPass.size());
+  o.nDepartmentPasswordLen = int16_t(c.departmentPass.size());
+  o.nServerSetting = int16_t(c.server);
+  memset(o.bySecPassword, 0, sizeof o.bySecPassword);
+  memcpy(o.bySecPassword, c.securePass.data(), c.securePass.size());
+  o.nSecPasswordLen = int16_t(c.securePass.size());
+}
+
+// Cipher bytes as the credential cipher leaves them (a zero byte among them).
+const Credentials kStored = {1, u"Alice Example", {0x9A, 0x00, 0x41, 0xFF, 0x10}, "ABCDEFGH", {0x01, 0x00, 0xEE},
+                             2, {0x55, 0xAA, 0x00, 0x7F}};
+const Credentials kNone = {0, u"", {}, "", {}, 1, {}};
+
+class StoredCredentialsTest : public PresetApplyTest {
+ protected:
+  // The credentials a new sheet over the printer takes when its first page
+  // opens; its record starts as the document's, with other credentials.
+  Credentials NewSheetTakes() {
+    SetCredentials(Record(), {0, u"From the document", {7, 7}, "DOC", {8}, 5, {9}});
+    UiSheet other(hPrinter_);
+    other.state().WorkSettings = *settings_;
+    Es_LoadSheetStores(other.page());
+    EXPECT_EQ(+other.workArea().bCredentialsLoaded, 1);
+    const Credentials c = CredentialsOf(other.record());
+    Es_FreeSheetStores(other.page());
+    return c;
+  }
+  HKEY Subkey(const char16_t *name) {
+    HKEY h = nullptr;
+    const BOOL opened = name == std::u16string(u"Authentication")   ? Auth_OpenAuthenticationKey(hPrinter_, CompanyName, &h)
+                        : name == std::u16string(u"AccountTrack") ? Auth_OpenAccountTrackKey(hPrinter_, CompanyName, &h)
+                                                                   : Auth_OpenSecurePrintKey(hPrinter_, CompanyName, &h);
+    EXPECT_TRUE(opened) << std::string(name, name + lstrlenW(name));
+    return h;
+  }
+};
+
+TEST_F(StoredCredentialsTest, ANewSheetTakesTheStoredCredentialsAsTheyAreStored) {
+  struct Value {
+    const char16_t *subkey, *name;
+    DWORD type;
+    std::vector<BYTE> bytes;  // empty: the value is deleted
+  };
+  auto wide = [](const std::u16string &t) {
+    std::vector<BYTE> b(reinterpret_cast<const BYTE *>(t.c_str()), reinterpret_cast<const BYTE *>(t.c_str()) + (t.size() + 1) * 2);
+    return b;
+  };
+  struct Case {
+    const char *name;
+    bool saved;  // the store written by a sheet's save of kStored first
+    std::vector<Value> values;
+    Credentials expected;
+  } cases[] = {
+      {"as a sheet saved them", true, {}, kStored},
+      {"nothing stored", false,
+       {{u"Authentication", u"UserType", REG_DWORD, {}}, {u"Authentication", u"UserName", REG_SZ, {}},
+        {u"Authentication", u"UserPass", REG_BINARY, {}}, {u"Authentication", u"UserServerSetting", REG_DWORD, {}},
+        {u"AccountTrack", u"DepartmentName", REG_SZ, {}}, {u"AccountTrack", u"DepartmentPass", REG_BINARY, {}},
+        {u"SecurePrint", u"Pass", REG_BINARY, {}}},
+       kNone},
+      {"values too large for their members, or of another type", true,
+       {{u"Authentication", u"UserName", REG_SZ, wide(std::u16string(81, u'n'))},
+        {u"Authentication", u"UserPass", REG_BINARY, std::vector<BYTE>(82, 0x11)},
+        {u"Authentication", u"UserServerSetting", REG_SZ, wide(u"3")},
+        {u"AccountTrack", u"DepartmentName", REG_SZ, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 0}},
+        {u"AccountTrack", u"DepartmentPass", REG_BINARY, std::vector<BYTE>(74, 0x22)},
+        {u"SecurePrint", u"Pass", REG_DWORD, {1, 0, 0, 0}}},
+       {1, u"", {}, "", {}, 1, {}}},
+      {"a name of 80 characters and a department of 8 are kept whole", true,
+       {{u"Authentication", u"UserName", REG_SZ, wide(std::u16string(80, u'n'))}},
+       {1, std::u16string(80, u'n'), kStored.userPass, "ABCDEFGH", kStored.departmentPass, 2, kStored.securePass}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.saved) {
+      OEMDEV o = Rec();
+      SetCredentials(o, kStored);
+      ASSERT_TRUE(Auth_SaveUserCredentials(hPrinter_, CompanyName, &o));
+    }
+    for (const Value &v : c.values) {
+      HKEY h = Subkey(v.subkey);
+      const std::string ansi(v.name, v.name + lstrlenW(v.name));
+      if (v.bytes.empty())
+        RegDeleteValueW(h, v.name);
+      else if (ansi == "DepartmentName")  // an ANSI text, as the store keeps it
+        ASSERT_EQ(RegSetValueExA(h, ansi.c_str(), 0, v.type, v.bytes.data(), DWORD(v.bytes.size())), ERROR_SUCCESS);
+      else
+        ASSERT_EQ(RegSetValueExW(h, v.name, 0, v.type, v.bytes.data(), DWORD(v.bytes.size())), ERROR_SUCCESS);
+      RegCloseKey(h);
+    }
+    EXPECT_EQ(Describe(NewSheetTakes()), Describe(c.expected));
+  }
+}
+
+TEST_F(StoredCredentialsTest, ASheetTakesThemOnceAndItsSaveStoresWhatItsUserChanged) {
+  // This sheet loaded its stores (nothing stored yet) when it opened.
+  ASSERT_EQ(+Area().bCredentialsLoaded, 1);
+  EXPECT_EQ(Describe(CredentialsOf(Rec())), Describe(kNone));
+  // What the user enters in the sheet is not read over by a later page.
+  SetCredentials(Rec(), kStored);
+  OEMDEV other = Rec();
+  SetCredentials(other, {1, u"Someone else", {1}, "X", {2}, 3, {4}});
+  ASSERT_TRUE(Auth_SaveUserCredentials(hPrinter_, CompanyName, &other));
+  Es_LoadSheetStores(sheet_->page());
+  EXPECT_EQ(Describe(CredentialsOf(Rec())), Describe(kStored));
+  // The sheet's save stores them, and the next sheet takes them.
+  EXPECT_EQ(Es_SaveSheetStores(sheet_->page()), 1);
+  EXPECT_EQ(Describe(NewSheetTakes()), Describe(kStored));
+  // A preset of these settings carries none of them.
+  PresetNode *p = Save(u"With credentials", {});
+  ASSERT_NE(p, nullptr);
+  const std::u16string body(p->pBody, p->Header.cbBody / 2);
+  EXPECT_EQ(body.find(u"Alice"), std::u16string::npos);
+  EXPECT_EQ(body.find(u"ABCDEFGH"), std::u16string::npos);
+  Es_FreePresetNode(p);
 }
 
 // ---- factory presets
