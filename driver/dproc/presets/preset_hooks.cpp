@@ -30,8 +30,6 @@ namespace {
 
 constexpr int kList = 1132, kSave = 1133, kEdit = 1134;
 constexpr UINT kTipInterval = 100;
-// The pages' preset control is switched on with the preset stores.
-constexpr bool kPresetControlOn = false;
 
 // Set at every page's initialisation: the sheet edits a document's own
 // settings, and the printer has no local key (a printer connection).
@@ -420,7 +418,6 @@ void Es_DrawIconItem(HWND hWnd, const DRAWITEMSTRUCT *pDis) {
 }
 
 INT_PTR Es_PresetComboProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (!kPresetControlOn) return 0;
   Ui_ComboHookProc(hPage, uMsg, wParam, lParam);
   switch (uMsg) {
     case WM_INITDIALOG: {
