@@ -2030,3 +2030,48 @@ TEST_F(TavlinUiTest, ThePresetImportDialogCarriesNameAndComment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The presets example as a new user plays it on the Basic page: a factory
+// preset chosen, the copies changed (Untitled, Save enabled), a private
+// preset saved with a comment, then moved up, renamed and told to restore
+// the copies in the Edit dialog; after OK the stores hold it and the order.
+TEST_F(TavlinUiTest, ThePresetsExampleChoosesSavesAndEditsAPreset) {
+  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
+                       "/examples/ui/presets.ui -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  const std::vector<std::string> factory = ReadLines(Out() + "/02-factory.txt");
+  EXPECT_TRUE(Has(ControlLine(factory, "1132"), "\"Eco Duplex\"")) << ControlLine(factory, "1132");
+  EXPECT_TRUE(Has(ControlLine(factory, "1133"), "enabled=0"));
+  const std::vector<std::string> untitled = ReadLines(Out() + "/03-untitled.txt");
+  EXPECT_TRUE(Has(ControlLine(untitled, "1132"), "\"Untitled\"")) << ControlLine(untitled, "1132");
+  EXPECT_TRUE(Has(ControlLine(untitled, "1133"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/06-saved.txt"), "1132"), "\"Three copies\""));
+  const std::vector<std::string> edit = ReadLines(Out() + "/08-edit.txt");
+  EXPECT_TRUE(Has(ControlLine(edit, "1907"), "selection=2")) << ControlLine(edit, "1907");
+  EXPECT_TRUE(Has(ControlLine(edit, "1918"), "\"Remaining: 46\"")) << ControlLine(edit, "1918");
+  EXPECT_TRUE(Has(ControlLine(edit, "1904"), "checked=0"));
+  EXPECT_TRUE(Has(ControlLine(edit, "1916"), "visible=1"));
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/12-Basic.txt"), "1132"), "\"Three sets\""));
+  ExpectGolden("02-factory.png", "preset_page_list.png", "driver/dproc/tests/golden");
+  ExpectGolden("08-edit.png", "preset_edit_dialog.png", "driver/dproc/tests/golden");
+  // The stores: the private preset restoring the copies, and the order.
+  r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0);
+  auto line = [&](const std::string &start) {
+    for (const std::string &l : r.out)
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_EQ(line("private presets = "), "private presets = 1");
+  const std::string preset = line("private preset 1: ");
+  EXPECT_TRUE(Has(preset, "name \"Three sets\" comment \"Three copies, grayscale, two-sided.\"")) << preset;
+  EXPECT_TRUE(Has(preset, "fixed 0 icon 56 shown 1 mask 0001000000000000")) << preset;
+  EXPECT_EQ(line("preset order = "), "preset order = 4");
+  EXPECT_EQ(line("preset order 3: "), "preset order 3: private \"Three sets\"");
+}
+
+}  // namespace
