@@ -392,11 +392,10 @@ void Es_SelectCurrentPreset(const PageContext *pPage, PresetList *pList, int bVe
     default:
       break;
   }
-  if (!bVerify || !pList->pCurrent) return;
-  if (Es_PresetMatchesSettings(pPage, pList->pCurrent))
-    Es_ApplyPreset(pList->pCurrent, pPage);
-  else
-    pList->pCurrent = nullptr;
+  // A preset that still gives these settings is shown as current; it is not
+  // applied again, so opening a sheet changes neither the settings nor the
+  // lists the user edited since.
+  if (bVerify && pList->pCurrent && !Es_PresetMatchesSettings(pPage, pList->pCurrent)) pList->pCurrent = nullptr;
 }
 
 void Es_SyncPresetState(HWND hPage, PresetList *pList, OEMDEV *pOemDev) {

@@ -168,7 +168,7 @@ int Es_ApplyPresetSettings(const PageContext *pPage, const PresetNode *pNode, OE
 int Es_PresetMatchesSettings(const PageContext *pPage, const PresetNode *pNode);
 // The list's current preset from nEasySetState/szEasySetName; with bVerify a
 // preset that no longer matches the settings is not current (one that does
-// is applied, restoring its lists).
+// is only selected: neither the settings nor the sheet's lists change).
 void Es_SelectCurrentPreset(const PageContext *pPage, PresetList *pList, int bVerify);
 // The settings' preset state from the list's current preset after a dialog;
 // PSM_CHANGED to the sheet when it changed.
