@@ -17,6 +17,7 @@
 #include "item_tips.h"
 #include "page_context.h"
 #include "testing/standin_fixture.h"
+#include "testing/tooltip_text.h"
 
 namespace {
 
@@ -48,15 +49,7 @@ INT_PTR CALLBACK PageProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The open list's tip: the one tooltip window of the process, or null.
 HWND ListTip() { return FindWindowW(TOOLTIPS_CLASSW, nullptr); }
 
-std::u16string TipText(HWND hTip, HWND hOwner) {
-  WCHAR text[256] = {};
-  TOOLINFOW ti = {};
-  ti.cbSize = sizeof(ti);
-  ti.hwnd = hOwner;
-  ti.lpszText = text;
-  SendMessageW(hTip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
-  return text;
-}
+std::u16string TipText(HWND hTip, HWND hOwner) { return TooltipText(hTip, hOwner); }
 
 class ComboHookTest : public StandinTest {
  protected:
