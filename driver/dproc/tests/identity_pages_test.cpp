@@ -368,6 +368,9 @@ TEST_F(IdentityPagesTest, ApplyWritesTheSpreadsheetSwitchOnlyIntoAnExistingKey) 
   ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
   const std::u16string path = std::u16string(u"Software\\") + CompanyName + u"\\" + szDriver + u"\\Office";
   sheet_->workArea().ExcelJobCtrl = 5;
+  // The page's own apply, without the preset control's, which saves the
+  // sheet's stores into that key first.
+  g_PageHooks.pfnPresetCombo = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; };
   ASSERT_NO_FATAL_FAILURE(Open(187, Prc_DocOtherProc));
   Notify(PSN_APPLY);
   HKEY hKey = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -2034,30 +2035,75 @@ TEST_F(TavlinUiTest, ThePresetImportDialogCarriesNameAndComment) {
 namespace {
 
 // The presets example as a new user plays it on the Basic page: a factory
-// preset chosen, the copies changed (Untitled, Save enabled), a private
-// preset saved with a comment, then moved up, renamed and told to restore
-// the copies in the Edit dialog; after OK the stores hold it and the order.
-TEST_F(TavlinUiTest, ThePresetsExampleChoosesSavesAndEditsAPreset) {
-  TavlinResult r = Run("ui P --sheet document --script " + std::string(TAVLIN_SOURCE_DIR) +
-                       "/examples/ui/presets.ui -o " + Out());
+// preset chosen (the settings follow), the copies changed (Untitled, Save
+// enabled), a private preset saved with a comment, then in the Edit dialog
+// with the settings list shown moved up, renamed, told to restore the copies
+// and exported to a preset file; after OK the stores hold it and the order.
+TEST_F(TavlinUiTest, ThePresetsExampleChoosesSavesEditsAndExportsAPreset) {
+  const std::string exported = HomeDir() + "/drive_c/Windows/Temp/Three sets.VQS";
+  // From the root folder, where the file dialog opens (its picture is then
+  // the same wherever the tests run).
+  TavlinResult r = RunTavlin(HomeDir(), "-C / '" TAVLIN_PATH "' ui P --sheet document --script '" +
+                                            std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/presets.ui' -o " + Out(),
+                             "/usr/bin/env");
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out[0], "result = OK");
-  const std::vector<std::string> factory = ReadLines(Out() + "/02-factory.txt");
+  // The settings the sheet hands back: the factory preset's, three copies,
+  // and the renamed private preset as their preset.
+  for (const char *member : {"nColorMode = 1", "nDuplex = 2", "bTonerSave = 1", "nCopies = 3", "nEasySetState = 2",
+                             "szEasySetName = \"Three sets\""})
+    EXPECT_NE(std::find(r.out.begin(), r.out.end(), member), r.out.end()) << member;
+  // The first picture and listing whose name ends so.
+  auto named = [&](const std::string &end) {
+    for (const std::string &n : Files())
+      if (n.size() > end.size() && n.compare(n.size() - end.size(), end.size(), end) == 0) return n;
+    return std::string("missing-" + end);
+  };
+  auto listing = [&](const std::string &end) { return ReadLines(Out() + "/" + named(end)); };
+  const std::vector<std::string> factory = listing("-factory.txt");
   EXPECT_TRUE(Has(ControlLine(factory, "1132"), "\"Eco Duplex\"")) << ControlLine(factory, "1132");
   EXPECT_TRUE(Has(ControlLine(factory, "1133"), "enabled=0"));
-  const std::vector<std::string> untitled = ReadLines(Out() + "/03-untitled.txt");
+  const std::vector<std::string> untitled = listing("-untitled.txt");
   EXPECT_TRUE(Has(ControlLine(untitled, "1132"), "\"Untitled\"")) << ControlLine(untitled, "1132");
   EXPECT_TRUE(Has(ControlLine(untitled, "1133"), "enabled=1"));
-  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/06-saved.txt"), "1132"), "\"Three copies\""));
-  const std::vector<std::string> edit = ReadLines(Out() + "/08-edit.txt");
+  EXPECT_TRUE(Has(ControlLine(untitled, "1011"), "\"3\"")) << ControlLine(untitled, "1011");
+  const std::vector<std::string> save = listing("-save.txt");
+  EXPECT_TRUE(Has(ControlLine(save, "1901"), "\"Three copies\"")) << ControlLine(save, "1901");
+  EXPECT_TRUE(Has(ControlLine(save, "1904"), "checked=0")) << ControlLine(save, "1904");
+  EXPECT_TRUE(Has(ControlLine(listing("-saved.txt"), "1132"), "\"Three copies\""));
+  EXPECT_TRUE(Has(ControlLine(listing("-saved.txt"), "1133"), "enabled=0"));
+  const std::vector<std::string> edit = listing("-edit.txt");
   EXPECT_TRUE(Has(ControlLine(edit, "1907"), "selection=2")) << ControlLine(edit, "1907");
   EXPECT_TRUE(Has(ControlLine(edit, "1918"), "\"Remaining: 46\"")) << ControlLine(edit, "1918");
   EXPECT_TRUE(Has(ControlLine(edit, "1904"), "checked=0"));
   EXPECT_TRUE(Has(ControlLine(edit, "1916"), "visible=1"));
-  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/12-Basic.txt"), "1132"), "\"Three sets\""));
-  ExpectGolden("02-factory.png", "preset_page_list.png", "driver/dproc/tests/golden");
-  ExpectGolden("08-edit.png", "preset_edit_dialog.png", "driver/dproc/tests/golden");
+  EXPECT_TRUE(Has(ControlLine(edit, "1916"), "rows=")) << ControlLine(edit, "1916");
+  const std::vector<std::string> options = listing("-options.txt");
+  EXPECT_TRUE(Has(ControlLine(options, "1921"), "checked=1"));
+  for (const char *off : {"1920", "1922", "1923", "1924", "1925"}) EXPECT_TRUE(Has(ControlLine(options, off), "checked=0")) << off;
+  const std::vector<std::string> file = listing("-Export_Easy_Set.txt");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file[0], "window \"Export Easy Set\"");
+  EXPECT_TRUE(Has(ControlLine(file, "1901"), "\"Three sets\"")) << ControlLine(file, "1901");
+  EXPECT_TRUE(Has(ControlLine(file, "1906"), "\"Three copies, grayscale, two-sided.\"")) << ControlLine(file, "1906");
+  EXPECT_TRUE(Has(ControlLine(listing("-exported.txt"), "1907"), "selection=2"));
+  // The page before the sheet's OK: the renamed preset is the current one.
+  std::string last;
+  for (const std::string &n : Files())
+    if (n.size() > 10 && n.compare(n.size() - 10, 10, "-Basic.txt") == 0) last = n;
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/" + last), "1132"), "\"Three sets\"")) << last;
+  ExpectGolden(named("-factory.png"), "preset_page_list.png", "driver/dproc/tests/golden");
+  ExpectGolden(named("-save.png"), "preset_save_dialog_filled.png", "driver/dproc/tests/golden");
+  ExpectGolden(named("-edit.png"), "preset_edit_dialog.png", "driver/dproc/tests/golden");
+  ExpectGolden(named("-options.png"), "preset_option_dialog_copies.png", "driver/dproc/tests/golden");
+  ExpectGolden(named("-Export_Easy_Set.png"), "preset_export_dialog.png", "driver/dproc/tests/golden");
+  // The exported file: the preset's settings under its name and comment.
+  std::ifstream in(exported, std::ios::binary);
+  ASSERT_TRUE(in.good()) << exported;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("name=\"Three sets\""), std::string::npos);
+  EXPECT_NE(text.find("nDuplex="), std::string::npos);
   // The stores: the private preset restoring the copies, and the order.
   r = Run("stores P");
   ASSERT_EQ(r.exitCode, 0);
@@ -2072,6 +2118,97 @@ TEST_F(TavlinUiTest, ThePresetsExampleChoosesSavesAndEditsAPreset) {
   EXPECT_TRUE(Has(preset, "fixed 0 icon 56 shown 1 mask 0001000000000000")) << preset;
   EXPECT_EQ(line("preset order = "), "preset order = 4");
   EXPECT_EQ(line("preset order 3: "), "preset order 3: private \"Three sets\"");
+}
+
+}  // namespace
+
+namespace {
+
+// The user's default that Printing Preferences' OK stored (empty when none),
+// every byte.
+std::vector<BYTE> UserDefaultDevmode(const char16_t *printer) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer), &h, nullptr)) return {};
+  DWORD cb = 0;
+  GetPrinterW(h, 9, nullptr, 0, &cb);
+  std::vector<BYTE> info(cb ? cb : 1), dm;
+  if (cb && GetPrinterW(h, 9, info.data(), cb, &cb)) {
+    const DEVMODEW *p = reinterpret_cast<const PRINTER_INFO_9W *>(info.data())->pDevMode;
+    if (p) dm.assign(reinterpret_cast<const BYTE *>(p), reinterpret_cast<const BYTE *>(p) + p->dmSize + p->dmDriverExtra);
+  }
+  ClosePrinter(h);
+  return dm;
+}
+
+// A new printer's first settings are its current preset's, "Standard": OK
+// on the untouched sheet hands them back member for member and keeps them
+// byte for byte (the preset is shown as current, not applied again); a look
+// at the Stamp/Composition page, or another preset chosen and then
+// "Standard" again, gives the same bytes back.
+TEST_F(TavlinUiTest, TheFirstSettingsAreTheStandardPresetsAndAnUntouchedOkKeepsThemByteForByte) {
+  const std::vector<std::string> before = Run("devmode P").out;
+  EXPECT_NE(std::find(before.begin(), before.end(), "nEasySetState = 1"), before.end());
+  EXPECT_NE(std::find(before.begin(), before.end(), "szEasySetName = \"Standard\""), before.end());
+  struct Case {
+    const char *script;
+  } cases[] = {
+      {"snap shown\nok\n"},
+      {"snap shown\nok\n"},
+      {"tab \"Stamp/Composition\"\ntab \"Basic\"\nsnap shown\nok\n"},
+      {"choose 1132 \"Eco Duplex\"\nchoose 1132 \"Standard\"\nsnap shown\nok\n"},
+  };
+  std::vector<BYTE> first;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui P --preferences --script " + Script(c.script) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out[0], "result = OK");
+    EXPECT_EQ(std::vector<std::string>(r.out.begin() + 1, r.out.end()), before);
+    std::string listing;
+    for (const std::string &n : Files())
+      if (n.find("-shown.txt") != std::string::npos) listing = n;
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + listing);
+    EXPECT_TRUE(Has(ControlLine(lines, "1132"), "\"Standard\"")) << ControlLine(lines, "1132");
+    EXPECT_TRUE(Has(ControlLine(lines, "1133"), "enabled=0")) << ControlLine(lines, "1133");
+    const std::vector<BYTE> kept = UserDefaultDevmode(u"P");
+    ASSERT_GE(kept.size(), sizeof(DriverDevMode));
+    if (first.empty()) {
+      first = kept;
+      continue;
+    }
+    ASSERT_EQ(kept.size(), first.size());
+    size_t at = 0;
+    while (at < kept.size() && kept[at] == first[at]) ++at;
+    EXPECT_EQ(at, kept.size()) << "the first difference is at byte " << at << " (the settings record starts at "
+                               << offsetof(DriverDevMode, OemDev) << ")";
+  }
+}
+
+// A watermark added in the Watermark Setting dialog of the Stamp/Composition
+// page reaches the watermark store with the sheet's OK, not with its Cancel.
+TEST_F(TavlinUiTest, AWatermarkAddedOnTheSheetIsStoredByItsOkNotByItsCancel) {
+  const std::string add = "tab \"Stamp/Composition\"\nclick 1208\nclick 1255\nclick 1602\ntype 1677 \"DRAFT 2\"\n"
+                          "type 1678 \"Draft copy\"\nok\n";
+  struct Case {
+    const char *end, *result;
+    bool stored;
+  } cases[] = {{"cancel\n", "result = Cancel", false}, {"ok\n", "result = OK", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.end);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui P --sheet document --script " + Script(add + c.end) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out[0], c.result);
+    r = Run("stores P");
+    ASSERT_EQ(r.exitCode, 0);
+    const bool stored = std::any_of(r.out.begin(), r.out.end(), [](const std::string &l) {
+      return l.find("title \"DRAFT 2\" text \"Draft copy\"") != std::string::npos;
+    });
+    EXPECT_EQ(stored, c.stored);
+  }
 }
 
 }  // namespace
