@@ -236,11 +236,15 @@ TEST_F(PresetControlTest, TheFirstPageAppliedSavesTheSheetsStoresFromThenOn) {
   HWND hBasics = Open(100, Prc_DocPaper1Proc), hOther = Open(187, Prc_DocOtherProc);
   ASSERT_TRUE(hBasics && hOther);
   PageWorkArea &area = sheet_->workArea();
-  ASSERT_NE(area.UserWatermarks.pRecords, nullptr);
+  // The work area's members sit at packed offsets: read by value.
+  WatermarkRecord *pRecords = area.UserWatermarks.pRecords;
+  ASSERT_NE(pRecords, nullptr);
   auto add = [&](const char16_t *title) {
     WatermarkRecord r = BlankWatermarkTemplate;
     Wm_SetTitle(&r, title);
-    area.UserWatermarks.pRecords[area.UserWatermarks.nCount++] = r;
+    const int n = area.UserWatermarks.nCount;
+    pRecords[n] = r;
+    area.UserWatermarks.nCount = n + 1;
   };
   auto stored = [&] {
     WatermarkRecord *p = nullptr;
@@ -252,7 +256,8 @@ TEST_F(PresetControlTest, TheFirstPageAppliedSavesTheSheetsStoresFromThenOn) {
   add(u"First");
   Notify(hOther, PSN_APPLY);
   EXPECT_EQ(stored(), nBefore + 1);
-  EXPECT_EQ(area.hStoreSavePage, hOther);
+  const HWND hSaver = area.hStoreSavePage;
+  EXPECT_EQ(hSaver, hOther);
   add(u"Second");
   Notify(hBasics, PSN_APPLY);
   EXPECT_EQ(stored(), nBefore + 1);
@@ -287,4 +292,7 @@ TEST_F(PresetControlTest, APresetChosenOnAHostedPageUpdatesTheCoreDriversItems) 
   }
   const int copies = host.itemByPubId(DMPUB_COPIES_COLLATE);
   EXPECT_EQ(host.items()[size_t(copies)].Sel, 2);
+  // The page goes while its host and context are there: it frees the lists.
+  DestroyWindow(hPage);
+  pages_.clear();
 }
