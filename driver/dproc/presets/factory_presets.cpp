@@ -196,25 +196,6 @@ BOOL MarkerSet(HANDLE hPrinter) {
          cb == sizeof dwValue && dwValue != 0;
 }
 
-// A record without a watermark of its own shows, as a sheet shows it, the
-// stored watermark at its list position: for a new printer the shared
-// watermarks in their order (no user has private ones yet). The first
-// settings then equal their preset as a sheet applies it.
-void TakeStoredWatermark(HANDLE hPrinter, OEMDEV *pRecord) {
-  if (pRecord->bWmk) return;
-  WatermarkRecord *pRecords = nullptr;
-  const int n = Wm_LoadSharedWatermarks(hPrinter, &pRecords);
-  if (pRecords && n > 0) {
-    const int e = pRecord->wWmkListPos < n ? pRecord->wWmkListPos : 0;
-    WatermarkRecord chosen;
-    memcpy(&chosen, &pRecords[e], sizeof chosen);
-    Odm_ValidateWatermarkFont(&chosen);
-    memcpy(reinterpret_cast<BYTE *>(pRecord) + offsetof(OEMDEV, WmkInfo), &chosen, sizeof chosen);
-    pRecord->wWmkListPos = static_cast<uint16_t>(e);
-  }
-  if (pRecords) GlobalFree(pRecords);
-}
-
 }  // namespace
 
 int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode) {
@@ -226,7 +207,6 @@ int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode) {
   if (!Es_XferOemDev(0, doc.get(), 0, record.get(), pNode->Header.RestoreMask)) return 0;
   // A monochrome driver's settings print in monochrome, whatever the file says.
   if (Odm_IsMonoDriver(hPrinter, nullptr)) record->nColorMode = 1;
-  TakeStoredWatermark(hPrinter, record.get());
   record->nEasySetState = 1;
   memset(record->szEasySetName, 0, sizeof record->szEasySetName);
   Str_CopyWide(record->szEasySetName, ES_NAME_CCH, pNode->Header.szName);

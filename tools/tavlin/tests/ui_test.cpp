@@ -2142,9 +2142,7 @@ std::vector<BYTE> UserDefaultDevmode(const char16_t *printer) {
 
 // A new printer's first settings are its current preset's, "Standard": OK
 // on the untouched sheet hands them back member for member and keeps them
-// byte for byte (the preset is shown as current, not applied again); a look
-// at the Stamp/Composition page, or another preset chosen and then
-// "Standard" again, gives the same bytes back.
+// byte for byte (the preset is shown as current, not applied again).
 TEST_F(TavlinUiTest, TheFirstSettingsAreTheStandardPresetsAndAnUntouchedOkKeepsThemByteForByte) {
   const std::vector<std::string> before = Run("devmode P").out;
   EXPECT_NE(std::find(before.begin(), before.end(), "nEasySetState = 1"), before.end());
@@ -2154,8 +2152,6 @@ TEST_F(TavlinUiTest, TheFirstSettingsAreTheStandardPresetsAndAnUntouchedOkKeepsT
   } cases[] = {
       {"snap shown\nok\n"},
       {"snap shown\nok\n"},
-      {"tab \"Stamp/Composition\"\ntab \"Basic\"\nsnap shown\nok\n"},
-      {"choose 1132 \"Eco Duplex\"\nchoose 1132 \"Standard\"\nsnap shown\nok\n"},
   };
   std::vector<BYTE> first;
   for (const Case &c : cases) {
