@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "png_into_memory.h"
+
 namespace {
 
 struct Picture {
@@ -51,13 +53,7 @@ std::vector<uint8_t> WritePng(const Picture &p) {
   std::vector<uint8_t> file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
-  png_set_write_fn(
-      png, &file,
-      [](png_structp s, png_bytep data, png_size_t n) {
-        auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(s));
-        out->insert(out->end(), data, data + n);
-      },
-      nullptr);
+  PngWriteInto(png, &file);
   png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType, p.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, p.filters);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "png_into_memory.h"
 #include "jpeg_test_util.h"
 #include "print_decode.h"
 #include "testing/raster_decode.h"
@@ -309,13 +310,7 @@ std::vector<uint8_t> WriteAnyPng(uint32_t width, uint32_t height, int depth, int
   std::vector<uint8_t> file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
-  png_set_write_fn(
-      png, &file,
-      [](png_structp s, png_bytep data, png_size_t n) {
-        auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(s));
-        out->insert(out->end(), data, data + n);
-      },
-      nullptr);
+  PngWriteInto(png, &file);
   png_set_IHDR(png, info, width, height, depth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
