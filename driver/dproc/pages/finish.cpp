@@ -167,6 +167,20 @@ void Refresh(HWND hPage, PageContext *pPage) {
 
 void NotifyChanged(HWND hPage, PageContext *pPage) { Page_NotifyChanged(hPage, pPage, TRUE); }
 
+// A position the page replaced itself (it follows the orientation and the
+// binding) leaves the settings apart from the current preset only when that
+// preset restores the paper size and orientation.
+BOOL CurrentPresetRestoresOrientation(const PageContext *pPage) {
+  const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  const PresetList *pList = pArea ? pArea->pPresetList : nullptr;
+  const PresetNode *pCurrent = pList ? pList->pCurrent : nullptr;
+  return pCurrent && pCurrent->Header.RestoreMask[RM_PAPER] != 0;
+}
+
+void NotifyRemapped(HWND hPage, PageContext *pPage) {
+  Page_NotifyChanged(hPage, pPage, CurrentPresetRestoresOrientation(pPage));
+}
+
 // The engine's pass over the page and the binding side's limits after it.
 int CheckPage(HWND hPage, PageContext *pPage, WORD wControl) {
   const int nResult = DoConstraints(0, hPage, g_hFinishTooltip, wControl, -1, 0);
@@ -271,8 +285,8 @@ INT_PTR SetActive(HWND hPage, PageContext *pPage) {
 
   OEMDEV *pRec = Ui_GetOemDev(pPage);
   if (pRec) {
-    if (Odm_RemapStaplePosition(pPage)) NotifyChanged(hPage, pPage);
-    if (Odm_RemapPunchPosition(pRec)) NotifyChanged(hPage, pPage);
+    if (Odm_RemapStaplePosition(pPage)) NotifyRemapped(hPage, pPage);
+    if (Odm_RemapPunchPosition(pRec)) NotifyRemapped(hPage, pPage);
   }
   FillLists(hPage);
   if (!pRec) return 0;

@@ -34,14 +34,13 @@ BOOL Es_GetStoreNames(const PageContext *pPage, PresetStoreNames *pNames) {
 int Es_MessageBox(HWND hOwner, LPCWSTR pszCaption, int nEntry, UINT uType, LPCWSTR pszText1, LPCWSTR pszText2) {
   WCHAR szFormat[1024] = {}, szText[1024] = {};
   Ui_GetMessageStr(nEntry, szFormat, 1024);
+  // The message table reads each line break of an entry as a blank and a
+  // line feed: these boxes break the line there without the blank. The
+  // values formatted in are left as they are.
+  for (int i = 0; szFormat[i]; ++i)
+    if (szFormat[i] == u' ' && szFormat[i + 1] == u'\n') szFormat[i] = u'\r';
   if (pszText1 || pszText2) Ui_FormatMessageTexts(szText, 1024, szFormat, pszText1, pszText2);
   else memcpy(szText, szFormat, sizeof szText);
-  // The entries mark line breaks with a backslash and an n.
-  for (int i = 0; szText[i]; ++i)
-    if (szText[i] == u'\\' && szText[i + 1] == u'n') {
-      szText[i] = u'\r';
-      szText[i + 1] = u'\n';
-    }
   return MessageBoxW(hOwner, szText, pszCaption, uType);
 }
 

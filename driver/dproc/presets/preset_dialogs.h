@@ -57,7 +57,8 @@ void Es_FillIconChooser(HWND hDlg, int nId, int nPreferred);
 BOOL Es_GetSelectedEditPreset(HWND hDlg, BOOL *pbFixed, BOOL *pbShared);
 
 // A message box with the caption given and MessageStr entry nEntry composed
-// with up to two texts; the box's result.
+// with up to two texts, each line break of the entry a CR LF; the box's
+// result.
 int Es_MessageBox(HWND hOwner, LPCWSTR pszCaption, int nEntry, UINT uType, LPCWSTR pszText1 = nullptr,
                   LPCWSTR pszText2 = nullptr);
 

@@ -177,6 +177,8 @@ int Es_ReadPresetFileHeader(LPCWSTR pszPath, PresetHeader *pHeader) {
   if (!pszPath) return 0;
   Doc doc(Stx_ReadFile(pszPath));
   if (!doc) return 0;
+  // A text without the preset's own sections has no header to read.
+  if (!Stx_HasSection(doc.get(), u"DriverInfo") || !Stx_HasSection(doc.get(), u"EasySetName")) return 0;
   PresetHeader header;
   if (!ReadHeader(doc.get(), &header)) return 0;
   if (pHeader) *pHeader = header;

@@ -83,8 +83,9 @@ PresetNode *Es_NewPresetNode(const PresetHeader *pHeader, const void *pBody, DWO
 // A new node with a copy of the body (unlinked), or null.
 PresetNode *Es_ClonePreset(const PresetNode *pNode);
 void Es_FreePresetNode(PresetNode *pNode);
-// The header of a settings or preset file: 1 when the file reads and its
-// [DriverInfo] and [EasySetName] read into *pHeader (may be null), else 0.
+// The header of a settings or preset file: 1 when the file reads, has both
+// sections [DriverInfo] and [EasySetName] and they read into *pHeader (may
+// be null), else 0.
 int Es_ReadPresetFileHeader(LPCWSTR pszPath, PresetHeader *pHeader);
 
 // ---- the default preset and the list

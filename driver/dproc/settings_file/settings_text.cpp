@@ -311,6 +311,10 @@ BOOL Stx_WriteFile(const SettingText *pDoc, LPCWSTR pszPath) {
   return bOk;
 }
 
+BOOL Stx_HasSection(const SettingText *pDoc, LPCWSTR pszSection) {
+  return !Empty(pszSection) && FindSection(pDoc, pszSection) ? TRUE : FALSE;
+}
+
 BOOL Stx_GetRaw(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszDefault, LPWSTR pBuf,
                 DWORD cchBuf) {
   if (Empty(pszKey) || !pBuf || cchBuf == 0 || Empty(pszSection)) {

@@ -46,6 +46,8 @@ void Stx_FreeText(LPWSTR pText);
 BOOL Stx_WriteFile(const SettingText *pDoc, LPCWSTR pszPath);
 void Stx_FreeDocument(SettingText *pDoc);
 
+// Whether the document has a section of that name (exact comparison).
+BOOL Stx_HasSection(const SettingText *pDoc, LPCWSTR pszSection);
 BOOL Stx_GetRaw(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszDefault, LPWSTR pBuf,
                 DWORD cchBuf);
 BOOL Stx_SetRaw(SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszValue);

@@ -307,7 +307,9 @@ TEST_F(FinishPagesTest, TheBindingSideReplacesARuledOutStaple) {
 }
 
 // Activation replaces only the positions the binding side rules out, and
-// only a replaced position marks the settings as no longer the preset's.
+// only a replaced position marks the settings as no longer the preset's,
+// when the current preset restores the paper size and orientation (which
+// the positions follow).
 TEST_F(FinishPagesTest, OnlyAReplacedPositionMarksThePresetModified) {
   static int s_marks;
   struct HookGuard {
@@ -320,21 +322,32 @@ TEST_F(FinishPagesTest, OnlyAReplacedPositionMarksThePresetModified) {
     const char *staple, *after;
     int punch, punchAfter;  // hole punch values: 2 holes left 4, right 5
     int marks;
+    int current = 1;  // the current preset restores the paper group (1), does not (0), none (-1)
   } cases[] = {
       {BINDING_LEFT, "OneStapleLeftTop", "OneStapleLeftTop", 4, 4, 0},
       {BINDING_RIGHT, "OneStapleRightTop", "OneStapleRightTop", 5, 5, 0},
       {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 5, 5, 1},
       {BINDING_RIGHT, "OneStapleRightTop", "OneStapleRightTop", 4, 5, 1},
       {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 4, 5, 2},
+      {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 4, 5, 0, 0},
+      {BINDING_RIGHT, "OneStapleLeftTop", "OneStapleRightTop", 4, 5, 0, -1},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.nBinding) + " " + c.staple + " " + std::to_string(c.punch));
+    SCOPED_TRACE(std::to_string(c.nBinding) + " " + c.staple + " " + std::to_string(c.punch) + " current " +
+                 std::to_string(c.current));
     ASSERT_NE(StapleRow(c.staple), nullptr);
     Rec().bStaple = 1;
     Rec().nStapleMode = uint8_t(StapleRow(c.staple)->nValue);
     Rec().nPunchNum = uint8_t(c.punch);
     Rec().nBinding = uint8_t(c.nBinding);
     ASSERT_NO_FATAL_FAILURE(Open(110, Prc_DocFinishingProc_T2));
+    // The sheet's preset list, loaded as the page opened: its first preset
+    // made current with the paper group's restore byte as the case says.
+    PresetList *pList = sheet_->workArea().pPresetList;
+    ASSERT_NE(pList, nullptr);
+    ASSERT_NE(pList->pFirst, nullptr);
+    pList->pFirst->Header.RestoreMask[RM_PAPER] = BYTE(c.current == 1);
+    pList->pCurrent = c.current < 0 ? nullptr : pList->pFirst;
     s_marks = 0;  // what opening the page did is not this activation's
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(int(Rec().nStapleMode), StapleRow(c.after)->nValue);

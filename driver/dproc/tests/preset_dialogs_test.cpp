@@ -217,12 +217,17 @@ class PresetDialogTest : public UiModuleTest {
     return texts;
   }
   // A preset file as another driver, version or language may have written it.
+  // With a text of its own, the file is that text alone.
   struct FileHeader {
     std::string name = "Imported", model = "ZT7210 PCL XL", version = "1.2.6", versionnum = "1",
-                system = "Windows NT x64", language = "EN-US";
+                system = "Windows NT x64", language = "EN-US", text;
   };
   std::u16string PresetFile(const std::string &file, const FileHeader &h) {
     const std::string path = HomeDir() + "/" + file;
+    if (!h.text.empty()) {
+      std::ofstream(path, std::ios::binary) << h.text;
+      return TestWinPath(path);
+    }
     std::ofstream(path, std::ios::binary)
         << "\xEF\xBB\xBF[DriverInfo]\r\nmodel=\"" << h.model << "\"\r\nversion=\"" << h.version
         << "\"\r\nversionnum=" << h.versionnum << "\r\nsystem=\"" << h.system << "\"\r\nlanguage=\"" << h.language
@@ -402,21 +407,27 @@ TEST_F(PresetDialogTest, AnImportIsRefusedWithTheMessageOfItsFaultOrAsked) {
        u"The file is not an Easy Set file of this printer, or it cannot be read.", IDOK, false},
       {"no name", with([](FileHeader &h) { h.name = ""; }), nullptr, u"Enter a name for the Easy Set.", IDOK, false},
       {"no name, one typed", with([](FileHeader &h) { h.name = ""; }), u"Typed", nullptr, 0, true},
+      // A text without the preset's sections has no name to ask for.
+      {"a settings text without the preset's sections",
+       with([](FileHeader &h) { h.text = "\xEF\xBB\xBF[OEMDEV]\r\nnCopies=3\r\n"; }), nullptr,
+       u"The file is not an Easy Set file of this printer, or it cannot be read.", IDOK, false},
+      {"a plain text", with([](FileHeader &h) { h.text = "Meeting notes\r\nBring the handouts.\r\n"; }), nullptr,
+       u"The file is not an Easy Set file of this printer, or it cannot be read.", IDOK, false},
       {"a private preset's name", with([](FileHeader &h) { h.name = "Mine"; }), nullptr,
-       u"A private Easy Set of this name exists. \nEnter another name.", IDOK, false},
+       u"A private Easy Set of this name exists.\r\nEnter another name.", IDOK, false},
       {"a shared preset's name", with([](FileHeader &h) { h.name = "Team"; }), nullptr, nullptr, 0, true},
       {"another model", with([](FileHeader &h) { h.model = "ZT9000 PCL XL"; }), nullptr,
-       u"The file was made for the printer model ZT9000 PCL XL; this printer's model is ZT7210 PCL XL. \n"
+       u"The file was made for the printer model ZT9000 PCL XL; this printer's model is ZT7210 PCL XL.\r\n"
        u"The Easy Set cannot be imported.",
        IDOK, false},
       {"another system", with([](FileHeader &h) { h.system = "Windows NT x86"; }), nullptr,
-       u"The file was made for Windows NT x86; this driver runs on Windows NT x64. \nThe Easy Set cannot be imported.",
+       u"The file was made for Windows NT x86; this driver runs on Windows NT x64.\r\nThe Easy Set cannot be imported.",
        IDOK, false},
       {"another driver version, No", with([](FileHeader &h) { h.version = "1.0.0"; }), nullptr,
-       u"The file was made by driver version 1.0.0; this driver is version 1.2.6. \nDo you want to import it?", IDNO,
+       u"The file was made by driver version 1.0.0; this driver is version 1.2.6.\r\nDo you want to import it?", IDNO,
        false},
       {"another driver version, Yes", with([](FileHeader &h) { h.version = "1.0.0"; }), nullptr,
-       u"The file was made by driver version 1.0.0; this driver is version 1.2.6. \nDo you want to import it?", IDYES,
+       u"The file was made by driver version 1.0.0; this driver is version 1.2.6.\r\nDo you want to import it?", IDYES,
        true},
   };
   for (const Case &c : cases) {
