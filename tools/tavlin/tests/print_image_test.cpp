@@ -427,4 +427,97 @@ TEST_F(TavlinPrintImageTest, DamagedPngFailsTheJob) {
   EXPECT_NE(r.err[0].find("cannot read image"), std::string::npos) << r.err[0];
 }
 
+// A large picture (more than a page keeps for the next) drawn at its own
+// size goes to the driver in bands of rows as it is read: images one below
+// the other, together the picture as libpng reads it. One damaged past its
+// first band fails the job as libpng fails it.
+TEST_F(TavlinPrintImageTest, LargePictureAtItsOwnSizePrintsInBands) {
+  // 34 MB of rows (padded to 9,004 bytes): smooth light with some noise, so
+  // that every filter finds work and the file stays small.
+  const uint32_t width = 3001, height = 3800;
+  std::vector<uint8_t> file;
+  {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
+    PngWriteInto(png, &file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    uint32_t seed = 5;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x * 3] = uint8_t(x / 12 + (seed >> 30));
+        row[x * 3 + 1] = uint8_t(y / 15 + x / 40);
+        row[x * 3 + 2] = uint8_t((x + y) / 23 % 2 ? 200 : 40);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+  }
+  const std::vector<uint8_t> expected = LibpngRgb(file);
+  ASSERT_EQ(expected.size(), size_t(width) * height * 3);
+  const std::string path = HomeDir() + "/large.json";
+  std::ofstream(path) << R"({"document": "Large", "oemdev": {"nCompressMode": 0}, "pages": [{"calls": [)"
+                      << R"({"call": "StretchDIBits", "image": "large.png", "dest": [100, 200, )" << width << ", "
+                      << height << "]}]}]}";
+  auto write = [&](const std::vector<uint8_t> &png) {
+    std::ofstream(HomeDir() + "/large.png", std::ios::binary)
+        .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+  };
+  write(file);
+  const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
+  // Each image: where it starts (the cursor set before it) and its rows.
+  std::vector<std::vector<int64_t>> starts;
+  std::vector<int64_t> heights, cursor;
+  std::vector<uint8_t> printed, seed;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "SetCursor") {
+      cursor = op.Find("Point")->value.values;
+    } else if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
+      starts.push_back(cursor);
+      heights.push_back(op.Find("SourceHeight")->value.values.at(0));
+      seed.assign(size_t(width) * 3, 0);
+    } else if (op.Name() == "EndImage") {
+      seed.clear();
+    } else if (op.Name() == "ReadImage" && !seed.empty()) {
+      ASSERT_EQ(op.Find("CompressMode")->value.values.at(0), 3);
+      std::vector<std::vector<uint8_t>> rows;
+      ASSERT_TRUE(DecodeDeltaRowBlock(op.data, seed, rows));
+      for (const auto &row : rows) printed.insert(printed.end(), row.begin(), row.begin() + width * 3);
+    }
+  }
+  ASSERT_GT(starts.size(), 2u);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE("band " + std::to_string(i));
+    ASSERT_EQ(starts[i].size(), 2u);
+    EXPECT_EQ(starts[i][0], starts[0][0]);
+    if (i > 0) {
+      EXPECT_EQ(starts[i][1], starts[i - 1][1] + heights[i - 1]);
+    }
+    // Bands of whole 16-row blocks, as JPEG codes them, but the last.
+    if (i + 1 < starts.size()) {
+      EXPECT_EQ(heights[i] % 16, 0);
+    }
+  }
+  EXPECT_TRUE(printed == expected);
+
+  // The data of the IDAT chunk a fifth of the way through the file (past
+  // the first band's rows, an eighth of them) no longer matches its CRC.
+  size_t at = 8;
+  while (at + 12 <= file.size() && at < file.size() / 5)
+    at += 12 + (size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3]);
+  ASSERT_LT(at + 12, file.size());
+  ASSERT_EQ(memcmp(&file[at + 4], "IDAT", 4), 0);
+  file[at + 20] ^= 0x40;
+  write(file);
+  const TavlinResult r = RunTavlin(HomeDir(), "print '" + path + "' -o '" + HomeDir() + "/out.prn'");
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_NE(r.err[0].find("cannot read image"), std::string::npos) << r.err[0];
+}
+
 }  // namespace
