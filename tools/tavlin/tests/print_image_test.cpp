@@ -349,6 +349,42 @@ std::vector<uint8_t> LibpngOverWhite(const std::vector<uint8_t> &file) {
   return rgb;
 }
 
+// An image of the stream in delta row: where it starts (the cursor set
+// before it), its height and its rows, red first, one after the other.
+struct DeltaImage {
+  std::vector<int64_t> start;
+  int64_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The direct-colour images of the stream whose source is width pixels wide,
+// each decoded from a zero seed; a failure where one is not delta row or
+// does not decode.
+std::vector<DeltaImage> DeltaRowImages(const std::vector<XlDecOp> &ops, int64_t width) {
+  std::vector<DeltaImage> images;
+  std::vector<int64_t> cursor;
+  std::vector<uint8_t> seed;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "SetCursor") {
+      cursor = op.Find("Point")->value.values;
+    } else if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
+      images.push_back({cursor, op.Find("SourceHeight")->value.values.at(0), {}});
+      seed.assign(size_t(width) * 3, 0);
+    } else if (op.Name() == "EndImage") {
+      seed.clear();
+    } else if (op.Name() == "ReadImage" && !seed.empty()) {
+      std::vector<std::vector<uint8_t>> rows;
+      if (op.Find("CompressMode")->value.values.at(0) != 3 || !DecodeDeltaRowBlock(op.data, seed, rows)) {
+        ADD_FAILURE() << "an image block that is not delta row, or does not decode";
+        return images;
+      }
+      std::vector<uint8_t> &rgb = images.back().rgb;
+      for (const auto &row : rows) rgb.insert(rgb.end(), row.begin(), row.begin() + width * 3);
+    }
+  }
+  return images;
+}
+
 // Every kind of PNG that reaches the driver as direct colour, read the quick
 // way or by libpng, prints with libpng's pixels, on each of two pages (the
 // second page's images kept from the first).
@@ -391,25 +427,11 @@ TEST_F(TavlinPrintImageTest, EveryDirectColourPngPrintsAsLibpngReadsIt) {
     std::ifstream in(HomeDir() + "/kind" + std::to_string(i) + ".png", std::ios::binary);
     const std::vector<uint8_t> expected = LibpngOverWhite({std::istreambuf_iterator<char>(in), {}});
     ASSERT_EQ(expected.size(), size_t(width) * height * 3);
-    // The image on each page, its rows decoded from a zero seed.
-    std::vector<std::vector<uint8_t>> printed;
-    std::vector<uint8_t> seed;
-    for (const XlDecOp &op : ops) {
-      if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
-        printed.emplace_back();
-        seed.assign(size_t(width) * 3, 0);
-      } else if (op.Name() == "EndImage") {
-        seed.clear();
-      } else if (op.Name() == "ReadImage" && !seed.empty()) {
-        ASSERT_EQ(op.Find("CompressMode")->value.values.at(0), 3);
-        std::vector<std::vector<uint8_t>> rows;
-        ASSERT_TRUE(DecodeDeltaRowBlock(op.data, seed, rows));
-        for (const auto &row : rows) printed.back().insert(printed.back().end(), row.begin(), row.begin() + width * 3);
-      }
-    }
+    // The image on each page.
+    const std::vector<DeltaImage> printed = DeltaRowImages(ops, width);
     ASSERT_EQ(printed.size(), 2u);
-    EXPECT_TRUE(printed[0] == expected);
-    EXPECT_TRUE(printed[1] == expected);
+    EXPECT_TRUE(printed[0].rgb == expected);
+    EXPECT_TRUE(printed[1].rgb == expected);
   }
 }
 
@@ -470,38 +492,21 @@ TEST_F(TavlinPrintImageTest, LargePictureAtItsOwnSizePrintsInBands) {
   };
   write(file);
   const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
-  // Each image: where it starts (the cursor set before it) and its rows.
-  std::vector<std::vector<int64_t>> starts;
-  std::vector<int64_t> heights, cursor;
-  std::vector<uint8_t> printed, seed;
-  for (const XlDecOp &op : ops) {
-    if (op.Name() == "SetCursor") {
-      cursor = op.Find("Point")->value.values;
-    } else if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
-      starts.push_back(cursor);
-      heights.push_back(op.Find("SourceHeight")->value.values.at(0));
-      seed.assign(size_t(width) * 3, 0);
-    } else if (op.Name() == "EndImage") {
-      seed.clear();
-    } else if (op.Name() == "ReadImage" && !seed.empty()) {
-      ASSERT_EQ(op.Find("CompressMode")->value.values.at(0), 3);
-      std::vector<std::vector<uint8_t>> rows;
-      ASSERT_TRUE(DecodeDeltaRowBlock(op.data, seed, rows));
-      for (const auto &row : rows) printed.insert(printed.end(), row.begin(), row.begin() + width * 3);
-    }
-  }
-  ASSERT_GT(starts.size(), 2u);
-  for (size_t i = 0; i < starts.size(); ++i) {
+  const std::vector<DeltaImage> bands = DeltaRowImages(ops, width);
+  ASSERT_GT(bands.size(), 2u);
+  std::vector<uint8_t> printed;
+  for (size_t i = 0; i < bands.size(); ++i) {
     SCOPED_TRACE("band " + std::to_string(i));
-    ASSERT_EQ(starts[i].size(), 2u);
-    EXPECT_EQ(starts[i][0], starts[0][0]);
+    ASSERT_EQ(bands[i].start.size(), 2u);
+    EXPECT_EQ(bands[i].start[0], bands[0].start[0]);
     if (i > 0) {
-      EXPECT_EQ(starts[i][1], starts[i - 1][1] + heights[i - 1]);
+      EXPECT_EQ(bands[i].start[1], bands[i - 1].start[1] + bands[i - 1].height);
     }
     // Bands of whole 16-row blocks, as JPEG codes them, but the last.
-    if (i + 1 < starts.size()) {
-      EXPECT_EQ(heights[i] % 16, 0);
+    if (i + 1 < bands.size()) {
+      EXPECT_EQ(bands[i].height % 16, 0);
     }
+    printed.insert(printed.end(), bands[i].rgb.begin(), bands[i].rgb.end());
   }
   EXPECT_TRUE(printed == expected);
 
