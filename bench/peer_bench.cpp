@@ -189,8 +189,11 @@ std::string PhotoPs(const std::string &source) {
          ImagePs(source, -kLeft, -kTop, kPhotoWidth, kPhotoHeight) + "showpage\n";
 }
 
-// The mixed pages' picture: the photo's top left corner.
-constexpr int kSmallWidth = 1200, kSmallHeight = 800, kMixedPages = 50, kMixedLines = 20;
+// The mixed pages' picture: the photo's top left corner, as wide as the
+// narrowest picture the driver sends in JPEG (1,280 pixels; a narrower one
+// goes in delta row whatever the settings ask), so that both programs code
+// it in JPEG.
+constexpr int kSmallWidth = 1280, kSmallHeight = 800, kMixedPages = 50, kMixedLines = 20;
 
 void WriteJobs(const std::string &dir) {
   // tavlin's settings for each family: JPEG at the quality and sampling of

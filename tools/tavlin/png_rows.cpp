@@ -2,8 +2,9 @@
 // data inflated a row at a time by ISA-L on a thread of its own, and the
 // rows' filters undone four rows side by side (each row a pixel behind the
 // one above it, the rows' pixels in the lanes of two vector registers) into
-// rows held here, then copied whole into the caller's rows; a large image's
-// rows are faulted in ahead by a third thread.
+// rows held here, then copied whole into the caller's rows, a run of rows at
+// a time or all at once; a large image read all at once has its rows faulted
+// in ahead by a third thread.
 #include "png_rows.h"
 
 #include <isa-l/crc.h>
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -302,20 +304,52 @@ class Prefault {
   std::thread thread_;
 };
 
+// A block of memory of its own pages, zero to begin with. One of a few MiB
+// asks for 2 MiB pages: a freshly mapped page costs a fault and its clearing,
+// and few large ones cost far less than many small.
+class PageBlock {
+ public:
+  explicit PageBlock(size_t n) {
+    constexpr size_t kLarge = size_t(2) << 20;
+    size_ = n < kLarge ? std::max<size_t>(n, 1) : (n + kLarge - 1) / kLarge * kLarge;
+    // Room to place the block on a 2 MiB boundary.
+    mapped_ = size_ >= kLarge ? size_ + kLarge : size_;
+    void *p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<uint8_t *>(p);
+    data_ = base_;
+    if (size_ >= kLarge) {
+      data_ = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(base_) + kLarge - 1) & ~(kLarge - 1));
+#if defined(MADV_HUGEPAGE)
+      madvise(data_, size_, MADV_HUGEPAGE);
+#endif
+    }
+  }
+  ~PageBlock() { munmap(base_, mapped_); }
+  PageBlock(const PageBlock &) = delete;
+  PageBlock &operator=(const PageBlock &) = delete;
+  uint8_t *data() const { return data_; }
+
+ private:
+  uint8_t *base_ = nullptr, *data_ = nullptr;
+  size_t size_ = 0, mapped_ = 0;
+};
+
 // Rows handed from the thread that inflates them to the one that undoes
 // their filters: a few dozen slots, each one row led by its filter byte, with
 // kRoom bytes of room either side (zero in front, but for the filter byte).
 // Either side is woken once every few rows.
 class RowRing {
  public:
-  RowRing(size_t rowBytes, uint32_t height)
-      : slotBytes_(kRoom + rowBytes + kRoom), height_(height), buffer_(slotBytes_ * kSlots) {}
+  RowRing(size_t rowBytes, uint32_t height, uint32_t slots)
+      : slotBytes_(kRoom + rowBytes + kRoom), height_(height), slots_(std::max(slots, kMinSlots)),
+        buffer_(slotBytes_ * slots_) {}
 
   // The producer's next slot, where the filter byte and the row go; null once
   // the consumer gave up.
   uint8_t *Acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return aborted_ || produced_ - consumed_ < kSlots; });
+    room_.wait(lock, [&] { return aborted_ || produced_ - consumed_ < slots_; });
     return aborted_ ? nullptr : Slot(produced_) + kRoom - 1;
   }
   void Publish() {
@@ -329,7 +363,7 @@ class RowRing {
     rows_.notify_one();
   }
 
-  // Waits for the consumer's next n rows (at most kSlots): how many there are,
+  // Waits for the consumer's next n rows (at most kGroup): how many there are,
   // fewer only when the producer ended without the others. Row(i) is the
   // filter byte of the i-th, the consumer's own until Release.
   uint32_t Wait(uint32_t n) {
@@ -351,13 +385,13 @@ class RowRing {
   }
 
  private:
-  static constexpr uint32_t kSlots = 32, kWake = 8;
-  static_assert(kGroup <= kSlots);
-  uint8_t *Slot(uint32_t n) { return buffer_.data() + size_t(n % kSlots) * slotBytes_; }
+  static constexpr uint32_t kMinSlots = 32, kWake = 8;
+  static_assert(kGroup <= kMinSlots);
+  uint8_t *Slot(uint32_t n) { return buffer_.data() + size_t(n % slots_) * slotBytes_; }
 
   size_t slotBytes_;
-  uint32_t height_;
-  std::vector<uint8_t> buffer_;
+  uint32_t height_, slots_;
+  PageBlock buffer_;
   std::mutex mutex_;
   std::condition_variable rows_, room_;
   uint32_t produced_ = 0, consumed_ = 0;
@@ -498,72 +532,220 @@ bool InflateRows(FILE *file, uint32_t width, uint32_t height, bool alpha, RowRin
 
 }  // namespace
 
-bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, uint8_t *firstRow,
-                     ptrdiff_t stride) {
-  if (!file || !firstRow || width == 0 || height == 0) return false;
-  const int bpp = alpha ? 4 : 3;
-  const size_t rowBytes = size_t(width) * bpp;
+struct PngRowReader::State {
+  uint32_t width, height;
+  int bpp;
+  size_t rowBytes, heldBytes;
   // Rows undone here, each with room either side: the row above the group
   // (zero above the first) and the group's rows, then a row of zeros that
   // stands for the rows missing from the last group.
-  const size_t heldBytes = kRoom + rowBytes + kRoom;
-  std::vector<uint8_t> held(heldBytes * (kGroup + 2));
-  auto heldRow = [&](int i) { return held.data() + heldBytes * size_t(i) + kRoom; };
-  uint8_t *const missing = heldRow(kGroup + 1);
+  std::vector<uint8_t> held;
   int prior = 0;
-  // One thread inflates while this one undoes the filters.
-  RowRing ring(rowBytes, height);
+  uint32_t y = 0;
+  bool failed = false;
+  RowRing ring;
   bool inflated = false;
   std::thread inflater;
+
+  State(uint32_t width, uint32_t height, bool alpha, uint32_t ahead)
+      : width(width), height(height), bpp(alpha ? 4 : 3), rowBytes(size_t(width) * bpp),
+        heldBytes(kRoom + rowBytes + kRoom), held(heldBytes * (kGroup + 2)), ring(rowBytes, height, ahead) {}
+  uint8_t *HeldRow(int i) { return held.data() + heldBytes * size_t(i) + kRoom; }
+};
+
+PngRowReader::PngRowReader(FILE *file, uint32_t width, uint32_t height, bool alpha, uint32_t ahead) {
+  if (!file || width == 0 || height == 0) return;
+  auto state = std::make_unique<State>(width, height, alpha, ahead);
+  // One thread inflates while the caller's undoes the filters.
+  State *s = state.get();
   try {
-    inflater = std::thread([&] {
-      inflated = InflateRows(file, width, height, alpha, &ring);
-      ring.Close();
+    s->inflater = std::thread([s, file, alpha] {
+      s->inflated = InflateRows(file, s->width, s->height, alpha, &s->ring);
+      s->ring.Close();
     });
   } catch (const std::system_error &) {
-    return false;
+    return;
   }
-  // A large image: its rows faulted in by a thread of their own, written
-  // past the caches.
-  const bool large = rowBytes * height >= (size_t(8) << 20);
-  std::unique_ptr<Prefault> prefault;
-  if (large) prefault = std::make_unique<Prefault>(firstRow, stride, height, rowBytes);
-  uint32_t y = 0;
-  while (y < height) {
-    const uint32_t n = ring.Wait(std::min<uint32_t>(kGroup, height - y));
-    if (n == 0) break;
+  state_ = std::move(state);
+}
+
+PngRowReader::~PngRowReader() {
+  if (!state_) return;
+  // Rows no longer wanted: the inflater stops at its next row.
+  state_->ring.Abort();
+  if (state_->inflater.joinable()) state_->inflater.join();
+}
+
+bool PngRowReader::Read(uint32_t count, uint8_t *firstRow, ptrdiff_t stride, bool stream) {
+  if (!state_ || state_->failed || count > state_->height - state_->y) return false;
+  State &s = *state_;
+  uint8_t *const missing = s.HeldRow(kGroup + 1);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = s.ring.Wait(std::min<uint32_t>(kGroup, count - done));
+    if (n == 0) {
+      s.failed = true;
+      return false;
+    }
     uint8_t *raw[kGroup], *out[kGroup];
     int filter[kGroup];
-    for (int k = 0, next = prior; k < kGroup; ++k) {
+    for (int k = 0, next = s.prior; k < kGroup; ++k) {
       next = (next + 1) % (kGroup + 1);
-      out[k] = heldRow(next);
+      out[k] = s.HeldRow(next);
       if (uint32_t(k) < n) {
-        uint8_t *row = ring.Row(uint32_t(k));
+        uint8_t *row = s.ring.Row(uint32_t(k));
         filter[k] = row[0];
         row[0] = 0;  // the room in front of the row is zero
         raw[k] = row + 1;
       } else {
-        memset(missing, 0, rowBytes);
+        memset(missing, 0, s.rowBytes);
         filter[k] = kNone;
         raw[k] = missing;
       }
     }
-    const bool ok = bpp == 3 ? UndoRows<3>(raw, filter, heldRow(prior), out, width)
-                             : UndoRows<4>(raw, filter, heldRow(prior), out, width);
+    const bool ok = s.bpp == 3 ? UndoRows<3>(raw, filter, s.HeldRow(s.prior), out, s.width)
+                               : UndoRows<4>(raw, filter, s.HeldRow(s.prior), out, s.width);
     if (!ok) {
-      ring.Abort();
-      break;
+      s.ring.Abort();
+      s.failed = true;
+      return false;
     }
-    for (uint32_t k = 0; k < n; ++k) StoreRow(firstRow + ptrdiff_t(y + k) * stride, out[k], rowBytes, large);
-    prior = (prior + int(n)) % (kGroup + 1);
-    ring.Release(n);
-    y += n;
+    for (uint32_t k = 0; k < n; ++k) StoreRow(firstRow + ptrdiff_t(done + k) * stride, out[k], s.rowBytes, stream);
+    s.prior = (s.prior + int(n)) % (kGroup + 1);
+    s.ring.Release(n);
+    s.y += n;
+    done += n;
   }
 #if defined(__SSE2__)
-  if (large) _mm_sfence();
+  if (stream) _mm_sfence();
 #endif
-  inflater.join();
-  return inflated && y == height;
+  return true;
+}
+
+bool PngRowReader::Finish() {
+  if (!state_) return false;
+  State &s = *state_;
+  if (s.y < s.height) s.ring.Abort();
+  if (s.inflater.joinable()) s.inflater.join();
+  return !s.failed && s.inflated && s.y == s.height;
+}
+
+bool PngReadRowsFast(FILE *file, uint32_t width, uint32_t height, bool alpha, uint8_t *firstRow,
+                     ptrdiff_t stride) {
+  if (!file || !firstRow || width == 0 || height == 0) return false;
+  PngRowReader reader(file, width, height, alpha);
+  // A large image: its rows faulted in by a thread of their own, written
+  // past the caches.
+  const size_t rowBytes = size_t(width) * (alpha ? 4 : 3);
+  const bool large = rowBytes * height >= (size_t(8) << 20);
+  std::unique_ptr<Prefault> prefault;
+  if (large) prefault = std::make_unique<Prefault>(firstRow, stride, height, rowBytes);
+  const bool read = reader.Read(height, firstRow, stride, large);
+  return reader.Finish() && read;
+}
+
+// The bands' buffers, one after the other in one block.
+struct PngBandReader::Buffers {
+  PageBlock block;
+  size_t bytes;
+  Buffers(size_t bytes) : block(bytes * kBuffers), bytes(bytes) {}
+  uint8_t *Band(int i) { return block.data() + bytes * size_t(i % kBuffers); }
+};
+
+struct PngBandReader::Sync {
+  std::mutex mutex;
+  std::condition_variable ready, free;
+  int read = 0;       // bands read
+  int released = 0;   // bands the caller is done with
+  bool ended = false; // no band comes after those read
+  bool sound = false; // every row read, the data sound to its end
+  bool stop = false;  // the caller wants no more
+  std::thread thread;
+};
+
+PngBandReader::PngBandReader(FILE *file, uint32_t width, uint32_t height, bool alpha, uint32_t bandRows,
+                             size_t stride)
+    // The inflater may run a band ahead of the rows undone.
+    : reader_(file, width, height, alpha, std::max<uint32_t>(bandRows, 1)),
+      height_(height),
+      bandRows_(std::max<uint32_t>(bandRows, 1)),
+      stride_(stride),
+      sync_(std::make_unique<Sync>()) {
+  if (!file || width == 0 || height == 0 || stride < size_t(width) * (alpha ? 4 : 3)) {
+    sync_->ended = true;
+    return;
+  }
+  buffers_ = std::make_unique<Buffers>(stride_ * std::min(bandRows_, height_));
+  try {
+    sync_->thread = std::thread([this] { Produce(); });
+  } catch (const std::system_error &) {
+    sync_->ended = true;
+  }
+}
+
+PngBandReader::~PngBandReader() {
+  {
+    std::lock_guard<std::mutex> lock(sync_->mutex);
+    sync_->stop = true;
+  }
+  sync_->free.notify_one();
+  if (sync_->thread.joinable()) sync_->thread.join();
+}
+
+void PngBandReader::Produce() {
+  bool sound = true;
+  for (uint32_t y = 0, band = 0; y < height_; y += bandRows_, ++band) {
+    {
+      std::unique_lock<std::mutex> lock(sync_->mutex);
+      sync_->free.wait(lock, [&] { return sync_->stop || int(band) - sync_->released < kBuffers; });
+      if (sync_->stop) {
+        sound = false;
+        break;
+      }
+    }
+    const uint32_t rows = std::min(bandRows_, height_ - y);
+    uint8_t *buffer = buffers_->Band(int(band));
+    if (!reader_.Read(rows, buffer + (rows - 1) * stride_, -ptrdiff_t(stride_))) {
+      sound = false;
+      break;
+    }
+    rows_[band % kBuffers] = rows;
+    {
+      std::lock_guard<std::mutex> lock(sync_->mutex);
+      ++sync_->read;
+    }
+    sync_->ready.notify_one();
+  }
+  sound = reader_.Finish() && sound;
+  {
+    std::lock_guard<std::mutex> lock(sync_->mutex);
+    sync_->ended = true;
+    sync_->sound = sound;
+  }
+  sync_->ready.notify_one();
+}
+
+uint32_t PngBandReader::Next(uint8_t **bits) {
+  std::unique_lock<std::mutex> lock(sync_->mutex);
+  if (bands_ > sync_->released) {
+    sync_->released = bands_;
+    sync_->free.notify_one();
+  }
+  sync_->ready.wait(lock, [&] { return sync_->read > bands_ || sync_->ended; });
+  if (sync_->read == bands_) return 0;
+  const int band = bands_++;
+  *bits = buffers_->Band(band);
+  taken_ += rows_[band % kBuffers];
+  return rows_[band % kBuffers];
+}
+
+bool PngBandReader::Finish() {
+  std::unique_lock<std::mutex> lock(sync_->mutex);
+  sync_->released = bands_;
+  // Bands not taken are not read.
+  if (taken_ < height_) sync_->stop = true;
+  sync_->free.notify_one();
+  sync_->ready.wait(lock, [&] { return sync_->ended; });
+  return sync_->sound && taken_ == height_;
 }
 
 void PngOverWhite(uint8_t *pixels, size_t n) {

@@ -384,30 +384,74 @@ void LoadIndexedPng(const std::string &path, png_image *image, Image *out) {
   }
 }
 
+// A PNG file open, its header read by libpng: the way into its pixels, the
+// quick reader's or libpng's.
+class PngFile {
+ public:
+  explicit PngFile(const std::string &path) : path_(path), file_(nullptr, fclose) {
+    std::string error;
+    if (!CheckUserFile(path, "image", error))
+      Fail(error.rfind("cannot read", 0) == 0 ? "cannot open image '" + Echo(path, 256) + "'" : error);
+    file_.reset(fopen(path.c_str(), "rb"));
+    if (!file_) Fail("cannot open image '" + path + "'");
+    png_image &image = header_.image;
+    if (!png_image_begin_read_from_stdio(&image, file_.get()))
+      Fail("'" + path + "' is not a PNG image: " + image.message);
+    header_.begun = true;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
+        uint64_t(image.width) * image.height > kMaxPixels)
+      Fail("image '" + path + "' is too large");
+    // 16-bit samples of a file that gives no gamma are sRGB, as 8-bit ones
+    // are, not linear light.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    afterHeader_ = ftell(file_.get());
+  }
+
+  FILE *File() const { return file_.get(); }
+  png_image *Image() { return &header_.image; }
+  bool Alpha() const { return (header_.image.format & PNG_FORMAT_FLAG_ALPHA) != 0; }
+  // Read as indexed colour, by libpng.
+  bool Indexed() const {
+    return (header_.image.format & PNG_FORMAT_FLAG_COLORMAP) != 0 || header_.image.format == PNG_FORMAT_GRAY;
+  }
+  // libpng reads on after the header into rows laid out at stride bytes a
+  // row (negative: the bottom row first, as a section holds them).
+  void ReadWithLibpng(BYTE *bits, ptrdiff_t stride) {
+    if (afterHeader_ < 0 || fseek(file_.get(), afterHeader_, SEEK_SET) != 0) Fail("cannot read image '" + path_ + "'");
+    png_image &image = header_.image;
+    image.format = Alpha() ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    if (!png_image_finish_read(&image, nullptr, bits, png_int_32(stride), nullptr))
+      Fail("cannot read image '" + path_ + "': " + image.message);
+  }
+
+ private:
+  // libpng's state of the file, freed also when the constructor fails.
+  struct Header {
+    png_image image;
+    bool begun = false;
+    Header() {
+      memset(&image, 0, sizeof(image));
+      image.version = PNG_IMAGE_VERSION;
+    }
+    ~Header() {
+      if (begun) png_image_free(&image);
+    }
+  };
+  std::string path_;
+  std::unique_ptr<FILE, int (*)(FILE *)> file_;
+  Header header_;
+  long afterHeader_ = -1;
+};
+
 // Reads a PNG file with libpng into a new DIB section.
 std::unique_ptr<Image> LoadPng(const std::string &path) {
-  std::string error;
-  if (!CheckUserFile(path, "image", error))
-    Fail(error.rfind("cannot read", 0) == 0 ? "cannot open image '" + Echo(path, 256) + "'" : error);
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file) Fail("cannot open image '" + path + "'");
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
-  png_image image;
-  memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, file)) Fail("'" + path + "' is not a PNG image: " + image.message);
-  std::unique_ptr<png_image, void (*)(png_image *)> freer(&image, png_image_free);
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
-      uint64_t(image.width) * image.height > kMaxPixels)
-    Fail("image '" + path + "' is too large");
-  // 16-bit samples of a file that gives no gamma are sRGB, as 8-bit ones are,
-  // not linear light.
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  PngFile png(path);
+  png_image &image = *png.Image();
+  const bool alpha = png.Alpha();
   auto out = std::make_unique<Image>();
   out->width = int(image.width);
   out->height = int(image.height);
-  if ((image.format & PNG_FORMAT_FLAG_COLORMAP) != 0 || image.format == PNG_FORMAT_GRAY) {
+  if (png.Indexed()) {
     LoadIndexedPng(path, &image, out.get());
     return out;
   }
@@ -420,14 +464,9 @@ std::unique_ptr<Image> LoadPng(const std::string &path) {
   // The common kind of file goes the quick way, from the top row down; when
   // that does not take it, libpng reads on after the header, with a negative
   // row stride: the bottom row first, as the section holds them.
-  const long afterHeader = ftell(file);
   const ptrdiff_t stride = ptrdiff_t(out->Stride());
-  if (!PngReadRowsFast(file, image.width, image.height, alpha, out->bits + (out->height - 1) * stride, -stride)) {
-    if (afterHeader < 0 || fseek(file, afterHeader, SEEK_SET) != 0) Fail("cannot read image '" + path + "'");
-    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    if (!png_image_finish_read(&image, nullptr, out->bits, -png_int_32(out->Stride()), nullptr))
-      Fail("cannot read image '" + path + "': " + image.message);
-  }
+  if (!PngReadRowsFast(png.File(), image.width, image.height, alpha, out->bits + (out->height - 1) * stride, -stride))
+    png.ReadWithLibpng(out->bits, -stride);
   if (alpha) PngOverWhite(out->bits, out->Size());
   return out;
 }
@@ -548,6 +587,70 @@ void BlitImage(Page &page, const Image &image, RECT dest, RECT source, DWORD rop
   if (old && old != HGDI_ERROR) SelectObject(memory, old);
   DeleteDC(memory);
   Check(ok);
+}
+
+// A large picture drawn at its own size goes to GDI a band of rows at a time,
+// each band a bottom-up DIB of its own, read by the quick reader while GDI
+// and the driver code the band before: the driver's work and the inflating
+// overlap, and only a few bands' rows are held, not the whole picture.
+constexpr size_t kBandBytes = size_t(4) << 20;
+
+// Draws the picture of a StretchDIBits call in bands when it is large (one a
+// page would not keep), read the quick way, and drawn whole with SRCCOPY at
+// its own size, one image pixel to a device pixel. False, with nothing
+// drawn, for any other call or picture: it is then drawn whole, and any
+// fault of the call found there. A file the quick reader gives up on after
+// bands went out is read whole by libpng, and its remaining rows drawn from
+// that.
+bool DrawPngInBands(Page &page, const CallArgs &call) {
+  const json &name = Arg(call, "image");
+  if (!name.is_string() || call.contains("source") || page.images.count(name.get<std::string>())) return false;
+  int x, y, width, height;
+  try {
+    if (DWORD(Named(call.value("rop", json("SRCCOPY")), kRops, "ROP")) != SRCCOPY) return false;
+    const RECT dest = RectOf(Arg(call, "dest"), "dest");
+    x = dest.left, y = dest.top, width = dest.right, height = dest.bottom;
+  } catch (const CallError &) {
+    return false;
+  }
+  if (GetMapMode(page.hdc) != MM_TEXT) return false;
+  POINT unit[2] = {{0, 0}, {1 << 16, 1 << 16}};
+  if (!LPtoDP(page.hdc, unit, 2) || unit[1].x - unit[0].x != 1 << 16 || unit[1].y - unit[0].y != 1 << 16)
+    return false;
+  const std::string file = name.get<std::string>();
+  const std::string path = ImagePath(page.directory, file);
+  PngFile png(path);
+  const png_image &header = *png.Image();
+  if (png.Indexed() || int64_t(header.width) != width || int64_t(header.height) != height) return false;
+  const bool alpha = png.Alpha();
+  Image band;
+  band.width = width;
+  band.bitCount = alpha ? 32 : 24;
+  const size_t stride = band.Stride();
+  if (stride * size_t(height) <= kKeptImageBytes) return false;
+  // Bands of whole 16-row blocks, as JPEG codes them.
+  const uint32_t bandRows =
+      uint32_t(std::min<size_t>(size_t(height), std::max<size_t>(16, kBandBytes / stride / 16 * 16)));
+  PngBandReader reader(png.File(), header.width, header.height, alpha, bandRows, stride);
+  uint8_t *bits = nullptr;
+  int done = 0;
+  for (uint32_t rows; (rows = reader.Next(&bits)) > 0; done += int(rows)) {
+    if (alpha) PngOverWhite(bits, stride * rows);
+    band.height = int(rows);
+    const std::vector<BYTE> info = band.InfoBytes();
+    Check(StretchDIBits(page.hdc, x, y + done, width, int(rows), 0, 0, width, int(rows), bits, band.Info(info),
+                        DIB_RGB_COLORS, SRCCOPY) != 0);
+  }
+  if (reader.Finish()) return true;
+  if (done == 0) return false;
+  // libpng decides on the whole file; the rows not yet drawn come from it.
+  const std::unique_ptr<Image> whole = LoadPng(path);
+  if (done < height) {
+    const std::vector<BYTE> info = whole->InfoBytes();
+    Check(StretchDIBits(page.hdc, x, y + done, width, height - done, 0, 0, width, height - done, whole->bits,
+                        whole->Info(info), DIB_RGB_COLORS, SRCCOPY) != 0);
+  }
+  return true;
 }
 
 // ---- the calls ----------------------------------------------------------------
@@ -869,6 +972,8 @@ void Play(Page &page, const CallArgs &call) {
   } else if (kind == Call::PatBlt) {
     RECT d = RectOf(Arg(call, "dest"), "dest");
     Check(PatBlt(hdc, d.left, d.top, d.right, d.bottom, DWORD(Named(call.value("rop", json("PATCOPY")), kRops, "ROP"))));
+  } else if (kind == Call::StretchDIBits && DrawPngInBands(page, call)) {
+    // Drawn in bands as it was read.
   } else if (kind == Call::StretchDIBits || kind == Call::StretchBlt || kind == Call::BitBlt) {
     const Image &image = page.ImageOf(call);
     DWORD rop = DWORD(Named(call.value("rop", json("SRCCOPY")), kRops, "ROP"));

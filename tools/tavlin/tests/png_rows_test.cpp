@@ -360,4 +360,115 @@ TEST(PngRowsFast, RefusesDamagedFiles) {
   EXPECT_FALSE(ReadFast(good, other, &got));
 }
 
+// The bands of a file read by PngBandReader, put together bottom-up at the
+// stride of like (the same padding bytes as ReadWithLibpng leaves); the
+// rows of each band in *bandRows. False when the reader did not finish.
+bool ReadInBands(const std::vector<uint8_t> &file, const Rows &like, uint32_t rowsPerBand, size_t stride, Rows *rows,
+                 std::vector<uint32_t> *bandRows) {
+  *rows = like;
+  rows->bits.assign(like.bits.size(), 0x55);
+  FILE *f = Open(file);
+  if (!f) return false;
+  bool finished;
+  {
+    PngBandReader reader(f, like.width, like.height, like.alpha, rowsPerBand, stride);
+    const size_t rowBytes = size_t(like.width) * (like.alpha ? 4 : 3);
+    uint32_t y = 0;
+    uint8_t *bits = nullptr;
+    for (uint32_t n; (n = reader.Next(&bits)) > 0; y += n) {
+      bandRows->push_back(n);
+      // The band's top row is its last; the picture's row y sits at
+      // rows->Top() - y * Stride().
+      for (uint32_t k = 0; k < n && y + k < like.height; ++k)
+        memcpy(rows->Top() - ptrdiff_t(y + k) * ptrdiff_t(like.Stride()), bits + size_t(n - 1 - k) * stride, rowBytes);
+    }
+    EXPECT_EQ(reader.RowsRead(), y);
+    finished = reader.Finish();
+  }
+  fclose(f);
+  return finished;
+}
+
+TEST(PngBandReader, GivesLibpngsRowsBandByBand) {
+  const struct {
+    uint32_t width, height;
+    int colourType;
+    uint32_t bandRows;
+    size_t extraStride;  // bytes past each row's pixels
+  } cases[] = {
+      {37, 50, PNG_COLOR_TYPE_RGB, 16, 1},
+      {37, 50, PNG_COLOR_TYPE_RGB, 1, 3},
+      {37, 50, PNG_COLOR_TYPE_RGB, 3, 0},   // bands that end within a group of rows undone together
+      {19, 41, PNG_COLOR_TYPE_RGB_ALPHA, 5, 0},
+      {19, 41, PNG_COLOR_TYPE_RGB_ALPHA, 41, 0},   // one band
+      {19, 41, PNG_COLOR_TYPE_RGB_ALPHA, 1000, 8},  // one band shorter than asked
+      {2045, 300, PNG_COLOR_TYPE_RGB, 64, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " type " + std::to_string(c.colourType) +
+                 ", bands of " + std::to_string(c.bandRows));
+    Picture p{c.width, c.height, c.colourType};
+    p.idatSize = 997;
+    const std::vector<uint8_t> file = WritePng(p);
+    const Rows expected = ReadWithLibpng(file);
+    ASSERT_FALSE(expected.bits.empty());
+    const size_t stride = size_t(c.width) * (expected.alpha ? 4 : 3) + c.extraStride;
+    Rows got;
+    std::vector<uint32_t> bands;
+    ASSERT_TRUE(ReadInBands(file, expected, c.bandRows, stride, &got, &bands));
+    EXPECT_TRUE(got.bits == expected.bits);
+    // Bands of the rows asked for, the last of those left.
+    ASSERT_FALSE(bands.empty());
+    for (size_t i = 0; i + 1 < bands.size(); ++i) EXPECT_EQ(bands[i], c.bandRows);
+    EXPECT_EQ(bands.back(), c.height - uint32_t(bands.size() - 1) * c.bandRows);
+  }
+}
+
+TEST(PngBandReader, EndsEarlyOnFilesItDoesNotTakeOrFindsDamaged) {
+  Picture p{64, 96};
+  p.idatSize = 1000;
+  const std::vector<uint8_t> good = WritePng(p);
+  const Rows header = ReadWithLibpng(good);
+  ASSERT_FALSE(header.bits.empty());
+  // Damage in the last IDAT chunk: the bands before it come, then no more.
+  std::vector<uint8_t> damaged = good;
+  size_t last = FindChunk(good, "IDAT");
+  for (size_t at = last; memcmp(&good[at + 4], "IDAT", 4) == 0; at += 12 + BigEndian(&good[at])) last = at;
+  damaged[last + 9] ^= 0x10;
+  Picture sixteen = p;
+  sixteen.bitDepth = 16;
+  const struct {
+    const char *what;
+    std::vector<uint8_t> file;
+    size_t mostBands;
+  } cases[] = {{"damaged", damaged, 12}, {"16 bits", WritePng(sixteen), 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rows got;
+    std::vector<uint32_t> bands;
+    EXPECT_FALSE(ReadInBands(c.file, header, 8, header.Stride(), &got, &bands));
+    EXPECT_LE(bands.size(), c.mostBands);
+  }
+}
+
+TEST(PngBandReader, StopsWhenTheCallerWantsNoMoreBands) {
+  Picture p{301, 400};
+  const std::vector<uint8_t> file = WritePng(p);
+  for (int taken : {0, 1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(taken) + " bands taken");
+    FILE *f = Open(file);
+    ASSERT_NE(f, nullptr);
+    {
+      PngBandReader reader(f, 301, 400, false, 16, 301 * 3);
+      uint8_t *bits = nullptr;
+      for (int i = 0; i < taken; ++i) EXPECT_EQ(reader.Next(&bits), 16u);
+      // Finish after some bands, or the reader's end without it.
+      if (taken % 2) {
+        EXPECT_FALSE(reader.Finish());
+      }
+    }
+    fclose(f);
+  }
+}
+
 }  // namespace

@@ -349,6 +349,42 @@ std::vector<uint8_t> LibpngOverWhite(const std::vector<uint8_t> &file) {
   return rgb;
 }
 
+// An image of the stream in delta row: where it starts (the cursor set
+// before it), its height and its rows, red first, one after the other.
+struct DeltaImage {
+  std::vector<int64_t> start;
+  int64_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The direct-colour images of the stream whose source is width pixels wide,
+// each decoded from a zero seed; a failure where one is not delta row or
+// does not decode.
+std::vector<DeltaImage> DeltaRowImages(const std::vector<XlDecOp> &ops, int64_t width) {
+  std::vector<DeltaImage> images;
+  std::vector<int64_t> cursor;
+  std::vector<uint8_t> seed;
+  for (const XlDecOp &op : ops) {
+    if (op.Name() == "SetCursor") {
+      cursor = op.Find("Point")->value.values;
+    } else if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
+      images.push_back({cursor, op.Find("SourceHeight")->value.values.at(0), {}});
+      seed.assign(size_t(width) * 3, 0);
+    } else if (op.Name() == "EndImage") {
+      seed.clear();
+    } else if (op.Name() == "ReadImage" && !seed.empty()) {
+      std::vector<std::vector<uint8_t>> rows;
+      if (op.Find("CompressMode")->value.values.at(0) != 3 || !DecodeDeltaRowBlock(op.data, seed, rows)) {
+        ADD_FAILURE() << "an image block that is not delta row, or does not decode";
+        return images;
+      }
+      std::vector<uint8_t> &rgb = images.back().rgb;
+      for (const auto &row : rows) rgb.insert(rgb.end(), row.begin(), row.begin() + width * 3);
+    }
+  }
+  return images;
+}
+
 // Every kind of PNG that reaches the driver as direct colour, read the quick
 // way or by libpng, prints with libpng's pixels, on each of two pages (the
 // second page's images kept from the first).
@@ -391,25 +427,11 @@ TEST_F(TavlinPrintImageTest, EveryDirectColourPngPrintsAsLibpngReadsIt) {
     std::ifstream in(HomeDir() + "/kind" + std::to_string(i) + ".png", std::ios::binary);
     const std::vector<uint8_t> expected = LibpngOverWhite({std::istreambuf_iterator<char>(in), {}});
     ASSERT_EQ(expected.size(), size_t(width) * height * 3);
-    // The image on each page, its rows decoded from a zero seed.
-    std::vector<std::vector<uint8_t>> printed;
-    std::vector<uint8_t> seed;
-    for (const XlDecOp &op : ops) {
-      if (op.Name() == "BeginImage" && op.Find("SourceWidth")->value.values.at(0) == width) {
-        printed.emplace_back();
-        seed.assign(size_t(width) * 3, 0);
-      } else if (op.Name() == "EndImage") {
-        seed.clear();
-      } else if (op.Name() == "ReadImage" && !seed.empty()) {
-        ASSERT_EQ(op.Find("CompressMode")->value.values.at(0), 3);
-        std::vector<std::vector<uint8_t>> rows;
-        ASSERT_TRUE(DecodeDeltaRowBlock(op.data, seed, rows));
-        for (const auto &row : rows) printed.back().insert(printed.back().end(), row.begin(), row.begin() + width * 3);
-      }
-    }
+    // The image on each page.
+    const std::vector<DeltaImage> printed = DeltaRowImages(ops, width);
     ASSERT_EQ(printed.size(), 2u);
-    EXPECT_TRUE(printed[0] == expected);
-    EXPECT_TRUE(printed[1] == expected);
+    EXPECT_TRUE(printed[0].rgb == expected);
+    EXPECT_TRUE(printed[1].rgb == expected);
   }
 }
 
@@ -421,6 +443,82 @@ TEST_F(TavlinPrintImageTest, DamagedPngFailsTheJob) {
   const std::string path = HomeDir() + "/small.json";
   std::ofstream(path) << R"({"document": "Small", "pages": [{"calls": [)"
                       << R"({"call": "StretchDIBits", "image": "small.png", "dest": [100, 100, 40, 30]}]}]})";
+  const TavlinResult r = RunTavlin(HomeDir(), "print '" + path + "' -o '" + HomeDir() + "/out.prn'");
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_NE(r.err[0].find("cannot read image"), std::string::npos) << r.err[0];
+}
+
+// A large picture (more than a page keeps for the next) drawn at its own
+// size goes to the driver in bands of rows as it is read: images one below
+// the other, together the picture as libpng reads it. One damaged past its
+// first band fails the job as libpng fails it.
+TEST_F(TavlinPrintImageTest, LargePictureAtItsOwnSizePrintsInBands) {
+  // 34 MB of rows (padded to 9,004 bytes): smooth light with some noise, so
+  // that every filter finds work and the file stays small.
+  const uint32_t width = 3001, height = 3800;
+  std::vector<uint8_t> file;
+  {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);  // a libpng error ends the test program
+    PngWriteInto(png, &file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    uint32_t seed = 5;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x * 3] = uint8_t(x / 12 + (seed >> 30));
+        row[x * 3 + 1] = uint8_t(y / 15 + x / 40);
+        row[x * 3 + 2] = uint8_t((x + y) / 23 % 2 ? 200 : 40);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+  }
+  const std::vector<uint8_t> expected = LibpngRgb(file);
+  ASSERT_EQ(expected.size(), size_t(width) * height * 3);
+  const std::string path = HomeDir() + "/large.json";
+  std::ofstream(path) << R"({"document": "Large", "oemdev": {"nCompressMode": 0}, "pages": [{"calls": [)"
+                      << R"({"call": "StretchDIBits", "image": "large.png", "dest": [100, 200, )" << width << ", "
+                      << height << "]}]}]}";
+  auto write = [&](const std::vector<uint8_t> &png) {
+    std::ofstream(HomeDir() + "/large.png", std::ios::binary)
+        .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+  };
+  write(file);
+  const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), path);
+  const std::vector<DeltaImage> bands = DeltaRowImages(ops, width);
+  ASSERT_GT(bands.size(), 2u);
+  std::vector<uint8_t> printed;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    SCOPED_TRACE("band " + std::to_string(i));
+    ASSERT_EQ(bands[i].start.size(), 2u);
+    EXPECT_EQ(bands[i].start[0], bands[0].start[0]);
+    if (i > 0) {
+      EXPECT_EQ(bands[i].start[1], bands[i - 1].start[1] + bands[i - 1].height);
+    }
+    // Bands of whole 16-row blocks, as JPEG codes them, but the last.
+    if (i + 1 < bands.size()) {
+      EXPECT_EQ(bands[i].height % 16, 0);
+    }
+    printed.insert(printed.end(), bands[i].rgb.begin(), bands[i].rgb.end());
+  }
+  EXPECT_TRUE(printed == expected);
+
+  // The data of the IDAT chunk a fifth of the way through the file (past
+  // the first band's rows, an eighth of them) no longer matches its CRC.
+  size_t at = 8;
+  while (at + 12 <= file.size() && at < file.size() / 5)
+    at += 12 + (size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3]);
+  ASSERT_LT(at + 12, file.size());
+  ASSERT_EQ(memcmp(&file[at + 4], "IDAT", 4), 0);
+  file[at + 20] ^= 0x40;
+  write(file);
   const TavlinResult r = RunTavlin(HomeDir(), "print '" + path + "' -o '" + HomeDir() + "/out.prn'");
   EXPECT_NE(r.exitCode, 0);
   ASSERT_FALSE(r.err.empty());
