@@ -17,6 +17,10 @@ int Dev_GetSheetPageTemplate(const DeviceModel *pModel, int nTemplate, BOOL bPri
                      pModel->HeaderFooterNumberNum))
         return SHEET_TEMPLATE_OVERLAY_STAMPS;
       return SHEET_TEMPLATE_OVERLAY;
+    case SHEET_TEMPLATE_FINISH:
+    case SHEET_TEMPLATE_FINISH_BINDING:
+      return pModel && (pModel->PerfectBinding || pModel->TABImageShift) ? SHEET_TEMPLATE_FINISH_BINDING
+                                                                         : SHEET_TEMPLATE_FINISH;
     default:
       return nTemplate;
   }

@@ -27,8 +27,24 @@ struct TabData : user::ControlData {
   int fixedWidth = 0, fixedHeight = 0;
 };
 
-int tabWidth(const TabData *d, int index) {
-  return d->fixedWidth ? d->fixedWidth : textWidth(d->items[index].text) + 12;
+// The point size of the font a tab's text is drawn in: that of the dialog
+// at the top of its chain of child windows (8, the system dialog font's,
+// when that names none).
+int fontPoints(HWND hwnd) {
+  HWND top = hwnd;
+  for (HWND up; (GetWindowLongW(top, GWL_STYLE) & WS_CHILD) && (up = GetParent(top));) top = up;
+  const user::DialogData *dd = user::dialogOf(top);
+  return dd && !dd->face.empty() && dd->pointSize ? dd->pointSize : 8;
+}
+
+// A tab is as wide as its text with six pixels on each side. The text's
+// deterministic width is made for the 8-point system dialog font; in a
+// dialog with a larger font it grows by the same ratio, so that the text
+// drawn there fits.
+int tabWidth(const TabData *d, int index, int points) {
+  if (d->fixedWidth) return d->fixedWidth;
+  const int text = textWidth(d->items[index].text);
+  return (points > 8 ? MulDiv(text, points, 8) : text) + 12;
 }
 int tabHeight(const TabData *d) { return d->fixedHeight ? d->fixedHeight : kTabHeight; }
 
@@ -41,14 +57,14 @@ struct TabLayout {
   std::vector<RECT> rects;
   int rows = 1;
 };
-TabLayout layoutTabs(const TabData *d, DWORD style, int width) {
+TabLayout layoutTabs(const TabData *d, DWORD style, int width, int points) {
   TabLayout l;
   const int count = (int)d->items.size(), height = tabHeight(d);
   const int right = std::max(width - 2, 2);
   std::vector<int> rowOf((size_t)count, 0), left((size_t)count, 0), widths((size_t)count, 0);
   int x = 2, row = 0;
   for (int i = 0; i < count; ++i) {
-    widths[(size_t)i] = tabWidth(d, i);
+    widths[(size_t)i] = tabWidth(d, i, points);
     if ((style & TCS_MULTILINE) && x > 2 && x + widths[(size_t)i] > right) {
       ++row;
       x = 2;
@@ -94,11 +110,11 @@ int controlWidth(HWND hwnd) {
 }
 
 RECT itemRect(HWND hwnd, const TabData *d, int index) {
-  return layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd)).rects[(size_t)index];
+  return layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd), fontPoints(hwnd)).rects[(size_t)index];
 }
 
 int hitTest(HWND hwnd, const TabData *d, POINT pt) {
-  const TabLayout l = layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd));
+  const TabLayout l = layoutTabs(d, GetWindowLongW(hwnd, GWL_STYLE), controlWidth(hwnd), fontPoints(hwnd));
   for (int i = 0; i < (int)l.rects.size(); ++i)
     if (PtInRect(&l.rects[(size_t)i], pt)) return i;
   return -1;
@@ -155,7 +171,7 @@ void PaintTab(HDC dc, const std::shared_ptr<user::Wnd> &w, const RECT &rc) {
   if (!d) return;
   user::fill(dc, rc, COLOR_BTNFACE);
   bool enabled = IsWindowEnabled(w->handle);
-  const TabLayout l = layoutTabs(d, w->style, rc.right);
+  const TabLayout l = layoutTabs(d, w->style, rc.right, fontPoints(w->handle));
   RECT body = {0, 2 + l.rows * tabHeight(d), rc.right, rc.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   for (int i = 0; i < (int)d->items.size(); ++i)
@@ -266,7 +282,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!r) return 0;
       // The rows the tabs take at the window's width.
       const int width = wParam ? (r->right - r->left) + 8 : r->right - r->left;
-      const int top = 4 + layoutTabs(d, w->style, width).rows * tabHeight(d) + 2;
+      const int top = 4 + layoutTabs(d, w->style, width, fontPoints(hwnd)).rows * tabHeight(d) + 2;
       if (wParam) {  // from a display area to the window rectangle
         r->left -= 4;
         r->right += 4;
@@ -287,7 +303,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(lParam)) d->fixedHeight = HIWORD(lParam);
       return old;
     }
-    case TCM_GETROWCOUNT: return count ? layoutTabs(d, w->style, controlWidth(hwnd)).rows : 0;
+    case TCM_GETROWCOUNT: return count ? layoutTabs(d, w->style, controlWidth(hwnd), fontPoints(hwnd)).rows : 0;
     case TCM_GETTOOLTIPS: return (LRESULT)d->tooltips;
     case TCM_SETTOOLTIPS: d->tooltips = (HWND)wParam; return 0;
     case TCM_GETIMAGELIST: return (LRESULT)d->images;

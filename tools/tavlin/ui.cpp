@@ -763,9 +763,9 @@ void CheckLeftovers() {
 // Hosts of the pages
 // ---------------------------------------------------------------------------
 
-// The sheets' pages as a hosting core driver shows them; the Configure and
-// Stamp/Composition pages are given by their plain templates and shown in the
-// variant the model calls for, as the printer interface's own sheets do.
+// The sheets' pages as a hosting core driver shows them; the Configure,
+// Finish and Stamp/Composition pages are given by their plain templates and
+// shown in the variant the model calls for, as the printer interface's own sheets do.
 struct PageSpec {
   int templateId;
   const char *procName;  // TAVLIN_U's procedure
@@ -821,6 +821,7 @@ const DialogSpec kDialogProcs[] = {
     {106, &kUiLibrary, "Prc_DocVersionProc"},
     {107, &kUiLibrary, "Prc_PrnSettingsProc"},
     {110, &kUiLibrary, "Prc_DocFinishingProc_T2"},
+    {109, &kUiLibrary, "Prc_DocFinishingProc_T2"},
     {112, &kUiLibrary, "Prc_DocCoverPageProc"},
     {161, &kUiLibrary, "Prc_DocInitializeProc"},
     {187, &kUiLibrary, "Prc_DocOtherProc"},

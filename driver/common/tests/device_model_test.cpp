@@ -8,6 +8,7 @@
 #include <standin/paths.h>
 
 #include "device_model.h"
+#include "page_templates.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
@@ -228,6 +229,33 @@ TEST_F(DeviceModelTest, NoMemoryForTheModel) {
   Standin_FailAllocations(1);
   EXPECT_EQ(Dev_LoadDeviceModel(pFile), nullptr);
   Xdt_Close(pFile);
+}
+
+// The template a sheet shows for a page with variants, by the model's
+// features: each variant of a page gives the same answer as its plain
+// template, and only the page's own features choose.
+TEST_F(DeviceModelTest, SheetPageTemplatesFollowTheModel) {
+  struct Case {
+    const char *rows;  // FeatureSetting rows; null: no model
+    int nPlain, nVariant;
+    int expected;
+  } cases[] = {
+      {nullptr, 110, 109, 110},
+      {"", 110, 109, 110},
+      {"  PerfectBinding = Enable\n", 110, 109, 109},
+      {"  TABImageShift = Enable\n", 110, 109, 109},
+      {"  PerfectBinding = Disable\n  TABImageShift = Disable\n  Folding = Enable\n  Trim = Enable\n", 110, 109, 110},
+      // the Finish page's features leave the other pages alone
+      {"  PerfectBinding = Enable\n", 190, 104, 190},
+      {"  PerfectBinding = Enable\n  MediaTypeInfo = Disable\n", 102, 156, 102},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows ? c.rows : "no model");
+    const DeviceModel *pModel = nullptr;
+    if (c.rows) pModel = &Load(std::string("section FeatureSetting table\n") + c.rows + "end\n");
+    EXPECT_EQ(Dev_GetSheetPageTemplate(pModel, c.nPlain, TRUE), c.expected);
+    EXPECT_EQ(Dev_GetSheetPageTemplate(pModel, c.nVariant, TRUE), c.expected);
+  }
 }
 
 TEST(ShippedDeviceDescription, BuildsThePrintersModel) {

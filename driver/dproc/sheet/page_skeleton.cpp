@@ -126,6 +126,7 @@ DWORD Page_GetSkeletonSteps(int nTemplateId) {
     case PAGE_TEMPLATE_OVERLAY_NO_STAMPS:
     case PAGE_TEMPLATE_QUALITY_PAGE:
     case PAGE_TEMPLATE_FINISH:
+    case PAGE_TEMPLATE_FINISH_BINDING:
     case PAGE_TEMPLATE_COVER:
     case PAGE_TEMPLATE_OTHER:
       return kDocumentSteps;

@@ -22,10 +22,12 @@
 #define PAGE_TEMPLATE_OTHER 187
 // Variants served by the same procedures: the Configure page with the
 // input-tray media list (156) and without the printer picture (177), the
-// Overlay page without the stamp block (190).
+// Overlay page without the stamp block (190), the Finish page with the
+// perfect binding and tab image shift controls (109).
 #define PAGE_TEMPLATE_CONFIGURE_TRAYS 156
 #define PAGE_TEMPLATE_CONFIGURE_NO_PICTURE 177
 #define PAGE_TEMPLATE_OVERLAY_NO_STAMPS 190
+#define PAGE_TEMPLATE_FINISH_BINDING 109
 
 // The steps of the skeleton, in the order they run.
 #define PAGE_STEP_TAB_TIPS 0x01      // 1. WM_INITDIALOG: Hint_CreateTabTooltips
@@ -38,7 +40,7 @@
 // 7., the page's own switch, always runs (unless step 4 handled the message).
 
 // The steps a page of a template id runs: document pages (100, 101, 104
-// and 190, 105, 110, 112, 187) all; Initialize (161) all but the combo
+// and 190, 105, 110 and 109, 112, 187) all; Initialize (161) all but the combo
 // pre-processor; Version (106) tab tips, device hook and the user warning;
 // Configure (102, 156, 177) the device hook and the combo pre-processor;
 // Settings (107) and any other id the device hook only.

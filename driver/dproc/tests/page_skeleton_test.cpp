@@ -213,6 +213,8 @@ TEST_F(PageSkeletonTest, TheShownTemplateChoosesTheStepsAndTellsTheDeviceHook) {
       {PAGE_TEMPLATE_OVERLAY, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 104, combo, warn, own"},
       {PAGE_TEMPLATE_OVERLAY_NO_STAMPS, PAGE_TEMPLATE_OVERLAY,
        "tabtips, presets, common, install, device 190, combo, warn, own"},
+      {PAGE_TEMPLATE_FINISH_BINDING, PAGE_TEMPLATE_FINISH,
+       "tabtips, presets, common, install, device 109, combo, warn, own"},
       // A page window without an identifier counts as the procedure's template.
       {0, PAGE_TEMPLATE_OTHER, "tabtips, presets, common, install, device 187, combo, warn, own"},
   };
@@ -233,8 +235,8 @@ TEST_F(PageSkeletonTest, TheShownTemplateChoosesTheStepsAndTellsTheDeviceHook) {
 
 // The variants of the template library opened in a sheet as a hosting core
 // driver adds them (no trampoline gives the page its identifier): the page
-// takes its template's number, and the Configure and Stamp/Composition
-// procedures run the skeleton row of the variant shown.
+// takes its template's number, and the Configure, Stamp/Composition and
+// Finish procedures run the skeleton row of the variant shown.
 TEST_F(PageSkeletonTest, TheLibrarysVariantsRunTheirRowsInASheet) {
   HMODULE templates = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
   ASSERT_NE(templates, nullptr);
@@ -251,6 +253,7 @@ TEST_F(PageSkeletonTest, TheLibrarysVariantsRunTheirRowsInASheet) {
       {177, PAGE_TEMPLATE_CONFIGURE, "device 177, combo, own"},
       {104, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 104, combo, warn, own"},
       {190, PAGE_TEMPLATE_OVERLAY, "tabtips, presets, common, install, device 190, combo, warn, own"},
+      {109, PAGE_TEMPLATE_FINISH, "tabtips, presets, common, install, device 109, combo, warn, own"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.nTemplate);

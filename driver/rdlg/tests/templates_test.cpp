@@ -73,7 +73,7 @@ const TemplateRow kTemplates[] = {
     {106, u"Version", kPage, false},
     {107, u"Settings", kPage, true},
     {108, nullptr, kChild, false},
-    {109, u"Finish", kPage, false},
+    {109, u"Finish", kPage, true},
     {110, u"Finish", kPage, true},
     {111, u"Watermark Setting", kDialog, false},
     {112, u"Cover Page", kPage, true},
@@ -196,8 +196,8 @@ std::u16string ClassOf(HWND hwnd) {
 }
 
 // Templates laid out with their pages and dialogs (besides Basics).
-const std::set<int> kLaidOut = {104, 105, 106, 107, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151, 155,
-                                158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
+const std::set<int> kLaidOut = {104, 105, 106, 107, 109, 110, 111, 112, 115, 117, 121, 129, 130, 131, 134, 135, 151,
+                                155, 158, 159, 160, 161, 163, 164, 165, 166, 186, 187, 190, 197, 2171, 2178, 2308, 2322,
                                 122, 123, 124, 125, 128, 2505, 2506, 2507, 2508, 2529, 2530, 126, 2524,
                                 183, 185, 191, 193, 2055, 2083, 192, 198, 2090, 2103, 2124, 2126, 2145,
                                 108, 119, 127, 194, 195, 167, 168, 169, 170};
@@ -294,7 +294,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 23u);
+  EXPECT_EQ(hinted, 24u);
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the

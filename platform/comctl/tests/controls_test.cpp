@@ -254,6 +254,42 @@ TEST_F(ComctlTest, TabChangesAskTheParentFirst) {
   EXPECT_FALSE(SendMessageW(tab, TCM_GETITEMW, 3, (LPARAM)&got));
 }
 
+// A tab's width follows its text in the font of its dialog: the text's
+// width, made for the 8-point system font, grows with a larger font by the
+// same ratio, so that a long text drawn in a 9-point dialog is not cut.
+TEST_F(ComctlTest, TabsAreAsWideAsTheirTextInTheDialogsFont) {
+  struct Case {
+    WORD points;
+    int width;  // of "Stamp/Composition": 17 characters of 6 pixels at 8 points, 6 pixels of margin each side
+  } cases[] = {{8, 102 + 12}, {9, 115 + 12}, {12, 153 + 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.points);
+    DialogSpec d;
+    d.cx = 300;
+    d.cy = 100;
+    d.style = DS_SETFONT | WS_POPUP | WS_CAPTION;
+    d.pointSize = c.points;
+    d.items = {{0, WC_TABCONTROLW, u"", 130, WS_CHILD | WS_VISIBLE, 5, 5, 280, 80}};
+    const std::vector<BYTE> bytes = BuildTemplate(d, false);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, (LPCDLGTEMPLATEW)bytes.data(), nullptr, LogProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND tab = GetDlgItem(dlg, 130);
+    const char16_t *names[] = {u"Basic", u"Stamp/Composition"};
+    for (int i = 0; i < 2; ++i) {
+      TCITEMW it{};
+      it.mask = TCIF_TEXT;
+      it.pszText = (LPWSTR)names[i];
+      SendMessageW(tab, TCM_INSERTITEMW, i, (LPARAM)&it);
+    }
+    RECT first{}, second{};
+    ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 0, (LPARAM)&first));
+    ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 1, (LPARAM)&second));
+    EXPECT_EQ(second.right - second.left, c.width);
+    EXPECT_EQ(second.left, first.right);
+    DestroyWindow(dlg);
+  }
+}
+
 // Tabs that do not fit wrap onto more rows under TCS_MULTILINE: no tab passes
 // the control's edge, full rows are stretched to the width, the selected
 // tab's row stands next to the display area, and the display area is below

@@ -50,7 +50,7 @@ std::vector<BYTE> BuildTemplate(const DialogSpec &spec, bool extended) {
     w.word(0);
   w.text(spec.title);
   if (spec.style & DS_SETFONT) {
-    w.word(8);
+    w.word(spec.pointSize);
     if (extended) {
       w.word(400);
       w.bytes.push_back(0);

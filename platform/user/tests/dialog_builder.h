@@ -26,6 +26,7 @@ struct DialogSpec {
   const char16_t *title = u"Test";
   std::vector<ItemSpec> items;
   const char16_t *className = nullptr;
+  WORD pointSize = 8;  // of the font DS_SETFONT names
 };
 
 // The template's bytes, ending with its last item (no padding after it).

@@ -595,24 +595,37 @@ TEST_F(TavlinUiTest, TheFinishAndCoverPagesTakeTheirSettings) {
 
 // A model with every finishing feature shows all of the Finish page's
 // controls, the fold list with its pictures, and the driver's cover kinds.
+// Its perfect binding and tab image shift make the sheet show the page's
+// template with their controls (109): presets along the top, each settings
+// button enabled by its check box, and the perfect binding settings opened
+// from the page.
 TEST_F(TavlinUiTest, AModelWithEveryFinishingFeature) {
   const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), FINISHING_MODEL_XDT);
   ASSERT_EQ(RunTavlin(HomeDir(), "printer add F", program).exitCode, 0);
   TavlinResult r = RunTavlin(HomeDir(),
                              "ui F --script " +
-                                 Script("tab \"Finishing\"\nclick 1037\nclick 1182\nsnap finish\n"
+                                 Script("tab \"Finishing\"\nclick 1037\nclick 1182\nclick 2304\nsnap finish\n"
+                                        "click 2305\ncancel\n"
                                         "tab \"Cover Page\"\nclick 1148\ncancel\n") +
                                  " -o " + Out(),
                              program);
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   const std::vector<std::string> finish = ReadLines(Out() + "/03-finish.txt");
   for (const char *shown : {"1026", "1029", "1037", "1053", "1780", "1781", "1044", "1182", "1184", "1179", "1144",
-                            "1183", "1055", "2118"})
+                            "1183", "1055", "2118", "2304", "2305", "2306", "2307", "1131", "1132", "1133", "1134"})
     EXPECT_TRUE(Has(ControlLine(finish, shown), "visible=1")) << shown;
   EXPECT_TRUE(Has(ControlLine(finish, "1053"), "enabled=1"));
   EXPECT_TRUE(Has(ControlLine(finish, "1184"), "enabled=1"));
   EXPECT_TRUE(Has(ControlLine(finish, "1186"), "\"[1...999]\""));
-  const std::vector<std::string> cover = ReadLines(Out() + "/04-Cover_Page.txt");
+  EXPECT_TRUE(Has(ControlLine(finish, "2304"), "checked=1") && Has(ControlLine(finish, "2304"), "\"Perfect Binding\""));
+  EXPECT_TRUE(Has(ControlLine(finish, "2305"), "enabled=1"));
+  EXPECT_TRUE(Has(ControlLine(finish, "2306"), "checked=0") && Has(ControlLine(finish, "2306"), "\"Tab Image Shift\""));
+  EXPECT_TRUE(Has(ControlLine(finish, "2307"), "enabled=0"));
+  EXPECT_TRUE(Has(ControlLine(finish, "1132"), "\"Untitled\"")) << ControlLine(finish, "1132");
+  const std::vector<std::string> binding = ReadLines(Out() + "/04-Perfect_Binding_Setting.txt");
+  ASSERT_FALSE(binding.empty());
+  EXPECT_EQ(binding[0], "window \"Perfect Binding Setting\"");
+  const std::vector<std::string> cover = ReadLines(Out() + "/06-Cover_Page.txt");
   EXPECT_TRUE(Has(ControlLine(cover, "1305"), "\"Blank Cover\""));
   ExpectGolden("03-finish.png", "finish_page_all_features.png", "driver/dproc/tests/golden");
 }
