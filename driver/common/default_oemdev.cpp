@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "device_options.h"
 #include "module_path.h"
@@ -285,6 +286,22 @@ void Dev_LoadFontSubstitutes(HMODULE hModule, XdtFile *pFile, LPCWSTR pszFontLib
   int16_t cFonts = pfnCount();
   ClearFontTable(pRecord);
 
+  // The library's families, each name in the ANSI code page, read once for
+  // all the rows that look them up.
+  struct Family {
+    int16_t nFamily;
+    char szAnsi[33];
+  };
+  std::vector<Family> families;
+  families.reserve(cFonts > 0 ? size_t(cFonts) : 0);
+  for (int16_t f = 0; f < cFonts; ++f) {
+    int16_t nFamily = 0, nKind = 0;
+    WCHAR szName[33] = {};  // the library's 64-byte name, a face name in UTF-16
+    if (!pfnData(static_cast<UINT>(f), &nFamily, szName, 64, &nKind)) continue;
+    Family &family = families.emplace_back(Family{nFamily, {}});
+    WideCharToMultiByte(CP_ACP, 0, szName, -1, family.szAnsi, 32, nullptr, nullptr);
+  }
+
   XdtEntries entries;
   UINT cRows = 0;
   if (Xdt_OpenEntries(pFile, "XLFontSubList", &entries)) {
@@ -294,14 +311,9 @@ void Dev_LoadFontSubstitutes(HMODULE hModule, XdtFile *pFile, LPCWSTR pszFontLib
       char szTrueType[33], szDevice[33];
       Str_CopyFixed(szTrueType, sizeof(szTrueType), record, 32);
       Str_CopyFixed(szDevice, sizeof(szDevice), record + 32, 32);
-      for (int16_t f = 0; f < cFonts; ++f) {
-        int16_t nFamily = 0, nKind = 0;
-        WCHAR szName[33] = {};  // the library's 64-byte name, a face name in UTF-16
-        if (!pfnData(static_cast<UINT>(f), &nFamily, szName, 64, &nKind)) continue;
-        char szAnsi[33] = {};
-        WideCharToMultiByte(CP_ACP, 0, szName, -1, szAnsi, 32, nullptr, nullptr);
-        if (!Xdt_NameEquals(szAnsi, szDevice)) continue;
-        Odm_SetFontSubstitute(pRecord, cRows++, szTrueType, szDevice, static_cast<uint8_t>(nFamily));
+      for (const Family &family : families) {
+        if (!Xdt_NameEquals(family.szAnsi, szDevice)) continue;
+        Odm_SetFontSubstitute(pRecord, cRows++, szTrueType, szDevice, static_cast<uint8_t>(family.nFamily));
         break;
       }
     }

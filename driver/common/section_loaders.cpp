@@ -1,6 +1,7 @@
 #include "section_loaders.h"
 
 #include <cstring>
+#include <vector>
 
 #include "option_tables.h"
 #include "text_fields.h"
@@ -9,6 +10,60 @@
 namespace {
 
 BOOL IsEndRow(const DispStringRow &row) { return row.nControlIds[0] == 0 && row.szKey[0] == 0; }
+
+// A table's rows by their keys (letters folded), the first row of a key only:
+// each item of a section finds its row without a walk along the table. An
+// open-addressed table of the keys' hashes; a slot compares the row's key.
+class DispRowIndex {
+ public:
+  explicit DispRowIndex(DispStringRow *pTable) {
+    size_t cRows = 0;
+    for (DispStringRow *pRow = pTable; pRow && !IsEndRow(*pRow); ++pRow) ++cRows;
+    size_t cSlots = 16;
+    while (cSlots < 2 * cRows) cSlots *= 2;
+    slots_.assign(cSlots, Slot{0, nullptr});
+    for (size_t i = 0; i < cRows; ++i) {
+      char szKey[sizeof pTable[i].szKey + 1];
+      Str_CopyFixed(szKey, sizeof szKey, pTable[i].szKey, sizeof pTable[i].szKey);
+      Slot *pSlot = Find(szKey);
+      if (!pSlot->pRow) *pSlot = Slot{Hash(szKey), &pTable[i]};
+    }
+  }
+
+  // The first row of the key, or null.
+  DispStringRow *Row(LPCSTR pszKey) { return Find(pszKey)->pRow; }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    DispStringRow *pRow;  // null: an empty slot
+  };
+
+  static uint32_t Hash(LPCSTR psz) {
+    uint32_t hash = 2166136261u;
+    for (; *psz; ++psz) {
+      const char c = (*psz >= 'A' && *psz <= 'Z') ? static_cast<char>(*psz - 'A' + 'a') : *psz;
+      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+  }
+
+  // The slot of the key's row, else the empty slot where it would go.
+  Slot *Find(LPCSTR pszKey) {
+    const uint32_t hash = Hash(pszKey);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot &slot = slots_[i];
+      if (!slot.pRow) return &slot;
+      if (slot.hash != hash) continue;
+      char szKey[sizeof slot.pRow->szKey + 1];
+      Str_CopyFixed(szKey, sizeof szKey, slot.pRow->szKey, sizeof slot.pRow->szKey);
+      if (Xdt_NameEquals(szKey, pszKey)) return &slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+};
 
 }  // namespace
 
@@ -32,21 +87,17 @@ BOOL Ui_ForEachItem(XdtFile *pFile, LPCSTR pszSection, UiItemProc pfnItem, void 
 }
 
 int Ui_LoadDispStrings(XdtFile *pFile, LPCSTR pszSection, DispStringRow *pTable) {
+  if (Xdt_FindSection(pFile, pszSection) == 0) return FALSE;
+  DispRowIndex index(pTable);
   struct Context {
     XdtFile *pFile;
-    DispStringRow *pTable;
-  } ctx = {pFile, pTable};
+    DispRowIndex &index;
+  } ctx = {pFile, index};
   return Ui_ForEachItem(
       pFile, pszSection,
       [](LPCSTR pszKey, DWORD dwText, void *p) {
         auto &c = *static_cast<Context *>(p);
-        for (DispStringRow *pRow = c.pTable; pRow && !IsEndRow(*pRow); ++pRow) {
-          char szKey[sizeof pRow->szKey + 1];
-          Str_CopyFixed(szKey, sizeof szKey, pRow->szKey, sizeof pRow->szKey);
-          if (!Xdt_NameEquals(szKey, pszKey)) continue;
-          Xdt_ReadTextField(c.pFile, dwText, pRow->szText, DISP_STRING_CCH);
-          return;
-        }
+        if (DispStringRow *pRow = c.index.Row(pszKey)) Xdt_ReadTextField(c.pFile, dwText, pRow->szText, DISP_STRING_CCH);
       },
       &ctx);
 }

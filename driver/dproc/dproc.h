@@ -27,6 +27,7 @@ struct UiModule {
   HMODULE hModule;
   HMODULE hImgRes;  // TAVLIN_R.DLL, null when missing
   HMODULE hDlgRes;  // TAVLIN_S.DLL, the dialogs' templates; null when missing
+  HMODULE hFonts;   // TAVLIN_F.DLL held while this library is: its users load it without a new load each
   MediaTypeListSet *pMediaTypeLists;
   DeviceProcTable DeviceProcs;
   WCHAR szLanguageTag[UI_LANGUAGE_TAG_CCH];  // Dev_GetLanguageTag's last answer

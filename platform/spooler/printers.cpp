@@ -2,6 +2,7 @@
 // information levels, adding and deleting printers, the default printer.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "../kernel/internal.h"
 #include "../security/security.h"
@@ -445,11 +446,49 @@ BOOL SetPrinterControl(SplHandle *h, LPBYTE pPrinter, DWORD command) {
 
 // ---- rows ----------------------------------------------------------------------------
 
+namespace {
+
+// The rows read by id, kept while nothing has been written to the database
+// since: a printer handle reads its printer's row at every call on it.
+struct KeptPrinters {
+  std::mutex lock;
+  store::ContentStamp stamp;
+  std::vector<PrinterRow> rows;
+};
+
+KeptPrinters &keptPrinters() {
+  static KeptPrinters *kept = new KeptPrinters;  // lives until the process ends
+  return *kept;
+}
+
+}  // namespace
+
 bool LoadPrinter(long long id, PrinterRow &row) {
+  // Taken before the read: a write in between changes the stamps after it,
+  // so the row is never kept past a change.
+  const store::ContentStamp stamp = store::CurrentContentStamp();
+  KeptPrinters &kept = keptPrinters();
+  if (stamp.connection) {
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (stamp == kept.stamp)
+      for (const PrinterRow &keptRow : kept.rows)
+        if (keptRow.id == id) {
+          row = keptRow;
+          return true;
+        }
+  }
   std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
   store::Statement s(sql.c_str());
   if (!s.Bind(1, id).Step()) return false;
   ReadPrinter(s, row);
+  if (stamp.connection) {
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (!(stamp == kept.stamp)) {
+      kept.rows.clear();
+      kept.stamp = stamp;
+    }
+    kept.rows.push_back(row);
+  }
   return true;
 }
 

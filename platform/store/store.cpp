@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,7 @@ struct State {
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
+  uint64_t writes = 0;      // write statements stepped and rollbacks run, for ContentStamp
 };
 
 State &state() {
@@ -191,6 +193,7 @@ void DropStatements(State &s, bool finalize) {
 // connection, kept prepared for its next run: preparing costs far more than
 // running it. A failure is noted as Exec notes it.
 bool RunKept(State &s, const char *sql) {
+  if (strcmp(sql, "ROLLBACK") == 0) ++s.writes;  // undoes what this process wrote
   auto [it, added] = s.statements.try_emplace(sql);
   CachedStatement &kept = it->second;
   if (kept.inUse) return Exec(s.db, sql);
@@ -413,6 +416,7 @@ Statement &Statement::BindNull(int index) {
 bool Statement::Step() {
   if (!stmt_ || failed_) return false;
   const int rc = sqlite3_step(stmt_);
+  if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
   return rc == SQLITE_ROW;
 }
@@ -422,8 +426,26 @@ bool Statement::Run() {
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
+  if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
   if (rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
   return rc == SQLITE_DONE;
+}
+
+ContentStamp CurrentContentStamp() {
+  State &s = state();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  ContentStamp stamp;
+  const DWORD failure = t_failure;  // a stamp that cannot be had is no failure of the caller's
+  {
+    Statement version("PRAGMA data_version");
+    if (version.Step()) {
+      stamp.connection = s.generation;
+      stamp.commits = version.Int(0);
+      stamp.writes = s.writes;
+    }
+  }
+  t_failure = failure;
+  return stamp;
 }
 
 unsigned long FailureError() { return t_failure; }

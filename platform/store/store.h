@@ -96,6 +96,20 @@ class Statement {
   unsigned long long generation_ = 0;
 };
 
+// What this process can know of the database's content: two equal stamps
+// mean that nothing was written in between, neither by this process (a write
+// statement, committed, rolled back or not) nor by another one, so that a
+// value read under a stamp may be kept while the stamp stays the same. A
+// stamp with connection 0 (the database could not be read) vouches for
+// nothing.
+struct ContentStamp {
+  unsigned long long connection = 0;  // the connection's generation; 0: none
+  long long commits = 0;              // what the connection saw of others' commits
+  unsigned long long writes = 0;      // this process's write statements and undos
+  bool operator==(const ContentStamp &) const = default;
+};
+ContentStamp CurrentContentStamp();
+
 // Why the store last failed on this thread, as a Win32 error: the file
 // system's cause where the database or the state folder could not be
 // written or opened (disk full, read-only file system, access denied), else

@@ -423,7 +423,11 @@ const NamedList kNamedLists[] = {
 
 OptionValueRow *Cst_FindFeatureOptionList(LPCSTR pszFeature, const DeviceModel *pModel) {
   if (!pszFeature || !pszFeature[0]) return nullptr;
-  auto is = [pszFeature](LPCSTR pszName) { return Xdt_NameEquals(pszFeature, pszName) != FALSE; };
+  // Most names differ in their first letter: that is compared before the
+  // whole name.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  const char cFirst = fold(pszFeature[0]);
+  auto is = [&](LPCSTR pszName) { return fold(pszName[0]) == cFirst && Xdt_NameEquals(pszFeature, pszName) != FALSE; };
   if (pModel) {
     const DeviceModel &m = *pModel;
     if (is("PaperSize")) return AsOptions(m.PaperSizeList);

@@ -26,6 +26,16 @@ char g_szBindingEdge[CST_ANSI_KEYWORD_SIZE] = "BindingEdge";  // the static entr
 
 void ToWide(LPCSTR pszText, WCHAR (&szDest)[CST_ANSI_KEYWORD_SIZE]) {
   memset(szDest, 0, sizeof(szDest));
+  // Keywords are plain ASCII as a rule: every code page maps those alike.
+  size_t i = 0;
+  for (; i < CST_ANSI_KEYWORD_SIZE && pszText[i] && static_cast<unsigned char>(pszText[i]) < 0x80; ++i)
+    szDest[i] = static_cast<WCHAR>(pszText[i]);
+  if (i == CST_ANSI_KEYWORD_SIZE || !pszText[i]) {
+    if (i == CST_ANSI_KEYWORD_SIZE) memset(szDest, 0, sizeof(szDest));  // too long for the buffer: converts to nothing
+    szDest[CST_ANSI_KEYWORD_SIZE - 1] = 0;
+    return;
+  }
+  memset(szDest, 0, sizeof(szDest));
   if (pszText[0] && MultiByteToWideChar(CP_ACP, 0, pszText, -1, szDest, CST_ANSI_KEYWORD_SIZE) <= 0)
     memset(szDest, 0, sizeof(szDest));
   szDest[CST_ANSI_KEYWORD_SIZE - 1] = 0;

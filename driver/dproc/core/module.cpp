@@ -72,6 +72,10 @@ void Ui_ModuleStartup(HMODULE hModule) {
   g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
   g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
   g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
+  // The font library is loaded and freed by this library's defaults and by
+  // the device library's, and read by the rendering core: held here, it is
+  // loaded once for all of them.
+  g_UiModule.hFonts = Mod_LoadSibling(hModule, u"TAVLIN_F.DLL");
   Ui_ResetPageRangeLimits();
   Ui_AllocMessageTables();
   Hint_AllocHintLists();
@@ -104,6 +108,8 @@ void Ui_ModuleShutdown() {
   Cst_FreeFeatureTable();
   Sprinst_FreeErrorMessages();
   Ui_FreeDeviceLibrary();
+  if (g_UiModule.hFonts) FreeLibrary(g_UiModule.hFonts);
+  g_UiModule.hFonts = nullptr;
 }
 
 BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason) {

@@ -147,7 +147,7 @@ TEST_F(DeviceFontsTest, ShiftJisGlyphSetMapsToCodePage932) {
   Font_LoadDeviceFonts(pdev_);
   const FD_GLYPHSET *gs = Entry(112).pGlyphSet;
   ASSERT_NE(gs, nullptr);
-  EXPECT_NE(gs, Entry(113).pGlyphSet);  // each entry owns its set
+  EXPECT_EQ(gs, Entry(113).pGlyphSet);  // the Japanese fonts share one set
   ULONG glyphs = 0;
   const HGLYPH *next = gs->awcrun[0].phg;
   for (ULONG r = 0; r < gs->cRuns; ++r) {
@@ -199,6 +199,45 @@ TEST_F(DeviceFontsTest, ShiftJisGlyphSetsAreWholeCopies) {
       ASSERT_EQ(memcmp(run.phg, model.data() + at, run.cGlyphs * sizeof(HGLYPH)), 0) << i << " run " << r;
     }
   }
+}
+
+// The Japanese fonts of a table hold one glyph set between them: it stays
+// whole while any of them holds it, whichever are freed first, and goes with
+// the last (the sanitizer build sees a set freed twice or left behind). An
+// entry filled on its own holds a set of its own, and a Japanese entry
+// filled again as a Latin one drops the shared mark with its set.
+TEST_F(DeviceFontsTest, ShiftJisFontsShareOneGlyphSetUntilTheLastGoes) {
+  Font_LoadDeviceFonts(pdev_);
+  const FD_GLYPHSET *shared = Entry(112).pGlyphSet;
+  ASSERT_NE(shared, nullptr);
+  const BYTE *base = reinterpret_cast<const BYTE *>(shared);
+  const std::vector<BYTE> model(base, base + shared->cjThis);
+  for (int i = 112; i < 128; ++i) {
+    EXPECT_EQ(Entry(i).pGlyphSet, shared) << i;
+    EXPECT_TRUE(Entry(i).bSharedGlyphSet) << i;
+  }
+  EXPECT_FALSE(Entry(16).bSharedGlyphSet);
+  for (int i : {127, 112, 120, 113, 126, 114, 125, 115, 124, 116, 123, 117, 122, 118, 121}) {
+    Font_FreeDeviceFontEntry(&pdev_->pDeviceFonts[i]);
+    EXPECT_EQ(Entry(i).pGlyphSet, nullptr);
+    EXPECT_FALSE(Entry(i).bSharedGlyphSet);
+  }
+  ASSERT_EQ(Entry(119).pGlyphSet, shared);
+  EXPECT_EQ(memcmp(Entry(119).pGlyphSet, model.data(), model.size()), 0);
+
+  const std::vector<BYTE> japanese = Resource(113);
+  DeviceFontEntry own = {};
+  ASSERT_EQ(Font_FillDeviceFontEntry(pdev_->hFontModule, &own, 112, japanese.data(), ULONG(japanese.size())), 1);
+  ASSERT_NE(own.pGlyphSet, nullptr);
+  EXPECT_NE(own.pGlyphSet, shared);
+  EXPECT_EQ(memcmp(own.pGlyphSet, model.data(), sizeof(FD_GLYPHSET) - sizeof(WCRUN)), 0);
+  Font_FreeDeviceFontEntry(&own);
+  ASSERT_EQ(Font_FillDeviceFontEntry(pdev_->hFontModule, &own, 112, japanese.data(), ULONG(japanese.size())), 1);
+  Font_FreeDeviceFontEntry(&own);
+  const std::vector<BYTE> latin = Resource(17);
+  ASSERT_EQ(Font_FillDeviceFontEntry(pdev_->hFontModule, &own, 16, latin.data(), ULONG(latin.size())), 1);
+  EXPECT_FALSE(own.bSharedGlyphSet);
+  Font_FreeDeviceFontEntry(&own);
 }
 
 // The engine's glyph set of the ANSI code page that the Latin and symbol

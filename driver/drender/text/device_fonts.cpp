@@ -88,9 +88,34 @@ void PatchMetrics(IFIMETRICS *pifi, ULONG cjBlock) {
   pifi->panose = panose;
 }
 
+// The Shift-JIS glyph set holds some thousands of handles and is the same for
+// every Japanese font of a table: the fonts share one, which lives while an
+// entry holds it. Its count sits before it, in the same allocation.
+struct SharedGlyphSetHeader {
+  LONG cRefs;
+  LONG reserved;  // keeps the set after it aligned for its pointers
+};
+static_assert(sizeof(SharedGlyphSetHeader) % alignof(FD_GLYPHSET) == 0);
+
+SharedGlyphSetHeader *HeaderOf(const FD_GLYPHSET *pSet) {
+  return reinterpret_cast<SharedGlyphSetHeader *>(
+      const_cast<BYTE *>(reinterpret_cast<const BYTE *>(pSet)) - sizeof(SharedGlyphSetHeader));
+}
+
+FD_GLYPHSET *HoldSharedGlyphSet(const FD_GLYPHSET *pSet) {
+  ++HeaderOf(pSet)->cRefs;
+  return const_cast<FD_GLYPHSET *>(pSet);
+}
+
+void ReleaseSharedGlyphSet(FD_GLYPHSET *pSet) {
+  SharedGlyphSetHeader *pHeader = HeaderOf(pSet);
+  if (--pHeader->cRefs == 0) EngFreeMem(pHeader);
+}
+
 // The engine's glyph set of the Shift-JIS fonts from the "GLYPHSET" image:
 // runs of UTF-16 characters, each with its handles (code page 932 codes) in
-// one array after the runs. Null when the image is missing or malformed.
+// one array after the runs; a shared set held once. Null when the image is
+// missing or malformed.
 FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
   const ResourceBytes r = FindGlyphSetResource(hModule);
   if (!r.Has(0, 16)) return nullptr;
@@ -106,8 +131,11 @@ FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
 
   const ULONG cjRuns = offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * cRuns;
   const ULONG cjSet = cjRuns + sizeof(HGLYPH) * cHandles;
-  auto *pSet = static_cast<FD_GLYPHSET *>(EngAllocMem(FL_ZERO_MEMORY, cjSet, 0));
-  if (!pSet) return nullptr;
+  auto *pHeader =
+      static_cast<SharedGlyphSetHeader *>(EngAllocMem(FL_ZERO_MEMORY, sizeof(SharedGlyphSetHeader) + cjSet, 0));
+  if (!pHeader) return nullptr;
+  pHeader->cRefs = 1;
+  auto *pSet = reinterpret_cast<FD_GLYPHSET *>(pHeader + 1);
   pSet->cjThis = cjSet;
   pSet->flAccel = GS_UNICODE_HANDLES;
   pSet->cGlyphsSupported = r.U32(8);
@@ -123,21 +151,6 @@ FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
     pRun->cGlyphs = USHORT(pRunBytes[8 * i + 2] | pRunBytes[8 * i + 3] << 8);
     pRun->phg = phg;
     phg += pRun->cGlyphs;
-  }
-  return pSet;
-}
-
-// A copy of a glyph set built above, its runs pointing into the copy's own
-// handle array: the fonts of one table share one image, read only once.
-FD_GLYPHSET *CopyGlyphSet(const FD_GLYPHSET *pModel) {
-  auto *pSet = static_cast<FD_GLYPHSET *>(EngAllocMem(0, pModel->cjThis, 0));
-  if (!pSet) return nullptr;
-  memcpy(pSet, pModel, pModel->cjThis);
-  const BYTE *pOldBase = reinterpret_cast<const BYTE *>(pModel);
-  BYTE *pNewBase = reinterpret_cast<BYTE *>(pSet);
-  for (ULONG i = 0; i < pSet->cRuns; ++i) {
-    WCRUN &run = pSet->awcrun[i];
-    if (run.phg) run.phg = reinterpret_cast<HGLYPH *>(pNewBase + (reinterpret_cast<const BYTE *>(run.phg) - pOldBase));
   }
   return pSet;
 }
@@ -169,7 +182,7 @@ int Font_FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nI
 namespace {
 
 // pShiftJisModel: a Shift-JIS glyph set already built from hFontModule's
-// image, copied instead of building it again; null: built here.
+// image, shared instead of building it again; null: built here.
 int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex, const BYTE *pResource,
                         ULONG cbResource, const FD_GLYPHSET *pShiftJisModel) {
   ResourceBytes r;
@@ -188,11 +201,13 @@ int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex,
   pEntry->pMetrics = pifi;
   const bool fixed = IsFixedPitch(pifi);
 
+  pEntry->bSharedGlyphSet = 0;
   switch (pifi->jWinCharSet) {
     case 0:
     case 2: pEntry->pGlyphSet = EngComputeGlyphSet(0, 0, 256); break;
     case 128:
-      pEntry->pGlyphSet = pShiftJisModel ? CopyGlyphSet(pShiftJisModel) : BuildShiftJisGlyphSet(hFontModule);
+      pEntry->pGlyphSet = pShiftJisModel ? HoldSharedGlyphSet(pShiftJisModel) : BuildShiftJisGlyphSet(hFontModule);
+      pEntry->bSharedGlyphSet = pEntry->pGlyphSet != nullptr;
       break;
     default: break;
   }
@@ -258,8 +273,12 @@ void Font_FreeDeviceFontEntry(DeviceFontEntry *pEntry) {
   EngFreeMem(pEntry->pWidthTable);
   pEntry->pWidthTable = nullptr;
   pEntry->cbWidthTable = 0;
-  EngFreeMem(pEntry->pGlyphSet);
+  if (pEntry->bSharedGlyphSet && pEntry->pGlyphSet)
+    ReleaseSharedGlyphSet(pEntry->pGlyphSet);
+  else
+    EngFreeMem(pEntry->pGlyphSet);
   pEntry->pGlyphSet = nullptr;
+  pEntry->bSharedGlyphSet = 0;
   EngFreeMem(pEntry->pMetrics);
   pEntry->pMetrics = nullptr;
 }

@@ -24,6 +24,7 @@ struct DeviceFontEntry {
   uint16_t wSymbolSet;     // PCL symbol set of SetFont
   BYTE bBoldSimulated;     // the printer emboldens this variant
   BYTE bItalicSimulated;   // the printer slants this variant
+  BYTE bSharedGlyphSet;    // pGlyphSet is a counted set the table's Shift-JIS fonts share
 };
 
 // PCL symbol sets of the device fonts.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -320,6 +322,47 @@ TEST_F(SpoolerTest, ChangesNeedAdministerRightsOnTheHandle) {
   auto two = Info(admin, 2);
   EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W *>(two.data())->Status, DWORD(PRINTER_STATUS_OFFLINE));
   ClosePrinter(admin);
+}
+
+// A handle reads its printer as it is now: what this process changes and
+// what another process changes meanwhile (its status, its removal) are seen
+// at the handle's next call.
+TEST_F(SpoolerTest, AHandleSeesItsPrinterAsItIsNow) {
+  HANDLE h = Open();
+  auto status = [&] {
+    auto six = Info(h, 6);
+    return six.size() >= sizeof(PRINTER_INFO_6) ? reinterpret_cast<PRINTER_INFO_6 *>(six.data())->dwStatus : ~0u;
+  };
+  EXPECT_EQ(status(), 0u);
+  // Another process: a change, then the printer's removal.
+  auto inChild = [this](bool remove) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Standin_SetAdministrator(TRUE);
+      PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+      HANDLE admin = nullptr;
+      bool ok = OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &defaults);
+      ok = ok && (remove ? DeletePrinter(admin) : SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+      _exit(ok ? 0 : 1);
+    }
+    int wstatus = -1;
+    return pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  };
+  ASSERT_TRUE(inChild(false));
+  EXPECT_EQ(status(), DWORD(PRINTER_STATUS_PAUSED));
+
+  Standin_SetAdministrator(TRUE);
+  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+  ASSERT_TRUE(SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_RESUME));
+  EXPECT_EQ(status(), 0u);
+  ClosePrinter(admin);
+  Standin_SetAdministrator(FALSE);
+
+  ASSERT_TRUE(inChild(true));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 6, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, UnknownNamesAndForeignServersAreRefused) {

@@ -244,6 +244,50 @@ TEST_F(StoreTest, AWriteInsideAGroupOfReadsCommitsOnItsOwn) {
   EXPECT_EQ(Value("c"), 3);
 }
 
+// The content stamp stays while only reads happen and changes with every
+// write: this process's own (committed or undone), another process's commit,
+// and a connection of another state folder.
+TEST_F(StoreTest, TheContentStampChangesWithEveryWrite) {
+  ASSERT_TRUE(Put("a", 1));
+  const store::ContentStamp start = store::CurrentContentStamp();
+  ASSERT_NE(start.connection, 0u);
+  EXPECT_EQ(Value("a"), 1);
+  {
+    store::ReadScope reads;
+    EXPECT_EQ(Value("b"), -1);
+    EXPECT_EQ(store::CurrentContentStamp(), start);
+  }
+  EXPECT_EQ(store::CurrentContentStamp(), start);
+
+  ASSERT_TRUE(Put("a", 2));
+  const store::ContentStamp afterWrite = store::CurrentContentStamp();
+  EXPECT_NE(afterWrite, start);
+
+  store::ContentStamp inside;
+  {
+    store::Transaction t;
+    ASSERT_TRUE(Put("b", 1));
+    inside = store::CurrentContentStamp();
+    EXPECT_NE(inside, afterWrite);
+  }  // no commit: undone
+  const store::ContentStamp afterUndo = store::CurrentContentStamp();
+  EXPECT_NE(afterUndo, inside);
+  EXPECT_NE(afterUndo, afterWrite);
+
+  OtherProcess writer([] { return Put("c", 3); });
+  ASSERT_TRUE(writer.Run());
+  const store::ContentStamp afterOther = store::CurrentContentStamp();
+  EXPECT_NE(afterOther, afterUndo);
+  EXPECT_EQ(store::CurrentContentStamp(), afterOther);
+
+  Standin_SetHome((HomeDir() + "/other").c_str());
+  const store::ContentStamp otherFolder = store::CurrentContentStamp();
+  Standin_SetHome(HomeDir().c_str());
+  EXPECT_NE(otherFolder.connection, 0u);
+  EXPECT_NE(otherFolder.connection, afterOther.connection);
+  EXPECT_NE(store::CurrentContentStamp(), afterOther);
+}
+
 // Every process reads the database's whole log when it opens its first
 // connection: the log is folded back into the database as it grows, so it
 // stays short however many commits came before.
