@@ -85,12 +85,19 @@ void FillPlanes(const JpegEncoder *pEnc, const JpegKernels *pKernels, uint64_t n
     if (y < pEnc->nHeight) {
       const BYTE *pSrc = pEnc->pIn->pIn + pEnc->nPitch * (pEnc->nHeight - 1 - y);
       pfnConvert(pSrc, pEnc->nWidth, apRow[0], apRow[1], apRow[2]);
-      if (pEnc->pDigest)
-        Jpeg_DigestLine(pEnc->pDigest, pEnc->nHeight - 1 - y, pSrc, static_cast<size_t>(pEnc->nWidth) * pEnc->nBytesPerPixel);
       for (int c = 0; c < nPlanes; ++c) memset(apRow[c] + pEnc->nWidth, apRow[c][pEnc->nWidth - 1], w - pEnc->nWidth);
     } else {
       for (int c = 0; c < nPlanes; ++c) memcpy(apRow[c], apRow[c] - w, w);
     }
+  }
+  // The row's input lines, while they are still in the cache. Input lines
+  // go bottom-up: the last of the row's image lines comes first.
+  const uint64_t y0 = nRow * pEnc->nMcuHeight;
+  if (pEnc->pDigest && y0 < pEnc->nHeight) {
+    const uint64_t nLines = pEnc->nHeight - y0 < pEnc->nMcuHeight ? pEnc->nHeight - y0 : pEnc->nMcuHeight;
+    const uint64_t nFirst = pEnc->nHeight - y0 - nLines;
+    Jpeg_DigestLines(pEnc->pDigest, nFirst, nLines, pEnc->pIn->pIn + pEnc->nPitch * nFirst, pEnc->nPitch,
+                     static_cast<size_t>(pEnc->nWidth) * pEnc->nBytesPerPixel);
   }
 }
 
@@ -231,6 +238,8 @@ BOOL Jpeg_ForcePath(JpegPath path) {
   g_nForcedPath.store(path);
   return TRUE;
 }
+
+JpegPath Jpeg_ForcedPath() { return static_cast<JpegPath>(g_nForcedPath.load()); }
 
 JpegPath Jpeg_CurrentPath() {
   int n = g_nForcedPath.load();
