@@ -6,6 +6,9 @@
 #include "ljpeg.h"
 
 #include <atomic>
+#if defined(TAVLIN_JPEG_X86)
+#include <cpuid.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +119,17 @@ void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStri
 // The AVX2 unit also uses the BMI bit instructions.
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+
+// The wide row coder also uses the leading-zero count (an extended
+// feature bit, which not every compiler's feature test knows by name).
+bool HasAvx512Bw() {
+  static const bool f = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool fLzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    return fLzcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }();
+  return f;
 }
 #endif
 
@@ -249,7 +263,9 @@ JpegPath Jpeg_CurrentPath() {
 BOOL Jpeg_EncodeScanOnPath(JpegEncoder *pEnc) {
   switch (Jpeg_CurrentPath()) {
 #if defined(TAVLIN_JPEG_X86)
-    case JPEG_PATH_AVX2: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsAvx2);
+    case JPEG_PATH_AVX2:
+      return Jpeg_EncodeScanLines(pEnc, Jpeg_ForcedPath() == JPEG_PATH_AUTO && HasAvx512Bw() ? &g_jpegKernelsAvx2Wide
+                                                                                           : &g_jpegKernelsAvx2);
     case JPEG_PATH_SSE2: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsSse2);
 #endif
     case JPEG_PATH_PORTABLE: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsPortable);

@@ -281,6 +281,9 @@ extern const JpegKernels g_jpegKernelsPortable;
 #if defined(TAVLIN_JPEG_X86)
 extern const JpegKernels g_jpegKernelsSse2;
 extern const JpegKernels g_jpegKernelsAvx2;
+// The AVX2 kernels with a row coder that uses AVX-512BW: taken on the AVX2
+// path when the processor has it and no path is forced.
+extern const JpegKernels g_jpegKernelsAvx2Wide;
 #endif
 
 // The ways through the pipeline: the reference (Jpeg_EncodeScan), and the
