@@ -98,10 +98,12 @@ constexpr int kLinesTogether = 4;
   for (int l = 0; l < kLinesTogether; ++l) av[l] = _mm512_loadu_si512(aqLane[l]);
   const __m512i kMul = _mm512_set1_epi64(static_cast<long long>(kMul1));
   for (size_t s = 0; s < nStripes; ++s, pb += kStripe)
-    for (int l = 0; l < kLinesTogether; ++l)
-      av[l] = _mm512_mullo_epi64(
-          _mm512_rol_epi64(_mm512_xor_si512(av[l], _mm512_loadu_si512(pb + nPitch * static_cast<uint64_t>(l))), 29),
-          kMul);
+    for (int l = 0; l < kLinesTogether; ++l) {
+      const __m512i x = _mm512_xor_si512(av[l], _mm512_loadu_si512(pb + nPitch * static_cast<uint64_t>(l)));
+      // The masked rotation with every lane chosen: the plain form starts
+      // from an undefined vector that a compiler warns of.
+      av[l] = _mm512_mullo_epi64(_mm512_mask_rol_epi64(x, static_cast<__mmask8>(0xFF), x, 29), kMul);
+    }
   for (int l = 0; l < kLinesTogether; ++l) _mm512_storeu_si512(aqLane[l], av[l]);
 }
 
