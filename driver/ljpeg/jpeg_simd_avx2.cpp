@@ -113,16 +113,7 @@ JPEG_WIDE inline void RowCodeBlockWide(RowBits &w, const JpegCoefBlock &block, i
 
 JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks, int nComponents,
                                 const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut) {
-  RowBits w{pState->qwBits, pState->nFree, pOut};
-  int16_t anPred[3] = {pState->anPred[0], pState->anPred[1], pState->anPred[2]};
-  for (uint32_t m = 0; m < nMcus; ++m) {
-    for (int b = 0; b < nLumaBlocks; ++b) RowCodeBlockWide(w, *pBlock++, &anPred[0], pCodes[0], pCodes[1]);
-    for (int c = 1; c < nComponents; ++c) RowCodeBlockWide(w, *pBlock++, &anPred[c], pCodes[2], pCodes[3]);
-  }
-  pState->qwBits = w.qwBits;
-  pState->nFree = w.nFree;
-  for (int c = 0; c < 3; ++c) pState->anPred[c] = anPred[c];
-  return w.p;
+  return RowCodeMcusWith<RowCodeBlockWide>(pBlock, nMcus, nLumaBlocks, nComponents, pCodes, pState, pOut);
 }
 
 constexpr JpegKernels WithWideCoder(JpegKernels k) {
