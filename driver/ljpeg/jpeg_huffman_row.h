@@ -130,18 +130,26 @@ inline void RowCodeBlock(RowBits &w, const JpegCoefBlock &block, int16_t *pnPred
 
 // Codes nMcus MCUs of blocks in coding order (nLumaBlocks luma blocks, then
 // one of each chroma component when nComponents is 3) at pOut, which has
-// room for nMcus x JPEG_ROW_MCU_BYTES_MAX bytes; returns the end of what was
-// written. Between calls the state holds fewer than 64 pending bits.
-BYTE *RowCodeMcus(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks, int nComponents,
-                  const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut) {
+// room for nMcus x JPEG_ROW_MCU_BYTES_MAX bytes, each block by kCodeBlock;
+// returns the end of what was written. Between calls the state holds fewer
+// than 64 pending bits.
+template <void (*kCodeBlock)(RowBits &, const JpegCoefBlock &, int16_t *, const JpegRowCodes &, const JpegRowCodes &)>
+[[gnu::always_inline]] inline BYTE *RowCodeMcusWith(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks,
+                                                    int nComponents, const JpegRowCodes *pCodes, JpegRowState *pState,
+                                                    BYTE *pOut) {
   RowBits w{pState->qwBits, pState->nFree, pOut};
   int16_t anPred[3] = {pState->anPred[0], pState->anPred[1], pState->anPred[2]};
   for (uint32_t m = 0; m < nMcus; ++m) {
-    for (int b = 0; b < nLumaBlocks; ++b) RowCodeBlock(w, *pBlock++, &anPred[0], pCodes[0], pCodes[1]);
-    for (int c = 1; c < nComponents; ++c) RowCodeBlock(w, *pBlock++, &anPred[c], pCodes[2], pCodes[3]);
+    for (int b = 0; b < nLumaBlocks; ++b) kCodeBlock(w, *pBlock++, &anPred[0], pCodes[0], pCodes[1]);
+    for (int c = 1; c < nComponents; ++c) kCodeBlock(w, *pBlock++, &anPred[c], pCodes[2], pCodes[3]);
   }
   pState->qwBits = w.qwBits;
   pState->nFree = w.nFree;
   for (int c = 0; c < 3; ++c) pState->anPred[c] = anPred[c];
   return w.p;
+}
+
+BYTE *RowCodeMcus(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks, int nComponents,
+                  const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut) {
+  return RowCodeMcusWith<RowCodeBlock>(pBlock, nMcus, nLumaBlocks, nComponents, pCodes, pState, pOut);
 }

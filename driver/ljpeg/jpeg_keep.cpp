@@ -6,6 +6,9 @@
 #include "ljpeg.h"
 
 #include <bit>
+#if defined(TAVLIN_JPEG_X86)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -48,21 +51,26 @@ uint64_t ProcessKey() {
 constexpr int kLanes = 8;
 constexpr size_t kStripe = 8 * kLanes;
 
-void LineDigest(uint64_t qKey, uint64_t nLine, const BYTE *pb, size_t cb, uint64_t aqOut[2]) {
-  uint64_t aqLane[kLanes];
+// A line's lanes before its first word.
+void StartLanes(uint64_t qKey, uint64_t nLine, uint64_t aqLane[kLanes]) {
   const uint64_t qStart = Mix(qKey ^ Mix(nLine + kMul2));
   for (int i = 0; i < kLanes; ++i) aqLane[i] = Mix(qStart + kMul1 * static_cast<uint64_t>(i + 1));
-  auto stripe = [&](const BYTE *p) {
-    for (int i = 0; i < kLanes; ++i) aqLane[i] = std::rotl(aqLane[i] ^ Load64(p + 8 * i), 29) * kMul1;
-  };
-  const size_t cbAll = cb;
-  for (; cb >= kStripe; pb += kStripe, cb -= kStripe) stripe(pb);
-  if (cb) {
+}
+
+void TakeStripes(uint64_t aqLane[kLanes], const BYTE *pb, size_t nStripes) {
+  for (; nStripes; --nStripes, pb += kStripe)
+    for (int i = 0; i < kLanes; ++i) aqLane[i] = std::rotl(aqLane[i] ^ Load64(pb + 8 * i), 29) * kMul1;
+}
+
+// The last piece of a line of cb bytes (what is left after its whole
+// stripes at pb) and its digest.
+void FinishLine(uint64_t aqLane[kLanes], const BYTE *pb, size_t cb, uint64_t aqOut[2]) {
+  if (cb % kStripe) {
     BYTE abLast[kStripe] = {};
-    memcpy(abLast, pb, cb);
-    stripe(abLast);
+    memcpy(abLast, pb, cb % kStripe);
+    TakeStripes(aqLane, abLast, 1);
   }
-  uint64_t q0 = cbAll, q1 = cbAll * kMul2;
+  uint64_t q0 = cb, q1 = cb * kMul2;
   for (int i = 0; i < kLanes; ++i) {
     q0 = Mix(q0 ^ aqLane[i]);
     q1 = std::rotl(q1, 23) ^ (aqLane[i] * kMul3);
@@ -70,6 +78,42 @@ void LineDigest(uint64_t qKey, uint64_t nLine, const BYTE *pb, size_t cb, uint64
   aqOut[0] = q0;
   aqOut[1] = Mix(q1 ^ q0);
 }
+
+void LineDigest(uint64_t qKey, uint64_t nLine, const BYTE *pb, size_t cb, uint64_t aqOut[2]) {
+  uint64_t aqLane[kLanes];
+  StartLanes(qKey, nLine, aqLane);
+  TakeStripes(aqLane, pb, cb / kStripe);
+  FinishLine(aqLane, pb + cb / kStripe * kStripe, cb, aqOut);
+}
+
+#if defined(TAVLIN_JPEG_X86)
+// Four lines side by side, the eight lanes of each in one 512-bit vector:
+// the vector unit multiplies and rotates 64-bit words, and the four lines'
+// steps overlap. The words are exactly those of LineDigest.
+constexpr int kLinesTogether = 4;
+
+[[gnu::target("avx512f,avx512dq")]] void TakeStripes4Avx512(uint64_t aqLane[kLinesTogether][kLanes],
+                                                           const BYTE *pb, uint64_t nPitch, size_t nStripes) {
+  __m512i av[kLinesTogether];
+  for (int l = 0; l < kLinesTogether; ++l) av[l] = _mm512_loadu_si512(aqLane[l]);
+  const __m512i kMul = _mm512_set1_epi64(static_cast<long long>(kMul1));
+  for (size_t s = 0; s < nStripes; ++s, pb += kStripe)
+    for (int l = 0; l < kLinesTogether; ++l) {
+      const __m512i x = _mm512_xor_si512(av[l], _mm512_loadu_si512(pb + nPitch * static_cast<uint64_t>(l)));
+      // The masked rotation with every lane chosen: the plain form starts
+      // from an undefined vector that a compiler warns of.
+      av[l] = _mm512_mullo_epi64(_mm512_mask_rol_epi64(x, static_cast<__mmask8>(0xFF), x, 29), kMul);
+    }
+  for (int l = 0; l < kLinesTogether; ++l) _mm512_storeu_si512(aqLane[l], av[l]);
+}
+
+// The vector copy when the processor runs it and no path is forced: a path
+// forced to other code digests in plain code.
+bool UseAvx512() {
+  static const bool fAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return fAvx512 && Jpeg_ForcedPath() == JPEG_PATH_AUTO;
+}
+#endif
 
 void Finish(const JpegDigest *pDigest, uint64_t aqOut[2]) {
   aqOut[0] = Mix(pDigest->aqSum[0] ^ Mix(pDigest->nTotal));
@@ -132,6 +176,30 @@ void Jpeg_DigestLine(JpegDigest *pDigest, uint64_t nLine, const BYTE *pb, size_t
   pDigest->nTotal += cb;
 }
 
+void Jpeg_DigestLines(JpegDigest *pDigest, uint64_t nFirstLine, uint64_t nLines, const BYTE *pb, uint64_t nPitch,
+                      size_t cb) {
+  uint64_t n = 0;
+#if defined(TAVLIN_JPEG_X86)
+  if (nLines >= kLinesTogether && cb >= kStripe && UseAvx512()) {
+    const uint64_t qKey = ProcessKey();
+    for (; n + kLinesTogether <= nLines; n += kLinesTogether) {
+      uint64_t aqLane[kLinesTogether][kLanes];
+      for (int l = 0; l < kLinesTogether; ++l) StartLanes(qKey, nFirstLine + n + l, aqLane[l]);
+      const BYTE *pLine = pb + nPitch * n;
+      TakeStripes4Avx512(aqLane, pLine, nPitch, cb / kStripe);
+      for (int l = 0; l < kLinesTogether; ++l) {
+        uint64_t aq[2];
+        FinishLine(aqLane[l], pLine + nPitch * static_cast<uint64_t>(l) + cb / kStripe * kStripe, cb, aq);
+        pDigest->aqSum[0] += aq[0];
+        pDigest->aqSum[1] += aq[1];
+        pDigest->nTotal += cb;
+      }
+    }
+  }
+#endif
+  for (; n < nLines; ++n) Jpeg_DigestLine(pDigest, nFirstLine + n, pb + nPitch * n, cb);
+}
+
 BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey) {
   *pKey = KeyOf(pParams);
   uint64_t nPitch = (static_cast<uint64_t>(pParams->nWidth) * pParams->wBitCount + 31) / 32 * 4;
@@ -141,8 +209,7 @@ BOOL Jpeg_InputKey(const JpegEncodeParams *pParams, JpegInputKey *pKey) {
     return FALSE;
   JpegDigest digest;
   Jpeg_DigestStart(&digest);
-  for (uint32_t y = 0; y < pParams->nHeight; ++y)
-    Jpeg_DigestLine(&digest, y, pParams->pInput + nPitch * y, static_cast<size_t>(cbLine));
+  Jpeg_DigestLines(&digest, 0, pParams->nHeight, pParams->pInput, nPitch, static_cast<size_t>(cbLine));
   Finish(&digest, pKey->aqDigest);
   return TRUE;
 }

@@ -6,6 +6,9 @@
 #include "ljpeg.h"
 
 #include <atomic>
+#if defined(TAVLIN_JPEG_X86)
+#include <cpuid.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 
@@ -85,12 +88,19 @@ void FillPlanes(const JpegEncoder *pEnc, const JpegKernels *pKernels, uint64_t n
     if (y < pEnc->nHeight) {
       const BYTE *pSrc = pEnc->pIn->pIn + pEnc->nPitch * (pEnc->nHeight - 1 - y);
       pfnConvert(pSrc, pEnc->nWidth, apRow[0], apRow[1], apRow[2]);
-      if (pEnc->pDigest)
-        Jpeg_DigestLine(pEnc->pDigest, pEnc->nHeight - 1 - y, pSrc, static_cast<size_t>(pEnc->nWidth) * pEnc->nBytesPerPixel);
       for (int c = 0; c < nPlanes; ++c) memset(apRow[c] + pEnc->nWidth, apRow[c][pEnc->nWidth - 1], w - pEnc->nWidth);
     } else {
       for (int c = 0; c < nPlanes; ++c) memcpy(apRow[c], apRow[c] - w, w);
     }
+  }
+  // The row's input lines, while they are still in the cache. Input lines
+  // go bottom-up: the last of the row's image lines comes first.
+  const uint64_t y0 = nRow * pEnc->nMcuHeight;
+  if (pEnc->pDigest && y0 < pEnc->nHeight) {
+    const uint64_t nLines = pEnc->nHeight - y0 < pEnc->nMcuHeight ? pEnc->nHeight - y0 : pEnc->nMcuHeight;
+    const uint64_t nFirst = pEnc->nHeight - y0 - nLines;
+    Jpeg_DigestLines(pEnc->pDigest, nFirst, nLines, pEnc->pIn->pIn + pEnc->nPitch * nFirst, pEnc->nPitch,
+                     static_cast<size_t>(pEnc->nWidth) * pEnc->nBytesPerPixel);
   }
 }
 
@@ -109,6 +119,17 @@ void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStri
 // The AVX2 unit also uses the BMI bit instructions.
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+
+// The wide row coder also uses the leading-zero count (an extended
+// feature bit, which not every compiler's feature test knows by name).
+bool HasAvx512Bw() {
+  static const bool f = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool fLzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    return fLzcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }();
+  return f;
 }
 #endif
 
@@ -232,6 +253,8 @@ BOOL Jpeg_ForcePath(JpegPath path) {
   return TRUE;
 }
 
+JpegPath Jpeg_ForcedPath() { return static_cast<JpegPath>(g_nForcedPath.load()); }
+
 JpegPath Jpeg_CurrentPath() {
   int n = g_nForcedPath.load();
   return n == JPEG_PATH_AUTO ? BestPath() : static_cast<JpegPath>(n);
@@ -240,7 +263,9 @@ JpegPath Jpeg_CurrentPath() {
 BOOL Jpeg_EncodeScanOnPath(JpegEncoder *pEnc) {
   switch (Jpeg_CurrentPath()) {
 #if defined(TAVLIN_JPEG_X86)
-    case JPEG_PATH_AVX2: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsAvx2);
+    case JPEG_PATH_AVX2:
+      return Jpeg_EncodeScanLines(pEnc, Jpeg_ForcedPath() == JPEG_PATH_AUTO && HasAvx512Bw() ? &g_jpegKernelsAvx2Wide
+                                                                                           : &g_jpegKernelsAvx2);
     case JPEG_PATH_SSE2: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsSse2);
 #endif
     case JPEG_PATH_PORTABLE: return Jpeg_EncodeScanLines(pEnc, &g_jpegKernelsPortable);

@@ -1,6 +1,7 @@
 // The line pipeline's kernels in AVX2, for processors that have it (chosen at
 // run time; this unit alone is compiled for AVX2 and BMI): 256-bit vectors, two
-// blocks transformed at a time, one in each 128-bit half.
+// blocks transformed at a time, one in each 128-bit half. A second set
+// differs in its row coder, which uses AVX-512BW where the processor has it.
 #include <immintrin.h>
 
 #include <cstring>
@@ -54,6 +55,73 @@ struct Isa {
 
 #include "jpeg_simd_kernels.h"
 
+// ---------------------------------------------------------------------------
+// The row coder with AVX-512BW, for processors that have it: a block's 64
+// coefficients are put in zig-zag order by two 16-bit permutes, their
+// non-zero mask is read off them, and their value bits and magnitudes are
+// stored in that order, so that each coefficient the mask finds is read
+// directly and its size is the bit length of its magnitude.
+
+#define JPEG_WIDE [[gnu::target("avx512f,avx512bw,lzcnt")]]
+
+struct RowZigzagIndex {
+  alignas(64) int16_t an[64];
+};
+constexpr RowZigzagIndex MakeRowZigzagIndex() {
+  RowZigzagIndex r{};
+  for (int k = 0; k < 64; ++k) r.an[k] = static_cast<int16_t>(g_abJpegZigzag[k]);
+  return r;
+}
+constexpr RowZigzagIndex kRowZigzagIndex = MakeRowZigzagIndex();
+
+JPEG_WIDE inline void RowCodeBlockWide(RowBits &w, const JpegCoefBlock &block, int16_t *pnPred,
+                                       const JpegRowCodes &dc, const JpegRowCodes &ac) {
+  const int nDiff = static_cast<int16_t>(block.an[0] - *pnPred);
+  *pnPred = block.an[0];
+  const uint32_t v = RowValueOf(nDiff);
+  uint64_t e = dc.aq[v >> 16];
+  w.Put(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<int>(e >> 32));
+
+  const __m512i a = _mm512_loadu_si512(block.an), b = _mm512_loadu_si512(block.an + 32);
+  const __m512i z0 = _mm512_permutex2var_epi16(a, _mm512_load_si512(kRowZigzagIndex.an), b);
+  const __m512i z1 = _mm512_permutex2var_epi16(a, _mm512_load_si512(kRowZigzagIndex.an + 32), b);
+  uint64_t qwMask = (static_cast<uint64_t>(_mm512_test_epi16_mask(z0, z0)) |
+                     (static_cast<uint64_t>(_mm512_test_epi16_mask(z1, z1)) << 32)) &
+                    ~uint64_t{1};
+  // Value bits: the value, or value - 1 when it is negative.
+  alignas(64) uint16_t awBits[64], awMagnitude[64];
+  _mm512_store_si512(awBits, _mm512_add_epi16(z0, _mm512_srai_epi16(z0, 15)));
+  _mm512_store_si512(awBits + 32, _mm512_add_epi16(z1, _mm512_srai_epi16(z1, 15)));
+  _mm512_store_si512(awMagnitude, _mm512_abs_epi16(z0));
+  _mm512_store_si512(awMagnitude + 32, _mm512_abs_epi16(z1));
+  int kLast = 0;
+  while (qwMask) {
+    const int k = static_cast<int>(_tzcnt_u64(qwMask));
+    qwMask = _blsr_u64(qwMask);
+    int nRunAndOne = k - kLast;  // the zeros before this coefficient, plus one
+    kLast = k;
+    if (nRunAndOne > 16) [[unlikely]] {
+      const uint64_t zrl = ac.aq[15];  // sixteen zeros: size 0, run 15
+      for (; nRunAndOne > 16; nRunAndOne -= 16) w.Put(static_cast<uint32_t>(zrl), static_cast<int>(zrl >> 32));
+    }
+    const uint32_t nSize = 32 - _lzcnt_u32(awMagnitude[k]);
+    e = ac.aq[nSize * 16 + static_cast<uint32_t>(nRunAndOne) - 1];
+    w.Put(static_cast<uint32_t>(e) | _bzhi_u32(awBits[k], nSize), static_cast<int>(e >> 32));
+  }
+  if (kLast != 63) w.Put(static_cast<uint32_t>(ac.aq[0x00]), static_cast<int>(ac.aq[0x00] >> 32));
+}
+
+JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks, int nComponents,
+                                const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut) {
+  return RowCodeMcusWith<RowCodeBlockWide>(pBlock, nMcus, nLumaBlocks, nComponents, pCodes, pState, pOut);
+}
+
+constexpr JpegKernels WithWideCoder(JpegKernels k) {
+  k.pfnCodeMcus = RowCodeMcusWide;
+  return k;
+}
+
 }  // namespace
 
 const JpegKernels g_jpegKernelsAvx2 = kKernels;
+const JpegKernels g_jpegKernelsAvx2Wide = WithWideCoder(kKernels);

@@ -91,6 +91,12 @@ struct JpegDigest {
 };
 void Jpeg_DigestStart(JpegDigest *pDigest);
 void Jpeg_DigestLine(JpegDigest *pDigest, uint64_t nLine, const BYTE *pb, size_t cb);
+// Lines nFirstLine to nFirstLine + nLines - 1 of cb bytes each, nPitch bytes
+// apart from pb on: the same digest as taking them one by one, several at
+// a time in the vector unit where the processor has 64-bit vector
+// multiplications and no path is forced.
+void Jpeg_DigestLines(JpegDigest *pDigest, uint64_t nFirstLine, uint64_t nLines, const BYTE *pb, uint64_t nPitch,
+                      size_t cb);
 
 // The key of a checked call; FALSE when the input does not hold every byte
 // the encoder reads.
@@ -275,6 +281,9 @@ extern const JpegKernels g_jpegKernelsPortable;
 #if defined(TAVLIN_JPEG_X86)
 extern const JpegKernels g_jpegKernelsSse2;
 extern const JpegKernels g_jpegKernelsAvx2;
+// The AVX2 kernels with a row coder that uses AVX-512BW: taken on the AVX2
+// path when the processor has it and no path is forced.
+extern const JpegKernels g_jpegKernelsAvx2Wide;
 #endif
 
 // The ways through the pipeline: the reference (Jpeg_EncodeScan), and the
@@ -289,6 +298,8 @@ BOOL Jpeg_PathAvailable(JpegPath path);
 BOOL Jpeg_ForcePath(JpegPath path);
 // The path calls take now.
 JpegPath Jpeg_CurrentPath();
+// The path last forced, JPEG_PATH_AUTO when calls take the fastest.
+JpegPath Jpeg_ForcedPath();
 
 // Codes the scan through the line pipeline of the current path, or through
 // Jpeg_EncodeScan for the reference.

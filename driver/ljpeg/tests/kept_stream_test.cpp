@@ -82,7 +82,7 @@ TEST(JpegKeptStream, EveryPathFindsTheStreamItsSizePassKept) {
     uint8_t sampling;
   } layouts[] = {{24, 0}, {24, 2}, {32, 1}, {8, 0}, {16, 2}};
   const uint32_t width = 37, height = 21;  // a padded last block column and row
-  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
+  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO}) {
     if (!Jpeg_PathAvailable(path)) continue;
     ASSERT_TRUE(Jpeg_ForcePath(path));
     for (const Layout &l : layouts) {
@@ -131,7 +131,7 @@ TEST(JpegKeptStream, NoChangeOfAByteTheEncoderReadsIsTakenForTheOldInput) {
   auto swapBytes = [&](size_t a, size_t b, size_t n) {
     return [&input, a, b, n] { std::swap_ranges(input.begin() + a, input.begin() + a + n, input.begin() + b); };
   };
-  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
+  for (JpegPath path : {JPEG_PATH_REFERENCE, JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO}) {
     if (!Jpeg_PathAvailable(path)) continue;
     ASSERT_TRUE(Jpeg_ForcePath(path));
     SCOPED_TRACE(testing::Message() << "path " << path);
@@ -147,6 +147,43 @@ TEST(JpegKeptStream, NoChangeOfAByteTheEncoderReadsIsTakenForTheOldInput) {
     EXPECT_FALSE(takenAfter(swapBytes(pitch + 8, pitch + 72, 8))) << "words of a line exchanged";
     EXPECT_FALSE(takenAfter(swapBytes(2 * pitch, 2 * pitch + 64, 8))) << "the first word and one of the last piece";
     EXPECT_EQ(input, original);
+  }
+  Jpeg_ForcePath(JPEG_PATH_AUTO);
+}
+
+// Lines taken several at a time (in the vector unit where the processor has
+// one for it) give the digest of the same lines taken one by one in plain
+// code: whole stripes, a last piece, a single line, and line counts on
+// either side of a group.
+TEST(JpegKeptStream, LinesTakenTogetherGiveTheDigestOfLinesTakenOneByOne) {
+  struct Case {
+    size_t cbLine;
+    uint64_t nLines;
+  } const cases[] = {{1, 4}, {63, 5}, {64, 4}, {65, 9}, {200, 3}, {256, 8}, {14880, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cbLine << " bytes x " << c.nLines << " lines");
+    const uint64_t pitch = (c.cbLine + 3) / 4 * 4;
+    std::vector<uint8_t> input = MakeNoise(static_cast<uint32_t>(pitch), static_cast<uint32_t>(c.nLines), 5, false).rgb;
+    input.resize(pitch * c.nLines);
+    ASSERT_TRUE(Jpeg_ForcePath(JPEG_PATH_PORTABLE));
+    JpegDigest one;
+    Jpeg_DigestStart(&one);
+    for (uint64_t n = 0; n < c.nLines; ++n) Jpeg_DigestLine(&one, 7 + n, input.data() + pitch * n, c.cbLine);
+    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AUTO}) {
+      ASSERT_TRUE(Jpeg_ForcePath(path));
+      JpegDigest together;
+      Jpeg_DigestStart(&together);
+      Jpeg_DigestLines(&together, 7, c.nLines, input.data(), pitch, c.cbLine);
+      EXPECT_EQ(together.aqSum[0], one.aqSum[0]) << "path " << path;
+      EXPECT_EQ(together.aqSum[1], one.aqSum[1]) << "path " << path;
+      EXPECT_EQ(together.nTotal, one.nTotal) << "path " << path;
+    }
+    // A changed byte in the last line changes it.
+    input[pitch * (c.nLines - 1) + c.cbLine - 1] ^= 0x40;
+    JpegDigest changed;
+    Jpeg_DigestStart(&changed);
+    Jpeg_DigestLines(&changed, 7, c.nLines, input.data(), pitch, c.cbLine);
+    EXPECT_NE(changed.aqSum[0], one.aqSum[0]);
   }
   Jpeg_ForcePath(JPEG_PATH_AUTO);
 }

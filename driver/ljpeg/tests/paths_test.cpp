@@ -83,8 +83,12 @@ TEST(JpegPaths, EveryPathWritesTheReferenceBytes) {
           std::vector<uint8_t> reference = EncodeOn(JPEG_PATH_REFERENCE, input, pic.img.width, pic.img.height,
                                                     layout.bitCount, quality, sampling, layout.order);
           ASSERT_FALSE(reference.empty());
-          for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2}) {
+          // The automatic choice may take kernels no forced path takes (a
+          // row coder of a wider instruction set); the row coder does not
+          // depend on the input layout, so one layout is enough for it.
+          for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_SSE2, JPEG_PATH_AVX2, JPEG_PATH_AUTO}) {
             if (!Jpeg_PathAvailable(path)) continue;
+            if (path == JPEG_PATH_AUTO && (layout.bitCount != 24 || layout.order != 0)) continue;
             SCOPED_TRACE(testing::Message() << "path " << int(path));
             ASSERT_EQ(EncodeOn(path, input, pic.img.width, pic.img.height, layout.bitCount, quality, sampling,
                                layout.order),
