@@ -253,7 +253,10 @@ void Odm_ValidateWatermarkFont(WatermarkRecord *pWatermark) {
 }
 
 void Odm_ResyncWatermark(const PageContext *pPage, OEMDEV *pRecord) {
-  const PageWorkArea *pWork = Ui_GetPageWorkArea(pPage);
+  Odm_ResyncWatermarkToLists(Ui_GetPageWorkArea(pPage), pRecord);
+}
+
+void Odm_ResyncWatermarkToLists(const PageWorkArea *pWork, OEMDEV *pRecord) {
   if (!pWork || !pRecord) return;
   const int32_t nOrder = pWork->pOrder ? pWork->nOrderCount : 0;
 

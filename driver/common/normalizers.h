@@ -55,3 +55,5 @@ void Odm_ValidateWatermarkFont(WatermarkRecord *pWatermark);
 // list and its content and sets wWmkListPos; otherwise takes WmkInfo from
 // the stored watermark at wWmkListPos (or the first entry).
 void Odm_ResyncWatermark(const PageContext *pPage, OEMDEV *pRecord);
+// The same over the watermark lists and order of a work area.
+void Odm_ResyncWatermarkToLists(const PageWorkArea *pWork, OEMDEV *pRecord);

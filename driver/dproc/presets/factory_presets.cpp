@@ -207,6 +207,10 @@ int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode) {
   if (!Es_XferOemDev(0, doc.get(), 0, record.get(), pNode->Header.RestoreMask)) return 0;
   // A monochrome driver's settings print in monochrome, whatever the file says.
   if (Odm_IsMonoDriver(hPrinter, nullptr)) record->nColorMode = 1;
+  // The watermark as a sheet shows it after it applies the preset: the
+  // settings then equal their preset on every page, and choosing the preset
+  // again gives them back unchanged.
+  Es_ResyncFirstWatermark(hPrinter, record.get());
   record->nEasySetState = 1;
   memset(record->szEasySetName, 0, sizeof record->szEasySetName);
   Str_CopyWide(record->szEasySetName, ES_NAME_CCH, pNode->Header.szName);

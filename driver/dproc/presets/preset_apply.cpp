@@ -434,6 +434,22 @@ int Es_NormalizeListPositions(const PageContext *pPage, OEMDEV *pOemDev) {
   return wPos >= nWatermarks ? 1 : 0;
 }
 
+void Es_ResyncFirstWatermark(HANDLE hPrinter, OEMDEV *pOemDev) {
+  if (!hPrinter || !pOemDev) return;
+  auto area = std::make_unique<PageWorkArea>();
+  WatermarkRecord *p = nullptr;
+  const int n = Wm_LoadSharedWatermarks(hPrinter, &p);
+  if (p) {
+    ReplaceWatermarks(&area->SharedWatermarks, p, uint32_t(n), WORKAREA_SHARED_WATERMARKS_MAX);
+    GlobalFree(p);
+  }
+  // No user's own watermarks or order: the shared ones in their stored order.
+  RebuildOrder(area.get(), nullptr, 0);
+  Odm_ResyncWatermarkToLists(area.get(), pOemDev);
+  if (pOemDev->wWmkListPos >= uint32_t(area->SharedWatermarks.nCount)) pOemDev->wWmkListPos = 0;
+  Wm_FreeSheetWatermarks(area.get());
+}
+
 SettingsBundle *Es_LoadPresetForSummary(HANDLE hPrinter, const PresetNode *pNode, OEMDEV *pOemDev) {
   if (!pNode || !pOemDev) return nullptr;
   PresetHeader header = pNode->Header;

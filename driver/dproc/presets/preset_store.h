@@ -177,6 +177,10 @@ void Es_SyncPresetState(HWND hPage, PresetList *pList, OEMDEV *pOemDev);
 // The list positions in line with the sheet's lists (overlay forms and
 // watermarks): 1 when the watermark position was reset.
 int Es_NormalizeListPositions(const PageContext *pPage, OEMDEV *pOemDev);
+// The watermark members of a printer's first settings in line with the
+// printer's shared watermarks as a sheet without a user's own watermarks
+// lists them: WmkInfo and wWmkListPos as a sheet's normalisation leaves them.
+void Es_ResyncFirstWatermark(HANDLE hPrinter, OEMDEV *pOemDev);
 // A new bundle with every group of the preset read (all mask bytes set) into
 // *pOemDev (a copy the caller owns), for the settings summary; released with
 // Es_FreeBundleLists and GlobalFree. Null on failure.
@@ -198,5 +202,6 @@ DECLSPEC_EXPORT int SetEasySetPresetByHandle(HANDLE hPrinter);
 // the name.
 int Es_InstallFactoryPresets(HANDLE hPrinter, LPCWSTR pszXdtPath);
 // Writes "EasySetFirstOEMDev": the built-in default settings with the
-// preset's [OEMDEV] read under its mask, state 1 and its name. 1 written.
+// preset's [OEMDEV] read under its mask, the watermark members as a sheet
+// normalises them, state 1 and its name. 1 written.
 int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode);

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "auth/credential_store.h"
 #include "auth_values.h"
+#include "normalizers.h"
 #include "overlay/form_lists.h"
 #include "presets/preset_store.h"
 #include "settings_file/settings_transfer.h"
@@ -888,6 +890,57 @@ TEST_F(FactoryPresetTest, FactoryPresetsAreInstalledOnceAndKeepAnAdministratorsO
   ASSERT_EQ(Es_SaveSharedPresets(none.p, hAdmin_), 1);
   EXPECT_EQ(Es_InstallFactoryPresets(hAdmin_, xdt.c_str()), 1);
   EXPECT_EQ(LoadShared(), "");
+}
+
+// The first settings carry the watermark as a sheet shows it once it has
+// applied their preset: the stored shared watermark at their list position
+// (the first for a position past the list), or, for a watermark that is on
+// and stored, its own record and position; without stored watermarks the
+// preset's own record stays, at position 0.
+TEST_F(FactoryPresetTest, TheFirstSettingsCarryTheStoredWatermarkAtTheirListPosition) {
+  const std::u16string xdt = Install("section EasySet items\n  default A\n  A = \"A.VQS\"\nend\n");
+  struct Case {
+    const char *name;
+    int nStored;   // shared watermarks stored, from the built-in table
+    int bWmk, nPos;
+    int nOwn;      // the preset's own watermark: stored record k, or -1 the built-in settings'
+    int nExpected; // the stored record expected, or -1 the preset's own
+    int nPosAfter;
+  } cases[] = {
+      {"nothing stored", 0, 0, 1, -1, -1, 0},
+      {"position 1", 3, 0, 1, -1, 1, 1},
+      {"a position past the list", 3, 0, 5, -1, 0, 0},
+      {"on, stored at 2", 3, 1, 0, 2, 2, 2},
+      {"on, not stored", 3, 1, 1, -1, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Forget(hAdmin_);
+    ASSERT_TRUE(Wm_SaveSharedWatermarks(kPrinter, DefaultWatermarkTable, c.nStored));
+    auto settings = std::make_unique<OEMDEV>();
+    memcpy(static_cast<void *>(settings.get()), &g_DefaultOemDev, sizeof(OEMDEV));
+    settings->bWmk = uint8_t(c.bWmk);
+    settings->wWmkListPos = uint16_t(c.nPos);
+    if (c.nOwn >= 0) memcpy(&settings->WmkInfo, &DefaultWatermarkTable[c.nOwn], sizeof(WatermarkRecord));
+    PresetHeader header = Header(u"A");
+    Str_CopyWide(header.szModel, 32, kSettingsDriver);
+    SettingTextPtr doc(Stx_CreateDocument());
+    ASSERT_TRUE(doc && Es_XferHeader(1, doc.get(), nullptr, &header, nullptr) &&
+                Es_XferOemDev(1, doc.get(), 0, settings.get(), std::vector<BYTE>(8, 1).data()));
+    ASSERT_TRUE(Stx_WriteFile(doc.get(), TestWinPath(HomeDir() + "/A.VQS").c_str()));
+    ASSERT_EQ(Es_InstallFactoryPresets(hAdmin_, xdt.c_str()), 1);
+    auto first = std::make_unique<OEMDEV>();
+    DWORD type = 0, cb = 0;
+    ASSERT_EQ(GetPrinterDataW(hAdmin_, const_cast<LPWSTR>(ES_FIRST_OEMDEV_VALUE), &type,
+                              reinterpret_cast<LPBYTE>(first.get()), sizeof(OEMDEV), &cb),
+              DWORD(ERROR_SUCCESS));
+    WatermarkRecord expected;
+    memcpy(&expected, c.nExpected >= 0 ? &DefaultWatermarkTable[c.nExpected] : &settings->WmkInfo, sizeof expected);
+    if (c.nExpected >= 0) Odm_ValidateWatermarkFont(&expected);  // as the sheet's lists hold them
+    EXPECT_EQ(memcmp(&first->WmkInfo, &expected, sizeof expected), 0);
+    EXPECT_EQ(+first->wWmkListPos, c.nPosAfter);
+    EXPECT_EQ(+first->bWmk, c.bWmk) << "the watermark is switched on or off as the preset has it";
+  }
 }
 
 TEST_F(FactoryPresetTest, AnEmptyListIsInstalledAndAMissingDescriptionIsNot) {

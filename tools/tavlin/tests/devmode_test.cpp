@@ -3,6 +3,7 @@
 // monochrome driver its monochrome defaults; errors are one line.
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -67,16 +68,31 @@ TEST_F(TavlinDevmodeTest, AnAddedPrinterShowsTheModelsDefaults) {
   EXPECT_EQ(dm["szEasySetName"], "\"Standard\"");
 
   // The private record is the model's default record, as tavlin record
-  // prints it, but for what the printer interface and the user's locale set.
+  // prints it, but for what the printer interface and the user's locale set
+  // and the watermark, which is the printer's first stored one (as a sheet
+  // lists it at position 0), not switched on.
   Result record = Run("record OEMDEV");
   ASSERT_EQ(record.exitCode, 0);
   const std::set<std::string> setLater = {"hPrinter", "byUnitInUserDefPaper", "byUnitOutUserDefPaper",
                                           "byBindingUnit", "byImageShiftUnit", "byPerfectBindingUnit", "byTABImageShiftUnit",
                                           "szAppName", "nAppVersion", "dwCheckSum", "nEasySetState",
                                           "szEasySetName"};
+  EXPECT_EQ(dm["bWmk"], "0");
+  EXPECT_EQ(dm["wWmkListPos"], "0");
+  char color[16];
+  snprintf(color, sizeof color, "0x%08lX", std::stoul(dm["WmkInfo.crColor"]));
+  const std::string first = "shared 1: key " + dm["WmkInfo.szKey"] + " title " + dm["WmkInfo.szWmkTitle"] + " text " +
+                            dm["WmkInfo.szWmkStr"] + " font " + dm["WmkInfo.szFontName"] + " style " +
+                            dm["WmkInfo.nStyle"] + " size " + dm["WmkInfo.wSize"] + " color " + color + " angle " +
+                            dm["WmkInfo.nAngle"] + " position " + dm["WmkInfo.ptWmkPos.x"] + "," +
+                            dm["WmkInfo.ptWmkPos.y"] + " frame " + dm["WmkInfo.wFrame"] + " transparent " +
+                            dm["WmkInfo.bBkGrnd"] + " first-page " + dm["WmkInfo.bFstPg"] + " repeat " +
+                            dm["WmkInfo.bMultiStamp"];
+  const std::vector<std::string> stores = Run("stores P").out;
+  EXPECT_NE(std::find(stores.begin(), stores.end(), first), stores.end()) << first;
   size_t compared = 0;
   for (const auto &[name, value] : Members(record.out)) {
-    if (setLater.count(name)) continue;
+    if (setLater.count(name) || name.rfind("WmkInfo.", 0) == 0) continue;
     EXPECT_EQ(dm[name], value) << name;
     ++compared;
   }

@@ -111,8 +111,9 @@ const PreviewCase kCases[] = {
     // Manual zoom at the fit value uses column 1, one percent above column 2.
     {"zoom_at_fit", false, "nPaperSize=9 nOrientation=1 bScaleAuto=0 nScale=100", {"picture 217 SRCCOPY"}, {}},
     {"zoom_above_fit", false, "nPaperSize=9 nOrientation=1 bScaleAuto=0 nScale=101", {"picture 246 SRCCOPY"}, {}},
-    // A watermark at -45 degrees: escapement 3150.
-    {"watermark_minus_45", false, "nPaperSize=9 bWmk=1 WmkInfo.nAngle=-45 WmkInfo.crColor=255",
+    // A watermark at -45 degrees: escapement 3150 (in the background's
+    // lighter colour).
+    {"watermark_minus_45", false, "nPaperSize=9 bWmk=1 WmkInfo.nAngle=-45 WmkInfo.crColor=255 WmkInfo.bBkGrnd=1",
      {"font \"Times New Roman\" height -13 weight 400 escapement 3150", "text \"********\""}, {}},
     // Output paper 357 repeats the first caption line.
     {"output_same_as_paper", false, "nPaperSize=11 nOutPaperSize=357", {"text \"A5\" at 4,4", "text \"A5\" at 4,"}, {}},

@@ -1063,8 +1063,10 @@ TEST_F(TavlinUiTest, TheStampCompositionPageInBothForms) {
       {"104", "stamp_page_104.png",
        {{"104", "visible=1"}, {"1164", "visible=1"}, {"1166", "enabled=0"}, {"1202", "visible=1"},
         {"2116", "\"Definition 1\""}, {"2338", "visible=0"}, {"2339", "visible=0"}, {"1280", "selection=0"},
-        {"1255", "enabled=0"}, {"1205", "enabled=0"}}},
-      {"190", "stamp_page_190.png", {{"190", "visible=1"}, {"1164", ""}, {"1208", "enabled=1"}, {"1280", "enabled=0"}}},
+        {"1255", "enabled=0"}, {"1205", "enabled=0"}, {"1132", "\"Standard\""}, {"1133", "enabled=0"}}},
+      {"190", "stamp_page_190.png",
+       {{"190", "visible=1"}, {"1164", ""}, {"1208", "enabled=1"}, {"1280", "enabled=0"}, {"1132", "\"Standard\""},
+        {"1133", "enabled=0"}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dialog);
@@ -2155,7 +2157,9 @@ std::vector<BYTE> UserDefaultDevmode(const char16_t *printer) {
 
 // A new printer's first settings are its current preset's, "Standard": OK
 // on the untouched sheet hands them back member for member and keeps them
-// byte for byte (the preset is shown as current, not applied again).
+// byte for byte (the preset is shown as current, not applied again); a look
+// at the Stamp/Composition page, or another preset chosen and then
+// "Standard" again, gives the same bytes back.
 TEST_F(TavlinUiTest, TheFirstSettingsAreTheStandardPresetsAndAnUntouchedOkKeepsThemByteForByte) {
   const std::vector<std::string> before = Run("devmode P").out;
   EXPECT_NE(std::find(before.begin(), before.end(), "nEasySetState = 1"), before.end());
@@ -2165,6 +2169,8 @@ TEST_F(TavlinUiTest, TheFirstSettingsAreTheStandardPresetsAndAnUntouchedOkKeepsT
   } cases[] = {
       {"snap shown\nok\n"},
       {"snap shown\nok\n"},
+      {"tab \"Stamp/Composition\"\ntab \"Basic\"\nsnap shown\nok\n"},
+      {"choose 1132 \"Eco Duplex\"\nchoose 1132 \"Standard\"\nsnap shown\nok\n"},
   };
   std::vector<BYTE> first;
   for (const Case &c : cases) {
