@@ -70,6 +70,16 @@ build() {  # dir
 }
 
 run_tests() {  # dir
+  # A build folder that has not run its tests yet starts from the times
+  # the longer tests took before (.ci/test-costs, in CTest's cost file
+  # format), so that they start first and the short ones fill the end; the
+  # tests not listed follow in their own order. CTest keeps the times of
+  # every run in the same file.
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$costs" ] && [ -f .ci/test-costs ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp .ci/test-costs "$costs"
+  fi
   ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300
 }
 

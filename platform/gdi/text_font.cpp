@@ -61,10 +61,14 @@ std::shared_ptr<const FontFile> loadFile(const std::string &path) {
   if (it != ft.files.end()) return it->second;
   auto file = std::make_shared<FontFile>();
   file->path = path;
-  std::ifstream in(path, std::ios::binary);
+  // Read in one piece: font files run to megabytes.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  file->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (file->image.empty() || file->image.size() > 0xFFFFFFFFu) return nullptr;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || static_cast<unsigned long long>(size) > 0xFFFFFFFFull) return nullptr;
+  file->image.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char *>(file->image.data()), size)) return nullptr;
   ft.files[path] = file;
   return file;
 }

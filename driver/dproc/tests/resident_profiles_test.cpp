@@ -373,8 +373,27 @@ TEST_F(DeviceProfilesTest, OverSnmpFromTheAgent) {
   EXPECT_EQ(Device(1), std::vector<std::string>{"Press|press.icc|5|10"});
   EXPECT_EQ(Device(2), std::vector<std::string>{"Press|press.icc|5|10"});
 
-  // Once the agent is gone the lists stay as they were.
+  // Once the agent is gone the lists stay as they were. Nothing answers a
+  // request then: the library is loaded again with the shortest query
+  // deadline a machine may set, so that the query gives up at once.
   agent.Stop();
+  memset(g_UiModule.DeviceProcs.Slots, 0, sizeof g_UiModule.DeviceProcs.Slots);
+  FreeLibrary(hDevice);
+  Standin_SetAdministrator(TRUE);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TAVLIN\\DeviceQuery", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &hKey, nullptr),
+            ERROR_SUCCESS);
+  const DWORD dwDeadline = 100;
+  RegSetValueExW(hKey, u"SnmpQueryDeadline", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&dwDeadline),
+                 sizeof dwDeadline);
+  RegCloseKey(hKey);
+  Standin_SetAdministrator(FALSE);
+  hDevice = LoadLibraryW((TestBinDirWin() + u"TAVLIN_D.DLL").c_str());
+  ASSERT_NE(hDevice, nullptr);
+  s[DDPROC_SLOT_MIB_IS_MODEL_OK] = GetProcAddress(hDevice, "MIB_IsModelOK");
+  s[DDPROC_SLOT_MIB_PROFILE_REQUEST] = GetProcAddress(hDevice, "MIB_ProfileRequest");
+  s[DDPROC_SLOT_MIB_FREE_PROFILE_INFO] = GetProcAddress(hDevice, "MIB_FreeProfileInfo");
   Dlg_FetchDeviceProfiles(nullptr, sheet_.page());
   EXPECT_EQ(Device(0), std::vector<std::string>{"Office|office.icc|4|6"});
   memset(g_UiModule.DeviceProcs.Slots, 0, sizeof g_UiModule.DeviceProcs.Slots);

@@ -129,7 +129,7 @@ TEST(JpegPaths, SixteenBitDivisionIsExact) {
         uint32_t d = table.awDivisor[i];
         for (uint32_t n = 0; n < (1u << 14); ++n) {
           uint32_t q = (((n * table.awRecip[i]) >> 16) * table.awScale[i]) >> 16;
-          ASSERT_EQ(q, n / d) << "divisor " << d << ", numerator " << n;
+          if (q != n / d) ASSERT_EQ(q, n / d) << "divisor " << d << ", numerator " << n;
         }
       }
     }

@@ -3,6 +3,7 @@
 // bits of single blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "jpeg_test_util.h"
@@ -116,15 +117,17 @@ TEST(JpegPipeline, QuantisationEqualsDivision) {
     for (int nQuality : {1, 10, 50, 90, 100}) {
       JpegQuantTable table;
       Jpeg_BuildQuantTable(nTable, nQuality, &table);
-      for (int i = 0; i < 64; ++i) {
-        int32_t d = table.awDivisor[i];
-        int32_t coef[64] = {};
-        int16_t out[64];
-        for (int32_t c = -70000; c <= 70000; c += (c > -3000 && c < 3000) ? 1 : 7) {
-          coef[i] = c;
-          Jpeg_Quantize(coef, &table, out);
+      // Every index takes the same coefficient at once: one call checks all 64.
+      int32_t coef[64];
+      int16_t out[64];
+      for (int32_t c = -70000; c <= 70000; c += (c > -3000 && c < 3000) ? 1 : 7) {
+        std::fill(coef, coef + 64, c);
+        Jpeg_Quantize(coef, &table, out);
+        for (int i = 0; i < 64; ++i) {
+          int32_t d = table.awDivisor[i];
           int32_t expected = c >= 0 ? (c + d / 2) / d : -((d / 2 - c) / d);
-          ASSERT_EQ(out[i], expected) << "table " << nTable << " q" << nQuality << " index " << i << " c " << c;
+          if (out[i] != expected)
+            ASSERT_EQ(out[i], expected) << "table " << nTable << " q" << nQuality << " index " << i << " c " << c;
         }
       }
     }

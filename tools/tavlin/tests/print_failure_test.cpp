@@ -21,9 +21,10 @@ namespace {
 
 class TavlinPrintFailureTest : public StandinTest {
  protected:
-  void SetUp() override {
-    StandinTest::SetUp();
-    // A job of about 5 MB: the shapes example's pages, ten times over.
+  // A job of about 5 MB of spool file: the shapes example's pages, ten times
+  // over; written when first asked for.
+  const std::string &BigJob() {
+    if (!jobPath_.empty()) return jobPath_;
     std::ifstream in(std::string(TAVLIN_SOURCE_DIR) + "/examples/shapes.json");
     nlohmann::json job = nlohmann::json::parse(in);
     nlohmann::json pages = nlohmann::json::array();
@@ -33,7 +34,11 @@ class TavlinPrintFailureTest : public StandinTest {
     jobPath_ = HomeDir() + "/big.json";
     std::ofstream(jobPath_) << job.dump();
     std::filesystem::copy_file(std::string(TAVLIN_SOURCE_DIR) + "/examples/tile.png", HomeDir() + "/tile.png");
+    return jobPath_;
   }
+  // The shapes example itself: about 500 KB of spool file, more than a
+  // 64 KB file system takes.
+  static std::string ShapesJob() { return std::string(TAVLIN_SOURCE_DIR) + "/examples/shapes.json"; }
 
   // Whether this machine lets the test mount a file system of its own.
   static bool CanMount(const std::string &dir) {
@@ -43,21 +48,20 @@ class TavlinPrintFailureTest : public StandinTest {
   }
 
   // A small file system mounted on dir, and the same folder made read-only.
-  static std::string SmallFileSystem(const std::string &dir, const char *size = "1536k") {
+  static std::string SmallFileSystem(const std::string &dir, const char *size) {
     return "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + dir + "'";
   }
   static std::string ReadOnly(const std::string &dir) {
     return "mount --bind '" + dir + "' '" + dir + "' && mount -o remount,bind,ro '" + dir + "'";
   }
 
-  // Runs `tavlin print` on the job (by default the big one) with -o out,
+  // Runs `tavlin print` on the job with -o out,
   // the state folder in home; first (inside a mount namespace of its own)
   // mount: the shell command that mounts file systems; limit: a file-size
   // limit of that many bytes. What the folder `look` holds afterwards (as the
   // command sees it) in *listing.
   TavlinResult Print(const std::string &home, const std::string &out, const std::string &mount, long long limit,
-                     const std::string &look, std::vector<std::string> *listing, std::string job = "") {
-    if (job.empty()) job = jobPath_;
+                     const std::string &look, std::vector<std::string> *listing, const std::string &job) {
     const std::string outFile = HomeDir() + "/out.txt", errFile = HomeDir() + "/err.txt";
     const std::string listFile = HomeDir() + "/listing.txt";
     std::string script = "rm -f '" + listFile + "'; ";
@@ -85,13 +89,17 @@ bool HasAny(const std::string &line, std::initializer_list<const char *> parts) 
 
 // The spool folder fills up: the driver's failed write fails the document,
 // the job and the command, which names the cause; the failed job leaves the
-// spool folder and no output file is written.
+// spool folder and no output file is written. The spool folder is a small
+// file system of its own (the state beside it has room), or, where the test
+// cannot mount, every file is limited to a size the state stays below.
 TEST_F(TavlinPrintFailureTest, AFullSpoolFolderFailsTheJob) {
-  const std::string home = HomeDir() + "/state";
-  const bool mount = CanMount(home);
+  const std::string home = HomeDir() + "/state", spool = home + "/spool";
+  std::filesystem::create_directories(spool);
+  const bool mount = CanMount(spool);
   const std::string out = HomeDir() + "/out.prn";
   std::vector<std::string> listing;
-  TavlinResult r = Print(home, out, mount ? SmallFileSystem(home) : "", mount ? 0 : 1536 * 1024, home + "/spool", &listing);
+  TavlinResult r = mount ? Print(home, out, SmallFileSystem(spool, "64k"), 0, spool, &listing, ShapesJob())
+                         : Print(home, out, "", 1536 * 1024, spool, &listing, BigJob());
   ASSERT_NE(r.exitCode, 99) << "could not mount";
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
@@ -109,7 +117,7 @@ TEST_F(TavlinPrintFailureTest, AFullOutputFileSystemLeavesNoOutputFile) {
   if (!CanMount(dir)) GTEST_SKIP() << "this machine lets the test mount no file system";
   const std::string home = HomeDir() + "/state";
   std::vector<std::string> listing;
-  TavlinResult r = Print(home, dir + "/out.prn", SmallFileSystem(dir), 0, dir, &listing);
+  TavlinResult r = Print(home, dir + "/out.prn", SmallFileSystem(dir, "64k"), 0, dir, &listing, ShapesJob());
   ASSERT_NE(r.exitCode, 99) << "could not mount";
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.err.size(), 1u);
