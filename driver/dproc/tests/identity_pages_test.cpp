@@ -31,10 +31,7 @@ namespace {
 class IdentityPagesTest : public UiModuleTest {
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     ASSERT_TRUE(Crypt_SetKeyFile((TestBinDirWin() + u"TAVLIN_K.KEY").c_str()));
     OpenSheet(hPrinter_);
     ASSERT_NE(Ui_LoadDefaultOemDev(sheet_->page()), nullptr);

@@ -76,10 +76,7 @@ std::string Names(const PresetList *pList) {
 class PresetDialogTest : public UiModuleTest {
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     Standin_UiReset();
     Hint_AllocHintLists();  // as the library's start-up makes them
     Standin_SetAdministrator(TRUE);

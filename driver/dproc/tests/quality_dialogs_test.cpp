@@ -25,10 +25,7 @@ namespace {
 class QualityDialogsTest : public UiModuleTest {
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     g_UiModule.hModule = templates_;  // the font library is its sibling
     OpenSheet(hPrinter_);
     owner_ = CreateWindowExW(0, u"Static", u"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,

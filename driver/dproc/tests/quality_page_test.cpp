@@ -44,10 +44,7 @@ class QualityPageTest : public UiModuleTest {
 
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     g_PageHooks.pfnMarkPresetModified = [](HWND, OEMDEV *) { ++g_marks; };
     g_marks = 0;
     OpenSheet(hPrinter_);

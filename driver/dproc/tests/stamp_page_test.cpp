@@ -43,10 +43,7 @@ class StampPageTest : public UiModuleTest {
 
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     images_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
     g_UiModule.hImgRes = images_;
     g_PageHooks.pfnMarkPresetModified = [](HWND, OEMDEV *) { ++g_marks; };

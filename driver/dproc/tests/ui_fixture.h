@@ -63,6 +63,16 @@ class UiModuleTest : public StandinTest {
     g_UiModule.hDlgRes = templates_;
   }
 
+  // What a page or dialog needs to open: the module with its message texts,
+  // the printer's document defaults in the block and the dialog templates.
+  // Called by a fixture's SetUp in place of this class's.
+  void SetUpForDialogs() {
+    UiModuleTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
+    ResetSettings();
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+  }
+
   // A sheet over the printer whose working settings are the block's.
   void OpenSheet(HANDLE hPrinter, int nSheetKind = SHEET_KIND_DOCUMENT) {
     sheet_ = std::make_unique<UiSheet>(hPrinter, nSheetKind);

@@ -51,10 +51,7 @@ struct Lists {
 class WatermarkDialogTest : public UiModuleTest {
  protected:
   void SetUp() override {
-    UiModuleTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
-    ResetSettings();
-    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    ASSERT_NO_FATAL_FAILURE(SetUpForDialogs());
     Standin_SetAdministrator(TRUE);
     ASSERT_TRUE(Prc_RegDefWMarkW(u"Office"));
     OpenSheet(hPrinter_);
