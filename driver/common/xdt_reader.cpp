@@ -8,6 +8,17 @@ namespace {
 
 void BuildSectionIndex(XdtFile *pFile);
 
+// A view of the first cbSize bytes of the file; null when it cannot be had
+// (the file is shorter by now, is empty, or cannot be mapped).
+BYTE *MapContent(HANDLE hFile, DWORD cbSize) {
+  if (cbSize == 0) return nullptr;
+  HANDLE hMapping = CreateFileMappingW(hFile, nullptr, PAGE_READONLY, 0, cbSize, nullptr);
+  if (!hMapping) return nullptr;
+  void *pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, cbSize);
+  CloseHandle(hMapping);  // the view keeps the mapping
+  return static_cast<BYTE *>(pView);
+}
+
 XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   auto *pFile = static_cast<XdtFile *>(GlobalAlloc(GPTR, sizeof(XdtFile)));
   if (!pFile) return nullptr;
@@ -27,6 +38,16 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   DWORD dwHigh = 0;
   DWORD dwSize = GetFileSize(pFile->hFile, &dwHigh);
   if ((dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0) return pFile;
+
+  // A read-only view of the file shares its pages with every other reader of
+  // it; where the file cannot be mapped (empty, not a plain file) it is read.
+  if (BYTE *pView = MapContent(pFile->hFile, dwSize)) {
+    pFile->pContent = pView;
+    pFile->dwSize = dwSize;
+    pFile->bMapped = TRUE;
+    BuildSectionIndex(pFile);
+    return pFile;
+  }
 
   // Not zeroed when allocated: the read fills it, and only what a short read
   // leaves is cleared.
@@ -156,7 +177,8 @@ XdtFile *Xdt_OpenUnloaded(LPCWSTR pszPath) { return OpenFile(pszPath, FALSE); }
 void Xdt_Close(XdtFile *pFile) {
   if (!pFile) return;
   if (pFile->hFile && pFile->hFile != INVALID_HANDLE_VALUE) CloseHandle(pFile->hFile);
-  if (pFile->pContent) GlobalFree(pFile->pContent);
+  if (pFile->pContent && pFile->bMapped) UnmapViewOfFile(pFile->pContent);
+  else if (pFile->pContent) GlobalFree(pFile->pContent);
   delete static_cast<SectionIndex *>(pFile->pSectionIndex);
   GlobalFree(pFile);
 }
@@ -279,7 +301,8 @@ BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
     const void *pEnd = memchr(pText, 0, cbLeft < XDT_STRING_BUFFER ? cbLeft : XDT_STRING_BUFFER);
     if (!pEnd) return FALSE;
     const size_t cch = static_cast<const BYTE *>(pEnd) - pText;
-    memcpy(pszDest, pText, cch + 1);
+    memcpy(pszDest, pText, cch);
+    pszDest[cch] = 0;  // a mapped file may change under the reader: the end stays where it was found
     return TRUE;
   }
   char work[XDT_STRING_BUFFER] = {};

@@ -75,6 +75,7 @@ struct XdtFile {
   BYTE *pContent;  // the whole file, or null when it is read from disk piecewise
   DWORD dwSize;    // size of the content when loaded
   void *pSectionIndex;  // of a loaded file: its section names, built at open
+  BOOL bMapped;    // the content is a read-only view of the file, not a copy
 };
 
 XdtFile *Xdt_Open(LPCWSTR pszPath);

@@ -22,6 +22,13 @@ extern DdModule g_DdModule;
 // Process attach and detach (also driven directly by tests).
 BOOL Dd_ProcessAttach(HMODULE hModule);
 void Dd_ProcessDetach();
+// The library's DllMain leaves the attach (settings, SNMP binding, dialog
+// templates, module data) to the first export that needs it: siblings load
+// the library with themselves, and a print job asks it only for device
+// capabilities, which it answers from the caller's tables. Each export that
+// reads the library's own data calls this first; it does nothing once the
+// attach is done (or when none was left, as when tests attach directly).
+void Dd_EnsureAttached();
 
 // Reads TAVLIN_D.XDT beside the module: the device model, the default
 // settings record, the display-string and option tables, the media-type

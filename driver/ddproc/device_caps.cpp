@@ -71,6 +71,8 @@ extern "C" DECLSPEC_EXPORT BOOL DDProc_DeviceCapabilities(const DeviceModel *pMo
                                                           const DeviceOptionRow *pOptionTable, const OEMDEV *,
                                                           const DevOption *pDevOption, WORD wCapability,
                                                           void *pOutput, DWORD *pdwResult) {
+  // Answered from the caller's model and tables alone: the library's own
+  // data are not needed, and its attach is not done for it.
   if (!pdwResult) return FALSE;
   switch (wCapability) {
     case kCapBins:

@@ -1,7 +1,9 @@
 // Process attach and detach of the device-dependent library, the module data
 // it reads from TAVLIN_D.XDT, its constant exports and the dialog dispatcher
 // behind DDProc_DlgProc.
+#include <atomic>
 #include <initializer_list>
+#include <mutex>
 #include <type_traits>
 
 #include "ddproc.h"
@@ -71,9 +73,34 @@ void Dd_ProcessDetach() {
   g_DdModule.pMediaTypeLists = nullptr;
 }
 
+namespace {
+
+// The module whose attach DllMain left to the first export; null when none is left.
+std::atomic<HMODULE> g_hPendingAttach{nullptr};
+std::mutex g_AttachLock;
+
+}  // namespace
+
+void Dd_EnsureAttached() {
+  if (!g_hPendingAttach.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(g_AttachLock);
+  const HMODULE hModule = g_hPendingAttach.load(std::memory_order_relaxed);
+  if (!hModule) return;  // another thread attached meanwhile
+  Dd_ProcessAttach(hModule);
+  g_hPendingAttach.store(nullptr, std::memory_order_release);
+}
+
 extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
-  if (dwReason == DLL_PROCESS_ATTACH) return Dd_ProcessAttach(hInstance);
-  if (dwReason == DLL_PROCESS_DETACH) Dd_ProcessDetach();
+  if (dwReason == DLL_PROCESS_ATTACH) {
+    g_DdModule.hModule = hInstance;
+    g_hPendingAttach.store(hInstance, std::memory_order_release);
+    return TRUE;  // attach never fails, whatever could not be loaded
+  }
+  if (dwReason == DLL_PROCESS_DETACH) {
+    std::lock_guard<std::mutex> lock(g_AttachLock);
+    // Never attached in full: nothing was loaded that must be given back.
+    if (g_hPendingAttach.exchange(nullptr, std::memory_order_acq_rel) == nullptr) Dd_ProcessDetach();
+  }
   return TRUE;
 }
 
@@ -105,6 +132,7 @@ DdDialogKind Dd_SelectDialog(int nTemplateId) {
 
 extern "C" DECLSPEC_EXPORT INT_PTR DDProc_DlgProc(int nTemplateId, HWND hDlg, UINT uMsg, WPARAM wParam,
                                                   LPARAM lParam, BOOL *pbHandled) {
+  Dd_EnsureAttached();
   const DdDialogKind kind = Dd_SelectDialog(nTemplateId);
   DdDialogProc pfnProc = kind == DD_DIALOG_NONE ? nullptr : g_DdDialogProcs[kind];
   if (!pfnProc) return 0;  // the caller's message: the flag stays as it is

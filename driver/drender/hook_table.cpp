@@ -58,7 +58,7 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
   if (!Pdev_InitDevice(pPdev, pPdev->pSettings, hPrinter, szPrinterName)) return fail();
   Pdev_ResetState(pPdev, pPdev->pSettings, PDEV_PHASE_ENABLE);
 
-  Font_LoadDeviceFonts(pPdev);
+  Font_PrepareDeviceFonts(pPdev);
   // GDI learns the printer's fonts, so that an application asking for one by
   // name prints in it (DrvQueryFont answers each by its 1-based number).
   pPdev->cReportedFonts = pPdev->nDeviceFontTableSize;

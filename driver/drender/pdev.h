@@ -320,7 +320,8 @@ struct PDEV {
   int32_t bOutputSuppressed;
   HANDLE hFormFile;            // overlay form file, INVALID_HANDLE_VALUE for none
   char szDateStamp[9];
-  BYTE reserved26849[7];
+  BYTE bDeviceFontsPending;    // the device-font table's entries are still to be filled
+  BYTE reserved26850[6];
 
   // 28: device fonts.
   DeviceFontEntry *pDeviceFonts;

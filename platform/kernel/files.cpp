@@ -373,6 +373,13 @@ bool wildMatch(const char16_t *pat, const char16_t *name) {
 
 void resetFileState() {}
 
+int fileDescriptorOf(HANDLE h, bool *readable) {
+  FileObj *f = fileOf(h);
+  if (!f) return -1;
+  *readable = (f->access & kRead) != 0;
+  return f->fd;
+}
+
 }  // namespace kern
 
 using namespace kern;

@@ -95,6 +95,11 @@ ULONGLONG unixToFileTime(long long sec, long nsec);
 // ---- errors (errors.cpp) ----------------------------------------------------
 void resetFileState();
 
+// ---- files (files.cpp) ------------------------------------------------------
+// The descriptor behind a file handle, and whether the handle may read; -1
+// with ERROR_INVALID_HANDLE when it is no file handle.
+int fileDescriptorOf(HANDLE h, bool *readable);
+
 // ---- modules (modules.cpp) --------------------------------------------------
 // The resource index of a loaded module (resources.cpp builds it): kept with
 // the module's record and freed with it. Null when none is kept or the handle

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <standin/paths.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
@@ -30,6 +33,8 @@ class XdtReaderTest : public StandinTest, public ::testing::WithParamInterface<M
     EXPECT_NE(pFile, nullptr);
     if (pFile) {
       EXPECT_EQ(pFile->pContent != nullptr, GetParam() == Mode::Loaded);
+      // A loaded file is a view of the file wherever it can be mapped.
+      EXPECT_EQ(pFile->bMapped, GetParam() == Mode::Loaded && !bytes.empty());
     }
     files_.push_back(pFile);
     return pFile;
@@ -313,6 +318,46 @@ TEST_P(XdtReaderTest, RowCountsLargerThanTheFileAreBounded) {
   Xdt_ForEachRow(pFile, "FeatureSetting", 64, [](LPCSTR, LPCSTR, void *c) { ++*static_cast<int *>(c); }, &cRows);
   EXPECT_GE(cRows, 1);
   EXPECT_LE(cRows, static_cast<int>(bytes.size() / 64));
+}
+
+TEST_P(XdtReaderTest, EmptyFileHasNoSections) {
+  XdtFile *pFile = OpenBytes({});
+  EXPECT_EQ(Xdt_FileSize(pFile), 0u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Copies"), 0u);
+  char szText[XDT_STRING_BUFFER];
+  EXPECT_FALSE(Xdt_ReadString(pFile, 0, szText));
+}
+
+// The compilers put a new file in place by renaming it over the old one: a
+// file open before keeps reading the old content.
+TEST_P(XdtReaderTest, FileReplacedWhileOpenKeepsItsContent) {
+  XdtFile *pFile = OpenSource(kTwoSections);
+  const std::string path = HomeDir() + "/TEST.XDT";
+  ASSERT_TRUE(WriteXdtBytes(path + ".new", BuildXdtFixture("section Other range\n  min = 2\n  max = 3\n  default = 2\nend\n")));
+  ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+  const DWORD dwCopies = Xdt_FindSection(pFile, "Copies");
+  ASSERT_NE(dwCopies, 0u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Other"), 0u);
+  XdtRangeValues values = {};
+  ASSERT_TRUE(Xdt_ReadRange(pFile, dwCopies + XDT_SECTION_RANGE, &values));
+  EXPECT_EQ(values.nMax, 999);
+}
+
+// A file cut short in place while open (as a copy over it does) is a damaged
+// file: its sections are gone, and what lay past its new end reads as
+// nothing (zeros, or a short read) instead of ending the process.
+TEST_P(XdtReaderTest, FileCutShortWhileOpenHasNoSectionsLeft) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) source += "section Section" + std::to_string(i) + " range\n  min = 1\n  max = 9\n  default = 1\nend\n";
+  XdtFile *pFile = OpenSource(source);
+  const DWORD dwLast = Xdt_FindSection(pFile, "Section199");
+  ASSERT_GT(dwLast, 3u * 4096);
+  ASSERT_EQ(truncate((HomeDir() + "/TEST.XDT").c_str(), 4096), 0);
+  EXPECT_EQ(Xdt_FindSection(pFile, "Section199"), 0u);
+  XdtRangeValues values = {};
+  if (Xdt_ReadRange(pFile, dwLast + XDT_SECTION_RANGE, &values)) EXPECT_EQ(values.nMax, 0);
+  char szText[XDT_STRING_BUFFER];
+  if (Xdt_ReadString(pFile, dwLast, szText)) EXPECT_STREQ(szText, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),

@@ -635,13 +635,16 @@ INT_PTR Dd_ConfigurePageHook(int, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM, 
 
 extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dd_MediaTypeSettingProc1(HWND hDlg, UINT uMsg, WPARAM wParam,
                                                                     LPARAM lParam) {
+  Dd_EnsureAttached();
   return MediaTypeProc(1, hDlg, uMsg, wParam, lParam);
 }
 extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dd_MediaTypeSettingProc2(HWND hDlg, UINT uMsg, WPARAM wParam,
                                                                     LPARAM lParam) {
+  Dd_EnsureAttached();
   return MediaTypeProc(2, hDlg, uMsg, wParam, lParam);
 }
 extern "C" DECLSPEC_EXPORT INT_PTR CALLBACK Dd_MediaTypeSettingProc3(HWND hDlg, UINT uMsg, WPARAM wParam,
                                                                     LPARAM lParam) {
+  Dd_EnsureAttached();
   return MediaTypeProc(3, hDlg, uMsg, wParam, lParam);
 }

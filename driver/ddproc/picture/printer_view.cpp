@@ -306,14 +306,17 @@ BOOL View_DrawLogoVersionTab(HDC hdc, int x, int y) {
 // ---- the exports
 
 extern "C" DECLSPEC_EXPORT BOOL DrawPrinterView(HDC hdc, const RECT *pRect, const PrinterViewRequest *pRequest) {
+  Dd_EnsureAttached();
   return View_DrawPrinterView(hdc, pRect, pRequest);
 }
 
 extern "C" DECLSPEC_EXPORT BOOL DrawLogoImage(HDC hdc, HWND hPage, const RECT *, int nPage) {
+  Dd_EnsureAttached();
   return View_DrawLogoImage(hdc, hPage, nPage);
 }
 
 extern "C" DECLSPEC_EXPORT BOOL DrawLogoVersionTab(HDC hdc, HWND, int x, int y) {
+  Dd_EnsureAttached();
   return View_DrawLogoVersionTab(hdc, x, y);
 }
 

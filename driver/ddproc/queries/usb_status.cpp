@@ -16,6 +16,7 @@
 
 #include <win/winspool.h>
 
+#include "ddproc.h"
 #include "ddproc_exports.h"
 #include "text_fields.h"
 
@@ -173,6 +174,7 @@ UsbStatusList *Usb_ReadStatusFile(LPCWSTR pszFile) {
 }
 
 extern "C" DECLSPEC_EXPORT UsbStatusList *DDProc_GetPrinterStatus_USB(HANDLE hPrinter) {
+  Dd_EnsureAttached();
   WCHAR szFolder[MAX_PATH], szFile[MAX_PATH];
   if (!hPrinter || !CreateReplyFolder(szFolder, szFile)) return nullptr;
   UsbStatusList *pList = nullptr;
@@ -205,6 +207,7 @@ extern "C" DECLSPEC_EXPORT BOOL DDProc_IsSupportModel_USB(HANDLE, const UsbStatu
 
 extern "C" DECLSPEC_EXPORT BOOL DDProc_OptionRequest_USB(HANDLE, const UsbStatusList *pList, DWORD cRecords,
                                                          OptionQueryRecord *pRecords) {
+  Dd_EnsureAttached();
   if (!pList) return FALSE;
   if (pRecords) Usb_OptionRequest(pList, cRecords, pRecords);
   return TRUE;
@@ -212,6 +215,7 @@ extern "C" DECLSPEC_EXPORT BOOL DDProc_OptionRequest_USB(HANDLE, const UsbStatus
 
 extern "C" DECLSPEC_EXPORT BOOL DDProc_InputTrayStatus_USB(HANDLE, const UsbStatusList *pList, DWORD cRecords,
                                                            TrayStatusRecord *pRecords) {
+  Dd_EnsureAttached();
   if (!pList) return FALSE;
   if (pRecords) Usb_InputTrayStatus(pList, cRecords, pRecords);
   return TRUE;

@@ -12,6 +12,7 @@
 #include "ddproc.h"
 #include "ddproc_exports.h"
 #include "dialogs/media_type.h"
+#include "queries/mib_tables.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
@@ -76,6 +77,19 @@ TEST_F(DdModuleTest, AttachesWithoutItsDataFile) {
   EXPECT_EQ(pfnDlg(200, nullptr, WM_INITDIALOG, 0, 0, &bHandled), 0);
   EXPECT_EQ(bHandled, 7);
   EXPECT_EQ(pfnDlg(123, nullptr, WM_COMMAND, 1, 0, nullptr), 0);  // a null flag is allowed
+}
+
+// The library's data come with the first export that needs them, read as
+// the attach would have read them: the settings file beside the library.
+TEST_F(DdModuleTest, ExportsSeeTheAttachTheyWaitedFor) {
+  std::ofstream(HomeDir() + "/TAVLIN_D.INI") << "[DeviceQuery]\nDevicePrivateArc=1.3.6.1.4.1.99\n";
+  HMODULE h = LoadAlone();
+  ASSERT_NE(h, nullptr);
+  auto pfnOverlay = reinterpret_cast<const SnmpOverlayTable *(*)()>(GetProcAddress(h, "MIB_OvlReqInfo"));
+  auto pfnProfile = reinterpret_cast<const SnmpProfileTable *(*)()>(GetProcAddress(h, "MIB_CMProfReqInfo"));
+  ASSERT_TRUE(pfnOverlay && pfnProfile);
+  EXPECT_STREQ(pfnOverlay()->szNameOid, "1.3.6.1.4.1.99.1.1.1.1.6.12.1.1.3.1");
+  EXPECT_STREQ(pfnProfile()->Classes[1].szOid, "1.3.6.1.4.1.99.1.1.1.1.6.13.1.1.5.1");
 }
 
 // A procedure that handles everything, to see the dispatcher pass results on.

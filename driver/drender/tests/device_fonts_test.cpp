@@ -141,6 +141,41 @@ TEST_F(DeviceFontsTest, DefaultTableReadsEveryResidentFont) {
   }
 }
 
+// A prepared table (as enable leaves it) has its size at once and fills its
+// entries at the first read through Font_GetDeviceFont, the same as a loaded
+// table's; one never read goes whole (the sanitizer build sees a leak).
+TEST_F(DeviceFontsTest, PreparedTableFillsItsEntriesAtTheFirstRead) {
+  Font_PrepareDeviceFonts(pdev_);
+  ASSERT_NE(pdev_->pDeviceFonts, nullptr);
+  EXPECT_EQ(pdev_->nDeviceFontTableSize, 128);
+  EXPECT_EQ(Entry(16).pMetrics, nullptr);
+  Font_FreeDeviceFonts(pdev_);
+  EXPECT_EQ(pdev_->pDeviceFonts, nullptr);
+
+  Font_PrepareDeviceFonts(pdev_);
+  const DeviceFontEntry *pRead = Font_GetDeviceFont(pdev_, 113);
+  ASSERT_EQ(pRead, &Entry(112));
+  ASSERT_NE(pRead->pMetrics, nullptr);
+  for (int i : {0, 16, 76, 127}) ASSERT_NE(Entry(i).pMetrics, nullptr) << i;  // the whole table at once
+  EXPECT_EQ(Entry(112).pGlyphSet, Entry(113).pGlyphSet);
+  PDEV *pLoaded = static_cast<PDEV *>(GlobalAlloc(GPTR, sizeof(PDEV)));
+  ASSERT_NE(pLoaded, nullptr);
+  pLoaded->Settings.DriverDM.OemDev = g_OemDevTemplate;
+  pLoaded->hFontModule = pdev_->hFontModule;
+  Font_LoadDeviceFonts(pLoaded);
+  ASSERT_NE(pLoaded->pDeviceFonts, nullptr);
+  for (int i = 0; i < 128; ++i) {
+    const DeviceFontEntry &a = Entry(i), &b = pLoaded->pDeviceFonts[i];
+    EXPECT_STREQ(a.szName, b.szName) << i;
+    EXPECT_EQ(a.wSymbolSet, b.wSymbolSet) << i;
+    EXPECT_EQ(a.cbWidthTable, b.cbWidthTable) << i;
+    ASSERT_EQ(a.pMetrics != nullptr, b.pMetrics != nullptr) << i;
+    if (a.pMetrics) EXPECT_EQ(memcmp(a.pMetrics, b.pMetrics, a.pMetrics->cjThis), 0) << i;
+  }
+  Font_FreeDeviceFonts(pLoaded);
+  GlobalFree(pLoaded);
+}
+
 // The Shift-JIS glyph set: runs relocated into one handle array, every
 // handle the character's code page 932 code.
 TEST_F(DeviceFontsTest, ShiftJisGlyphSetMapsToCodePage932) {

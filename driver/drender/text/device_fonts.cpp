@@ -157,6 +157,7 @@ FD_GLYPHSET *BuildShiftJisGlyphSet(HANDLE hModule) {
 
 int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex, const BYTE *pResource,
                         ULONG cbResource, const FD_GLYPHSET *pShiftJisModel);
+void FillDeviceFonts(PDEV *pPdev);
 
 uint16_t SymbolSetOf(int nIndex) {
   if (nIndex >= 76 && nIndex <= 83) return XL_SYMSET_SYMBOL;
@@ -248,10 +249,11 @@ int FillDeviceFontEntry(HANDLE hFontModule, DeviceFontEntry *pEntry, int nIndex,
 
 }  // namespace
 
-void Font_LoadDeviceFonts(PDEV *pPdev) {
+void Font_PrepareDeviceFonts(PDEV *pPdev) {
   memset(pPdev->DeviceFontArea, 0, sizeof(pPdev->DeviceFontArea));
   pPdev->pDeviceFonts = nullptr;
   pPdev->nDeviceFontTableSize = 0;
+  pPdev->bDeviceFontsPending = 0;
   const int nCount = pPdev->Settings.DriverDM.OemDev.byDeviceFontCount;
   pPdev->nDeviceFontCount = nCount;
   if (nCount == 0) return;
@@ -259,6 +261,21 @@ void Font_LoadDeviceFonts(PDEV *pPdev) {
   if (!pTable) return;
   pPdev->pDeviceFonts = pTable;
   pPdev->nDeviceFontTableSize = nCount;
+  pPdev->bDeviceFontsPending = 1;
+}
+
+void Font_LoadDeviceFonts(PDEV *pPdev) {
+  Font_PrepareDeviceFonts(pPdev);
+  FillDeviceFonts(pPdev);
+}
+
+namespace {
+
+void FillDeviceFonts(PDEV *pPdev) {
+  if (!pPdev->bDeviceFontsPending) return;
+  pPdev->bDeviceFontsPending = 0;
+  DeviceFontEntry *pTable = pPdev->pDeviceFonts;
+  const int nCount = pPdev->nDeviceFontTableSize;
   const FD_GLYPHSET *pShiftJis = nullptr;
   for (int i = 0; i < nCount; ++i) {
     DeviceFontEntry *pEntry = &pTable[i];
@@ -268,6 +285,8 @@ void Font_LoadDeviceFonts(PDEV *pPdev) {
     if (!pShiftJis && pEntry->pMetrics && pEntry->pMetrics->jWinCharSet == 128) pShiftJis = pEntry->pGlyphSet;
   }
 }
+
+}  // namespace
 
 void Font_FreeDeviceFontEntry(DeviceFontEntry *pEntry) {
   EngFreeMem(pEntry->pWidthTable);
@@ -291,10 +310,12 @@ void Font_FreeDeviceFonts(PDEV *pPdev) {
   }
   pPdev->pDeviceFonts = nullptr;
   pPdev->nDeviceFontTableSize = 0;
+  pPdev->bDeviceFontsPending = 0;
 }
 
 DeviceFontEntry *Font_GetDeviceFont(PDEV *pPdev, ULONG iFace) {
   if (!pPdev || !pPdev->pDeviceFonts || iFace == 0) return nullptr;
+  FillDeviceFonts(pPdev);
   if (iFace > pPdev->Settings.DriverDM.OemDev.byDeviceFontCount) return nullptr;
   if (iFace > ULONG(pPdev->nDeviceFontTableSize)) return nullptr;
   return &pPdev->pDeviceFonts[iFace - 1];

@@ -39,6 +39,10 @@ struct DeviceFontEntry {
 // from resource id i + 1 of the font module); an allocation failure leaves
 // the table null.
 void Font_LoadDeviceFonts(PDEV *pPdev);
+// The same, but the entries are filled when the table is first read through
+// Font_GetDeviceFont: a job that prints no text in a device font never pays
+// for them. The table and its size are there at once.
+void Font_PrepareDeviceFonts(PDEV *pPdev);
 
 // Fills one entry from resource id nIndex + 1: 1 when the resource was
 // found, 0 when the font module is not open or the resource is missing or
@@ -58,7 +62,8 @@ void Font_FreeDeviceFontEntry(DeviceFontEntry *pEntry);
 void Font_FreeDeviceFonts(PDEV *pPdev);
 
 // The table entry for the 1-based face number iFace, or null when the face
-// lies outside byDeviceFontCount or the table (or there is no table).
+// lies outside byDeviceFontCount or the table (or there is no table). The
+// first call fills a prepared table's entries.
 DeviceFontEntry *Font_GetDeviceFont(PDEV *pPdev, ULONG iFace);
 
 // DrvQueryFontData for a device font: the extents (QFD_MAXEXTENTS, 124

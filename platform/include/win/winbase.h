@@ -107,6 +107,19 @@ WINAPI_EXPORT BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 WINAPI_EXPORT SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 WINAPI_EXPORT HANDLE WINAPI GetProcessHeap(void);
 
+// File mappings: read-only mappings of regular files (PAGE_READONLY, views
+// with FILE_MAP_READ) are what the stand-in offers.
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes,
+                                              DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
+                                              LPCWSTR lpName);
+WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                                          DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
+
 // Clears memory in a way the compiler does not remove.
 WINAPI_EXPORT void WINAPI Standin_SecureZero(void *ptr, SIZE_T cnt);
 

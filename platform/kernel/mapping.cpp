@@ -1,0 +1,231 @@
+// File mappings: CreateFileMappingW, MapViewOfFile, UnmapViewOfFile over mmap.
+//
+// What the stand-in offers is a read-only mapping of a regular file
+// (PAGE_READONLY, views with FILE_MAP_READ): a view shares the file's pages in
+// the page cache instead of copying them. A mapping object keeps a descriptor
+// of its own, so it outlives the file handle it was made from, and a view
+// outlives the mapping handle, as on Windows. Named mappings, mappings backed
+// by the paging file and writable mappings fail with ERROR_NOT_SUPPORTED.
+// Views are not counted as allocations: the injected allocation fault leaves
+// them alone.
+//
+// Windows refuses to shorten a file while a view of it is mapped; POSIX does
+// not, and a read of a mapped page that now lies past the file's end raises
+// SIGBUS. Here such a page reads as zeros instead: the SIGBUS handler the
+// first view installs puts a page of zeros over the faulting page of a live
+// view and lets the read go on. Any other SIGBUS goes to the handler that was
+// there before (or ends the process as it would have).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include "internal.h"
+#include "standin/handles.h"
+
+namespace kern {
+namespace {
+
+constexpr DWORD kMappingHandle = STANDIN_HANDLE_OTHER + 0x20;
+constexpr uint64_t kAllocationGranularity = 65536;  // as GetSystemInfo reports
+
+struct Mapping {
+  int fd = -1;
+  uint64_t size = 0;  // the mapping object's size: views lie within it
+};
+
+void closeMapping(void *p) {
+  auto *m = static_cast<Mapping *>(p);
+  if (m->fd >= 0) close(m->fd);
+  delete m;
+}
+
+// ---- live views, as the signal handler sees them --------------------------------
+
+// Slots written under g_viewLock and read without a lock by the handler: a
+// slot's length is set before its base is published and cleared after.
+constexpr size_t kMaxViews = 512;
+struct ViewSlot {
+  std::atomic<uintptr_t> base{0};
+  std::atomic<size_t> length{0};
+};
+ViewSlot g_views[kMaxViews];
+std::mutex g_viewLock;
+struct sigaction g_previousBus;
+std::once_flag g_handlerOnce;
+bool g_handlerInstalled = false;
+uintptr_t g_pageSize = 4096;
+
+bool insideView(uintptr_t address) {
+  for (const ViewSlot &slot : g_views) {
+    const uintptr_t base = slot.base.load(std::memory_order_acquire);
+    if (base != 0 && address >= base && address - base < slot.length.load(std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+void onBusError(int sig, siginfo_t *info, void *context) {
+  const int savedErrno = errno;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (info->si_code == BUS_ADRERR && insideView(address)) {
+    const uintptr_t page = address & ~(g_pageSize - 1);
+    void *zeros = mmap(reinterpret_cast<void *>(page), size_t(g_pageSize), PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = savedErrno;
+    if (zeros != MAP_FAILED) return;  // the read is done again, now from the zero page
+  }
+  errno = savedErrno;
+  if (g_previousBus.sa_flags & SA_SIGINFO) {
+    g_previousBus.sa_sigaction(sig, info, context);
+  } else if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN) {
+    g_previousBus.sa_handler(sig);
+  } else {
+    // The default action, when the handler returns: the process ends.
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+  }
+}
+
+void installHandler() {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize > 0) g_pageSize = uintptr_t(pageSize);
+  struct sigaction action = {};
+  action.sa_sigaction = onBusError;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  g_handlerInstalled = sigaction(SIGBUS, &action, &g_previousBus) == 0;
+}
+
+bool addView(void *base, size_t length) {
+  std::call_once(g_handlerOnce, installHandler);
+  if (!g_handlerInstalled) return false;
+  std::lock_guard<std::mutex> g(g_viewLock);
+  for (ViewSlot &slot : g_views) {
+    if (slot.base.load(std::memory_order_relaxed) != 0) continue;
+    slot.length.store(length, std::memory_order_relaxed);
+    slot.base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
+    return true;
+  }
+  return false;
+}
+
+// The length of the live view at base, which is no longer live; 0 when none starts there.
+size_t removeView(const void *base) {
+  std::lock_guard<std::mutex> g(g_viewLock);
+  for (ViewSlot &slot : g_views) {
+    if (slot.base.load(std::memory_order_relaxed) != reinterpret_cast<uintptr_t>(base)) continue;
+    const size_t length = slot.length.load(std::memory_order_relaxed);
+    slot.base.store(0, std::memory_order_release);
+    slot.length.store(0, std::memory_order_relaxed);
+    return length;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace kern
+
+using namespace kern;
+
+WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
+                                              DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName) {
+  if (hFile == INVALID_HANDLE_VALUE || lpName || (flProtect & 0xFF) != PAGE_READONLY ||
+      (flProtect & ~DWORD(0xFF)) != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  bool readable = false;
+  const int fd = fileDescriptorOf(hFile, &readable);
+  if (fd < 0) return nullptr;  // the last error is set
+  if (!readable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    SetLastError(errnoToWin(errno));
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return nullptr;
+  }
+  const uint64_t fileSize = uint64_t(st.st_size);
+  uint64_t size = uint64_t(dwMaximumSizeHigh) << 32 | dwMaximumSizeLow;
+  if (size == 0) {
+    if (fileSize == 0) {
+      SetLastError(ERROR_FILE_INVALID);  // an empty file cannot be mapped
+      return nullptr;
+    }
+    size = fileSize;
+  } else if (size > fileSize) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a read-only mapping cannot grow the file
+    return nullptr;
+  }
+  auto *mapping = new (std::nothrow) Mapping;
+  if (!mapping) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  mapping->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  mapping->size = size;
+  if (mapping->fd < 0) {
+    const DWORD error = errnoToWin(errno);
+    delete mapping;
+    SetLastError(error);
+    return nullptr;
+  }
+  HANDLE h = Standin_CreateHandle(kMappingHandle, mapping, closeMapping);
+  if (!h) closeMapping(mapping);  // the last error is set
+  else SetLastError(NO_ERROR);
+  return h;
+}
+
+WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                                          DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+  auto *mapping = static_cast<Mapping *>(Standin_GetHandleObject(hFileMappingObject, kMappingHandle));
+  if (!mapping) return nullptr;  // ERROR_INVALID_HANDLE
+  if ((dwDesiredAccess & ~DWORD(FILE_MAP_READ)) != 0 || !(dwDesiredAccess & FILE_MAP_READ)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // the mapping is read-only
+    return nullptr;
+  }
+  const uint64_t offset = uint64_t(dwFileOffsetHigh) << 32 | dwFileOffsetLow;
+  if (offset % kAllocationGranularity != 0) {
+    SetLastError(ERROR_MAPPED_ALIGNMENT);
+    return nullptr;
+  }
+  if (offset >= mapping->size || dwNumberOfBytesToMap > mapping->size - offset) {
+    SetLastError(ERROR_ACCESS_DENIED);  // the view would reach past the mapping
+    return nullptr;
+  }
+  const size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : size_t(mapping->size - offset);
+  void *view = mmap(nullptr, length, PROT_READ, MAP_SHARED, mapping->fd, off_t(offset));
+  if (view == MAP_FAILED) {
+    SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : errnoToWin(errno));
+    return nullptr;
+  }
+  if (!addView(view, length)) {
+    munmap(view, length);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  SetLastError(NO_ERROR);
+  return view;
+}
+
+WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
+  const size_t length = lpBaseAddress ? removeView(lpBaseAddress) : 0;
+  if (length == 0) {
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return FALSE;
+  }
+  munmap(const_cast<void *>(lpBaseAddress), length);
+  return TRUE;
+}

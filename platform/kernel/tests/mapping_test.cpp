@@ -1,0 +1,163 @@
+// File mappings: read-only views of a file, the requests they refuse, and a
+// view whose file is shortened under it.
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+#include "testing/standin_fixture.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr const char16_t *kFile = u"C:\\Windows\\Temp\\mapped.bin";
+
+class MappingTest : public StandinTest {
+ protected:
+  static void Make(const std::vector<BYTE> &content) {
+    HANDLE h = CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, content.data(), DWORD(content.size()), &n, nullptr));
+    CloseHandle(h);
+  }
+  static HANDLE OpenForReading() {
+    return CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  // A view of the whole file; both handles are closed before it is used.
+  static const BYTE *MapWhole() {
+    HANDLE hFile = OpenForReading();
+    EXPECT_NE(INVALID_HANDLE_VALUE, hFile);
+    HANDLE hMapping = CreateFileMappingW(hFile, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(hFile);
+    EXPECT_NE(nullptr, hMapping) << GetLastError();
+    if (!hMapping) return nullptr;
+    const void *pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(hMapping);
+    EXPECT_NE(nullptr, pView) << GetLastError();
+    return static_cast<const BYTE *>(pView);
+  }
+};
+
+std::vector<BYTE> Pattern(size_t size) {
+  std::vector<BYTE> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = BYTE(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST_F(MappingTest, ViewShowsTheFileAndOutlivesItsHandles) {
+  const std::vector<BYTE> content = Pattern(200000);
+  Make(content);
+  const BYTE *pView = MapWhole();
+  ASSERT_NE(nullptr, pView);
+  EXPECT_EQ(0, memcmp(pView, content.data(), content.size()));
+  EXPECT_TRUE(UnmapViewOfFile(pView));
+  EXPECT_FALSE(UnmapViewOfFile(pView));
+  EXPECT_EQ(DWORD(ERROR_INVALID_ADDRESS), GetLastError());
+}
+
+TEST_F(MappingTest, ViewAtAnOffsetOfAGivenLength) {
+  const std::vector<BYTE> content = Pattern(3 * 65536 + 100);
+  Make(content);
+  HANDLE hFile = OpenForReading();
+  ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+  HANDLE hMapping = CreateFileMappingW(hFile, nullptr, PAGE_READONLY, 0, 2 * 65536 + 10, nullptr);
+  ASSERT_NE(nullptr, hMapping);
+  const auto *pView = static_cast<const BYTE *>(MapViewOfFile(hMapping, FILE_MAP_READ, 0, 65536, 65536 + 10));
+  ASSERT_NE(nullptr, pView) << GetLastError();
+  EXPECT_EQ(0, memcmp(pView, content.data() + 65536, 65536 + 10));
+  EXPECT_TRUE(UnmapViewOfFile(pView));
+  // The mapping's own size bounds its views.
+  EXPECT_EQ(nullptr, MapViewOfFile(hMapping, FILE_MAP_READ, 0, 65536, 65536 + 11));
+  EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+  CloseHandle(hMapping);
+  CloseHandle(hFile);
+}
+
+TEST_F(MappingTest, RefusedMappings) {
+  Make(Pattern(1000));
+  HANDLE hRead = OpenForReading();
+  HANDLE hWrite = CreateFileW(kFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  HANDLE hDir = CreateFileW(u"C:\\Windows\\Temp", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, hRead);
+  ASSERT_NE(INVALID_HANDLE_VALUE, hWrite);
+  ASSERT_NE(INVALID_HANDLE_VALUE, hDir);
+  const struct {
+    const char *what;
+    HANDLE hFile;
+    DWORD dwProtect, dwSize;
+    LPCWSTR pszName;
+    DWORD dwError;
+  } kCases[] = {
+      {"larger than the file", hRead, PAGE_READONLY, 1001, nullptr, ERROR_NOT_ENOUGH_MEMORY},
+      {"writable", hRead, PAGE_READWRITE, 0, nullptr, ERROR_NOT_SUPPORTED},
+      {"named", hRead, PAGE_READONLY, 0, u"Local\\Shared", ERROR_NOT_SUPPORTED},
+      {"backed by the paging file", INVALID_HANDLE_VALUE, PAGE_READONLY, 4096, nullptr, ERROR_NOT_SUPPORTED},
+      {"a handle that cannot read", hWrite, PAGE_READONLY, 0, nullptr, ERROR_ACCESS_DENIED},
+      {"a folder", hDir, PAGE_READONLY, 0, nullptr, ERROR_INVALID_FUNCTION},
+      {"no handle", reinterpret_cast<HANDLE>(uintptr_t(4000)), PAGE_READONLY, 0, nullptr, ERROR_INVALID_HANDLE},
+  };
+  for (const auto &c : kCases) {
+    SetLastError(NO_ERROR);
+    EXPECT_EQ(nullptr, CreateFileMappingW(c.hFile, nullptr, c.dwProtect, 0, c.dwSize, c.pszName)) << c.what;
+    EXPECT_EQ(c.dwError, GetLastError()) << c.what;
+  }
+  CloseHandle(hWrite);
+  CloseHandle(hDir);
+
+  HANDLE hMapping = CreateFileMappingW(hRead, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(nullptr, hMapping);
+  const struct {
+    const char *what;
+    DWORD dwAccess, dwOffset;
+    SIZE_T cb;
+    DWORD dwError;
+  } kViews[] = {
+      {"for writing", FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, ERROR_ACCESS_DENIED},
+      {"off the allocation granularity", FILE_MAP_READ, 4096, 0, ERROR_MAPPED_ALIGNMENT},
+      {"past the mapping", FILE_MAP_READ, 0, 1001, ERROR_ACCESS_DENIED},
+      {"from past the mapping", FILE_MAP_READ, 65536, 0, ERROR_ACCESS_DENIED},
+  };
+  for (const auto &v : kViews) {
+    EXPECT_EQ(nullptr, MapViewOfFile(hMapping, v.dwAccess, 0, v.dwOffset, v.cb)) << v.what;
+    EXPECT_EQ(v.dwError, GetLastError()) << v.what;
+  }
+  EXPECT_EQ(nullptr, MapViewOfFile(hRead, FILE_MAP_READ, 0, 0, 0));  // a file handle is no mapping
+  EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+  CloseHandle(hMapping);
+  CloseHandle(hRead);
+
+  // An empty file has nothing to map.
+  Make({});
+  hRead = OpenForReading();
+  EXPECT_EQ(nullptr, CreateFileMappingW(hRead, nullptr, PAGE_READONLY, 0, 0, nullptr));
+  EXPECT_EQ(DWORD(ERROR_FILE_INVALID), GetLastError());
+  CloseHandle(hRead);
+}
+
+// Windows keeps a mapped file from being shortened; here the view's pages past
+// the new end read as zeros instead of ending the process, and what is left of
+// the file shows its new bytes.
+TEST_F(MappingTest, FileShortenedUnderAViewReadsAsZerosPastItsEnd) {
+  Make(Pattern(5 * 4096));
+  const BYTE *pView = MapWhole();
+  ASSERT_NE(nullptr, pView);
+  Make({'n', 'e', 'w'});
+  EXPECT_EQ(0, memcmp(pView, "new", 3));
+  std::vector<BYTE> zeros(4 * 4096, 0);
+  EXPECT_EQ(0, memcmp(pView + 4096, zeros.data(), zeros.size()));
+  EXPECT_TRUE(UnmapViewOfFile(pView));
+}
+
+TEST_F(MappingTest, OtherBusErrorsStillEndTheProcess) {
+  Make(Pattern(4096));
+  const BYTE *pView = MapWhole();  // the handler is in place
+  ASSERT_NE(nullptr, pView);
+  EXPECT_DEATH(raise(SIGBUS), "");
+  EXPECT_TRUE(UnmapViewOfFile(pView));
+}
+
+}  // namespace
