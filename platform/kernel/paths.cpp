@@ -64,6 +64,7 @@ bool makeDirs(const std::string &dir) {
 struct MadeDirs {
   std::mutex lock;
   std::string home;    // the state folder, known to exist
+  std::string homeReal;  // its path with links resolved, once asked for
   std::string driveC;  // its drive_c, with Windows\System32 and Windows\Temp
 };
 
@@ -188,6 +189,7 @@ std::string stateDir() {
   if (!makeDirs(home)) return std::string();
   std::lock_guard<std::mutex> g(m.lock);
   m.home = home;
+  m.homeReal.clear();
   return home;
 }
 
@@ -195,6 +197,7 @@ void forgetMadeDirs() {
   MadeDirs &m = madeDirs();
   std::lock_guard<std::mutex> g(m.lock);
   m.home.clear();
+  m.homeReal.clear();
   m.driveC.clear();
 }
 
@@ -206,8 +209,20 @@ bool isInStateDir(const std::string &posix) {
                              (root == "/" || posix[root.size()] == '/'));
   };
   if (under(home)) return true;
-  char real[PATH_MAX];
-  return realpath(home.c_str(), real) && under(real);
+  MadeDirs &m = madeDirs();
+  std::string resolved;
+  {
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.home == home) resolved = m.homeReal;
+  }
+  if (resolved.empty()) {
+    char real[PATH_MAX];
+    if (!realpath(home.c_str(), real)) return false;
+    resolved = real;
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.home == home) m.homeReal = resolved;
+  }
+  return under(resolved);
 }
 
 bool fullWinPath(std::u16string_view in, std::u16string &full) {
