@@ -2,8 +2,9 @@
 // page settings.
 //
 // Single- and double-byte code pages are table driven. The tables are built
-// once per code page from the C library's iconv converters, with Windows'
-// own choices laid over them:
+// once per code page: 1252, 28591 and 20127 from their own definitions, the
+// others from the C library's iconv converters, with Windows' own choices
+// laid over them:
 //  - 1252: the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
 //    0x90, 0x9D) map to the C1 controls U+0081 ... as Windows does.
 //  - 932: 0x80 -> U+0080, 0xA0 -> U+F8F0, 0xFD..0xFF -> U+F8F1..U+F8F3. A lead
@@ -65,9 +66,13 @@ constexpr WCHAR k1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The code pages whose every byte is known without iconv: no converter (and
+// none of the C library's converter modules) is loaded for them.
+bool builtInSingle(UINT cp) { return cp == 1252 || cp == 28591 || cp == 20127; }
+
 void buildSingle(CodePageTable &t, const char *iconvName, UINT cp) {
   t.back.assign(0x10000, kNone);
-  iconv_t cd = iconv_open("UTF-16LE", iconvName);
+  iconv_t cd = builtInSingle(cp) ? iconv_t(-1) : iconv_open("UTF-16LE", iconvName);
   for (int b = 0; b < 256; ++b) {
     unsigned char c = BYTE(b);
     WCHAR w = 0;
@@ -75,10 +80,13 @@ void buildSingle(CodePageTable &t, const char *iconvName, UINT cp) {
     if (cp == 20127) {
       valid = b < 0x80;
       w = valid ? WCHAR(b) : u'?';
+    } else if (cp == 28591) {
+      valid = true;  // Latin-1: each byte is the character of that number
+      w = WCHAR(b);
     } else if (cd != iconv_t(-1) && iconvOne(cd, &c, 1, w)) {
       valid = true;
     } else if (cp == 1252) {
-      valid = true;  // Windows' own mapping, also when iconv is unavailable
+      valid = true;  // Windows' own mapping of every byte
       w = (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : WCHAR(b);
     } else if (b < 0x80) {
       valid = true;

@@ -65,6 +65,7 @@ WINAPI_EXPORT void Standin_ResetDefaults(void) {
     s.missingLibraries.clear();
     s.homeOverride.clear();
     hooks = kern::resetHooks();
+    kern::forgetMadeDirs();
   }
   for (auto hook : hooks) hook();
 }
@@ -73,6 +74,7 @@ WINAPI_EXPORT void Standin_SetHome(const char *posixDir) {
   kern::Settings &s = settings();
   std::lock_guard<std::mutex> g(s.lock);
   s.homeOverride = posixDir ? posixDir : "";
+  kern::forgetMadeDirs();
 }
 
 WINAPI_EXPORT void Standin_SetOsVersion(DWORD major, DWORD minor, DWORD build, DWORD platformId) {

@@ -919,6 +919,7 @@ WINAPI_EXPORT BOOL WINAPI RemoveDirectoryW(LPCWSTR name) {
     SetLastError(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errnoToWin(errno));
     return FALSE;
   }
+  forgetMadeDirs();  // it may have been one of drive C:'s own
   return TRUE;
 }
 

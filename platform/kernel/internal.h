@@ -66,6 +66,10 @@ int formatA(char *out, size_t capacity, const char *fmt, va_list args, bool allo
 // ---- paths (paths.cpp) ----------------------------------------------------
 std::string stateDir();  // created on first use; empty on failure
 std::string stateDirName();  // the same folder's path, neither made nor looked at
+// The state folder and drive C:'s folders are made or looked at once per
+// process; after this (the state folder set again, a folder removed) they are
+// looked at again on their next use.
+void forgetMadeDirs();
 
 // A large block (a page's bitmap, a photo, a coded image) is fresh pages that
 // its first writer touches one by one: its whole 2 MiB pieces are asked for

@@ -203,8 +203,12 @@ Module *systemModule(const std::u16string &name) {
     return nullptr;
   auto *m = new (std::nothrow) Module;
   if (!m) return nullptr;
-  char real[PATH_MAX];
-  m->posixPath = realpath(info.dli_fname, real) ? real : info.dli_fname;
+  // The stand-in's own file, the same for every system library.
+  static const std::string *own = [&] {
+    char real[PATH_MAX];
+    return new std::string(realpath(info.dli_fname, real) ? real : info.dli_fname);
+  }();
+  m->posixPath = *own;
   m->winPath = systemDirWin() + u"\\" + file;
   m->fileNameUpper = file;
   m->dl = dlopen(m->posixPath.c_str(), RTLD_NOW | RTLD_NOLOAD);

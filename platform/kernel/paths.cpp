@@ -57,23 +57,35 @@ bool makeDirs(const std::string &dir) {
   return isDir(dir);
 }
 
+// The folders this process has made or found: the state folder and drive
+// C:'s Windows folders are looked at once per process and state folder, not
+// at every path they give. Forgotten when the state folder is set again or a
+// folder is removed through the stand-in, so that they are made again.
+struct MadeDirs {
+  std::mutex lock;
+  std::string home;    // the state folder, known to exist
+  std::string homeReal;  // its path with links resolved, once asked for
+  std::string driveC;  // its drive_c, with Windows\System32 and Windows\Temp
+};
+
+MadeDirs &madeDirs() {
+  static MadeDirs *m = new MadeDirs;  // lives until the process ends
+  return *m;
+}
+
 std::string driveC() {
-  static std::mutex &lock = *new std::mutex;
-  static std::string &ensured = *new std::string;
-  // Its Windows folders there: the state folder is there too.
-  if (std::string name = stateDirName(); !name.empty()) {
-    std::string c = name + "/drive_c";
-    std::lock_guard<std::mutex> g(lock);
-    if (ensured == c && isDir(c + "/Windows/Temp") && isDir(c + "/Windows/System32")) return c;
+  std::string name = stateDirName();
+  if (name.empty()) return std::string();
+  std::string c = name + "/drive_c";
+  MadeDirs &m = madeDirs();
+  {
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.driveC == c) return c;
   }
-  std::string home = stateDir();
-  if (home.empty()) return std::string();
-  std::string c = home + "/drive_c";
-  std::lock_guard<std::mutex> g(lock);
-  if (ensured != c || !isDir(c + "/Windows/Temp") || !isDir(c + "/Windows/System32")) {
-    if (!makeDirs(c + "/Windows/System32") || !makeDirs(c + "/Windows/Temp")) return std::string();
-    ensured = c;
-  }
+  if (stateDir().empty()) return std::string();
+  if (!makeDirs(c + "/Windows/System32") || !makeDirs(c + "/Windows/Temp")) return std::string();
+  std::lock_guard<std::mutex> g(m.lock);
+  m.driveC = c;
   return c;
 }
 
@@ -168,7 +180,25 @@ std::string stateDirName() {
 
 std::string stateDir() {
   std::string home = stateDirName();
-  return !home.empty() && makeDirs(home) ? home : std::string();
+  if (home.empty()) return home;
+  MadeDirs &m = madeDirs();
+  {
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.home == home) return home;
+  }
+  if (!makeDirs(home)) return std::string();
+  std::lock_guard<std::mutex> g(m.lock);
+  m.home = home;
+  m.homeReal.clear();
+  return home;
+}
+
+void forgetMadeDirs() {
+  MadeDirs &m = madeDirs();
+  std::lock_guard<std::mutex> g(m.lock);
+  m.home.clear();
+  m.homeReal.clear();
+  m.driveC.clear();
 }
 
 bool isInStateDir(const std::string &posix) {
@@ -179,8 +209,20 @@ bool isInStateDir(const std::string &posix) {
                              (root == "/" || posix[root.size()] == '/'));
   };
   if (under(home)) return true;
-  char real[PATH_MAX];
-  return realpath(home.c_str(), real) && under(real);
+  MadeDirs &m = madeDirs();
+  std::string resolved;
+  {
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.home == home) resolved = m.homeReal;
+  }
+  if (resolved.empty()) {
+    char real[PATH_MAX];
+    if (!realpath(home.c_str(), real)) return false;
+    resolved = real;
+    std::lock_guard<std::mutex> g(m.lock);
+    if (m.home == home) m.homeReal = resolved;
+  }
+  return under(resolved);
 }
 
 bool fullWinPath(std::u16string_view in, std::u16string &full) {

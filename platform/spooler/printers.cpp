@@ -122,11 +122,13 @@ struct PrinterView {
   std::string userDevmode;
 };
 
-PrinterView ViewOf(const PrinterRow &row, const Caller &caller) {
+// What a level shows of a printer: its job count and the caller's own
+// DEVMODE are read only for the levels that show them.
+PrinterView ViewOf(const PrinterRow &row, const Caller &caller, DWORD level) {
   PrinterView v;
   v.row = row;
-  v.cJobs = JobCount(row.id);
-  v.userDevmode = UserDevMode(row.id, caller.sid);
+  if (level == 2) v.cJobs = JobCount(row.id);
+  if (level == 2 || level == 9) v.userDevmode = UserDevMode(row.id, caller.sid);
   return v;
 }
 
@@ -234,7 +236,7 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWO
     store::ReadScope reads;
     PrinterRow row;
     if (!HandlePrinter(h, row)) return FALSE;
-    v = ViewOf(row, CurrentCaller());
+    v = ViewOf(row, CurrentCaller(), level);
   }
   return PackRecords(buf, cbBuf, pcbNeeded, 1, recordSize, ansi,
                      [&](BYTE *rec, size_t, Packer &p) { FillPrinter(rec, level, v, p); })
@@ -795,7 +797,7 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
   }
   Caller caller = CurrentCaller();
   std::vector<PrinterView> views;
-  for (const PrinterRow &r : rows) views.push_back(ViewOf(r, caller));
+  for (const PrinterRow &r : rows) views.push_back(ViewOf(r, caller, Level));
   if (!PackRecords(pPrinterEnum, cbBuf, pcbNeeded, views.size(), recordSize, false,
                    [&](BYTE *rec, size_t i, Packer &p) { FillPrinter(rec, Level, views[i], p); }))
     return FALSE;

@@ -1,5 +1,7 @@
 // Code pages: round trips, Windows' size protocol, default characters and
 // invalid input.
+#include <iconv.h>
+
 #include <string>
 
 #include "standin/control.h"
@@ -50,6 +52,41 @@ TEST(CodePage, RoundTrips) {
   for (const auto &c : cases) {
     EXPECT_U16EQ(c.text, ToWide(c.cp, c.bytes)) << "code page " << c.cp;
     EXPECT_EQ(c.bytes, ToBytes(c.cp, c.text)) << "code page " << c.cp;
+  }
+}
+
+// Every byte of the code pages built without a converter decodes as the C
+// library's converter decodes it, the bytes it refuses as Windows maps them,
+// and every one comes back as the same byte.
+TEST(CodePage, SingleByteTablesMatchTheConverters) {
+  const struct {
+    UINT cp;
+    const char *iconvName;
+    std::u16string refused;  // Windows' characters for the bytes the converter refuses, in byte order
+  } cases[] = {
+      {1252, "CP1252", u"\u0081\u008D\u008F\u0090\u009D"},
+      {28591, "ISO-8859-1", u""},
+  };
+  for (const auto &c : cases) {
+    iconv_t cd = iconv_open("UTF-16LE", c.iconvName);
+    ASSERT_NE(iconv_t(-1), cd) << c.iconvName;
+    std::u16string refused;
+    for (int b = 0; b < 256; ++b) {
+      char in = char(b), out[8];
+      char *ip = &in, *op = out;
+      size_t il = 1, ol = sizeof out;
+      const std::string byte(1, char(b));
+      const std::u16string got = ToWide(c.cp, byte, MB_ERR_INVALID_CHARS);
+      ASSERT_EQ(1u, got.size()) << "code page " << c.cp << " byte " << b;
+      if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || sizeof out - ol != 2) {
+        refused += got;
+      } else {
+        EXPECT_EQ(char16_t(BYTE(out[0]) | BYTE(out[1]) << 8), got[0]) << "code page " << c.cp << " byte " << b;
+      }
+      EXPECT_EQ(byte, ToBytes(c.cp, got)) << "code page " << c.cp << " byte " << b;
+    }
+    iconv_close(cd);
+    EXPECT_U16EQ(c.refused, refused) << "code page " << c.cp;
   }
 }
 

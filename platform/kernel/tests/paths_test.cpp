@@ -179,4 +179,26 @@ TEST_F(PathsTest, StateFolderIsCreatedOwnerOnly) {
   EXPECT_EQ(home + "/drive_c/Windows", Posix(u"C:\\Windows"));
 }
 
+// The folders are looked at once per process, yet made again where they went
+// away through the stand-in, or under a state folder set again.
+TEST_F(PathsTest, WindowsFoldersAreMadeAgainOnceGone) {
+  WCHAR temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  ASSERT_TRUE(RemoveDirectoryW(u"C:\\Windows\\Temp"));
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  EXPECT_EQ(0700u, ModeOf(DriveC() + "/Windows/Temp"));
+  HANDLE h = CreateFileW(u"C:\\Windows\\Temp\\again.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  // The same state folder emptied by hand and set again.
+  const std::string home = HomeDir() + "/second";
+  Standin_SetHome(home.c_str());
+  EXPECT_EQ(home + "/drive_c/Windows/System32", Posix(u"C:\\Windows\\System32"));
+  ASSERT_TRUE(RemoveTree(home));
+  Standin_SetHome(home.c_str());
+  EXPECT_EQ(home + "/drive_c/Windows/Temp", Posix(u"C:\\Windows\\Temp"));
+  EXPECT_EQ(0700u, ModeOf(home + "/drive_c/Windows/System32"));
+  EXPECT_EQ(0700u, ModeOf(home + "/drive_c/Windows/Temp"));
+}
+
 }  // namespace

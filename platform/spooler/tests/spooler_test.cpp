@@ -893,6 +893,50 @@ TEST_F(SpoolerTest, DriverLevelsNameFilesInTheDriverDirectory) {
   ClosePrinter(h);
 }
 
+// A host program installs its driver at every start: the driver and the
+// directory recorded as they are given write nothing to the database; a
+// change of either is recorded.
+TEST_F(SpoolerTest, InstallingTheDriverAgainUnchangedWritesNothing) {
+  const std::string db = HomeDir() + "/state.db";
+  Standin_SetAdministrator(TRUE);
+  const std::string log = ReadFile(db + "-wal"), data = ReadFile(db);
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()));
+  ASSERT_TRUE(InstallDriver());
+  EXPECT_TRUE(ReadFile(db + "-wal") == log && ReadFile(db) == data) << "the database was written";
+
+  auto driverDirectory = [] {
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed + sizeof(WCHAR));
+    EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buf.data(), needed, &needed));
+    return U8(reinterpret_cast<LPCWSTR>(buf.data()));
+  };
+  ASSERT_TRUE(Standin_SetPrinterDriverDirectory(u"C:\\Drivers\\Other"));
+  EXPECT_EQ("C:\\Drivers\\Other", driverDirectory());
+  std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u'\0';
+  DRIVER_INFO_3W info = {};
+  info.cVersion = 3;
+  info.pName = const_cast<LPWSTR>(kDriver);
+  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  info.pHelpFile = const_cast<LPWSTR>(u"OTHER.CHM");
+  info.pDependentFiles = dependents.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+  Standin_SetAdministrator(FALSE);
+  HANDLE h = Open();
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed));
+  const auto *d = reinterpret_cast<const DRIVER_INFO_3W *>(buf.data());
+  EXPECT_EQ("C:\\Drivers\\Other\\OTHER.CHM", U8(d->pHelpFile));
+  EXPECT_EQ("C:\\Drivers\\Other\\TAVLIN_U.DLL", U8(d->pDependentFiles));
+  EXPECT_EQ(0, d->pDependentFiles[U8(d->pDependentFiles).size() + 1]) << "one dependent file left";
+  ClosePrinter(h);
+}
+
 // As on Windows, a printer added is announced to its driver's configuration
 // library (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE), which sets it up; a
 // missing library leaves the printer as added, and the addition succeeds.
