@@ -492,7 +492,9 @@ BOOL Pdev_CreateSurface(PDEV *pPdev) {
   }
 
   if (!pPdev->pOutputBlock) {
-    pPdev->pOutputBlock = static_cast<BYTE *>(GlobalAlloc(GPTR, PDEV_OUTPUT_BLOCK_SIZE));
+    // Not cleared: no byte of it is read before it is written (only the
+    // filled part is handed on), and its pages are touched as output fills it.
+    pPdev->pOutputBlock = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, PDEV_OUTPUT_BLOCK_SIZE));
     if (!pPdev->pOutputBlock) {
       if (hsurfNew) {
         EngDeleteSurface(hsurfNew);
