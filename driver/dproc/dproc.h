@@ -54,8 +54,8 @@ void Ui_FreeDeviceDataTables();
 // message blocks and the hint lists' blocks wait for Ui_EnsureUiLoaded too.
 void Ui_DeferResourceLibraries(HMODULE hModule);
 // Loads what start-up left for the user interface, once; every export but
-// the DEVMODE and version services (which read none of it) calls this first.
-// Thread-safe, and cheap once loaded.
+// the DEVMODE, capability, version and company-name services (which read
+// none of it) calls this first. Thread-safe, and cheap once loaded.
 void Ui_EnsureUiLoaded();
 // Forgets what still waits (shutdown).
 void Ui_CancelDeferredLoads();
