@@ -42,13 +42,23 @@ BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason);
 void Ui_ModuleStartup(HMODULE hModule);
 void Ui_ModuleShutdown();
 // The device model, the default settings record, the device options, the
-// version texts, the text, option and message tables, the company name and
-// the media-type lists from TAVLIN_D.XDT beside the library.
+// version texts, the company name and the media-type lists from TAVLIN_D.XDT
+// beside the library; the text, option and message tables of the pages and
+// dialogs wait for Ui_EnsureUiLoaded.
 void Ui_LoadDeviceDataTables(HMODULE hModule);
-// The same from an open file (left open); hModule's folder holds the font
-// library.
+// All of it, the user interface's tables too, from an open file (left open);
+// hModule's folder holds the font library.
 void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule);
 void Ui_FreeDeviceDataTables();
+// The resource libraries beside hModule (images and dialog templates), the
+// message blocks and the hint lists' blocks wait for Ui_EnsureUiLoaded too.
+void Ui_DeferResourceLibraries(HMODULE hModule);
+// Loads what start-up left for the user interface, once; every export but
+// the DEVMODE, capability, version and company-name services (which read
+// none of it) calls this first. Thread-safe, and cheap once loaded.
+void Ui_EnsureUiLoaded();
+// Forgets what still waits (shutdown).
+void Ui_CancelDeferredLoads();
 // Steps of start-up and shutdown whose tables come with their own code
 // (constraint rules and the feature table, hint lists, stop-icon tooltips
 // and tab tips, edit-field rules, settings-transfer texts); until then they

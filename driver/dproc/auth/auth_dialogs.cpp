@@ -670,6 +670,7 @@ INT_PTR CALLBACK Auth_ServerSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
 }
 
 extern "C" DECLSPEC_EXPORT int Popup_UserAuthenticDlg(AuthDialogRequest *pRequest) {
+  Ui_EnsureUiLoaded();
   if (!pRequest || !pRequest->pOemDev || !pRequest->phPrinter) return 2;
   AuthDialog d;
   d.pRec = pRequest->pOemDev;

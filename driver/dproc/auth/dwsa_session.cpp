@@ -214,6 +214,7 @@ void Dwsa_UnloadLibrary(HMODULE hLibrary) {
 // ---------------------------------------------------------------------------
 
 DwsaSession *DWSA_StartupAndGetAuth(HANDLE hPrinter, LPCSTR pszAddress) {
+  Ui_EnsureUiLoaded();
   // One session at a time: the table belongs to the open one.
   if (TableBound()) return nullptr;
   auto *pSession = static_cast<DwsaSession *>(GlobalAlloc(GPTR, sizeof(DwsaSession)));
@@ -269,6 +270,7 @@ DwsaSession *DWSA_StartupAndGetAuth(HANDLE hPrinter, LPCSTR pszAddress) {
 }
 
 int16_t DWSA_GetAuthType(DwsaSession *pSession) {
+  Ui_EnsureUiLoaded();
   if (!pSession) return 0;
   static const char *const kTypes[] = {"None", "Server", "Device", "MiddleServer"};
   for (int i = 0; i < 4; ++i)
@@ -311,6 +313,7 @@ int Dwsa_Login(DwsaSession *pSession, BOOL bPublic, int nUserType, LPCSTR pszNam
 
 DwsaSession *DWSA_StartupAndConnect(HWND hOwner, HANDLE hPrinter, OEMDEV *pOemDev, LPCSTR pszAddress,
                                     int bMiddleServer) {
+  Ui_EnsureUiLoaded();
   LoginCredentials c;
   DwsaSession *pSession = StartWithCredentials(hPrinter, pOemDev, pszAddress, c);
   if (!pSession) return nullptr;
@@ -339,6 +342,7 @@ DwsaSession *DWSA_StartupAndConnect(HWND hOwner, HANDLE hPrinter, OEMDEV *pOemDe
 }
 
 DwsaSession *DWSA_Hidden_StartupAndConnect(HANDLE hPrinter, OEMDEV *pOemDev, LPCSTR pszAddress, int bMiddleServer) {
+  Ui_EnsureUiLoaded();
   LoginCredentials c;
   DwsaSession *pSession = StartWithCredentials(hPrinter, pOemDev, pszAddress, c);
   if (!pSession) return nullptr;
@@ -380,6 +384,7 @@ int32_t Dwsa_GetFileInfo(DwsaSession *pSession, int32_t nKind, const int32_t *pQ
 }
 
 void DWSA_Cleanup(DwsaSession *pSession) {
+  Ui_EnsureUiLoaded();
   if (!pSession) return;
   if (pSession->bLoggedIn && g_DwsaFunctions.pfnLogout) g_DwsaFunctions.pfnLogout(pSession->hAccess);
   if (pSession->hAccess && g_DwsaFunctions.pfnAccessEnd) g_DwsaFunctions.pfnAccessEnd(pSession->hAccess);

@@ -801,6 +801,7 @@ int Auth_RunMiddleServerDialog(HWND hOwner, OEMDEV *pOemDev, DevOption *, HANDLE
 }
 
 extern "C" DECLSPEC_EXPORT int Popup_MiddleServerAuthenticDlg(AuthDialogRequest *pRequest) {
+  Ui_EnsureUiLoaded();
   if (!pRequest || !pRequest->pOemDev || !pRequest->phPrinter) return 2;
   return Auth_RunMiddleServerDialog(nullptr, pRequest->pOemDev, pRequest->pDevOption, *pRequest->phPrinter);
 }

@@ -746,6 +746,7 @@ int Cst_UpdatePage(CstPass *p) {
 
 int DoConstraints(int32_t bBindOnly, HWND hWnd, HWND hTooltip, WORD wControl, int32_t nDeviceOption,
                   LONG_PTR reserved) {
+  Ui_EnsureUiLoaded();
   (void)hTooltip;
   (void)reserved;
   g_nCstDeviceOptionIndex = nDeviceOption < 0 ? -1 : nDeviceOption;

@@ -1,9 +1,11 @@
 // The attach-time load of TAVLIN_D.XDT: the device model, the default
 // settings, and every text table in the order of its sections, with the text
 // rules that pass loaded texts on.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "auth_values.h"
 #include "crypt_text.h"
@@ -136,14 +138,8 @@ void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel) {
   LoadScaledRange(pFile, "ImgShiftPrn_FrontV", &g_UiRanges.ImgShiftFrontV);
   LoadScaledRange(pFile, "ImgShiftPrn_BackH", &g_UiRanges.ImgShiftBackH);
   LoadScaledRange(pFile, "ImgShiftPrn_BackV", &g_UiRanges.ImgShiftBackV);
-  // 6: the finishing lists are the device model's
+  // 6: the finishing lists' texts are the device model's (Ui_LoadFinishingTexts)
   DISP(Property_12);
-  if (pModel) {
-    Ui_LoadOptionTexts(pFile, "HolePunch", pModel->HolePunchList, sizeof(FinishPositionRow), 32);
-    Ui_LoadOptionTexts(pFile, "Folding", pModel->FoldingList, sizeof(OptionTextRow), 32);
-    Ui_LoadOptionTexts(pFile, "Combination", pModel->CombinationList, sizeof(OptionTextRow), 32);
-    Ui_LoadOptionTexts(pFile, "OutputOrder", pModel->OutputOrderList, sizeof(OptionTextRow), 32);
-  }
   RANGE(DivideFinish, DivideFinish), RANGE(TABImageShift, TabImageShift);
   // 7
   DISP(Dlg_PerfectBinding), OPT(PBCoverMode), OPT(PBCoverTray), RANGE(PBSpinWidth, PbSpinWidth);
@@ -295,31 +291,99 @@ void Ui_LoadDeviceSettings(XdtFile *pFile) {
       nullptr);
 }
 
-void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
-  Ui_ResetSectionTables();
-  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+void Ui_LoadFinishingTexts(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
+  Ui_LoadOptionTexts(pFile, "HolePunch", pModel->HolePunchList, sizeof(FinishPositionRow), 32);
+  Ui_LoadOptionTexts(pFile, "Folding", pModel->FoldingList, sizeof(OptionTextRow), 32);
+  Ui_LoadOptionTexts(pFile, "Combination", pModel->CombinationList, sizeof(OptionTextRow), 32);
+  Ui_LoadOptionTexts(pFile, "OutputOrder", pModel->OutputOrderList, sizeof(OptionTextRow), 32);
+}
+
+namespace {
+
+// What the print calls read: the device model with its finishing texts, the
+// version texts, the edit-field rules, the default settings and device
+// options, the company name, the encryption settings, the media-type lists
+// and the authentication messages. Null when the file has no model.
+DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
+  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  if (!pModel) return nullptr;
   g_pDeviceModel = pModel;
   Ui_ReadVersionTexts(pFile);
   Ui_LoadEditFieldRules(pFile);
   // The locale's paper key, the default settings record (with the font
   // library's substitutes), the locale defaults of the default device-option
-  // block and the device-option table.
+  // block and the device-option table. The option lists the defaults are
+  // looked up in hold their compiled-in rows here: the text loads reorder
+  // some of them.
   Ui_BuildDefaultSettings(pFile, pModel, hModule);
   Cst_SelectBindingEdgeFeature();
   Ui_SetFinishPositions(pModel);
+  Ui_LoadFinishingTexts(pFile, pModel);
+  Reg_LoadCompanyName(pFile);
+  Crypt_ReadEncryptionSettings(pFile);
+  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
+  Auth_LoadMessages(pFile);
+  return pModel;
+}
+
+// What only the pages, dialogs and message boxes read: the display strings,
+// option texts and lists, ranges and fixed texts, the message blocks, the
+// device settings, the destination profiles, the tab tips and the
+// settings-transfer texts.
+void LoadUiData(XdtFile *pFile, const DeviceModel *pModel) {
   Ui_LoadSectionTables(pFile, pModel);
   for (int i = 0; i < MSG_TABLE_COUNT; ++i)
     Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);
   Ui_LoadDeviceSettings(pFile);
-  Reg_LoadCompanyName(pFile);
   if (pModel->Dlg_ColorSetting == 3)
     for (int nKind : {1, 2, 4}) Ui_LoadDestinationProfiles(pFile, nKind);
   Hint_LoadTabTooltipTexts(pFile);
   Sprinst_LoadErrorMessages(pFile);
-  Crypt_ReadEncryptionSettings(pFile);
-  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
-  Auth_LoadMessages(pFile);
+}
+
+// The user interface's part of a start-up's load, left for its first use: a
+// print job never reads it. bPending is read without the lock by every
+// export; the rest only under it.
+struct DeferredTables {
+  std::atomic<bool> bPending{false};
+  std::mutex lock;
+  HMODULE hTables = nullptr;   // the module beside the data file when the tables wait
+  HMODULE hLibrary = nullptr;  // the started library when its resource libraries, message and hint blocks wait
+};
+DeferredTables g_Deferred;
+
+void UpdatePending() {
+  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary, std::memory_order_release);
+}
+
+void LoadDeferredTables(HMODULE hModule) {
+  WCHAR szPath[MAX_PATH];
+  if (!g_pDeviceModel || !Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return;
+  // The tables go back to their compiled-in contents first, as for a whole
+  // load (at the first use this keeps their image for later loads).
+  Ui_ResetSectionTables();
+  LoadUiData(pFile, g_pDeviceModel);
+  Xdt_Close(pFile);
+  // Japanese texts get a Japanese face for tab texts.
+  static const WCHAR kJapaneseFace[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+  Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH,
+               PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
+}
+
+}  // namespace
+
+void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
+  {
+    std::lock_guard<std::mutex> guard(g_Deferred.lock);
+    g_Deferred.hTables = nullptr;  // everything is loaded here
+    UpdatePending();
+  }
+  Ui_ResetSectionTables();
+  const DeviceModel *pModel = LoadPrintData(pFile, hModule);
+  if (pModel) LoadUiData(pFile, pModel);
 }
 
 void Ui_LoadDeviceDataTables(HMODULE hModule) {
@@ -327,19 +391,62 @@ void Ui_LoadDeviceDataTables(HMODULE hModule) {
   if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
   XdtFile *pFile = Xdt_Open(szPath);
   if (!pFile) return;
-  Ui_LoadDeviceData(pFile, hModule);
+  {
+    std::lock_guard<std::mutex> guard(g_Deferred.lock);
+    g_Deferred.hTables = nullptr;
+    UpdatePending();
+  }
+  // Tables a load of an earlier attach filled go back to their compiled-in
+  // contents before the defaults are looked up in them.
+  if (Ui_SectionTablesChanged()) Ui_ResetSectionTables();
+  LoadPrintData(pFile, hModule);
   Xdt_Close(pFile);
   if (!g_pDeviceModel) return;
   Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
-  // Japanese texts get a Japanese face for tab texts.
-  static const WCHAR kJapaneseFace[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
-  Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH,
-               PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
   // The tab paper setting dialog's defaults from the default paper's tab row.
   Ui_SeedPaperSettingDefaults(g_pDeviceModel);
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.hTables = hModule;
+  UpdatePending();
+}
+
+void Ui_DeferResourceLibraries(HMODULE hModule) {
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.hLibrary = hModule;
+  UpdatePending();
+}
+
+void Ui_EnsureUiLoaded() {
+  if (!g_Deferred.bPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  if (HMODULE hModule = g_Deferred.hLibrary) {
+    if (!g_UiModule.hImgRes) g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
+    if (!g_UiModule.hDlgRes) g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
+    for (HGLOBAL &hBlock : g_MessageStrTable.hBlocks)
+      if (!hBlock) hBlock = GlobalAlloc(GHND, MESSAGE_BLOCK_SIZE);
+    Hint_AllocHintLists();
+    g_Deferred.hLibrary = nullptr;
+  }
+  if (HMODULE hModule = g_Deferred.hTables) {
+    LoadDeferredTables(hModule);
+    g_Deferred.hTables = nullptr;
+  }
+  UpdatePending();
+}
+
+void Ui_CancelDeferredLoads() {
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.hTables = nullptr;
+  g_Deferred.hLibrary = nullptr;
+  UpdatePending();
 }
 
 void Ui_FreeDeviceDataTables() {
+  {
+    std::lock_guard<std::mutex> guard(g_Deferred.lock);
+    g_Deferred.hTables = nullptr;
+    UpdatePending();
+  }
   Dev_FreeDeviceModel(g_pDeviceModel);
   g_pDeviceModel = nullptr;
   Dev_FreeDeviceOptions(g_pDeviceOptionTable);

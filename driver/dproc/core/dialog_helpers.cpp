@@ -198,6 +198,7 @@ DWORD Ui_LoadDialogTemplate(HINSTANCE hInstance, int nTemplate, BYTE *pBuffer, D
 }
 
 INT_PTR MyDialogBox(HINSTANCE hInstance, HWND hOwner, int nTemplate, DLGPROC pfnDialog, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   // Pages and dialogs carry their template number as window identifier,
   // which the constraint engine tells the dialogs that host a control by.
   PendingDialog pending = {nTemplate, pfnDialog};

@@ -64,16 +64,19 @@ void Ui_ApplyDispStrings(HWND hDlg, const DispStringRow *pTable) { ApplyRows(hDl
 void Ui_ApplyDispStringsCmn(HWND hDlg, const DispStringRow *pTable) { ApplyRows(hDlg, pTable, TRUE, TRUE); }
 
 int ReplaceDlgDispString(HWND hDlg, const DispStringRow *pTable) {
+  Ui_EnsureUiLoaded();
   Ui_ApplyDispStrings(hDlg, pTable);
   return 1;
 }
 
 int ReplaceDlgDispStringCmnItem(HWND hDlg, const DispStringRow *pTable, LONG_PTR, void *) {
+  Ui_EnsureUiLoaded();
   Ui_ApplyDispStringsCmn(hDlg, pTable);
   return 1;
 }
 
 int SetDispStringSingle(HMODULE hModule, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText) {
+  Ui_EnsureUiLoaded();
   if (!pszSection || !pszKey || !pszText) return 0;
   WCHAR szPath[MAX_PATH];
   if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return 0;

@@ -353,16 +353,24 @@ void Hint_AddIconPanelTooltip(HWND hPage, HWND hTooltip, const RECT *pIconRect, 
 
 // ---- exports
 
-int DispHintControl(HWND hwnd, PageContext *pPage, int nDialogId) { return Hint_ShowHints(hwnd, pPage, nDialogId); }
+int DispHintControl(HWND hwnd, PageContext *pPage, int nDialogId) {
+  Ui_EnsureUiLoaded();
+  return Hint_ShowHints(hwnd, pPage, nDialogId);
+}
 
-void StoreStopIconRectExp(HWND hwnd) { Hint_StoreStopIconRects(hwnd, g_StopIconTable); }
+void StoreStopIconRectExp(HWND hwnd) {
+  Ui_EnsureUiLoaded();
+  Hint_StoreStopIconRects(hwnd, g_StopIconTable);
+}
 
 HWND CreateToolWnd(HWND hwnd) {
+  Ui_EnsureUiLoaded();
   Hint_RecreateStopIconTooltips(hwnd);
   return Hint_CreateTooltipWindow(hwnd);
 }
 
 void ReqDrawStopInfoIconExp(HWND hwnd, int nControlId, DRAWITEMSTRUCT *pDis) {
+  Ui_EnsureUiLoaded();
   Hint_DrawStopIcons(hwnd, nControlId, pDis, g_StopIconTable);
 }
 

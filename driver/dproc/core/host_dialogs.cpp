@@ -53,6 +53,7 @@ const HostDialog kHostDialogs[] = {
 }  // namespace
 
 BOOL Ui_FindDialogForHost(LPCSTR pszName, HostDialogEntry *pEntry) {
+  Ui_EnsureUiLoaded();
   if (!pEntry) return FALSE;
   *pEntry = HostDialogEntry{};
   if (!pszName) return FALSE;

@@ -70,15 +70,15 @@ void Ui_ModuleStartup(HMODULE hModule) {
   // features are off on Windows NT 6.0 and later, as in every 64-bit library.
   g_DevModelOptions.bAcceptJaLocale = TRUE;
   g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
-  g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
-  g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
+  // The images and dialog templates, the message and hint blocks, like the
+  // pages' and dialogs' texts, come at their first use: a print job needs
+  // none of them.
+  Ui_DeferResourceLibraries(hModule);
   // The font library is loaded and freed by this library's defaults and by
   // the device library's, and read by the rendering core: held here, it is
   // loaded once for all of them.
   g_UiModule.hFonts = Mod_LoadSibling(hModule, u"TAVLIN_F.DLL");
   Ui_ResetPageRangeLimits();
-  Ui_AllocMessageTables();
-  Hint_AllocHintLists();
   Cst_ResetEngineState();
   Ui_LoadDeviceDataTables(hModule);
   memset(g_CstFileHeader, 0, sizeof(g_CstFileHeader));
@@ -94,6 +94,7 @@ void Ui_ModuleStartup(HMODULE hModule) {
 }
 
 void Ui_ModuleShutdown() {
+  Ui_CancelDeferredLoads();
   Ui_FreeMessageTables();
   Hint_FreeHintLists();
   Cst_ClearForbiddenItemTips();
@@ -142,6 +143,12 @@ void GetCompanyName(LPWSTR pszBuffer, DWORD cchBuffer) {
   for (DWORD i = 0; i + 1 < cchBuffer && i < REG_COMPANY_NAME_CCH && CompanyName[i]; ++i) pszBuffer[i] = CompanyName[i];
 }
 
-HMODULE GetImgResInst(void) { return g_UiModule.hImgRes; }
+HMODULE GetImgResInst(void) {
+  Ui_EnsureUiLoaded();
+  return g_UiModule.hImgRes;
+}
 
-BOOL SetUIAesKeyInfo(HANDLE hPrinter) { return Crypt_SetUIAesKeyInfo(hPrinter); }
+BOOL SetUIAesKeyInfo(HANDLE hPrinter) {
+  Ui_EnsureUiLoaded();
+  return Crypt_SetUIAesKeyInfo(hPrinter);
+}

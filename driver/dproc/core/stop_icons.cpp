@@ -137,10 +137,15 @@ HWND Hint_CreateTooltipWindow(HWND hOwner) {
 
 namespace {
 
+// Whether a row may hold a tooltip: until one is made, a detach need not
+// read the table (each row fills pages of its own).
+bool g_bStopIconTooltipsMade = false;
+
 HWND RecreateRowTooltip(HWND hwnd, StopIconEntry *pRow) {
   HWND hCtl = GetDlgItem(hwnd, pRow->nControlId);
   if (!hCtl) return nullptr;
   if (pRow->hTooltip) DestroyWindow(pRow->hTooltip);
+  g_bStopIconTooltipsMade = true;
   pRow->hTooltip = Hint_CreateTooltipWindow(hCtl);
   return pRow->hTooltip;
 }
@@ -158,6 +163,7 @@ HWND Hint_RecreateStopIconTooltip(HWND hwnd, int nControlId) {
 }
 
 void Hint_DestroyStopIconTooltips() {
+  if (!g_bStopIconTooltipsMade) return;
   // Rows without a tooltip are left unwritten: each row fills pages of its
   // own, which a write would copy for nothing at every unload.
   for (StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow) {

@@ -140,7 +140,7 @@ void Ui_LoadWatermarkFonts(XdtFile *pFile) {
       pFile, "WM_Font",
       [](LPCSTR pszKey, DWORD dwText, void *p) {
         auto &c = *static_cast<Context *>(p);
-        WCHAR szText[UI_NAME_CCH];
+        WCHAR szText[UI_NAME_CCH] = {};  // copied whole: no stack bytes after the text
         Xdt_ReadTextField(c.pFile, dwText, szText, UI_NAME_CCH);
         if (c.nItems++ < UI_WATERMARK_FONTS) {
           memcpy(g_UiWatermarks.szFonts[g_UiWatermarks.nFonts++], szText, sizeof szText);

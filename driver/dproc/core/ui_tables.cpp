@@ -445,6 +445,8 @@ bool g_bTablesSaved = false;
 
 }  // namespace
 
+bool Ui_SectionTablesChanged() { return g_bTablesSaved; }
+
 void Ui_ResetSectionTables() {
   BYTE *pSaved = g_SavedTables;
   for (const TableImage &image : kTableImages) {

@@ -425,8 +425,14 @@ void Ui_LoadWatermarkFonts(XdtFile *pFile);
 void Ui_LoadSectionTables(XdtFile *pFile, const DeviceModel *pModel);
 // The settings sections "Marvesh", "ConsumSetting" and "DLManagerSetting".
 void Ui_LoadDeviceSettings(XdtFile *pFile);
+// The texts of the device model's finishing lists (hole punch, folding,
+// combination, output order).
+void Ui_LoadFinishingTexts(XdtFile *pFile, DeviceModel *pModel);
 // Every table back to its compiled-in contents (tests and a second load).
 void Ui_ResetSectionTables();
+// Whether a reset has run, so that a load may have changed the tables since
+// they were compiled in.
+bool Ui_SectionTablesChanged();
 
 // Applies the common table with rows 1 to 5 skipped.
 void Ui_ApplyDispStringsCmn(HWND hDlg, const DispStringRow *pTable);

@@ -346,6 +346,7 @@ BOOL DrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_BindingMarginProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(kTemplate, kHelpMap, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

@@ -287,6 +287,7 @@ BOOL PositionDrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis)
 }  // namespace
 
 INT_PTR CALLBACK Dlg_BookletProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(kBookletTemplate, kBookletHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
@@ -318,6 +319,7 @@ INT_PTR CALLBACK Dlg_BookletProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
 }
 
 INT_PTR CALLBACK Dlg_PrintPositionProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(kPositionTemplate, kPositionHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

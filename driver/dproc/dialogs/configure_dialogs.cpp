@@ -187,6 +187,7 @@ BOOL OnAcqCommand(HWND hDlg, WPARAM wParam) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_AcquisitionSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = 0;
   if (Dlg_RunDetailFront(kAcqTemplate, kAcqHelpMap, hDlg, uMsg, wParam, lParam, &result)) return result;
   switch (uMsg) {
@@ -370,6 +371,7 @@ void OpenShop(HWND hDlg) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_ConsumablesProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = 0;
   if (Dlg_RunDetailFront(kConsTemplate, ConsumablesHelpMap(), hDlg, uMsg, wParam, lParam, &result)) return result;
   switch (uMsg) {

@@ -49,6 +49,7 @@ void Dlg_GetDLManagerPath(LPWSTR pszPath) {
 }
 
 int IsInstalledDLManager(void) {
+  Ui_EnsureUiLoaded();
   WCHAR szPath[DLMANAGER_PATH_CCH];
   Dlg_GetDLManagerPath(szPath);
   if (!szPath[0]) return 0;

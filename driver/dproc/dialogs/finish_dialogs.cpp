@@ -420,9 +420,11 @@ INT_PTR RunDialog(const LengthDialog &d, HWND hDlg, UINT uMsg, WPARAM wParam, LP
 }  // namespace
 
 INT_PTR Dlg_PerfectBindingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return RunDialog(kDialogs[0], hDlg, uMsg, wParam, lParam);
 }
 
 INT_PTR Dlg_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return RunDialog(kDialogs[1], hDlg, uMsg, wParam, lParam);
 }

@@ -254,6 +254,7 @@ BOOL OnOk(HWND hDlg, PageContext *pPage) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_ImageShiftProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(kTemplate, kHelpMap, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

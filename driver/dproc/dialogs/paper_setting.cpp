@@ -655,6 +655,7 @@ void OnAutoDefault(HWND hDlg) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_PaperSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = 0;
   if (Dlg_RunDetailFront(DLG_TEMPLATE_PAPER_SETTING, kPaperHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   if (uMsg == WM_INITDIALOG) return PaperInit(hDlg, lParam);
@@ -707,6 +708,7 @@ INT_PTR CALLBACK Dlg_PaperSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
 }
 
 INT_PTR CALLBACK Dlg_AutoTrayMediaProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = 0;
   if (Dlg_RunDetailFront(DLG_TEMPLATE_AUTO_TRAY_MEDIA, kAutoHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   if (uMsg == WM_INITDIALOG) return AutoInit(hDlg, lParam);

@@ -320,6 +320,7 @@ BOOL DrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_CombinationProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
   if (pfnHook) {
     BOOL bHandled = FALSE;

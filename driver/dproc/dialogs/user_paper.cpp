@@ -339,6 +339,7 @@ BOOL OnInitDialog(HWND hDlg, LPARAM lParam) {
 }  // namespace
 
 INT_PTR CALLBACK Dlg_UserPaperProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = 0;
   if (Dlg_RunDetailFront(kTemplate, kHelpMap, hDlg, uMsg, wParam, lParam, &result)) return result;
   switch (uMsg) {

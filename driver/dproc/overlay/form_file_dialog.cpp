@@ -157,6 +157,7 @@ UINT_PTR CALLBACK Ovl_FormFileHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
 }
 
 BOOL GetFormFileName(FormFileRequest *pRequest) {
+  Ui_EnsureUiLoaded();
   if (!pRequest) return 0;
   pRequest->szPath[259] = 0;
   const BOOL bImport = pRequest->nMode != 0;

@@ -1232,6 +1232,7 @@ void UpdatePaperMetrics(HWND, PageContext *pPage) {
 }  // namespace basics_page
 
 INT_PTR Prc_DocPaper1Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kBasicsHandlers, hPage, uMsg, wParam, lParam);
 }
 

@@ -971,6 +971,7 @@ void Page_AcquireAuthAndEncryption(HWND hPage, PageContext *pPage) {
 // ---- the device web-service exports
 
 int DWSA_GetAuthDevOption(HANDLE hPrinter, LPCSTR pszAddress, DevOption *pOption, int *pbChanged) {
+  Ui_EnsureUiLoaded();
   if (!pszAddress || !pOption) return 0;
   if (pbChanged) *pbChanged = 0;
   const DwsaSessionProcs &procs = g_DwsaSessionProcs;
@@ -1009,6 +1010,7 @@ int DWSA_GetAuthDevOption(HANDLE hPrinter, LPCSTR pszAddress, DevOption *pOption
 
 int DWSA_GetEncryption(HWND hWnd, HANDLE hPrinter, LPCSTR pszAddress, DevOption *pOption, OEMDEV *pOemDev, int *pbOk,
                        BYTE *pRecord) {
+  Ui_EnsureUiLoaded();
   if (!pszAddress || !pOption || !pRecord) return 0;
   if (pbOk) *pbOk = 0;
   const DwsaSessionProcs &procs = g_DwsaSessionProcs;
@@ -1035,5 +1037,6 @@ int DWSA_GetEncryption(HWND hWnd, HANDLE hPrinter, LPCSTR pszAddress, DevOption 
 }
 
 INT_PTR Prc_PrnDeviceOptionProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kConfigureHandlers, hPage, uMsg, wParam, lParam);
 }

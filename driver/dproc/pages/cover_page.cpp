@@ -455,6 +455,7 @@ const PageHandlers kCoverHandlers = {kTemplate, 3,       3000,    kHelpMap, Init
 }  // namespace
 
 INT_PTR Prc_DocCoverPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   if (uMsg == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR *>(lParam)->code == PSN_HELP &&
       Page_RunClipTest(hPage, u"Cover Page Tab", kClipSteps))
     return 0;

@@ -648,6 +648,7 @@ const PageHandlers kFinishHandlers = {kTemplate, 2,        12001,     kHelpMap, 
 }  // namespace
 
 INT_PTR Prc_DocFinishingProc_T2(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   if (uMsg == WM_NOTIFY && lParam) {
     const auto *pHdr = reinterpret_cast<const NMHDR *>(lParam);
     if (pHdr->code == PSN_HELP && Page_RunClipTest(hPage, u"Finish Tab", kClipSteps)) return 0;

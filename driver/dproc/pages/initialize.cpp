@@ -210,5 +210,6 @@ const PageHandlers kInitializeHandlers = {kTemplate, 6,       13000,      kHelpM
 }  // namespace
 
 INT_PTR Prc_DocInitializeProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kInitializeHandlers, hPage, uMsg, wParam, lParam);
 }

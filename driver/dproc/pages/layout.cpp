@@ -1061,5 +1061,6 @@ void Page_SetPluginNupItems(const PageContext *pPage, const OEMDEV *pRec, LRESUL
 }
 
 INT_PTR Prc_DocPaper2Proc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kLayoutHandlers, hPage, uMsg, wParam, lParam);
 }

@@ -223,5 +223,6 @@ void Page_UpdateOtherControls(HWND hPage, PageContext *pPage) {
 }
 
 INT_PTR Prc_DocOtherProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kOtherHandlers, hPage, uMsg, wParam, lParam);
 }

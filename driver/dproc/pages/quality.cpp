@@ -685,6 +685,7 @@ void Page_CheckWatermarkFit(PageContext *pPage) {
 }
 
 INT_PTR Prc_DocQualityProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kQualityHandlers, hPage, uMsg, wParam, lParam);
 }
 

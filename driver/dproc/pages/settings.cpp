@@ -226,5 +226,6 @@ const PageHandlers kSettingsHandlers = {kTemplate, 0,       8000,       kHelpMap
 }  // namespace
 
 INT_PTR Prc_PrnSettingsProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kSettingsHandlers, hPage, uMsg, wParam, lParam);
 }

@@ -1092,5 +1092,6 @@ void Stamp_ApplyEnableRules(HWND hPage, PageContext *pPage) {
 }
 
 INT_PTR Prc_DocWOProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return Page_RunSkeleton(&kStampHandlers, hPage, uMsg, wParam, lParam);
 }

@@ -169,6 +169,7 @@ INT_PTR CALLBACK Dlg_VersionInfoProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
 }
 
 INT_PTR Prc_DocVersionProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   if (uMsg == WM_PAINT) {
     INT_PTR result = 0;
     if (Page_RunDeviceHook(Page_GetShownTemplate(hPage, PAGE_TEMPLATE_VERSION), hPage, uMsg, wParam, lParam, &result))

@@ -298,6 +298,7 @@ int Es_InstallFactoryPresets(HANDLE hPrinter, LPCWSTR pszXdtPath) {
 }
 
 int SetEasySetPresetByHandle(HANDLE hPrinter) {
+  Ui_EnsureUiLoaded();
   if (!hPrinter) return 0;
   if (MarkerSet(hPrinter)) return 1;
   WCHAR szXdt[MAX_PATH];
@@ -306,6 +307,7 @@ int SetEasySetPresetByHandle(HANDLE hPrinter) {
 }
 
 int SetEasySetPreset(LPCWSTR pszPrinterName) {
+  Ui_EnsureUiLoaded();
   if (!pszPrinterName) return 0;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   HANDLE hPrinter = nullptr;

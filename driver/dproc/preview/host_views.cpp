@@ -41,6 +41,7 @@ const HostView kHostViews[] = {
 
 int Page_DrawViewForHost(LPCSTR pszView, HDC hdc, const RECT *pItem, PROPSHEETPAGEW *pPage,
                          PFN_PreviewTrace pfnTrace, void *pTraceContext) {
+  Ui_EnsureUiLoaded();
   if (!pszView || !hdc || !pItem || !pPage) return 0;
   for (const HostView &view : kHostViews) {
     if (strcmp(view.pszName, pszView) != 0) continue;

@@ -55,6 +55,7 @@ void Sprinst_FreeErrorMessages() {
 }
 
 LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
+  Ui_EnsureUiLoaded();
   const int32_t nCode = static_cast<int32_t>(dwResult);
   if (nCode >= 0 && nCode <= SPRINST_LAST_CODE && g_SprinstMessageTable[nCode].pszText)
     return g_SprinstMessageTable[nCode].pszText;

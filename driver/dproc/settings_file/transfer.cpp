@@ -192,6 +192,7 @@ struct SavedLists {
 } // namespace
 
 OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
+  Ui_EnsureUiLoaded();
   if (!pDevMode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -204,6 +205,7 @@ OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
 }
 
 DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  Ui_EnsureUiLoaded();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -257,6 +259,7 @@ DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 }
 
 DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  Ui_EnsureUiLoaded();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -355,6 +358,7 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 }
 
 DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
+  Ui_EnsureUiLoaded();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;

@@ -1008,6 +1008,7 @@ BOOL Cpe_ReadPatternItem(HWND hDlg, int nId, OEMDEV *pRec) {
 // ---- the procedures ------------------------------------------------------------------------
 
 INT_PTR CALLBACK Cpe_CopyProtectDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(CPE_DLG_FRAME, kFrameHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
@@ -1047,6 +1048,7 @@ INT_PTR CALLBACK Cpe_CopyProtectDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
 }
 
 INT_PTR CALLBACK Cpe_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(CPE_PAGE_PRINT_ITEMS, kPrintItemHelp, hPage, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hPage, uMsg, lParam);
@@ -1085,6 +1087,7 @@ INT_PTR CALLBACK Cpe_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPA
 }
 
 INT_PTR CALLBACK Cpe_CompositePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(Cpe_CompositeTemplate(), kCompositeHelp, hPage, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hPage, uMsg, lParam);
@@ -1129,6 +1132,7 @@ INT_PTR CALLBACK Cpe_CompositePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPA
 }
 
 INT_PTR CALLBACK Cpe_SimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(CPE_DLG_SIMPLE, kSimpleHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
@@ -1158,9 +1162,11 @@ INT_PTR CALLBACK Cpe_SimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM l
 }
 
 INT_PTR CALLBACK Cpe_CopyGuardColorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return ColorDlgProc(kGuardColorDialog, hDlg, uMsg, wParam, lParam);
 }
 
 INT_PTR CALLBACK Cpe_StampColorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   return ColorDlgProc(kStampColorDialog, hDlg, uMsg, wParam, lParam);
 }

@@ -422,6 +422,7 @@ BOOL PageDrawItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
 }  // namespace
 
 INT_PTR CALLBACK Stamp_DateTimeFormatDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(STAMP_DLG_DATETIME_FORMAT, kFormatHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);
@@ -449,6 +450,7 @@ INT_PTR CALLBACK Stamp_DateTimeFormatDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
 }
 
 INT_PTR CALLBACK Stamp_DateTimePageDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(TemplateOf(hDlg), kPageHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

@@ -291,6 +291,7 @@ BOOL DrawItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
 }  // namespace
 
 INT_PTR CALLBACK Stamp_HeaderFooterDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(STAMP_DLG_HEADER_FOOTER, kHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

@@ -283,6 +283,7 @@ INT_PTR NumberingKillFocus(HWND hDlg, PageContext *pPage) {
 }  // namespace
 
 INT_PTR CALLBACK Stamp_DistributionNumberDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(STAMP_DLG_DISTRIBUTION_NUMBER, kDistributionHelp, hDlg, uMsg, wParam, lParam, &result))
     return result;
@@ -314,6 +315,7 @@ INT_PTR CALLBACK Stamp_DistributionNumberDlgProc(HWND hDlg, UINT uMsg, WPARAM wP
 }
 
 INT_PTR CALLBACK Stamp_NumberingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  Ui_EnsureUiLoaded();
   INT_PTR result = FALSE;
   if (Dlg_RunDetailFront(STAMP_DLG_NUMBERING, kNumberingHelp, hDlg, uMsg, wParam, lParam, &result)) return result;
   PageContext *pPage = Dlg_DetailContext(hDlg, uMsg, lParam);

@@ -11,8 +11,11 @@
 
 #include "dialog_builder.h"
 #include "dproc.h"
+#include "hints.h"
+#include "settings_file/settings_transfer.h"
 #include "testing/driver_fixture.h"
 #include "testing/xdt_fixture.h"
+#include "text_fields.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "watermark/store.h"
@@ -361,6 +364,7 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
   HMODULE hBare = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", bare + "/TAVLIN_U.DLL");
   ASSERT_NE(hBare, nullptr);
   Ui_ModuleStartup(hBare);
+  Ui_EnsureUiLoaded();  // as every export but the DEVMODE ones does first
   EXPECT_EQ(g_UiModule.hImgRes, nullptr);
   EXPECT_EQ(g_UiModule.hDlgRes, nullptr);
   EXPECT_EQ(g_UiModule.DeviceProcs.hModule, nullptr);
@@ -389,6 +393,14 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
   HMODULE hFull = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", full + "/TAVLIN_U.DLL");
   ASSERT_NE(hFull, nullptr);
   Ui_ModuleStartup(hFull);
+  // Start-up loads what the print calls read; the pages' texts and messages
+  // wait for the first export that shows them.
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  EXPECT_EQ(U8(g_UiVersions.szLocalize), "6");
+  EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0);
+  EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
+  Ui_EnsureUiLoaded();
+  EXPECT_EQ(U8(g_DispStr_Property_0[0].szText), "Printer View");
   const HMODULE hDevice = g_UiModule.DeviceProcs.hModule;
   ASSERT_NE(hDevice, nullptr);
   FARPROC slots[DDPROC_SLOT_COUNT];
@@ -419,7 +431,85 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
     EXPECT_EQ(single(hFull, c.section, c.key, buffer), c.result) << c.key;
     EXPECT_EQ(U8(buffer), c.text) << c.key;
   }
+  // The loaded copy's own start-up left its tables waiting too: its exports
+  // load them before they answer.
+  auto errorText = reinterpret_cast<PFN_SPRINST_GetErrorMsg>(GetProcAddress(hFull, "SPRINST_GetErrorMsg"));
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_STREQ(errorText(0), "The operation completed successfully.");
+  auto images = reinterpret_cast<PFN_GetImgResInst>(GetProcAddress(hFull, "GetImgResInst"));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images(), nullptr) << "no image library beside the copy";
   EXPECT_TRUE(FreeLibrary(hFull));
+}
+
+// Start-up loads what the print calls read and leaves the pages' and
+// dialogs' tables for their first use; once loaded they are what a whole
+// load gives, and a second use loads nothing again.
+TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
+  HMODULE beside = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+  ASSERT_NE(beside, nullptr);
+  struct Region {
+    const char *name;
+    void *p;
+    size_t cb;
+    std::vector<BYTE> whole;
+  };
+  std::vector<Region> regions = {
+      {"quality strings", g_DispStr_Property_6, sizeof g_DispStr_Property_6, {}},
+      {"basics strings", g_DispStr_Property_1, sizeof g_DispStr_Property_1, {}},
+      {"job retention", g_Opt_JobRetention, sizeof g_Opt_JobRetention, {}},
+      {"edge types (reordered)", g_EdgeTypeOpList, sizeof g_EdgeTypeOpList, {}},
+      {"stamp strings", g_CpeStringList, sizeof g_CpeStringList, {}},
+      {"colour settings", g_ColorSettingList, sizeof g_ColorSettingList, {}},
+      {"text profiles", g_TextRgbProfFullList, sizeof g_TextRgbProfFullList, {}},
+      {"ranges", &g_UiRanges, sizeof g_UiRanges, {}},
+      {"fixed texts", &g_UiTexts, sizeof g_UiTexts, {}},
+      {"watermarks", &g_UiWatermarks, sizeof g_UiWatermarks, {}},
+      {"device settings", &g_UiDeviceSettings, sizeof g_UiDeviceSettings, {}},
+      {"tab tips", g_TabTipTable, sizeof g_TabTipTable, {}},
+      {"default record", &g_DefaultOemDev, sizeof g_DefaultOemDev, {}},
+  };
+  auto messages = [] {
+    std::vector<BYTE> all;
+    for (HGLOBAL h : g_MessageStrTable.hBlocks) {
+      const BYTE *p = static_cast<const BYTE *>(GlobalLock(h));
+      if (!p) return std::vector<BYTE>();
+      all.insert(all.end(), p, p + MESSAGE_BLOCK_SIZE);
+      GlobalUnlock(h);
+    }
+    return all;
+  };
+
+  XdtFile *pFile = OpenShippedXdt();
+  ASSERT_NE(pFile, nullptr);
+  Ui_LoadDeviceData(pFile, beside);
+  Xdt_Close(pFile);
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
+  Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH, u"Arial");  // the start-up's face for tab texts
+  for (Region &r : regions) r.whole.assign(static_cast<BYTE *>(r.p), static_cast<BYTE *>(r.p) + r.cb);
+  const std::vector<BYTE> wholeMessages = messages();
+  const std::string errorText = SPRINST_GetErrorMsg(12);
+  ASSERT_EQ(errorText, "The settings cannot be transferred.");
+  Ui_FreeDeviceDataTables();
+  Ui_FreeMessageTables();
+  Ui_AllocMessageTables();
+
+  Ui_LoadDeviceDataTables(beside);
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  EXPECT_EQ(memcmp(&g_DefaultOemDev, regions.back().whole.data(), sizeof g_DefaultOemDev), 0);
+  EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "waits for its first use";
+  EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
+  Ui_EnsureUiLoaded();
+  for (const Region &r : regions) EXPECT_EQ(memcmp(r.p, r.whole.data(), r.cb), 0) << r.name;
+  EXPECT_TRUE(messages() == wholeMessages);
+  EXPECT_EQ(SPRINST_GetErrorMsg(12), errorText);
+
+  g_DispStr_Property_0[0].szText[0] = u'X';
+  Ui_EnsureUiLoaded();
+  EXPECT_EQ(g_DispStr_Property_0[0].szText[0], u'X') << "loaded once";
+  Ui_FreeDeviceDataTables();
+  FreeLibrary(beside);
 }
 
 // A detach releases the device library once and forgets it: a second detach

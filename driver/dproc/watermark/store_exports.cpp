@@ -6,6 +6,7 @@
 #include "watermark/store.h"
 
 BOOL Prc_RegDefWMarkW(LPCWSTR pszPrinter) {
+  Ui_EnsureUiLoaded();
   if (!pszPrinter) return FALSE;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE hPrinter = nullptr;
@@ -15,6 +16,7 @@ BOOL Prc_RegDefWMarkW(LPCWSTR pszPrinter) {
 }
 
 BOOL Prc_RegDefWMarkA(LPCSTR pszPrinter) {
+  Ui_EnsureUiLoaded();
   if (!pszPrinter) return FALSE;
   WCHAR szName[MAX_PATH] = {};
   if (MultiByteToWideChar(CP_ACP, 0, pszPrinter, -1, szName, MAX_PATH) <= 0) return FALSE;
