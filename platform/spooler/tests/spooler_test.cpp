@@ -48,15 +48,17 @@ class SpoolerTest : public StandinTest {
     Standin_SetAdministrator(FALSE);
   }
 
-  static BOOL InstallDriver() {
-    std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u"TAVLIN_D.DLL" + u'\0' + u'\0';
+  // The driver with its help file and its dependent files (zero-separated).
+  static BOOL InstallDriver(LPCWSTR helpFile = u"TAVLIN__.CHM",
+                            std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u"TAVLIN_D.DLL") {
+    dependents += std::u16string(2, u'\0');
     DRIVER_INFO_3W info = {};
     info.cVersion = 3;
     info.pName = const_cast<LPWSTR>(kDriver);
     info.pDriverPath = const_cast<LPWSTR>(u"C:\\install\\TAVLIN_X.DLL");
     info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
     info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-    info.pHelpFile = const_cast<LPWSTR>(u"TAVLIN__.CHM");
+    info.pHelpFile = const_cast<LPWSTR>(helpFile);
     info.pDependentFiles = dependents.data();
     return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
   }
@@ -965,16 +967,7 @@ TEST_F(SpoolerTest, InstallingTheDriverAgainUnchangedWritesNothing) {
   };
   ASSERT_TRUE(Standin_SetPrinterDriverDirectory(u"C:\\Drivers\\Other"));
   EXPECT_EQ("C:\\Drivers\\Other", driverDirectory());
-  std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u'\0';
-  DRIVER_INFO_3W info = {};
-  info.cVersion = 3;
-  info.pName = const_cast<LPWSTR>(kDriver);
-  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-  info.pHelpFile = const_cast<LPWSTR>(u"OTHER.CHM");
-  info.pDependentFiles = dependents.data();
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+  ASSERT_TRUE(InstallDriver(u"OTHER.CHM", u"TAVLIN_U.DLL"));
   Standin_SetAdministrator(FALSE);
   HANDLE h = Open();
   DWORD needed = 0;
