@@ -390,10 +390,21 @@ LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD opt
   std::vector<std::u16string> parts;
   if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
   REGSAM granted = mapAccess(sam, base.machine);
+  long long id;
+  {
+    // A key that exists is opened without taking the writer's lock; one that
+    // is missing (or a base key gone) is settled in the write transaction.
+    store::ReadScope reads;
+    if (keyExists(base.id) && walk(base.id, parts, id) == ERROR_SUCCESS) {
+      if (refused(base.machine, granted)) return ERROR_ACCESS_DENIED;
+      if ((rc = newHandle(id, granted, base.machine, phkResult)) != ERROR_SUCCESS) return rc;
+      if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+      return ERROR_SUCCESS;
+    }
+  }
   store::Transaction t;
   if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
   if (!keyExists(base.id)) return ERROR_KEY_DELETED;
-  long long id;
   size_t found = 0;
   bool created = walk(base.id, parts, id, &found) != ERROR_SUCCESS;
   if (created) {

@@ -42,6 +42,9 @@ CREATE TABLE IF NOT EXISTS spl_jobs(
   submitted BLOB NOT NULL,
   devmode BLOB,
   output_file TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS spl_job_devmodes(
+  job_id INTEGER PRIMARY KEY REFERENCES spl_jobs(id) ON DELETE CASCADE,
+  devmode BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS spl_job_writers(
   job_id INTEGER PRIMARY KEY REFERENCES spl_jobs(id) ON DELETE CASCADE,
   pid INTEGER NOT NULL,
@@ -57,9 +60,13 @@ struct JobRow {
   SYSTEMTIME submitted{};
 };
 
+// A job's DEVMODE is kept apart from its row (spl_job_devmodes): the row
+// changes with every page and at the end of the document, and a row holding
+// a DEVMODE of a few kilobytes would be written again whole each time. Jobs
+// spooled by an earlier version keep theirs in the row's own column.
 constexpr const char *kJobColumns =
-    "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
-    "devmode, output_file";
+    "j.id, j.printer_id, j.document, j.datatype, j.user_name, j.user_sid, j.machine, j.status, j.priority, "
+    "j.pages, j.size, j.submitted, COALESCE(d.devmode, j.devmode), j.output_file";
 
 void ReadJob(const store::Statement &s, JobRow &j) {
   j.id = static_cast<DWORD>(s.Int(0));
@@ -87,7 +94,9 @@ void ReadJob(const store::Statement &s, JobRow &j) {
 // The printer's queue in order, with 1-based positions.
 std::vector<JobRow> Queue(long long printerId) {
   std::vector<JobRow> out;
-  std::string sql = std::string("SELECT ") + kJobColumns + " FROM spl_jobs WHERE printer_id = ?1 ORDER BY id";
+  std::string sql = std::string("SELECT ") + kJobColumns +
+                    " FROM spl_jobs j LEFT JOIN spl_job_devmodes d ON d.job_id = j.id WHERE j.printer_id = ?1 "
+                    "ORDER BY j.id";
   store::Statement s(sql.c_str());
   s.Bind(1, printerId);
   while (s.Step()) {
@@ -484,18 +493,23 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   }
   store::Statement s(
       "INSERT INTO spl_jobs(printer_id, document, datatype, user_name, user_sid, machine, status, priority, "
-      "submitted, devmode, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+      "submitted, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
   s.Bind(1, printer.id).Bind(2, U8(Str(info->pDocName))).Bind(3, U8(caller.userName)).Bind(4, caller.sid);
   s.Bind(5, U8(u"\\\\" + ComputerName())).Bind(6, JOB_STATUS_SPOOLING).Bind(7, DEF_PRIORITY);
   s.BindBlob(8, &now, sizeof now);
-  if (devmode.empty()) s.BindNull(9);
-  else s.BindBlob(9, devmode.data(), devmode.size());
-  s.Bind(10, U8(outputFile));
+  s.Bind(9, U8(outputFile));
   if (!s.Run()) {
     StoreFailed();
     return 0;
   }
   DWORD jobId = static_cast<DWORD>(store::LastInsertId());
+  if (!devmode.empty()) {
+    store::Statement d("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)");
+    if (!d.Bind(1, jobId).BindBlob(2, devmode.data(), devmode.size()).Run()) {
+      StoreFailed();
+      return 0;
+    }
+  }
   store::Statement writer("INSERT INTO spl_job_writers(job_id, pid, started) VALUES(?1, ?2, ?3)");
   if (!writer.Bind(1, jobId).Bind(2, getpid()).Bind(3, ProcessStart(getpid())).Run() || !t.Commit()) {
     StoreFailed();

@@ -3,6 +3,7 @@
 // drivers and the default printer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,15 +48,17 @@ class SpoolerTest : public StandinTest {
     Standin_SetAdministrator(FALSE);
   }
 
-  static BOOL InstallDriver() {
-    std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u"TAVLIN_D.DLL" + u'\0' + u'\0';
+  // The driver with its help file and its dependent files (zero-separated).
+  static BOOL InstallDriver(LPCWSTR helpFile = u"TAVLIN__.CHM",
+                            std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u"TAVLIN_D.DLL") {
+    dependents += std::u16string(2, u'\0');
     DRIVER_INFO_3W info = {};
     info.cVersion = 3;
     info.pName = const_cast<LPWSTR>(kDriver);
     info.pDriverPath = const_cast<LPWSTR>(u"C:\\install\\TAVLIN_X.DLL");
     info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
     info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-    info.pHelpFile = const_cast<LPWSTR>(u"TAVLIN__.CHM");
+    info.pHelpFile = const_cast<LPWSTR>(helpFile);
     info.pDependentFiles = dependents.data();
     return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
   }
@@ -668,6 +671,56 @@ TEST_F(SpoolerTest, WrittenBytesReachTheSpoolFileAndTheJobNamesItsOwnerAndMachin
   ClosePrinter(h);
 }
 
+// A job keeps the DEVMODE it was spooled with through its pages and its end,
+// also a job an earlier version kept with its DEVMODE in the job's own row;
+// a job spooled without one has none.
+TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
+  auto jobDevMode = [](HANDLE h, DWORD job) {
+    DWORD needed = 0;
+    GetJobW(h, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    EXPECT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed)) << GetLastError();
+    const auto *dm = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
+    return dm ? std::string(reinterpret_cast<const char *>(dm), size_t(dm->dmSize) + dm->dmDriverExtra)
+              : std::string();
+  };
+  const std::vector<BYTE> given = MakeDevMode(3000, 0x5A, DMORIENT_LANDSCAPE);
+  const std::string expected(given.begin(), given.end());
+  PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<LPDEVMODEW>(const_cast<BYTE *>(given.data())),
+                                PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults)) << GetLastError();
+  const DWORD job = StartDoc(h, u"With settings");
+  ASSERT_NE(job, 0u) << GetLastError();
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(StartPagePrinter(h));
+    ASSERT_TRUE(EndPagePrinter(h));
+  }
+  EXPECT_EQ(jobDevMode(h, job), expected) << "while spooling";
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(jobDevMode(h, job), expected) << "spooled";
+
+  // The same job as an earlier version kept it.
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((HomeDir() + "/state.db").c_str(), &db));
+  sqlite3_busy_timeout(db, 5000);
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "UPDATE spl_jobs SET devmode = (SELECT devmode FROM spl_job_devmodes "
+                                    "WHERE job_id = spl_jobs.id); DELETE FROM spl_job_devmodes",
+                                    nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  EXPECT_EQ(jobDevMode(h, job), expected) << "kept in the job's row";
+  ClosePrinter(h);
+
+  HANDLE plain = Open();
+  const DWORD second = StartDoc(plain, u"Without");
+  ASSERT_NE(second, 0u) << GetLastError();
+  ASSERT_TRUE(EndDocPrinter(plain));
+  EXPECT_EQ(jobDevMode(plain, second), std::string());
+  ClosePrinter(plain);
+}
+
 TEST_F(SpoolerTest, WriteFaultsWriteShortOrFail) {
   HANDLE h = Open();
   ASSERT_NE(StartDoc(h, u"Faults"), 0u);
@@ -914,16 +967,7 @@ TEST_F(SpoolerTest, InstallingTheDriverAgainUnchangedWritesNothing) {
   };
   ASSERT_TRUE(Standin_SetPrinterDriverDirectory(u"C:\\Drivers\\Other"));
   EXPECT_EQ("C:\\Drivers\\Other", driverDirectory());
-  std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u'\0';
-  DRIVER_INFO_3W info = {};
-  info.cVersion = 3;
-  info.pName = const_cast<LPWSTR>(kDriver);
-  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
-  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
-  info.pHelpFile = const_cast<LPWSTR>(u"OTHER.CHM");
-  info.pDependentFiles = dependents.data();
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+  ASSERT_TRUE(InstallDriver(u"OTHER.CHM", u"TAVLIN_U.DLL"));
   Standin_SetAdministrator(FALSE);
   HANDLE h = Open();
   DWORD needed = 0;
