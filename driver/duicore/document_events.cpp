@@ -89,10 +89,12 @@ int OnStartDoc(HANDLE hPrinter, HDC hdc) {
   Drv_SendJobId(hPrinter, hdc);
   Drv_NotifyPrintStart(hPrinter);
   Drv_SendJobDate(hPrinter, hdc);
-  Drv_SendUserCredentials(hPrinter, hdc);
+  JobNames names;
+  Drv_ReadJobNames(hPrinter, &names);
+  Drv_SendUserCredentials(hPrinter, hdc, names);
   if (Drv_AuthenticateJobUser(hPrinter, hdc) == 2) Drv_Escape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr);
   Drv_SendEncryptedPassword(hPrinter, hdc);
-  Drv_SaveJobUserData(hPrinter, hdc);
+  Drv_SaveJobUserData(hPrinter, hdc, names);
   return 1;
 }
 

@@ -64,9 +64,6 @@ int Drv_QueryDeviceAuthType(HMODULE hUi, HANDLE hPrinter, LPCSTR pszAddress, int
 int Drv_CheckJobAuthentication(DevOption *pDevOption, HMODULE hUi, HANDLE hPrinter, OEMDEV *pOemDev) {
   auto *pszText = static_cast<WCHAR *>(GlobalAlloc(GPTR, AUTH_TEXT_CCH * sizeof(WCHAR)));
   if (!pszText) return 2;
-  char szAddress[AUTH_ADDRESS_SIZE];
-  const bool bAddress = Auth_GetLoginAddress(hPrinter, pDevOption, szAddress) > 0;
-
   const DeviceModel *pModel = g_Dui.pModel;
   auto isValue = [&](LPCSTR pszKey, LPCSTR pszValue) {
     return Dev_IsDeviceOptionValue(pDevOption, g_pDeviceOptionTable, pszKey, pszValue) != FALSE;
@@ -77,10 +74,14 @@ int Drv_CheckJobAuthentication(DevOption *pDevOption, HMODULE hUi, HANDLE hPrint
                          (bInterimModel || !isValue("DevUserAuthentication", "DevUserAuthentic_InterSV"));
   const bool bAccountTrack = pModel && pModel->AccountTrackSetting && !isValue("DevAccountTrack", "DevAccountTrack_Dis");
   const bool bInterim = bInterimModel && isValue("DevUserAuthentication", "DevUserAuthentic_InterSV");
-  const bool bDeviceCheck = bAddress && pDevOption->bVerifyAttestation;
 
   int nResult = 1;
   if (bUserAuth || bAccountTrack) {
+    // The printer's address (its port's, or the stored one) is looked up only
+    // for a job that is checked: the lookup reads the printer and its port.
+    char szAddress[AUTH_ADDRESS_SIZE];
+    const bool bAddress = Auth_GetLoginAddress(hPrinter, pDevOption, szAddress) > 0;
+    const bool bDeviceCheck = bAddress && pDevOption->bVerifyAttestation;
     int nType = 0;
     bool bTypeRead = false;
     if (bDeviceCheck || (bAddress && bInterim)) bTypeRead = Drv_QueryDeviceAuthType(hUi, hPrinter, szAddress, &nType);

@@ -78,6 +78,21 @@ int Drv_SendJobDate(HANDLE hPrinter, HDC hdc);
 int Drv_SendUserCredentials(HANDLE hPrinter, HDC hdc);
 LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc);
 
+// The names the per-user steps of STARTDOC build their key paths from, read
+// once for the start of a document: TAVLIN_U's company name (bCompany FALSE
+// when the library or its export is missing), the printer's driver name and
+// the printer's name.
+struct JobNames {
+  BOOL bCompany;
+  WCHAR szCompany[260];
+  WCHAR szDriver[260];
+  WCHAR szPrinter[260];
+};
+void Drv_ReadJobNames(HANDLE hPrinter, JobNames *pNames);
+// The two steps above with the names already read.
+int Drv_SendUserCredentials(HANDLE hPrinter, HDC hdc, const JobNames &names);
+LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names);
+
 // ---------------------------------------------------------------------------
 // Print-time authentication
 // ---------------------------------------------------------------------------

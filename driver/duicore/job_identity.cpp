@@ -107,10 +107,14 @@ BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD *pValue) {
   return TRUE;
 }
 
-HKEY OpenCredentialKey(const std::u16string &base, LPCWSTR pszSub) {
-  std::u16string path = base + pszSub;
+// A subkey of the printer's per-user key, created when missing; null when
+// it cannot be had.
+HKEY OpenCredentialKey(HKEY hBase, LPCWSTR pszSub) {
+  if (!hBase) return nullptr;
   HKEY hKey = nullptr;
-  if (Reg_CreateUserKey(nullptr, nullptr, path.c_str(), &hKey) != ERROR_SUCCESS) return nullptr;
+  if (RegCreateKeyExW(hBase, pszSub, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey,
+                      nullptr) != ERROR_SUCCESS)
+    return nullptr;
   return hKey;
 }
 
@@ -152,8 +156,9 @@ int64_t PdevCopy::int64At(size_t offset) const {
 
 // ---- the job identifier -------------------------------------------------------------
 
-BOOL Drv_GetMacAddressText(WCHAR szOut[JOB_ID_ADDRESS_CCH]) {
-  JobIdApis apis;
+namespace {
+
+BOOL GetMacAddressText(const JobIdApis &apis, WCHAR szOut[JOB_ID_ADDRESS_CCH]) {
   if (!apis.pfnNetbios) return FALSE;
   LANA_ENUM lanas;
   memset(&lanas, 0, sizeof lanas);
@@ -196,8 +201,7 @@ BOOL Drv_GetMacAddressText(WCHAR szOut[JOB_ID_ADDRESS_CCH]) {
   return FALSE;
 }
 
-BOOL Drv_GetTimeStampText(WCHAR szOut[JOB_ID_TIME_CCH]) {
-  JobIdApis apis;
+BOOL GetTimeStampText(const JobIdApis &apis, WCHAR szOut[JOB_ID_TIME_CCH]) {
   if (!apis.pfnNetbios || !apis.pfnGetLocalTime) return FALSE;
   SYSTEMTIME st;
   memset(&st, 0, sizeof st);
@@ -209,16 +213,32 @@ BOOL Drv_GetTimeStampText(WCHAR szOut[JOB_ID_TIME_CCH]) {
   return TRUE;
 }
 
+}  // namespace
+
+BOOL Drv_GetMacAddressText(WCHAR szOut[JOB_ID_ADDRESS_CCH]) {
+  JobIdApis apis;
+  return GetMacAddressText(apis, szOut);
+}
+
+BOOL Drv_GetTimeStampText(WCHAR szOut[JOB_ID_TIME_CCH]) {
+  JobIdApis apis;
+  return GetTimeStampText(apis, szOut);
+}
+
 BOOL Drv_MakeJobIdText(char szOut[JOB_ID_TEXT_SIZE]) {
   WCHAR szAddress[JOB_ID_ADDRESS_CCH] = {};
-  if (GetModuleHandleW(u"netapi32.dll") != nullptr || !Drv_GetMacAddressText(szAddress)) {
+  // Whether NETAPI32 was loaded before this call is decided before it is
+  // loaded for the identifier; the two libraries are then bound once.
+  const bool bNetapiLoaded = GetModuleHandleW(u"netapi32.dll") != nullptr;
+  JobIdApis apis;
+  if (bNetapiLoaded || !GetMacAddressText(apis, szAddress)) {
     srand(static_cast<unsigned>(time(nullptr)));
     char sz[16];
     snprintf(sz, sizeof sz, "ACDE48%06X", static_cast<unsigned>(rand()) & 0xFFFFFFu);
     AsciiToWide(sz, szAddress, JOB_ID_ADDRESS_CCH);
   }
   WCHAR szTime[JOB_ID_TIME_CCH] = {};
-  if (!Drv_GetTimeStampText(szTime)) return FALSE;
+  if (!GetTimeStampText(apis, szTime)) return FALSE;
   WCHAR szJoined[JOB_ID_TEXT_SIZE] = {};
   size_t n = 0;
   for (const WCHAR *p : {static_cast<const WCHAR *>(szAddress), static_cast<const WCHAR *>(szTime)})
@@ -256,25 +276,27 @@ int Drv_SendJobDate(HANDLE, HDC hdc) {
 }
 
 int Drv_NotifyPrintStart(HANDLE hPrinter) {
-  DWORD cbNeeded = 0;
-  GetPrinterA(hPrinter, 1, nullptr, 0, &cbNeeded);
-  if (cbNeeded < sizeof(PRINTER_INFO_1A)) return 0;
-  BYTE *pInfo = static_cast<BYTE *>(GlobalAlloc(GPTR, cbNeeded));
-  if (!pInfo) return 0;
+  // The notification library first: without it (or its entry) the printer's
+  // name is not needed.
+  WCHAR szPath[MAX_PATH] = {};
+  if (!Drv_GetSiblingPath(u"TAVLIN_N.DLL", szPath, MAX_PATH)) return 0;
+  HMODULE hNotify = LoadLibraryW(szPath);
+  if (!hNotify) return 0;
   int result = 0;
-  if (GetPrinterA(hPrinter, 1, pInfo, cbNeeded, &cbNeeded)) {
-    PRINTER_INFO_1A info;
-    memcpy(&info, pInfo, sizeof info);
-    WCHAR szPath[MAX_PATH] = {};
-    if (info.pName && Drv_GetSiblingPath(u"TAVLIN_N.DLL", szPath, MAX_PATH)) {
-      if (HMODULE hNotify = LoadLibraryW(szPath)) {
-        auto pfn = reinterpret_cast<PFN_BdcSetNotifyPrint>(GetProcAddress(hNotify, "BdcSetNotifyPrint"));
-        if (pfn) result = pfn(g_Dui.szJobId, info.pName);
-        FreeLibrary(hNotify);
+  auto pfn = reinterpret_cast<PFN_BdcSetNotifyPrint>(GetProcAddress(hNotify, "BdcSetNotifyPrint"));
+  DWORD cbNeeded = 0;
+  if (pfn) GetPrinterA(hPrinter, 1, nullptr, 0, &cbNeeded);
+  if (cbNeeded >= sizeof(PRINTER_INFO_1A)) {
+    if (BYTE *pInfo = static_cast<BYTE *>(GlobalAlloc(GPTR, cbNeeded))) {
+      if (GetPrinterA(hPrinter, 1, pInfo, cbNeeded, &cbNeeded)) {
+        PRINTER_INFO_1A info;
+        memcpy(&info, pInfo, sizeof info);
+        if (info.pName) result = pfn(g_Dui.szJobId, info.pName);
       }
+      GlobalFree(pInfo);
     }
   }
-  GlobalFree(pInfo);
+  FreeLibrary(hNotify);
   return result;
 }
 
@@ -284,8 +306,11 @@ void Drv_ReadUserCredentials(LPCWSTR pszKeyPath, JobCredentials *pOut) {
   JobCredentials c;
   memset(&c, 0, sizeof c);
   c.nServerSetting = 1;
-  const std::u16string base = pszKeyPath;
-  if (HKEY hKey = OpenCredentialKey(base, u"\\Authentication")) {
+  // The user's key is found once (it names the user's profile); its three
+  // subkeys are opened below it.
+  HKEY hBase = nullptr;
+  if (Reg_CreateUserKey(nullptr, nullptr, pszKeyPath, &hBase) != ERROR_SUCCESS) hBase = nullptr;
+  if (HKEY hKey = OpenCredentialKey(hBase, u"Authentication")) {
     DWORD v = 0;
     if (ReadDword(hKey, u"UserType", &v)) c.nRecipientUserType = static_cast<uint8_t>(v & 0xFF);
     BYTE name[sizeof c.szRecipientUserName] = {};
@@ -296,33 +321,43 @@ void Drv_ReadUserCredentials(LPCWSTR pszKeyPath, JobCredentials *pOut) {
     if (ReadDword(hKey, u"UserServerSetting", &v)) c.nServerSetting = static_cast<int16_t>(v & 0xFFFF);
     RegCloseKey(hKey);
   }
-  if (HKEY hKey = OpenCredentialKey(base, u"\\AccountTrack")) {
+  if (HKEY hKey = OpenCredentialKey(hBase, u"AccountTrack")) {
     ReadAnsiBytes(hKey, "DepartmentName", c.szDepartmentName, sizeof c.szDepartmentName);
     c.nDepartmentPasswordLen = static_cast<int16_t>(
         ReadBytes(hKey, u"DepartmentPass", c.byDepartmentPassword, sizeof c.byDepartmentPassword));
     RegCloseKey(hKey);
   }
-  if (HKEY hKey = OpenCredentialKey(base, u"\\SecurePrint")) {
+  if (HKEY hKey = OpenCredentialKey(hBase, u"SecurePrint")) {
     c.nSecPasswordLen = static_cast<int16_t>(ReadBytes(hKey, u"Pass", c.bySecPassword, sizeof c.bySecPassword));
     RegCloseKey(hKey);
   }
+  if (hBase) RegCloseKey(hBase);
   memcpy(pOut, &c, sizeof c);
   memset(&c, 0, sizeof c);  // the copy of the stored values does not linger
 }
 
+void Drv_ReadJobNames(HANDLE hPrinter, JobNames *pNames) {
+  memset(pNames, 0, sizeof *pNames);
+  pNames->bCompany = GetUiCompanyName(pNames->szCompany);
+  if (!pNames->bCompany) return;  // no step uses the other names then
+  Ui_GetPrinterDriverName(hPrinter, pNames->szDriver);
+  Ui_GetPrinterName(hPrinter, pNames->szPrinter, 260);
+}
+
 int Drv_SendUserCredentials(HANDLE hPrinter, HDC hdc) {
-  WCHAR szCompany[260];
-  if (!GetUiCompanyName(szCompany)) return 1;
+  JobNames names;
+  Drv_ReadJobNames(hPrinter, &names);
+  return Drv_SendUserCredentials(hPrinter, hdc, names);
+}
+
+int Drv_SendUserCredentials(HANDLE, HDC hdc, const JobNames &names) {
+  if (!names.bCompany) return 1;
   {
     PdevCopy pdev(hdc);
     if (!pdev.ok()) return 1;
   }
-  WCHAR szDriver[260] = {};
-  WCHAR szPrinter[260] = {};
-  Ui_GetPrinterDriverName(hPrinter, szDriver);
-  Ui_GetPrinterName(hPrinter, szPrinter, 260);
   std::u16string path;
-  if (!FormatUserKeyPath(szCompany, szDriver, SkipBackslashes(szPrinter), path)) return 1;
+  if (!FormatUserKeyPath(names.szCompany, names.szDriver, SkipBackslashes(names.szPrinter), path)) return 1;
   const int nSaved = SaveDC(hdc);
   JobCredentials c;
   Drv_ReadUserCredentials(path.c_str(), &c);
@@ -363,12 +398,15 @@ DWORD Drv_GetJobPrinterKeyName(LPCWSTR pszPrinterName, HANDLE hPrinter, DWORD dw
 // ---- the per-user job values ------------------------------------------------------------
 
 LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc) {
-  WCHAR szCompany[260];
-  if (!GetUiCompanyName(szCompany)) return ERROR_INVALID_HANDLE;
-  WCHAR szDriver[260] = {};
-  WCHAR szPrinter[260] = {};
-  Ui_GetPrinterDriverName(hPrinter, szDriver);
-  Ui_GetPrinterName(hPrinter, szPrinter, 260);
+  JobNames names;
+  Drv_ReadJobNames(hPrinter, &names);
+  return Drv_SaveJobUserData(hPrinter, hdc, names);
+}
+
+LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names) {
+  if (!names.bCompany) return ERROR_INVALID_HANDLE;
+  const WCHAR *szCompany = names.szCompany;
+  const WCHAR *szDriver = names.szDriver;
   PdevCopy pdev(hdc);
   if (!pdev.ok()) return ERROR_INVALID_HANDLE;
   const BYTE *o = pdev.data() + PDEV_OEMDEV_OFFSET;
@@ -390,7 +428,7 @@ LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc) {
 
   const DWORD dwJobId = static_cast<DWORD>(pdev.int32At(PDEV_JOBID_OFFSET));
   WCHAR szKeyName[260] = {};
-  const WCHAR *pszPrinter = SkipBackslashes(szPrinter);
+  const WCHAR *pszPrinter = SkipBackslashes(names.szPrinter);
   if (Drv_GetJobPrinterKeyName(pszPrinter, hPrinter, dwJobId, szKeyName) != ERROR_SUCCESS) {
     memset(szKeyName, 0, sizeof szKeyName);
     for (int i = 0; i < 259 && pszPrinter[i]; ++i) szKeyName[i] = pszPrinter[i];
