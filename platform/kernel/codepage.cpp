@@ -21,7 +21,9 @@
 //    over the NEC-selected IBM extensions.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "internal.h"
 #include "standin/strings.h"
@@ -31,6 +33,30 @@ namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
 
+// WCHAR -> byte or (lead << 8 | trail), kNone for none: blocks of 256
+// characters, made when a character of the block is added, so that a
+// single-byte code page touches a few small blocks, not a table of every
+// character.
+class BackTable {
+ public:
+  uint16_t get(WCHAR w) const {
+    const uint16_t *block = blocks_[w >> 8].get();
+    return block ? block[w & 0xFF] : kNone;
+  }
+  // The first code added for a character stays.
+  void add(WCHAR w, uint16_t code) {
+    std::unique_ptr<uint16_t[]> &block = blocks_[w >> 8];
+    if (!block) {
+      block.reset(new uint16_t[256]);
+      std::fill_n(block.get(), 256, kNone);
+    }
+    if (block[w & 0xFF] == kNone) block[w & 0xFF] = code;
+  }
+
+ private:
+  std::unique_ptr<uint16_t[]> blocks_[256];
+};
+
 struct CodePageTable {
   bool ok = false;
   bool dbcs = false;
@@ -39,7 +65,7 @@ struct CodePageTable {
   bool singleValid[256] = {};
   bool lead[256] = {};
   std::vector<WCHAR> pairs;    // [lead << 8 | trail] -> WCHAR, 0 for none
-  std::vector<uint16_t> back;  // WCHAR -> byte or (lead << 8 | trail), kNone for none
+  BackTable back;
 };
 
 // One character through iconv; false when the converter refuses it or the
@@ -57,9 +83,7 @@ bool iconvOne(iconv_t cd, const unsigned char *in, size_t inLen, WCHAR &out) {
   return true;
 }
 
-void addBack(CodePageTable &t, WCHAR w, uint16_t code) {
-  if (t.back[w] == kNone) t.back[w] = code;
-}
+void addBack(CodePageTable &t, WCHAR w, uint16_t code) { t.back.add(w, code); }
 
 constexpr WCHAR k1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -71,7 +95,6 @@ constexpr WCHAR k1252High[32] = {
 bool builtInSingle(UINT cp) { return cp == 1252 || cp == 28591 || cp == 20127; }
 
 void buildSingle(CodePageTable &t, const char *iconvName, UINT cp) {
-  t.back.assign(0x10000, kNone);
   iconv_t cd = builtInSingle(cp) ? iconv_t(-1) : iconv_open("UTF-16LE", iconvName);
   for (int b = 0; b < 256; ++b) {
     unsigned char c = BYTE(b);
@@ -109,7 +132,6 @@ void build932(CodePageTable &t) {
   if (cd == iconv_t(-1)) return;
   t.dbcs = true;
   t.defaultUnicode = 0x30FB;
-  t.back.assign(0x10000, kNone);
   t.pairs.assign(0x10000, 0);
   for (int b = 0; b < 256; ++b) {
     t.lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -316,7 +338,7 @@ void encodeTable(const CodePageTable &t, std::u16string_view s, std::string &out
                  bool *usedDefault) {
   for (size_t i = 0; i < s.size(); ++i) {
     WCHAR w = s[i];
-    uint16_t code = t.back[w];
+    uint16_t code = t.back.get(w);
     if (code == kNone || (w >= 0xD800 && w <= 0xDFFF)) {
       if (w >= 0xD800 && w <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
         ++i;  // one default character for a whole surrogate pair
@@ -359,8 +381,9 @@ bool byteToWide(UINT cp, BYTE b, WCHAR &w) {
 
 bool wideToByte(UINT cp, WCHAR w, BYTE &b) {
   const CodePageTable *t = table(resolveCodePage(cp));
-  if (!t || t->back[w] == kNone || t->back[w] > 0xFF) return false;
-  b = BYTE(t->back[w]);
+  const uint16_t code = t ? t->back.get(w) : kNone;
+  if (code == kNone || code > 0xFF) return false;
+  b = BYTE(code);
   return true;
 }
 

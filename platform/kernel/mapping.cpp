@@ -9,6 +9,15 @@
 // Views are not counted as allocations: the injected allocation fault leaves
 // them alone.
 //
+// Unmapping a view costs more than it seems: the process's other threads
+// have their address translations flushed (an interrupt to each processor
+// they ran on), and the next view of the same file faults its pages in
+// again. So a view given back is kept mapped, unused, for the next view of
+// the same file at the same offset and length (the device description is
+// opened several times a job). A shared mapping always shows the file's
+// current bytes, so a kept view reads exactly as a new one would; one that
+// had a page of zeros put over it (below) is unmapped at once.
+//
 // Windows refuses to shorten a file while a view of it is mapped; POSIX does
 // not, and a read of a mapped page that now lies past the file's end raises
 // SIGBUS. Here such a page reads as zeros instead: the SIGBUS handler the
@@ -26,6 +35,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "internal.h"
 #include "standin/handles.h"
@@ -39,6 +49,8 @@ constexpr uint64_t kAllocationGranularity = 65536;  // as GetSystemInfo reports
 struct Mapping {
   int fd = -1;
   uint64_t size = 0;  // the mapping object's size: views lie within it
+  dev_t dev = 0;      // the file's identity, for reusing a view given back
+  ino_t ino = 0;
 };
 
 void closeMapping(void *p) {
@@ -55,6 +67,11 @@ constexpr size_t kMaxViews = 512;
 struct ViewSlot {
   std::atomic<uintptr_t> base{0};
   std::atomic<size_t> length{0};
+  std::atomic<bool> patched{false};  // a page of zeros was put over one of its pages
+  // Where the view lies, for keeping it when it is given back (under g_viewLock).
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t offset = 0;
 };
 ViewSlot g_views[kMaxViews];
 std::mutex g_viewLock;
@@ -63,18 +80,20 @@ std::once_flag g_handlerOnce;
 bool g_handlerInstalled = false;
 uintptr_t g_pageSize = 4096;
 
-bool insideView(uintptr_t address) {
-  for (const ViewSlot &slot : g_views) {
+ViewSlot *viewAt(uintptr_t address) {
+  for (ViewSlot &slot : g_views) {
     const uintptr_t base = slot.base.load(std::memory_order_acquire);
-    if (base != 0 && address >= base && address - base < slot.length.load(std::memory_order_relaxed)) return true;
+    if (base != 0 && address >= base && address - base < slot.length.load(std::memory_order_relaxed)) return &slot;
   }
-  return false;
+  return nullptr;
 }
 
 void onBusError(int sig, siginfo_t *info, void *context) {
   const int savedErrno = errno;
   const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-  if (info->si_code == BUS_ADRERR && insideView(address)) {
+  ViewSlot *slot = info->si_code == BUS_ADRERR ? viewAt(address) : nullptr;
+  if (slot) {
+    slot->patched.store(true, std::memory_order_relaxed);
     const uintptr_t page = address & ~(g_pageSize - 1);
     void *zeros = mmap(reinterpret_cast<void *>(page), size_t(g_pageSize), PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
@@ -103,30 +122,85 @@ void installHandler() {
   g_handlerInstalled = sigaction(SIGBUS, &action, &g_previousBus) == 0;
 }
 
-bool addView(void *base, size_t length) {
-  std::call_once(g_handlerOnce, installHandler);
-  if (!g_handlerInstalled) return false;
-  std::lock_guard<std::mutex> g(g_viewLock);
+// Views given back and kept mapped for reuse (under g_viewLock), the oldest
+// first; at most a few, of bounded size.
+struct KeptView {
+  uintptr_t base;
+  size_t length;
+  dev_t dev;
+  ino_t ino;
+  uint64_t offset;
+};
+constexpr size_t kMaxKeptViews = 8;
+constexpr size_t kMaxKeptLength = size_t(64) << 20;
+std::vector<KeptView> *g_kept = new std::vector<KeptView>;  // lives until the process ends
+
+// Publishes a live view; false when no slot is free (base is left alone).
+bool addViewLocked(void *base, size_t length, const Mapping &m, uint64_t offset) {
   for (ViewSlot &slot : g_views) {
     if (slot.base.load(std::memory_order_relaxed) != 0) continue;
     slot.length.store(length, std::memory_order_relaxed);
+    slot.patched.store(false, std::memory_order_relaxed);
+    slot.dev = m.dev;
+    slot.ino = m.ino;
+    slot.offset = offset;
     slot.base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
     return true;
   }
   return false;
 }
 
-// The length of the live view at base, which is no longer live; 0 when none starts there.
-size_t removeView(const void *base) {
+// A view of the file at offset and length given back earlier, live again;
+// nullptr when none is kept.
+void *reuseView(const Mapping &m, uint64_t offset, size_t length) {
+  std::call_once(g_handlerOnce, installHandler);
+  if (!g_handlerInstalled) return nullptr;
   std::lock_guard<std::mutex> g(g_viewLock);
-  for (ViewSlot &slot : g_views) {
-    if (slot.base.load(std::memory_order_relaxed) != reinterpret_cast<uintptr_t>(base)) continue;
-    const size_t length = slot.length.load(std::memory_order_relaxed);
-    slot.base.store(0, std::memory_order_release);
-    slot.length.store(0, std::memory_order_relaxed);
-    return length;
+  for (auto it = g_kept->begin(); it != g_kept->end(); ++it) {
+    if (it->dev != m.dev || it->ino != m.ino || it->offset != offset || it->length != length) continue;
+    void *base = reinterpret_cast<void *>(it->base);
+    if (!addViewLocked(base, length, m, offset)) return nullptr;
+    g_kept->erase(it);
+    return base;
   }
-  return 0;
+  return nullptr;
+}
+
+bool addView(void *base, size_t length, const Mapping &m, uint64_t offset) {
+  std::call_once(g_handlerOnce, installHandler);
+  if (!g_handlerInstalled) return false;
+  std::lock_guard<std::mutex> g(g_viewLock);
+  return addViewLocked(base, length, m, offset);
+}
+
+// Takes the live view at base out of the list and keeps it for reuse or
+// unmaps it (with a view kept too long, the oldest); false when no live
+// view starts there.
+bool removeView(const void *base) {
+  std::vector<KeptView> unmap;
+  {
+    std::lock_guard<std::mutex> g(g_viewLock);
+    ViewSlot *found = nullptr;
+    for (ViewSlot &slot : g_views)
+      if (slot.base.load(std::memory_order_relaxed) == reinterpret_cast<uintptr_t>(base)) found = &slot;
+    if (!found) return false;
+    const KeptView view{reinterpret_cast<uintptr_t>(base), found->length.load(std::memory_order_relaxed), found->dev,
+                        found->ino, found->offset};
+    const bool patched = found->patched.load(std::memory_order_relaxed);
+    found->base.store(0, std::memory_order_release);
+    found->length.store(0, std::memory_order_relaxed);
+    if (patched || view.length > kMaxKeptLength) {
+      unmap.push_back(view);
+    } else {
+      if (g_kept->size() == kMaxKeptViews) {
+        unmap.push_back(g_kept->front());
+        g_kept->erase(g_kept->begin());
+      }
+      g_kept->push_back(view);
+    }
+  }
+  for (const KeptView &view : unmap) munmap(reinterpret_cast<void *>(view.base), view.length);
+  return true;
 }
 
 }  // namespace
@@ -176,6 +250,8 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUT
   }
   mapping->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   mapping->size = size;
+  mapping->dev = st.st_dev;
+  mapping->ino = st.st_ino;
   if (mapping->fd < 0) {
     const DWORD error = errnoToWin(errno);
     delete mapping;
@@ -206,12 +282,16 @@ WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDes
     return nullptr;
   }
   const size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : size_t(mapping->size - offset);
+  if (void *kept = reuseView(*mapping, offset, length)) {
+    SetLastError(NO_ERROR);
+    return kept;
+  }
   void *view = mmap(nullptr, length, PROT_READ, MAP_SHARED, mapping->fd, off_t(offset));
   if (view == MAP_FAILED) {
     SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : errnoToWin(errno));
     return nullptr;
   }
-  if (!addView(view, length)) {
+  if (!addView(view, length, *mapping, offset)) {
     munmap(view, length);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -221,11 +301,9 @@ WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDes
 }
 
 WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
-  const size_t length = lpBaseAddress ? removeView(lpBaseAddress) : 0;
-  if (length == 0) {
+  if (!lpBaseAddress || !removeView(lpBaseAddress)) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  munmap(const_cast<void *>(lpBaseAddress), length);
   return TRUE;
 }

@@ -152,6 +152,45 @@ TEST_F(MappingTest, FileShortenedUnderAViewReadsAsZerosPastItsEnd) {
   EXPECT_TRUE(UnmapViewOfFile(pView));
 }
 
+// A view given back may be kept mapped for the next view of the same file:
+// the next view still shows the file as it is now, whatever happened to it
+// in between, and zeros read past a shortened end are not left to it.
+TEST_F(MappingTest, AViewTakenAfterOneGivenBackShowsTheFileAsItIsNow) {
+  struct Case {
+    const char *name;
+    bool readPastShortenedEnd;  // the first view read zeros past a shortened end
+    bool shortenWhileGivenBack;
+  };
+  for (const Case &c : {Case{"rewritten", false, false}, Case{"shortened under a view", true, false},
+                        Case{"shortened while given back", false, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BYTE> first = Pattern(5 * 4096);
+    std::vector<BYTE> second = first;
+    for (BYTE &b : second) b = BYTE(b ^ 0x5A);
+    Make(first);
+    const BYTE *pView = MapWhole();
+    ASSERT_NE(nullptr, pView);
+    EXPECT_EQ(0, memcmp(pView, first.data(), first.size()));
+    if (c.readPastShortenedEnd) {
+      Make({'n', 'e', 'w'});
+      EXPECT_EQ(0, pView[3 * 4096]);
+    }
+    EXPECT_TRUE(UnmapViewOfFile(pView));
+    if (c.shortenWhileGivenBack) Make({'n', 'e', 'w'});
+    Make(second);  // the same file, its first length again
+    const BYTE *again = MapWhole();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(0, memcmp(again, second.data(), second.size()));
+    const BYTE *other = MapWhole();  // a second live view is a view of its own
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(again, other);
+    EXPECT_EQ(0, memcmp(other, second.data(), second.size()));
+    EXPECT_TRUE(UnmapViewOfFile(other));
+    EXPECT_TRUE(UnmapViewOfFile(again));
+    EXPECT_FALSE(UnmapViewOfFile(again));
+  }
+}
+
 TEST_F(MappingTest, OtherBusErrorsStillEndTheProcess) {
   Make(Pattern(4096));
   const BYTE *pView = MapWhole();  // the handler is in place
