@@ -208,6 +208,25 @@ TEST_F(DocEventsTest, WithoutNetapiNoIdentifierIsSentAndThePreviousOneStays) {
 
 // ---- the start of a document -------------------------------------------------------------
 
+TEST_F(DocEventsTest, ThePrintStartNotificationGoesToTheLibraryBesideThePrinterInterface) {
+  memcpy(g_Dui.szJobId, "NOTIFY0000000000000000000X", 27);
+  keep_ = LoadLibraryW(WinPath(dir_ + "/TAVLIN_N.DLL").c_str());  // its record outlives the calls
+  ASSERT_NE(keep_, nullptr);
+  // The library's answer with the job identifier and the printer's name.
+  EXPECT_EQ(Drv_NotifyPrintStart(printer_), 7);
+  EXPECT_EQ(std::string(NotifyLast()), "NOTIFY0000000000000000000X|P1");
+  // A printer handle the spooler does not know: no call, 0.
+  const int calls = reinterpret_cast<int (*)()>(GetProcAddress(keep_, "NotifyDouble_Calls"))();
+  EXPECT_EQ(Drv_NotifyPrintStart(reinterpret_cast<HANDLE>(0x7777)), 0);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(keep_, "NotifyDouble_Calls"))(), calls);
+  // Without the library: 0.
+  FreeLibrary(keep_);
+  keep_ = nullptr;
+  ASSERT_TRUE(std::filesystem::remove(dir_ + "/TAVLIN_N.DLL"));
+  EXPECT_EQ(Drv_NotifyPrintStart(printer_), 0);
+}
+
+
 TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
   const SYSTEMTIME t = {2026, 12, 1, 14, 21, 30, 0, 5};
   ASSERT_TRUE(Standin_SetClock(&t));
