@@ -367,13 +367,21 @@ LONG writeValue(HKEY hKey, std::u16string_view name, DWORD type, const std::stri
   store::Transaction t;
   if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
   if (!keyExists(ref.id)) return ERROR_KEY_DELETED;
-  store::Statement put(
-      "INSERT INTO reg_value(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?) "
-      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+  // A value that exists is changed in place (keeping its name as first
+  // written); only a new one is inserted. An insert that turns into an
+  // update would still advance the table's id sequence, a write of its own.
   std::string bytes = bytesOf(name), fold = foldOf(name);
-  put.Bind(1, ref.id).BindBlob(2, bytes.data(), bytes.size()).BindBlob(3, fold.data(), fold.size());
-  put.Bind(4, type).BindBlob(5, data.data(), data.size());
-  if (!put.Run() || !touch(ref.id)) return ERROR_REGISTRY_IO_FAILED;
+  store::Statement change("UPDATE reg_value SET type = ?, data = ? WHERE key = ? AND fold = ?");
+  change.Bind(1, type).BindBlob(2, data.data(), data.size());
+  change.Bind(3, ref.id).BindBlob(4, fold.data(), fold.size());
+  if (!change.Run()) return ERROR_REGISTRY_IO_FAILED;
+  if (sqlite3_changes(store::Db()) == 0) {
+    store::Statement put("INSERT INTO reg_value(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)");
+    put.Bind(1, ref.id).BindBlob(2, bytes.data(), bytes.size()).BindBlob(3, fold.data(), fold.size());
+    put.Bind(4, type).BindBlob(5, data.data(), data.size());
+    if (!put.Run()) return ERROR_REGISTRY_IO_FAILED;
+  }
+  if (!touch(ref.id)) return ERROR_REGISTRY_IO_FAILED;
   return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
