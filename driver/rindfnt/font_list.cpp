@@ -152,8 +152,9 @@ BOOL ReadDevFontEntry(const BYTE *pData, DWORD cbData, XLFontEntry &entry, char 
 
 }  // namespace
 
-extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved) {
   if (dwReason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
+  if (dwReason == DLL_PROCESS_DETACH && pReserved) Xdt_ProcessEnding();
   return TRUE;
 }
 
