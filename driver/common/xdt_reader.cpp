@@ -1,123 +1,12 @@
 #include "xdt_reader.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
 
 void BuildSectionIndex(XdtFile *pFile);
-
-// Views of files closed lately, kept for the next open of the same file: a
-// library opens its description files again and again (at load, per enable,
-// per query), and mapping a view, faulting its pages in and unmapping it
-// again cost more than the reading. A view is taken again only for the same
-// path, size, creation and write times as when it was mapped, and only of a
-// file left unchanged for a while (see Settled), so a file put in place by a
-// rename or written anew since is mapped afresh; a view shows
-// the file's pages as they are now, and the section index is built again at
-// every open. Views left at unload are unmapped then, unless the process is
-// ending: its address space goes with it.
-struct CachedView {
-  WCHAR szPath[MAX_PATH];
-  DWORD dwSize;
-  FILETIME ftCreated;
-  FILETIME ftWritten;
-  BYTE *pView;  // null: a free slot
-};
-
-struct ViewCache {
-  static constexpr int kSlots = 4;
-  std::mutex lock;
-  CachedView slots[kSlots] = {};
-  unsigned nNextVictim = 0;
-  bool bProcessEnding = false;
-  ~ViewCache() {
-    if (bProcessEnding) return;
-    for (CachedView &slot : slots)
-      if (slot.pView) UnmapViewOfFile(slot.pView);
-  }
-};
-
-ViewCache g_ViewCache;
-
-bool SameTime(const FILETIME &a, const FILETIME &b) {
-  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// The file's identity as the cache compares it; FALSE when it cannot be had.
-BOOL FileStamp(HANDLE hFile, FILETIME *pftCreated, FILETIME *pftWritten) {
-  return GetFileTime(hFile, pftCreated, nullptr, pftWritten);
-}
-
-uint64_t Ticks(const FILETIME &ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
-
-// File times move in coarse steps: a file made anew within the same step as
-// the one it replaces can carry the same times. A view is kept only of a file
-// whose times lie this far in the past (100-ns units), so that a file made in
-// its place later cannot carry them.
-std::atomic<uint64_t> g_SettledAge{2ull * 10000000ull};
-
-bool Settled(const FILETIME &ftCreated, const FILETIME &ftWritten) {
-  FILETIME ftNow;
-  GetSystemTimeAsFileTime(&ftNow);
-  const uint64_t now = Ticks(ftNow);
-  const uint64_t latest = std::max(Ticks(ftCreated), Ticks(ftWritten));
-  return latest < now && now - latest >= g_SettledAge.load(std::memory_order_relaxed);
-}
-
-// A kept view of the open file (its stamp taken), out of the cache; null
-// when none fits.
-BYTE *TakeCachedView(const XdtFile *pFile, DWORD dwSize) {
-  const FILETIME &ftCreated = pFile->ftCreated, &ftWritten = pFile->ftWritten;
-  std::lock_guard<std::mutex> guard(g_ViewCache.lock);
-  for (CachedView &slot : g_ViewCache.slots) {
-    if (!slot.pView || slot.dwSize != dwSize || !SameTime(slot.ftCreated, ftCreated) ||
-        !SameTime(slot.ftWritten, ftWritten) || lstrcmpW(slot.szPath, pFile->szPath) != 0)
-      continue;
-    BYTE *pView = slot.pView;
-    slot.pView = nullptr;
-    return pView;
-  }
-  return nullptr;
-}
-
-// Keeps the view of a file being closed when the file is still as it was at
-// open; otherwise (or without a stamp) it is unmapped.
-void KeepView(const XdtFile *pFile) {
-  FILETIME ftCreated, ftWritten;
-  DWORD dwHigh = 0;
-  const DWORD dwSize = GetFileSize(pFile->hFile, &dwHigh);
-  if (!pFile->bStamped || dwHigh != 0 || dwSize != pFile->dwSize || !FileStamp(pFile->hFile, &ftCreated, &ftWritten) ||
-      !SameTime(ftCreated, pFile->ftCreated) || !SameTime(ftWritten, pFile->ftWritten) ||
-      !Settled(ftCreated, ftWritten)) {
-    UnmapViewOfFile(pFile->pContent);
-    return;
-  }
-  BYTE *pEvicted = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_ViewCache.lock);
-    CachedView *pSlot = nullptr;
-    for (CachedView &slot : g_ViewCache.slots)
-      if (!slot.pView) {
-        pSlot = &slot;
-        break;
-      }
-    if (!pSlot) {
-      pSlot = &g_ViewCache.slots[g_ViewCache.nNextVictim++ % ViewCache::kSlots];
-      pEvicted = pSlot->pView;
-    }
-    lstrcpynW(pSlot->szPath, pFile->szPath, MAX_PATH);
-    pSlot->dwSize = dwSize;
-    pSlot->ftCreated = ftCreated;
-    pSlot->ftWritten = ftWritten;
-    pSlot->pView = pFile->pContent;
-  }
-  if (pEvicted) UnmapViewOfFile(pEvicted);
-}
 
 // A view of the first cbSize bytes of the file; null when it cannot be had
 // (the file is shorter by now, is empty, or cannot be mapped).
@@ -152,12 +41,7 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
 
   // A read-only view of the file shares its pages with every other reader of
   // it; where the file cannot be mapped (empty, not a plain file) it is read.
-  // Without a stamp the view is neither taken from nor given to the cache.
-  const BOOL bStamped = FileStamp(pFile->hFile, &pFile->ftCreated, &pFile->ftWritten);
-  pFile->bStamped = bStamped;
-  BYTE *pView = bStamped && dwSize ? TakeCachedView(pFile, dwSize) : nullptr;
-  if (!pView) pView = MapContent(pFile->hFile, dwSize);
-  if (pView) {
+  if (BYTE *pView = MapContent(pFile->hFile, dwSize)) {
     pFile->pContent = pView;
     pFile->dwSize = dwSize;
     pFile->bMapped = TRUE;
@@ -288,21 +172,13 @@ DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
 
 XdtFile *Xdt_Open(LPCWSTR pszPath) { return OpenFile(pszPath, TRUE); }
 
-void Xdt_SetSettledAge(DWORD dwSeconds) { g_SettledAge.store(uint64_t(dwSeconds) * 10000000ull, std::memory_order_relaxed); }
-
-void Xdt_ProcessEnding() {
-  std::lock_guard<std::mutex> guard(g_ViewCache.lock);
-  g_ViewCache.bProcessEnding = true;
-}
-
 XdtFile *Xdt_OpenUnloaded(LPCWSTR pszPath) { return OpenFile(pszPath, FALSE); }
 
 void Xdt_Close(XdtFile *pFile) {
   if (!pFile) return;
-  // The view is kept while the handle can still tell whether the file changed.
-  if (pFile->pContent && pFile->bMapped) KeepView(pFile);
-  else if (pFile->pContent) GlobalFree(pFile->pContent);
   if (pFile->hFile && pFile->hFile != INVALID_HANDLE_VALUE) CloseHandle(pFile->hFile);
+  if (pFile->pContent && pFile->bMapped) UnmapViewOfFile(pFile->pContent);
+  else if (pFile->pContent) GlobalFree(pFile->pContent);
   delete static_cast<SectionIndex *>(pFile->pSectionIndex);
   GlobalFree(pFile);
 }

@@ -76,24 +76,12 @@ struct XdtFile {
   DWORD dwSize;    // size of the content when loaded
   void *pSectionIndex;  // of a loaded file: its section names, built at open
   BOOL bMapped;    // the content is a read-only view of the file, not a copy
-  FILETIME ftCreated;  // the file's times when it was opened
-  FILETIME ftWritten;
-  BOOL bStamped;       // the times could be had
 };
 
 XdtFile *Xdt_Open(LPCWSTR pszPath);
 // As Xdt_Open but never loads the content: every read goes to the file.
 XdtFile *Xdt_OpenUnloaded(LPCWSTR pszPath);
-// Xdt_Close keeps the view of a mapped file for the library's next open of
-// the same unchanged file; the views are unmapped when the library unloads.
 void Xdt_Close(XdtFile *pFile);
-// Called by a library's entry point at process exit (detach with a non-null
-// reserved argument): the kept views are left to the process's end instead
-// of being unmapped one by one.
-void Xdt_ProcessEnding();
-// How long a file must have stood unchanged for its view to be kept (2
-// seconds unless set); tests set 0 to reach the kept views with fresh files.
-void Xdt_SetSettledAge(DWORD dwSeconds);
 
 DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset);
 DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName);

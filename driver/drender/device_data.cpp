@@ -7,7 +7,6 @@
 #include "drender.h"
 #include "module_path.h"
 #include "user_key.h"
-#include "xdt_reader.h"
 
 DrenderModule g_Drender = {nullptr, nullptr, nullptr, 0, -1, DRENDER_DEFAULT_COMPANY};
 
@@ -96,13 +95,12 @@ void Dev_LoadVendorName(XdtFile *pFile) {
   Reg_ReadVendorName(pFile, g_Drender.szCompanyName, 128);
 }
 
-BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved) {
+BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   switch (dwReason) {
     case DLL_PROCESS_ATTACH:
       g_Drender.hModule = hInstance;
       return Pdev_AcquireDeviceData();
     case DLL_PROCESS_DETACH:
-      if (pReserved) Xdt_ProcessEnding();
       Pdev_ReleaseDeviceData();
       return TRUE;
     default:

@@ -152,9 +152,8 @@ BOOL ReadDevFontEntry(const BYTE *pData, DWORD cbData, XLFontEntry &entry, char 
 
 }  // namespace
 
-extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved) {
+extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   if (dwReason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
-  if (dwReason == DLL_PROCESS_DETACH && pReserved) Xdt_ProcessEnding();
   return TRUE;
 }
 

@@ -360,67 +360,6 @@ TEST_P(XdtReaderTest, FileCutShortWhileOpenHasNoSectionsLeft) {
   if (Xdt_ReadString(pFile, dwLast, szText)) EXPECT_STREQ(szText, "");
 }
 
-// A loaded file's view is kept at close for the next open of the same file.
-// Whatever happened to the file in between, the reopened file reads what the
-// file holds now, sections included.
-class XdtViewCacheTest : public StandinTest {
- protected:
-  void TearDown() override {
-    Xdt_SetSettledAge(2);
-    StandinTest::TearDown();
-  }
-};
-
-TEST_F(XdtViewCacheTest, ReopenedFileReadsWhatTheFileHoldsNow) {
-  struct Case {
-    const char *name;
-    const char *second;  // source written over the file after the first close; null: left alone
-    bool bCopies;        // the reopened file has the "Copies" section
-    int nMax;
-  };
-  const Case cases[] = {
-      {"unchanged", nullptr, true, 999},
-      {"rewritten in place, same size", "section FeatureSetting table\n  Staple = Enable\nend\n"
-                                        "section Copiez range\n  min = 1\n  max = 999\n  default = 1\nend\n",
-       false, 0},
-      {"rewritten in place, same size, other value", "section FeatureSetting table\n  Staple = Enable\nend\n"
-                                                     "section Copies range\n  min = 1\n  max = 555\n  default = 1\nend\n",
-       true, 555},
-      {"grown", "section FeatureSetting table\n  Staple = Enable\n  Punch = Enable\nend\n"
-                "section Copies range\n  min = 1\n  max = 7\n  default = 1\nend\n",
-       true, 7},
-  };
-  Xdt_SetSettledAge(0);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = HomeDir() + "/CACHED.XDT";
-    const std::vector<uint8_t> first = BuildXdtFixture(kTwoSections);
-    ASSERT_TRUE(WriteXdtBytes(path, first));
-    const std::u16string winPath = WinPath(path);
-    XdtFile *pFile = Xdt_Open(winPath.c_str());
-    ASSERT_NE(pFile, nullptr);
-    const BYTE *pFirstView = pFile->pContent;
-    ASSERT_NE(Xdt_FindSection(pFile, "Copies"), 0u);
-    Xdt_Close(pFile);
-    if (c.second) {
-      const std::vector<uint8_t> second = BuildXdtFixture(c.second);
-      if (std::string(c.name).find("same size") != std::string::npos) ASSERT_EQ(second.size(), first.size());
-      ASSERT_TRUE(WriteXdtBytes(path, second));
-    }
-    pFile = Xdt_Open(winPath.c_str());
-    ASSERT_NE(pFile, nullptr);
-    if (!c.second) EXPECT_EQ(pFile->pContent, pFirstView);  // the kept view, not a new one
-    const DWORD dwCopies = Xdt_FindSection(pFile, "Copies");
-    EXPECT_EQ(dwCopies != 0, c.bCopies);
-    if (c.bCopies) {
-      XdtRangeValues values = {};
-      ASSERT_TRUE(Xdt_ReadRange(pFile, dwCopies + XDT_SECTION_RANGE, &values));
-      EXPECT_EQ(values.nMax, c.nMax);
-    }
-    Xdt_Close(pFile);
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),
                          [](const auto &info) { return info.param == Mode::Loaded ? "Loaded" : "Unloaded"; });
 

@@ -10,7 +10,6 @@
 #include "module_path.h"
 #include "page_ranges.h"
 #include "ui_queries.h"
-#include "xdt_reader.h"
 #include "item_tips.h"
 #include "ui_tables.h"
 #include "user_key.h"
@@ -122,10 +121,7 @@ BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason) {
   return TRUE;
 }
 
-BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved) {
-  if (dwReason == DLL_PROCESS_DETACH && pReserved) Xdt_ProcessEnding();
-  return Ui_ProcessAttachDetach(hInstance, dwReason);
-}
+BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) { return Ui_ProcessAttachDetach(hInstance, dwReason); }
 
 WORD Prc_GetDriverVersion(void) { return UI_DRIVER_VERSION; }
 
