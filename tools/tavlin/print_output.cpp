@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include <win/winspool.h>
 
@@ -31,13 +31,16 @@ bool WriteAll(int fd, const char *data, size_t size) {
 // Copies what is left of in to out; 0, or the errno of the failure (and
 // whether it was reading).
 int CopyStream(int in, int out, bool *reading) {
-  std::vector<char> buffer(1 << 16);
+  // Left uninitialised: only what a read fills is written, and a short job
+  // touches only the first page of it.
+  constexpr size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer(new char[kBufferSize]);
   for (;;) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
+    const ssize_t n = read(in, buffer.get(), kBufferSize);
     if (n == 0) return 0;
     if (n < 0 && errno == EINTR) continue;
     *reading = n < 0;
-    if (n < 0 || !WriteAll(out, buffer.data(), static_cast<size_t>(n))) return errno;
+    if (n < 0 || !WriteAll(out, buffer.get(), static_cast<size_t>(n))) return errno;
   }
 }
 
