@@ -31,6 +31,10 @@ struct State {
   pid_t pid = 0;
   int depth = 0;           // nesting of open transactions
   bool readOpen = false;   // a ReadScope's read transaction is open (never with depth > 0)
+  // What the open read transaction of a ReadScope saw of others' commits, once
+  // asked: it cannot change before that transaction ends.
+  bool readCommitsKnown = false;
+  long long readCommits = 0;
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
@@ -228,6 +232,8 @@ sqlite3 *Db() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   const pid_t pid = CurrentPid();
+  // Never switch under an open transaction or group of reads.
+  if (s.db && s.pid == pid && (s.depth > 0 || s.readOpen)) return s.db;
   // The connection open for the state folder of now: the folder is not looked
   // at again (it was made when the connection was opened).
   if (s.db && s.pid == pid) {
@@ -253,6 +259,7 @@ sqlite3 *Db() {
   s.pid = pid;
   s.depth = 0;
   s.readOpen = false;
+  s.readCommitsKnown = false;
   s.rollbackOnly = false;
   if (s.db)
     for (void (*hook)() : openHooks()) hook();
@@ -277,6 +284,7 @@ namespace {
 void EndRead(State &s) {
   if (!s.readOpen) return;
   s.readOpen = false;
+  s.readCommitsKnown = false;
   const DWORD failure = t_failure;  // a read that ends has no failure to report
   if (!RunKept(s, "COMMIT")) RunKept(s, "ROLLBACK");
   t_failure = failure;
@@ -290,7 +298,10 @@ ReadScope::ReadScope() {
   sqlite3 *db = Db();
   if (db && s.depth == 0 && !s.readOpen) {
     const DWORD failure = t_failure;
-    if (RunKept(s, "BEGIN")) s.readOpen = owner_ = true;
+    if (RunKept(s, "BEGIN")) {
+      s.readOpen = owner_ = true;
+      s.readCommitsKnown = false;
+    }
     t_failure = failure;  // without the group the reads run each by itself
   }
 }
@@ -417,7 +428,10 @@ bool Statement::Step() {
   if (!stmt_ || failed_) return false;
   const int rc = sqlite3_step(stmt_);
   if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    stepFailed_ = true;
+    NoteFailure(sqlite3_db_handle(stmt_), rc);
+  }
   return rc == SQLITE_ROW;
 }
 
@@ -427,7 +441,10 @@ bool Statement::Run() {
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
   if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
-  if (rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
+  if (rc != SQLITE_DONE) {
+    stepFailed_ = true;
+    NoteFailure(sqlite3_db_handle(stmt_), rc);
+  }
   return rc == SQLITE_DONE;
 }
 
@@ -435,6 +452,14 @@ ContentStamp CurrentContentStamp() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   ContentStamp stamp;
+  // Inside a group of reads the database is seen as it was at the group's
+  // first read: asked once per group.
+  if (s.readOpen && s.readCommitsKnown && s.db && s.pid == CurrentPid()) {
+    stamp.connection = s.generation;
+    stamp.commits = s.readCommits;
+    stamp.writes = s.writes;
+    return stamp;
+  }
   const DWORD failure = t_failure;  // a stamp that cannot be had is no failure of the caller's
   {
     Statement version("PRAGMA data_version");
@@ -442,6 +467,10 @@ ContentStamp CurrentContentStamp() {
       stamp.connection = s.generation;
       stamp.commits = version.Int(0);
       stamp.writes = s.writes;
+      if (s.readOpen) {
+        s.readCommitsKnown = true;
+        s.readCommits = stamp.commits;
+      }
     }
   }
   t_failure = failure;

@@ -10,7 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace store {
 
@@ -87,11 +91,15 @@ class Statement {
   std::string Text(int column) const;
   std::string Blob(int column) const;  // bytes
   bool IsNull(int column) const;
+  // Whether it ran as asked so far: it could be prepared and bound, and no
+  // step failed. A step that found no row is no failure.
+  bool Succeeded() const { return stmt_ && !failed_ && !stepFailed_; }
   sqlite3_stmt *raw() const { return stmt_; }
 
  private:
   sqlite3_stmt *stmt_ = nullptr;
   bool failed_ = false;
+  bool stepFailed_ = false;
   void *slot_ = nullptr;       // the connection's kept statement it uses, or null
   unsigned long long generation_ = 0;
 };
@@ -109,6 +117,39 @@ struct ContentStamp {
   bool operator==(const ContentStamp &) const = default;
 };
 ContentStamp CurrentContentStamp();
+
+// Values read from the database, kept while its content stamp stays the same:
+// a write by this process or by another one changes the stamp, and the first
+// value kept under a new stamp drops everything kept under the old one. The
+// caller takes the stamp before it reads a value it keeps under it, so that a
+// value is never kept past a write that happened before or during its read.
+template <class Key, class Value>
+class KeptValues {
+ public:
+  // The value kept for key under this stamp; null when there is none.
+  std::shared_ptr<const Value> Find(const store::ContentStamp &stamp, const Key &key) {
+    if (!stamp.connection) return nullptr;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!(stamp == stamp_)) return nullptr;
+    for (const auto &[k, v] : entries_)
+      if (k == key) return v;
+    return nullptr;
+  }
+  void Keep(const store::ContentStamp &stamp, Key key, std::shared_ptr<const Value> value) {
+    if (!stamp.connection) return;  // a stamp that vouches for nothing keeps nothing
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!(stamp == stamp_)) {
+      entries_.clear();
+      stamp_ = stamp;
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+  }
+
+ private:
+  std::mutex lock_;
+  store::ContentStamp stamp_;
+  std::vector<std::pair<Key, std::shared_ptr<const Value>>> entries_;
+};
 
 // Why the store last failed on this thread, as a Win32 error: the file
 // system's cause where the database or the state folder could not be

@@ -288,6 +288,40 @@ TEST_F(StoreTest, TheContentStampChangesWithEveryWrite) {
   EXPECT_NE(store::CurrentContentStamp(), afterOther);
 }
 
+// Inside a group of reads the stamp is that of the state the group sees: a
+// commit of another process during the group shows neither in its reads nor
+// in its stamp, and shows in both after it. A write inside the group ends
+// its state: the stamps after it follow every change again.
+TEST_F(StoreTest, TheContentStampOfAGroupOfReadsIsThatOfItsState) {
+  ASSERT_TRUE(Put("a", 1));
+  OtherProcess writer([] {
+    static int next = 10;
+    return Put("a", ++next);
+  });
+  store::ContentStamp first;
+  {
+    store::ReadScope reads;
+    first = store::CurrentContentStamp();
+    EXPECT_EQ(Value("a"), 1);
+    ASSERT_TRUE(writer.Run());
+    EXPECT_EQ(Value("a"), 1);
+    EXPECT_EQ(store::CurrentContentStamp(), first);
+  }
+  const store::ContentStamp after = store::CurrentContentStamp();
+  EXPECT_NE(after, first);
+  EXPECT_EQ(Value("a"), 11);
+  {
+    store::ReadScope reads;
+    EXPECT_EQ(store::CurrentContentStamp(), after);
+    ASSERT_TRUE(Put("b", 1));  // ends the group's read
+    const store::ContentStamp written = store::CurrentContentStamp();
+    EXPECT_NE(written, after);
+    ASSERT_TRUE(writer.Run());
+    EXPECT_NE(store::CurrentContentStamp(), written) << "another process's commit after the write";
+    EXPECT_EQ(Value("a"), 12);
+  }
+}
+
 // Every process reads the database's whole log when it opens its first
 // connection: the log is folded back into the database as it grows, so it
 // stays short however many commits came before.
