@@ -44,10 +44,10 @@ SplHandle *HandleOf(HANDLE h, unsigned kindMask) {
   return obj;
 }
 
-bool HandlePrinter(SplHandle *h, PrinterRow &row) {
-  if (LoadPrinter(h->printerId, row)) return true;
-  SetLastError(ERROR_INVALID_PRINTER_NAME);
-  return false;
+PrinterPtr HandlePrinter(SplHandle *h) {
+  PrinterPtr row = LoadPrinter(h->printerId);
+  if (!row) SetLastError(ERROR_INVALID_PRINTER_NAME);
+  return row;
 }
 
 bool StoreFailed() {

@@ -92,25 +92,52 @@ void FillDriver(BYTE *rec, DWORD level, const DriverRow &d, const std::u16string
 
 }  // namespace
 
-bool FindDriver(std::u16string_view name, DriverRow &row) {
+namespace {
+
+// The drivers read by name and the drivers' directory, kept while nothing has
+// been written to the database since: a printer's driver is asked for at
+// many calls of a job.
+KeptValues<std::string, DriverRow> &keptDrivers() {
+  static auto *kept = new KeptValues<std::string, DriverRow>;  // lives until the process ends
+  return *kept;
+}
+
+KeptValues<int, std::u16string> &keptDriverDirectory() {
+  static auto *kept = new KeptValues<int, std::u16string>;
+  return *kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name) {
+  const store::ContentStamp stamp = store::CurrentContentStamp();
+  std::string key = NameKey(name);
+  if (auto row = keptDrivers().Find(stamp, key)) return row;
   store::Statement s(
       "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
       "FROM spl_drivers WHERE name_key = ?1");
-  if (!s.Bind(1, NameKey(name)).Step()) return false;
-  row.name = U16(s.Text(0));
-  row.driverFile = U16(s.Text(1));
-  row.dataFile = U16(s.Text(2));
-  row.configFile = U16(s.Text(3));
-  row.helpFile = U16(s.Text(4));
-  row.dependentFiles = SplitLines(U16(s.Text(5)));
-  row.monitor = U16(s.Text(6));
-  row.defaultDatatype = U16(s.Text(7));
-  return true;
+  if (!s.Bind(1, key).Step()) return nullptr;
+  auto row = std::make_shared<DriverRow>();
+  row->name = U16(s.Text(0));
+  row->driverFile = U16(s.Text(1));
+  row->dataFile = U16(s.Text(2));
+  row->configFile = U16(s.Text(3));
+  row->helpFile = U16(s.Text(4));
+  row->dependentFiles = SplitLines(U16(s.Text(5)));
+  row->monitor = U16(s.Text(6));
+  row->defaultDatatype = U16(s.Text(7));
+  keptDrivers().Keep(stamp, std::move(key), row);
+  return row;
 }
 
 std::u16string DriverDirectory() {
+  const store::ContentStamp stamp = store::CurrentContentStamp();
+  if (auto dir = keptDriverDirectory().Find(stamp, 0)) return *dir;
   store::Statement s("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'");
-  return s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory;
+  auto dir = std::make_shared<const std::u16string>(s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory);
+  // A directory that could not be read is not kept: the next call asks again.
+  if (s.Succeeded()) keptDriverDirectory().Keep(stamp, 0, dir);
+  return *dir;
 }
 
 bool SetDriverDirectory(std::u16string dir) {
@@ -229,20 +256,20 @@ WINAPI_EXPORT BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  DriverRow drv;
+  std::shared_ptr<const DriverRow> drv;
   std::u16string dir;
   {
     store::ReadScope reads;
-    PrinterRow row;
-    if (!HandlePrinter(h, row)) return FALSE;
-    if (!FindDriver(row.driver, drv)) {
+    const PrinterPtr row = HandlePrinter(h);
+    if (!row) return FALSE;
+    if (!(drv = FindDriver(row->driver))) {
       SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
       return FALSE;
     }
     dir = DriverDirectory();
   }
   return PackRecords(pDriverInfo, cbBuf, pcbNeeded, 1, size, false,
-                     [&](BYTE *rec, size_t, Packer &p) { FillDriver(rec, Level, drv, dir, p); })
+                     [&](BYTE *rec, size_t, Packer &p) { FillDriver(rec, Level, *drv, dir, p); })
              ? TRUE
              : FALSE;
 }
@@ -370,15 +397,20 @@ struct DriverCall {
     }
     SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
     if (!h) return;
-    PrinterRow row;
-    DriverRow drv;
-    if (!HandlePrinter(h, row)) return;
-    if (!FindDriver(row.driver, drv)) {
-      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-      return;
+    std::u16string configPath;
+    {
+      store::ReadScope reads;
+      const PrinterPtr row = HandlePrinter(h);
+      if (!row) return;
+      const std::shared_ptr<const DriverRow> drv = FindDriver(row->driver);
+      if (!drv) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return;
+      }
+      printerName = row->name;
+      configPath = DriverPath(DriverDirectory(), drv->configFile);
     }
-    printerName = row.name;
-    module = LoadLibraryW(DriverPath(DriverDirectory(), drv.configFile).c_str());
+    module = LoadLibraryW(configPath.c_str());
     if (!module) return;  // the loader's error stands
     proc = GetProcAddress(module, exportName);
     if (!proc) SetLastError(ERROR_PROC_NOT_FOUND);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "win/winspool.h"
 
 namespace spl {
+
+using store::KeptValues;
 
 // ---- names ------------------------------------------------------------------
 std::string U8(std::u16string_view s);
@@ -43,18 +46,26 @@ struct PrinterRow {
   std::string devmode;  // global default DEVMODE bytes; empty: none
   std::u16string objectGuid;
 };
-bool LoadPrinter(long long id, PrinterRow &row);
-bool FindPrinter(std::u16string_view name, PrinterRow &row);
-std::vector<PrinterRow> AllPrinters(bool *pOk = nullptr);  // *pOk: false when the store failed
+// A printer's row as read, shared by its readers and never changed: a change
+// of the printer is a new row.
+using PrinterPtr = std::shared_ptr<const PrinterRow>;
+// The printer of that id; null when there is none (or the store failed).
+PrinterPtr LoadPrinter(long long id);
+// The printer of that name; null when there is none.
+PrinterPtr FindPrinter(std::u16string_view name);
+// The id of the printer of that name; 0 when there is none.
+long long FindPrinterId(std::u16string_view name);
+std::vector<PrinterPtr> AllPrinters(bool *pOk = nullptr);  // *pOk: false when the store failed
 DWORD JobCount(long long printerId);
-// The caller's own default DEVMODE of a printer (empty: none).
-std::string UserDevMode(long long printerId, const std::string &sid);
+// The caller's own default DEVMODE of a printer (empty: none); never null.
+std::shared_ptr<const std::string> UserDevMode(long long printerId, const std::string &sid);
 
 struct DriverRow {
   std::u16string name, driverFile, dataFile, configFile, helpFile, monitor, defaultDatatype;
   std::vector<std::u16string> dependentFiles;
 };
-bool FindDriver(std::u16string_view name, DriverRow &row);
+// The driver of that name; null when there is none.
+std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name);
 // The directory of the drivers' files (Windows path, no trailing backslash).
 std::u16string DriverDirectory();
 // Tells the configuration library of the printer's driver about an event of
@@ -112,9 +123,9 @@ inline constexpr unsigned kAnyHandle = (1u << kPrinterHandle) | (1u << kServerHa
 inline constexpr unsigned kPrinterOnly = 1u << kPrinterHandle;
 inline constexpr unsigned kPrinterOrServer = (1u << kPrinterHandle) | (1u << kServerHandle);
 
-// The printer of a printer handle, loaded fresh; false with
+// The printer of a printer handle as it is now; null with
 // ERROR_INVALID_PRINTER_NAME when it was deleted meanwhile.
-bool HandlePrinter(SplHandle *h, PrinterRow &row);
+PrinterPtr HandlePrinter(SplHandle *h);
 
 // Ends the handle's document, if any (close and abort paths).
 void DropDocument(SplHandle *h, bool deleteJob);

@@ -110,7 +110,7 @@ std::vector<JobRow> Queue(long long printerId) {
 bool FindJob(long long printerId, DWORD jobId, JobRow &j) {
   for (JobRow &row : Queue(printerId))
     if (row.id == jobId) {
-      j = row;
+      j = std::move(row);
       return true;
     }
   return false;
@@ -275,20 +275,25 @@ bool FinishDocument(SplHandle *h) {
   const unsigned long long size = h->spool.buffer.size() + h->spool.inFile;
   DWORD error = CloseSpool(h, true);
   std::u16string outputFile;
+  bool printed = false;
   {
-    store::Statement s("SELECT output_file FROM spl_jobs WHERE id = ?1");
-    if (!s.Bind(1, jobId).Step()) return true;  // cancelled meanwhile
-    outputFile = U16(s.Text(0));
+    store::ReadScope reads;
+    {
+      store::Statement s("SELECT output_file FROM spl_jobs WHERE id = ?1");
+      if (!s.Bind(1, jobId).Step()) return true;  // cancelled meanwhile
+      outputFile = U16(s.Text(0));
+    }
+    // A status request the USB printer answered has been printed: nobody
+    // reads it any more.
+    if (error == ERROR_SUCCESS && outputFile.empty()) {
+      const PrinterPtr printer = HandlePrinter(h);
+      printed = printer && PlayUsbPrinter(jobId, printer->port);
+    }
   }
   if (error == ERROR_SUCCESS && !outputFile.empty()) {
     if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
-  // A status request the USB printer answered has been printed: nobody reads
-  // it any more.
-  PrinterRow printer;
-  const bool printed = error == ERROR_SUCCESS && outputFile.empty() && HandlePrinter(h, printer) &&
-                       PlayUsbPrinter(jobId, printer.port);
   store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
   s.Bind(1, JOB_STATUS_SPOOLING)
       .Bind(2, error != ERROR_SUCCESS ? JOB_STATUS_ERROR : printed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : 0);
@@ -414,11 +419,6 @@ std::string SpoolPath(DWORD jobId) {
   return dir.empty() ? std::string() : dir + "/" + std::to_string(jobId) + ".SPL";
 }
 
-DWORD JobCount(long long printerId) {
-  store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
-  return s.Bind(1, printerId).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
-}
-
 void DeleteJobFiles(long long printerId) {
   store::Statement s("SELECT id FROM spl_jobs WHERE printer_id = ?1");
   s.Bind(1, printerId);
@@ -463,9 +463,12 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return 0;
   }
-  PrinterRow printer;
-  if (!HandlePrinter(h, printer)) return 0;
-  std::u16string datatype = info->pDatatype && *info->pDatatype ? std::u16string(info->pDatatype) : printer.datatype;
+  // The printer and the caller's DEVMODE are read in one group, which the
+  // job's write transaction ends.
+  store::ReadScope reads;
+  const PrinterPtr printer = HandlePrinter(h);
+  if (!printer) return 0;
+  std::u16string datatype = info->pDatatype && *info->pDatatype ? std::u16string(info->pDatatype) : printer->datatype;
   if (!SameName(datatype, u"RAW")) {
     SetLastError(ERROR_INVALID_DATATYPE);
     return 0;
@@ -482,8 +485,8 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   }
   Caller caller = CurrentCaller();
   std::string devmode = h->devmode;
-  if (devmode.empty()) devmode = UserDevMode(printer.id, caller.sid);
-  if (devmode.empty()) devmode = printer.devmode;
+  if (devmode.empty()) devmode = *UserDevMode(printer->id, caller.sid);
+  if (devmode.empty()) devmode = printer->devmode;
   SYSTEMTIME now;
   GetSystemTime(&now);
   store::Transaction t;
@@ -494,7 +497,7 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   store::Statement s(
       "INSERT INTO spl_jobs(printer_id, document, datatype, user_name, user_sid, machine, status, priority, "
       "submitted, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  s.Bind(1, printer.id).Bind(2, U8(Str(info->pDocName))).Bind(3, U8(caller.userName)).Bind(4, caller.sid);
+  s.Bind(1, printer->id).Bind(2, U8(Str(info->pDocName))).Bind(3, U8(caller.userName)).Bind(4, caller.sid);
   s.Bind(5, U8(u"\\\\" + ComputerName())).Bind(6, JOB_STATUS_SPOOLING).Bind(7, DEF_PRIORITY);
   s.BindBlob(8, &now, sizeof now);
   s.Bind(9, U8(outputFile));
@@ -636,18 +639,18 @@ WINAPI_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRow printer;
+  PrinterPtr printer;
   JobRow job;
   {
     store::ReadScope reads;
-    if (!HandlePrinter(h, printer)) return FALSE;
-    if (!FindJob(printer.id, JobId, job)) {
+    if (!(printer = HandlePrinter(h))) return FALSE;
+    if (!FindJob(printer->id, JobId, job)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
   }
   return PackRecords(pJob, cbBuf, pcbNeeded, 1, size, false,
-                     [&](BYTE *rec, size_t, Packer &p) { FillJob(rec, Level, job, printer, p); })
+                     [&](BYTE *rec, size_t, Packer &p) { FillJob(rec, Level, job, *printer, p); })
              ? TRUE
              : FALSE;
 }
@@ -666,12 +669,16 @@ WINAPI_EXPORT BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJob
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRow printer;
-  if (!HandlePrinter(h, printer)) return FALSE;
-  std::vector<JobRow> queue = Queue(printer.id), jobs;
+  PrinterPtr printer;
+  std::vector<JobRow> queue, jobs;
+  {
+    store::ReadScope reads;
+    if (!(printer = HandlePrinter(h))) return FALSE;
+    queue = Queue(printer->id);
+  }
   for (size_t i = FirstJob; i < queue.size() && jobs.size() < NoJobs; ++i) jobs.push_back(queue[i]);
   if (!PackRecords(pJob, cbBuf, pcbNeeded, jobs.size(), size, false,
-                   [&](BYTE *rec, size_t i, Packer &p) { FillJob(rec, Level, jobs[i], printer, p); }))
+                   [&](BYTE *rec, size_t i, Packer &p) { FillJob(rec, Level, jobs[i], *printer, p); }))
     return FALSE;
   *pcReturned = static_cast<DWORD>(jobs.size());
   return TRUE;
@@ -690,10 +697,10 @@ WINAPI_EXPORT BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
   }
   store::Transaction t;
   if (!t.ok()) return StoreFailed();
-  PrinterRow printer;
-  if (!HandlePrinter(h, printer)) return FALSE;
+  const PrinterPtr printer = HandlePrinter(h);
+  if (!printer) return FALSE;
   JobRow job;
-  if (!FindJob(printer.id, JobId, job)) {
+  if (!FindJob(printer->id, JobId, job)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -32,9 +32,9 @@ DWORD DataPrinter(HANDLE hPrinter, bool write, long long &printerId) {
   SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
   if (!h) return ERROR_INVALID_HANDLE;
   if (write && !(h->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
-  PrinterRow row;
-  if (!LoadPrinter(h->printerId, row)) return ERROR_INVALID_PRINTER_NAME;
-  printerId = row.id;
+  const PrinterPtr row = LoadPrinter(h->printerId);
+  if (!row) return ERROR_INVALID_PRINTER_NAME;
+  printerId = row->id;
   return ERROR_SUCCESS;
 }
 

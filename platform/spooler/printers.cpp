@@ -117,20 +117,22 @@ HANDLE NewHandle(SplHandle *obj) {
 // ---- printer information levels ----------------------------------------------
 
 struct PrinterView {
-  PrinterRow row;
+  PrinterPtr row;
   DWORD cJobs = 0;
-  std::string userDevmode;
+  std::shared_ptr<const std::string> userDevmode;
 };
 
 // What a level shows of a printer: its job count and the caller's own
-// DEVMODE are read only for the levels that show them.
-PrinterView ViewOf(const PrinterRow &row, const Caller &caller, DWORD level) {
+// DEVMODE are read only for the levels that show them (sid: the caller's).
+PrinterView ViewOf(PrinterPtr row, const std::string &sid, DWORD level) {
   PrinterView v;
-  v.row = row;
-  if (level == 2) v.cJobs = JobCount(row.id);
-  if (level == 2 || level == 9) v.userDevmode = UserDevMode(row.id, caller.sid);
+  if (level == 2) v.cJobs = JobCount(row->id);
+  if (level == 2 || level == 9) v.userDevmode = UserDevMode(row->id, sid);
+  v.row = std::move(row);
   return v;
 }
+
+bool ShowsCallersDevMode(DWORD level) { return level == 2 || level == 9; }
 
 size_t PrinterRecordSize(DWORD level) {
   switch (level) {
@@ -152,7 +154,9 @@ T *Rec(BYTE *p) {
 }
 
 void FillPrinter(BYTE *rec, DWORD level, const PrinterView &v, Packer &p) {
-  const PrinterRow &r = v.row;
+  const PrinterRow &r = *v.row;
+  static const std::string kNone;
+  const std::string &userDevmode = v.userDevmode ? *v.userDevmode : kNone;
   switch (level) {
     case 1: {
       auto *i = Rec<PRINTER_INFO_1W>(rec);
@@ -166,7 +170,7 @@ void FillPrinter(BYTE *rec, DWORD level, const PrinterView &v, Packer &p) {
     case 2: {
       auto *i = Rec<PRINTER_INFO_2W>(rec);
       // The DEVMODE first: it wants the strongest alignment.
-      i->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(v.userDevmode.empty() ? r.devmode : v.userDevmode));
+      i->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(userDevmode.empty() ? r.devmode : userDevmode));
       i->pServerName = nullptr;
       i->pPrinterName = static_cast<LPWSTR>(p.String(r.name));
       i->pShareName = static_cast<LPWSTR>(p.String(r.shareName));
@@ -214,7 +218,7 @@ void FillPrinter(BYTE *rec, DWORD level, const PrinterView &v, Packer &p) {
       break;
     }
     case 8: Rec<PRINTER_INFO_8W>(rec)->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(r.devmode)); break;
-    case 9: Rec<PRINTER_INFO_9W>(rec)->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(v.userDevmode)); break;
+    case 9: Rec<PRINTER_INFO_9W>(rec)->pDevMode = static_cast<LPDEVMODEW>(p.DevMode(userDevmode)); break;
     default: break;
   }
 }
@@ -234,9 +238,9 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWO
   PrinterView v;
   {
     store::ReadScope reads;
-    PrinterRow row;
-    if (!HandlePrinter(h, row)) return FALSE;
-    v = ViewOf(row, CurrentCaller(), level);
+    PrinterPtr row = HandlePrinter(h);
+    if (!row) return FALSE;
+    v = ViewOf(std::move(row), ShowsCallersDevMode(level) ? CurrentCaller().sid : std::string(), level);
   }
   return PackRecords(buf, cbBuf, pcbNeeded, 1, recordSize, ansi,
                      [&](BYTE *rec, size_t, Packer &p) { FillPrinter(rec, level, v, p); })
@@ -366,8 +370,8 @@ BOOL SetPrinterLevel2(SplHandle *h, const PRINTER_INFO_2W *info) {
     SetLastError(ERROR_UNKNOWN_PORT);
     return FALSE;
   }
-  DriverRow drv;
-  if (!FindDriver(driver, drv)) {
+  const std::shared_ptr<const DriverRow> drv = FindDriver(driver);
+  if (!drv) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
@@ -388,9 +392,10 @@ BOOL SetPrinterLevel2(SplHandle *h, const PRINTER_INFO_2W *info) {
     }
   }
   store::Transaction t;
-  PrinterRow row, other;
-  if (!t.ok() || !HandlePrinter(h, row)) return t.ok() ? FALSE : StoreFailed();
-  if (FindPrinter(name, other) && other.id != row.id) {
+  if (!t.ok()) return StoreFailed();
+  const PrinterPtr row = HandlePrinter(h);
+  if (!row) return FALSE;
+  if (const long long other = FindPrinterId(name); other && other != row->id) {
     SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
     return FALSE;
   }
@@ -399,13 +404,13 @@ BOOL SetPrinterLevel2(SplHandle *h, const PRINTER_INFO_2W *info) {
       "location = ?7, sep_file = ?8, print_processor = ?9, datatype = 'RAW', parameters = ?10, attributes = ?11, "
       "priority = ?12, default_priority = ?13, start_time = ?14, until_time = ?15 WHERE id = ?16");
   s.Bind(1, U8(name)).Bind(2, NameKey(name)).Bind(3, U8(Str(info->pShareName))).Bind(4, U8(port));
-  s.Bind(5, U8(drv.name)).Bind(6, U8(Str(info->pComment))).Bind(7, U8(Str(info->pLocation)));
+  s.Bind(5, U8(drv->name)).Bind(6, U8(Str(info->pComment))).Bind(7, U8(Str(info->pLocation)));
   s.Bind(8, U8(Str(info->pSepFile))).Bind(9, U8(kPrintProcessor)).Bind(10, U8(Str(info->pParameters)));
   s.Bind(11, info->Attributes).Bind(12, std::clamp<DWORD>(info->Priority, MIN_PRIORITY, MAX_PRIORITY));
-  s.Bind(13, info->DefaultPriority).Bind(14, info->StartTime).Bind(15, info->UntilTime).Bind(16, row.id);
+  s.Bind(13, info->DefaultPriority).Bind(14, info->StartTime).Bind(15, info->UntilTime).Bind(16, row->id);
   if (!s.Run()) return StoreFailed();
-  if (!devmode.empty() && !SetDevModeColumn(row.id, devmode)) return StoreFailed();
-  if (!RenamePrinterKey(row.name, name)) return FALSE;
+  if (!devmode.empty() && !SetDevModeColumn(row->id, devmode)) return StoreFailed();
+  if (!RenamePrinterKey(row->name, name)) return FALSE;
   return t.Commit() ? TRUE : StoreFailed();
 }
 
@@ -420,23 +425,23 @@ BOOL SetPrinterControl(SplHandle *h, LPBYTE pPrinter, DWORD command) {
     return FALSE;
   }
   store::Transaction t;
-  PrinterRow row;
   if (!t.ok()) return StoreFailed();
-  if (!HandlePrinter(h, row)) return FALSE;
+  const PrinterPtr row = HandlePrinter(h);
+  if (!row) return FALSE;
   bool ok = true;
   switch (command) {
-    case PRINTER_CONTROL_PAUSE: ok = UpdateNumber(row.id, "status", row.status | PRINTER_STATUS_PAUSED); break;
-    case PRINTER_CONTROL_RESUME: ok = UpdateNumber(row.id, "status", row.status & ~PRINTER_STATUS_PAUSED); break;
+    case PRINTER_CONTROL_PAUSE: ok = UpdateNumber(row->id, "status", row->status | PRINTER_STATUS_PAUSED); break;
+    case PRINTER_CONTROL_RESUME: ok = UpdateNumber(row->id, "status", row->status & ~PRINTER_STATUS_PAUSED); break;
     case PRINTER_CONTROL_PURGE: {
-      DeleteJobFiles(row.id);
+      DeleteJobFiles(row->id);
       store::Statement s("DELETE FROM spl_jobs WHERE printer_id = ?1");
-      ok = s.Bind(1, row.id).Run();
+      ok = s.Bind(1, row->id).Run();
       break;
     }
     case PRINTER_CONTROL_SET_STATUS: {
       DWORD status;
       memcpy(&status, pPrinter, sizeof status);
-      ok = UpdateNumber(row.id, "status", status);
+      ok = UpdateNumber(row->id, "status", status);
       break;
     }
   }
@@ -451,72 +456,85 @@ BOOL SetPrinterControl(SplHandle *h, LPBYTE pPrinter, DWORD command) {
 namespace {
 
 // The rows read by id, kept while nothing has been written to the database
-// since: a printer handle reads its printer's row at every call on it.
-struct KeptPrinters {
-  std::mutex lock;
-  store::ContentStamp stamp;
-  std::vector<PrinterRow> rows;
-};
-
-KeptPrinters &keptPrinters() {
-  static KeptPrinters *kept = new KeptPrinters;  // lives until the process ends
+// since: a printer handle reads its printer's row at every call on it. The
+// caller's job counts and DEVMODEs of the information levels likewise.
+KeptValues<long long, PrinterRow> &keptPrinters() {
+  static auto *kept = new KeptValues<long long, PrinterRow>;  // lives until the process ends
   return *kept;
+}
+
+KeptValues<long long, DWORD> &keptJobCounts() {
+  static auto *kept = new KeptValues<long long, DWORD>;
+  return *kept;
+}
+
+KeptValues<std::pair<long long, std::string>, std::string> &keptUserDevModes() {
+  static auto *kept = new KeptValues<std::pair<long long, std::string>, std::string>;
+  return *kept;
+}
+
+PrinterPtr ReadPrinterRow(const store::Statement &s) {
+  auto row = std::make_shared<PrinterRow>();
+  ReadPrinter(s, *row);
+  return row;
 }
 
 }  // namespace
 
-bool LoadPrinter(long long id, PrinterRow &row) {
+PrinterPtr LoadPrinter(long long id) {
   // Taken before the read: a write in between changes the stamps after it,
   // so the row is never kept past a change.
   const store::ContentStamp stamp = store::CurrentContentStamp();
-  KeptPrinters &kept = keptPrinters();
-  if (stamp.connection) {
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (stamp == kept.stamp)
-      for (const PrinterRow &keptRow : kept.rows)
-        if (keptRow.id == id) {
-          row = keptRow;
-          return true;
-        }
-  }
+  KeptValues<long long, PrinterRow> &kept = keptPrinters();
+  if (PrinterPtr row = kept.Find(stamp, id)) return row;
   std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
   store::Statement s(sql.c_str());
-  if (!s.Bind(1, id).Step()) return false;
-  ReadPrinter(s, row);
-  if (stamp.connection) {
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (!(stamp == kept.stamp)) {
-      kept.rows.clear();
-      kept.stamp = stamp;
-    }
-    kept.rows.push_back(row);
-  }
-  return true;
+  if (!s.Bind(1, id).Step()) return nullptr;
+  PrinterPtr row = ReadPrinterRow(s);
+  kept.Keep(stamp, id, row);
+  return row;
 }
 
-bool FindPrinter(std::u16string_view name, PrinterRow &row) {
+PrinterPtr FindPrinter(std::u16string_view name) {
   std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE name_key = ?1";
   store::Statement s(sql.c_str());
-  if (!s.Bind(1, NameKey(name)).Step()) return false;
-  ReadPrinter(s, row);
-  return true;
+  if (!s.Bind(1, NameKey(name)).Step()) return nullptr;
+  return ReadPrinterRow(s);
 }
 
-std::vector<PrinterRow> AllPrinters(bool *pOk) {
-  std::vector<PrinterRow> rows;
+long long FindPrinterId(std::u16string_view name) {
+  store::Statement s("SELECT id FROM spl_printers WHERE name_key = ?1");
+  return s.Bind(1, NameKey(name)).Step() ? s.Int(0) : 0;
+}
+
+std::vector<PrinterPtr> AllPrinters(bool *pOk) {
+  std::vector<PrinterPtr> rows;
   std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers ORDER BY id";
   store::Statement s(sql.c_str());
-  while (s.Step()) {
-    rows.emplace_back();
-    ReadPrinter(s, rows.back());
-  }
+  while (s.Step()) rows.push_back(ReadPrinterRow(s));
   if (pOk) *pOk = s.ok();
   return rows;
 }
 
-std::string UserDevMode(long long printerId, const std::string &sid) {
+DWORD JobCount(long long printerId) {
+  const store::ContentStamp stamp = store::CurrentContentStamp();
+  KeptValues<long long, DWORD> &kept = keptJobCounts();
+  if (auto count = kept.Find(stamp, printerId)) return *count;
+  store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
+  const DWORD count = s.Bind(1, printerId).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
+  if (s.Succeeded()) kept.Keep(stamp, printerId, std::make_shared<const DWORD>(count));
+  return count;
+}
+
+std::shared_ptr<const std::string> UserDevMode(long long printerId, const std::string &sid) {
+  const store::ContentStamp stamp = store::CurrentContentStamp();
+  auto &kept = keptUserDevModes();
+  std::pair<long long, std::string> key(printerId, sid);
+  if (auto devmode = kept.Find(stamp, key)) return devmode;
   store::Statement s("SELECT devmode FROM spl_user_devmodes WHERE printer_id = ?1 AND user_sid = ?2");
-  return s.Bind(1, printerId).Bind(2, sid).Step() ? s.Blob(0) : std::string();
+  auto devmode = std::make_shared<const std::string>(s.Bind(1, printerId).Bind(2, sid).Step() ? s.Blob(0) : std::string());
+  if (s.Succeeded()) kept.Keep(stamp, std::move(key), devmode);
+  return devmode;
 }
 
 }  // namespace spl
@@ -557,12 +575,11 @@ WINAPI_EXPORT BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, 
       return FALSE;
     }
   } else {
-    PrinterRow row;
-    if (!FindPrinter(name, row)) {
+    obj->printerId = FindPrinterId(name);
+    if (!obj->printerId) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
-    obj->printerId = row.id;
     if (pDefault && pDefault->pDatatype && !SameName(pDefault->pDatatype, kDatatypeRaw)) {
       SetLastError(ERROR_INVALID_DATATYPE);
       return FALSE;
@@ -653,11 +670,10 @@ WINAPI_EXPORT BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrin
   record.action = pPrinter ? reinterpret_cast<PRINTER_INFO_7W *>(pPrinter)->dwAction : 0;
   record.result = result;
   record.error = result ? 0 : error;
-  PrinterRow row;
   SplHandle *h = HandleOf(hPrinter, kPrinterOnly);
-  if (h && HandlePrinter(h, row)) {
-    size_t n = std::min<size_t>(row.name.size(), 259);
-    std::copy_n(row.name.data(), n, record.printer);
+  if (const PrinterPtr row = h ? HandlePrinter(h) : nullptr) {
+    size_t n = std::min<size_t>(row->name.size(), 259);
+    std::copy_n(row->name.data(), n, record.printer);
   }
   {
     std::lock_guard<std::mutex> g(g_publishLock);
@@ -694,9 +710,10 @@ BOOL spl::SetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Co
     return FALSE;
   }
   store::Transaction t;
-  PrinterRow row;
   if (!t.ok()) return StoreFailed();
-  if (!HandlePrinter(h, row)) return FALSE;
+  const PrinterPtr printer = HandlePrinter(h);
+  if (!printer) return FALSE;
+  const PrinterRow &row = *printer;
   bool ok = true;
   switch (Level) {
     case 4: ok = UpdateNumber(row.id, "attributes", reinterpret_cast<PRINTER_INFO_4W *>(pPrinter)->Attributes); break;
@@ -783,7 +800,8 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
-  std::vector<PrinterRow> rows;
+  std::vector<PrinterPtr> rows;
+  store::ReadScope reads;
   if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) {
     // A database that cannot be read is no empty list.
     bool ok = false;
@@ -792,12 +810,12 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
   } else if (Flags & PRINTER_ENUM_DEFAULT) {
     WCHAR def[256];
     DWORD cch = 256;
-    PrinterRow row;
-    if (GetDefaultPrinterW(def, &cch) && FindPrinter(def, row)) rows.push_back(row);
+    if (GetDefaultPrinterW(def, &cch))
+      if (PrinterPtr row = FindPrinter(def)) rows.push_back(std::move(row));
   }
-  Caller caller = CurrentCaller();
+  const std::string sid = ShowsCallersDevMode(Level) ? CurrentCaller().sid : std::string();
   std::vector<PrinterView> views;
-  for (const PrinterRow &r : rows) views.push_back(ViewOf(r, caller, Level));
+  for (PrinterPtr &r : rows) views.push_back(ViewOf(std::move(r), sid, Level));
   if (!PackRecords(pPrinterEnum, cbBuf, pcbNeeded, views.size(), recordSize, false,
                    [&](BYTE *rec, size_t i, Packer &p) { FillPrinter(rec, Level, views[i], p); }))
     return FALSE;
@@ -831,8 +849,8 @@ WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrint
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return nullptr;
   }
-  DriverRow drv;
-  if (!FindDriver(Str(info->pDriverName), drv)) {
+  const std::shared_ptr<const DriverRow> drv = FindDriver(Str(info->pDriverName));
+  if (!drv) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return nullptr;
   }
@@ -860,8 +878,7 @@ WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrint
       StoreFailed();
       return nullptr;
     }
-    PrinterRow existing;
-    if (FindPrinter(name, existing)) {
+    if (FindPrinterId(name)) {
       SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
       return nullptr;
     }
@@ -870,7 +887,7 @@ WINAPI_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrint
         "attributes, priority, default_priority, start_time, until_time, devmode) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     s.Bind(1, U8(name)).Bind(2, NameKey(name)).Bind(3, U8(Str(info->pShareName))).Bind(4, U8(Str(info->pPortName)));
-    s.Bind(5, U8(drv.name)).Bind(6, U8(Str(info->pComment))).Bind(7, U8(Str(info->pLocation)));
+    s.Bind(5, U8(drv->name)).Bind(6, U8(Str(info->pComment))).Bind(7, U8(Str(info->pLocation)));
     s.Bind(8, U8(Str(info->pSepFile))).Bind(9, U8(Str(info->pParameters)));
     DWORD attributes = (info->Attributes | PRINTER_ATTRIBUTE_LOCAL) & ~PRINTER_ATTRIBUTE_NETWORK;
     s.Bind(10, attributes).Bind(11, std::clamp<DWORD>(info->Priority, MIN_PRIORITY, MAX_PRIORITY));
@@ -908,21 +925,21 @@ WINAPI_EXPORT BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     return FALSE;
   }
   store::Transaction t;
-  PrinterRow row;
   if (!t.ok()) return StoreFailed();
-  if (!HandlePrinter(h, row)) return FALSE;
-  if (!DeletePrinterKey(row.name)) return FALSE;
-  DeleteJobFiles(row.id);
+  const PrinterPtr row = HandlePrinter(h);
+  if (!row) return FALSE;
+  if (!DeletePrinterKey(row->name)) return FALSE;
+  DeleteJobFiles(row->id);
   {
     // Users whose default printer this was get the first remaining printer.
     store::Statement s(
         "UPDATE spl_default_printers SET printer_id = "
         "(SELECT id FROM spl_printers WHERE id <> ?1 ORDER BY id LIMIT 1) WHERE printer_id = ?1 AND "
         "EXISTS (SELECT 1 FROM spl_printers WHERE id <> ?1)");
-    if (!s.Bind(1, row.id).Run()) return StoreFailed();
+    if (!s.Bind(1, row->id).Run()) return StoreFailed();
   }
   store::Statement s("DELETE FROM spl_printers WHERE id = ?1");
-  if (!s.Bind(1, row.id).Run()) return StoreFailed();
+  if (!s.Bind(1, row->id).Run()) return StoreFailed();
   return t.Commit() ? TRUE : StoreFailed();
 }
 
@@ -963,13 +980,13 @@ WINAPI_EXPORT BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
         "SELECT ?1, id FROM spl_printers ORDER BY id LIMIT 1");
     return s.Bind(1, sid).Run() ? TRUE : StoreFailed();
   }
-  PrinterRow row;
-  if (!StripLocalServer(name) || !FindPrinter(name, row)) {
+  long long id = 0;
+  if (!StripLocalServer(name) || !(id = FindPrinterId(name))) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
   store::Statement s(
       "INSERT INTO spl_default_printers(user_sid, printer_id) VALUES(?1, ?2) "
       "ON CONFLICT(user_sid) DO UPDATE SET printer_id = excluded.printer_id");
-  return s.Bind(1, sid).Bind(2, row.id).Run() ? TRUE : StoreFailed();
+  return s.Bind(1, sid).Bind(2, id).Run() ? TRUE : StoreFailed();
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -365,6 +366,94 @@ TEST_F(SpoolerTest, AHandleSeesItsPrinterAsItIsNow) {
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterW(h, 6, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(h);
+}
+
+// What a handle's calls keep between them (the printer's row, its job count,
+// the caller's own DEVMODE, the driver and the drivers' directory) is read
+// again once another process or another connection to the database has
+// changed it, at the handle's next call.
+TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
+  HANDLE h = Open();
+  auto levelTwo = [&](auto field) {
+    auto two = Info(h, 2);
+    return field(*reinterpret_cast<PRINTER_INFO_2W *>(two.data()));
+  };
+  auto driverThree = [&](auto field) {
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    EXPECT_TRUE(GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed)) << GetLastError();
+    return field(*reinterpret_cast<DRIVER_INFO_3W *>(buf.data()));
+  };
+  // In another process, as the same user.
+  auto inChild = [](auto change) {
+    return [change] {
+      const pid_t pid = fork();
+      if (pid == 0) _exit(change() ? 0 : 1);
+      int wstatus = -1;
+      return pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+    };
+  };
+  // Through a connection of its own in this process.
+  auto bySql = [this](const char *sql) {
+    return [this, sql] {
+      sqlite3 *db = nullptr;
+      bool ok = sqlite3_open((HomeDir() + "/state.db").c_str(), &db) == SQLITE_OK;
+      sqlite3_busy_timeout(db, 5000);
+      ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) == 1;
+      sqlite3_close(db);
+      return ok;
+    };
+  };
+  std::vector<BYTE> landscape = MakeDevMode(8, 0x22, DMORIENT_LANDSCAPE);
+  struct Case {
+    const char *what;
+    std::function<std::string()> read;
+    std::function<bool()> change;
+    std::string before, after;
+  } cases[] = {
+      {"a job spooled elsewhere",
+       [&] { return std::to_string(levelTwo([](const PRINTER_INFO_2W &i) { return i.cJobs; })); },
+       inChild([] {
+         HANDLE other = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, nullptr)) return false;
+         const bool ok = StartDoc(other, u"Elsewhere") != 0 && EndDocPrinter(other);
+         return ClosePrinter(other) && ok;
+       }),
+       "0", "1"},
+      {"the caller's own DEVMODE set elsewhere",
+       [&] {
+         return levelTwo([](const PRINTER_INFO_2W &i) {
+           return i.pDevMode ? std::to_string(i.pDevMode->dmOrientation) : std::string("none");
+         });
+       },
+       inChild([&landscape] {
+         HANDLE other = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, nullptr)) return false;
+         PRINTER_INFO_9W nine = {reinterpret_cast<LPDEVMODEW>(landscape.data())};
+         const bool ok = SetPrinterW(other, 9, reinterpret_cast<LPBYTE>(&nine), 0);
+         return ClosePrinter(other) && ok;
+       }),
+       "none", std::to_string(DMORIENT_LANDSCAPE)},
+      {"the printer's row",
+       [&] { return U8(levelTwo([](const PRINTER_INFO_2W &i) { return std::u16string(i.pComment); })); },
+       bySql("UPDATE spl_printers SET comment = 'second floor'"), "", "second floor"},
+      {"the driver",
+       [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pMonitorName); })); },
+       bySql("UPDATE spl_drivers SET monitor = 'ZT Monitor'"), "", "ZT Monitor"},
+      {"the drivers' directory",
+       [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pConfigFile); })); },
+       bySql("UPDATE spl_settings SET value = 'C:\\Elsewhere' WHERE name = 'DriverDirectory'"),
+       U8(TestBinDirWin()) + "TAVLIN_C.DLL", "C:\\Elsewhere\\TAVLIN_C.DLL"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.read(), c.before);
+    EXPECT_EQ(c.read(), c.before) << "asked again unchanged";
+    ASSERT_TRUE(c.change());
+    EXPECT_EQ(c.read(), c.after);
+  }
   ClosePrinter(h);
 }
 
