@@ -359,14 +359,15 @@ LONG copyData(DWORD type, const std::string &data, size_t unit, LPDWORD lpType, 
 }
 
 LONG writeValue(HKEY hKey, std::u16string_view name, DWORD type, const std::string &data) {
+  // The key is found and written in one transaction: it cannot go in between.
+  // Without the database the key's handle is still checked first.
+  store::Transaction t;
   KeyRef ref;
   LONG rc = resolveFor(hKey, KEY_SET_VALUE, ref);
   if (rc != ERROR_SUCCESS) return rc;
   if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
   if ((rc = takeWriteFault()) != ERROR_SUCCESS) return rc;
-  store::Transaction t;
   if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
-  if (!keyExists(ref.id)) return ERROR_KEY_DELETED;
   // A value that exists is changed in place (keeping its name as first
   // written); only a new one is inserted. An insert that turns into an
   // update would still advance the table's id sequence, a write of its own.
@@ -393,16 +394,17 @@ LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD opt
   *phkResult = nullptr;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   KeyRef base;
-  LONG rc = resolve(hKey, base);
-  if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::u16string> parts;
-  if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
-  REGSAM granted = mapAccess(sam, base.machine);
+  REGSAM granted = 0;
   long long id;
   {
     // A key that exists is opened without taking the writer's lock; one that
     // is missing (or a base key gone) is settled in the write transaction.
     store::ReadScope reads;
+    LONG rc = resolve(hKey, base);
+    if (rc != ERROR_SUCCESS) return rc;
+    if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
+    granted = mapAccess(sam, base.machine);
     if (keyExists(base.id) && walk(base.id, parts, id) == ERROR_SUCCESS) {
       if (refused(base.machine, granted)) return ERROR_ACCESS_DENIED;
       if ((rc = newHandle(id, granted, base.machine, phkResult)) != ERROR_SUCCESS) return rc;
@@ -413,6 +415,7 @@ LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD opt
   store::Transaction t;
   if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
   if (!keyExists(base.id)) return ERROR_KEY_DELETED;
+  LONG rc;
   size_t found = 0;
   bool created = walk(base.id, parts, id, &found) != ERROR_SUCCESS;
   if (created) {
