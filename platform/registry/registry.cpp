@@ -136,19 +136,41 @@ long long now() {
 
 // ---- rows -----------------------------------------------------------------
 
+// What the keys' look-ups found, kept while nothing has been written to the
+// database since: a program opens the same keys and reads the same values
+// again and again. Only reads in a group of reads are kept.
+store::KeptValues<long long, bool> &keptKeys() {
+  static auto *kept = new store::KeptValues<long long, bool>;  // lives until the process ends
+  return *kept;
+}
+
+store::KeptValues<std::pair<long long, std::string>, long long> &keptChildren() {
+  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, long long>;
+  return *kept;
+}
+
 bool keyExists(long long id) {
+  const store::ContentStamp stamp = store::GroupStamp();
+  if (auto exists = keptKeys().Find(stamp, id)) return *exists;
   store::Statement q("SELECT 1 FROM reg_key WHERE id = ?");
-  return q.Bind(1, id).Step();
+  const bool exists = q.Bind(1, id).Step();
+  if (q.Succeeded()) keptKeys().Keep(stamp, id, std::make_shared<const bool>(exists));
+  return exists;
 }
 
 // The child key of that name; 0 when there is none.
 long long findChild(long long parent, std::u16string_view name) {
+  const store::ContentStamp stamp = store::GroupStamp();
+  std::pair<long long, std::string> which(parent, foldOf(name));
+  if (auto child = keptChildren().Find(stamp, which)) return *child;
   store::Statement q(parent ? "SELECT id FROM reg_key WHERE parent = ? AND fold = ?"
                             : "SELECT id FROM reg_key WHERE parent IS NULL AND fold = ?");
   if (parent) q.Bind(1, parent);
-  std::string fold = foldOf(name);
+  const std::string &fold = which.second;
   q.BindBlob(parent ? 2 : 1, fold.data(), fold.size());
-  return q.Step() ? q.Int(0) : 0;
+  const long long child = q.Step() ? q.Int(0) : 0;
+  if (q.Succeeded()) keptChildren().Keep(stamp, std::move(which), std::make_shared<const long long>(child));
+  return child;
 }
 
 long long parentOf(long long id) {
@@ -315,12 +337,35 @@ struct Value {
   std::string data;
 };
 
+// A value as read: found or not.
+struct ReadOutcome {
+  bool found = false;
+  Value value;
+};
+
+store::KeptValues<std::pair<long long, std::string>, ReadOutcome> &keptValues() {
+  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, ReadOutcome>;
+  return *kept;
+}
+
 LONG readValue(long long key, LPCWSTR name, Value &v) {
-  std::string fold = foldOf(name ? std::u16string_view(name) : std::u16string_view());
-  store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
-  if (!q.Bind(1, key).BindBlob(2, fold.data(), fold.size()).Step()) return ERROR_FILE_NOT_FOUND;
-  v.type = DWORD(q.Int(0));
-  v.data = q.Blob(1);
+  const store::ContentStamp stamp = store::GroupStamp();
+  std::pair<long long, std::string> which(key, foldOf(name ? std::u16string_view(name) : std::u16string_view()));
+  auto outcome = keptValues().Find(stamp, which);
+  if (!outcome) {
+    const std::string &fold = which.second;
+    store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
+    auto read = std::make_shared<ReadOutcome>();
+    read->found = q.Bind(1, key).BindBlob(2, fold.data(), fold.size()).Step();
+    if (read->found) {
+      read->value.type = DWORD(q.Int(0));
+      read->value.data = q.Blob(1);
+    }
+    if (q.Succeeded()) keptValues().Keep(stamp, std::move(which), read);
+    outcome = std::move(read);
+  }
+  if (!outcome->found) return ERROR_FILE_NOT_FOUND;
+  v = outcome->value;
   return ERROR_SUCCESS;
 }
 

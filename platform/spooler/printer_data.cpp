@@ -1,6 +1,8 @@
 // Printer data: typed values under named keys of each printer; the plain
 // functions use the "PrinterDriverData" key. Values are kept byte for byte as
 // they were written and enumerate in the order they were first written.
+#include <tuple>
+
 #include "internal.h"
 
 namespace spl {
@@ -38,14 +40,37 @@ DWORD DataPrinter(HANDLE hPrinter, bool write, long long &printerId) {
   return ERROR_SUCCESS;
 }
 
-bool ReadValue(long long printerId, const std::u16string &key, const std::u16string &name, Value &v) {
-  store::Statement s(
-      "SELECT value_name, type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
-  if (!s.Bind(1, printerId).Bind(2, NameKey(key)).Bind(3, NameKey(name)).Step()) return false;
-  v.name = U16(s.Text(0));
-  v.type = static_cast<DWORD>(s.Int(1));
-  v.data = s.Blob(2);
-  return true;
+// A value as read: found or not. The values read, kept while nothing has been
+// written to the database since: a job asks for the same values again.
+struct ReadOutcome {
+  bool found = false;
+  Value value;
+};
+
+KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome> &keptValues() {
+  static auto *kept = new KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome>;
+  return *kept;
+}
+
+// The value of a printer; null when it has none of that name.
+std::shared_ptr<const Value> ReadValue(long long printerId, const std::u16string &key, const std::u16string &name) {
+  const store::ContentStamp stamp = store::GroupStamp();
+  std::tuple<long long, std::string, std::string> which(printerId, NameKey(key), NameKey(name));
+  auto outcome = keptValues().Find(stamp, which);
+  if (!outcome) {
+    store::Statement s(
+        "SELECT value_name, type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
+    auto read = std::make_shared<ReadOutcome>();
+    read->found = s.Bind(1, printerId).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step();
+    if (read->found) {
+      read->value.name = U16(s.Text(0));
+      read->value.type = static_cast<DWORD>(s.Int(1));
+      read->value.data = s.Blob(2);
+    }
+    if (s.Succeeded()) keptValues().Keep(stamp, std::move(which), read);
+    outcome = std::move(read);
+  }
+  return outcome->found ? std::shared_ptr<const Value>(outcome, &outcome->value) : nullptr;
 }
 
 std::vector<Value> ReadKey(long long printerId, const std::u16string &key) {
@@ -64,12 +89,12 @@ DWORD GetData(HANDLE hPrinter, const std::u16string &key, LPCWSTR pValueName, LP
   store::ReadScope reads;
   long long id;
   if (DWORD err = DataPrinter(hPrinter, false, id)) return err;
-  Value v;
-  if (!ReadValue(id, key, pValueName, v)) return ERROR_FILE_NOT_FOUND;
-  *pcbNeeded = static_cast<DWORD>(v.data.size());
-  if (pType) *pType = v.type;
-  if (v.data.size() > nSize || (!pData && !v.data.empty())) return ERROR_MORE_DATA;
-  if (!v.data.empty()) memcpy(pData, v.data.data(), v.data.size());
+  const std::shared_ptr<const Value> v = ReadValue(id, key, pValueName);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  *pcbNeeded = static_cast<DWORD>(v->data.size());
+  if (pType) *pType = v->type;
+  if (v->data.size() > nSize || (!pData && !v->data.empty())) return ERROR_MORE_DATA;
+  if (!v->data.empty()) memcpy(pData, v->data.data(), v->data.size());
   return ERROR_SUCCESS;
 }
 

@@ -477,6 +477,13 @@ ContentStamp CurrentContentStamp() {
   return stamp;
 }
 
+ContentStamp GroupStamp() {
+  State &s = state();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  if (!s.readOpen || s.pid != CurrentPid()) return ContentStamp();
+  return CurrentContentStamp();
+}
+
 unsigned long FailureError() { return t_failure; }
 
 long long Statement::Int(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }

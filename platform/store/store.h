@@ -118,6 +118,11 @@ struct ContentStamp {
 };
 ContentStamp CurrentContentStamp();
 
+// The stamp of the open group of reads (a ReadScope's), asked once per group;
+// none (connection 0) outside a group, where asking for it would cost as much
+// as a read of its own.
+ContentStamp GroupStamp();
+
 // Values read from the database, kept while its content stamp stays the same:
 // a write by this process or by another one changes the stamp, and the first
 // value kept under a new stamp drops everything kept under the old one. The

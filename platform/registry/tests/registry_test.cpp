@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,61 @@ TEST_F(RegistryTest, ValuesSurviveTheProcess) {
     return std::string(buf, size) == "parent" ? 0 : 3;
   });
   EXPECT_EQ(rc, 0);
+}
+
+// A key and its values read again and again are seen as another process
+// leaves them: a value it sets or deletes, a key it creates or deletes, each
+// between two reads of this process through the same handles.
+TEST_F(RegistryTest, RepeatedReadsSeeAnotherProcesssChanges) {
+  HKEY k = Create(u"Software\\Watched");
+  ASSERT_EQ(Set(k, u"Mode", REG_BINARY, "one"), ERROR_SUCCESS);
+  auto missing = [](LONG rc) { return "error " + std::to_string(rc); };
+  auto exists = [](const char16_t *path) { return std::string(Exists(HKEY_CURRENT_USER, path) ? "yes" : "no"); };
+  struct Case {
+    const char *what;
+    std::function<std::string()> read;
+    int (*change)();
+    std::string before, after;
+  } cases[] = {
+      {"a value set", [&] { return Get(k, u"Mode"); },
+       [] {
+         HKEY c = nullptr;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Watched", 0, KEY_ALL_ACCESS, &c)) return 1;
+         return int(RegSetValueExW(c, u"MODE", 0, REG_BINARY, reinterpret_cast<const BYTE *>("two"), 3));
+       },
+       "one", "two"},
+      {"a value added", [&] { return Get(k, u"Later"); },
+       [] {
+         HKEY c = nullptr;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Watched", 0, KEY_ALL_ACCESS, &c)) return 1;
+         return int(RegSetValueExW(c, u"Later", 0, REG_BINARY, reinterpret_cast<const BYTE *>("new"), 3));
+       },
+       missing(ERROR_FILE_NOT_FOUND), "new"},
+      {"a value deleted", [&] { return Get(k, u"Mode"); },
+       [] {
+         HKEY c = nullptr;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Watched", 0, KEY_ALL_ACCESS, &c)) return 1;
+         return int(RegDeleteValueW(c, u"Mode"));
+       },
+       "two", missing(ERROR_FILE_NOT_FOUND)},
+      {"a key created", [&] { return exists(u"Software\\Watched\\Child"); },
+       [] {
+         HKEY c = nullptr;
+         return int(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Watched\\Child", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                    nullptr, &c, nullptr));
+       },
+       "no", "yes"},
+      {"a key deleted", [&] { return Get(k, u"Later"); },
+       [] { return int(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Watched")); }, "new",
+       missing(ERROR_KEY_DELETED)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.read(), c.before);
+    EXPECT_EQ(c.read(), c.before) << "read again unchanged";
+    ASSERT_EQ(InChild(c.change), 0);
+    EXPECT_EQ(c.read(), c.after);
+  }
 }
 
 // A process killed in the middle of many writes leaves each value whole: the

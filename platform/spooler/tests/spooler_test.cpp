@@ -370,9 +370,9 @@ TEST_F(SpoolerTest, AHandleSeesItsPrinterAsItIsNow) {
 }
 
 // What a handle's calls keep between them (the printer's row, its job count,
-// the caller's own DEVMODE, the driver and the drivers' directory) is read
-// again once another process or another connection to the database has
-// changed it, at the handle's next call.
+// the caller's own DEVMODE, its data, the driver and the drivers' directory)
+// is read again once another process or another connection to the database
+// has changed it, at the handle's next call.
 TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
   HANDLE h = Open();
   auto levelTwo = [&](auto field) {
@@ -406,6 +406,13 @@ TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
       return ok;
     };
   };
+  auto dataValue = [&] {
+    char data[16] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(h, const_cast<LPWSTR>(u"Tray"), &type, reinterpret_cast<LPBYTE>(data),
+                                     sizeof data, &needed);
+    return rc == ERROR_SUCCESS ? std::string(data, needed) : "error " + std::to_string(rc);
+  };
   std::vector<BYTE> landscape = MakeDevMode(8, 0x22, DMORIENT_LANDSCAPE);
   struct Case {
     const char *what;
@@ -436,6 +443,19 @@ TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
          return ClosePrinter(other) && ok;
        }),
        "none", std::to_string(DMORIENT_LANDSCAPE)},
+      {"a printer data value added elsewhere", [&] { return dataValue(); },
+       inChild([] {
+         Standin_SetAdministrator(TRUE);
+         PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+         HANDLE other = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, &all)) return false;
+         const bool ok = SetPrinterDataW(other, const_cast<LPWSTR>(u"Tray"), REG_BINARY,
+                                         reinterpret_cast<LPBYTE>(const_cast<char *>("upper")), 5) == ERROR_SUCCESS;
+         return ClosePrinter(other) && ok;
+       }),
+       "error 2", "upper"},
+      {"a printer data value changed elsewhere", [&] { return dataValue(); },
+       bySql("UPDATE spl_printer_data SET data = CAST('lower' AS BLOB) WHERE value_key = 'TRAY'"), "upper", "lower"},
       {"the printer's row",
        [&] { return U8(levelTwo([](const PRINTER_INFO_2W &i) { return std::u16string(i.pComment); })); },
        bySql("UPDATE spl_printers SET comment = 'second floor'"), "", "second floor"},
