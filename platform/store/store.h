@@ -143,7 +143,7 @@ class KeptValues {
   void Keep(const store::ContentStamp &stamp, Key key, std::shared_ptr<const Value> value) {
     if (!stamp.connection) return;  // a stamp that vouches for nothing keeps nothing
     std::lock_guard<std::mutex> guard(lock_);
-    if (!(stamp == stamp_)) {
+    if (!(stamp == stamp_) || entries_.size() >= kMaxEntries) {
       entries_.clear();
       stamp_ = stamp;
     }
@@ -151,6 +151,9 @@ class KeptValues {
   }
 
  private:
+  // A long run of reads without a write keeps at most this many values: they
+  // are looked up one by one.
+  static constexpr size_t kMaxEntries = 256;
   std::mutex lock_;
   store::ContentStamp stamp_;
   std::vector<std::pair<Key, std::shared_ptr<const Value>>> entries_;
