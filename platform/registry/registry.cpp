@@ -163,11 +163,12 @@ long long findChild(long long parent, std::u16string_view name) {
   const store::ContentStamp stamp = store::GroupStamp();
   std::pair<long long, std::string> which(parent, foldOf(name));
   if (auto child = keptChildren().Find(stamp, which)) return *child;
-  store::Statement q(parent ? "SELECT id FROM reg_key WHERE parent = ? AND fold = ?"
-                            : "SELECT id FROM reg_key WHERE parent IS NULL AND fold = ?");
+  // One statement for the roots (no parent) and the other keys.
+  store::Statement q("SELECT id FROM reg_key WHERE parent IS ? AND fold = ?");
   if (parent) q.Bind(1, parent);
+  else q.BindNull(1);
   const std::string &fold = which.second;
-  q.BindBlob(parent ? 2 : 1, fold.data(), fold.size());
+  q.BindBlob(2, fold.data(), fold.size());
   const long long child = q.Step() ? q.Int(0) : 0;
   if (q.Succeeded()) keptChildren().Keep(stamp, std::move(which), std::make_shared<const long long>(child));
   return child;

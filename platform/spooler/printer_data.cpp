@@ -52,20 +52,20 @@ KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome> &keptVa
   return *kept;
 }
 
-// The value of a printer; null when it has none of that name.
+// The type and data of a value of a printer (not its name); null when it has
+// none of that name.
 std::shared_ptr<const Value> ReadValue(long long printerId, const std::u16string &key, const std::u16string &name) {
   const store::ContentStamp stamp = store::GroupStamp();
   std::tuple<long long, std::string, std::string> which(printerId, NameKey(key), NameKey(name));
   auto outcome = keptValues().Find(stamp, which);
   if (!outcome) {
     store::Statement s(
-        "SELECT value_name, type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
+        "SELECT type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
     auto read = std::make_shared<ReadOutcome>();
     read->found = s.Bind(1, printerId).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step();
     if (read->found) {
-      read->value.name = U16(s.Text(0));
-      read->value.type = static_cast<DWORD>(s.Int(1));
-      read->value.data = s.Blob(2);
+      read->value.type = static_cast<DWORD>(s.Int(0));
+      read->value.data = s.Blob(1);
     }
     if (s.Succeeded()) keptValues().Keep(stamp, std::move(which), read);
     outcome = std::move(read);
