@@ -15,4 +15,6 @@ Caller CurrentCaller() {
   return c;
 }
 
+std::string CurrentCallerSid() { return U8(sec::Caller().sidText); }
+
 }  // namespace spl

@@ -36,6 +36,7 @@ struct Caller {
   bool admin = false;
 };
 Caller CurrentCaller();
+std::string CurrentCallerSid();  // CurrentCaller().sid alone
 std::u16string ComputerName();
 
 // ---- printers ---------------------------------------------------------------

@@ -240,7 +240,7 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWO
     store::ReadScope reads;
     PrinterPtr row = HandlePrinter(h);
     if (!row) return FALSE;
-    v = ViewOf(std::move(row), ShowsCallersDevMode(level) ? CurrentCaller().sid : std::string(), level);
+    v = ViewOf(std::move(row), ShowsCallersDevMode(level) ? CurrentCallerSid() : std::string(), level);
   }
   return PackRecords(buf, cbBuf, pcbNeeded, 1, recordSize, ansi,
                      [&](BYTE *rec, size_t, Packer &p) { FillPrinter(rec, level, v, p); })
@@ -813,7 +813,7 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, L
     if (GetDefaultPrinterW(def, &cch))
       if (PrinterPtr row = FindPrinter(def)) rows.push_back(std::move(row));
   }
-  const std::string sid = ShowsCallersDevMode(Level) ? CurrentCaller().sid : std::string();
+  const std::string sid = ShowsCallersDevMode(Level) ? CurrentCallerSid() : std::string();
   std::vector<PrinterView> views;
   for (PrinterPtr &r : rows) views.push_back(ViewOf(std::move(r), sid, Level));
   if (!PackRecords(pPrinterEnum, cbBuf, pcbNeeded, views.size(), recordSize, false,
