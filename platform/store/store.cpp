@@ -35,6 +35,10 @@ struct State {
   // asked: it cannot change before that transaction ends.
   bool readCommitsKnown = false;
   long long readCommits = 0;
+  // The statement that holds a ReadScope's read transaction open: stepped
+  // and not yet reset, it keeps the connection's read (and its state of the
+  // database) for the statements run meanwhile; reset, it ends it.
+  CachedStatement *readHolder = nullptr;
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
@@ -260,6 +264,7 @@ sqlite3 *Db() {
   s.depth = 0;
   s.readOpen = false;
   s.readCommitsKnown = false;
+  s.readHolder = nullptr;
   s.rollbackOnly = false;
   if (s.db)
     for (void (*hook)() : openHooks()) hook();
@@ -280,14 +285,44 @@ void Close() {
 
 namespace {
 
+constexpr char kDataVersion[] = "PRAGMA data_version";
+
+// Opens the read transaction of a group of reads: the database's data
+// version, read by a statement left pending until the group ends, which
+// keeps the read open as a BEGIN would, and gives the group's content stamp.
+bool BeginRead(State &s) {
+  auto [it, added] = s.statements.try_emplace(kDataVersion);
+  CachedStatement &kept = it->second;
+  if (kept.inUse) return false;
+  if (!kept.stmt) {
+    const int rc = sqlite3_prepare_v2(s.db, kDataVersion, -1, &kept.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(kept.stmt);
+      kept.stmt = nullptr;
+      return false;
+    }
+  }
+  if (sqlite3_step(kept.stmt) != SQLITE_ROW) {
+    sqlite3_reset(kept.stmt);
+    return false;
+  }
+  kept.inUse = true;
+  s.readHolder = &kept;
+  s.readCommits = sqlite3_column_int64(kept.stmt, 0);
+  s.readCommitsKnown = true;
+  return true;
+}
+
 // Ends the read transaction of a group of reads; it wrote nothing.
 void EndRead(State &s) {
   if (!s.readOpen) return;
   s.readOpen = false;
   s.readCommitsKnown = false;
-  const DWORD failure = t_failure;  // a read that ends has no failure to report
-  if (!RunKept(s, "COMMIT")) RunKept(s, "ROLLBACK");
-  t_failure = failure;
+  if (CachedStatement *holder = s.readHolder) {
+    s.readHolder = nullptr;
+    sqlite3_reset(holder->stmt);
+    holder->inUse = false;
+  }
 }
 
 }  // namespace
@@ -297,12 +332,8 @@ ReadScope::ReadScope() {
   s.lock.lock();
   sqlite3 *db = Db();
   if (db && s.depth == 0 && !s.readOpen) {
-    const DWORD failure = t_failure;
-    if (RunKept(s, "BEGIN")) {
-      s.readOpen = owner_ = true;
-      s.readCommitsKnown = false;
-    }
-    t_failure = failure;  // without the group the reads run each by itself
+    // Without the group the reads run each by itself.
+    if (BeginRead(s)) s.readOpen = owner_ = true;
   }
 }
 
