@@ -31,14 +31,12 @@ struct State {
   pid_t pid = 0;
   int depth = 0;           // nesting of open transactions
   bool readOpen = false;   // a ReadScope's read transaction is open (never with depth > 0)
-  // What the open read transaction of a ReadScope saw of others' commits, once
-  // asked: it cannot change before that transaction ends.
-  bool readCommitsKnown = false;
-  long long readCommits = 0;
   // The statement that holds a ReadScope's read transaction open: stepped
   // and not yet reset, it keeps the connection's read (and its state of the
-  // database) for the statements run meanwhile; reset, it ends it.
+  // database) for the statements run meanwhile; reset, it ends it. What it
+  // read of others' commits cannot change before then.
   CachedStatement *readHolder = nullptr;
+  long long readCommits = 0;
   bool rollbackOnly = false;
   std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
   uint64_t generation = 0;  // counts the times statements was emptied
@@ -263,7 +261,6 @@ sqlite3 *Db() {
   s.pid = pid;
   s.depth = 0;
   s.readOpen = false;
-  s.readCommitsKnown = false;
   s.readHolder = nullptr;
   s.rollbackOnly = false;
   if (s.db)
@@ -309,7 +306,6 @@ bool BeginRead(State &s) {
   kept.inUse = true;
   s.readHolder = &kept;
   s.readCommits = sqlite3_column_int64(kept.stmt, 0);
-  s.readCommitsKnown = true;
   return true;
 }
 
@@ -317,7 +313,6 @@ bool BeginRead(State &s) {
 void EndRead(State &s) {
   if (!s.readOpen) return;
   s.readOpen = false;
-  s.readCommitsKnown = false;
   if (CachedStatement *holder = s.readHolder) {
     s.readHolder = nullptr;
     sqlite3_reset(holder->stmt);
@@ -483,9 +478,9 @@ ContentStamp CurrentContentStamp() {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   ContentStamp stamp;
-  // Inside a group of reads the database is seen as it was at the group's
-  // first read: asked once per group.
-  if (s.readOpen && s.readCommitsKnown && s.db && s.pid == CurrentPid()) {
+  // Inside a group of reads the database is seen as it was when the group
+  // began, whose read gave its data version.
+  if (s.readOpen && s.db && s.pid == CurrentPid()) {
     stamp.connection = s.generation;
     stamp.commits = s.readCommits;
     stamp.writes = s.writes;
@@ -498,10 +493,6 @@ ContentStamp CurrentContentStamp() {
       stamp.connection = s.generation;
       stamp.commits = version.Int(0);
       stamp.writes = s.writes;
-      if (s.readOpen) {
-        s.readCommitsKnown = true;
-        s.readCommits = stamp.commits;
-      }
     }
   }
   t_failure = failure;
