@@ -232,10 +232,14 @@ int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrint
       return 0;
     }
   }
-  HGLOBAL hWork = GlobalAlloc(GPTR, sizeof(JobSettings));
+  // The loader zeroes the DriverDevMode part itself; only the rest of the
+  // record is zeroed here.
+  static_assert(offsetof(JobSettings, DriverDM) == 0);
+  HGLOBAL hWork = GlobalAlloc(GMEM_FIXED, sizeof(JobSettings));
   if (!hWork) return 0;
   std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> work(hWork, GlobalFree);
   auto *pWork = static_cast<JobSettings *>(work.get());
+  memset(BytesOf(pWork) + sizeof(DriverDevMode), 0, sizeof(JobSettings) - sizeof(DriverDevMode));
   if (!Drv_LoadPrinterSettings(pWork, hPrinter, pszPrinterName)) return 0;
 
   DEVMODEW source;

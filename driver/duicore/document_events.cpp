@@ -68,7 +68,8 @@ int Drv_SendEncryptedPassword(HANDLE hPrinter, HDC hdc) {
                                     GetProcAddress(g_Dui.hUiLibrary, "DWSA_GetEncryption"))
                               : nullptr;
   if (pfn && g_Dui.pModel && g_Dui.pModel->EncryptionKey && option.bAutoAcquisition) {
-    if (HGLOBAL hOem = GlobalAlloc(GPTR, sizeof(OEMDEV))) {
+    // Not zeroed: the image fills it at once.
+    if (HGLOBAL hOem = GlobalAlloc(GMEM_FIXED, sizeof(OEMDEV))) {
       auto *pOem = static_cast<OEMDEV *>(hOem);
       pdev.oemDev(pOem);
       char szKey[DEVKEY_TEXT_SIZE];
@@ -103,8 +104,7 @@ int OnStartDoc(HANDLE hPrinter, HDC hdc) {
 int OnStartPage(HANDLE, HDC hdc) {
   PdevCopy pdev(hdc);
   if (!pdev.ok()) return 1;
-  OEMDEV o;
-  pdev.oemDev(&o);
+  const OEMDEV &o = pdev.oem();
   if (!o.bCreateForm) return 1;
   const int64_t handle = pdev.int64At(PDEV_FORM_FILE_OFFSET);
   if (handle != 0 && handle != -1) return 1;
@@ -132,8 +132,7 @@ int OnStartPage(HANDLE, HDC hdc) {
 int OnEndPage(HDC hdc) {
   PdevCopy pdev(hdc);
   if (!pdev.ok()) return -1;
-  OEMDEV o;
-  pdev.oemDev(&o);
+  const OEMDEV &o = pdev.oem();
   if (!o.bWmk) return 1;
   const BOOL booklet = o.nDuplex == 3 && g_Dui.pModel && g_Dui.pModel->BookletPrint;
   bool first;
@@ -237,8 +236,7 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   }
   PdevCopy pdev(hdc);
   if (!pdev.ok()) return 1;
-  OEMDEV o;
-  pdev.oemDev(&o);
+  const OEMDEV &o = pdev.oem();
   if (!o.bCreateForm) return 1;
 
   auto pfnGetFormFileName = reinterpret_cast<PFN_GetFormFileName>(Drv_GetUiProc("GetFormFileName"));

@@ -138,7 +138,8 @@ int Drv_AuthenticateJobUser(HANDLE hPrinter, HDC hdc) {
         FreeLibrary(hDevice);
       }
     }
-    if (HGLOBAL hOem = GlobalAlloc(GPTR, sizeof(OEMDEV))) {
+    // Not zeroed: the image fills it at once.
+    if (HGLOBAL hOem = GlobalAlloc(GMEM_FIXED, sizeof(OEMDEV))) {
       auto *pOem = static_cast<OEMDEV *>(hOem);
       pdev.oemDev(pOem);
       nResult = Drv_CheckJobAuthentication(&option, hUi, hPrinter, pOem);

@@ -27,8 +27,9 @@ int Drv_Escape(HDC hdc, int nEscape, int cbIn, const void *pIn, int cbOut, void 
 // The device record copy (ESC_GETPDEV)
 // ---------------------------------------------------------------------------
 
-// A zeroed 32,864-byte copy of the DC's device record; empty when the
-// allocation or the escape fails (another driver's DC).
+// A 32,864-byte copy of the DC's device record; empty when the allocation
+// or the escape fails (another driver's DC). The escape writes the whole
+// image or fails, so the buffer is not zeroed before it.
 class PdevCopy {
  public:
   explicit PdevCopy(HDC hdc);
@@ -39,6 +40,9 @@ class PdevCopy {
   const BYTE *data() const { return m_pData; }
   // The job's OEMDEV, copied out of the image.
   void oemDev(OEMDEV *pOut) const;
+  // The job's OEMDEV in place in the image (the record is packed), valid
+  // while this copy lives.
+  const OEMDEV &oem() const { return *reinterpret_cast<const OEMDEV *>(m_pData + PDEV_OEMDEV_OFFSET); }
   int32_t int32At(size_t offset) const;
   int16_t int16At(size_t offset) const;
   int64_t int64At(size_t offset) const;

@@ -123,7 +123,9 @@ HKEY OpenCredentialKey(HKEY hBase, LPCWSTR pszSub) {
 // ---- the device record copy -----------------------------------------------------
 
 PdevCopy::PdevCopy(HDC hdc) {
-  BYTE *p = static_cast<BYTE *>(GlobalAlloc(GPTR, PDEV_SIZE));
+  static_assert(alignof(OEMDEV) == 1 && PDEV_OEMDEV_OFFSET + sizeof(OEMDEV) <= PDEV_SIZE);
+  // Not zeroed: a successful escape has written all PDEV_SIZE bytes.
+  BYTE *p = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, PDEV_SIZE));
   if (!p) return;
   if (Drv_Escape(hdc, ESC_GETPDEV, 0, nullptr, PDEV_SIZE, p) <= 0) {
     GlobalFree(p);
@@ -442,7 +444,8 @@ LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names) {
       DWORD dwSet = 0;
       result = RegSetValueExW(hKey, u"UserAuth", 0, REG_BINARY, rec, sizeof rec);
       if (result == ERROR_SUCCESS) dwSet = 1;
-      if (BYTE *pMiddle = static_cast<BYTE *>(GlobalAlloc(GPTR, USER_AUTH_MIDDLE_SERVER_SIZE))) {
+      // Not zeroed: the settings fill it at once.
+      if (BYTE *pMiddle = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, USER_AUTH_MIDDLE_SERVER_SIZE))) {
         memcpy(pMiddle, o + offsetof(OEMDEV, MiddleServer), USER_AUTH_MIDDLE_SERVER_SIZE);
         result = RegSetValueExW(hKey, u"UserAuth_MiddleServer", 0, REG_BINARY, pMiddle, USER_AUTH_MIDDLE_SERVER_SIZE);
         if (result == ERROR_SUCCESS) dwSet = 1;

@@ -112,7 +112,8 @@ BOOL DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, P
 
 DWORD DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, PVOID pvOutput, PDEVMODEW pDevMode) {
   constexpr DWORD kFailed = 0xFFFFFFFF;
-  HGLOBAL hRecord = GlobalAlloc(GPTR, sizeof(JobSettings));
+  // Not zeroed: a successful merge writes the whole record.
+  HGLOBAL hRecord = GlobalAlloc(GMEM_FIXED, sizeof(JobSettings));
   if (!hRecord) return kFailed;
   std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> record(hRecord, GlobalFree);
   auto *pSettings = static_cast<JobSettings *>(record.get());
