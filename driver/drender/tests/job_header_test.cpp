@@ -1,6 +1,7 @@
 // Command templates: the loader of the template file and of the device text
 // tables, the template line expander and the PJL job header.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -277,6 +278,76 @@ TEST_F(JobTest, TemplateFileEdges) {
   EXPECT_EQ(Job_FindValueRow(begin[0].pRows, "one"), 2);  // names are case-sensitive
   Job_WritePjlHeader(pdev_);
   EXPECT_EQ(Output(), "");  // "First" is no header entry
+}
+
+// The rows are not zero-filled: each row read must carry its own
+// terminators, whatever the memory held before, and the rows behind a broken
+// value chain must be end rows.
+TEST_F(JobTest, TemplateRowsHoldExactTextsOverDirtyMemory) {
+  std::vector<uint8_t> bytes = CompileTemplates(
+      "section BeginPage templates\n"
+      "  entry Rows\n    Alpha = \"alpha\"\n    Short = \"sh\"\n    Lost = \"lost\"\n"
+      "    Tail = \"tail\"\n    Never = \"never\"\n  end\nend\n"
+      "section PJL_StartCommand templates\nend\n"
+      "section PJL_EndCommand templates\nend\n");
+  ASSERT_FALSE(bytes.empty());
+  const size_t lost = Find(bytes, "Lost");
+  const size_t tail = Find(bytes, "Tail");
+  ASSERT_NE(lost, std::string::npos);
+  ASSERT_NE(tail, std::string::npos);
+  // "Lost": its text lies outside the file. "Tail": a long length whose
+  // text starts 3 bytes before the end of the file, so only 3 bytes arrive;
+  // its chain then leaves the file, so "Never" is not read.
+  bytes.insert(bytes.end(), {'e', 'n', 'd'});
+  Put32(bytes, lost + 36, 0x7FFFFF00);
+  Put32(bytes, tail + 32, 400);
+  Put32(bytes, tail + 36, static_cast<uint32_t>(bytes.size() - 3));
+  Put32(bytes, tail + 40, 0x7FFFFF00);
+  const std::string path = HomeDir() + "/dirty.XDT";
+  ASSERT_TRUE(WriteXdtBytes(path, bytes));
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Freed memory full of non-zero bytes, kept from the top of the heap by
+    // a block behind it, for the rows to be carved from.
+    std::vector<void *> dirty;
+    for (int i = 0; i < 32; ++i) {
+      void *p = malloc(6 * sizeof(CommandValueRow));
+      ASSERT_NE(p, nullptr);
+      memset(p, 'Z', 6 * sizeof(CommandValueRow));
+      dirty.push_back(p);
+    }
+    void *guard = malloc(64);
+    for (void *p : dirty) free(p);
+    Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
+    free(guard);
+    const CommandTemplateEntry *begin = pdev_->pBeginPageTemplates;
+    ASSERT_NE(begin, nullptr);
+    ASSERT_STREQ(begin[0].szName, "Rows");
+    EXPECT_EQ(begin[1].szName[0], 0);
+    const CommandValueRow *rows = begin[0].pRows;
+    ASSERT_NE(rows, nullptr);
+    const struct {
+      const char *name;
+      int index;
+      const char *text;
+    } cases[] = {
+        {"Alpha", 0, "\"alpha\""}, {"Short", 1, "\"sh\""}, {"Lost", 2, ""}, {"Tail", 3, "end"},
+        {"Never", 4, ""},  // not read: lands on the first end row
+        {"Missing", 4, ""},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Job_FindValueRow(rows, c.name), c.index);
+      EXPECT_STREQ(Job_ValueRowText(rows, c.name), c.text);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_LT(strnlen(rows[i].szName, CMD_NAME_SIZE), size_t{CMD_NAME_SIZE});
+    // The rows from the break to the end row are wholly zero.
+    for (int i = 4; i <= 5; ++i) {
+      const CommandValueRow zero{};
+      EXPECT_EQ(memcmp(&rows[i], &zero, sizeof zero), 0) << i;
+    }
+  }
 }
 
 TEST_F(JobTest, DamagedTemplateFilesLoadCleanly) {
