@@ -153,7 +153,8 @@ BOOL Pdev_IsValidDevMode(const DEVMODEW *pDevMode, LPCWSTR) {
 
 BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName) {
   if (!pSettings) return FALSE;
-  memset(&pSettings->DriverDM, 0, sizeof(DriverDevMode));
+  // The DriverDevMode part starts zeroed: the lookup zeroes its destination
+  // before anything is copied into it.
   if (Reg_GetPrinterInfoItem(hPrinter, &pSettings->DriverDM, sizeof(DriverDevMode), PRINTER_ITEM_DEVMODE) &&
       Pdev_IsValidDevMode(&pSettings->DriverDM.dmPublic, pszPrinterName) &&
       Odm_ReadPrivateDevMode(hPrinter, &pSettings->DevDM))
@@ -175,8 +176,12 @@ BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR p
 BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
                            LPCWSTR pszPrinterName) {
   if (!pSettings) return FALSE;
-  auto *pWork = static_cast<JobSettings *>(GlobalAlloc(GPTR, sizeof(JobSettings)));
+  // The reader zeroes the DriverDevMode part itself; only the rest of the
+  // record is zeroed here.
+  static_assert(offsetof(JobSettings, DriverDM) == 0);
+  auto *pWork = static_cast<JobSettings *>(GlobalAlloc(GMEM_FIXED, sizeof(JobSettings)));
   if (!pWork) return FALSE;
+  memset(reinterpret_cast<BYTE *>(pWork) + sizeof(DriverDevMode), 0, sizeof(JobSettings) - sizeof(DriverDevMode));
   if (!Pdev_ReadPrinterSettings(pWork, hPrinter, pszPrinterName)) {
     GlobalFree(pWork);
     return FALSE;
