@@ -3,7 +3,7 @@
 #include "feature_controls.h"
 
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include <win/wingdi.h>
 
@@ -421,42 +421,78 @@ const NamedList kNamedLists[] = {
 
 }  // namespace
 
+namespace {
+
+char FoldFirst(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The device model's lists by the feature keyword that takes them, in the
+// order they are looked up.
+typedef OptionValueRow *(*PFN_ModelList)(const DeviceModel &m);
+struct ModelList {
+  const char *pszName;
+  PFN_ModelList pfnList;
+};
+const ModelList kModelLists[] = {
+    {"PaperSize", [](const DeviceModel &m) { return AsOptions(m.PaperSizeList); }},
+    {"OutPaperSize", [](const DeviceModel &m) { return AsOptions(m.OutPaperSizeList); }},
+    {"InTray", [](const DeviceModel &m) { return AsOptions(m.InTrayList); }},
+    {"FCoverTray", [](const DeviceModel &m) { return m.FCoverTrayList; }},
+    {"BCoverTray", [](const DeviceModel &m) { return m.BCoverTrayList; }},
+    {"SeparatePageTray", [](const DeviceModel &m) { return m.SeparatePageTrayList; }},
+    {"OHPIntTray", [](const DeviceModel &m) { return m.OHPIntTrayList; }},
+    {"PIFrontCover_op", [](const DeviceModel &m) { return m.PIFrontCoverList; }},
+    {"PIBackCover_op", [](const DeviceModel &m) { return m.PIBackCoverList; }},
+    {"MediaType", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_Tray1", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_Tray2", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_Tray3", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_Tray4", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_LCT", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"MediaType_Manual", [](const DeviceModel &m) { return AsOptions(m.MediaTypeList); }},
+    {"Resolution", [](const DeviceModel &m) { return AsOptions(m.ResolutionList); }},
+    {"Combination_op", [](const DeviceModel &m) { return AsOptions(m.CombinationList); }},
+    {"Staple_op", [](const DeviceModel &m) { return AsOptions(m.StapleList); }},
+    {"HolePunch_op", [](const DeviceModel &m) { return AsOptions(m.HolePunchList); }},
+    {"Folding_op", [](const DeviceModel &m) { return AsOptions(m.FoldingList); }},
+    {"OutputTray", [](const DeviceModel &m) { return AsOptions(m.OutputTrayList); }},
+    {"OutputOrder", [](const DeviceModel &m) { return AsOptions(m.OutputOrderList); }},
+    {"Collate", [](const DeviceModel &m) { return AsOptions(m.CollateList); }},
+    {"PaperArrangement", [](const DeviceModel &m) { return AsOptions(m.PaperArrangementList); }},
+    {"NME_Density", [](const DeviceModel &m) { return m.NmeDensityList; }},
+    {"OHP_Interleave_op", [](const DeviceModel &m) { return AsOptions(m.OhpInterleaveList); }},
+    {CST_BINDING_EDGE_MFP, [](const DeviceModel &m) { return m.BindingEdgeMfpList; }},
+};
+
+// Both tables by the folded first letter of their names, each bucket in
+// lookup order (the model's lists before the compiled-in ones): most
+// keywords differ in their first letter, so a lookup compares a few names
+// instead of all of them. Built once from constant tables.
+struct ListRef {
+  const ModelList *pModelList;  // null for a compiled-in list
+  const NamedList *pNamed;
+};
+struct ListBuckets {
+  std::vector<ListRef> aBuckets[256];
+  ListBuckets() {
+    for (const ModelList &l : kModelLists)
+      aBuckets[static_cast<unsigned char>(FoldFirst(l.pszName[0]))].push_back({&l, nullptr});
+    for (const NamedList &l : kNamedLists)
+      aBuckets[static_cast<unsigned char>(FoldFirst(l.pszName[0]))].push_back({nullptr, &l});
+  }
+};
+
+}  // namespace
+
 OptionValueRow *Cst_FindFeatureOptionList(LPCSTR pszFeature, const DeviceModel *pModel) {
   if (!pszFeature || !pszFeature[0]) return nullptr;
-  // Most names differ in their first letter: that is compared before the
-  // whole name.
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  const char cFirst = fold(pszFeature[0]);
-  auto is = [&](LPCSTR pszName) { return fold(pszName[0]) == cFirst && Xdt_NameEquals(pszFeature, pszName) != FALSE; };
-  if (pModel) {
-    const DeviceModel &m = *pModel;
-    if (is("PaperSize")) return AsOptions(m.PaperSizeList);
-    if (is("OutPaperSize")) return AsOptions(m.OutPaperSizeList);
-    if (is("InTray")) return AsOptions(m.InTrayList);
-    if (is("FCoverTray")) return m.FCoverTrayList;
-    if (is("BCoverTray")) return m.BCoverTrayList;
-    if (is("SeparatePageTray")) return m.SeparatePageTrayList;
-    if (is("OHPIntTray")) return m.OHPIntTrayList;
-    if (is("PIFrontCover_op")) return m.PIFrontCoverList;
-    if (is("PIBackCover_op")) return m.PIBackCoverList;
-    for (LPCSTR pszMedia : {"MediaType", "MediaType_Tray1", "MediaType_Tray2", "MediaType_Tray3", "MediaType_Tray4",
-                            "MediaType_LCT", "MediaType_Manual"})
-      if (is(pszMedia)) return AsOptions(m.MediaTypeList);
-    if (is("Resolution")) return AsOptions(m.ResolutionList);
-    if (is("Combination_op")) return AsOptions(m.CombinationList);
-    if (is("Staple_op")) return AsOptions(m.StapleList);
-    if (is("HolePunch_op")) return AsOptions(m.HolePunchList);
-    if (is("Folding_op")) return AsOptions(m.FoldingList);
-    if (is("OutputTray")) return AsOptions(m.OutputTrayList);
-    if (is("OutputOrder")) return AsOptions(m.OutputOrderList);
-    if (is("Collate")) return AsOptions(m.CollateList);
-    if (is("PaperArrangement")) return AsOptions(m.PaperArrangementList);
-    if (is("NME_Density")) return m.NmeDensityList;
-    if (is("OHP_Interleave_op")) return AsOptions(m.OhpInterleaveList);
-    if (is(CST_BINDING_EDGE_MFP)) return m.BindingEdgeMfpList;
+  static const ListBuckets buckets;
+  for (const ListRef &ref : buckets.aBuckets[static_cast<unsigned char>(FoldFirst(pszFeature[0]))]) {
+    if (ref.pModelList) {
+      if (pModel && Xdt_NameEquals(pszFeature, ref.pModelList->pszName)) return ref.pModelList->pfnList(*pModel);
+    } else if (Xdt_NameEquals(pszFeature, ref.pNamed->pszName)) {
+      return ref.pNamed->pList;
+    }
   }
-  for (const NamedList &named : kNamedLists)
-    if (is(named.pszName)) return named.pList;
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // feature table built from the control table and bound to settings.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,64 @@ TEST_F(ConstraintTest, LooksRowsUpByKeywords) {
   ASSERT_NE(Cst_FindOptionRow("staple_op", "twostaplesleft"), nullptr);
   EXPECT_STREQ(Cst_FindOptionRow("staple_op", "twostaplesleft")->szKey, "TwoStaplesLeft");
   EXPECT_EQ(Cst_FindOptionRow("Staple_op", "Nowhere"), nullptr);
+}
+
+// The option list of a feature keyword: the device model's own lists
+// first, then the compiled-in ones; letters compared without regard to case
+// at every position.
+TEST_F(ConstraintTest, FindsEachFeaturesOptionListByKeyword) {
+  const DeviceModel &m = *g_pDeviceModel;
+  auto rows = [](auto *p) { return reinterpret_cast<OptionValueRow *>(p); };
+  const struct {
+    const char *feature;
+    OptionValueRow *list;
+  } kModelCases[] = {
+      {"PaperSize", rows(m.PaperSizeList)},         {"papersize", rows(m.PaperSizeList)},
+      {"OUTPAPERSIZE", rows(m.OutPaperSizeList)},   {"InTray", rows(m.InTrayList)},
+      {"FCoverTray", m.FCoverTrayList},             {"bCoverTray", m.BCoverTrayList},
+      {"SeparatePageTray", m.SeparatePageTrayList}, {"OHPIntTray", m.OHPIntTrayList},
+      {"PIFrontCover_op", m.PIFrontCoverList},      {"PIBackCover_op", m.PIBackCoverList},
+      {"MediaType", rows(m.MediaTypeList)},         {"mediatype_tray3", rows(m.MediaTypeList)},
+      {"MediaType_Manual", rows(m.MediaTypeList)},  {"Resolution", rows(m.ResolutionList)},
+      {"Combination_op", rows(m.CombinationList)},  {"Staple_op", rows(m.StapleList)},
+      {"HolePunch_op", rows(m.HolePunchList)},      {"Folding_op", rows(m.FoldingList)},
+      {"OutputTray", rows(m.OutputTrayList)},       {"OutputOrder", rows(m.OutputOrderList)},
+      {"Collate", rows(m.CollateList)},             {"PaperArrangement", rows(m.PaperArrangementList)},
+      {"NME_Density", m.NmeDensityList},            {"OHP_Interleave_op", rows(m.OhpInterleaveList)},
+      {"BindingEdge_MFP", m.BindingEdgeMfpList},
+  };
+  for (const auto &c : kModelCases) {
+    SCOPED_TRACE(c.feature);
+    EXPECT_EQ(Cst_FindFeatureOptionList(c.feature, &m), c.list);
+    EXPECT_EQ(Cst_FindFeatureOptionList(c.feature, nullptr), nullptr);  // no model, none of its lists
+  }
+  const char *kCompiled[] = {"Orientation",   "Zoom",          "SelectColor_RB",   "ColAdj_Object",
+                             "UserPaper_Unit", "BindShift_Unit", "ImgShiftPrn_Unit", "Paper_Unit",
+                             "BindingEdge_PRN_Portrait", "BindingEdge_PRN_Landscape", "Nup_op",
+                             "DoubleSides", "ColorSetting", "Text_RGBColorMatch", "Graph_Halftone",
+                             "Img_RGBGray", "RGBProf", "Graph_RGBProf", "Text_Destination",
+                             "EdgeType_op", "SelectColor", "TwoColors", "Pattern", "ImageCompression",
+                             "FontDownload"};
+  std::vector<OptionValueRow *> seen;
+  for (const char *feature : kCompiled) {
+    SCOPED_TRACE(feature);
+    OptionValueRow *pList = Cst_FindFeatureOptionList(feature, &m);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(Cst_FindFeatureOptionList(feature, nullptr), pList);
+    std::string swapped(feature);  // every letter in the other case
+    for (char &ch : swapped) {
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+      else if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    }
+    EXPECT_EQ(Cst_FindFeatureOptionList(swapped.c_str(), &m), pList) << swapped;
+    for (OptionValueRow *p : seen) EXPECT_NE(p, pList);  // each keyword has its own list
+    seen.push_back(pList);
+  }
+  for (const char *feature : {"", "P", "PaperSizes", "PaperSiz", "Orientations", "Zoo", "Unknown", "_PaperSize"}) {
+    SCOPED_TRACE(feature);
+    EXPECT_EQ(Cst_FindFeatureOptionList(feature, &m), nullptr);
+  }
+  EXPECT_EQ(Cst_FindFeatureOptionList(nullptr, &m), nullptr);
 }
 
 TEST_F(ConstraintTest, BindsTheSettingsBeingEdited) {
