@@ -2,8 +2,8 @@
 // lists of the features.
 #include "feature_controls.h"
 
+#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include <win/wingdi.h>
 
@@ -466,18 +466,23 @@ const ModelList kModelLists[] = {
 // Both tables by the folded first letter of their names, each bucket in
 // lookup order (the model's lists before the compiled-in ones): most
 // keywords differ in their first letter, so a lookup compares a few names
-// instead of all of them. Built once from constant tables.
-struct ListRef {
-  const ModelList *pModelList;  // null for a compiled-in list
-  const NamedList *pNamed;
-};
+// instead of all of them. Built once from the constant tables, and small.
+constexpr size_t kModelListCount = sizeof(kModelLists) / sizeof(kModelLists[0]);
+constexpr size_t kListCount = kModelListCount + sizeof(kNamedLists) / sizeof(kNamedLists[0]);
+static_assert(kListCount < 256);
+unsigned char BucketOf(size_t i) {
+  const char *pszName = i < kModelListCount ? kModelLists[i].pszName : kNamedLists[i - kModelListCount].pszName;
+  return static_cast<unsigned char>(FoldFirst(pszName[0]));
+}
 struct ListBuckets {
-  std::vector<ListRef> aBuckets[256];
+  uint8_t aStart[257] = {};         // bucket c holds aOrder[aStart[c] .. aStart[c + 1])
+  uint8_t aOrder[kListCount] = {};  // the model's lists, then the compiled-in ones
   ListBuckets() {
-    for (const ModelList &l : kModelLists)
-      aBuckets[static_cast<unsigned char>(FoldFirst(l.pszName[0]))].push_back({&l, nullptr});
-    for (const NamedList &l : kNamedLists)
-      aBuckets[static_cast<unsigned char>(FoldFirst(l.pszName[0]))].push_back({nullptr, &l});
+    for (size_t i = 0; i < kListCount; ++i) ++aStart[BucketOf(i) + 1];
+    for (size_t c = 1; c <= 256; ++c) aStart[c] = static_cast<uint8_t>(aStart[c] + aStart[c - 1]);
+    uint8_t aNext[256];
+    memcpy(aNext, aStart, sizeof aNext);
+    for (size_t i = 0; i < kListCount; ++i) aOrder[aNext[BucketOf(i)]++] = static_cast<uint8_t>(i);
   }
 };
 
@@ -486,11 +491,13 @@ struct ListBuckets {
 OptionValueRow *Cst_FindFeatureOptionList(LPCSTR pszFeature, const DeviceModel *pModel) {
   if (!pszFeature || !pszFeature[0]) return nullptr;
   static const ListBuckets buckets;
-  for (const ListRef &ref : buckets.aBuckets[static_cast<unsigned char>(FoldFirst(pszFeature[0]))]) {
-    if (ref.pModelList) {
-      if (pModel && Xdt_NameEquals(pszFeature, ref.pModelList->pszName)) return ref.pModelList->pfnList(*pModel);
-    } else if (Xdt_NameEquals(pszFeature, ref.pNamed->pszName)) {
-      return ref.pNamed->pList;
+  const unsigned char c = static_cast<unsigned char>(FoldFirst(pszFeature[0]));
+  for (size_t k = buckets.aStart[c]; k < buckets.aStart[c + 1]; ++k) {
+    const size_t i = buckets.aOrder[k];
+    if (i < kModelListCount) {
+      if (pModel && Xdt_NameEquals(pszFeature, kModelLists[i].pszName)) return kModelLists[i].pfnList(*pModel);
+    } else if (Xdt_NameEquals(pszFeature, kNamedLists[i - kModelListCount].pszName)) {
+      return kNamedLists[i - kModelListCount].pList;
     }
   }
   return nullptr;
