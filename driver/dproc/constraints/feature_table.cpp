@@ -68,6 +68,13 @@ bool KeywordIs(const WCHAR (&szKeyword)[CST_ANSI_KEYWORD_SIZE], LPCSTR pszName) 
   return Xdt_NameEquals(szAnsi, pszName) != FALSE;
 }
 
+// Xdt_NameEquals on two keywords, their first letters compared first: most
+// keywords already differ there.
+char FoldLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool NameIs(const char *pszA, const char *pszB) {
+  return FoldLetter(pszA[0]) == FoldLetter(pszB[0]) && Xdt_NameEquals(pszA, pszB) != FALSE;
+}
+
 // The capability gate: the stop icon needs the device's feature.
 int32_t GatedStopIcon(const FeatureControlEntry &entry, const DeviceModel *pModel) {
   if (!pModel) return entry.nStopIcon;
@@ -79,7 +86,7 @@ int32_t GatedStopIcon(const FeatureControlEntry &entry, const DeviceModel *pMode
                 {"OHPIntTray", pModel->OHP_Interleave},     {"TonerSave", pModel->TonerSave},
                 {"ColorSeparation", pModel->ColorSeparation}};
   for (const auto &gate : kGates)
-    if (Xdt_NameEquals(entry.szFeature, gate.pszFeature) && !gate.nFlag) return 0;
+    if (NameIs(entry.szFeature, gate.pszFeature) && !gate.nFlag) return 0;
   return entry.nStopIcon;
 }
 
@@ -95,7 +102,7 @@ void Remember(const char *pszFeature, int32_t nRow) {
                {"OutUserPaper_Length", &r.nOutUserPaperLength}, {"ColAdj_Smoothing", &r.nColAdjSmoothing},
                {"HeaderFooter", &r.nHeaderFooter}};
   for (const auto &k : kRows)
-    if (strcmp(pszFeature, k.pszFeature) == 0) *k.pnRow = nRow;
+    if (pszFeature[0] == k.pszFeature[0] && strcmp(pszFeature, k.pszFeature) == 0) *k.pnRow = nRow;
 }
 
 void CopyIds(int32_t *pDest, const int32_t *pSource, int nCount) { memcpy(pDest, pSource, nCount * sizeof(int32_t)); }
@@ -122,7 +129,7 @@ FeatureRow *Cst_BuildFeatureTable(const FeatureControlEntry *pEntries, const Dev
   int32_t nCount = 0, nOptions = 0;
   for (const DeviceOptionRow *p = pOptions; p && p->szKey[0]; ++p) ++nOptions;
   for (const FeatureControlEntry *e = pEntries; e->szFeature[0]; ++e)
-    nCount += Xdt_NameEquals(e->szFeature, CST_OPTION_SETTING) ? nOptions : 1;
+    nCount += NameIs(e->szFeature, CST_OPTION_SETTING) ? nOptions : 1;
   auto *pRows = static_cast<FeatureRow *>(GlobalAlloc(GPTR, (nCount + 1) * sizeof(FeatureRow)));
   if (!pRows) return nullptr;
   g_FeatureRemembered = {};
@@ -139,7 +146,7 @@ FeatureRow *Cst_BuildFeatureTable(const FeatureControlEntry *pEntries, const Dev
       row.bDeviceList = e->bDeviceList;
       row.nPending = -1;
     };
-    if (Xdt_NameEquals(e->szFeature, CST_OPTION_SETTING)) {
+    if (NameIs(e->szFeature, CST_OPTION_SETTING)) {
       for (int32_t i = 0; i < nOptions; ++i, ++b) {
         FeatureRow &row = pRows[b];
         fill(row);
