@@ -256,8 +256,9 @@ void Job_FreeCommandTemplates(PDEV *pPdev) {
 int Job_FindValueRow(const CommandValueRow *pRows, LPCSTR pszName) {
   if (pRows == nullptr) return 0;
   int i = 0;
+  // Names are compared from their first letter, where most already differ.
   for (; pRows[i].szName[0]; ++i)
-    if (pszName && strcmp(pRows[i].szName, pszName) == 0) break;
+    if (pszName && pRows[i].szName[0] == pszName[0] && strcmp(pRows[i].szName, pszName) == 0) break;
   return i;
 }
 

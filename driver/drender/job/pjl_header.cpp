@@ -248,7 +248,8 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   const OEMDEV &o = *c.pOdm;
   const DeviceModel &md = *c.pModel;
   PDEV *pPdev = c.pPdev;
-  auto is = [n](const char *pszName) { return strcmp(n, pszName) == 0; };
+  // Most entry names differ from a tested one in their first letter.
+  auto is = [n](const char *pszName) { return n[0] == pszName[0] && strcmp(n, pszName) == 0; };
 
   if (strncmp(n, "Embeded", 7) == 0) {
     const int i = EmbededIndex(n);
