@@ -227,6 +227,47 @@ int Cst_FindFeatureRow(const FeatureRow *pRows, LPCWSTR pszFeature, LPCWSTR pszO
   return -1;
 }
 
+FeatureRowFinder::FeatureRowFinder(const FeatureRow *pRows, const DeviceModel *pModel)
+    : m_pRows(pRows), m_pModel(pModel) {
+  if (!pRows) return;
+  // The rows a lookup reaches: those before the first without a keyword.
+  int32_t nRows = 0;
+  while (pRows[nRows].szFeature[0]) ++nRows;
+  for (int32_t i = 0; i < nRows; ++i)
+    if (pRows[i].szFeature[0] < kBuckets) ++m_start[pRows[i].szFeature[0] + 1];
+  for (int u = 1; u <= kBuckets; ++u) m_start[u] += m_start[u - 1];
+  const SIZE_T cbOrder = (static_cast<SIZE_T>(m_start[kBuckets]) + 1) * sizeof(int32_t);
+  m_pOrder = static_cast<int32_t *>(GlobalAlloc(GMEM_FIXED, cbOrder));
+  if (!m_pOrder) return;
+  int32_t next[kBuckets];
+  memcpy(next, m_start, sizeof next);
+  for (int32_t i = 0; i < nRows; ++i)
+    if (pRows[i].szFeature[0] < kBuckets) m_pOrder[next[pRows[i].szFeature[0]]++] = i;
+}
+
+FeatureRowFinder::~FeatureRowFinder() {
+  if (m_pOrder) GlobalFree(m_pOrder);
+}
+
+int FeatureRowFinder::find(LPCWSTR pszFeature, LPCWSTR pszOption) const {
+  if (!m_pRows || !pszFeature) return -1;
+  const bool bEdgeAlias = m_pModel && m_pModel->BindingEdge &&
+                          (KeywordEquals(pszFeature, u"BindingEdge_PRN_Portrait") ||
+                           KeywordEquals(pszFeature, u"BindingEdge_PRN_Landscape") ||
+                           KeywordEquals(pszFeature, u"BindingEdge_PS"));
+  // Without the index, or where the binding-edge row answers to other names,
+  // or for a keyword outside the buckets, the rows are read one by one.
+  if (!m_pOrder || bEdgeAlias || pszFeature[0] >= kBuckets)
+    return Cst_FindFeatureRow(m_pRows, pszFeature, pszOption, m_pModel);
+  // In table order, the rows whose keyword starts as this one does.
+  for (int32_t k = m_start[pszFeature[0]]; k < m_start[pszFeature[0] + 1]; ++k) {
+    const int32_t i = m_pOrder[k];
+    if (!KeywordEquals(m_pRows[i].szFeature, pszFeature)) continue;
+    if (!pszOption || !pszOption[0] || !m_pRows[i].szItem[0] || KeywordEquals(m_pRows[i].szItem, pszOption)) return i;
+  }
+  return -1;
+}
+
 int Cst_FindChangedFeatureRow(HWND hWnd, WORD wControl) {
   if (!g_pFeatureRows) return CST_NO_OPTION;
   if (g_nCstDeviceOptionIndex >= 0) {

@@ -3,6 +3,8 @@
 // every constraint pass to the settings being edited.
 #pragma once
 
+#include <cstdint>
+
 #include <win/windows.h>
 
 #include "devdmode.h"
@@ -82,6 +84,26 @@ void Cst_BindFeatureValues(HWND hWnd, WORD wControl, FeatureRow *pRows, OEMDEV *
 
 // The first row the keywords name; -1 when none.
 int Cst_FindFeatureRow(const FeatureRow *pRows, LPCWSTR pszFeature, LPCWSTR pszOption, const DeviceModel *pModel);
+
+// Cst_FindFeatureRow for many keywords over one table: the rows are indexed
+// once by the first unit of their keyword, so that a lookup compares only
+// the rows that can match. Valid while the table and its keywords stay as
+// they are (the binding of the rules, done at once).
+class FeatureRowFinder {
+ public:
+  FeatureRowFinder(const FeatureRow *pRows, const DeviceModel *pModel);
+  ~FeatureRowFinder();
+  FeatureRowFinder(const FeatureRowFinder &) = delete;
+  FeatureRowFinder &operator=(const FeatureRowFinder &) = delete;
+  int find(LPCWSTR pszFeature, LPCWSTR pszOption) const;
+
+ private:
+  static constexpr int kBuckets = 128;  // keywords starting with another unit are looked up row by row
+  const FeatureRow *m_pRows;
+  const DeviceModel *m_pModel;
+  int32_t m_start[kBuckets + 1] = {};  // bucket u holds m_pOrder[m_start[u] .. m_start[u + 1])
+  int32_t *m_pOrder = nullptr;         // null: not indexed (no table, or no memory)
+};
 // The row of a changed control on the given window, or CST_NO_OPTION.
 int Cst_FindChangedFeatureRow(HWND hWnd, WORD wControl);
 

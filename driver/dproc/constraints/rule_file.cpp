@@ -68,6 +68,7 @@ int Cst_BindRules(ConstraintRule *pRules, int32_t nRules) {
   g_pCstRuleMap = static_cast<RuleFeatureMap *>(GlobalAlloc(GPTR, nRules * sizeof(RuleFeatureMap)));
   if (!g_pCstRuleMap) return 0;
   g_nCstRuleMap = nRules;
+  const FeatureRowFinder finder(g_pFeatureRows, g_pDeviceModel);
   for (int32_t i = 0; i < nRules; ++i) {
     const ConstraintRule &rule = pRules[i];
     RuleFeatureMap &map = g_pCstRuleMap[i];
@@ -79,16 +80,12 @@ int Cst_BindRules(ConstraintRule *pRules, int32_t nRules) {
     }
     for (int32_t t = 0; t < rule.nTerms; ++t) {
       const ConstraintTerm &term = rule.pTerms[t];
-      map.pTermRows[t] = term.szFeature[0] ? Cst_FindFeatureRow(g_pFeatureRows, term.szFeature, term.szOption,
-                                                                g_pDeviceModel)
-                                           : -1;
+      map.pTermRows[t] = term.szFeature[0] ? finder.find(term.szFeature, term.szOption) : -1;
       if (!map.bPaper && IsUserSizeTerm(term)) map.bPaper = 1;
     }
     if (WideEquals(rule.Target.szFeature, "PaperSize") || WideEquals(rule.Target.szFeature, "OutPaperSize"))
       map.bPaper = 1;
-    map.nTarget = rule.bAbsent ? -1
-                               : Cst_FindFeatureRow(g_pFeatureRows, rule.Target.szFeature, rule.Target.szOption,
-                                                    g_pDeviceModel);
+    map.nTarget = rule.bAbsent ? -1 : finder.find(rule.Target.szFeature, rule.Target.szOption);
   }
   Cst_GroupRules(pRules, nRules);
   return 1;

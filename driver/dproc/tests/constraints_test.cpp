@@ -295,6 +295,61 @@ TEST_F(ConstraintTest, FindsEachFeaturesOptionListByKeyword) {
   EXPECT_EQ(Cst_FindFeatureOptionList(nullptr, &m), nullptr);
 }
 
+// The finder the rule binding uses answers as Cst_FindFeatureRow does: the
+// first row in table order, rows behind one without a keyword out of reach,
+// the option checked only where both name one, keywords outside the ASCII
+// range, and on a four-edge binding device the binding-edge row for all its
+// names.
+TEST_F(ConstraintTest, TheRowFinderAnswersAsTheRowLookup) {
+  auto set = [](WCHAR (&sz)[CST_ANSI_KEYWORD_SIZE], const char16_t *psz) {
+    memset(sz, 0, sizeof sz);
+    for (int i = 0; psz[i] && i < CST_ANSI_KEYWORD_SIZE - 1; ++i) sz[i] = psz[i];
+  };
+  const struct {
+    const char16_t *feature, *item;
+    int32_t control;
+  } kRows[] = {
+      {u"Orientation", u"Portrait", 1},  {u"Orientation", u"Landscape", 2}, {u"Orientation", u"", 3},
+      {u"Collate", u"", 4},              {u"\u00c9clat", u"", 5},            {u"collate", u"", 7},
+      {u"BindingEdge_MFP", u"", CST_BINDING_EDGE_CONTROL},                  {u"", u"", 8},
+      {u"Hidden", u"", 9},
+  };
+  std::vector<FeatureRow> rows(std::size(kRows) + 1);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    set(rows[i].szFeature, kRows[i].feature);
+    set(rows[i].szItem, kRows[i].item);
+    rows[i].nControl = kRows[i].control;
+  }
+  const char16_t *kFeatures[] = {u"Orientation", u"Collate", u"collate", u"COLLATE", u"\u00c9clat", u"Hidden",
+                                 u"BindingEdge_MFP", u"BindingEdge_PRN_Portrait", u"BindingEdge_PRN_Landscape",
+                                 u"BindingEdge_PS", u"Missing", u"O", u""};
+  const char16_t *kOptions[] = {nullptr, u"", u"Portrait", u"Landscape", u"Sideways"};
+  for (int bFourEdge : {0, 1}) {
+    g_pDeviceModel->BindingEdge = bFourEdge;
+    const FeatureRow *pFixture = rows.data();
+    const FeatureRow *pShipped = g_pFeatureRows;
+    for (const FeatureRow *pRows : {pFixture, pShipped}) {
+      const FeatureRowFinder finder(pRows, g_pDeviceModel);
+      for (size_t f = 0; f < std::size(kFeatures); ++f)
+        for (size_t o = 0; o < std::size(kOptions); ++o)
+          EXPECT_EQ(finder.find(kFeatures[f], kOptions[o]),
+                    Cst_FindFeatureRow(pRows, kFeatures[f], kOptions[o], g_pDeviceModel))
+              << bFourEdge << " " << f << " " << o;
+      for (int i = 0; pRows[i].szFeature[0]; ++i)
+        EXPECT_EQ(finder.find(pRows[i].szFeature, pRows[i].szItem),
+                  Cst_FindFeatureRow(pRows, pRows[i].szFeature, pRows[i].szItem, g_pDeviceModel));
+    }
+  }
+  const FeatureRowFinder finder(rows.data(), nullptr);
+  EXPECT_EQ(finder.find(u"Orientation", u"Landscape"), 1);
+  EXPECT_EQ(finder.find(u"Orientation", u"Sideways"), 2);  // the row without an item takes any option
+  EXPECT_EQ(finder.find(u"collate", nullptr), 5);
+  EXPECT_EQ(finder.find(u"\u00c9clat", nullptr), 4);
+  EXPECT_EQ(finder.find(u"Hidden", nullptr), -1);  // behind the row without a keyword
+  EXPECT_EQ(finder.find(nullptr, nullptr), -1);
+  EXPECT_EQ(FeatureRowFinder(nullptr, nullptr).find(u"Orientation", nullptr), -1);
+}
+
 TEST_F(ConstraintTest, BindsTheSettingsBeingEdited) {
   ResetSettings();
   OEMDEV &r = Record();
