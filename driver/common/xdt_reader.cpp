@@ -1,5 +1,6 @@
 #include "xdt_reader.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -101,33 +102,52 @@ struct SectionIndex {
 };
 
 constexpr size_t kSectionNameSize = sizeof(XdtSectionHeader::szName);
+constexpr uint32_t kHashBasis = 2166136261u;
 
-uint32_t FoldedHash(const char *pName, size_t cch) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < cch; ++i) hash = (hash ^ static_cast<unsigned char>(FoldAscii(pName[i]))) * 16777619u;
-  return hash;
-}
+// One character more of a name's hash. Bit 5 set makes a capital letter its
+// small one, so names equal but for the case of ASCII letters hash alike
+// (other characters may share a hash, which only costs a comparison).
+uint32_t HashStep(uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c | 0x20)) * 16777619u; }
 
 // Whether the name field of a section header (not terminated when full)
-// names the cch characters of pName, letters folded.
-bool SameFoldedName(const char *pField, const char *pName, size_t cch) {
-  if (strnlen(pField, kSectionNameSize) != cch) return false;
+// holds exactly the cch characters of pName (none of them 0), letters folded.
+bool FieldHoldsName(const char *pField, const char *pName, size_t cch) {
   for (size_t i = 0; i < cch; ++i)
     if (FoldAscii(pField[i]) != FoldAscii(pName[i])) return false;
-  return true;
+  return cch == kSectionNameSize || pField[cch] == 0;
+}
+
+uint32_t LoadU32(const BYTE *p) {
+  uint32_t value;
+  memcpy(&value, p, sizeof(value));
+  return value;
 }
 
 DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName);
 
+// Walks the chain as Xdt_NextSection does, in place: every header must lie
+// whole in the file, and each next one must stand higher and below the
+// directory end.
 void BuildSectionIndex(XdtFile *pFile) {
-  XdtFileHeader header = {};
-  if (!ReadExact(pFile, 0, &header, sizeof(header))) return;
+  const BYTE *pBase = pFile->pContent;
+  const DWORD cbSize = pFile->dwSize;
+  if (cbSize < sizeof(XdtFileHeader)) return;
+  const DWORD dwDirectoryEnd = LoadU32(pBase + offsetof(XdtFileHeader, dwDirectoryEnd));
+  auto isWhole = [cbSize](DWORD dwOffset) {
+    return dwOffset <= cbSize && cbSize - dwOffset >= sizeof(XdtSectionHeader);
+  };
   std::vector<SectionSlot> sections;
-  XdtSectionHeader section;
-  for (DWORD dwOffset = Xdt_NextSection(pFile, 0, &section); dwOffset != 0;
-       dwOffset = Xdt_NextSection(pFile, dwOffset, &section)) {
-    const size_t cch = strnlen(section.szName, kSectionNameSize);
-    sections.push_back({FoldedHash(section.szName, cch), dwOffset, dwOffset < header.dwDirectoryEnd ? dwOffset : 0});
+  // Sections stand at least a header and a descriptor apart in a sound file.
+  sections.reserve((dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize) / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1);
+  for (DWORD dwOffset = sizeof(XdtFileHeader); isWhole(dwOffset);) {
+    const char *pName = reinterpret_cast<const char *>(pBase + dwOffset);
+    uint32_t hash = kHashBasis;
+    for (size_t i = 0; i < kSectionNameSize && pName[i]; ++i) hash = HashStep(hash, pName[i]);
+    sections.push_back({hash, dwOffset, dwOffset < dwDirectoryEnd ? dwOffset : 0});
+    const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
+    // A chain that turns back (a damaged file) ends the walk.
+    if (dwNext >= dwDirectoryEnd || dwNext <= dwOffset) break;
+    dwOffset = dwNext;
   }
   auto *pIndex = new (std::nothrow) SectionIndex();
   if (!pIndex) return;
@@ -136,14 +156,13 @@ void BuildSectionIndex(XdtFile *pFile) {
   pIndex->slots.assign(cSlots, SectionSlot{0, 0, 0});
   const size_t mask = cSlots - 1;
   for (const SectionSlot &entry : sections) {
-    const char *pName = reinterpret_cast<const char *>(pFile->pContent + entry.dwSection);
+    const char *pName = reinterpret_cast<const char *>(pBase + entry.dwSection);
     const size_t cch = strnlen(pName, kSectionNameSize);
     size_t i = entry.hash & mask;
     bool bSeen = false;  // a later section of a name already placed: the walk finds the first
     for (; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
       const SectionSlot &slot = pIndex->slots[i];
-      if (slot.hash == entry.hash &&
-          SameFoldedName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pName, cch)) {
+      if (slot.hash == entry.hash && FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, cch)) {
         bSeen = true;
         break;
       }
@@ -155,14 +174,16 @@ void BuildSectionIndex(XdtFile *pFile) {
 
 DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
   const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
-  const size_t cch = strlen(pszName);
-  if (cch > kSectionNameSize) return 0;  // longer than any section name
-  const uint32_t hash = FoldedHash(pszName, cch);
+  uint32_t hash = kHashBasis;
+  size_t cch = 0;
+  for (; pszName[cch]; ++cch) {
+    if (cch == kSectionNameSize) return 0;  // longer than any section name
+    hash = HashStep(hash, pszName[cch]);
+  }
   const size_t mask = pIndex->slots.size() - 1;
   for (size_t i = hash & mask; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
     const SectionSlot &slot = pIndex->slots[i];
-    if (slot.hash == hash &&
-        SameFoldedName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pszName, cch))
+    if (slot.hash == hash && FieldHoldsName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pszName, cch))
       return slot.dwAnswer;
   }
   return 0;
