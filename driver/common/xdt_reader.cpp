@@ -102,12 +102,6 @@ struct SectionIndex {
 };
 
 constexpr size_t kSectionNameSize = sizeof(XdtSectionHeader::szName);
-constexpr uint32_t kHashBasis = 2166136261u;
-
-// One character more of a name's hash. Bit 5 set makes a capital letter its
-// small one, so names equal but for the case of ASCII letters hash alike
-// (other characters may share a hash, which only costs a comparison).
-uint32_t HashStep(uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c | 0x20)) * 16777619u; }
 
 // Whether the name field of a section header (not terminated when full)
 // holds exactly the cch characters of pName (none of them 0), letters folded.
@@ -141,8 +135,8 @@ void BuildSectionIndex(XdtFile *pFile) {
   sections.reserve((dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize) / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1);
   for (DWORD dwOffset = sizeof(XdtFileHeader); isWhole(dwOffset);) {
     const char *pName = reinterpret_cast<const char *>(pBase + dwOffset);
-    uint32_t hash = kHashBasis;
-    for (size_t i = 0; i < kSectionNameSize && pName[i]; ++i) hash = HashStep(hash, pName[i]);
+    uint32_t hash = kXdtNameHashBasis;
+    for (size_t i = 0; i < kSectionNameSize && pName[i]; ++i) hash = Xdt_NameHashStep(hash, pName[i]);
     sections.push_back({hash, dwOffset, dwOffset < dwDirectoryEnd ? dwOffset : 0});
     const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
     // A chain that turns back (a damaged file) ends the walk.
@@ -174,11 +168,11 @@ void BuildSectionIndex(XdtFile *pFile) {
 
 DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
   const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
-  uint32_t hash = kHashBasis;
+  uint32_t hash = kXdtNameHashBasis;
   size_t cch = 0;
   for (; pszName[cch]; ++cch) {
     if (cch == kSectionNameSize) return 0;  // longer than any section name
-    hash = HashStep(hash, pszName[cch]);
+    hash = Xdt_NameHashStep(hash, pszName[cch]);
   }
   const size_t mask = pIndex->slots.size() - 1;
   for (size_t i = hash & mask; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
@@ -204,15 +198,7 @@ void Xdt_Close(XdtFile *pFile) {
   GlobalFree(pFile);
 }
 
-DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset) {
-  if (!pFile || !pDest) return 0;
-  if (pFile->pContent) {
-    if (dwOffset >= pFile->dwSize) return 0;
-    DWORD cbCopy = pFile->dwSize - dwOffset;
-    if (cbCopy > cbCount) cbCopy = cbCount;
-    memcpy(pDest, pFile->pContent + dwOffset, cbCopy);
-    return cbCopy;
-  }
+DWORD Xdt_ReadFromDisk(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset) {
   LONG lHigh = 0;  // with a high part the low part counts as unsigned
   SetLastError(NO_ERROR);
   if (SetFilePointer(pFile->hFile, static_cast<LONG>(dwOffset), &lHigh, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
@@ -231,9 +217,16 @@ DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset) {
 
 BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b) {
   if (!a || !b) return FALSE;
-  for (; *a && *b; ++a, ++b)
-    if (FoldAscii(*a) != FoldAscii(*b)) return FALSE;
-  return *a == *b;
+  for (;; ++a, ++b) {
+    const char ca = *a, cb = *b;
+    if (ca == cb) {
+      if (ca == 0) return TRUE;
+      continue;
+    }
+    // Different bytes: alike only as the two cases of one letter (the end of
+    // one name against a character of the other never is).
+    if (FoldAscii(ca) != FoldAscii(cb)) return FALSE;
+  }
 }
 
 DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader) {

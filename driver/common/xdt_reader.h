@@ -9,6 +9,8 @@
 // byte of the file, and offset 0 never designates data.
 #pragma once
 
+#include <cstring>
+
 #include <win/windows.h>
 
 // Layouts as they stand in the file.
@@ -83,7 +85,11 @@ XdtFile *Xdt_Open(LPCWSTR pszPath);
 XdtFile *Xdt_OpenUnloaded(LPCWSTR pszPath);
 void Xdt_Close(XdtFile *pFile);
 
-DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset);
+// Copies cbCount bytes from dwOffset on; fewer where the file ends. The count
+// copied, or XDT_READ_ERROR for a read error of a file read from disk.
+inline DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset);
+// The part of Xdt_Read for a file that is not loaded: a read from disk.
+DWORD Xdt_ReadFromDisk(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset);
 DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName);
 // Walks the section chain: the header after dwOffset (0: the first one), read
 // into pHeader when not null; 0 at the end of the chain.
@@ -107,6 +113,18 @@ int32_t Xdt_ParseInt(LPCSTR pszText);
 
 // Whole-string comparison of two ANSI names, ASCII letters without regard to case.
 BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b);
+// A hash of a name for tables looked up by Xdt_NameEquals: names it finds
+// equal hash alike. Bit 5 set makes an ASCII capital its small letter (other
+// characters may share a hash too, which only costs a comparison).
+constexpr uint32_t Xdt_NameHashStep(uint32_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c | 0x20)) * 16777619u;
+}
+constexpr uint32_t kXdtNameHashBasis = 2166136261u;
+constexpr uint32_t Xdt_NameHash(LPCSTR pszName) {
+  uint32_t hash = kXdtNameHashBasis;
+  for (; *pszName; ++pszName) hash = Xdt_NameHashStep(hash, *pszName);
+  return hash;
+}
 // Size of the file in bytes (also in the unloaded mode); 0 when it cannot be had.
 DWORD Xdt_FileSize(XdtFile *pFile);
 // How many of cCount elements of cbElement bytes from dwOffset on lie inside
@@ -119,3 +137,18 @@ BOOL Xdt_OpenSection(XdtFile *pFile, LPCSTR pszName, DWORD *pdwHeader, XdtDescri
 // texts zero-terminated. FALSE when the section is missing.
 typedef void (*XdtRowProc)(LPCSTR pszKey, LPCSTR pszValue, void *pContext);
 BOOL Xdt_ForEachRow(XdtFile *pFile, LPCSTR pszSection, DWORD cbRow, XdtRowProc pfnRow, void *pContext);
+
+// A loaded file's bytes are copied in place, here where a constant count
+// makes the copy a plain move.
+inline DWORD Xdt_Read(XdtFile *pFile, void *pDest, DWORD cbCount, DWORD dwOffset) {
+  if (!pFile || !pDest) return 0;
+  if (!pFile->pContent) return Xdt_ReadFromDisk(pFile, pDest, cbCount, dwOffset);
+  if (dwOffset >= pFile->dwSize) return 0;
+  const DWORD cbLeft = pFile->dwSize - dwOffset;
+  if (cbLeft >= cbCount) {
+    memcpy(pDest, pFile->pContent + dwOffset, cbCount);
+    return cbCount;
+  }
+  memcpy(pDest, pFile->pContent + dwOffset, cbLeft);
+  return cbLeft;
+}

@@ -35,6 +35,24 @@ void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BU
 }
 
 void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
+  if (pFile && pFile->pContent && cchField != 0) {
+    // A loaded file: the units in place, straight into the field, with the
+    // bounds of Xdt_ReadWString (a unit that does not lie whole in the file
+    // ends the text, which keeps at most XDT_MAX_STRING units) and of the field.
+    size_t cMost = cchField - 1 < XDT_MAX_STRING ? cchField - 1 : XDT_MAX_STRING;
+    const DWORD cWhole = dwOffset != 0 && dwOffset < pFile->dwSize ? (pFile->dwSize - dwOffset) / 2 : 0;
+    if (cMost > cWhole) cMost = cWhole;
+    const BYTE *pUnits = pFile->pContent + dwOffset;
+    size_t cch = 0;
+    for (; cch < cMost; ++cch) {
+      const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cch] | pUnits[2 * cch + 1] << 8);
+      if (unit == 0) break;
+      memcpy(pszField + cch, &unit, sizeof(unit));  // the field may lie at an odd address
+    }
+    const WCHAR chEnd = 0;
+    memcpy(pszField + cch, &chEnd, sizeof(chEnd));
+    return;
+  }
   WCHAR szText[XDT_STRING_BUFFER];
   szText[0] = 0;  // a string that cannot be read leaves it empty
   if (dwOffset != 0) Xdt_ReadWString(pFile, dwOffset, szText);

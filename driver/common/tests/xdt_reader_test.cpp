@@ -17,6 +17,7 @@
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
 #include "xdt_reader.h"
+#include "xdt_sections.h"
 
 namespace {
 
@@ -223,6 +224,45 @@ TEST_P(XdtReaderTest, TextsAreCutAt290UnitsAndAnEmptyTextIsRefused) {
   }
 }
 
+// A text read into a record's field: what Xdt_ReadWString reads, cut to the
+// field's width less its terminator; always terminated, empty when nothing
+// can be read. Fields of packed rows may lie at odd addresses.
+TEST_P(XdtReaderTest, TextFieldsHoldTheTextCutToTheirWidth) {
+  std::vector<uint8_t> longText = StringFile(std::string(300, 'w'), true);
+  const std::vector<uint8_t> ab = {0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0, 'c'};
+  const struct {
+    const std::vector<uint8_t> *bytes;
+    DWORD dwOffset;
+    size_t cchField;
+    std::u16string expected;
+  } cases[] = {
+      {&longText, 8, 400, std::u16string(290, u'w')}, {&longText, 8, 291, std::u16string(290, u'w')},
+      {&longText, 8, 48, std::u16string(47, u'w')},   {&longText, 8, 1, u""},
+      {&longText, 0, 48, u""},                        {&longText, 4000, 48, u""},
+      {&ab, 8, 48, u"ab"},                            {&ab, 8, 2, u"a"},
+      {&ab, 9, 48, u"\u6200\u6300"},                  {&ab, 12, 48, u""},
+      {&ab, 0xFFFFFFFEu, 48, u""},                    {&ab, 4, 48, u"\u0008"},
+  };
+  for (const auto &c : cases) {
+    XdtFile *pFile = OpenBytes(*c.bytes);
+    std::vector<uint8_t> storage(2 * c.cchField + 3, 0x5A);
+    auto *pField = reinterpret_cast<WCHAR *>(storage.data() + 1);  // an odd address
+    Xdt_ReadTextField(pFile, c.dwOffset, pField, c.cchField);
+    std::u16string got;
+    for (size_t i = 0; i < c.cchField; ++i) {
+      char16_t unit;
+      memcpy(&unit, storage.data() + 1 + 2 * i, 2);
+      if (!unit) break;
+      got += unit;
+    }
+    EXPECT_EQ(got, c.expected) << c.dwOffset << " " << c.cchField;
+    const size_t cchEnd = got.size();
+    ASSERT_LT(cchEnd, c.cchField);
+    EXPECT_EQ(storage[1 + 2 * cchEnd] | storage[2 + 2 * cchEnd], 0) << "terminated";
+    EXPECT_EQ(storage[2 * c.cchField + 1], 0x5A) << "nothing written past the field";
+  }
+}
+
 // Narrow strings read within the file's bytes only, whatever the offset.
 TEST_P(XdtReaderTest, AnsiStringsEndInsideTheFile) {
   char dest[XDT_STRING_BUFFER];
@@ -377,6 +417,30 @@ TEST(XdtNumbers, ParseIntAndKeyNumber) {
     EXPECT_EQ(Xdt_ParseInt(c.text), c.parsed) << c.text;
     EXPECT_EQ(Xdt_KeyNumber(c.text), c.keyNumber) << c.text;
   }
+}
+
+// Names compare whole, ASCII letters without regard to case and nothing else
+// folded; names that compare equal hash alike.
+TEST(XdtNames, EqualityFoldsOnlyAsciiLettersAndEqualNamesHashAlike) {
+  struct {
+    const char *a;
+    const char *b;
+    bool equal;
+  } cases[] = {
+      {"Staple", "Staple", true},   {"Staple", "sTAPLE", true},   {"", "", true},
+      {"Staple", "Staples", false}, {"Staples", "Staple", false}, {"Staple", "", false},
+      {"", "S", false},             {"@", "`", false},            {"[", "{", false},
+      {"^", "~", false},            {"_", "\x7f", false},        {"A1", "a1", true},
+      {"\xC4", "\xE4", false},      {"Za", "zA", true},           {"Z[", "z{", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Xdt_NameEquals(c.a, c.b) != FALSE, c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(Xdt_NameEquals(c.b, c.a) != FALSE, c.equal) << c.b << " / " << c.a;
+    if (c.equal) EXPECT_EQ(Xdt_NameHash(c.a), Xdt_NameHash(c.b)) << c.a;
+  }
+  EXPECT_FALSE(Xdt_NameEquals(nullptr, "A"));
+  EXPECT_FALSE(Xdt_NameEquals("A", nullptr));
+  EXPECT_FALSE(Xdt_NameEquals(nullptr, nullptr));
 }
 
 TEST(XdtOpen, MissingFileGivesNull) {
