@@ -1,11 +1,8 @@
 #include "device_model.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <iterator>
 
 #include "system_queries.h"
 
@@ -192,14 +189,19 @@ int32_t &Field(DeviceModel *pModel, FieldRef field) {
   return *reinterpret_cast<int32_t *>(reinterpret_cast<BYTE *>(pModel) + field.offset);
 }
 
-// n when the value is "TYPE" followed by n (1 to 255) as "TYPE%d" writes it; else 0.
+// n when the value is "TYPE" followed by n (1 to 255) as "TYPE%d" writes it
+// (letters of "TYPE" in either case; the number without sign, leading zero
+// or anything after it); else 0.
 int32_t TypeNumber(LPCSTR pszValue) {
-  for (int n = 1; n <= 255; ++n) {
-    char szType[16];
-    snprintf(szType, sizeof(szType), "TYPE%d", n);
-    if (Xdt_NameEquals(szType, pszValue)) return n;
+  for (const char c : {'t', 'y', 'p', 'e'}) {
+    char v = *pszValue++;
+    if (v >= 'A' && v <= 'Z') v = static_cast<char>(v - 'A' + 'a');
+    if (v != c) return 0;
   }
-  return 0;
+  if (*pszValue < '1' || *pszValue > '9') return 0;
+  int32_t n = 0;
+  for (int i = 0; i < 3 && *pszValue >= '0' && *pszValue <= '9'; ++i) n = n * 10 + (*pszValue++ - '0');
+  return (*pszValue == 0 && n <= 255) ? n : 0;
 }
 
 struct FeatureContext {
@@ -302,32 +304,53 @@ void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
   }
 }
 
-std::string FoldedKey(LPCSTR pszKey) {
-  std::string folded(pszKey);
-  for (char &c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
+// The rows of kFlagRows by key, found without a comparison with every key of
+// the table: an open-addressed table of the keys' hashes, built by the
+// compiler. Keys compare as Xdt_NameEquals compares them (ASCII letters
+// folded); no two rows share a key.
+constexpr size_t kFlagSlots = 256;  // a power of two, at least twice the rows
+static_assert(std::size(kFlagRows) < 255 && 2 * std::size(kFlagRows) <= kFlagSlots);
+
+constexpr bool SameFoldedKey(const char *a, const char *b) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (; *a && *b; ++a, ++b)
+    if (fold(*a) != fold(*b)) return false;
+  return *a == *b;
 }
 
-// The rows of each key (compared as Xdt_NameEquals does, ASCII letters
-// folded), in table order: a FeatureSetting row finds its rules without a
-// comparison with every key of the table.
-// Built on first use, freed when the library is unloaded.
-const std::unordered_map<std::string, std::vector<const FlagRow *>> &FlagRowsByKey() {
-  static const std::unordered_map<std::string, std::vector<const FlagRow *>> index = [] {
-    std::unordered_map<std::string, std::vector<const FlagRow *>> map;
-    for (const FlagRow &row : kFlagRows) map[FoldedKey(row.pszKey)].push_back(&row);
-    return map;
-  }();
+struct FlagIndex {
+  uint8_t slots[kFlagSlots];    // a row's number plus one; 0: an empty slot
+  uint32_t hashes[kFlagSlots];  // the hash of the slot's key
+  bool bDistinct;               // no key stands in two rows
+};
+
+constexpr FlagIndex BuildFlagIndex() {
+  FlagIndex index = {};
+  index.bDistinct = true;
+  for (size_t row = 0; row < std::size(kFlagRows); ++row) {
+    size_t i = Xdt_NameHash(kFlagRows[row].pszKey) & (kFlagSlots - 1);
+    for (; index.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1))
+      if (SameFoldedKey(kFlagRows[index.slots[i] - 1].pszKey, kFlagRows[row].pszKey)) index.bDistinct = false;
+    index.slots[i] = static_cast<uint8_t>(row + 1);
+    index.hashes[i] = Xdt_NameHash(kFlagRows[row].pszKey);
+  }
   return index;
 }
 
+constexpr FlagIndex kFlagIndex = BuildFlagIndex();
+static_assert(kFlagIndex.bDistinct, "a FeatureSetting key must have one row");
+
+const FlagRow *FindFlagRow(LPCSTR pszKey) {
+  const uint32_t hash = Xdt_NameHash(pszKey);
+  for (size_t i = hash & (kFlagSlots - 1); kFlagIndex.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1)) {
+    const FlagRow &row = kFlagRows[kFlagIndex.slots[i] - 1];
+    if (kFlagIndex.hashes[i] == hash && Xdt_NameEquals(row.pszKey, pszKey)) return &row;
+  }
+  return nullptr;
+}
+
 void OnFeatureRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
-  auto *pCtx = static_cast<FeatureContext *>(pContext);
-  const auto &index = FlagRowsByKey();
-  const auto it = index.find(FoldedKey(pszKey));
-  if (it == index.end()) return;
-  for (const FlagRow *pRow : it->second) ApplyFlagRule(pCtx, *pRow, pszValue);
+  if (const FlagRow *pRow = FindFlagRow(pszKey)) ApplyFlagRule(static_cast<FeatureContext *>(pContext), *pRow, pszValue);
 }
 
 void OnDevInfoRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
