@@ -185,6 +185,19 @@ OptionValueRow **TrayListField(DeviceModel *pModel, DWORD dwBit) {
   }
 }
 
+// The tray id of a tray feature's keyword: the tray whose alias in the
+// feature's column it is. 0 when no tray has it.
+int ParseTrayAlias(int nColumn, LPCSTR pszKey, int16_t *pnTrayId) {
+  for (const InputTrayEntry *pTray = InputTrayTable; pTray->szKey[0]; ++pTray) {
+    const char *pszAlias = pTray->szAlias[nColumn];
+    if (pszAlias[0] && Xdt_NameEquals(pszAlias, pszKey)) {
+      *pnTrayId = pTray->nTrayId;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // Whether the whole of pszKey ends with pszTail, ignoring case.
 BOOL EndsWith(LPCSTR pszKey, size_t cchKey, LPCSTR pszTail, size_t cchTail) {
   return cchTail <= cchKey && Xdt_NameEquals(pszKey + (cchKey - cchTail), pszTail);
@@ -510,9 +523,10 @@ void Dev_ReadTrayList(XdtFile *pFile, DeviceModel *pModel, LPCSTR pszFeature, DW
   if (!pModel || !pszFeature) return;
   OptionValueRow **ppField = TrayListField(pModel, dwBit);
   if (!ppField) return;
-  StoreList(*ppField, ReadItemList(pFile, pszFeature, [pszFeature](LPCSTR pszKey) -> int32_t {
+  const int nColumn = TrayFeatureColumn(pszFeature);  // the same for every item of the list
+  StoreList(*ppField, ReadItemList(pFile, pszFeature, [nColumn](LPCSTR pszKey) -> int32_t {
     int16_t nTrayId = 0;
-    Dev_ParseTrayKeyword(pszFeature, pszKey, &nTrayId);
+    if (nColumn >= 0) ParseTrayAlias(nColumn, pszKey, &nTrayId);
     return nTrayId;
   }));
 }
@@ -521,14 +535,7 @@ int Dev_ParseTrayKeyword(LPCSTR pszFeature, LPCSTR pszKey, int16_t *pnTrayId) {
   if (!pszFeature || !pszKey || !pnTrayId) return 0;
   int nColumn = TrayFeatureColumn(pszFeature);
   if (nColumn < 0) return 0;
-  for (const InputTrayEntry *pTray = InputTrayTable; pTray->szKey[0]; ++pTray) {
-    const char *pszAlias = pTray->szAlias[nColumn];
-    if (pszAlias[0] && Xdt_NameEquals(pszAlias, pszKey)) {
-      *pnTrayId = pTray->nTrayId;
-      return 1;
-    }
-  }
-  return 0;
+  return ParseTrayAlias(nColumn, pszKey, pnTrayId);
 }
 
 PaperSizeRow *Dev_FindPaperSize(const DeviceModel *pModel, int32_t nPaperId) {
