@@ -1,5 +1,7 @@
 #include "xdt_reader.h"
 
+#include <endian.h>
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -95,20 +97,51 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 struct SectionSlot {
   uint32_t hash;
   DWORD dwSection;  // the header holding the name; 0: an empty slot
-  DWORD dwAnswer;
 };
 struct SectionIndex {
+  DWORD dwDirectoryEnd;            // as the walk read it
   std::vector<SectionSlot> slots;  // a power of two of them
 };
 
 constexpr size_t kSectionNameSize = sizeof(XdtSectionHeader::szName);
+static_assert(kSectionNameSize == 32);
 
 // Whether the name field of a section header (not terminated when full)
 // holds exactly the cch characters of pName (none of them 0), letters folded.
 bool FieldHoldsName(const char *pField, const char *pName, size_t cch) {
+  if (memcmp(pField, pName, cch) == 0) return cch == kSectionNameSize || pField[cch] == 0;  // the same case
   for (size_t i = 0; i < cch; ++i)
     if (FoldAscii(pField[i]) != FoldAscii(pName[i])) return false;
   return cch == kSectionNameSize || pField[cch] == 0;
+}
+
+// The hash of the name in a name field (32 bytes, all readable): eight bytes
+// at a time up to its terminator, with its length. Bit 5 set in every byte
+// makes an ASCII capital its small letter, so names alike but for case hash
+// alike (other bytes may share a hash too, which only costs a comparison).
+uint32_t NameFieldHash(const char *pField) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kCase = 0x2020202020202020ull;
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = 0;
+  size_t cch = 0;
+  for (size_t at = 0; at < kSectionNameSize; at += 8) {
+    uint64_t word;
+    memcpy(&word, pField + at, sizeof(word));
+    word = le64toh(word);
+    // The lowest flagged byte is the first 0 byte (a flag above it may be false).
+    const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros != 0) {
+      const unsigned bits = static_cast<unsigned>(__builtin_ctzll(zeros)) & ~7u;
+      word = bits ? word & (~0ull >> (64 - bits)) : 0;
+      hash = (hash ^ (word | kCase)) * kMultiplier;
+      cch = at + bits / 8;
+      break;
+    }
+    hash = (hash ^ (word | kCase)) * kMultiplier;
+    cch = at + 8;
+  }
+  hash = (hash ^ cch) * kMultiplier;
+  return static_cast<uint32_t>(hash >> 32);
 }
 
 uint32_t LoadU32(const BYTE *p) {
@@ -134,10 +167,7 @@ void BuildSectionIndex(XdtFile *pFile) {
   // Sections stand at least a header and a descriptor apart in a sound file.
   sections.reserve((dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize) / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1);
   for (DWORD dwOffset = sizeof(XdtFileHeader); isWhole(dwOffset);) {
-    const char *pName = reinterpret_cast<const char *>(pBase + dwOffset);
-    uint32_t hash = kXdtNameHashBasis;
-    for (size_t i = 0; i < kSectionNameSize && pName[i]; ++i) hash = Xdt_NameHashStep(hash, pName[i]);
-    sections.push_back({hash, dwOffset, dwOffset < dwDirectoryEnd ? dwOffset : 0});
+    sections.push_back({NameFieldHash(reinterpret_cast<const char *>(pBase + dwOffset)), dwOffset});
     const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
     // A chain that turns back (a damaged file) ends the walk.
     if (dwNext >= dwDirectoryEnd || dwNext <= dwOffset) break;
@@ -145,18 +175,19 @@ void BuildSectionIndex(XdtFile *pFile) {
   }
   auto *pIndex = new (std::nothrow) SectionIndex();
   if (!pIndex) return;
-  size_t cSlots = 16;
-  while (cSlots < 2 * sections.size()) cSlots *= 2;
-  pIndex->slots.assign(cSlots, SectionSlot{0, 0, 0});
+  pIndex->dwDirectoryEnd = dwDirectoryEnd;
+  size_t cSlots = 16;  // at most two in three taken
+  while (2 * cSlots < 3 * sections.size()) cSlots *= 2;
+  pIndex->slots.assign(cSlots, SectionSlot{0, 0});
   const size_t mask = cSlots - 1;
   for (const SectionSlot &entry : sections) {
     const char *pName = reinterpret_cast<const char *>(pBase + entry.dwSection);
-    const size_t cch = strnlen(pName, kSectionNameSize);
     size_t i = entry.hash & mask;
     bool bSeen = false;  // a later section of a name already placed: the walk finds the first
     for (; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
       const SectionSlot &slot = pIndex->slots[i];
-      if (slot.hash == entry.hash && FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, cch)) {
+      if (slot.hash == entry.hash &&
+          FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, strnlen(pName, kSectionNameSize))) {
         bSeen = true;
         break;
       }
@@ -168,17 +199,16 @@ void BuildSectionIndex(XdtFile *pFile) {
 
 DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
   const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
-  uint32_t hash = kXdtNameHashBasis;
-  size_t cch = 0;
-  for (; pszName[cch]; ++cch) {
-    if (cch == kSectionNameSize) return 0;  // longer than any section name
-    hash = Xdt_NameHashStep(hash, pszName[cch]);
-  }
+  const size_t cch = strnlen(pszName, kSectionNameSize + 1);
+  if (cch > kSectionNameSize) return 0;  // longer than any section name
+  char field[kSectionNameSize] = {};     // the name as a header holds it
+  memcpy(field, pszName, cch);
+  const uint32_t hash = NameFieldHash(field);
   const size_t mask = pIndex->slots.size() - 1;
   for (size_t i = hash & mask; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
     const SectionSlot &slot = pIndex->slots[i];
     if (slot.hash == hash && FieldHoldsName(reinterpret_cast<const char *>(pFile->pContent + slot.dwSection), pszName, cch))
-      return slot.dwAnswer;
+      return slot.dwSection < pIndex->dwDirectoryEnd ? slot.dwSection : 0;
   }
   return 0;
 }
@@ -427,7 +457,8 @@ BOOL Xdt_ForEachRow(XdtFile *pFile, LPCSTR pszSection, DWORD cbRow, XdtRowProc p
   if (table.nRows <= 0 || cbRow <= 32 || cbRow > 1024) return TRUE;
   DWORD cRows = Xdt_BoundCount(pFile, table.dwFirstRow, cbRow, static_cast<DWORD>(table.nRows));
   for (DWORD i = 0; i < cRows; ++i) {
-    char row[1024 + 1] = {};
+    char row[1024 + 1];
+    memset(row, 0, cbRow + 1);  // what a short read leaves, and the value's terminator
     Xdt_ReadBlock(pFile, table.dwFirstRow + i * cbRow, cbRow, row);
     char szKey[33] = {};
     memcpy(szKey, row, 32);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -150,6 +151,22 @@ TEST_P(XdtReaderTest, EveryNameOfManySectionsIsFound) {
   for (const std::string &missing : {std::string(31, 'N'), std::string(33, 'N'), std::string("Section300"),
                                      std::string("Section"), std::string("Section07")})
     EXPECT_EQ(Xdt_FindSection(pFile, missing.c_str()), 0u) << missing;
+}
+
+// A name ends at its terminator, whatever bytes follow it in its field; only
+// ASCII letters match in the other case (not "@" and "`", which differ in
+// the same bit).
+TEST_P(XdtReaderTest, NamesEndAtTheirTerminatorAndFoldOnlyLetters) {
+  std::vector<uint8_t> bytes = BuildXdtFixture(kTwoSections);
+  const size_t dwCopies = 8 + 52 + 12;
+  std::fill(bytes.begin() + 8 + 15, bytes.begin() + 8 + 32, 0xFF);         // after "FeatureSetting"
+  std::fill(bytes.begin() + dwCopies + 7, bytes.begin() + dwCopies + 32, 'x');  // after "Copies"
+  bytes[dwCopies + 3] = '@';                                                  // "Cop@es"
+  XdtFile *pFile = OpenBytes(bytes);
+  EXPECT_EQ(Xdt_FindSection(pFile, "FEATURESETTING"), 8u);
+  EXPECT_EQ(Xdt_FindSection(pFile, "cOP@ES"), dwCopies);
+  for (const char *missing : {"Cop`es", "Cop@esx", "Cop@es\xFF", "Cop@e", "FeatureSetting\xFF", "Copies"})
+    EXPECT_EQ(Xdt_FindSection(pFile, missing), 0u) << missing;
 }
 
 TEST_P(XdtReaderTest, SectionAtOrBeyondDirectoryEndIsNotFound) {
@@ -403,6 +420,86 @@ TEST_P(XdtReaderTest, FileCutShortWhileOpenHasNoSectionsLeft) {
 INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),
                          [](const auto &info) { return info.param == Mode::Loaded ? "Loaded" : "Unloaded"; });
 
+// The section index of a loaded file answers every lookup as the walk along
+// the chain of the same file read from disk does, on files damaged in the
+// ways a hostile file can be: chains running backwards, into a header's
+// middle or past the directory end, names repeated in another case, names
+// filling their field or followed by stray bytes, headers cut by the end.
+class XdtIndexTest : public StandinTest {};
+
+TEST_F(XdtIndexTest, LoadedFilesAnswerAsTheWalkOnDamagedFiles) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "section Name" + std::to_string(i) + " range\n  min = 1\n  max = 9\n  default = 1\nend\n";
+  const std::vector<uint8_t> sound = BuildXdtFixture(source);
+  std::vector<DWORD> headers;  // of the sound file, along its chain
+  for (DWORD at = 8; at + 52 <= sound.size() && at < U32(sound, 4);) {
+    headers.push_back(at);
+    const DWORD next = U32(sound, at + 48);
+    if (next <= at) break;
+    at = next;
+  }
+  ASSERT_EQ(headers.size(), 40u);
+  uint32_t seed = 12345;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::string path = HomeDir() + "/TEST.XDT";
+  for (int round = 0; round < 150; ++round) {
+    std::vector<uint8_t> bytes = sound;
+    for (int change = 0, cChanges = 1 + static_cast<int>(random(3)); change < cChanges; ++change) {
+      const DWORD at = headers[random(static_cast<uint32_t>(headers.size()))];
+      const DWORD other = headers[random(static_cast<uint32_t>(headers.size()))];
+      switch (random(7)) {
+        case 0:  // another section's name, in another case
+          for (int i = 0; i < 32; ++i) {
+            const uint8_t c = bytes[other + i];
+            bytes[at + i] = std::isalpha(c) ? static_cast<uint8_t>(c ^ 0x20) : c;
+          }
+          break;
+        case 1:  // the chain runs backwards or to itself
+          PutU32(bytes, at + 48, random(at + 1));
+          break;
+        case 2:  // the chain runs into the middle of a header
+          PutU32(bytes, at + 48, at + 1 + random(120));
+          break;
+        case 3:  // the directory ends early, even before the first section
+          PutU32(bytes, 4, random(2) ? other + random(60) : random(9));
+          break;
+        case 4:  // a name that fills its field, and the same in the other case
+          for (int i = 0; i < 32; ++i) bytes[at + i] = "ABCabc_1"[random(8)];
+          for (int i = 0; i < 32; ++i) bytes[other + i] = std::isalpha(bytes[at + i]) ? bytes[at + i] ^ 0x20 : bytes[at + i];
+          break;
+        case 5:  // stray bytes after a name's terminator
+          for (size_t i = strnlen(reinterpret_cast<const char *>(&bytes[at]), 32) + 1; i < 32; ++i)
+            bytes[at + i] = static_cast<uint8_t>(random(256));
+          break;
+        default:  // the file cut short
+          bytes.resize(other + random(80));
+          break;
+      }
+    }
+    ASSERT_TRUE(WriteXdtBytes(path, bytes));
+    XdtFile *pLoaded = Xdt_Open(TestWinPath(path).c_str());
+    XdtFile *pWalked = Xdt_OpenUnloaded(TestWinPath(path).c_str());
+    ASSERT_NE(pLoaded, nullptr);
+    ASSERT_NE(pWalked, nullptr);
+    std::vector<std::string> names = {"", "Name", "Name40", std::string(32, 'A'), std::string(33, 'a')};
+    XdtSectionHeader header;
+    for (DWORD at = Xdt_NextSection(pWalked, 0, &header); at; at = Xdt_NextSection(pWalked, at, &header)) {
+      const std::string name(header.szName, strnlen(header.szName, sizeof header.szName));
+      std::string other = name;
+      for (char &c : other) c = std::isalpha(static_cast<unsigned char>(c)) ? static_cast<char>(c ^ 0x20) : c;
+      names.insert(names.end(), {name, other, name + "x"});
+      if (!name.empty()) names.push_back(name.substr(0, name.size() - 1));
+    }
+    for (const std::string &name : names)
+      EXPECT_EQ(Xdt_FindSection(pLoaded, name.c_str()), Xdt_FindSection(pWalked, name.c_str())) << round << " " << name;
+    Xdt_Close(pLoaded);
+    Xdt_Close(pWalked);
+  }
+}
+
 TEST(XdtNumbers, ParseIntAndKeyNumber) {
   struct {
     const char *text;
@@ -436,7 +533,9 @@ TEST(XdtNames, EqualityFoldsOnlyAsciiLettersAndEqualNamesHashAlike) {
   for (const auto &c : cases) {
     EXPECT_EQ(Xdt_NameEquals(c.a, c.b) != FALSE, c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(Xdt_NameEquals(c.b, c.a) != FALSE, c.equal) << c.b << " / " << c.a;
-    if (c.equal) EXPECT_EQ(Xdt_NameHash(c.a), Xdt_NameHash(c.b)) << c.a;
+    if (c.equal) {
+      EXPECT_EQ(Xdt_NameHash(c.a), Xdt_NameHash(c.b)) << c.a;
+    }
   }
   EXPECT_FALSE(Xdt_NameEquals(nullptr, "A"));
   EXPECT_FALSE(Xdt_NameEquals("A", nullptr));
