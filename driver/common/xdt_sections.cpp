@@ -1,5 +1,6 @@
 #include "xdt_sections.h"
 
+#include <bit>
 #include <cstring>
 
 #include "text_fields.h"
@@ -44,10 +45,16 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
     if (cMost > cWhole) cMost = cWhole;
     const BYTE *pUnits = pFile->pContent + dwOffset;
     size_t cch = 0;
-    for (; cch < cMost; ++cch) {
-      const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cch] | pUnits[2 * cch + 1] << 8);
-      if (unit == 0) break;
-      memcpy(pszField + cch, &unit, sizeof(unit));  // the field may lie at an odd address
+    if constexpr (std::endian::native == std::endian::little) {
+      // The units as they stand are the characters: found, then copied whole.
+      while (cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0) ++cch;
+      memcpy(pszField, pUnits, cch * sizeof(WCHAR));  // the field may lie at an odd address
+    } else {
+      for (; cch < cMost; ++cch) {
+        const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cch] | pUnits[2 * cch + 1] << 8);
+        if (unit == 0) break;
+        memcpy(pszField + cch, &unit, sizeof(unit));
+      }
     }
     const WCHAR chEnd = 0;
     memcpy(pszField + cch, &chEnd, sizeof(chEnd));
