@@ -2,6 +2,7 @@
 
 #include <endian.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -164,8 +165,10 @@ void BuildSectionIndex(XdtFile *pFile) {
     return dwOffset <= cbSize && cbSize - dwOffset >= sizeof(XdtSectionHeader);
   };
   std::vector<SectionSlot> sections;
-  // Sections stand at least a header and a descriptor apart in a sound file.
-  sections.reserve((dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize) / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1);
+  // Sections stand at least a header and a descriptor apart in a sound file;
+  // a directory claimed larger than any real one grows the list as it goes.
+  const DWORD cbDirectory = dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize;
+  sections.reserve(std::min<size_t>(cbDirectory / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1, 4096));
   for (DWORD dwOffset = sizeof(XdtFileHeader); isWhole(dwOffset);) {
     sections.push_back({NameFieldHash(reinterpret_cast<const char *>(pBase + dwOffset)), dwOffset});
     const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
