@@ -43,12 +43,12 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
     size_t cMost = cchField - 1 < XDT_MAX_STRING ? cchField - 1 : XDT_MAX_STRING;
     const DWORD cWhole = dwOffset != 0 && dwOffset < pFile->dwSize ? (pFile->dwSize - dwOffset) / 2 : 0;
     if (cMost > cWhole) cMost = cWhole;
-    const BYTE *pUnits = pFile->pContent + dwOffset;
+    const BYTE *pUnits = cMost ? pFile->pContent + dwOffset : nullptr;
     size_t cch = 0;
     if constexpr (std::endian::native == std::endian::little) {
       // The units as they stand are the characters: found, then copied whole.
       while (cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0) ++cch;
-      memcpy(pszField, pUnits, cch * sizeof(WCHAR));  // the field may lie at an odd address
+      if (cch) memcpy(pszField, pUnits, cch * sizeof(WCHAR));  // the field may lie at an odd address
     } else {
       for (; cch < cMost; ++cch) {
         const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cch] | pUnits[2 * cch + 1] << 8);
