@@ -1,6 +1,7 @@
 #include "xdt_sections.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "text_fields.h"
@@ -46,8 +47,23 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
     const BYTE *pUnits = cMost ? pFile->pContent + dwOffset : nullptr;
     size_t cch = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      // The units as they stand are the characters: found, then copied whole.
-      while (cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0) ++cch;
+      // The units as they stand are the characters: the terminator is looked
+      // for four units at a time (the lowest flagged unit of a word is its
+      // first 0), then the text is copied whole.
+      constexpr uint64_t kUnitOnes = 0x0001000100010001ull, kUnitHighs = 0x8000800080008000ull;
+      bool bEnd = false;
+      while (!bEnd && cch + 4 <= cMost) {
+        uint64_t word;
+        memcpy(&word, pUnits + 2 * cch, sizeof(word));
+        const uint64_t zeros = (word - kUnitOnes) & ~word & kUnitHighs;
+        if (zeros != 0) {
+          cch += static_cast<size_t>(__builtin_ctzll(zeros)) / 16;
+          bEnd = true;
+        } else {
+          cch += 4;
+        }
+      }
+      while (!bEnd && cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0) ++cch;
       if (cch) memcpy(pszField, pUnits, cch * sizeof(WCHAR));  // the field may lie at an odd address
     } else {
       for (; cch < cMost; ++cch) {

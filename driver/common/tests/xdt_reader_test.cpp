@@ -247,12 +247,15 @@ TEST_P(XdtReaderTest, TextsAreCutAt290UnitsAndAnEmptyTextIsRefused) {
 TEST_P(XdtReaderTest, TextFieldsHoldTheTextCutToTheirWidth) {
   std::vector<uint8_t> longText = StringFile(std::string(300, 'w'), true);
   const std::vector<uint8_t> ab = {0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 'b', 0, 'c'};
-  const struct {
+  std::vector<std::vector<uint8_t>> shortTexts;  // of 0 to 9 characters, the last one ending the file
+  for (size_t n = 0; n < 10; ++n) shortTexts.push_back(StringFile(std::string(n, 'q'), true));
+  struct Case {
     const std::vector<uint8_t> *bytes;
     DWORD dwOffset;
     size_t cchField;
     std::u16string expected;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {&longText, 8, 400, std::u16string(290, u'w')}, {&longText, 8, 291, std::u16string(290, u'w')},
       {&longText, 8, 48, std::u16string(47, u'w')},   {&longText, 8, 1, u""},
       {&longText, 0, 48, u""},                        {&longText, 4000, 48, u""},
@@ -260,6 +263,11 @@ TEST_P(XdtReaderTest, TextFieldsHoldTheTextCutToTheirWidth) {
       {&ab, 9, 48, u"\u6200\u6300"},                  {&ab, 12, 48, u""},
       {&ab, 0xFFFFFFFEu, 48, u""},                    {&ab, 4, 48, u"\u0008"},
   };
+  for (size_t n = 0; n < shortTexts.size(); ++n) {
+    cases.push_back({&shortTexts[n], 8, 48, std::u16string(n, u'q')});
+    cases.push_back({&shortTexts[n], 8, 5, std::u16string(n < 4 ? n : 4, u'q')});
+    cases.push_back({&shortTexts[n], 10, 48, std::u16string(n ? n - 1 : 0, u'q')});
+  }
   for (const auto &c : cases) {
     XdtFile *pFile = OpenBytes(*c.bytes);
     std::vector<uint8_t> storage(2 * c.cchField + 3, 0x5A);
@@ -412,9 +420,13 @@ TEST_P(XdtReaderTest, FileCutShortWhileOpenHasNoSectionsLeft) {
   ASSERT_EQ(truncate((HomeDir() + "/TEST.XDT").c_str(), 4096), 0);
   EXPECT_EQ(Xdt_FindSection(pFile, "Section199"), 0u);
   XdtRangeValues values = {};
-  if (Xdt_ReadRange(pFile, dwLast + XDT_SECTION_RANGE, &values)) EXPECT_EQ(values.nMax, 0);
+  if (Xdt_ReadRange(pFile, dwLast + XDT_SECTION_RANGE, &values)) {
+    EXPECT_EQ(values.nMax, 0);
+  }
   char szText[XDT_STRING_BUFFER];
-  if (Xdt_ReadString(pFile, dwLast, szText)) EXPECT_STREQ(szText, "");
+  if (Xdt_ReadString(pFile, dwLast, szText)) {
+    EXPECT_STREQ(szText, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),
