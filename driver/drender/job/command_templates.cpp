@@ -43,38 +43,31 @@ DWORD BoundByFile(XdtFile *pFile, DWORD cCount, DWORD cb) {
   return cCount < cMax ? cCount : cMax;
 }
 
-// The text of a value record into a row, terminated: length - 1 bytes, at
-// most CMD_MAX_TEXT; a length of 0, or a text that cannot be read, gives an
-// empty text.
+// The text of a value record into a zero-filled row: length - 1 bytes, at
+// most CMD_MAX_TEXT; a length of 0 gives an empty text.
 void ReadRowText(XdtFile *pFile, const CmdValueRecord &record, CommandValueRow *pRow) {
-  pRow->szText[0] = 0;
   if (record.dwLength == 0 || record.dwText == 0) return;
   DWORD cb = record.dwLength - 1;
   if (cb > CMD_MAX_TEXT) cb = CMD_MAX_TEXT;
   if (cb == 0) return;
   const DWORD got = Xdt_Read(pFile, pRow->szText, cb, record.dwText);
-  pRow->szText[got == XDT_READ_ERROR || got > cb ? 0 : got] = 0;
+  if (got == XDT_READ_ERROR || got > cb) memset(pRow->szText, 0, sizeof pRow->szText);
 }
 
-// The rows of one entry: (count + 1) rows, the value records followed along
-// their chain. A row read holds a terminated name and text (the bytes behind
-// the terminators are not set: every reader takes them as texts); the rows
-// from the first one not read to the end row are zeroed. Null when they
-// cannot be allocated.
+// The rows of one entry: (count + 1) zeroed rows, the value records followed
+// along their chain. Null when they cannot be allocated.
 CommandValueRow *ReadEntryRows(XdtFile *pFile, const CmdEntryRecord &entry) {
   const DWORD cRows = BoundByFile(pFile, entry.dwRowCount, sizeof(CmdValueRecord));
-  auto *pRows = static_cast<CommandValueRow *>(malloc((static_cast<size_t>(cRows) + 1) * sizeof(CommandValueRow)));
+  auto *pRows = static_cast<CommandValueRow *>(calloc(static_cast<size_t>(cRows) + 1, sizeof(CommandValueRow)));
   if (pRows == nullptr) return nullptr;
   DWORD dwRecord = entry.dwFirstValue;
-  DWORD i = 0;
-  for (; i < cRows; ++i) {
+  for (DWORD i = 0; i < cRows; ++i) {
     CmdValueRecord record{};
     if (!ReadExact(pFile, &record, sizeof record, dwRecord)) break;
     Str_CopyFixed(pRows[i].szName, sizeof pRows[i].szName, record.szName, sizeof record.szName);
     ReadRowText(pFile, record, &pRows[i]);
     dwRecord = record.dwNext;
   }
-  memset(pRows + i, 0, (static_cast<size_t>(cRows) + 1 - i) * sizeof(CommandValueRow));
   return pRows;
 }
 

@@ -6,9 +6,9 @@
 // descriptor {entry count, entry table}. The entry table lists 40-byte entry
 // records {name char[32], row count, first value record}; value records are
 // 44 bytes {name char[32], text length with its terminator, text, next
-// value record}. Every table built from it is an array of terminated names
-// and texts ended by a zeroed element whose name is empty, so a lookup that
-// finds nothing lands on the end element, whose text is empty.
+// value record}. Every table built from it is a zero-filled array ended by
+// an element whose name is empty, so a lookup that finds nothing lands on
+// the end element, whose text is empty.
 #pragma once
 
 #include <cstdint>
