@@ -194,9 +194,7 @@ int32_t &Field(DeviceModel *pModel, FieldRef field) {
 // or anything after it); else 0.
 int32_t TypeNumber(LPCSTR pszValue) {
   for (const char c : {'t', 'y', 'p', 'e'}) {
-    char v = *pszValue++;
-    if (v >= 'A' && v <= 'Z') v = static_cast<char>(v - 'A' + 'a');
-    if (v != c) return 0;
+    if (Xdt_FoldAscii(*pszValue++) != c) return 0;
   }
   if (*pszValue < '1' || *pszValue > '9') return 0;
   int32_t n = 0;
@@ -312,9 +310,8 @@ constexpr size_t kFlagSlots = 256;  // a power of two, at least twice the rows
 static_assert(std::size(kFlagRows) < 255 && 2 * std::size(kFlagRows) <= kFlagSlots);
 
 constexpr bool SameFoldedKey(const char *a, const char *b) {
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   for (; *a && *b; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
+    if (Xdt_FoldAscii(*a) != Xdt_FoldAscii(*b)) return false;
   return *a == *b;
 }
 

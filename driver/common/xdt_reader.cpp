@@ -88,7 +88,6 @@ BOOL ReadSome(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
   return dwGot != 0 && dwGot != XDT_READ_ERROR;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A loaded file's section names with what the walk along the section chain
 // finds for each: the first section of that name (ASCII letters folded), or
@@ -112,7 +111,7 @@ static_assert(kSectionNameSize == 32);
 bool FieldHoldsName(const char *pField, const char *pName, size_t cch) {
   if (memcmp(pField, pName, cch) == 0) return cch == kSectionNameSize || pField[cch] == 0;  // the same case
   for (size_t i = 0; i < cch; ++i)
-    if (FoldAscii(pField[i]) != FoldAscii(pName[i])) return false;
+    if (Xdt_FoldAscii(pField[i]) != Xdt_FoldAscii(pName[i])) return false;
   return cch == kSectionNameSize || pField[cch] == 0;
 }
 
@@ -258,7 +257,7 @@ BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b) {
     }
     // Different bytes: alike only as the two cases of one letter (the end of
     // one name against a character of the other never is).
-    if (FoldAscii(ca) != FoldAscii(cb)) return FALSE;
+    if (Xdt_FoldAscii(ca) != Xdt_FoldAscii(cb)) return FALSE;
   }
 }
 

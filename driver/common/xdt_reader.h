@@ -113,6 +113,9 @@ int32_t Xdt_ParseInt(LPCSTR pszText);
 
 // Whole-string comparison of two ANSI names, ASCII letters without regard to case.
 BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b);
+// The fold of that comparison: an ASCII capital as its small letter, any
+// other character as it is.
+constexpr char Xdt_FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // A hash of a name for tables looked up by Xdt_NameEquals: names it finds
 // equal hash alike. Bit 5 set makes an ASCII capital its small letter (other
 // characters may share a hash too, which only costs a comparison).

@@ -423,8 +423,6 @@ const NamedList kNamedLists[] = {
 
 namespace {
 
-char FoldFirst(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 // The device model's lists by the feature keyword that takes them, in the
 // order they are looked up.
 typedef OptionValueRow *(*PFN_ModelList)(const DeviceModel &m);
@@ -472,7 +470,7 @@ constexpr size_t kListCount = kModelListCount + sizeof(kNamedLists) / sizeof(kNa
 static_assert(kListCount < 256);
 unsigned char BucketOf(size_t i) {
   const char *pszName = i < kModelListCount ? kModelLists[i].pszName : kNamedLists[i - kModelListCount].pszName;
-  return static_cast<unsigned char>(FoldFirst(pszName[0]));
+  return static_cast<unsigned char>(Xdt_FoldAscii(pszName[0]));
 }
 struct ListBuckets {
   uint8_t aStart[257] = {};         // bucket c holds aOrder[aStart[c] .. aStart[c + 1])
@@ -491,7 +489,7 @@ struct ListBuckets {
 OptionValueRow *Cst_FindFeatureOptionList(LPCSTR pszFeature, const DeviceModel *pModel) {
   if (!pszFeature || !pszFeature[0]) return nullptr;
   static const ListBuckets buckets;
-  const unsigned char c = static_cast<unsigned char>(FoldFirst(pszFeature[0]));
+  const unsigned char c = static_cast<unsigned char>(Xdt_FoldAscii(pszFeature[0]));
   for (size_t k = buckets.aStart[c]; k < buckets.aStart[c + 1]; ++k) {
     const size_t i = buckets.aOrder[k];
     if (i < kModelListCount) {

@@ -70,9 +70,8 @@ bool KeywordIs(const WCHAR (&szKeyword)[CST_ANSI_KEYWORD_SIZE], LPCSTR pszName) 
 
 // Xdt_NameEquals on two keywords, their first letters compared first: most
 // keywords already differ there.
-char FoldLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool NameIs(const char *pszA, const char *pszB) {
-  return FoldLetter(pszA[0]) == FoldLetter(pszB[0]) && Xdt_NameEquals(pszA, pszB) != FALSE;
+  return Xdt_FoldAscii(pszA[0]) == Xdt_FoldAscii(pszB[0]) && Xdt_NameEquals(pszA, pszB) != FALSE;
 }
 
 // The capability gate: the stop icon needs the device's feature.
@@ -211,18 +210,31 @@ LPCSTR Cst_GetBindingEdgeKeyword() { return g_szBindingEdge; }
 
 // ---- lookups
 
+namespace {
+
+// On a four-edge binding device the binding-edge row answers to all its
+// names, whichever it carries at the moment.
+bool IsBindingEdgeAlias(LPCWSTR pszFeature, const DeviceModel *pModel) {
+  return pModel && pModel->BindingEdge &&
+         (KeywordEquals(pszFeature, u"BindingEdge_PRN_Portrait") ||
+          KeywordEquals(pszFeature, u"BindingEdge_PRN_Landscape") || KeywordEquals(pszFeature, u"BindingEdge_PS"));
+}
+
+// Whether a row is the one the keywords name: its keyword, and its option
+// where both it and the lookup name one.
+bool RowAnswers(const FeatureRow &row, LPCWSTR pszFeature, LPCWSTR pszOption) {
+  if (!KeywordEquals(row.szFeature, pszFeature)) return false;
+  return !pszOption || !pszOption[0] || !row.szItem[0] || KeywordEquals(row.szItem, pszOption);
+}
+
+}  // namespace
+
 int Cst_FindFeatureRow(const FeatureRow *pRows, LPCWSTR pszFeature, LPCWSTR pszOption, const DeviceModel *pModel) {
   if (!pRows || !pszFeature) return -1;
-  // On a four-edge binding device the binding-edge row answers to all its
-  // names, whichever it carries at the moment.
-  const bool bEdgeAlias = pModel && pModel->BindingEdge &&
-                          (KeywordEquals(pszFeature, u"BindingEdge_PRN_Portrait") ||
-                           KeywordEquals(pszFeature, u"BindingEdge_PRN_Landscape") ||
-                           KeywordEquals(pszFeature, u"BindingEdge_PS"));
+  const bool bEdgeAlias = IsBindingEdgeAlias(pszFeature, pModel);
   for (int i = 0; pRows[i].szFeature[0]; ++i) {
     if (bEdgeAlias && pRows[i].nControl == CST_BINDING_EDGE_CONTROL) return i;
-    if (!KeywordEquals(pRows[i].szFeature, pszFeature)) continue;
-    if (!pszOption || !pszOption[0] || !pRows[i].szItem[0] || KeywordEquals(pRows[i].szItem, pszOption)) return i;
+    if (RowAnswers(pRows[i], pszFeature, pszOption)) return i;
   }
   return -1;
 }
@@ -251,19 +263,14 @@ FeatureRowFinder::~FeatureRowFinder() {
 
 int FeatureRowFinder::find(LPCWSTR pszFeature, LPCWSTR pszOption) const {
   if (!m_pRows || !pszFeature) return -1;
-  const bool bEdgeAlias = m_pModel && m_pModel->BindingEdge &&
-                          (KeywordEquals(pszFeature, u"BindingEdge_PRN_Portrait") ||
-                           KeywordEquals(pszFeature, u"BindingEdge_PRN_Landscape") ||
-                           KeywordEquals(pszFeature, u"BindingEdge_PS"));
   // Without the index, or where the binding-edge row answers to other names,
   // or for a keyword outside the buckets, the rows are read one by one.
-  if (!m_pOrder || bEdgeAlias || pszFeature[0] >= kBuckets)
+  if (!m_pOrder || IsBindingEdgeAlias(pszFeature, m_pModel) || pszFeature[0] >= kBuckets)
     return Cst_FindFeatureRow(m_pRows, pszFeature, pszOption, m_pModel);
   // In table order, the rows whose keyword starts as this one does.
   for (int32_t k = m_start[pszFeature[0]]; k < m_start[pszFeature[0] + 1]; ++k) {
     const int32_t i = m_pOrder[k];
-    if (!KeywordEquals(m_pRows[i].szFeature, pszFeature)) continue;
-    if (!pszOption || !pszOption[0] || !m_pRows[i].szItem[0] || KeywordEquals(m_pRows[i].szItem, pszOption)) return i;
+    if (RowAnswers(m_pRows[i], pszFeature, pszOption)) return i;
   }
   return -1;
 }
