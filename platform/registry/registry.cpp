@@ -150,28 +150,27 @@ store::KeptValues<std::pair<long long, std::string>, long long> &keptChildren() 
 }
 
 bool keyExists(long long id) {
-  const store::ContentStamp stamp = store::GroupStamp();
-  if (auto exists = keptKeys().Find(stamp, id)) return *exists;
-  store::Statement q("SELECT 1 FROM reg_key WHERE id = ?");
-  const bool exists = q.Bind(1, id).Step();
-  if (q.Succeeded()) keptKeys().Keep(stamp, id, std::make_shared<const bool>(exists));
-  return exists;
+  return *keptKeys().Get(store::GroupStamp(), id, [](long long key, bool &keep) {
+    store::Statement q("SELECT 1 FROM reg_key WHERE id = ?");
+    const bool exists = q.Bind(1, key).Step();
+    keep = q.Succeeded();
+    return std::make_shared<const bool>(exists);
+  });
 }
 
 // The child key of that name; 0 when there is none.
 long long findChild(long long parent, std::u16string_view name) {
-  const store::ContentStamp stamp = store::GroupStamp();
-  std::pair<long long, std::string> which(parent, foldOf(name));
-  if (auto child = keptChildren().Find(stamp, which)) return *child;
-  // One statement for the roots (no parent) and the other keys.
-  store::Statement q("SELECT id FROM reg_key WHERE parent IS ? AND fold = ?");
-  if (parent) q.Bind(1, parent);
-  else q.BindNull(1);
-  const std::string &fold = which.second;
-  q.BindBlob(2, fold.data(), fold.size());
-  const long long child = q.Step() ? q.Int(0) : 0;
-  if (q.Succeeded()) keptChildren().Keep(stamp, std::move(which), std::make_shared<const long long>(child));
-  return child;
+  auto read = [](const std::pair<long long, std::string> &which, bool &keep) {
+    // One statement for the roots (no parent) and the other keys.
+    store::Statement q("SELECT id FROM reg_key WHERE parent IS ? AND fold = ?");
+    if (which.first) q.Bind(1, which.first);
+    else q.BindNull(1);
+    q.BindBlob(2, which.second.data(), which.second.size());
+    const long long child = q.Step() ? q.Int(0) : 0;
+    keep = q.Succeeded();
+    return std::make_shared<const long long>(child);
+  };
+  return *keptChildren().Get(store::GroupStamp(), {parent, foldOf(name)}, read);
 }
 
 long long parentOf(long long id) {
@@ -350,21 +349,19 @@ store::KeptValues<std::pair<long long, std::string>, ReadOutcome> &keptValues() 
 }
 
 LONG readValue(long long key, LPCWSTR name, Value &v) {
-  const store::ContentStamp stamp = store::GroupStamp();
-  std::pair<long long, std::string> which(key, foldOf(name ? std::u16string_view(name) : std::u16string_view()));
-  auto outcome = keptValues().Find(stamp, which);
-  if (!outcome) {
-    const std::string &fold = which.second;
+  auto read = [](const std::pair<long long, std::string> &which, bool &keep) {
     store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
-    auto read = std::make_shared<ReadOutcome>();
-    read->found = q.Bind(1, key).BindBlob(2, fold.data(), fold.size()).Step();
-    if (read->found) {
-      read->value.type = DWORD(q.Int(0));
-      read->value.data = q.Blob(1);
+    auto outcome = std::make_shared<ReadOutcome>();
+    outcome->found = q.Bind(1, which.first).BindBlob(2, which.second.data(), which.second.size()).Step();
+    if (outcome->found) {
+      outcome->value.type = DWORD(q.Int(0));
+      outcome->value.data = q.Blob(1);
     }
-    if (q.Succeeded()) keptValues().Keep(stamp, std::move(which), read);
-    outcome = std::move(read);
-  }
+    keep = q.Succeeded();
+    return outcome;
+  };
+  const std::shared_ptr<const ReadOutcome> outcome = keptValues().Get(
+      store::GroupStamp(), {key, foldOf(name ? std::u16string_view(name) : std::u16string_view())}, read);
   if (!outcome->found) return ERROR_FILE_NOT_FOUND;
   v = outcome->value;
   return ERROR_SUCCESS;

@@ -110,34 +110,33 @@ KeptValues<int, std::u16string> &keptDriverDirectory() {
 }  // namespace
 
 std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name) {
-  const store::ContentStamp stamp = store::CurrentContentStamp();
-  std::string key = NameKey(name);
-  if (auto row = keptDrivers().Find(stamp, key)) return row;
-  store::Statement s(
-      "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
-      "FROM spl_drivers WHERE name_key = ?1");
-  if (!s.Bind(1, key).Step()) return nullptr;
-  auto row = std::make_shared<DriverRow>();
-  row->name = U16(s.Text(0));
-  row->driverFile = U16(s.Text(1));
-  row->dataFile = U16(s.Text(2));
-  row->configFile = U16(s.Text(3));
-  row->helpFile = U16(s.Text(4));
-  row->dependentFiles = SplitLines(U16(s.Text(5)));
-  row->monitor = U16(s.Text(6));
-  row->defaultDatatype = U16(s.Text(7));
-  keptDrivers().Keep(stamp, std::move(key), row);
-  return row;
+  return keptDrivers().Get(store::CurrentContentStamp(), NameKey(name), [](const std::string &key, bool &keep) {
+    store::Statement s(
+        "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
+        "FROM spl_drivers WHERE name_key = ?1");
+    std::shared_ptr<DriverRow> row;
+    if (!s.Bind(1, key).Step()) return row;  // none is not kept
+    row = std::make_shared<DriverRow>();
+    row->name = U16(s.Text(0));
+    row->driverFile = U16(s.Text(1));
+    row->dataFile = U16(s.Text(2));
+    row->configFile = U16(s.Text(3));
+    row->helpFile = U16(s.Text(4));
+    row->dependentFiles = SplitLines(U16(s.Text(5)));
+    row->monitor = U16(s.Text(6));
+    row->defaultDatatype = U16(s.Text(7));
+    keep = true;
+    return row;
+  });
 }
 
 std::u16string DriverDirectory() {
-  const store::ContentStamp stamp = store::CurrentContentStamp();
-  if (auto dir = keptDriverDirectory().Find(stamp, 0)) return *dir;
-  store::Statement s("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'");
-  auto dir = std::make_shared<const std::u16string>(s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory);
-  // A directory that could not be read is not kept: the next call asks again.
-  if (s.Succeeded()) keptDriverDirectory().Keep(stamp, 0, dir);
-  return *dir;
+  return *keptDriverDirectory().Get(store::CurrentContentStamp(), 0, [](int, bool &keep) {
+    store::Statement s("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'");
+    auto dir = std::make_shared<const std::u16string>(s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory);
+    keep = s.Succeeded();  // a directory that could not be read is asked for again
+    return dir;
+  });
 }
 
 bool SetDriverDirectory(std::u16string dir) {

@@ -55,21 +55,20 @@ KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome> &keptVa
 // The type and data of a value of a printer (not its name); null when it has
 // none of that name.
 std::shared_ptr<const Value> ReadValue(long long printerId, const std::u16string &key, const std::u16string &name) {
-  const store::ContentStamp stamp = store::GroupStamp();
-  std::tuple<long long, std::string, std::string> which(printerId, NameKey(key), NameKey(name));
-  auto outcome = keptValues().Find(stamp, which);
-  if (!outcome) {
+  auto read = [](const std::tuple<long long, std::string, std::string> &which, bool &keep) {
     store::Statement s(
         "SELECT type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
-    auto read = std::make_shared<ReadOutcome>();
-    read->found = s.Bind(1, printerId).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step();
-    if (read->found) {
-      read->value.type = static_cast<DWORD>(s.Int(0));
-      read->value.data = s.Blob(1);
+    auto outcome = std::make_shared<ReadOutcome>();
+    outcome->found = s.Bind(1, std::get<0>(which)).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step();
+    if (outcome->found) {
+      outcome->value.type = static_cast<DWORD>(s.Int(0));
+      outcome->value.data = s.Blob(1);
     }
-    if (s.Succeeded()) keptValues().Keep(stamp, std::move(which), read);
-    outcome = std::move(read);
-  }
+    keep = s.Succeeded();
+    return outcome;
+  };
+  const std::shared_ptr<const ReadOutcome> outcome =
+      keptValues().Get(store::GroupStamp(), {printerId, NameKey(key), NameKey(name)}, read);
   return outcome->found ? std::shared_ptr<const Value>(outcome, &outcome->value) : nullptr;
 }
 

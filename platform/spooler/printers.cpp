@@ -482,17 +482,13 @@ PrinterPtr ReadPrinterRow(const store::Statement &s) {
 }  // namespace
 
 PrinterPtr LoadPrinter(long long id) {
-  // Taken before the read: a write in between changes the stamps after it,
-  // so the row is never kept past a change.
-  const store::ContentStamp stamp = store::CurrentContentStamp();
-  KeptValues<long long, PrinterRow> &kept = keptPrinters();
-  if (PrinterPtr row = kept.Find(stamp, id)) return row;
-  std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
-  store::Statement s(sql.c_str());
-  if (!s.Bind(1, id).Step()) return nullptr;
-  PrinterPtr row = ReadPrinterRow(s);
-  kept.Keep(stamp, id, row);
-  return row;
+  return keptPrinters().Get(store::CurrentContentStamp(), id, [](long long key, bool &keep) -> PrinterPtr {
+    std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
+    store::Statement s(sql.c_str());
+    if (!s.Bind(1, key).Step()) return nullptr;  // none is not kept
+    keep = true;
+    return ReadPrinterRow(s);
+  });
 }
 
 PrinterPtr FindPrinter(std::u16string_view name) {
@@ -517,24 +513,23 @@ std::vector<PrinterPtr> AllPrinters(bool *pOk) {
 }
 
 DWORD JobCount(long long printerId) {
-  const store::ContentStamp stamp = store::CurrentContentStamp();
-  KeptValues<long long, DWORD> &kept = keptJobCounts();
-  if (auto count = kept.Find(stamp, printerId)) return *count;
-  store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
-  const DWORD count = s.Bind(1, printerId).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
-  if (s.Succeeded()) kept.Keep(stamp, printerId, std::make_shared<const DWORD>(count));
-  return count;
+  return *keptJobCounts().Get(store::CurrentContentStamp(), printerId, [](long long key, bool &keep) {
+    store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
+    const DWORD count = s.Bind(1, key).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
+    keep = s.Succeeded();
+    return std::make_shared<const DWORD>(count);
+  });
 }
 
 std::shared_ptr<const std::string> UserDevMode(long long printerId, const std::string &sid) {
-  const store::ContentStamp stamp = store::CurrentContentStamp();
-  auto &kept = keptUserDevModes();
-  std::pair<long long, std::string> key(printerId, sid);
-  if (auto devmode = kept.Find(stamp, key)) return devmode;
-  store::Statement s("SELECT devmode FROM spl_user_devmodes WHERE printer_id = ?1 AND user_sid = ?2");
-  auto devmode = std::make_shared<const std::string>(s.Bind(1, printerId).Bind(2, sid).Step() ? s.Blob(0) : std::string());
-  if (s.Succeeded()) kept.Keep(stamp, std::move(key), devmode);
-  return devmode;
+  auto read = [](const std::pair<long long, std::string> &key, bool &keep) {
+    store::Statement s("SELECT devmode FROM spl_user_devmodes WHERE printer_id = ?1 AND user_sid = ?2");
+    auto devmode =
+        std::make_shared<const std::string>(s.Bind(1, key.first).Bind(2, key.second).Step() ? s.Blob(0) : std::string());
+    keep = s.Succeeded();
+    return devmode;
+  };
+  return keptUserDevModes().Get(store::CurrentContentStamp(), {printerId, sid}, read);
 }
 
 }  // namespace spl

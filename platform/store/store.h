@@ -149,6 +149,17 @@ class KeptValues {
     }
     entries_.emplace_back(std::move(key), std::move(value));
   }
+  // The value kept for key under this stamp, else the one read(key, keep)
+  // reads, kept when read sets keep (its statements ran as asked). The
+  // caller takes the stamp (an argument here) before the read.
+  template <class Read>
+  std::shared_ptr<const Value> Get(const store::ContentStamp &stamp, Key key, Read read) {
+    if (std::shared_ptr<const Value> kept = Find(stamp, key)) return kept;
+    bool keep = false;
+    std::shared_ptr<const Value> value = read(static_cast<const Key &>(key), keep);
+    if (keep) Keep(stamp, std::move(key), value);
+    return value;
+  }
 
  private:
   // A long run of reads without a write keeps at most this many values: they
