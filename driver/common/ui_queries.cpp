@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "default_oemdev.h"
+#include "spooler_block.h"
 #include "user_key.h"
 
 DeviceModel *g_pDeviceModel = nullptr;
@@ -51,17 +52,8 @@ void ApplyFinishPositions(FinishPositionRow *pRows) {
 }  // namespace
 
 BYTE *Ui_QueryPrinterInfo2(HANDLE hPrinter) {
-  DWORD cbNeeded = 0;
-  if (GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      cbNeeded < sizeof(PRINTER_INFO_2W))
-    return nullptr;
-  auto *pBlock = static_cast<BYTE *>(LocalAlloc(LPTR, cbNeeded));
-  if (!pBlock) return nullptr;
-  if (!GetPrinterW(hPrinter, 2, pBlock, cbNeeded, &cbNeeded)) {
-    LocalFree(pBlock);
-    return nullptr;
-  }
-  return pBlock;
+  return Spl_QueryBlock([hPrinter](BYTE *p, DWORD cb, DWORD *pcb) { return GetPrinterW(hPrinter, 2, p, cb, pcb); },
+                        sizeof(PRINTER_INFO_2W), SPL_FIRST_BLOCK_PRINTER2, nullptr);
 }
 
 int Ui_GetOsVersionClass() {

@@ -1,6 +1,8 @@
 // The per-user registry key of a printer and the names that make up its path.
 #include "user_key.h"
 
+#include "spooler_block.h"
+
 #include <win/strsafe.h>
 #include <win/wcrt.h>
 
@@ -175,19 +177,26 @@ DWORD Reg_OpenUserKey(BOOL bCreate, LPCWSTR pszSubKey, HKEY *phKey) {
   HKEY hRoot = HKEY_CURRENT_USER;
   std::u16string path(pszSub);
   if (hToken) {
-    DWORD cchSid = 0;
-    if (Reg_GetTokenSidText(hToken, nullptr, &cchSid) == ERROR_INSUFFICIENT_BUFFER && cchSid > 1) {
-      auto pszSid = static_cast<LPWSTR>(LocalAlloc(LPTR, cchSid * sizeof(WCHAR)));
-      if (pszSid && Reg_GetTokenSidText(hToken, pszSid, &cchSid) == ERROR_SUCCESS) {
-        hRoot = HKEY_USERS;
-        path = pszSid;
-        if (*pszSub) {
-          path += u'\\';
-          path += pszSub;
-        }
-      }
-      if (pszSid) LocalFree(pszSid);
+    // The text of any SID fits the first buffer (at most 184 units with its
+    // terminator); a larger one asked for is read once more at its size.
+    WCHAR szSid[256];
+    DWORD cchSid = 256;
+    DWORD dwSid = Reg_GetTokenSidText(hToken, szSid, &cchSid);
+    LPWSTR pszSid = dwSid == ERROR_SUCCESS ? szSid : nullptr;
+    LPWSTR pszLarge = nullptr;
+    if (dwSid == ERROR_INSUFFICIENT_BUFFER && cchSid > 256) {
+      pszLarge = static_cast<LPWSTR>(LocalAlloc(LPTR, cchSid * sizeof(WCHAR)));
+      if (pszLarge && Reg_GetTokenSidText(hToken, pszLarge, &cchSid) == ERROR_SUCCESS) pszSid = pszLarge;
     }
+    if (pszSid && cchSid > 1) {
+      hRoot = HKEY_USERS;
+      path = pszSid;
+      if (*pszSub) {
+        path += u'\\';
+        path += pszSub;
+      }
+    }
+    if (pszLarge) LocalFree(pszLarge);
     CloseHandle(hToken);
   }
   if (!bCreate) return DWORD(RegOpenKeyExW(hRoot, path.c_str(), 0, KEY_ALL_ACCESS, phKey));
@@ -199,17 +208,10 @@ DWORD Reg_CreateUserKey(void *, void *, LPCWSTR pszSubKey, HKEY *phKey) { return
 
 namespace {
 
-// GetPrinterW or GetPrinterDriverW at level 1 into a LocalAlloc'ed block
-// (size query, then the read); null when the spooler gives nothing.
+// GetPrinterW or GetPrinterDriverW at level 1 into a LocalAlloc'ed block;
+// null when the spooler gives nothing.
 template <typename Query> BYTE *QueryLevel1(Query query) {
-  DWORD cbNeeded = 0;
-  if (query(nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded == 0) return nullptr;
-  auto *pBlock = static_cast<BYTE *>(LocalAlloc(LPTR, cbNeeded));
-  if (pBlock && !query(pBlock, cbNeeded, &cbNeeded)) {
-    LocalFree(pBlock);
-    pBlock = nullptr;
-  }
-  return pBlock;
+  return Spl_QueryBlock(query, 1, SPL_FIRST_BLOCK_SMALL, nullptr);
 }
 
 }  // namespace

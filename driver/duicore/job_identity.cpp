@@ -17,6 +17,7 @@
 
 #include "duicore.h"
 #include "job_events.h"
+#include "spooler_block.h"
 #include "user_key.h"
 
 namespace {
@@ -378,17 +379,17 @@ DWORD Drv_OpenJobOwnerKey(HANDLE, DWORD, BOOL bCreate, LPCWSTR pszSubKey, HKEY *
 DWORD Drv_GetJobPrinterKeyName(LPCWSTR pszPrinterName, HANDLE hPrinter, DWORD dwJobId, LPWSTR pszOut) {
   if (!pszPrinterName || !pszOut) return ERROR_INVALID_PARAMETER;
   std::u16string machine;
-  DWORD cbNeeded = 0;
-  GetJobW(hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded);
-  if (cbNeeded >= sizeof(JOB_INFO_1W)) {
-    if (BYTE *p = static_cast<BYTE *>(GlobalAlloc(GPTR, cbNeeded))) {
-      if (GetJobW(hPrinter, dwJobId, 1, p, cbNeeded, &cbNeeded)) {
-        JOB_INFO_1W info;
-        memcpy(&info, p, sizeof info);
-        if (info.pMachineName) machine = SkipBackslashes(info.pMachineName);
-      }
-      GlobalFree(p);
-    }
+  // The spooler numbers jobs from 1: a job identifier of 0 (a document whose
+  // job is not yet known to the rendering library) names no job to look up.
+  BYTE *p = nullptr;
+  if (dwJobId != 0 &&
+      (p = Spl_QueryBlock(
+          [&](BYTE *pBuf, DWORD cb, DWORD *pcb) { return GetJobW(hPrinter, dwJobId, 1, pBuf, cb, pcb); },
+          sizeof(JOB_INFO_1W), SPL_FIRST_BLOCK_SMALL, nullptr)) != nullptr) {
+    JOB_INFO_1W info;
+    memcpy(&info, p, sizeof info);
+    if (info.pMachineName) machine = SkipBackslashes(info.pMachineName);
+    LocalFree(p);
   }
   WCHAR szComputer[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD cch = MAX_COMPUTERNAME_LENGTH + 1;

@@ -103,17 +103,26 @@ BOOL openPrinter(const std::u16string &name, std::vector<BYTE> &devmode, HANDLE 
 
 // The printer's driver: its name, its file and its configuration library.
 BOOL printerDriver(HANDLE hPrinter, std::u16string &name, std::u16string &driverPath, std::u16string &configFile) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return FALSE;
+  // A first buffer takes the usual record (three names and paths) whole; a
+  // larger one asked for is read once more at its size.
   std::vector<BYTE> buffer;
-  try {
-    buffer.resize(needed);
-  } catch (const std::bad_alloc &) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
+  DWORD size = 1024;
+  for (int call = 0;; ++call) {
+    try {
+      buffer.assign(size, 0);
+    } catch (const std::bad_alloc &) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    DWORD needed = 0;
+    if (GetPrinterDriverW(hPrinter, nullptr, 2, buffer.data(), size, &needed)) {
+      // The last error stays as a size query followed by the read leaves it.
+      if (call == 0) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      break;
+    }
+    if (call > 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return FALSE;
+    size = needed;
   }
-  if (!GetPrinterDriverW(hPrinter, nullptr, 2, buffer.data(), needed, &needed)) return FALSE;
   const auto *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
   name = info->pName ? info->pName : u"";
   driverPath = info->pDriverPath ? info->pDriverPath : u"";

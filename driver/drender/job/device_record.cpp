@@ -16,6 +16,7 @@
 #include "output/gstate_cache.h"
 #include "job/model_queries.h"
 #include "pdev.h"
+#include "spooler_block.h"
 
 namespace {
 
@@ -63,29 +64,26 @@ void SetFont(LOGFONTW *pFont, LONG lHeight, BYTE byCharSet, BYTE byPitchAndFamil
 // The path of the font library in the printer driver's folder: the driver's
 // file path cut after its last backslash.
 BOOL GetFontLibraryPath(HANDLE hPrinter, WCHAR *pszPath, DWORD cchPath) {
-  DWORD cbNeeded = 0;
-  GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &cbNeeded);
-  if (cbNeeded < sizeof(DRIVER_INFO_2W)) return FALSE;
-  BYTE *pBuffer = static_cast<BYTE *>(GlobalAlloc(GPTR, cbNeeded));
+  BYTE *pBuffer = Spl_QueryBlock(
+      [hPrinter](BYTE *p, DWORD cb, DWORD *pcb) { return GetPrinterDriverW(hPrinter, nullptr, 2, p, cb, pcb); },
+      sizeof(DRIVER_INFO_2W), SPL_FIRST_BLOCK_SMALL, nullptr);
   if (!pBuffer) return FALSE;
   BOOL bOk = FALSE;
-  if (GetPrinterDriverW(hPrinter, nullptr, 2, pBuffer, cbNeeded, &cbNeeded)) {
-    const DRIVER_INFO_2W *pInfo = reinterpret_cast<const DRIVER_INFO_2W *>(pBuffer);
-    const WCHAR *pszDriver = pInfo->pDriverPath;
-    if (pszDriver) {
-      size_t cchDir = 0;
-      for (size_t i = 0; pszDriver[i]; ++i)
-        if (pszDriver[i] == u'\\') cchDir = i + 1;
-      static constexpr char16_t kName[] = u"TAVLIN_F.DLL";
-      constexpr size_t cchName = sizeof(kName) / sizeof(kName[0]);  // with its terminator
-      if (cchDir + cchName <= cchPath) {
-        memcpy(pszPath, pszDriver, cchDir * sizeof(WCHAR));
-        memcpy(pszPath + cchDir, kName, sizeof(kName));
-        bOk = TRUE;
-      }
+  const DRIVER_INFO_2W *pInfo = reinterpret_cast<const DRIVER_INFO_2W *>(pBuffer);
+  const WCHAR *pszDriver = pInfo->pDriverPath;
+  if (pszDriver) {
+    size_t cchDir = 0;
+    for (size_t i = 0; pszDriver[i]; ++i)
+      if (pszDriver[i] == u'\\') cchDir = i + 1;
+    static constexpr char16_t kName[] = u"TAVLIN_F.DLL";
+    constexpr size_t cchName = sizeof(kName) / sizeof(kName[0]);  // with its terminator
+    if (cchDir + cchName <= cchPath) {
+      memcpy(pszPath, pszDriver, cchDir * sizeof(WCHAR));
+      memcpy(pszPath + cchDir, kName, sizeof(kName));
+      bOk = TRUE;
     }
   }
-  GlobalFree(pBuffer);
+  LocalFree(pBuffer);
   return bOk;
 }
 

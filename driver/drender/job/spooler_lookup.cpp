@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "spooler_block.h"
+
 namespace {
 
 // One reply of the spooler (printer or job information) in a block of its
@@ -15,7 +17,7 @@ struct SpoolerBlock {
   DWORD cbData = 0;
 
   ~SpoolerBlock() {
-    if (pData) GlobalFree(pData);
+    if (pData) LocalFree(pData);
   }
 
   BOOL Contains(const void *p, size_t cb) const {
@@ -37,16 +39,12 @@ struct SpoolerBlock {
   }
 };
 
-// A size query (which must fail with ERROR_INSUFFICIENT_BUFFER), then the
-// read into a block of that size. FALSE when either fails.
+// The reply of one query in a block of its own (see Spl_QueryBlock); FALSE
+// when it cannot be had.
 template <typename Query>
-BOOL ReadSpoolerBlock(SpoolerBlock &block, size_t cbFixed, Query query) {
-  DWORD cbNeeded = 0;
-  if (query(nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded < cbFixed) return FALSE;
-  block.pData = static_cast<BYTE *>(GlobalAlloc(GPTR, cbNeeded));
-  if (!block.pData) return FALSE;
-  block.cbData = cbNeeded;
-  return query(block.pData, cbNeeded, &cbNeeded) ? TRUE : FALSE;
+BOOL ReadSpoolerBlock(SpoolerBlock &block, size_t cbFixed, DWORD cbFirst, Query query) {
+  block.pData = Spl_QueryBlock(query, static_cast<DWORD>(cbFixed), cbFirst, &block.cbData);
+  return block.pData != nullptr;
 }
 
 // A text of the block into cbDest bytes, cut so that it ends with a
@@ -93,7 +91,7 @@ DWORD Reg_QualifyPrinterKeyName(LPCWSTR pszPrinterName, LPCWSTR pszMachine, LPWS
 DWORD Reg_GetJobPrinterKeyName(LPCWSTR pszPrinterName, HANDLE hPrinter, DWORD dwJobId, LPWSTR pszOut, DWORD cchOut) {
   SpoolerBlock block;
   LPCWSTR pszMachine = nullptr;
-  if (ReadSpoolerBlock(block, sizeof(JOB_INFO_1W), [&](BYTE *p, DWORD cb, DWORD *pcb) {
+  if (ReadSpoolerBlock(block, sizeof(JOB_INFO_1W), SPL_FIRST_BLOCK_SMALL, [&](BYTE *p, DWORD cb, DWORD *pcb) {
         return GetJobW(hPrinter, dwJobId, 1, p, cb, pcb);
       })) {
     JOB_INFO_1W info;
@@ -110,7 +108,7 @@ BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nIte
   if (!pDest) return FALSE;
   memset(pDest, 0, cbDest);
   SpoolerBlock block;
-  if (!ReadSpoolerBlock(block, sizeof(PRINTER_INFO_2W), [&](BYTE *p, DWORD cb, DWORD *pcb) {
+  if (!ReadSpoolerBlock(block, sizeof(PRINTER_INFO_2W), SPL_FIRST_BLOCK_PRINTER2, [&](BYTE *p, DWORD cb, DWORD *pcb) {
         return GetPrinterW(hPrinter, 2, p, cb, pcb);
       }))
     return FALSE;
