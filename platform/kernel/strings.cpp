@@ -291,10 +291,9 @@ WINAPI_EXPORT LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR cur) {
 WINAPI_EXPORT BOOL WINAPI IsDBCSLeadByte(BYTE b) { return isLeadByte(GetACP(), b); }
 WINAPI_EXPORT BOOL WINAPI IsDBCSLeadByteEx(UINT cp, BYTE b) { return isLeadByte(resolveCodePage(cp), b); }
 
-WINAPI_EXPORT void WINAPI Standin_SecureZero(void *ptr, SIZE_T cnt) {
-  volatile BYTE *p = static_cast<volatile BYTE *>(ptr);
-  while (cnt--) *p++ = 0;
-}
+// The C library's zeroing that the compiler may not drop, whole words at a
+// time, instead of a loop of single volatile bytes.
+WINAPI_EXPORT void WINAPI Standin_SecureZero(void *ptr, SIZE_T cnt) { explicit_bzero(ptr, cnt); }
 
 DECLSPEC_EXPORT int Standin_CompareNoCase(std::u16string_view a, std::u16string_view b) {
   return compareNoCase(a, b);

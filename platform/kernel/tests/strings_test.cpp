@@ -1,6 +1,7 @@
 // String helpers: lstr*, Char* (with double-byte text under code page 932),
 // case mapping and the WCHAR runtime helpers.
 #include <climits>
+#include <vector>
 
 #include "standin/control.h"
 #include "test_util.h"
@@ -193,3 +194,22 @@ TEST(Wcrt, SecureCopiesTruncateAndReport) {
 }
 
 }  // namespace
+
+// SecureZeroMemory clears exactly the bytes asked for, at any start and
+// length, and leaves its neighbours alone.
+TEST(SecureZero, ClearsExactlyTheRange) {
+  const struct {
+    size_t offset, count;
+  } cases[] = {{0, 0}, {0, 1}, {3, 1}, {1, 7}, {5, 8}, {7, 33}, {0, 64}, {13, 4000}, {0, 32864}, {9, 32864}};
+  std::vector<BYTE> block(32864 + 64);
+  for (const auto &c : cases) {
+    for (size_t i = 0; i < block.size(); ++i) block[i] = BYTE(0xA5 ^ i);
+    SecureZeroMemory(block.data() + c.offset, c.count);
+    size_t wrong = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+      const bool inside = i >= c.offset && i < c.offset + c.count;
+      if (block[i] != (inside ? 0 : BYTE(0xA5 ^ i))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << c.offset << " " << c.count;
+  }
+}
