@@ -227,11 +227,13 @@ HGLOBAL memReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
 
 HGLOBAL memFree(HGLOBAL h) {
   if (!h) return nullptr;
-  Registry &r = registry();
-  {
+  // Only a value of a moveable handle's form is looked for among the handles:
+  // a fixed block's pointer (16-aligned) can never be one.
+  if (Moveable *record = recordOf(h)) {
+    Registry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.handles.find(recordOf(h));
-    if (recordOf(h) && it != r.handles.end()) {
+    auto it = r.handles.find(record);
+    if (it != r.handles.end()) {
       Moveable *m = *it;
       r.handles.erase(it);
       freeBlock(blockOf(m->ptr));

@@ -1,6 +1,7 @@
 // Global, local and heap memory, and the allocation fault.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "standin/control.h"
 #include "testing/standin_fixture.h"
@@ -66,6 +67,37 @@ TEST(GlobalMemory, MoveableHandlesStayWhenTheBlockGrows) {
   EXPECT_NE(nullptr, LocalLock(l));
   EXPECT_FALSE(LocalUnlock(l));
   EXPECT_EQ(nullptr, LocalFree(l));
+}
+
+// Freeing tells fixed blocks and moveable handles apart by their form: a
+// fixed block goes without touching the handles, a handle goes with its
+// block, and a value of a handle's form that was never given out is refused.
+TEST(GlobalMemory, FreeingFixedBlocksAndHandlesSideBySide) {
+  HGLOBAL moveable = GlobalAlloc(GHND, 64);
+  ASSERT_NE(nullptr, moveable);
+  std::vector<HGLOBAL> fixed;
+  for (SIZE_T size : {SIZE_T(1), SIZE_T(48), SIZE_T(4096), SIZE_T(40000)}) {
+    fixed.push_back(GlobalAlloc(GMEM_FIXED, size));
+    ASSERT_NE(nullptr, fixed.back());
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(fixed.back()) & 15);
+  }
+  BYTE *p = static_cast<BYTE *>(GlobalLock(moveable));
+  ASSERT_NE(nullptr, p);
+  memcpy(p, "kept", 4);
+  GlobalUnlock(moveable);
+  for (HGLOBAL h : fixed) EXPECT_EQ(nullptr, GlobalFree(h));
+  p = static_cast<BYTE *>(GlobalLock(moveable));
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(0, memcmp(p, "kept", 4));
+  GlobalUnlock(moveable);
+  HGLOBAL forged = reinterpret_cast<HGLOBAL>(reinterpret_cast<uintptr_t>(moveable) + 16);
+  SetLastError(0);
+  EXPECT_EQ(forged, GlobalFree(forged));
+  EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+  EXPECT_EQ(nullptr, GlobalFree(moveable));
+  SetLastError(0);
+  EXPECT_EQ(moveable, GlobalFree(moveable));
+  EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
 }
 
 class MemoryFaultTest : public StandinTest {};
