@@ -470,6 +470,43 @@ TEST_F(DocEventsTest, StartDocPostCancelsASuppressedJob) {
   EXPECT_FALSE(GetJobW(printer_, jobId, 1, nullptr, 0, &cb) || cb != 0);
 }
 
+// The printer's per-user key name follows the machine that submitted the
+// job: another machine's job is kept under this computer's name. A job that
+// cannot be read (none yet: identifier 0, or an unknown one) is this
+// machine's; a job record larger than the first read block is read whole.
+TEST_F(DocEventsTest, JobPrinterKeyNameFollowsTheJobsSubmittingMachine) {
+  const std::u16string longName(700, u'd');
+  struct Case {
+    const char *what;
+    const char16_t *submitter;  // this computer's name when the job was started
+    const char16_t *document;
+    int job;                    // 1: the job, 0: identifier 0, 2: an unknown identifier
+    const char16_t *expected;   // with this computer called HOST
+  } cases[] = {
+      {"this machine's job", u"HOST", u"doc", 1, u"P1"},
+      {"another machine's job", u"CLIENT7", u"doc", 1, u"HOST\\P1"},
+      {"a long record", u"CLIENT7", longName.c_str(), 1, u"HOST\\P1"},
+      {"no job yet", u"CLIENT7", u"doc", 0, u"P1"},
+      {"an unknown job", u"CLIENT7", u"doc", 2, u"P1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Standin_SetComputerName(c.submitter));
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(c.document), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const DWORD jobId = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(jobId, 0u) << GetLastError();
+    ASSERT_TRUE(Standin_SetComputerName(u"HOST"));
+    DWORD cbJob = 0;
+    GetJobW(printer_, jobId, 1, nullptr, 0, &cbJob);
+    if (c.document == longName.c_str()) EXPECT_GT(cbJob, 1024u);
+    const DWORD asked = c.job == 1 ? jobId : c.job == 0 ? 0 : jobId + 100;
+    WCHAR szKey[260] = {};
+    EXPECT_EQ(Drv_GetJobPrinterKeyName(kPrinter, printer_, asked, szKey), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(szKey), c.expected);
+    EXPECT_TRUE(EndDocPrinter(printer_));
+  }
+}
+
 // ---- print-time authentication -----------------------------------------------------------
 
 class JobAuthenticationTest : public DocEventsTest {
