@@ -1,13 +1,13 @@
 // The per-user registry key of a printer and the names that make up its path.
 #include "user_key.h"
 
-#include "spooler_block.h"
-
 #include <win/strsafe.h>
 #include <win/wcrt.h>
 
 #include <cstring>
 #include <string>
+
+#include "spooler_block.h"
 
 WCHAR CompanyName[REG_COMPANY_NAME_CCH] = REG_DEFAULT_COMPANY_NAME;
 

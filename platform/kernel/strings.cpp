@@ -292,8 +292,11 @@ WINAPI_EXPORT BOOL WINAPI IsDBCSLeadByte(BYTE b) { return isLeadByte(GetACP(), b
 WINAPI_EXPORT BOOL WINAPI IsDBCSLeadByteEx(UINT cp, BYTE b) { return isLeadByte(resolveCodePage(cp), b); }
 
 // The C library's zeroing that the compiler may not drop, whole words at a
-// time, instead of a loop of single volatile bytes.
-WINAPI_EXPORT void WINAPI Standin_SecureZero(void *ptr, SIZE_T cnt) { explicit_bzero(ptr, cnt); }
+// time, instead of a loop of single volatile bytes. Nothing to clear asks
+// nothing of the pointer.
+WINAPI_EXPORT void WINAPI Standin_SecureZero(void *ptr, SIZE_T cnt) {
+  if (cnt) explicit_bzero(ptr, cnt);
+}
 
 DECLSPEC_EXPORT int Standin_CompareNoCase(std::u16string_view a, std::u16string_view b) {
   return compareNoCase(a, b);
