@@ -498,7 +498,9 @@ TEST_F(DocEventsTest, JobPrinterKeyNameFollowsTheJobsSubmittingMachine) {
     ASSERT_TRUE(Standin_SetComputerName(u"HOST"));
     DWORD cbJob = 0;
     GetJobW(printer_, jobId, 1, nullptr, 0, &cbJob);
-    if (c.document == longName.c_str()) EXPECT_GT(cbJob, 1024u);
+    if (c.document == longName.c_str()) {
+      EXPECT_GT(cbJob, 1024u);
+    }
     const DWORD asked = c.job == 1 ? jobId : c.job == 0 ? 0 : jobId + 100;
     WCHAR szKey[260] = {};
     EXPECT_EQ(Drv_GetJobPrinterKeyName(kPrinter, printer_, asked, szKey), DWORD(ERROR_SUCCESS));
