@@ -350,11 +350,13 @@ struct DeferredTables {
   std::mutex lock;
   HMODULE hTables = nullptr;   // the module beside the data file when the tables wait
   HMODULE hLibrary = nullptr;  // the started library when its resource libraries, message and hint blocks wait
+  HMODULE hConstraints = nullptr;  // the started library when its constraint tables wait
 };
 DeferredTables g_Deferred;
 
 void UpdatePending() {
-  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary, std::memory_order_release);
+  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary || g_Deferred.hConstraints,
+                            std::memory_order_release);
 }
 
 void LoadDeferredTables(HMODULE hModule) {
@@ -416,6 +418,12 @@ void Ui_DeferResourceLibraries(HMODULE hModule) {
   UpdatePending();
 }
 
+void Ui_DeferConstraintTables(HMODULE hModule) {
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.hConstraints = hModule;
+  UpdatePending();
+}
+
 void Ui_EnsureUiLoaded() {
   if (!g_Deferred.bPending.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
@@ -426,6 +434,12 @@ void Ui_EnsureUiLoaded() {
       if (!hBlock) hBlock = GlobalAlloc(GHND, MESSAGE_BLOCK_SIZE);
     Hint_AllocHintLists();
     g_Deferred.hLibrary = nullptr;
+  }
+  // The constraint tables before the text tables, as start-up built them
+  // before any text load.
+  if (HMODULE hModule = g_Deferred.hConstraints) {
+    Ui_LoadConstraintTables(hModule);
+    g_Deferred.hConstraints = nullptr;
   }
   if (HMODULE hModule = g_Deferred.hTables) {
     LoadDeferredTables(hModule);
@@ -438,6 +452,7 @@ void Ui_CancelDeferredLoads() {
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
   g_Deferred.hTables = nullptr;
   g_Deferred.hLibrary = nullptr;
+  g_Deferred.hConstraints = nullptr;
   UpdatePending();
 }
 

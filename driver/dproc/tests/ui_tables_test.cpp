@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "default_oemdev.h"
 #include "dialog_builder.h"
 #include "dproc.h"
+#include "feature_table.h"
 #include "hints.h"
+#include "rule_table.h"
 #include "settings_file/settings_transfer.h"
 #include "testing/driver_fixture.h"
 #include "testing/xdt_fixture.h"
@@ -510,6 +513,109 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], u'X') << "loaded once";
   Ui_FreeDeviceDataTables();
   FreeLibrary(beside);
+}
+
+// The constraint engine's rule file, feature table and rule binding wait for
+// the first use of the pages and dialogs too. They are then what start-up
+// used to build before any print call: on the binding edge start-up chose
+// (a default record changed since does not choose again), row for row and
+// rule for rule what a build on another edge turned to that one gives, with
+// the rule file's header and version text.
+TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
+  const std::string dir = Folder("constraints");
+  for (const char *name : {"TAVLIN_C.XDT", "TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
+    std::filesystem::copy_file(TestBinDir() + "/" + name, dir + "/" + name);
+  std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), dir + "/TAVLIN_D.DLL");
+  HMODULE hLibrary = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", dir + "/TAVLIN_U.DLL");
+  ASSERT_NE(hLibrary, nullptr);
+  Ui_ModuleStartup(hLibrary);
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  EXPECT_EQ(g_pFeatureRows, nullptr) << "waits for its first use";
+  EXPECT_EQ(g_pCstRules, nullptr);
+  EXPECT_EQ(g_pCstRuleMap, nullptr);
+  EXPECT_EQ(std::u16string(g_UiVersions.szConstraint), std::u16string(kUiVersionDefaults.szConstraint));
+  // A four-edge device, so that the record's orientation chooses the edge,
+  // chosen as start-up does.
+  g_pDeviceModel->BindingEdge = 1;
+  Cst_SelectBindingEdgeFeature();
+  const std::string edge = Cst_GetBindingEdgeKeyword();
+  const OEMDEV startRecord = g_DefaultOemDev;
+  g_DefaultOemDev.nOrientation =
+      g_DefaultOemDev.nOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+
+  Ui_EnsureUiLoaded();
+  ASSERT_NE(g_pFeatureRows, nullptr);
+  ASSERT_GT(g_nCstRules, 0);
+  ASSERT_EQ(g_nCstRuleMap, g_nCstRules);
+  EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
+  EXPECT_NE(std::u16string(g_UiVersions.szConstraint), u"");
+  // What a build left: the rows (a check box's own option copy by its
+  // content), the remembered rows but the binding edge's (found on first
+  // need), the rules' rows, the header and the version text.
+  struct Build {
+    std::vector<BYTE> rows, ownOptions, remembered, header;
+    std::vector<int32_t> rules;
+    std::u16string version;
+  };
+  auto take = [] {
+    Build b;
+    for (int32_t i = 0; i <= g_nFeatureRows; ++i) {
+      FeatureRow row = g_pFeatureRows[i];
+      if (row.pOwnOptions) {
+        const BYTE *p = reinterpret_cast<const BYTE *>(row.pOwnOptions);
+        b.ownOptions.insert(b.ownOptions.end(), p, p + sizeof(g_CstCheckBoxOptions));
+        if (row.pOptions == row.pOwnOptions) row.pOptions = nullptr;
+        row.pOwnOptions = nullptr;
+      }
+      const BYTE *p = reinterpret_cast<const BYTE *>(&row);
+      b.rows.insert(b.rows.end(), p, p + sizeof row);
+    }
+    FeatureRememberedRows remembered = g_FeatureRemembered;
+    remembered.nBindingEdge = 0;
+    const BYTE *r = reinterpret_cast<const BYTE *>(&remembered);
+    b.remembered.assign(r, r + sizeof remembered);
+    b.header.assign(g_CstFileHeader, g_CstFileHeader + CST_FILE_HEADER_SIZE);
+    for (int32_t i = 0; i < g_nCstRuleMap; ++i) {
+      const RuleFeatureMap &m = g_pCstRuleMap[i];
+      b.rules.insert(b.rules.end(), {m.nTerms, m.nTarget, m.bPaper});
+      b.rules.insert(b.rules.end(), m.pTermRows, m.pTermRows + (m.nTerms > 0 ? m.nTerms : 0));
+    }
+    b.version = g_UiVersions.szConstraint;
+    return b;
+  };
+  const Build deferred = take();
+
+  // Start-up's former steps, with its record: the table built on another
+  // edge first, then turned to the chosen one.
+  g_DefaultOemDev = startRecord;
+  Cst_FreeRuleMap();
+  Cst_FreeRuleArrays();
+  Cst_FreeFeatureTable();
+  g_UiVersions = kUiVersionDefaults;
+  memset(g_CstFileHeader, 0, sizeof g_CstFileHeader);
+  Cst_SetBindingEdgeFeature(edge == CST_BINDING_EDGE_PORTRAIT ? CST_BINDING_EDGE_LANDSCAPE : CST_BINDING_EDGE_PORTRAIT);
+  Cst_LoadRuleFile(hLibrary, g_CstFileHeader);
+  Cst_BuildFeatureTable();
+  Cst_SelectBindingEdgeFeature();
+  Cst_BindRules();
+  Ui_SetConstraintVersion(g_CstFileHeader);
+  EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
+  const Build whole = take();
+  EXPECT_TRUE(deferred.rows == whole.rows);
+  EXPECT_TRUE(deferred.ownOptions == whole.ownOptions);
+  EXPECT_TRUE(deferred.remembered == whole.remembered);
+  EXPECT_TRUE(deferred.header == whole.header);
+  EXPECT_EQ(deferred.rules, whole.rules);
+  EXPECT_EQ(deferred.version, whole.version);
+
+  // Built once: a second use keeps the table as it is.
+  const FeatureRow *pRows = g_pFeatureRows;
+  Ui_EnsureUiLoaded();
+  EXPECT_EQ(g_pFeatureRows, pRows);
+  Ui_ModuleShutdown();
+  EXPECT_EQ(g_pFeatureRows, nullptr);
+  EXPECT_EQ(g_pCstRuleMap, nullptr);
+  EXPECT_TRUE(FreeLibrary(hLibrary));
 }
 
 // A detach releases the device library once and forgets it: a second detach
