@@ -8,12 +8,18 @@
 
 namespace {
 
+// The text cut to the field, the rest of the field zero (as a "%s" print
+// into it leaves it, but without the formatter). Usable in constant
+// initializers: the fixed rows below are made by the compiler, so that the
+// library's load runs no code for them and touches none of their pages.
 template <size_t N>
-void put(char (&out)[N], const char *text) {
-  std::snprintf(out, N, "%s", text);
+constexpr void put(char (&out)[N], const char *text) {
+  size_t i = 0;
+  for (; i + 1 < N && text[i]; ++i) out[i] = text[i];
+  for (; i < N; ++i) out[i] = 0;
 }
 
-SnmpOptionRow row(const char *option, const char *oid, const char *suffix, int32_t kind, const char *value) {
+constexpr SnmpOptionRow row(const char *option, const char *oid, const char *suffix, int32_t kind, const char *value) {
   SnmpOptionRow r{};
   put(r.szOption, option);
   put(r.szOid, oid);
@@ -23,7 +29,7 @@ SnmpOptionRow row(const char *option, const char *oid, const char *suffix, int32
   return r;
 }
 
-SnmpOptionRow fallback(const char *option) { return row(option, "", "", SNMP_MATCH_EXISTS, ""); }
+constexpr SnmpOptionRow fallback(const char *option) { return row(option, "", "", SNMP_MATCH_EXISTS, ""); }
 
 #define SYS_DESCR "1.3.6.1.2.1.1.1"
 #define MODEL_TEXT "ZERIDA PALUVEX quillaton 7210"
@@ -37,8 +43,8 @@ SnmpOptionRow fallback(const char *option) { return row(option, "", "", SNMP_MAT
 SnmpModelCheckRow g_ModelRows[] = {{SYS_DESCR ".0", SNMP_MATCH_TEXT, MODEL_TEXT}};
 SnmpModelCheckTable g_ModelCheck = {1, 1, g_ModelRows};
 
-SnmpOptionRow g_Machine[] = {row("OpMachine1", SYS_DESCR, ".0", SNMP_MATCH_TEXT, MODEL_TEXT)};
-SnmpOptionRow g_Memory[] = {
+constinit SnmpOptionRow g_Machine[] = {row("OpMachine1", SYS_DESCR, ".0", SNMP_MATCH_TEXT, MODEL_TEXT)};
+constinit SnmpOptionRow g_Memory[] = {
     row("128MB", HR_STORAGE_SIZE, ".1", SNMP_MATCH_NUMBER, "128"),
     row("256MB", HR_STORAGE_SIZE, ".1", SNMP_MATCH_NUMBER, "256"),
     row("384MB", HR_STORAGE_SIZE, ".1", SNMP_MATCH_NUMBER, "384"),
@@ -48,27 +54,27 @@ SnmpOptionRow g_Memory[] = {
     row("896MB", HR_STORAGE_SIZE, ".1", SNMP_MATCH_NUMBER, "896"),
     row("1024MB", HR_STORAGE_SIZE, ".1", SNMP_MATCH_NUMBER, "1024"),
 };
-SnmpOptionRow g_MemoryCard[] = {
+constinit SnmpOptionRow g_MemoryCard[] = {
     row("EnaOpMemoryCard1COK", HR_STORAGE_TYPE, ".3", SNMP_MATCH_OID, HR_REMOVABLE_DISK),
     row("EnaOpMemoryCard1COK", HR_STORAGE_TYPE, ".5", SNMP_MATCH_OID, HR_REMOVABLE_DISK),
     row("EnaOpMemoryCard1CNG", HR_STORAGE_TYPE, ".2", SNMP_MATCH_OID, HR_REMOVABLE_DISK),
     row("EnaOpMemoryCard1CNG", HR_STORAGE_TYPE, ".4", SNMP_MATCH_OID, HR_REMOVABLE_DISK),
     fallback("DisOpMemoryCard1"),
 };
-SnmpOptionRow g_Hdd[] = {row("EnaOpHDD", HR_STORAGE_TYPE, ".2", SNMP_MATCH_OID, HR_FIXED_DISK), fallback("DisOpHDD")};
-SnmpOptionRow g_InTray2[] = {row("EnaOpInTray2", PRT_INPUT_TYPE, ".1.2", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray2")};
-SnmpOptionRow g_InTray3[] = {row("EnaOpInTray3", PRT_INPUT_TYPE, ".1.3", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray3")};
-SnmpOptionRow g_InTray4[] = {row("EnaOpInTray4", PRT_INPUT_TYPE, ".1.4", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray4")};
-SnmpOptionRow g_InTray5[] = {row("EnaOpInTray5", PRT_INPUT_TYPE, ".1.5", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray5")};
-SnmpOptionRow g_Duplex[] = {row("EnaOpDuplex", PRT_MEDIA_PATH_2, ".1.2", SNMP_MATCH_EXISTS, ""), fallback("DisOpDuplex")};
+constinit SnmpOptionRow g_Hdd[] = {row("EnaOpHDD", HR_STORAGE_TYPE, ".2", SNMP_MATCH_OID, HR_FIXED_DISK), fallback("DisOpHDD")};
+constinit SnmpOptionRow g_InTray2[] = {row("EnaOpInTray2", PRT_INPUT_TYPE, ".1.2", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray2")};
+constinit SnmpOptionRow g_InTray3[] = {row("EnaOpInTray3", PRT_INPUT_TYPE, ".1.3", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray3")};
+constinit SnmpOptionRow g_InTray4[] = {row("EnaOpInTray4", PRT_INPUT_TYPE, ".1.4", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray4")};
+constinit SnmpOptionRow g_InTray5[] = {row("EnaOpInTray5", PRT_INPUT_TYPE, ".1.5", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray5")};
+constinit SnmpOptionRow g_Duplex[] = {row("EnaOpDuplex", PRT_MEDIA_PATH_2, ".1.2", SNMP_MATCH_EXISTS, ""), fallback("DisOpDuplex")};
 // The object of this row lies below the private arc (Mib_BuildTables).
-SnmpOptionRow g_OutTray1[] = {row("EnaOpOutTray1", "", ".1", SNMP_MATCH_NUMBER, "11"), fallback("DisOpOutTray1")};
-SnmpOptionRow g_OutTray2[] = {fallback("DisOpOutTray2")};
-SnmpOptionRow g_OutTray3[] = {fallback("DisOpOutTray3")};
-SnmpOptionRow g_OutTray4[] = {fallback("DisOpOutTray4")};
+constinit SnmpOptionRow g_OutTray1[] = {row("EnaOpOutTray1", "", ".1", SNMP_MATCH_NUMBER, "11"), fallback("DisOpOutTray1")};
+constinit SnmpOptionRow g_OutTray2[] = {fallback("DisOpOutTray2")};
+constinit SnmpOptionRow g_OutTray3[] = {fallback("DisOpOutTray3")};
+constinit SnmpOptionRow g_OutTray4[] = {fallback("DisOpOutTray4")};
 
 template <size_t N>
-SnmpOptionFeature feature(const char *key, SnmpOptionRow (&rows)[N]) {
+constexpr SnmpOptionFeature feature(const char *key, SnmpOptionRow (&rows)[N]) {
   SnmpOptionFeature f{};
   put(f.szFeature, key);
   f.nRows = static_cast<int32_t>(N);
@@ -76,7 +82,7 @@ SnmpOptionFeature feature(const char *key, SnmpOptionRow (&rows)[N]) {
   return f;
 }
 
-SnmpOptionFeature g_Features[] = {
+constinit SnmpOptionFeature g_Features[] = {
     feature("OpMachine", g_Machine),     feature("OpMemory", g_Memory),     feature("OpMemoryCard1", g_MemoryCard),
     feature("OpHDD", g_Hdd),             feature("OpInTray2", g_InTray2),   feature("OpInTray3", g_InTray3),
     feature("OpInTray4", g_InTray4),     feature("OpInTray5", g_InTray5),   feature("OpDuplex", g_Duplex),
@@ -85,7 +91,7 @@ SnmpOptionFeature g_Features[] = {
 };
 SnmpOptionTable g_Options = {static_cast<int32_t>(sizeof g_Features / sizeof g_Features[0]), g_Features};
 
-ConsumableItem item(const char *name, int32_t kind, int32_t mark, int32_t waste, const char *suffix, COLORREF color) {
+constexpr ConsumableItem item(const char *name, int32_t kind, int32_t mark, int32_t waste, const char *suffix, COLORREF color) {
   ConsumableItem c{};
   put(c.szItem, name);
   c.nKind = kind;
@@ -96,7 +102,7 @@ ConsumableItem item(const char *name, int32_t kind, int32_t mark, int32_t waste,
   return c;
 }
 
-const ConsumableItem g_Items[] = {
+constinit const ConsumableItem g_Items[] = {
     item("Consumable1", CONSUMABLE_KIND_CAPTION, 0, 0, "", 0),
     item("Consumable2", CONSUMABLE_KIND_LEVEL, 1, 0, ".1.1", RGB(0, 255, 255)),
     item("Consumable3", CONSUMABLE_KIND_LEVEL, 1, 0, ".1.2", RGB(255, 0, 255)),
@@ -114,21 +120,21 @@ const ConsumableItem g_Items[] = {
 const SnmpConsumableTable g_Consumables = {"1.3.6.1.2.1.43.11.1.1.8", "1.3.6.1.2.1.43.11.1.1.9",
                                            static_cast<int32_t>(sizeof g_Items / sizeof g_Items[0]), g_Items};
 
-SnmpCodeName code(const char *name, int32_t value) {
+constexpr SnmpCodeName code(const char *name, int32_t value) {
   SnmpCodeName c{};
   put(c.szName, name);
   c.nCode = value;
   return c;
 }
 
-const SnmpCodeName g_OverlayLocations[] = {code("OvlForm_Memory", 3), code("OvlForm_HDD", 4), code("OvlForm_Flash", 5)};
+constinit const SnmpCodeName g_OverlayLocations[] = {code("OvlForm_Memory", 3), code("OvlForm_HDD", 4), code("OvlForm_Flash", 5)};
 const int32_t g_OverlayFilter0[] = {1};
 const int32_t g_OverlayFilter1[] = {2};
 SnmpOverlayTable g_Overlays;
 
-const SnmpCodeName g_ProfileLocations[] = {code("Prof_Memory", 3), code("Prof_HDD", 4), code("Prof_MemoryCard1", 5),
+constinit const SnmpCodeName g_ProfileLocations[] = {code("Prof_Memory", 3), code("Prof_HDD", 4), code("Prof_MemoryCard1", 5),
                                            code("internalROM", 1), code("internalHD", 2)};
-const SnmpCodeName g_ProfileSpaces[] = {code("Prof_RGB", 6), code("Prof_CMYK", 10)};
+constinit const SnmpCodeName g_ProfileSpaces[] = {code("Prof_RGB", 6), code("Prof_CMYK", 10)};
 const int32_t g_ProfileClass1[] = {1, 2, 4};
 const int32_t g_ProfileClass2[] = {3, 4};
 const int32_t g_ProfileClass3[] = {3};
