@@ -234,10 +234,19 @@ bool sameRef(const Ref &a, const Ref &b) {
 }
 
 // The languages tried, in order, for a resource asked for in `lang`.
-std::vector<LANGID> fallbackOrder(LANGID lang) {
-  std::vector<LANGID> order;
+// At most nine of them (two families of three and three more): kept in place,
+// as every lookup that finds a resource in several languages makes one.
+struct LanguageOrder {
+  LANGID ids[9];
+  size_t count = 0;
+  const LANGID *begin() const { return ids; }
+  const LANGID *end() const { return ids + count; }
+};
+
+LanguageOrder fallbackOrder(LANGID lang) {
+  LanguageOrder order;
   auto add = [&](LANGID l) {
-    if (std::find(order.begin(), order.end(), l) == order.end()) order.push_back(l);
+    if (std::find(order.begin(), order.end(), l) == order.end()) order.ids[order.count++] = l;
   };
   auto addFamily = [&](LANGID l) {
     add(l);
@@ -297,6 +306,8 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
   }
+  // One language there: it is the answer whatever the order.
+  if (found.size() == 1) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(found[0].record));
   for (LANGID l : fallbackOrder(lang))
     for (const Entry &e : found)
       if (e.language == l) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(e.record));
