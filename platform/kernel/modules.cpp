@@ -190,29 +190,47 @@ bool isSystemLibraryName(const std::u16string &name) {
   return cut != std::u16string::npos && compareNoCase(full.substr(0, cut), systemDirWin()) == 0;
 }
 
+// The stand-in's own object, which every system library's record names: its
+// link map, its file and a handle to it, kept once found (under the loader
+// lock) instead of searching its symbols and matching its name again for
+// each system library. A handle that could not be had is asked for again.
+struct OwnObject {
+  struct link_map *linkMap;
+  std::string path;
+  void *dl;
+};
+
+OwnObject *ownObject() {
+  static OwnObject *found = nullptr;
+  if (!found) {
+    Dl_info info;
+    struct link_map *lm = nullptr;
+    if (!dladdr1(reinterpret_cast<void *>(&LoadLibraryExW), &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) ||
+        !lm || !info.dli_fname)
+      return nullptr;
+    char real[PATH_MAX];
+    found = new (std::nothrow) OwnObject{lm, realpath(info.dli_fname, real) ? real : info.dli_fname, nullptr};
+    if (!found) return nullptr;
+  }
+  if (!found->dl) found->dl = dlopen(found->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return found;
+}
+
 // The record of a system library, made on first use.
 Module *systemModule(const std::u16string &name) {
   Loader &l = loader();
   std::u16string file = upper(fileNameOf(name));
   for (Module *m : l.modules)
     if (m->isSystem && m->fileNameUpper == file) return m;
-  Dl_info info;
-  struct link_map *lm = nullptr;
-  if (!dladdr1(reinterpret_cast<void *>(&LoadLibraryExW), &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) ||
-      !lm || !info.dli_fname)
-    return nullptr;
+  const OwnObject *own = ownObject();
+  if (!own) return nullptr;
   auto *m = new (std::nothrow) Module;
   if (!m) return nullptr;
-  // The stand-in's own file, the same for every system library.
-  static const std::string *own = [&] {
-    char real[PATH_MAX];
-    return new std::string(realpath(info.dli_fname, real) ? real : info.dli_fname);
-  }();
-  m->posixPath = *own;
+  m->posixPath = own->path;
   m->winPath = systemDirWin() + u"\\" + file;
   m->fileNameUpper = file;
-  m->dl = dlopen(m->posixPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  m->linkMap = lm;
+  m->dl = own->dl;
+  m->linkMap = own->linkMap;
   m->isSystem = m->pinned = m->attached = true;
   m->refCount = 1;
   l.modules.push_back(m);
