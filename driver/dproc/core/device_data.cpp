@@ -303,8 +303,8 @@ namespace {
 
 // What the print calls read: the device model with its finishing texts, the
 // version texts, the edit-field rules, the default settings and device
-// options, the company name, the encryption settings, the media-type lists
-// and the authentication messages. Null when the file has no model.
+// options, the company name, the encryption settings and the media-type
+// lists. Null when the file has no model.
 DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
   if (!pModel) return nullptr;
@@ -323,15 +323,16 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
   Reg_LoadCompanyName(pFile);
   Crypt_ReadEncryptionSettings(pFile);
   g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
-  Auth_LoadMessages(pFile);
   return pModel;
 }
 
 // What only the pages, dialogs and message boxes read: the display strings,
 // option texts and lists, ranges and fixed texts, the message blocks, the
-// device settings, the destination profiles, the tab tips and the
-// settings-transfer texts.
+// device settings, the destination profiles, the tab tips, the
+// settings-transfer texts and the authentication messages (which only the
+// authentication dialog shows).
 void LoadUiData(XdtFile *pFile, const DeviceModel *pModel) {
+  Auth_LoadMessages(pFile);
   Ui_LoadSectionTables(pFile, pModel);
   for (int i = 0; i < MSG_TABLE_COUNT; ++i)
     Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);

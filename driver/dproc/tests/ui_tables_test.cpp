@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "auth_values.h"
 #include "default_oemdev.h"
 #include "dialog_builder.h"
 #include "dproc.h"
@@ -472,6 +473,12 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
       {"tab tips", g_TabTipTable, sizeof g_TabTipTable, {}},
       {"default record", &g_DefaultOemDev, sizeof g_DefaultOemDev, {}},
   };
+  // The authentication messages by their texts (each in a block of its own).
+  auto authTexts = [] {
+    std::vector<std::string> texts;
+    for (const AuthMessageRow &row : AuthMessageTable) texts.push_back(row.pszText ? U8(row.pszText) : "(none)");
+    return texts;
+  };
   auto messages = [] {
     std::vector<BYTE> all;
     for (HGLOBAL h : g_MessageStrTable.hBlocks) {
@@ -492,6 +499,8 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   Str_CopyWide(g_UiTexts.szTabTextFontName, UI_NAME_CCH, u"Arial");  // the start-up's face for tab texts
   for (Region &r : regions) r.whole.assign(static_cast<BYTE *>(r.p), static_cast<BYTE *>(r.p) + r.cb);
   const std::vector<BYTE> wholeMessages = messages();
+  const std::vector<std::string> wholeAuthTexts = authTexts();
+  ASSERT_NE(wholeAuthTexts, std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)"));
   const std::string errorText = SPRINST_GetErrorMsg(12);
   ASSERT_EQ(errorText, "The settings cannot be transferred.");
   Ui_FreeDeviceDataTables();
@@ -503,9 +512,11 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   EXPECT_EQ(memcmp(&g_DefaultOemDev, regions.back().whole.data(), sizeof g_DefaultOemDev), 0);
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "waits for its first use";
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
+  EXPECT_EQ(authTexts(), std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)")) << "wait for the dialog";
   Ui_EnsureUiLoaded();
   for (const Region &r : regions) EXPECT_EQ(memcmp(r.p, r.whole.data(), r.cb), 0) << r.name;
   EXPECT_TRUE(messages() == wholeMessages);
+  EXPECT_EQ(authTexts(), wholeAuthTexts);
   EXPECT_EQ(SPRINST_GetErrorMsg(12), errorText);
 
   g_DispStr_Property_0[0].szText[0] = u'X';
