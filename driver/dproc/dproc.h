@@ -54,11 +54,12 @@ void Ui_FreeDeviceDataTables();
 // message blocks and the hint lists' blocks wait for Ui_EnsureUiLoaded too.
 void Ui_DeferResourceLibraries(HMODULE hModule);
 // The constraint engine's rule file (TAVLIN_C.XDT beside hModule), its
-// feature table, the rules bound to it and the rule file's version text wait
-// for Ui_EnsureUiLoaded as well; Ui_LoadConstraintTables makes them, on the
-// binding edge already chosen.
-void Ui_DeferConstraintTables(HMODULE hModule);
-void Ui_LoadConstraintTables(HMODULE hModule);
+// feature table, the rules bound to it and the rule file's version text, and
+// the command-template file's version (TAVLIN_M.XDT) wait for
+// Ui_EnsureUiLoaded as well; Ui_CompleteUiStartup makes them, the feature
+// table on the binding edge already chosen.
+void Ui_DeferUiStartup(HMODULE hModule);
+void Ui_CompleteUiStartup(HMODULE hModule);
 // Loads what start-up left for the user interface, once; every export but
 // the DEVMODE, capability, version and company-name services (which read
 // none of it) calls this first. Thread-safe, and cheap once loaded.

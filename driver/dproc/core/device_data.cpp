@@ -351,12 +351,12 @@ struct DeferredTables {
   std::mutex lock;
   HMODULE hTables = nullptr;   // the module beside the data file when the tables wait
   HMODULE hLibrary = nullptr;  // the started library when its resource libraries, message and hint blocks wait
-  HMODULE hConstraints = nullptr;  // the started library when its constraint tables wait
+  HMODULE hStartup = nullptr;   // the started library when its constraint tables and command version wait
 };
 DeferredTables g_Deferred;
 
 void UpdatePending() {
-  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary || g_Deferred.hConstraints,
+  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary || g_Deferred.hStartup,
                             std::memory_order_release);
 }
 
@@ -419,9 +419,9 @@ void Ui_DeferResourceLibraries(HMODULE hModule) {
   UpdatePending();
 }
 
-void Ui_DeferConstraintTables(HMODULE hModule) {
+void Ui_DeferUiStartup(HMODULE hModule) {
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
-  g_Deferred.hConstraints = hModule;
+  g_Deferred.hStartup = hModule;
   UpdatePending();
 }
 
@@ -438,9 +438,9 @@ void Ui_EnsureUiLoaded() {
   }
   // The constraint tables before the text tables, as start-up built them
   // before any text load.
-  if (HMODULE hModule = g_Deferred.hConstraints) {
-    Ui_LoadConstraintTables(hModule);
-    g_Deferred.hConstraints = nullptr;
+  if (HMODULE hModule = g_Deferred.hStartup) {
+    Ui_CompleteUiStartup(hModule);
+    g_Deferred.hStartup = nullptr;
   }
   if (HMODULE hModule = g_Deferred.hTables) {
     LoadDeferredTables(hModule);
@@ -453,7 +453,7 @@ void Ui_CancelDeferredLoads() {
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
   g_Deferred.hTables = nullptr;
   g_Deferred.hLibrary = nullptr;
-  g_Deferred.hConstraints = nullptr;
+  g_Deferred.hStartup = nullptr;
   UpdatePending();
 }
 

@@ -85,20 +85,21 @@ void Ui_ModuleStartup(HMODULE hModule) {
   // The binding edge of the default settings is chosen now, from the record
   // start-up made; the constraint engine's rule file, feature table and rule
   // binding, which only the pages and dialogs read, wait for their first use
-  // and are built on that choice.
+  // and are built on that choice. So does the command-template file's
+  // version, which only the version page shows.
   Cst_SelectBindingEdgeFeature();
-  Ui_DeferConstraintTables(hModule);
+  Ui_DeferUiStartup(hModule);
   Ui_ReadDriverVersion(hModule);
-  Ui_ReadCommandVersion(hModule);
 }
 
-void Ui_LoadConstraintTables(HMODULE hModule) {
+void Ui_CompleteUiStartup(HMODULE hModule) {
   memset(g_CstFileHeader, 0, sizeof(g_CstFileHeader));
   Cst_LoadRuleFile(hModule, g_CstFileHeader);
   // The feature table offers every feature to the device library: after
   // binding. Its binding-edge row takes the edge chosen at start-up.
   Cst_BuildFeatureTable();
   Cst_BindRules();
+  Ui_ReadCommandVersion(hModule);
   Ui_SetConstraintVersion(g_CstFileHeader);
 }
 

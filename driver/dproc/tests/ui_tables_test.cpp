@@ -526,12 +526,13 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   FreeLibrary(beside);
 }
 
-// The constraint engine's rule file, feature table and rule binding wait for
-// the first use of the pages and dialogs too. They are then what start-up
-// used to build before any print call: on the binding edge start-up chose
-// (a default record changed since does not choose again), row for row and
-// rule for rule what a build on another edge turned to that one gives, with
-// the rule file's header and version text.
+// The constraint engine's rule file, feature table and rule binding, and the
+// command-template file's version, wait for the first use of the pages and
+// dialogs too. They are then what start-up used to build before any print
+// call: on the binding edge start-up chose (a default record changed since
+// does not choose again), row for row and rule for rule what a build on
+// another edge turned to that one gives, with the rule file's header and
+// version text and the command version.
 TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   const std::string dir = Folder("constraints");
   for (const char *name : {"TAVLIN_C.XDT", "TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
@@ -545,6 +546,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   EXPECT_EQ(g_pCstRules, nullptr);
   EXPECT_EQ(g_pCstRuleMap, nullptr);
   EXPECT_EQ(std::u16string(g_UiVersions.szConstraint), std::u16string(kUiVersionDefaults.szConstraint));
+  memcpy(g_UiVersions.szCommand, u"unread", sizeof u"unread");
   // A four-edge device, so that the record's orientation chooses the edge,
   // chosen as start-up does.
   g_pDeviceModel->BindingEdge = 1;
@@ -560,13 +562,14 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   ASSERT_EQ(g_nCstRuleMap, g_nCstRules);
   EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
   EXPECT_NE(std::u16string(g_UiVersions.szConstraint), u"");
+  EXPECT_EQ(U8(g_UiVersions.szCommand), "6") << "read at the first use";
   // What a build left: the rows (a check box's own option copy by its
   // content), the remembered rows but the binding edge's (found on first
   // need), the rules' rows, the header and the version text.
   struct Build {
     std::vector<BYTE> rows, ownOptions, remembered, header;
     std::vector<int32_t> rules;
-    std::u16string version;
+    std::u16string version, command;
   };
   auto take = [] {
     Build b;
@@ -592,6 +595,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
       b.rules.insert(b.rules.end(), m.pTermRows, m.pTermRows + (m.nTerms > 0 ? m.nTerms : 0));
     }
     b.version = g_UiVersions.szConstraint;
+    b.command = g_UiVersions.szCommand;
     return b;
   };
   const Build deferred = take();
@@ -609,6 +613,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   Cst_BuildFeatureTable();
   Cst_SelectBindingEdgeFeature();
   Cst_BindRules();
+  Ui_ReadCommandVersion(hLibrary);
   Ui_SetConstraintVersion(g_CstFileHeader);
   EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
   const Build whole = take();
@@ -618,6 +623,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   EXPECT_TRUE(deferred.header == whole.header);
   EXPECT_EQ(deferred.rules, whole.rules);
   EXPECT_EQ(deferred.version, whole.version);
+  EXPECT_EQ(deferred.command, whole.command);
 
   // Built once: a second use keeps the table as it is.
   const FeatureRow *pRows = g_pFeatureRows;
