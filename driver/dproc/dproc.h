@@ -54,9 +54,9 @@ void Ui_FreeDeviceDataTables();
 // message blocks and the hint lists' blocks wait for Ui_EnsureUiLoaded too.
 void Ui_DeferResourceLibraries(HMODULE hModule);
 // The constraint engine's rule file (TAVLIN_C.XDT beside hModule), its
-// feature table, the rules bound to it and the rule file's version text, and
-// the command-template file's version (TAVLIN_M.XDT) wait for
-// Ui_EnsureUiLoaded as well; Ui_CompleteUiStartup makes them, the feature
+// feature table, the rules bound to it and the rule file's version text, the
+// driver's version (TAVLIN__.XDT) and the command-template file's version
+// (TAVLIN_M.XDT) wait for Ui_EnsureUiLoaded as well; Ui_CompleteUiStartup makes them, the feature
 // table on the binding edge already chosen.
 void Ui_DeferUiStartup(HMODULE hModule);
 void Ui_CompleteUiStartup(HMODULE hModule);

@@ -302,15 +302,14 @@ void Ui_LoadFinishingTexts(XdtFile *pFile, DeviceModel *pModel) {
 namespace {
 
 // What the print calls read: the device model with its finishing texts, the
-// version texts, the edit-field rules, the default settings and device
-// options, the company name, the encryption settings and the media-type
-// lists. Null when the file has no model.
+// version texts, the default settings and device options, the company name,
+// the encryption settings and the media-type lists. Null when the file has
+// no model.
 DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
   if (!pModel) return nullptr;
   g_pDeviceModel = pModel;
   Ui_ReadVersionTexts(pFile);
-  Ui_LoadEditFieldRules(pFile);
   // The locale's paper key, the default settings record (with the font
   // library's substitutes), the locale defaults of the default device-option
   // block and the device-option table. The option lists the defaults are
@@ -329,10 +328,12 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
 // What only the pages, dialogs and message boxes read: the display strings,
 // option texts and lists, ranges and fixed texts, the message blocks, the
 // device settings, the destination profiles, the tab tips, the
-// settings-transfer texts and the authentication messages (which only the
-// authentication dialog shows).
+// settings-transfer texts, the authentication messages (which only the
+// authentication dialog shows) and the edit-field rules (the dialogs' edit
+// fields and the personal-information import).
 void LoadUiData(XdtFile *pFile, const DeviceModel *pModel) {
   Auth_LoadMessages(pFile);
+  Ui_LoadEditFieldRules(pFile);
   Ui_LoadSectionTables(pFile, pModel);
   for (int i = 0; i < MSG_TABLE_COUNT; ++i)
     Ui_LoadMessageSection(pFile, kMessageSections[i], g_MessageStrTable.hBlocks[i]);

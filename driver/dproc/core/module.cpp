@@ -85,11 +85,11 @@ void Ui_ModuleStartup(HMODULE hModule) {
   // The binding edge of the default settings is chosen now, from the record
   // start-up made; the constraint engine's rule file, feature table and rule
   // binding, which only the pages and dialogs read, wait for their first use
-  // and are built on that choice. So does the command-template file's
-  // version, which only the version page shows.
+  // and are built on that choice. So do the driver's and the command-template
+  // file's versions, which only the version page, the presets and the
+  // settings files show.
   Cst_SelectBindingEdgeFeature();
   Ui_DeferUiStartup(hModule);
-  Ui_ReadDriverVersion(hModule);
 }
 
 void Ui_CompleteUiStartup(HMODULE hModule) {
@@ -99,6 +99,7 @@ void Ui_CompleteUiStartup(HMODULE hModule) {
   // binding. Its binding-edge row takes the edge chosen at start-up.
   Cst_BuildFeatureTable();
   Cst_BindRules();
+  Ui_ReadDriverVersion(hModule);
   Ui_ReadCommandVersion(hModule);
   Ui_SetConstraintVersion(g_CstFileHeader);
 }

@@ -13,6 +13,7 @@
 #include "default_oemdev.h"
 #include "dialog_builder.h"
 #include "dproc.h"
+#include "edit_rules.h"
 #include "feature_table.h"
 #include "hints.h"
 #include "rule_table.h"
@@ -473,6 +474,24 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
       {"tab tips", g_TabTipTable, sizeof g_TabTipTable, {}},
       {"default record", &g_DefaultOemDev, sizeof g_DefaultOemDev, {}},
   };
+  // The edit-field rules by their records and character lists (each rule in
+  // a block of its own).
+  auto editRules = [] {
+    std::vector<BYTE> all;
+    for (const EditFieldRuleEntry *pRow = g_EditFieldRules; pRow->nControlId; ++pRow) {
+      all.push_back(pRow->pRule ? 1 : 0);
+      if (!pRow->pRule) continue;
+      EditFieldRule rule;
+      memcpy(&rule, pRow->pRule, sizeof rule);  // with its padding, zero in a zeroed block
+      for (EditCharRule &chars : rule.CharRules) {
+        if (chars.pData) all.insert(all.end(), chars.pData, chars.pData + chars.cbData);
+        chars.pData = nullptr;
+      }
+      const BYTE *p = reinterpret_cast<const BYTE *>(&rule);
+      all.insert(all.end(), p, p + sizeof rule);
+    }
+    return all;
+  };
   // The authentication messages by their texts (each in a block of its own).
   auto authTexts = [] {
     std::vector<std::string> texts;
@@ -500,6 +519,8 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   for (Region &r : regions) r.whole.assign(static_cast<BYTE *>(r.p), static_cast<BYTE *>(r.p) + r.cb);
   const std::vector<BYTE> wholeMessages = messages();
   const std::vector<std::string> wholeAuthTexts = authTexts();
+  const std::vector<BYTE> wholeEditRules = editRules();
+  ASSERT_NE(Ui_FindEditFieldRule(1011), nullptr);
   ASSERT_NE(wholeAuthTexts, std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)"));
   const std::string errorText = SPRINST_GetErrorMsg(12);
   ASSERT_EQ(errorText, "The settings cannot be transferred.");
@@ -513,10 +534,12 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "waits for its first use";
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
   EXPECT_EQ(authTexts(), std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)")) << "wait for the dialog";
+  EXPECT_EQ(Ui_FindEditFieldRule(1011), nullptr) << "waits for the dialogs";
   Ui_EnsureUiLoaded();
   for (const Region &r : regions) EXPECT_EQ(memcmp(r.p, r.whole.data(), r.cb), 0) << r.name;
   EXPECT_TRUE(messages() == wholeMessages);
   EXPECT_EQ(authTexts(), wholeAuthTexts);
+  EXPECT_TRUE(editRules() == wholeEditRules);
   EXPECT_EQ(SPRINST_GetErrorMsg(12), errorText);
 
   g_DispStr_Property_0[0].szText[0] = u'X';
@@ -527,12 +550,12 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
 }
 
 // The constraint engine's rule file, feature table and rule binding, and the
-// command-template file's version, wait for the first use of the pages and
-// dialogs too. They are then what start-up used to build before any print
+// driver's and the command-template file's versions, wait for the first use
+// of the pages and dialogs too. They are then what start-up used to build before any print
 // call: on the binding edge start-up chose (a default record changed since
 // does not choose again), row for row and rule for rule what a build on
 // another edge turned to that one gives, with the rule file's header and
-// version text and the command version.
+// version text and the two versions.
 TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   const std::string dir = Folder("constraints");
   for (const char *name : {"TAVLIN_C.XDT", "TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
@@ -547,6 +570,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   EXPECT_EQ(g_pCstRuleMap, nullptr);
   EXPECT_EQ(std::u16string(g_UiVersions.szConstraint), std::u16string(kUiVersionDefaults.szConstraint));
   memcpy(g_UiVersions.szCommand, u"unread", sizeof u"unread");
+  memcpy(g_UiVersions.szDriver, u"unread", sizeof u"unread");
   // A four-edge device, so that the record's orientation chooses the edge,
   // chosen as start-up does.
   g_pDeviceModel->BindingEdge = 1;
@@ -563,13 +587,14 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
   EXPECT_NE(std::u16string(g_UiVersions.szConstraint), u"");
   EXPECT_EQ(U8(g_UiVersions.szCommand), "6") << "read at the first use";
+  EXPECT_EQ(U8(g_UiVersions.szDriver), "1.2.6") << "read at the first use";
   // What a build left: the rows (a check box's own option copy by its
   // content), the remembered rows but the binding edge's (found on first
   // need), the rules' rows, the header and the version text.
   struct Build {
     std::vector<BYTE> rows, ownOptions, remembered, header;
     std::vector<int32_t> rules;
-    std::u16string version, command;
+    std::u16string version, command, driver;
   };
   auto take = [] {
     Build b;
@@ -596,6 +621,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
     }
     b.version = g_UiVersions.szConstraint;
     b.command = g_UiVersions.szCommand;
+    b.driver = g_UiVersions.szDriver;
     return b;
   };
   const Build deferred = take();
@@ -613,6 +639,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   Cst_BuildFeatureTable();
   Cst_SelectBindingEdgeFeature();
   Cst_BindRules();
+  Ui_ReadDriverVersion(hLibrary);
   Ui_ReadCommandVersion(hLibrary);
   Ui_SetConstraintVersion(g_CstFileHeader);
   EXPECT_EQ(Cst_GetBindingEdgeKeyword(), edge);
@@ -624,6 +651,7 @@ TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   EXPECT_EQ(deferred.rules, whole.rules);
   EXPECT_EQ(deferred.version, whole.version);
   EXPECT_EQ(deferred.command, whole.command);
+  EXPECT_EQ(deferred.driver, whole.driver);
 
   // Built once: a second use keeps the table as it is.
   const FeatureRow *pRows = g_pFeatureRows;
