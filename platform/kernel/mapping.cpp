@@ -180,9 +180,15 @@ bool removeView(const void *base) {
   std::vector<KeptView> unmap;
   {
     std::lock_guard<std::mutex> g(g_viewLock);
+    // Live views never share a base: the first slot holding it is the one.
+    // Slots are taken from the front, so the search stays among the used
+    // ones instead of reading the whole table.
     ViewSlot *found = nullptr;
-    for (ViewSlot &slot : g_views)
-      if (slot.base.load(std::memory_order_relaxed) == reinterpret_cast<uintptr_t>(base)) found = &slot;
+    for (ViewSlot &slot : g_views) {
+      if (slot.base.load(std::memory_order_relaxed) != reinterpret_cast<uintptr_t>(base)) continue;
+      found = &slot;
+      break;
+    }
     if (!found) return false;
     const KeptView view{reinterpret_cast<uintptr_t>(base), found->length.load(std::memory_order_relaxed), found->dev,
                         found->ino, found->offset};
