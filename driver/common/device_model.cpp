@@ -31,14 +31,19 @@ enum FlagRule : uint8_t {
   kLineCount,          // the value's number, clamped to 20..256
 };
 
+// Keys and member names stand in the rows themselves rather than behind
+// pointers: the table then needs no relocation when a library is loaded, and
+// its pages are shared with the file instead of copied into each process.
+constexpr size_t kFlagNameSize = 28;  // the longest key or member name and its terminator
+
 struct FieldRef {
-  const char *pszName;
-  size_t offset;
+  char szName[kFlagNameSize];  // empty for kNone
+  uint32_t offset;
 };
-constexpr FieldRef kNone = {nullptr, 0};
+constexpr FieldRef kNone = {"", 0};
 
 struct FlagRow {
-  const char *pszKey;
+  char szKey[kFlagNameSize];
   FlagRule rule;
   FieldRef field;
   FieldRef second;  // the second field the rule reads or sets, or kNone
@@ -185,7 +190,7 @@ constexpr struct {
 
 #undef F
 
-int32_t &Field(DeviceModel *pModel, FieldRef field) {
+int32_t &Field(DeviceModel *pModel, const FieldRef &field) {
   return *reinterpret_cast<int32_t *>(reinterpret_cast<BYTE *>(pModel) + field.offset);
 }
 
@@ -325,11 +330,11 @@ constexpr FlagIndex BuildFlagIndex() {
   FlagIndex index = {};
   index.bDistinct = true;
   for (size_t row = 0; row < std::size(kFlagRows); ++row) {
-    size_t i = Xdt_NameHash(kFlagRows[row].pszKey) & (kFlagSlots - 1);
+    size_t i = Xdt_NameHash(kFlagRows[row].szKey) & (kFlagSlots - 1);
     for (; index.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1))
-      if (SameFoldedKey(kFlagRows[index.slots[i] - 1].pszKey, kFlagRows[row].pszKey)) index.bDistinct = false;
+      if (SameFoldedKey(kFlagRows[index.slots[i] - 1].szKey, kFlagRows[row].szKey)) index.bDistinct = false;
     index.slots[i] = static_cast<uint8_t>(row + 1);
-    index.hashes[i] = Xdt_NameHash(kFlagRows[row].pszKey);
+    index.hashes[i] = Xdt_NameHash(kFlagRows[row].szKey);
   }
   return index;
 }
@@ -341,7 +346,7 @@ const FlagRow *FindFlagRow(LPCSTR pszKey) {
   const uint32_t hash = Xdt_NameHash(pszKey);
   for (size_t i = hash & (kFlagSlots - 1); kFlagIndex.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1)) {
     const FlagRow &row = kFlagRows[kFlagIndex.slots[i] - 1];
-    if (kFlagIndex.hashes[i] == hash && Xdt_NameEquals(row.pszKey, pszKey)) return &row;
+    if (kFlagIndex.hashes[i] == hash && Xdt_NameEquals(row.szKey, pszKey)) return &row;
   }
   return nullptr;
 }
@@ -413,9 +418,9 @@ void Dev_EnumFeatureFlags(const DeviceModel *pModel, void (*pfnFlag)(LPCSTR pszN
                           void *pContext) {
   auto *pWritable = const_cast<DeviceModel *>(pModel);
   for (const FlagRow &row : kFlagRows) {
-    pfnFlag(row.field.pszName, Field(pWritable, row.field), pContext);
-    if (row.second.pszName && row.rule != kOhpInterleaveOp)
-      pfnFlag(row.second.pszName, Field(pWritable, row.second), pContext);
+    pfnFlag(row.field.szName, Field(pWritable, row.field), pContext);
+    if (row.second.szName[0] && row.rule != kOhpInterleaveOp)
+      pfnFlag(row.second.szName, Field(pWritable, row.second), pContext);
   }
 }
 
