@@ -22,8 +22,9 @@ namespace {
 
 #define DWSA_MESSAGE_LOGIN_FAILED 441
 
-// The language names the middle server knows, in its table's order.
-constexpr const char *kLanguageNames[] = {
+// The language names the middle server knows, in its table's order (held in
+// the rows, so that loading the library relocates no pointer to them).
+constexpr char kLanguageNames[][6] = {
     "Ja", "En", "De", "Fr", "It", "Nl", "Es", "Da", "Cs", "Pt", "Sv", "No", "Fi", "Hu", "El", "Tr", "Zh_Tw",
     "Zh_Cn", "Ko", "Ru", "Hr", "Uk", "Ro", "Sl", "Ar", "Th", "Ms", "Pl", "aa", "ab", "af", "am", "as", "ay",
     "az", "ba", "be", "bg", "bh", "bi", "bn", "bo", "br", "ca", "co", "cy", "dz", "eo", "et", "eu", "fa",

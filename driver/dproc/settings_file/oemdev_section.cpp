@@ -10,8 +10,9 @@
 
 namespace {
 
-// Names in the order written; "%d" rows expand to their array elements.
-constexpr const char *kOemDevKeys[] = {
+// Names in the order written; "%d" rows expand to their array elements. Held
+// in the rows, so that loading the library relocates no pointer to them.
+constexpr char kOemDevKeys[][43] = {
   "bPassthruOff", "nOrientation", "nPaperSize", "sizPaper.cx", "sizPaper.cy", "rcMargin.left", "rcMargin.top",
   "rcMargin.right", "rcMargin.bottom", "byUnitInUserDefPaper", "sizInUserDefPaperMM.cx", "sizInUserDefPaperMM.cy",
   "sizInUserDefPaperIN.cx", "sizInUserDefPaperIN.cy", "nOutPaperSize", "sizOutPaper.cx", "sizOutPaper.cy",
