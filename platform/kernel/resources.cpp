@@ -263,6 +263,26 @@ LanguageOrder fallbackOrder(LANGID lang) {
   return order;
 }
 
+// The entries a lookup found: the first few in place (a resource is rarely
+// stored in more than a couple of languages), the rest on the heap.
+class FoundEntries {
+ public:
+  void push_back(const Entry &e) {
+    if (count_ < kInPlace) first_[count_] = e;
+    else more_.push_back(e);
+    ++count_;
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const Entry &operator[](size_t i) const { return i < kInPlace ? first_[i] : more_[i - kInPlace]; }
+
+ private:
+  static constexpr size_t kInPlace = 4;
+  Entry first_[kInPlace];
+  std::vector<Entry> more_;
+  size_t count_ = 0;
+};
+
 HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
   Container c;
   std::shared_ptr<const ResourceIndex> index;
@@ -279,7 +299,7 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
   // A number asked for is compared with the stored value first: an entry
   // whose value differs has another type or name (or a broken one), so most
   // entries are passed over without being read.
-  std::vector<Entry> found;
+  FoundEntries found;
   if (!wantType.named && !wantName.named) {
     // Both numbers: the entries holding them, in entry order, from the index.
     const uint64_t key = NumberedKey(wantType.id, wantName.id);
@@ -309,12 +329,12 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
   // One language there: it is the answer whatever the order.
   if (found.size() == 1) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(found[0].record));
   for (LANGID l : fallbackOrder(lang))
-    for (const Entry &e : found)
-      if (e.language == l) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(e.record));
+    for (size_t i = 0; i < found.size(); ++i)
+      if (found[i].language == l) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(found[i].record));
   // The first of the languages there are.
   const Entry *first = &found[0];
-  for (const Entry &e : found)
-    if (e.language < first->language) first = &e;
+  for (size_t i = 0; i < found.size(); ++i)
+    if (found[i].language < first->language) first = &found[i];
   return reinterpret_cast<HRSRC>(const_cast<BYTE *>(first->record));
 }
 
