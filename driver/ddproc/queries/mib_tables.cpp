@@ -1,22 +1,51 @@
 // The SNMP device-query tables of this model.
 #include "mib_tables.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "ddproc.h"
 
 namespace {
 
-// The text cut to the field, the rest of the field zero (as a "%s" print
-// into it leaves it, but without the formatter). Usable in constant
-// initializers: the fixed rows below are made by the compiler, so that the
-// library's load runs no code for them and touches none of their pages.
+// Writes a field as a print into it does: the characters that fit before its
+// last byte, then a terminator; what follows the terminator stays as it was.
+// Usable in constant initializers: the tables below are made by the compiler
+// with the documentation arc, so that the library's load runs no code for
+// them and touches none of their pages.
+class FieldWriter {
+ public:
+  template <size_t N>
+  constexpr explicit FieldWriter(char (&out)[N]) : out_(out), size_(N) {}
+  constexpr FieldWriter &text(const char *s) {
+    for (; *s; ++s)
+      if (at_ + 1 < size_) out_[at_++] = *s;
+    return *this;
+  }
+  constexpr FieldWriter &number(int n) {
+    char digits[12] = {};
+    int count = 0;
+    unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+      digits[count++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (n < 0) digits[count++] = '-';
+    char reversed[12] = {};
+    for (int i = 0; i < count; ++i) reversed[i] = digits[count - 1 - i];
+    return text(reversed);
+  }
+  constexpr void end() { out_[at_] = 0; }
+
+ private:
+  char *out_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// "%s" into a field.
 template <size_t N>
 constexpr void put(char (&out)[N], const char *text) {
-  size_t i = 0;
-  for (; i + 1 < N && text[i]; ++i) out[i] = text[i];
-  for (; i < N; ++i) out[i] = 0;
+  FieldWriter(out).text(text).end();
 }
 
 constexpr SnmpOptionRow row(const char *option, const char *oid, const char *suffix, int32_t kind, const char *value) {
@@ -67,8 +96,17 @@ constinit SnmpOptionRow g_InTray3[] = {row("EnaOpInTray3", PRT_INPUT_TYPE, ".1.3
 constinit SnmpOptionRow g_InTray4[] = {row("EnaOpInTray4", PRT_INPUT_TYPE, ".1.4", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray4")};
 constinit SnmpOptionRow g_InTray5[] = {row("EnaOpInTray5", PRT_INPUT_TYPE, ".1.5", SNMP_MATCH_EXISTS, ""), fallback("DisOpInTray5")};
 constinit SnmpOptionRow g_Duplex[] = {row("EnaOpDuplex", PRT_MEDIA_PATH_2, ".1.2", SNMP_MATCH_EXISTS, ""), fallback("DisOpDuplex")};
-// The object of this row lies below the private arc (Mib_BuildTables).
-constinit SnmpOptionRow g_OutTray1[] = {row("EnaOpOutTray1", "", ".1", SNMP_MATCH_NUMBER, "11"), fallback("DisOpOutTray1")};
+// The object of this row lies below the private arc (Mib_BuildTables); the
+// documentation arc until the module's settings are read.
+constexpr void OutTrayOid(SnmpOptionRow &r, const char *arc) {
+  FieldWriter(r.szOid).text(arc).text(".1.1.1.5.6.3.1.5").end();
+}
+constexpr SnmpOptionRow DefaultOutTray1Row() {
+  SnmpOptionRow r = row("EnaOpOutTray1", "", ".1", SNMP_MATCH_NUMBER, "11");
+  OutTrayOid(r, DD_DEFAULT_PRIVATE_ARC);
+  return r;
+}
+constinit SnmpOptionRow g_OutTray1[] = {DefaultOutTray1Row(), fallback("DisOpOutTray1")};
 constinit SnmpOptionRow g_OutTray2[] = {fallback("DisOpOutTray2")};
 constinit SnmpOptionRow g_OutTray3[] = {fallback("DisOpOutTray3")};
 constinit SnmpOptionRow g_OutTray4[] = {fallback("DisOpOutTray4")};
@@ -130,7 +168,6 @@ constexpr SnmpCodeName code(const char *name, int32_t value) {
 constinit const SnmpCodeName g_OverlayLocations[] = {code("OvlForm_Memory", 3), code("OvlForm_HDD", 4), code("OvlForm_Flash", 5)};
 const int32_t g_OverlayFilter0[] = {1};
 const int32_t g_OverlayFilter1[] = {2};
-SnmpOverlayTable g_Overlays;
 
 constinit const SnmpCodeName g_ProfileLocations[] = {code("Prof_Memory", 3), code("Prof_HDD", 4), code("Prof_MemoryCard1", 5),
                                            code("internalROM", 1), code("internalHD", 2)};
@@ -138,15 +175,15 @@ constinit const SnmpCodeName g_ProfileSpaces[] = {code("Prof_RGB", 6), code("Pro
 const int32_t g_ProfileClass1[] = {1, 2, 4};
 const int32_t g_ProfileClass2[] = {3, 4};
 const int32_t g_ProfileClass3[] = {3};
-SnmpProfileTable g_Profiles;
 
+// "%s%s.%d.1" into a field.
 template <size_t N>
-void column(char (&out)[N], LPCSTR arc, const char *table, int col) {
-  std::snprintf(out, N, "%s%s.%d.1", arc, table, col);
+constexpr void column(char (&out)[N], LPCSTR arc, const char *table, int col) {
+  FieldWriter(out).text(arc).text(table).text(".").number(col).text(".1").end();
 }
 
 template <size_t N, size_t M>
-void names(SnmpNameColumn &c, const SnmpCodeName (&rows)[M], const char (&oid)[N], const char *defaultName) {
+constexpr void names(SnmpNameColumn &c, const SnmpCodeName (&rows)[M], const char (&oid)[N], const char *defaultName) {
   put(c.szOid, oid);
   c.nRows = static_cast<int32_t>(M);
   c.pRows = rows;
@@ -154,45 +191,60 @@ void names(SnmpNameColumn &c, const SnmpCodeName (&rows)[M], const char (&oid)[N
 }
 
 template <size_t N, size_t M>
-void filter(SnmpValueFilter &f, const int32_t (&values)[M], const char (&oid)[N]) {
+constexpr void filter(SnmpValueFilter &f, const int32_t (&values)[M], const char (&oid)[N]) {
   put(f.szOid, oid);
   f.nValues = static_cast<int32_t>(M);
   f.pValues = values;
 }
 
-// The tables with the documentation arc until the module's settings are read.
-struct DefaultArc {
-  DefaultArc() { Mib_BuildTables(DD_DEFAULT_PRIVATE_ARC); }
-} g_DefaultArc;
+// The objects below the private arc, written into the overlay and profile
+// tables.
+constexpr void BuildArcTables(const char *arc, SnmpOverlayTable &overlays, SnmpProfileTable &profiles) {
+  const char *kOverlays = ".1.1.1.1.6.12.1.1";
+  char col2[SNMP_OID_TEXT_SIZE] = {}, col5[SNMP_OID_TEXT_SIZE] = {};
+  column(overlays.szNameOid, arc, kOverlays, 3);
+  column(overlays.szTextOid, arc, kOverlays, 4);
+  column(col5, arc, kOverlays, 5);
+  names(overlays.Location, g_OverlayLocations, col5, "OvlForm_HDD");
+  column(col2, arc, kOverlays, 2);
+  filter(overlays.Filters[0], g_OverlayFilter0, col2);
+  filter(overlays.Filters[1], g_OverlayFilter1, col2);
+
+  const char *kProfiles = ".1.1.1.1.6.13.1.1";
+  char col6[SNMP_OID_TEXT_SIZE] = {};
+  column(profiles.szCol3Oid, arc, kProfiles, 3);
+  column(profiles.szCol4Oid, arc, kProfiles, 4);
+  column(profiles.szCol5Oid, arc, kProfiles, 5);
+  column(col2, arc, kProfiles, 2);
+  column(col6, arc, kProfiles, 6);
+  names(profiles.Location, g_ProfileLocations, col2, "");
+  names(profiles.ColorSpace, g_ProfileSpaces, col6, "");
+  filter(profiles.Classes[0], g_ProfileClass1, profiles.szCol5Oid);
+  filter(profiles.Classes[1], g_ProfileClass2, profiles.szCol5Oid);
+  filter(profiles.Classes[2], g_ProfileClass3, profiles.szCol5Oid);
+}
+
+// The tables with the documentation arc until the module's settings are read,
+// as a first build into zeroed tables leaves them.
+struct ArcTables {
+  SnmpOverlayTable overlays;
+  SnmpProfileTable profiles;
+};
+constexpr ArcTables DefaultArcTables() {
+  ArcTables t{};
+  BuildArcTables(DD_DEFAULT_PRIVATE_ARC, t.overlays, t.profiles);
+  return t;
+}
+constexpr ArcTables kDefaultArcTables = DefaultArcTables();
+constinit SnmpOverlayTable g_Overlays = kDefaultArcTables.overlays;
+constinit SnmpProfileTable g_Profiles = kDefaultArcTables.profiles;
 
 }  // namespace
 
 void Mib_BuildTables(LPCSTR pszPrivateArc) {
   const char *arc = pszPrivateArc && pszPrivateArc[0] ? pszPrivateArc : DD_DEFAULT_PRIVATE_ARC;
-  std::snprintf(g_OutTray1[0].szOid, sizeof g_OutTray1[0].szOid, "%s.1.1.1.5.6.3.1.5", arc);
-
-  static const char kOverlays[] = ".1.1.1.1.6.12.1.1";
-  char col2[SNMP_OID_TEXT_SIZE], col5[SNMP_OID_TEXT_SIZE];
-  column(g_Overlays.szNameOid, arc, kOverlays, 3);
-  column(g_Overlays.szTextOid, arc, kOverlays, 4);
-  column(col5, arc, kOverlays, 5);
-  names(g_Overlays.Location, g_OverlayLocations, col5, "OvlForm_HDD");
-  column(col2, arc, kOverlays, 2);
-  filter(g_Overlays.Filters[0], g_OverlayFilter0, col2);
-  filter(g_Overlays.Filters[1], g_OverlayFilter1, col2);
-
-  static const char kProfiles[] = ".1.1.1.1.6.13.1.1";
-  char col6[SNMP_OID_TEXT_SIZE];
-  column(g_Profiles.szCol3Oid, arc, kProfiles, 3);
-  column(g_Profiles.szCol4Oid, arc, kProfiles, 4);
-  column(g_Profiles.szCol5Oid, arc, kProfiles, 5);
-  column(col2, arc, kProfiles, 2);
-  column(col6, arc, kProfiles, 6);
-  names(g_Profiles.Location, g_ProfileLocations, col2, "");
-  names(g_Profiles.ColorSpace, g_ProfileSpaces, col6, "");
-  filter(g_Profiles.Classes[0], g_ProfileClass1, g_Profiles.szCol5Oid);
-  filter(g_Profiles.Classes[1], g_ProfileClass2, g_Profiles.szCol5Oid);
-  filter(g_Profiles.Classes[2], g_ProfileClass3, g_Profiles.szCol5Oid);
+  OutTrayOid(g_OutTray1[0], arc);
+  BuildArcTables(arc, g_Overlays, g_Profiles);
 }
 
 const SnmpModelCheckTable *Mib_ModelCheckTable() { return &g_ModelCheck; }

@@ -1,6 +1,7 @@
 // The device-query exports that need no agent: the constant tables, the
 // network tray status, the printer's address, and the refusals of missing
 // arguments or an unbound manager.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,44 @@ TEST_F(MibExportsTest, TablesFollowThePrivateArcSetting) {
   EXPECT_EQ(items[3].crColor, 0x0000FFFFu);
   EXPECT_STREQ(items[10].szSuffix, ".1.8");
   EXPECT_TRUE(items[10].bWaste);
+}
+
+// The tables the library's load leaves (made by the compiler) are what a
+// build with the documentation arc writes into zeroed tables; a build writes
+// each object as a print into its field does: cut before the field's last
+// byte, and the bytes after the terminator left as they were.
+TEST_F(MibExportsTest, TheTablesAtLoadAreADefaultBuildAndBuildsPrintIntoTheirFields) {
+  const SnmpOptionRow &outTray = Mib_OptionTable()->pFeatures[9].pRows[0];
+  const SnmpOptionRow loadedTray = outTray;
+  const SnmpOverlayTable loadedOverlays = *Mib_OverlayTable();
+  const SnmpProfileTable loadedProfiles = *Mib_ProfileTable();
+  Mib_BuildTables(DD_DEFAULT_PRIVATE_ARC);
+  EXPECT_EQ(std::memcmp(&loadedTray, &outTray, sizeof loadedTray), 0);
+  EXPECT_EQ(std::memcmp(&loadedOverlays, Mib_OverlayTable(), sizeof loadedOverlays), 0);
+  EXPECT_EQ(std::memcmp(&loadedProfiles, Mib_ProfileTable(), sizeof loadedProfiles), 0);
+
+  const std::string longArc(300, '7');
+  for (const char *arc : {longArc.c_str(), "1.2", ""}) {
+    const char *printed = arc[0] ? arc : DD_DEFAULT_PRIVATE_ARC;
+    SnmpOverlayTable overlays = *Mib_OverlayTable();
+    SnmpProfileTable profiles = *Mib_ProfileTable();
+    SnmpOptionRow tray = outTray;
+    std::snprintf(overlays.szNameOid, sizeof overlays.szNameOid, "%s%s.%d.1", printed, ".1.1.1.1.6.12.1.1", 3);
+    std::snprintf(overlays.Location.szOid, sizeof overlays.Location.szOid, "%s%s.%d.1", printed, ".1.1.1.1.6.12.1.1", 5);
+    std::snprintf(profiles.Classes[2].szOid, sizeof profiles.Classes[2].szOid, "%s%s.%d.1", printed,
+                  ".1.1.1.1.6.13.1.1", 5);
+    std::snprintf(tray.szOid, sizeof tray.szOid, "%s.1.1.1.5.6.3.1.5", printed);
+    Mib_BuildTables(arc);
+    EXPECT_EQ(std::memcmp(overlays.szNameOid, Mib_OverlayTable()->szNameOid, sizeof overlays.szNameOid), 0) << arc;
+    EXPECT_EQ(std::memcmp(overlays.Location.szOid, Mib_OverlayTable()->Location.szOid, sizeof overlays.Location.szOid),
+              0)
+        << arc;
+    EXPECT_EQ(std::memcmp(profiles.Classes[2].szOid, Mib_ProfileTable()->Classes[2].szOid,
+                          sizeof profiles.Classes[2].szOid),
+              0)
+        << arc;
+    EXPECT_EQ(std::memcmp(tray.szOid, outTray.szOid, sizeof tray.szOid), 0) << arc;
+  }
 }
 
 TEST_F(MibExportsTest, EveryQueryFailsWhileNoManagerIsBound) {
