@@ -2,7 +2,25 @@
 
 #include <cstring>
 
-DevOption g_DefaultDevOption;
+namespace {
+
+// The block's initial values, made by the compiler: a library's load runs no
+// code for them and touches none of their pages until they are read.
+constexpr DevOption InitialDevOption() {
+  DevOption option{};
+  for (TrayMediaEntry &entry : option.TrayMedia) {
+    entry.nSize = 9;
+    entry.nOrientation = 1;
+    entry.nMediaType = 256;
+    entry.nWeight = 257;
+    entry.nColor = 257;
+  }
+  return option;
+}
+
+}  // namespace
+
+constinit DevOption g_DefaultDevOption = InitialDevOption();
 
 void Dom_InitDefaultDevOption() {
   memset(&g_DefaultDevOption, 0, sizeof(g_DefaultDevOption));
@@ -70,13 +88,6 @@ BOOL Dom_TakeDefaultDevOption(DevOption *pDevOption, const BYTE *pStored, DWORD 
   *pDevOption = g_DefaultDevOption;
   return FALSE;
 }
-
-namespace {
-// The block holds its initial values from the library's start.
-struct DefaultDevOptionInit {
-  DefaultDevOptionInit() { Dom_InitDefaultDevOption(); }
-} g_defaultDevOptionInit;
-}  // namespace
 
 BOOL Dom_IsAcceptedDevOption(const void *pData, size_t cbData) {
   if (!pData || cbData < sizeof(DevOption)) return FALSE;

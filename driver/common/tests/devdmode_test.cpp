@@ -23,6 +23,15 @@ DevDMode Patterned() {
   return d;
 }
 
+// The block a library starts with is the one the reset writes.
+TEST(DevDModeReset, TheDefaultOptionsAtLoadAreTheResetOnes) {
+  const DevOption loaded = g_DefaultDevOption;
+  memset(&g_DefaultDevOption, 0xA5, sizeof g_DefaultDevOption);
+  Dom_InitDefaultDevOption();
+  EXPECT_EQ(Bytes(&loaded, sizeof(DevOption)), Bytes(&g_DefaultDevOption, sizeof(DevOption)));
+  EXPECT_EQ(g_DefaultDevOption.TrayMedia[0].nMediaType, 256);
+}
+
 TEST(DevDModeReset, WritesTheHalftoneDefaultsInOrder) {
   const int32_t expected[DEVDMODE_HTINFO_COUNT] = {
       2,    7,    0,    6810, 3050, 0,     2260,  6550,  0,     1810, 500, 0,   2000, 2450, 65534, 5210, 2100,
