@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -68,6 +69,90 @@ constexpr const char *kJobColumns =
     "j.id, j.printer_id, j.document, j.datatype, j.user_name, j.user_sid, j.machine, j.status, j.priority, "
     "j.pages, j.size, j.submitted, COALESCE(d.devmode, j.devmode), j.output_file";
 
+// A DEVMODE's private part is mostly zeros; a job keeps it packed, so that
+// the job's row fits its page instead of a chain of overflow pages written at
+// every job and freed again at its end. The packed form holds the public part
+// as it is (dmSize bytes, with dmSize and dmDriverExtra), then records of
+// (16-bit zeros, 16-bit count, count bytes), little-endian, that rebuild the
+// private part. A DEVMODE as given is always dmSize + dmDriverExtra bytes
+// long; the packed form is kept only when it is shorter, so a stored value of
+// any other length is a packed one. Values stored unpacked (by earlier
+// versions, or because packing did not pay) are read as they are.
+constexpr size_t kDevModeSizeAt = offsetof(DEVMODEW, dmSize);
+static_assert(offsetof(DEVMODEW, dmDriverExtra) == kDevModeSizeAt + sizeof(WORD));
+constexpr size_t kDevModeHeader = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+// A zero run shorter than a record's header stays in the bytes around it.
+constexpr size_t kPackedRunHeader = 4;
+
+// The public part's size and the whole size a stored value names; false when
+// it names none.
+bool DevModeSizes(const std::string &bytes, size_t &publicSize, size_t &wholeSize) {
+  if (bytes.size() < kDevModeHeader) return false;
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data()) + kDevModeSizeAt;
+  publicSize = size_t(p[0]) | size_t(p[1]) << 8;
+  wholeSize = publicSize + (size_t(p[2]) | size_t(p[3]) << 8);
+  return publicSize >= kDevModeHeader && publicSize <= sizeof(DEVMODEW) && publicSize <= bytes.size();
+}
+
+void PutWord(std::string &out, size_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+// The value a job keeps for this DEVMODE: packed when that is shorter.
+std::string PackDevMode(const std::string &devmode) {
+  size_t publicSize = 0, wholeSize = 0;
+  if (!DevModeSizes(devmode, publicSize, wholeSize) || wholeSize != devmode.size()) return devmode;
+  std::string out(devmode, 0, publicSize);
+  size_t at = publicSize;
+  const size_t end = devmode.size();
+  while (at < end) {
+    size_t zeros = 0;
+    while (at + zeros < end && devmode[at + zeros] == 0) ++zeros;
+    // The bytes up to the next run of zeros long enough for a record of its own.
+    size_t count = 0;
+    for (size_t i = at + zeros; i < end;) {
+      if (devmode[i] != 0) {
+        ++i;
+        count = i - (at + zeros);
+        continue;
+      }
+      size_t run = 0;
+      while (i + run < end && devmode[i + run] == 0) ++run;
+      if (run >= kPackedRunHeader || i + run == end) break;
+      i += run;
+    }
+    PutWord(out, zeros);
+    PutWord(out, count);
+    out.append(devmode, at + zeros, count);
+    at += zeros + count;
+    if (out.size() >= devmode.size()) return devmode;
+  }
+  return out;
+}
+
+// A DEVMODE as a job keeps it, rebuilt; a value that is not a packed one as
+// it is.
+std::string UnpackDevMode(std::string stored) {
+  size_t publicSize = 0, wholeSize = 0;
+  if (!DevModeSizes(stored, publicSize, wholeSize) || wholeSize == stored.size()) return stored;
+  std::string out;
+  out.reserve(wholeSize);
+  out.assign(stored, 0, publicSize);
+  const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
+  size_t at = publicSize;
+  while (at + 4 <= stored.size()) {
+    const size_t zeros = size_t(p[at]) | size_t(p[at + 1]) << 8;
+    const size_t count = size_t(p[at + 2]) | size_t(p[at + 3]) << 8;
+    at += 4;
+    if (count > stored.size() - at || out.size() + zeros + count > wholeSize) return stored;
+    out.append(zeros, '\0');
+    out.append(stored, at, count);
+    at += count;
+  }
+  return at == stored.size() && out.size() == wholeSize ? out : stored;
+}
+
 void ReadJob(const store::Statement &s, JobRow &j) {
   j.id = static_cast<DWORD>(s.Int(0));
   j.printerId = s.Int(1);
@@ -82,7 +167,7 @@ void ReadJob(const store::Statement &s, JobRow &j) {
   j.size = static_cast<DWORD>(s.Int(10));
   std::string t = s.Blob(11);
   if (t.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, t.data(), sizeof(SYSTEMTIME));
-  j.devmode = s.IsNull(12) ? std::string() : s.Blob(12);
+  j.devmode = s.IsNull(12) ? std::string() : UnpackDevMode(s.Blob(12));
   j.outputFile = U16(s.Text(13));
   if (j.status & JOB_STATUS_SPOOLING) {
     // A job being written: its size is what its spool file holds so far.
@@ -507,8 +592,9 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   }
   DWORD jobId = static_cast<DWORD>(store::LastInsertId());
   if (!devmode.empty()) {
+    const std::string kept = PackDevMode(devmode);
     store::Statement d("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)");
-    if (!d.Bind(1, jobId).BindBlob(2, devmode.data(), devmode.size()).Run()) {
+    if (!d.Bind(1, jobId).BindBlob(2, kept.data(), kept.size()).Run()) {
       StoreFailed();
       return 0;
     }
