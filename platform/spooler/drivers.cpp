@@ -94,6 +94,10 @@ void FillDriver(BYTE *rec, DWORD level, const DriverRow &d, const std::u16string
 
 namespace {
 
+constexpr const char *kDriverQuery =
+    "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
+    "FROM spl_drivers WHERE name_key = ?1";
+
 // The drivers read by name and the drivers' directory, kept while nothing has
 // been written to the database since: a printer's driver is asked for at
 // many calls of a job.
@@ -111,9 +115,7 @@ KeptValues<int, std::u16string> &keptDriverDirectory() {
 
 std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name) {
   return keptDrivers().Get(store::CurrentContentStamp(), NameKey(name), [](const std::string &key, bool &keep) {
-    store::Statement s(
-        "SELECT name, driver_file, data_file, config_file, help_file, dependent_files, monitor, default_datatype "
-        "FROM spl_drivers WHERE name_key = ?1");
+    store::Statement s(kDriverQuery);
     std::shared_ptr<DriverRow> row;
     if (!s.Bind(1, key).Step()) return row;  // none is not kept
     row = std::make_shared<DriverRow>();
@@ -139,14 +141,35 @@ std::u16string DriverDirectory() {
   });
 }
 
+namespace {
+
+// Whether the row the query finds (bound to keys) already holds these
+// values, column by column, in a database this process may write: writing
+// them again would change nothing another process could read. The host sets
+// its driver up at every start.
+bool StoredUnchanged(const char *query, const std::vector<std::string> &keys, const std::vector<std::string> &values) {
+  sqlite3 *db = store::Db();
+  if (!db || sqlite3_db_readonly(db, "main") != 0) return false;
+  store::Statement s(query);
+  for (size_t i = 0; i < keys.size(); ++i) s.Bind(int(i) + 1, keys[i]);
+  if (!s.Step()) return false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (s.IsNull(int(i)) || s.Text(int(i)) != values[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool SetDriverDirectory(std::u16string dir) {
   while (dir.size() > 3 && (dir.back() == u'\\' || dir.back() == u'/')) dir.pop_back();
   std::u16string full;
   if (!kern::fullWinPath(dir, full)) return false;
+  const std::string value = U8(full);
+  if (StoredUnchanged("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'", {}, {value})) return true;
   store::Statement s(
       "INSERT INTO spl_settings(name, value) VALUES('DriverDirectory', ?1) "
       "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  return s.Bind(1, U8(full)).Run() || StoreFailed();
+  return s.Bind(1, value).Run() || StoreFailed();
 }
 
 bool PortExists(std::u16string_view name) {
@@ -338,6 +361,10 @@ WINAPI_EXPORT BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pD
     monitor = Str(info->pMonitorName);
     if (info->pDefaultDataType && *info->pDefaultDataType) datatype = info->pDefaultDataType;
   }
+  const std::vector<std::string> values = {U8(name), U8(FileNameOf(info->pDriverPath)), U8(FileNameOf(info->pDataFile)),
+                                           U8(FileNameOf(info->pConfigFile)), U8(help), U8(dependents), U8(monitor),
+                                           U8(datatype)};
+  if (StoredUnchanged(kDriverQuery, {NameKey(name)}, values)) return TRUE;
   store::Statement s(
       "INSERT INTO spl_drivers(name_key, name, driver_file, data_file, config_file, help_file, dependent_files, "
       "monitor, default_datatype) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(name_key) DO UPDATE SET "
@@ -345,9 +372,8 @@ WINAPI_EXPORT BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pD
       "config_file = excluded.config_file, help_file = excluded.help_file, "
       "dependent_files = excluded.dependent_files, monitor = excluded.monitor, "
       "default_datatype = excluded.default_datatype");
-  s.Bind(1, NameKey(name)).Bind(2, U8(name)).Bind(3, U8(FileNameOf(info->pDriverPath)));
-  s.Bind(4, U8(FileNameOf(info->pDataFile))).Bind(5, U8(FileNameOf(info->pConfigFile))).Bind(6, U8(help));
-  s.Bind(7, U8(dependents)).Bind(8, U8(monitor)).Bind(9, U8(datatype));
+  s.Bind(1, NameKey(name));
+  for (size_t i = 0; i < values.size(); ++i) s.Bind(int(i) + 2, values[i]);
   return s.Run() || StoreFailed() ? TRUE : FALSE;
 }
 
