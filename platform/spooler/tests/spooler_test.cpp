@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -830,6 +831,98 @@ TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
   ClosePrinter(plain);
 }
 
+// A job gives back the DEVMODE it was spooled with byte for byte, whatever
+// its private bytes hold (the job keeps mostly-zero ones packed), through
+// GetJobW and EnumJobsW, while spooling and after; one kept unpacked, as
+// earlier versions kept every DEVMODE, reads the same.
+TEST_F(SpoolerTest, AJobGivesBackItsDevModeWhateverItsPrivateBytesHold) {
+  auto sparse = [](size_t size, std::vector<std::pair<size_t, BYTE>> set) {
+    std::vector<BYTE> bytes(size, 0);
+    for (auto [at, value] : set) bytes[at] = value;
+    return bytes;
+  };
+  std::vector<BYTE> scattered(60000, 0);
+  unsigned seed = 7;
+  for (size_t at = 0; at < scattered.size(); at += 1 + (seed = seed * 1103515245u + 12345u) % 97)
+    scattered[at] = BYTE(1 + (seed >> 16) % 255);
+  std::vector<BYTE> alternating(2000);
+  for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = BYTE(i & 1);
+  const struct {
+    const char *what;
+    std::vector<BYTE> privateBytes;
+    bool small;  // kept in a small part of its size
+  } kCases[] = {
+      {"no private bytes", {}, false},
+      {"all zeros", std::vector<BYTE>(10596, 0), true},
+      {"no zeros", std::vector<BYTE>(3000, 0x5A), false},
+      {"single bytes", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, false},
+      {"runs of every length",
+       sparse(400, {{0, 1}, {2, 2}, {5, 3}, {9, 4}, {14, 5}, {20, 6}, {27, 7}, {100, 8}, {101, 9}, {398, 10}}), false},
+      {"ends in short zeros", sparse(300, {{0, 1}, {150, 2}, {297, 3}}), false},
+      {"ends in a byte", sparse(5000, {{4999, 0xFF}}), true},
+      {"alternating", alternating, false},
+      {"scattered", scattered, false},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> given = MakeDevMode(WORD(c.privateBytes.size()), 0, DMORIENT_PORTRAIT);
+    std::copy(c.privateBytes.begin(), c.privateBytes.end(), given.begin() + sizeof(DEVMODEW));
+    const std::string expected(given.begin(), given.end());
+    PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<LPDEVMODEW>(given.data()), PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults)) << GetLastError();
+    const DWORD job = StartDoc(h, u"Settings");
+    ASSERT_NE(job, 0u) << GetLastError();
+    auto jobDevMode = [&] {
+      DWORD needed = 0;
+      GetJobW(h, job, 2, nullptr, 0, &needed);
+      std::vector<BYTE> buf(needed);
+      EXPECT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed)) << GetLastError();
+      const auto *dm = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
+      return dm ? std::string(reinterpret_cast<const char *>(dm), size_t(dm->dmSize) + dm->dmDriverExtra)
+                : std::string();
+    };
+    ASSERT_TRUE(StartPagePrinter(h));
+    EXPECT_TRUE(jobDevMode() == expected) << "while spooling";
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(jobDevMode() == expected) << "spooled";
+    DWORD needed = 0, count = 0;
+    EnumJobsW(h, 0, 10, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, buf.data(), needed, &needed, &count)) << GetLastError();
+    ASSERT_EQ(count, 1u);
+    const auto *listed = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char *>(listed), expected.size()) == expected) << "listed";
+
+    // The same DEVMODE kept unpacked, and the size the job keeps.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((HomeDir() + "/state.db").c_str(), &db));
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT length(devmode) FROM spl_job_devmodes WHERE job_id = ?1", -1,
+                                            &st, nullptr));
+    sqlite3_bind_int64(st, 1, job);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const size_t kept = size_t(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    EXPECT_LE(kept, expected.size());
+    if (c.small) {
+      EXPECT_LT(kept * 4, expected.size()) << "a DEVMODE of zeros is kept packed";
+    }
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "UPDATE spl_job_devmodes SET devmode = ?1 WHERE job_id = ?2", -1, &st,
+                                            nullptr));
+    sqlite3_bind_blob(st, 1, expected.data(), int(expected.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, job);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_TRUE(jobDevMode() == expected) << "kept unpacked";
+    EXPECT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(h);
+  }
+}
+
 TEST_F(SpoolerTest, WriteFaultsWriteShortOrFail) {
   HANDLE h = Open();
   ASSERT_NE(StartDoc(h, u"Faults"), 0u);
@@ -1087,6 +1180,25 @@ TEST_F(SpoolerTest, InstallingTheDriverAgainUnchangedWritesNothing) {
   EXPECT_EQ("C:\\Drivers\\Other\\OTHER.CHM", U8(d->pHelpFile));
   EXPECT_EQ("C:\\Drivers\\Other\\TAVLIN_U.DLL", U8(d->pDependentFiles));
   EXPECT_EQ(0, d->pDependentFiles[U8(d->pDependentFiles).size() + 1]) << "one dependent file left";
+
+  // A name that differs in case alone is the same driver, under its new name.
+  std::u16string lower = kDriver;
+  for (char16_t &c : lower)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  std::u16string dependents = std::u16string(u"TAVLIN_U.DLL") + u'\0' + u'\0';
+  DRIVER_INFO_3W info = {};
+  info.cVersion = 3;
+  info.pName = lower.data();
+  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
+  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  info.pHelpFile = const_cast<LPWSTR>(u"OTHER.CHM");
+  info.pDependentFiles = dependents.data();
+  Standin_SetAdministrator(TRUE);
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+  Standin_SetAdministrator(FALSE);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed));
+  EXPECT_EQ(U8(lower), U8(d->pName));
   ClosePrinter(h);
 }
 
