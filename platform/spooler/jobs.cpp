@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -99,34 +100,48 @@ void PutWord(std::string &out, size_t value) {
   out += static_cast<char>(value >> 8 & 0xFF);
 }
 
+// The number of zero bytes from at on, up to end.
+size_t ZeroRun(const std::string &bytes, size_t at, size_t end) {
+  size_t i = at;
+  for (uint64_t word; i + sizeof word <= end; i += sizeof word) {
+    memcpy(&word, bytes.data() + i, sizeof word);
+    if (word != 0) break;
+  }
+  while (i < end && bytes[i] == 0) ++i;
+  return i - at;
+}
+
 // The value a job keeps for this DEVMODE: packed when that is shorter.
 std::string PackDevMode(const std::string &devmode) {
   size_t publicSize = 0, wholeSize = 0;
   if (!DevModeSizes(devmode, publicSize, wholeSize) || wholeSize != devmode.size()) return devmode;
   std::string out(devmode, 0, publicSize);
-  size_t at = publicSize;
   const size_t end = devmode.size();
+  size_t at = publicSize;
+  size_t zeros = ZeroRun(devmode, at, end);
   while (at < end) {
-    size_t zeros = 0;
-    while (at + zeros < end && devmode[at + zeros] == 0) ++zeros;
-    // The bytes up to the next run of zeros long enough for a record of its own.
-    size_t count = 0;
-    for (size_t i = at + zeros; i < end;) {
+    // The bytes after the zeros up to the next run of zeros long enough for
+    // a record of its own, or up to the end.
+    const size_t start = at + zeros;
+    size_t count = 0, next = 0;
+    for (size_t i = start; i < end;) {
       if (devmode[i] != 0) {
-        ++i;
-        count = i - (at + zeros);
+        count = ++i - start;
         continue;
       }
-      size_t run = 0;
-      while (i + run < end && devmode[i + run] == 0) ++run;
-      if (run >= kPackedRunHeader || i + run == end) break;
+      const size_t run = ZeroRun(devmode, i, end);
+      if (run >= kPackedRunHeader || i + run == end) {
+        next = run;
+        break;
+      }
       i += run;
     }
     PutWord(out, zeros);
     PutWord(out, count);
-    out.append(devmode, at + zeros, count);
-    at += zeros + count;
+    out.append(devmode, start, count);
     if (out.size() >= devmode.size()) return devmode;
+    at = start + count;
+    zeros = next;
   }
   return out;
 }
@@ -136,21 +151,21 @@ std::string PackDevMode(const std::string &devmode) {
 std::string UnpackDevMode(std::string stored) {
   size_t publicSize = 0, wholeSize = 0;
   if (!DevModeSizes(stored, publicSize, wholeSize) || wholeSize == stored.size()) return stored;
-  std::string out;
-  out.reserve(wholeSize);
-  out.assign(stored, 0, publicSize);
+  std::string out(wholeSize, '\0');
+  memcpy(out.data(), stored.data(), publicSize);
   const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
-  size_t at = publicSize;
+  size_t at = publicSize, filled = publicSize;
   while (at + 4 <= stored.size()) {
     const size_t zeros = size_t(p[at]) | size_t(p[at + 1]) << 8;
     const size_t count = size_t(p[at + 2]) | size_t(p[at + 3]) << 8;
     at += 4;
-    if (count > stored.size() - at || out.size() + zeros + count > wholeSize) return stored;
-    out.append(zeros, '\0');
-    out.append(stored, at, count);
+    if (count > stored.size() - at || zeros + count > wholeSize - filled) return stored;
+    memcpy(out.data() + filled + zeros, stored.data() + at, count);
+    filled += zeros + count;
     at += count;
   }
-  return at == stored.size() && out.size() == wholeSize ? out : stored;
+  if (at != stored.size() || filled != wholeSize) return stored;
+  return out;
 }
 
 void ReadJob(const store::Statement &s, JobRow &j) {
