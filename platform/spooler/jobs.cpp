@@ -62,17 +62,18 @@ struct JobRow {
   SYSTEMTIME submitted{};
 };
 
-// A job's DEVMODE is kept apart from its row (spl_job_devmodes): the row
-// changes with every page and at the end of the document, and a row holding
-// a DEVMODE of a few kilobytes would be written again whole each time. Jobs
-// spooled by an earlier version keep theirs in the row's own column.
+// A job keeps its DEVMODE packed in its own row. Jobs spooled by the
+// version before kept theirs unpacked apart from the row (spl_job_devmodes),
+// where a DEVMODE of a few kilobytes took a chain of overflow pages; those
+// spooled by an earlier one kept theirs unpacked in the row.
 constexpr const char *kJobColumns =
     "j.id, j.printer_id, j.document, j.datatype, j.user_name, j.user_sid, j.machine, j.status, j.priority, "
     "j.pages, j.size, j.submitted, COALESCE(d.devmode, j.devmode), j.output_file";
 
-// A DEVMODE's private part is mostly zeros; a job keeps it packed, so that
-// the job's row fits its page instead of a chain of overflow pages written at
-// every job and freed again at its end. The packed form holds the public part
+// A DEVMODE's private part is mostly zeros; packed, it fits the job's row,
+// which changes with every page and at the end of the document, without
+// overflow pages written at every job and freed again at its end, nor a row
+// of another table written and deleted with it. The packed form holds the public part
 // as it is (dmSize bytes, with dmSize and dmDriverExtra), then records of
 // (16-bit zeros, 16-bit count, count bytes), little-endian, that rebuild the
 // private part. A DEVMODE as given is always dmSize + dmDriverExtra bytes
@@ -596,24 +597,19 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   }
   store::Statement s(
       "INSERT INTO spl_jobs(printer_id, document, datatype, user_name, user_sid, machine, status, priority, "
-      "submitted, output_file) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+      "submitted, output_file, devmode) VALUES(?1, ?2, 'RAW', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   s.Bind(1, printer->id).Bind(2, U8(Str(info->pDocName))).Bind(3, U8(caller.userName)).Bind(4, caller.sid);
   s.Bind(5, U8(u"\\\\" + ComputerName())).Bind(6, JOB_STATUS_SPOOLING).Bind(7, DEF_PRIORITY);
   s.BindBlob(8, &now, sizeof now);
   s.Bind(9, U8(outputFile));
+  const std::string kept = devmode.empty() ? std::string() : PackDevMode(devmode);
+  if (kept.empty()) s.BindNull(10);
+  else s.BindBlob(10, kept.data(), kept.size());
   if (!s.Run()) {
     StoreFailed();
     return 0;
   }
   DWORD jobId = static_cast<DWORD>(store::LastInsertId());
-  if (!devmode.empty()) {
-    const std::string kept = PackDevMode(devmode);
-    store::Statement d("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)");
-    if (!d.Bind(1, jobId).BindBlob(2, kept.data(), kept.size()).Run()) {
-      StoreFailed();
-      return 0;
-    }
-  }
   store::Statement writer("INSERT INTO spl_job_writers(job_id, pid, started) VALUES(?1, ?2, ?3)");
   if (!writer.Bind(1, jobId).Bind(2, getpid()).Bind(3, ProcessStart(getpid())).Run() || !t.Commit()) {
     StoreFailed();

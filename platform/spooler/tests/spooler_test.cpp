@@ -814,11 +814,12 @@ TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open((HomeDir() + "/state.db").c_str(), &db));
   sqlite3_busy_timeout(db, 5000);
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                    "UPDATE spl_jobs SET devmode = (SELECT devmode FROM spl_job_devmodes "
-                                    "WHERE job_id = spl_jobs.id); DELETE FROM spl_job_devmodes",
-                                    nullptr, nullptr, nullptr))
-      << sqlite3_errmsg(db);
+  sqlite3_stmt *st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "UPDATE spl_jobs SET devmode = ?1 WHERE id = ?2", -1, &st, nullptr));
+  sqlite3_bind_blob(st, 1, expected.data(), int(expected.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, job);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+  sqlite3_finalize(st);
   sqlite3_close(db);
   EXPECT_EQ(jobDevMode(h, job), expected) << "kept in the job's row";
   ClosePrinter(h);
@@ -895,29 +896,39 @@ TEST_F(SpoolerTest, AJobGivesBackItsDevModeWhateverItsPrivateBytesHold) {
     ASSERT_NE(listed, nullptr);
     EXPECT_TRUE(std::string(reinterpret_cast<const char *>(listed), expected.size()) == expected) << "listed";
 
-    // The same DEVMODE kept unpacked, and the size the job keeps.
+    // The size the job keeps, and the same DEVMODE kept unpacked as the
+    // versions before kept it: apart from the row, and in the row.
     sqlite3 *db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open((HomeDir() + "/state.db").c_str(), &db));
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT length(devmode) FROM spl_job_devmodes WHERE job_id = ?1", -1,
-                                            &st, nullptr));
-    sqlite3_bind_int64(st, 1, job);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    const size_t kept = size_t(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-    EXPECT_LE(kept, expected.size());
+    auto run = [&](const char *sql, bool bindDevMode) {
+      sqlite3_stmt *st = nullptr;
+      EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql, -1, &st, nullptr)) << sqlite3_errmsg(db);
+      sqlite3_bind_int64(st, 1, job);
+      if (bindDevMode) sqlite3_bind_blob(st, 2, expected.data(), int(expected.size()), SQLITE_TRANSIENT);
+      long long value = -1;
+      for (int rc; (rc = sqlite3_step(st)) != SQLITE_DONE;) {
+        if (rc != SQLITE_ROW) {
+          ADD_FAILURE() << sqlite3_errmsg(db);
+          break;
+        }
+        value = sqlite3_column_int64(st, 0);
+      }
+      sqlite3_finalize(st);
+      return value;
+    };
+    const long long kept = run("SELECT length(devmode) FROM spl_jobs WHERE id = ?1", false);
+    EXPECT_LE(kept, (long long)expected.size());
     if (c.small) {
-      EXPECT_LT(kept * 4, expected.size()) << "a DEVMODE of zeros is kept packed";
+      EXPECT_LT(kept * 4, (long long)expected.size()) << "a DEVMODE of zeros is kept packed";
     }
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "UPDATE spl_job_devmodes SET devmode = ?1 WHERE job_id = ?2", -1, &st,
-                                            nullptr));
-    sqlite3_bind_blob(st, 1, expected.data(), int(expected.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, job);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
+    run("UPDATE spl_jobs SET devmode = NULL WHERE id = ?1", false);
+    run("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)", true);
+    EXPECT_TRUE(jobDevMode() == expected) << "kept apart unpacked";
+    run("DELETE FROM spl_job_devmodes WHERE job_id = ?1", false);
+    run("UPDATE spl_jobs SET devmode = ?2 WHERE id = ?1", true);
+    EXPECT_TRUE(jobDevMode() == expected) << "kept in the row unpacked";
     sqlite3_close(db);
-    EXPECT_TRUE(jobDevMode() == expected) << "kept unpacked";
     EXPECT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_DELETE));
     ClosePrinter(h);
   }
