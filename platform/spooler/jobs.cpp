@@ -73,10 +73,10 @@ constexpr const char *kJobColumns =
 // A DEVMODE's private part is mostly zeros; packed, it fits the job's row,
 // which changes with every page and at the end of the document, without
 // overflow pages written at every job and freed again at its end, nor a row
-// of another table written and deleted with it. The packed form holds the public part
-// as it is (dmSize bytes, with dmSize and dmDriverExtra), then records of
-// (16-bit zeros, 16-bit count, count bytes), little-endian, that rebuild the
-// private part. A DEVMODE as given is always dmSize + dmDriverExtra bytes
+// of another table written and deleted with it. The packed form holds the
+// public part as it is (dmSize bytes, with dmSize and dmDriverExtra), then
+// records of (16-bit zeros, 16-bit count, count bytes), little-endian, that
+// rebuild the private part. A DEVMODE as given is always dmSize + dmDriverExtra bytes
 // long; the packed form is kept only when it is shorter, so a stored value of
 // any other length is a packed one. Values stored unpacked (by earlier
 // versions, or because packing did not pay) are read as they are.
