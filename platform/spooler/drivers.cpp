@@ -148,9 +148,8 @@ namespace {
 // them again would change nothing another process could read. The host sets
 // its driver up at every start.
 bool StoredUnchanged(const char *query, const std::vector<std::string> &keys, const std::vector<std::string> &values) {
-  sqlite3 *db = store::Db();
-  if (!db || sqlite3_db_readonly(db, "main") != 0) return false;
-  store::Statement s(query);
+  store::Statement s(query);  // holds the store's lock: the connection stays
+  if (!s.ok() || sqlite3_db_readonly(sqlite3_db_handle(s.raw()), "main") != 0) return false;
   for (size_t i = 0; i < keys.size(); ++i) s.Bind(int(i) + 1, keys[i]);
   if (!s.Step()) return false;
   for (size_t i = 0; i < values.size(); ++i)
