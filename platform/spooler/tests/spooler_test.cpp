@@ -467,6 +467,21 @@ TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
        [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pConfigFile); })); },
        bySql("UPDATE spl_settings SET value = 'C:\\Elsewhere' WHERE name = 'DriverDirectory'"),
        U8(TestBinDirWin()) + "TAVLIN_C.DLL", "C:\\Elsewhere\\TAVLIN_C.DLL"},
+      // Set up here again as first installed: what was changed elsewhere is
+      // written back, though this process last wrote the same values.
+      {"the driver installed again",
+       [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pMonitorName); })); },
+       [] {
+         Standin_SetAdministrator(TRUE);
+         const bool ok = InstallDriver();
+         Standin_SetAdministrator(FALSE);
+         return ok;
+       },
+       "ZT Monitor", ""},
+      {"the drivers' directory set again",
+       [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pConfigFile); })); },
+       [] { return Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()) != FALSE; },
+       "C:\\Elsewhere\\TAVLIN_C.DLL", U8(TestBinDirWin()) + "TAVLIN_C.DLL"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
