@@ -12,6 +12,7 @@
 #include "oemdev.h"
 #include "oemdev_members.h"
 #include "printer_interface.h"
+#include "spooler_block.h"
 #include "tavlin.h"
 
 namespace {
@@ -98,15 +99,18 @@ bool PrinterInterface::Open(const std::string &printerName, std::string &error) 
     error = "cannot open printer '" + printerName + "': " + Why(GetLastError());
     return false;
   }
-  DWORD cb = 0;
-  GetPrinterDriverW(hPrinter_, nullptr, 2, nullptr, 0, &cb);
-  std::vector<BYTE> info(cb ? cb : 1);
-  if (!GetPrinterDriverW(hPrinter_, nullptr, 2, info.data(), cb, &cb)) {
+  // The driver's record, read in one call when it fits the first block.
+  auto query = [this](BYTE *pBuffer, DWORD cbBuffer, DWORD *pcbNeeded) {
+    return GetPrinterDriverW(hPrinter_, nullptr, 2, pBuffer, cbBuffer, pcbNeeded);
+  };
+  BYTE *pInfo = Spl_QueryBlock(query, sizeof(DRIVER_INFO_2W), SPL_FIRST_BLOCK_SMALL, nullptr);
+  if (!pInfo) {
     error = "printer '" + printerName + "': cannot read its driver: " + Why(GetLastError());
     return false;
   }
-  const auto *driver = reinterpret_cast<const DRIVER_INFO_2W *>(info.data());
+  const auto *driver = reinterpret_cast<const DRIVER_INFO_2W *>(pInfo);
   std::u16string library = driver->pConfigFile ? driver->pConfigFile : u"";
+  LocalFree(pInfo);
   libraryUtf8_ = U8(library);
   hLibrary_ = library.empty() ? nullptr : LoadLibraryW(library.c_str());
   if (!hLibrary_) {

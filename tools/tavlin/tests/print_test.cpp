@@ -3,6 +3,7 @@
 // the PJL trailer; bad job files give one clear line.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -248,3 +249,21 @@ TEST_F(TavlinPrintTest, IntegersBeyondTheSignedRangeAreRefused) {
 }
 
 }  // namespace
+
+// The package in a folder whose path is long: the driver's record (its three
+// file paths) is larger than the block its first reading takes, and is read
+// again whole.
+TEST_F(TavlinPrintTest, APackageInAFolderOfALongPathPrints) {
+  // The program's own path stays within MAX_PATH (260) characters.
+  const size_t length = 236 - std::min<size_t>(HomeDir().size(), 200);
+  const std::string package = HomeDir() + "/" + std::string(length, 'p');
+  const std::string program = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+  const std::string out = HomeDir() + "/out.prn";
+  TavlinResult r = RunTavlin(HomeDir(), "print '" + Example("blank_two_pages.json") + "' -o '" + out + "'", program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(ReadAll(out).rfind("\x1B%-12345X@PJL JOB\r\n", 0), 0u);
+  r = RunTavlin(HomeDir(), "devmode ZT7210", program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "dmDeviceName = \"ZT7210\"");
+}
