@@ -87,7 +87,7 @@ void PrintPublicFields(const DEVMODEW &dm) {
 }  // namespace
 
 PrinterInterface::~PrinterInterface() {
-  if (hLibrary_) FreeLibrary(hLibrary_);
+  if (hLibrary_ && !keepLibrary_) FreeLibrary(hLibrary_);
   if (hPrinter_) ClosePrinter(hPrinter_);
 }
 

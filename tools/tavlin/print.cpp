@@ -395,6 +395,10 @@ int Cmd_Print(const std::vector<std::string> &args) {
 
   PrinterInterface printer;
   if (!printer.Open(printerName, error)) return Fail(error);
+  // The job is this process's last work: its printer interface stays loaded
+  // to the end (the loader detaches it at exit) rather than being unmapped
+  // just before the process goes.
+  printer.KeepLibraryUntilExit();
   std::vector<BYTE> devmode;
   if (!BuildDevmode(printer, job, nullptr, devmode, error)) return Fail(error);
   // The settings of every page that changes them are built in a reading of

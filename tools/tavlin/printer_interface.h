@@ -34,6 +34,11 @@ class PrinterInterface {
   // has no such export.
   DWORD Capability(WORD index, void *output);
 
+  // Leaves the library loaded when this object goes, for a process that ends
+  // soon after: the loader detaches it at the process's exit, and the file
+  // is not unmapped for nothing.
+  void KeepLibraryUntilExit() { keepLibrary_ = true; }
+
   HANDLE printer() const { return hPrinter_; }
   // The driver's printer interface library (TAVLIN_C.DLL), whose directory
   // holds the driver's other libraries.
@@ -44,6 +49,7 @@ class PrinterInterface {
  private:
   HANDLE hPrinter_ = nullptr;
   HMODULE hLibrary_ = nullptr;
+  bool keepLibrary_ = false;
   std::u16string name_;
   std::string nameUtf8_;
   std::string libraryUtf8_;
