@@ -57,7 +57,11 @@ bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std
   // file it names is replaced, not the link.
   std::string target = outPath;
   struct stat st;
-  if (stat(outPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  // What the path names: the link's own status, then what a link leads to.
+  bool present = lstat(outPath.c_str(), &st) == 0;
+  const bool link = present && S_ISLNK(st.st_mode);
+  if (link) present = stat(outPath.c_str(), &st) == 0;
+  if (present && !S_ISREG(st.st_mode)) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
     if (out < 0) {
       const int code = errno;
@@ -71,7 +75,7 @@ bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std
     return code == 0 || fail(reading ? "cannot read the spool file '" + spoolFile + "'" : "cannot write '" + outPath + "'", code);
   }
   char resolved[PATH_MAX];
-  if (lstat(outPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(outPath.c_str(), resolved)) target = resolved;
+  if (link && realpath(outPath.c_str(), resolved)) target = resolved;
 
   std::string temp = target + ".partXXXXXX";
   const int out = mkostemp(temp.data(), O_CLOEXEC);

@@ -2,10 +2,12 @@
 // machine gives a spool file with the PJL header, the framed PCL XL stream and
 // the PJL trailer; bad job files give one clear line.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -249,6 +251,90 @@ TEST_F(TavlinPrintTest, IntegersBeyondTheSignedRangeAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a path is itself (lstat): its kind and permissions.
+struct PathState {
+  mode_t kind = 0;  // S_IFREG, S_IFLNK ...; 0 when nothing is there
+  mode_t permissions = 0;
+};
+
+PathState StateOf(const std::string &path) {
+  struct stat st;
+  PathState s;
+  if (lstat(path.c_str(), &st) != 0) return s;
+  s.kind = st.st_mode & S_IFMT;
+  s.permissions = st.st_mode & 07777;
+  return s;
+}
+
+}  // namespace
+
+// The output file is handed over whole wherever -o points: a new file or a
+// file replaced gets the process's usual permissions; through a link the
+// file it names is replaced and the link stays; a device is written as it
+// is. Nothing of the temporary file is left beside it.
+TEST_F(TavlinPrintTest, TheOutputReachesWhatThePathNames) {
+  const std::string job = Example("blank_two_pages.json");
+  const std::string dir = HomeDir() + "/outputs";
+  std::filesystem::create_directory(dir);
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct Case {
+    const char *name;
+    const char *out;  // the path -o names, in dir
+    std::function<void(const std::string &out)> prepare;
+    const char *written;  // the file in dir that must hold the job; empty: none (a device)
+    mode_t outKind;       // what -o's path is afterwards
+  } cases[] = {
+      {"new file", "new.prn", [](const std::string &) {}, "new.prn", S_IFREG},
+      {"file replaced", "old.prn",
+       [](const std::string &out) {
+         std::ofstream(out) << "an older job";
+         chmod(out.c_str(), 0600);
+       },
+       "old.prn", S_IFREG},
+      {"link to a file", "link.prn",
+       [&](const std::string &out) {
+         std::ofstream(dir + "/target.prn") << "an older job";
+         ASSERT_EQ(symlink("target.prn", out.c_str()), 0);
+       },
+       "target.prn", S_IFLNK},
+      {"link to a link to a file", "link2.prn",
+       [&](const std::string &out) {
+         std::ofstream(dir + "/far.prn") << "an older job";
+         ASSERT_EQ(symlink("far.prn", (dir + "/near.prn").c_str()), 0);
+         ASSERT_EQ(symlink("near.prn", out.c_str()), 0);
+       },
+       "far.prn", S_IFLNK},
+      {"link to a device", "null.prn",
+       [](const std::string &out) { ASSERT_EQ(symlink("/dev/null", out.c_str()), 0); }, "", S_IFLNK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir + "/" + c.out;
+    c.prepare(out);
+    TavlinResult r = Run("print '" + job + "' -o '" + out + "'");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(StateOf(out).kind, c.outKind);
+    if (*c.written) {
+      const std::string written = dir + "/" + c.written;
+      const PathState s = StateOf(written);
+      EXPECT_EQ(s.kind, S_IFREG);
+      EXPECT_EQ(s.permissions, 0666 & ~mask);
+      const std::string bytes = ReadAll(written);
+      EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL JOB\r\n", 0), 0u);
+      EXPECT_NE(bytes.find("@PJL EOJ"), std::string::npos);
+    }
+  }
+  // A device named directly.
+  TavlinResult r = Run("print '" + job + "' -o /dev/null");
+  EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+  EXPECT_EQ(StateOf("/dev/null").kind, S_IFCHR);
+}
 
 // The package in a folder whose path is long: the driver's record (its three
 // file paths) is larger than the block its first reading takes, and is read
