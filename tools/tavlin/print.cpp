@@ -382,14 +382,15 @@ int Cmd_Print(const std::vector<std::string> &args) {
   // The driver's files are the deliverables beside this program: a driver
   // recorded from another folder (an earlier build, a moved checkout) is
   // pointed here first, as installing the package again would.
-  if (!Setup_InstallDriver(Setup_ProgramDirectory(), error)) return Fail(error);
+  const std::u16string programDirectory = Setup_ProgramDirectory();
+  if (!Setup_InstallDriver(programDirectory, error)) return Fail(error);
 
   // The printer: named on the command line, else by the job, else the
   // default printer, made on a first use.
   std::string printerName = !printerArg.empty() ? printerArg : job.value("printer", std::string());
   if (printerName.empty()) {
     std::u16string name;
-    if (!Setup_EnsureDefaultPrinter(Setup_ProgramDirectory(), &name, error)) return Fail(error);
+    if (!Setup_EnsureDefaultPrinter(programDirectory, &name, error)) return Fail(error);
     printerName = Standin_Utf16ToUtf8(name);
   }
 
