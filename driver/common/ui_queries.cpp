@@ -143,10 +143,20 @@ BOOL ExcelJobCtrlKeyPath(HANDLE hPrinter, LPCWSTR pszCompanyName, WCHAR (&szPath
 }  // namespace
 
 int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName) {
+  return Ui_ReadExcelJobCtrlIfNeeded(hPrinter, pszCompanyName, TRUE);
+}
+
+int32_t Ui_ReadExcelJobCtrlIfNeeded(HANDLE hPrinter, LPCWSTR pszCompanyName, BOOL bNeeded) {
   const int32_t nDefault = g_pDeviceModel ? g_pDeviceModel->ExcelJobCtrlDefault : 0;
   WCHAR szPath[REG_KEY_PATH_CCH];
   if (!ExcelJobCtrlKeyPath(hPrinter, pszCompanyName, szPath)) return nDefault;
   HKEY hKey = nullptr;
+  if (!bNeeded) {
+    // The read would open the key below HKEY_CURRENT_USER; opening the hive
+    // alone has the same effect on the store and none on the last error.
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &hKey) == ERROR_SUCCESS) RegCloseKey(hKey);
+    return nDefault;
+  }
   if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return nDefault;
   DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
   LSTATUS status =

@@ -62,6 +62,14 @@ void Ui_SetFinishPositions(DeviceModel *pModel);
 // backslashes); the model's ExcelJobCtrlDefault (0 without a model) when
 // the key or the value cannot be read.
 int32_t Ui_ReadExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName);
+// For a caller that needs the value only in some cases: with bNeeded
+// FALSE the value is not read and the default is answered, but the printer's
+// names are still asked and, when they give a key path, the current user's
+// hive is still opened, so that what the store holds and the last error are
+// left as Ui_ReadExcelJobCtrl leaves them (opening HKEY_CURRENT_USER sets up
+// the user's hive when it is missing). With bNeeded TRUE it is
+// Ui_ReadExcelJobCtrl.
+int32_t Ui_ReadExcelJobCtrlIfNeeded(HANDLE hPrinter, LPCWSTR pszCompanyName, BOOL bNeeded);
 // Writes the value there as a REG_DWORD when the key exists (it is never
 // created); FALSE when it does not or the write fails.
 BOOL Ui_WriteExcelJobCtrl(HANDLE hPrinter, LPCWSTR pszCompanyName, int32_t nValue);

@@ -190,6 +190,57 @@ TEST_F(PrinterQueriesTest, ExcelJobCtrlFallsBackToTheModelsDefault) {
   ClosePrinter(h);
 }
 
+// A caller that does not need the switch is answered the default without a
+// read.
+TEST_F(PrinterQueriesTest, ExcelJobCtrlIsReadOnlyWhenNeeded) {
+  SetExcelJobCtrl(CompanyName, kSettingsDriver, u"Plain", 0);
+  HANDLE h = OpenSettingsPrinter(u"Plain");
+  EXPECT_EQ(Ui_ReadExcelJobCtrlIfNeeded(h, CompanyName, TRUE), 0);
+  EXPECT_EQ(Ui_ReadExcelJobCtrlIfNeeded(h, CompanyName, FALSE), 1) << "the model's default";
+  EXPECT_EQ(Ui_ReadExcelJobCtrlIfNeeded(nullptr, CompanyName, TRUE), 1);
+  EXPECT_EQ(Ui_ReadExcelJobCtrlIfNeeded(nullptr, CompanyName, FALSE), 1);
+  ClosePrinter(h);
+}
+
+// Read or not, the call leaves the store and the last error as the read
+// does: the read opens a key below HKEY_CURRENT_USER, which sets up a
+// missing user's hive, but only when the printer's names give a key path.
+// Each call runs as a user of its own whose hive is not there yet.
+TEST_F(PrinterQueriesTest, ExcelJobCtrlNotNeededLeavesWhatTheReadLeaves) {
+  HANDLE h = OpenSettingsPrinter(u"Plain");
+  HANDLE hGone = OpenSettingsPrinter(u"Grey");
+  ASSERT_TRUE(DeletePrinter(hGone)) << "a handle whose printer is gone gives no key path";
+  int nUser = 0;
+  // Runs one call as a new user: whether the user's hive is there
+  // afterwards, and the last error the call leaves.
+  auto run = [&](auto call, bool *pbHive, DWORD *pdwError) {
+    const std::u16string sid = u"S-1-5-21-7-8-9-" + std::u16string(1, char16_t(u'1' + nUser++));
+    ASSERT_TRUE(Standin_SetCurrentUser(u"someone", nullptr, sid.c_str()));
+    HKEY hHive = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, sid.c_str(), 0, KEY_READ, &hHive), LONG(ERROR_FILE_NOT_FOUND));
+    SetLastError(0x5A5A);
+    call();
+    *pdwError = GetLastError();
+    *pbHive = RegOpenKeyExW(HKEY_USERS, sid.c_str(), 0, KEY_READ, &hHive) == ERROR_SUCCESS;
+    if (*pbHive) RegCloseKey(hHive);
+  };
+  struct Case {
+    HANDLE hPrinter;
+    bool hive;
+  } cases[] = {{h, true}, {hGone, false}, {nullptr, false}};
+  for (const Case &c : cases) {
+    bool bReadHive = false, bSkipHive = true;
+    DWORD dwReadError = 0, dwSkipError = 1;
+    run([&] { Ui_ReadExcelJobCtrl(c.hPrinter, CompanyName); }, &bReadHive, &dwReadError);
+    run([&] { Ui_ReadExcelJobCtrlIfNeeded(c.hPrinter, CompanyName, FALSE); }, &bSkipHive, &dwSkipError);
+    EXPECT_EQ(bReadHive, c.hive) << nUser;
+    EXPECT_EQ(bSkipHive, bReadHive) << nUser;
+    EXPECT_EQ(dwSkipError, dwReadError) << nUser;
+  }
+  ClosePrinter(hGone);
+  ClosePrinter(h);
+}
+
 TEST_F(PrinterQueriesTest, RawOnlyQueuesAndTheMonochromeDriver) {
   struct Case {
     const char16_t *printer;

@@ -195,10 +195,13 @@ int Dmd_UpdateCmnDModeArea(DEVMODEW *pDevMode, OEMDEV *pOemDev, const DevDMode *
   pDevMode->dmColor = Odm_DmColorOf(pModel, pOemDev);
   pDevMode->dmCollate = pOemDev->bCollate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
 
+  // The per-user switch counts only in the spreadsheet application; elsewhere
+  // it is not read (the calls around the read are made all the same).
+  const BOOL bExcelHost = Reg_IsHostExcel();
   int32_t nExcel = pModel ? pModel->ExcelJobCtrlDefault : 0;
   HANDLE hPrinter;
   if (OpenPrinterByName(pszPrinterName, &hPrinter)) {
-    nExcel = Ui_ReadExcelJobCtrl(hPrinter, CompanyName);
+    nExcel = Ui_ReadExcelJobCtrlIfNeeded(hPrinter, CompanyName, bExcelHost);
     ClosePrinter(hPrinter);
   }
   const BOOL bUseDefault = Reg_IsHostExcel() && nExcel != 0;
