@@ -10,6 +10,7 @@
 #include "duicore.h"
 #include "host_and_port.h"
 #include "private_devmode.h"
+#include "spooler_block.h"
 
 namespace {
 
@@ -182,30 +183,30 @@ int Drv_IsOwnDevmode(const DEVMODEW *pDevMode) {
 
 int Drv_LoadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName) {
   if (!pSettings) return 0;
-  memset(pSettings, 0, sizeof(DriverDevMode));
-  BOOL bCopied = FALSE;
-  DWORD cbNeeded = 0;
-  if (hPrinter && !GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) && GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
-      cbNeeded >= sizeof(PRINTER_INFO_2W)) {
-    if (HGLOBAL hInfo = GlobalAlloc(GPTR, cbNeeded)) {
-      const BYTE *pInfo = BytesOf(hInfo);
-      if (GetPrinterW(hPrinter, 2, BytesOf(hInfo), cbNeeded, &cbNeeded)) {
-        const DEVMODEW *pDevMode = reinterpret_cast<const PRINTER_INFO_2W *>(pInfo)->pDevMode;
-        // The DEVMODE lies inside the buffer; its own sizes, the record and
-        // the buffer's end bound the copy.
-        const uintptr_t from = reinterpret_cast<uintptr_t>(pDevMode), start = reinterpret_cast<uintptr_t>(pInfo);
-        const uintptr_t end = start + cbNeeded;
-        if (pDevMode && from >= start + sizeof(PRINTER_INFO_2W) && from <= end && end - from >= kFieldsEnd) {
-          size_t cb = size_t(pDevMode->dmSize) + pDevMode->dmDriverExtra;
-          if (cb > sizeof(DriverDevMode)) cb = sizeof(DriverDevMode);
-          if (cb > end - from) cb = end - from;
-          memcpy(pSettings, pDevMode, cb);
-          bCopied = TRUE;
-        }
-      }
-      GlobalFree(hInfo);
+  // The DriverDevMode part is the DEVMODE read, zero behind it, or all zero.
+  size_t cbCopied = 0;
+  DWORD cbReply = 0;
+  BYTE *pInfo = hPrinter ? Spl_QueryBlock([hPrinter](BYTE *p, DWORD cb,
+                                                     DWORD *pcb) { return GetPrinterW(hPrinter, 2, p, cb, pcb); },
+                                          sizeof(PRINTER_INFO_2W), SPL_FIRST_BLOCK_PRINTER2, &cbReply)
+                         : nullptr;
+  if (pInfo) {
+    const DEVMODEW *pDevMode = reinterpret_cast<const PRINTER_INFO_2W *>(pInfo)->pDevMode;
+    // The DEVMODE lies inside the reply; its own sizes, the record and the
+    // reply's end bound the copy.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(pDevMode), start = reinterpret_cast<uintptr_t>(pInfo);
+    const uintptr_t end = start + cbReply;
+    if (pDevMode && from >= start + sizeof(PRINTER_INFO_2W) && from <= end && end - from >= kFieldsEnd) {
+      size_t cb = size_t(pDevMode->dmSize) + pDevMode->dmDriverExtra;
+      if (cb > sizeof(DriverDevMode)) cb = sizeof(DriverDevMode);
+      if (cb > end - from) cb = end - from;
+      memcpy(pSettings, pDevMode, cb);
+      cbCopied = cb;
     }
+    LocalFree(pInfo);
   }
+  memset(BytesOf(pSettings) + cbCopied, 0, sizeof(DriverDevMode) - cbCopied);
+  const BOOL bCopied = cbCopied != 0;
   const DEVMODEW &dm = pSettings->DriverDM.dmPublic;
   if (bCopied && dm.dmSpecVersion == DM_SPECVERSION && Drv_IsOwnDevmode(&dm) &&
       Odm_ReadPrivateDevMode(hPrinter, &pSettings->DevDM))

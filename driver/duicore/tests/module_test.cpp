@@ -15,6 +15,7 @@
 #include <standin/control.h>
 
 #include "acquisition.h"
+#include "spooler_block.h"
 #include "cipher_keys.h"
 #include "crypt_text.h"
 #include "device_double.h"
@@ -290,6 +291,48 @@ TEST_F(ModuleTest, SettingsThatCannotBeResetAreNotMarkedValid) {
   EXPECT_EQ(settings->DriverDM.dwSignature, DWORD(DRIVERDEVMODE_SIGNATURE));
   EXPECT_EQ(Drv_LoadPrinterSettings(nullptr, h, kPrinter), 0);
   free(settings);
+  ClosePrinter(h);
+}
+
+// The printer's own DEVMODE is loaded whole, byte for byte, whether the
+// printer information it comes in fits the first block read or not (a long
+// comment makes it larger); nothing of an earlier record survives.
+TEST_F(ModuleTest, PrinterSettingsAreLoadedWholeWhateverTheSizeOfTheReply) {
+  WithShippedData();
+  WithUi();
+  Attach();
+  HANDLE h = InstallPrinter();
+  ASSERT_EQ(Drv_MergeDevmode(nullptr, 0, nullptr, h, kPrinter, DM_UPDATE), 1);  // the printer-wide part
+  std::vector<BYTE> stored(sizeof(JobSettings), 0);
+  ASSERT_EQ(Drv_MergeDevmode(stored.data(), sizeof(JobSettings), nullptr, h, kPrinter, DRV_MERGE_WHOLE_RECORD), 1);
+  auto *dm = reinterpret_cast<DriverDevMode *>(stored.data());
+  dm->OemDev.nCopies = 7;
+  Odm_StoreChecksum(&dm->OemDev);
+  PRINTER_INFO_9W own = {reinterpret_cast<LPDEVMODEW>(stored.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&own), 0));
+
+  for (size_t cchComment : {size_t(0), size_t(8000)}) {
+    DWORD cb = 0;
+    GetPrinterW(h, 2, nullptr, 0, &cb);
+    std::vector<BYTE> info(cb);
+    ASSERT_TRUE(GetPrinterW(h, 2, info.data(), cb, &cb));
+    auto *p2 = reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+    std::u16string comment(cchComment, u'c');
+    p2->pComment = comment.data();
+    p2->pDevMode = nullptr;
+    p2->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(h, 2, info.data(), 0)) << GetLastError();
+    GetPrinterW(h, 2, nullptr, 0, &cb);
+    EXPECT_EQ(cb > SPL_FIRST_BLOCK_PRINTER2, cchComment != 0) << cb;
+
+    auto *settings = static_cast<JobSettings *>(malloc(sizeof(JobSettings)));
+    memset(settings, 0xCD, sizeof(JobSettings));
+    EXPECT_EQ(Drv_LoadPrinterSettings(settings, h, kPrinter), 1);
+    EXPECT_EQ(settings->DriverDM.OemDev.nCopies, 7) << cchComment;
+    EXPECT_EQ(memcmp(settings, stored.data(), sizeof(DriverDevMode)), 0) << cchComment;
+    EXPECT_EQ(memcmp(&settings->DevDM, &reinterpret_cast<JobSettings *>(stored.data())->DevDM, sizeof(DevDMode)), 0);
+    free(settings);
+  }
   ClosePrinter(h);
 }
 
