@@ -22,16 +22,7 @@ constexpr DevOption InitialDevOption() {
 
 constinit DevOption g_DefaultDevOption = InitialDevOption();
 
-void Dom_InitDefaultDevOption() {
-  memset(&g_DefaultDevOption, 0, sizeof(g_DefaultDevOption));
-  for (TrayMediaEntry &entry : g_DefaultDevOption.TrayMedia) {
-    entry.nSize = 9;
-    entry.nOrientation = 1;
-    entry.nMediaType = 256;
-    entry.nWeight = 257;
-    entry.nColor = 257;
-  }
-}
+void Dom_InitDefaultDevOption() { g_DefaultDevOption = InitialDevOption(); }
 
 const int32_t g_DevDModeHalftoneDefaults[DEVDMODE_HTINFO_COUNT] = {
     2,     7,    0,                  // halftone flags, pattern size, device pel size

@@ -94,6 +94,18 @@ class SpoolerTest : public StandinTest {
     return buf;
   }
 
+  // The DEVMODE a job gives back through GetJobW level 2, as bytes; empty
+  // when it has none.
+  static std::string JobDevMode(HANDLE h, DWORD job) {
+    DWORD needed = 0;
+    GetJobW(h, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    EXPECT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed)) << GetLastError();
+    const auto *dm = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
+    return dm ? std::string(reinterpret_cast<const char *>(dm), size_t(dm->dmSize) + dm->dmDriverExtra)
+              : std::string();
+  }
+
   // A public DEVMODE with `extra` private bytes filled with `fill`.
   static std::vector<BYTE> MakeDevMode(WORD extra, BYTE fill, SHORT orientation) {
     std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra, fill);
@@ -800,15 +812,6 @@ TEST_F(SpoolerTest, WrittenBytesReachTheSpoolFileAndTheJobNamesItsOwnerAndMachin
 // also a job an earlier version kept with its DEVMODE in the job's own row;
 // a job spooled without one has none.
 TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
-  auto jobDevMode = [](HANDLE h, DWORD job) {
-    DWORD needed = 0;
-    GetJobW(h, job, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buf(needed);
-    EXPECT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed)) << GetLastError();
-    const auto *dm = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
-    return dm ? std::string(reinterpret_cast<const char *>(dm), size_t(dm->dmSize) + dm->dmDriverExtra)
-              : std::string();
-  };
   const std::vector<BYTE> given = MakeDevMode(3000, 0x5A, DMORIENT_LANDSCAPE);
   const std::string expected(given.begin(), given.end());
   PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<LPDEVMODEW>(const_cast<BYTE *>(given.data())),
@@ -821,9 +824,9 @@ TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
     ASSERT_TRUE(StartPagePrinter(h));
     ASSERT_TRUE(EndPagePrinter(h));
   }
-  EXPECT_EQ(jobDevMode(h, job), expected) << "while spooling";
+  EXPECT_EQ(JobDevMode(h, job), expected) << "while spooling";
   ASSERT_TRUE(EndDocPrinter(h));
-  EXPECT_EQ(jobDevMode(h, job), expected) << "spooled";
+  EXPECT_EQ(JobDevMode(h, job), expected) << "spooled";
 
   // The same job as an earlier version kept it.
   sqlite3 *db = nullptr;
@@ -836,14 +839,14 @@ TEST_F(SpoolerTest, AJobKeepsTheDevModeItWasSpooledWith) {
   EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
   sqlite3_finalize(st);
   sqlite3_close(db);
-  EXPECT_EQ(jobDevMode(h, job), expected) << "kept in the job's row";
+  EXPECT_EQ(JobDevMode(h, job), expected) << "kept in the job's row";
   ClosePrinter(h);
 
   HANDLE plain = Open();
   const DWORD second = StartDoc(plain, u"Without");
   ASSERT_NE(second, 0u) << GetLastError();
   ASSERT_TRUE(EndDocPrinter(plain));
-  EXPECT_EQ(jobDevMode(plain, second), std::string());
+  EXPECT_EQ(JobDevMode(plain, second), std::string());
   ClosePrinter(plain);
 }
 
@@ -889,19 +892,10 @@ TEST_F(SpoolerTest, AJobGivesBackItsDevModeWhateverItsPrivateBytesHold) {
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults)) << GetLastError();
     const DWORD job = StartDoc(h, u"Settings");
     ASSERT_NE(job, 0u) << GetLastError();
-    auto jobDevMode = [&] {
-      DWORD needed = 0;
-      GetJobW(h, job, 2, nullptr, 0, &needed);
-      std::vector<BYTE> buf(needed);
-      EXPECT_TRUE(GetJobW(h, job, 2, buf.data(), needed, &needed)) << GetLastError();
-      const auto *dm = reinterpret_cast<const JOB_INFO_2W *>(buf.data())->pDevMode;
-      return dm ? std::string(reinterpret_cast<const char *>(dm), size_t(dm->dmSize) + dm->dmDriverExtra)
-                : std::string();
-    };
     ASSERT_TRUE(StartPagePrinter(h));
-    EXPECT_TRUE(jobDevMode() == expected) << "while spooling";
+    EXPECT_TRUE(JobDevMode(h, job) == expected) << "while spooling";
     ASSERT_TRUE(EndDocPrinter(h));
-    EXPECT_TRUE(jobDevMode() == expected) << "spooled";
+    EXPECT_TRUE(JobDevMode(h, job) == expected) << "spooled";
     DWORD needed = 0, count = 0;
     EnumJobsW(h, 0, 10, 2, nullptr, 0, &needed, &count);
     std::vector<BYTE> buf(needed);
@@ -939,10 +933,10 @@ TEST_F(SpoolerTest, AJobGivesBackItsDevModeWhateverItsPrivateBytesHold) {
     }
     run("UPDATE spl_jobs SET devmode = NULL WHERE id = ?1", false);
     run("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)", true);
-    EXPECT_TRUE(jobDevMode() == expected) << "kept apart unpacked";
+    EXPECT_TRUE(JobDevMode(h, job) == expected) << "kept apart unpacked";
     run("DELETE FROM spl_job_devmodes WHERE job_id = ?1", false);
     run("UPDATE spl_jobs SET devmode = ?2 WHERE id = ?1", true);
-    EXPECT_TRUE(jobDevMode() == expected) << "kept in the row unpacked";
+    EXPECT_TRUE(JobDevMode(h, job) == expected) << "kept in the row unpacked";
     sqlite3_close(db);
     EXPECT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_DELETE));
     ClosePrinter(h);
