@@ -65,10 +65,13 @@ struct JobRow {
 // A job keeps its DEVMODE packed in its own row. Jobs spooled by the
 // version before kept theirs unpacked apart from the row (spl_job_devmodes),
 // where a DEVMODE of a few kilobytes took a chain of overflow pages; those
-// spooled by an earlier one kept theirs unpacked in the row.
+// spooled by an earlier one kept theirs unpacked in the row. One kept apart
+// (at most one: job_id is that table's key) is read before the row's, by a
+// subquery: cheaper to prepare than a join, as plain column names are cheaper
+// than qualified ones.
 constexpr const char *kJobColumns =
-    "j.id, j.printer_id, j.document, j.datatype, j.user_name, j.user_sid, j.machine, j.status, j.priority, "
-    "j.pages, j.size, j.submitted, COALESCE(d.devmode, j.devmode), j.output_file";
+    "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
+    "COALESCE((SELECT devmode FROM spl_job_devmodes WHERE job_id = spl_jobs.id), devmode), output_file";
 
 // A DEVMODE's private part is mostly zeros; packed, it fits the job's row,
 // which changes with every page and at the end of the document, without
@@ -196,8 +199,7 @@ void ReadJob(const store::Statement &s, JobRow &j) {
 std::vector<JobRow> Queue(long long printerId) {
   std::vector<JobRow> out;
   std::string sql = std::string("SELECT ") + kJobColumns +
-                    " FROM spl_jobs j LEFT JOIN spl_job_devmodes d ON d.job_id = j.id WHERE j.printer_id = ?1 "
-                    "ORDER BY j.id";
+                    " FROM spl_jobs WHERE printer_id = ?1 ORDER BY id";
   store::Statement s(sql.c_str());
   s.Bind(1, printerId);
   while (s.Step()) {

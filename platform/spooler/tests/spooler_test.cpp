@@ -934,6 +934,8 @@ TEST_F(SpoolerTest, AJobGivesBackItsDevModeWhateverItsPrivateBytesHold) {
     run("UPDATE spl_jobs SET devmode = NULL WHERE id = ?1", false);
     run("INSERT INTO spl_job_devmodes(job_id, devmode) VALUES(?1, ?2)", true);
     EXPECT_TRUE(JobDevMode(h, job) == expected) << "kept apart unpacked";
+    run("UPDATE spl_jobs SET devmode = zeroblob(4) WHERE id = ?1", false);
+    EXPECT_TRUE(JobDevMode(h, job) == expected) << "the one kept apart comes before the row's";
     run("DELETE FROM spl_job_devmodes WHERE job_id = ?1", false);
     run("UPDATE spl_jobs SET devmode = ?2 WHERE id = ?1", true);
     EXPECT_TRUE(JobDevMode(h, job) == expected) << "kept in the row unpacked";
