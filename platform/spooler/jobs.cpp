@@ -495,7 +495,7 @@ void RemoveOrphanJobs() {
   std::vector<DWORD> known;
   {
     store::Statement s(
-        "SELECT j.id, j.status, w.pid, w.started FROM spl_jobs j LEFT JOIN spl_job_writers w ON w.job_id = j.id");
+        "SELECT spl_jobs.id, status, pid, started FROM spl_jobs LEFT JOIN spl_job_writers ON job_id = spl_jobs.id");
     while (s.Step()) {
       const DWORD id = static_cast<DWORD>(s.Int(0));
       known.push_back(id);

@@ -947,8 +947,9 @@ WINAPI_EXPORT BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffe
   }
   std::u16string name;
   {
+    // user_sid is the key of the defaults: a subquery, cheaper to prepare than a join.
     store::Statement s(
-        "SELECT p.name FROM spl_default_printers d JOIN spl_printers p ON p.id = d.printer_id WHERE d.user_sid = ?1");
+        "SELECT name FROM spl_printers WHERE id = (SELECT printer_id FROM spl_default_printers WHERE user_sid = ?1)");
     if (!s.Bind(1, CurrentCaller().sid).Step()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return FALSE;
