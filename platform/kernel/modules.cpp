@@ -403,7 +403,9 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
     same->refCount++;
     return reinterpret_cast<HMODULE>(same);
   }
-  if (!isLoadableElf(posix)) {
+  // A data module is checked here; an image is checked by dlopen itself,
+  // and its header is read again only to name a refusal.
+  if (asData && !isLoadableElf(posix)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
@@ -422,7 +424,11 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   dlerror();
   m->dl = dlopen(posix.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m->dl) {
+    // A file that is no shared object of this machine is a bad image
+    // whatever the linker calls it (it reports a foreign machine's library
+    // as missing).
     DWORD err = dlopenError();
+    if (!isLoadableElf(posix)) err = ERROR_BAD_EXE_FORMAT;
     delete m;
     SetLastError(err);
     return nullptr;

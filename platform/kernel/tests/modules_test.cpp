@@ -9,6 +9,9 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "standin/control.h"
 #include "standin/module.h"
@@ -217,6 +220,62 @@ TEST_F(ModulesTest, MissingAndUnloadableLibraries) {
   Standin_ResetDefaults();
   h = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
   EXPECT_NE(nullptr, h);
+  FreeLibrary(h);
+}
+
+// Copies of a working library spoilt in one place: none is loaded, as an
+// image or as data, none runs code, and each is a bad image (a library of
+// another machine too, which the dynamic linker reports as missing).
+TEST_F(ModulesTest, SpoiltLibrariesAreBadImages) {
+  std::ifstream in(KERNEL_TEST_DLL_DIR "/TESTDLL.DLL", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 64u);
+  std::string temp;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Windows\\Temp", temp));
+  auto patched = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+    std::string s = good;
+    for (unsigned char b : bytes) s[at++] = char(b);
+    return s;
+  };
+#if defined(__x86_64__)
+  const unsigned char foreignMachine = 183;  // a 64-bit ARM library
+#else
+  const unsigned char foreignMachine = 62;  // an x86-64 library
+#endif
+  struct Case {
+    const char *file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"EMPTY.DLL", std::string()},
+      {"SHORT.DLL", good.substr(0, 40)},
+      {"CLASS32.DLL", patched(4, {1})},
+      {"FOREIGN.DLL", patched(18, {foreignMachine, 0})},
+      {"EXEC.DLL", patched(16, {2, 0})},
+      {"NOTELF.DLL", patched(1, {'E', 'L', 'G'})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      std::ofstream out(temp + "/" + c.file, std::ios::binary);
+      out << c.bytes;
+      ASSERT_TRUE(out.good());
+    }
+    const std::u16string win = u"C:\\Windows\\Temp\\" + std::u16string(c.file, c.file + strlen(c.file));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadLibraryW(win.c_str()));
+    EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadLibraryExW(win.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+    EXPECT_EQ(nullptr, GetModuleHandleW(win.c_str()));
+  }
+  EXPECT_EQ(0, Counter("TESTDLL_ATTACH"));
+  // The same bytes unspoilt load, under any of those names.
+  std::ofstream(temp + "/GOOD.DLL", std::ios::binary) << good;
+  HMODULE h = LoadLibraryW(u"C:\\Windows\\Temp\\GOOD.DLL");
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
   FreeLibrary(h);
 }
 
