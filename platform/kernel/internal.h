@@ -1,6 +1,8 @@
 // Shared internals of the stand-in's kernel (not exported).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <memory>
@@ -82,6 +84,9 @@ bool fullWinPath(std::u16string_view path, std::u16string &full);
 // Full Windows path -> POSIX path, case-insensitively resolved. When
 // lastMayBeMissing is false the whole path must exist.
 bool winToPosix(std::u16string_view path, std::string &posix);
+// The same, followed by the status of the file it names (through links);
+// false when either fails. The status is looked up once where it can be.
+bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st);
 std::u16string posixToWin(const std::string &posix);
 // The same, but a path inside the state folder's drive C: gets its C: path.
 std::u16string posixToWinOnDriveC(const std::string &posix);

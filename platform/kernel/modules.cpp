@@ -257,7 +257,7 @@ bool isLoadableElf(const std::string &posix) {
 // A regular file at a Windows path, resolved without regard to case.
 bool existingFile(const std::u16string &winPath, std::string &posix, struct stat &st) {
   DWORD saved = GetLastError();
-  bool ok = winToPosix(winPath, posix) && stat(posix.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = winToPosixStat(winPath, posix, st) && S_ISREG(st.st_mode);
   SetLastError(saved);
   return ok;
 }
@@ -366,7 +366,7 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   std::string posix;
   struct stat st;
   if (hasPath(name)) {
-    if (!winToPosix(name, posix) || stat(posix.c_str(), &st) != 0) {
+    if (!winToPosixStat(name, posix, st)) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }

@@ -287,8 +287,12 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
 }
 
 // Resolves a Windows path; with allowWildcards the last component may hold
-// '*' and '?' (it is then returned unresolved).
-bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildcards) {
+// '*' and '?' (it is then returned unresolved). When the path is found as it
+// is spelt and is no symbolic link, *found gets its status (what stat would
+// answer) and *statKnown is set; otherwise *statKnown is cleared.
+bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildcards, struct stat *found = nullptr,
+                  bool *statKnown = nullptr) {
+  if (statKnown) *statKnown = false;
   std::u16string full;
   if (!fullWinPath(path, full)) return false;
   std::string cur;
@@ -327,6 +331,10 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
     struct stat st;
     if (!wildcard && lstat(exact.c_str(), &st) == 0) {
       posix = exact;
+      if (found && !S_ISLNK(st.st_mode)) {
+        *found = st;
+        *statKnown = true;
+      }
       return true;
     }
     if (parts.size() == 1 || isDir(folder)) {
@@ -368,6 +376,12 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
 }
 
 bool winToPosix(std::u16string_view path, std::string &posix) { return winToPosixEx(path, posix, false); }
+
+bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st) {
+  bool known = false;
+  if (!winToPosixEx(path, posix, false, &st, &known)) return false;
+  return known || stat(posix.c_str(), &st) == 0;
+}
 
 std::u16string posixToWin(const std::string &posixIn) {
   std::string posix = posixIn;

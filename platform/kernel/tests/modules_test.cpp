@@ -279,6 +279,45 @@ TEST_F(ModulesTest, SpoiltLibrariesAreBadImages) {
   FreeLibrary(h);
 }
 
+// A library reached through a symbolic link is the file the link points to:
+// one module whichever name loads it; a link to nothing or to a folder is
+// refused as a missing library or a folder is.
+TEST_F(ModulesTest, LinksNameTheFileTheyPointTo) {
+  std::string temp;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Windows\\Temp", temp));
+  const std::string real = DllPosix("TESTDLL.DLL");
+  struct Link {
+    const char *file;
+    std::string target;
+  };
+  for (const Link &l : {Link{"LINKED.DLL", real}, Link{"DANGLING.DLL", temp + "/nothing-here.dll"},
+                        Link{"FOLDER.DLL", temp}}) {
+    unlink((temp + "/" + l.file).c_str());
+    ASSERT_EQ(0, symlink(l.target.c_str(), (temp + "/" + l.file).c_str()));
+  }
+  HMODULE byLink = LoadLibraryW(u"C:\\Windows\\Temp\\linked.dll");
+  ASSERT_NE(nullptr, byLink);
+  EXPECT_EQ(byLink, GetModuleHandleW(u"C:\\Windows\\Temp\\LINKED.DLL"));
+  EXPECT_EQ(byLink, GetModuleHandleW(DllWin("TESTDLL.DLL").c_str()));
+  HMODULE byFile = LoadLibraryW(DllWin("TESTDLL.DLL").c_str());
+  EXPECT_EQ(byLink, byFile);
+  EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
+  StandinModuleInfo info{};
+  ASSERT_TRUE(Standin_GetModuleInfo(byLink, &info));
+  EXPECT_EQ(2, info.refCount);
+  FreeLibrary(byFile);
+  FreeLibrary(byLink);
+  EXPECT_EQ(1, Counter("TESTDLL_DETACH"));
+
+  SetLastError(0);
+  EXPECT_EQ(nullptr, LoadLibraryW(u"C:\\Windows\\Temp\\DANGLING.DLL"));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  SetLastError(0);
+  EXPECT_EQ(nullptr, LoadLibraryW(u"C:\\Windows\\Temp\\FOLDER.DLL"));
+  EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"C:\\Windows\\Temp\\DANGLING.DLL"));
+}
+
 TEST_F(ModulesTest, DataModulesRunNoCode) {
   HMODULE d = LoadLibraryExW(DllWin("TESTDLL.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(nullptr, d);
