@@ -203,13 +203,21 @@ struct OwnObject {
 OwnObject *ownObject() {
   static OwnObject *found = nullptr;
   if (!found) {
-    Dl_info info;
-    struct link_map *lm = nullptr;
-    if (!dladdr1(reinterpret_cast<void *>(&LoadLibraryExW), &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) ||
-        !lm || !info.dli_fname)
-      return nullptr;
+    // The object mapped at one of its functions, found without a search of
+    // symbol tables; its file is the name it was loaded by (what dladdr
+    // would answer), except for the main program, whose name is left empty.
+    void *addr = reinterpret_cast<void *>(&LoadLibraryExW);
+    struct dl_find_object obj;
+    struct link_map *lm = _dl_find_object(addr, &obj) == 0 ? obj.dlfo_link_map : nullptr;
+    const char *file = lm && lm->l_name && *lm->l_name ? lm->l_name : nullptr;
+    if (!file) {
+      Dl_info info;
+      if (!dladdr1(addr, &info, reinterpret_cast<void **>(&lm), RTLD_DL_LINKMAP) || !lm || !info.dli_fname)
+        return nullptr;
+      file = info.dli_fname;
+    }
     char real[PATH_MAX];
-    found = new (std::nothrow) OwnObject{lm, realpath(info.dli_fname, real) ? real : info.dli_fname, nullptr};
+    found = new (std::nothrow) OwnObject{lm, realpath(file, real) ? real : file, nullptr};
     if (!found) return nullptr;
   }
   if (!found->dl) found->dl = dlopen(found->path.c_str(), RTLD_NOW | RTLD_NOLOAD);

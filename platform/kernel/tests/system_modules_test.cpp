@@ -1,5 +1,12 @@
 // System libraries loaded by name are the stand-in itself.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <string>
+
 #include "standin/control.h"
+#include "standin/module.h"
 #include "test_util.h"
 #include "testing/standin_fixture.h"
 #include "win/windows.h"
@@ -44,6 +51,30 @@ TEST_F(SystemModulesTest, NamesAndPathsOfTheSystemDirectoryGiveTheStandin) {
   EXPECT_EQ(GetModuleHandleW(u"advapi32.dll"), advapi);  // stays loaded
   EXPECT_NE(GetModuleHandleW(u"KERNEL32"), nullptr);     // loaded in every process
   EXPECT_EQ(GetModuleHandleW(u"SETUPAPI.DLL"), nullptr);  // not loaded yet
+}
+
+// A system library's record names the stand-in's own file, by its real
+// path, and the dynamic linker's handle of it.
+TEST_F(SystemModulesTest, RecordsNameTheStandinsFile) {
+  Dl_info info{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void *>(&ConvertSidToStringSidW), &info));
+  ASSERT_NE(nullptr, info.dli_fname);
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, realpath(info.dli_fname, real));
+  void *dl = dlopen(real, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, dl);
+  for (const char16_t *name : {u"ADVAPI32.DLL", u"gdi32", u"C:\\Windows\\System32\\Version.dll"}) {
+    HMODULE h = LoadLibraryW(name);
+    ASSERT_NE(nullptr, h) << U8(name);
+    StandinModuleInfo m{};
+    ASSERT_TRUE(Standin_GetModuleInfo(h, &m));
+    EXPECT_EQ(std::string(real), m.posixPath) << U8(name);
+    EXPECT_EQ(dl, m.dlHandle) << U8(name);
+    EXPECT_FALSE(m.isDataFile);
+    EXPECT_FALSE(m.isExecutable);
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+  dlclose(dl);
 }
 
 TEST_F(SystemModulesTest, OtherDirectoriesAndMissingMarks) {
