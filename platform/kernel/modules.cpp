@@ -97,10 +97,12 @@ std::u16string upper(std::u16string s) {
   return s;
 }
 
-std::u16string fileNameOf(std::u16string_view path) {
+std::u16string_view fileNameView(std::u16string_view path) {
   size_t cut = path.find_last_of(u"\\/");
-  return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
+  return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
 }
+
+std::u16string fileNameOf(std::u16string_view path) { return std::u16string(fileNameView(path)); }
 
 // The name with ".DLL" added when its file name has no extension (a trailing
 // '.' means "no extension" and is dropped).
@@ -176,10 +178,17 @@ template <size_t N> bool inList(const char16_t *const (&list)[N], const std::u16
   return false;
 }
 
+// The same for a name in any case (the lists are in upper case).
+template <size_t N> bool inListNoCase(const char16_t *const (&list)[N], std::u16string_view name) {
+  for (const char16_t *n : list)
+    if (compareNoCase(n, name) == 0) return true;
+  return false;
+}
+
 // Whether a name (extension already added) designates a system library: a
 // bare name, or a path whose directory is the system directory.
 bool isSystemLibraryName(const std::u16string &name) {
-  if (!inList(kSystemLibraries, upper(fileNameOf(name)))) return false;
+  if (!inListNoCase(kSystemLibraries, fileNameView(name))) return false;
   if (!hasPath(name)) return true;
   DWORD saved = GetLastError();
   std::u16string full;
@@ -299,9 +308,10 @@ bool searchBareName(const std::u16string &name, std::string &posix, struct stat 
 }
 
 bool isMarkedMissing(const std::u16string &name) {
-  std::u16string file = upper(withDefaultExtension(fileNameOf(name)));
   Settings &s = settings();
   std::lock_guard<std::mutex> g(s.lock);
+  if (s.missingLibraries.empty()) return false;
+  std::u16string file = upper(withDefaultExtension(fileNameOf(name)));
   return std::find(s.missingLibraries.begin(), s.missingLibraries.end(), file) != s.missingLibraries.end();
 }
 
