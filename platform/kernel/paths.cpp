@@ -151,6 +151,12 @@ bool matchComponent(const std::string &dir, const std::u16string &name, std::str
   std::vector<std::string> matches;
   while (struct dirent *e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    // A name of plain ASCII has as many UTF-16 units as bytes: one of
+    // another length cannot match and is not converted.
+    size_t bytes = 0;
+    bool ascii = true;
+    for (const char *c = e->d_name; *c; ++c, ++bytes) ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+    if (ascii && bytes != name.size()) continue;
     if (compareNoCase(utf8ToWide(e->d_name), name) == 0) matches.push_back(e->d_name);
   }
   closedir(d);

@@ -71,6 +71,10 @@ TEST_F(PathsTest, NamesResolveWithoutRegardToCase) {
   EXPECT_EQ(DriveC() + "/Data/abc", Posix(u"C:\\Data\\abc"));
   EXPECT_EQ(DriveC() + "/Data/ABC", Posix(u"C:\\Data\\ABC"));
   EXPECT_EQ(DriveC() + "/Data/ABC", Posix(u"C:\\Data\\Abc"));  // first in byte order
+  // Names that differ only in length match nothing.
+  EXPECT_EQ(DriveC() + "/Data/Ab", Posix(u"C:\\Data\\Ab"));
+  EXPECT_EQ(DriveC() + "/Data/Abcd", Posix(u"C:\\Data\\Abcd"));
+  EXPECT_EQ(DriveC() + "/Data/\xC3\x89t\xC3\xA9.txt", Posix(u"C:\\Data\\\u00C9T\u00C9.txt"));
   EXPECT_EQ(DWORD(FILE_ATTRIBUTE_ARCHIVE), GetFileAttributesW(u"C:\\DATA\\SUB\\FILE.txt"));
   // Folders reached through links, and links that lead nowhere, keep their
   // own names, spelt exactly or not.
