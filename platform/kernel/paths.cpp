@@ -287,7 +287,10 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
   }
   full.assign(1, drive);
   full += u":";
-  for (const auto &p : parts) full += u"\\" + p;
+  for (const auto &p : parts) {
+    full += u'\\';
+    full += p;
+  }
   if (parts.empty()) full += u"\\";
   return true;
 }
@@ -328,12 +331,16 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
   size_t start = 0;
   bool lastMissing = false;
   if (allValid && !parts.empty()) {
+    // The parts are the full path's components, each after one backslash:
+    // the path is converted at once and its separators turned.
     std::string exact = cur == "/" ? std::string() : cur;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) exact += "/" + wideToUtf8(parts[i]);
-    const std::string folder = exact.empty() ? std::string("/") : exact;
+    const size_t base = exact.size();
+    exact += wideToUtf8(std::u16string_view(full).substr(2));
+    std::replace(exact.begin() + ptrdiff_t(base), exact.end(), '\\', '/');
+    const size_t cut = exact.find_last_of('/');
+    const std::string folder = cut == 0 ? std::string("/") : exact.substr(0, cut);
     const std::u16string &name = parts.back();
     const bool wildcard = allowWildcards && name.find_first_of(u"*?") != std::u16string::npos;
-    exact += "/" + wideToUtf8(name);
     struct stat st;
     if (!wildcard && lstat(exact.c_str(), &st) == 0) {
       posix = exact;

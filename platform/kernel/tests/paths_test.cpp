@@ -97,6 +97,31 @@ TEST_F(PathsTest, NamesResolveWithoutRegardToCase) {
   EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
 }
 
+// A state folder whose POSIX name holds a backslash or letters beyond ASCII
+// is kept as it is; only the Windows part of a path is turned.
+TEST_F(PathsTest, TheStateFolderIsKeptAsItIsSpelt) {
+  const std::string home = HomeDir() + "/back\\slash \xC3\xA9t\xC3\xA9";
+  ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+  Standin_SetHome(home.c_str());
+  GetWindowsDirectoryW(nullptr, 0);
+  const std::string c = home + "/drive_c";
+  Touch(c + "/Windows/Temp/Here.txt");
+  const struct {
+    const char16_t *win;
+    std::string posix;
+  } cases[] = {
+      {u"C:\\Windows\\Temp\\Here.txt", c + "/Windows/Temp/Here.txt"},
+      {u"c:\\WINDOWS\\temp\\HERE.TXT", c + "/Windows/Temp/Here.txt"},
+      {u"C:\\Windows\\Temp\\New \u00E9.txt", c + "/Windows/Temp/New \xC3\xA9.txt"},
+      {u"C:\\Windows", c + "/Windows"},
+      {u"C:/Windows/System32/../Temp/./Here.txt", c + "/Windows/Temp/Here.txt"},
+      {u"Z:\\", "/"},
+      {u"Z:\\tmp", "/tmp"},
+  };
+  for (const auto &k : cases) EXPECT_EQ(k.posix, Posix(k.win)) << U8(k.win);
+  Standin_SetHome(HomeDir().c_str());
+}
+
 TEST_F(PathsTest, RefusedPaths) {
   const struct {
     const char16_t *path;
