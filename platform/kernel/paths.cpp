@@ -231,7 +231,11 @@ bool isInStateDir(const std::string &posix) {
   return under(resolved);
 }
 
-bool fullWinPath(std::u16string_view in, std::u16string &full) {
+namespace {
+
+// fullWinPath, also giving the full path's components (what splitting it
+// after its drive would give).
+bool fullWinPathParts(std::u16string_view in, std::u16string &full, std::vector<std::u16string> &parts) {
   std::u16string path(in);
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -277,7 +281,7 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
     drive = toUpper(cwd[0]);
     rest = cwd.substr(2) + u"\\" + path;
   }
-  std::vector<std::u16string> parts;
+  parts.clear();
   splitInto(rest, parts);
   if (!parts.empty()) {
     // Trailing dots and spaces of the last component are dropped.
@@ -295,6 +299,13 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
   return true;
 }
 
+}  // namespace
+
+bool fullWinPath(std::u16string_view in, std::u16string &full) {
+  std::vector<std::u16string> parts;
+  return fullWinPathParts(in, full, parts);
+}
+
 // Resolves a Windows path; with allowWildcards the last component may hold
 // '*' and '?' (it is then returned unresolved). When the path is found as it
 // is spelt and is no symbolic link, *found gets its status (what stat would
@@ -303,7 +314,8 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
                   bool *statKnown = nullptr) {
   if (statKnown) *statKnown = false;
   std::u16string full;
-  if (!fullWinPath(path, full)) return false;
+  std::vector<std::u16string> parts;
+  if (!fullWinPathParts(path, full, parts)) return false;
   std::string cur;
   if (full[0] == u'Z') {
     cur = "/";
@@ -314,8 +326,6 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
       return false;
     }
   }
-  std::vector<std::u16string> parts;
-  splitInto(std::u16string_view(full).substr(2), parts);
   auto validName = [&](size_t i) {
     const bool last = i + 1 == parts.size();
     return parts[i].size() <= 255 && std::none_of(parts[i].begin(), parts[i].end(), [&](char16_t c) {
