@@ -180,8 +180,8 @@ template <size_t N> bool inList(const char16_t *const (&list)[N], const std::u16
 
 // The same for a name in any case (the lists are in upper case).
 template <size_t N> bool inListNoCase(const char16_t *const (&list)[N], std::u16string_view name) {
-  for (const char16_t *n : list)
-    if (compareNoCase(n, name) == 0) return true;
+  for (std::u16string_view n : list)
+    if (n.size() == name.size() && compareNoCase(n, name) == 0) return true;
   return false;
 }
 
