@@ -161,7 +161,7 @@ Module *findModule(HMODULE h) {
 
 // The system libraries the stand-in stands for. Libraries a user's machine
 // may lack (the SNMP manager ...) are not among them.
-constexpr const char16_t *kSystemLibraries[] = {
+constexpr std::u16string_view kSystemLibraries[] = {
     u"ADVAPI32.DLL", u"COMCTL32.DLL", u"COMDLG32.DLL", u"COMPSTUI.DLL", u"GDI32.DLL",   u"HHCTRL.OCX",
     u"IPHLPAPI.DLL", u"KERNEL32.DLL", u"KERNELBASE.DLL", u"MSCMS.DLL",  u"NETAPI32.DLL", u"NTDLL.DLL",
     u"OLE32.DLL",    u"OLEAUT32.DLL", u"RPCRT4.DLL",   u"SECUR32.DLL",  u"SETUPAPI.DLL", u"SHELL32.DLL",
@@ -170,16 +170,16 @@ constexpr const char16_t *kSystemLibraries[] = {
 };
 
 // Libraries mapped into every Windows process: GetModuleHandle finds them.
-constexpr const char16_t *kAlwaysLoaded[] = {u"KERNEL32.DLL", u"NTDLL.DLL", u"KERNELBASE.DLL"};
+constexpr std::u16string_view kAlwaysLoaded[] = {u"KERNEL32.DLL", u"NTDLL.DLL", u"KERNELBASE.DLL"};
 
-template <size_t N> bool inList(const char16_t *const (&list)[N], const std::u16string &upperName) {
-  for (const char16_t *n : list)
+template <size_t N> bool inList(const std::u16string_view (&list)[N], const std::u16string &upperName) {
+  for (std::u16string_view n : list)
     if (upperName == n) return true;
   return false;
 }
 
 // The same for a name in any case (the lists are in upper case).
-template <size_t N> bool inListNoCase(const char16_t *const (&list)[N], std::u16string_view name) {
+template <size_t N> bool inListNoCase(const std::u16string_view (&list)[N], std::u16string_view name) {
   for (std::u16string_view n : list)
     if (n.size() == name.size() && compareNoCase(n, name) == 0) return true;
   return false;
