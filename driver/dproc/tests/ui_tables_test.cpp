@@ -59,6 +59,14 @@ class UiTablesTest : public StandinTest {
     std::filesystem::create_directories(dir);
     return dir;
   }
+  // A copy of TAVLIN_U loaded from `dir`, beside copies of the named
+  // description files and of the device library's double; null when it does
+  // not load.
+  HMODULE LoadBeside(const std::string &dir, std::initializer_list<const char *> files) {
+    for (const char *name : files) std::filesystem::copy_file(TestBinDir() + "/" + name, dir + "/" + name);
+    std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), dir + "/TAVLIN_D.DLL");
+    return LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", dir + "/TAVLIN_U.DLL");
+  }
   XdtFile *OpenFixture(const std::string &source, const std::string &name = "fixture.xdt") {
     const std::string path = HomeDir() + "/" + name;
     if (!WriteXdtFixture(path, source)) return nullptr;
@@ -392,10 +400,7 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
 
   // Beside the shipped files and a device library: bound once, texts read.
   const std::string full = Folder("full");
-  for (const char *name : {"TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
-    std::filesystem::copy_file(TestBinDir() + "/" + name, full + "/" + name);
-  std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), full + "/TAVLIN_D.DLL");
-  HMODULE hFull = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", full + "/TAVLIN_U.DLL");
+  HMODULE hFull = LoadBeside(full, {"TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"});
   ASSERT_NE(hFull, nullptr);
   Ui_ModuleStartup(hFull);
   // Start-up loads what the print calls read; the pages' texts and messages
@@ -558,10 +563,7 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
 // version text and the two versions.
 TEST_F(UiTablesTest, ConstraintTablesLeftForTheirFirstUseMatchAStartUpBuild) {
   const std::string dir = Folder("constraints");
-  for (const char *name : {"TAVLIN_C.XDT", "TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"})
-    std::filesystem::copy_file(TestBinDir() + "/" + name, dir + "/" + name);
-  std::filesystem::copy_file(DoublePath("TAVLIN_D.DLL"), dir + "/TAVLIN_D.DLL");
-  HMODULE hLibrary = LoadLibraryCopy(TestBinDir() + "/TAVLIN_U.DLL", dir + "/TAVLIN_U.DLL");
+  HMODULE hLibrary = LoadBeside(dir, {"TAVLIN_C.XDT", "TAVLIN_D.XDT", "TAVLIN_M.XDT", "TAVLIN__.XDT"});
   ASSERT_NE(hLibrary, nullptr);
   Ui_ModuleStartup(hLibrary);
   ASSERT_NE(g_pDeviceModel, nullptr);
