@@ -88,7 +88,6 @@ BOOL ReadSome(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cbCount) {
   return dwGot != 0 && dwGot != XDT_READ_ERROR;
 }
 
-
 // A loaded file's section names with what the walk along the section chain
 // finds for each: the first section of that name (ASCII letters folded), or
 // 0 when it lies beyond the directory. Lookups then cost no walk; the answers

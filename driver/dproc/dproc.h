@@ -56,8 +56,8 @@ void Ui_DeferResourceLibraries(HMODULE hModule);
 // The constraint engine's rule file (TAVLIN_C.XDT beside hModule), its
 // feature table, the rules bound to it and the rule file's version text, the
 // driver's version (TAVLIN__.XDT) and the command-template file's version
-// (TAVLIN_M.XDT) wait for Ui_EnsureUiLoaded as well; Ui_CompleteUiStartup makes them, the feature
-// table on the binding edge already chosen.
+// (TAVLIN_M.XDT) wait for Ui_EnsureUiLoaded as well; Ui_CompleteUiStartup
+// makes them, the feature table on the binding edge already chosen.
 void Ui_DeferUiStartup(HMODULE hModule);
 void Ui_CompleteUiStartup(HMODULE hModule);
 // Loads what start-up left for the user interface, once; every export but

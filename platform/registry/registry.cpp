@@ -17,6 +17,7 @@
 // HKEY_LOCAL_MACHINE. Every change runs in one transaction of the store.
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "../kernel/internal.h"
@@ -337,33 +338,25 @@ struct Value {
   std::string data;
 };
 
-// A value as read: found or not.
-struct ReadOutcome {
-  bool found = false;
-  Value value;
-};
-
-store::KeptValues<std::pair<long long, std::string>, ReadOutcome> &keptValues() {
-  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, ReadOutcome>;
+// The values read, found or not (nullopt).
+store::KeptValues<std::pair<long long, std::string>, std::optional<Value>> &keptValues() {
+  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, std::optional<Value>>;
   return *kept;
 }
 
 LONG readValue(long long key, LPCWSTR name, Value &v) {
   auto read = [](const std::pair<long long, std::string> &which, bool &keep) {
     store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
-    auto outcome = std::make_shared<ReadOutcome>();
-    outcome->found = q.Bind(1, which.first).BindBlob(2, which.second.data(), which.second.size()).Step();
-    if (outcome->found) {
-      outcome->value.type = DWORD(q.Int(0));
-      outcome->value.data = q.Blob(1);
-    }
+    auto outcome = std::make_shared<std::optional<Value>>();
+    if (q.Bind(1, which.first).BindBlob(2, which.second.data(), which.second.size()).Step())
+      *outcome = Value{DWORD(q.Int(0)), q.Blob(1)};
     keep = q.Succeeded();
     return outcome;
   };
-  const std::shared_ptr<const ReadOutcome> outcome = keptValues().Get(
+  const std::shared_ptr<const std::optional<Value>> outcome = keptValues().Get(
       store::GroupStamp(), {key, foldOf(name ? std::u16string_view(name) : std::u16string_view())}, read);
-  if (!outcome->found) return ERROR_FILE_NOT_FOUND;
-  v = outcome->value;
+  if (!*outcome) return ERROR_FILE_NOT_FOUND;
+  v = **outcome;
   return ERROR_SUCCESS;
 }
 

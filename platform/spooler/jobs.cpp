@@ -79,10 +79,11 @@ constexpr const char *kJobColumns =
 // of another table written and deleted with it. The packed form holds the
 // public part as it is (dmSize bytes, with dmSize and dmDriverExtra), then
 // records of (16-bit zeros, 16-bit count, count bytes), little-endian, that
-// rebuild the private part. A DEVMODE as given is always dmSize + dmDriverExtra bytes
-// long; the packed form is kept only when it is shorter, so a stored value of
-// any other length is a packed one. Values stored unpacked (by earlier
-// versions, or because packing did not pay) are read as they are.
+// rebuild the private part. A DEVMODE as given is always dmSize +
+// dmDriverExtra bytes long; the packed form is kept only when it is shorter,
+// so a stored value of any other length is a packed one. Values stored
+// unpacked (by earlier versions, or because packing did not pay) are read as
+// they are.
 constexpr size_t kDevModeSizeAt = offsetof(DEVMODEW, dmSize);
 static_assert(offsetof(DEVMODEW, dmDriverExtra) == kDevModeSizeAt + sizeof(WORD));
 constexpr size_t kDevModeHeader = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);

@@ -1,6 +1,7 @@
 // Printer data: typed values under named keys of each printer; the plain
 // functions use the "PrinterDriverData" key. Values are kept byte for byte as
 // they were written and enumerate in the order they were first written.
+#include <optional>
 #include <tuple>
 
 #include "internal.h"
@@ -40,15 +41,10 @@ DWORD DataPrinter(HANDLE hPrinter, bool write, long long &printerId) {
   return ERROR_SUCCESS;
 }
 
-// A value as read: found or not. The values read, kept while nothing has been
+// The values read, found or not (nullopt), kept while nothing has been
 // written to the database since: a job asks for the same values again.
-struct ReadOutcome {
-  bool found = false;
-  Value value;
-};
-
-KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome> &keptValues() {
-  static auto *kept = new KeptValues<std::tuple<long long, std::string, std::string>, ReadOutcome>;
+KeptValues<std::tuple<long long, std::string, std::string>, std::optional<Value>> &keptValues() {
+  static auto *kept = new KeptValues<std::tuple<long long, std::string, std::string>, std::optional<Value>>;
   return *kept;
 }
 
@@ -58,18 +54,15 @@ std::shared_ptr<const Value> ReadValue(long long printerId, const std::u16string
   auto read = [](const std::tuple<long long, std::string, std::string> &which, bool &keep) {
     store::Statement s(
         "SELECT type, data FROM spl_printer_data WHERE printer_id = ?1 AND key_key = ?2 AND value_key = ?3");
-    auto outcome = std::make_shared<ReadOutcome>();
-    outcome->found = s.Bind(1, std::get<0>(which)).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step();
-    if (outcome->found) {
-      outcome->value.type = static_cast<DWORD>(s.Int(0));
-      outcome->value.data = s.Blob(1);
-    }
+    auto outcome = std::make_shared<std::optional<Value>>();
+    if (s.Bind(1, std::get<0>(which)).Bind(2, std::get<1>(which)).Bind(3, std::get<2>(which)).Step())
+      *outcome = Value{std::u16string(), static_cast<DWORD>(s.Int(0)), s.Blob(1)};
     keep = s.Succeeded();
     return outcome;
   };
-  const std::shared_ptr<const ReadOutcome> outcome =
+  const std::shared_ptr<const std::optional<Value>> outcome =
       keptValues().Get(store::GroupStamp(), {printerId, NameKey(key), NameKey(name)}, read);
-  return outcome->found ? std::shared_ptr<const Value>(outcome, &outcome->value) : nullptr;
+  return *outcome ? std::shared_ptr<const Value>(outcome, &**outcome) : nullptr;
 }
 
 std::vector<Value> ReadKey(long long printerId, const std::u16string &key) {

@@ -419,10 +419,6 @@ const NamedList kNamedLists[] = {
     {"FontDownload", g_Opt_FontDownload},
 };
 
-}  // namespace
-
-namespace {
-
 // The device model's lists by the feature keyword that takes them, in the
 // order they are looked up.
 typedef OptionValueRow *(*PFN_ModelList)(const DeviceModel &m);

@@ -352,7 +352,7 @@ struct DeferredTables {
   std::mutex lock;
   HMODULE hTables = nullptr;   // the module beside the data file when the tables wait
   HMODULE hLibrary = nullptr;  // the started library when its resource libraries, message and hint blocks wait
-  HMODULE hStartup = nullptr;   // the started library when its constraint tables and command version wait
+  HMODULE hStartup = nullptr;  // the started library when its constraint tables and command version wait
 };
 DeferredTables g_Deferred;
 
