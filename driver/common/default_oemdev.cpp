@@ -273,7 +273,7 @@ BOOL Dev_GetRangeDefault(XdtFile *pFile, LPCSTR pszSection, int32_t *pnDefault) 
 }
 
 void Dev_LoadFontSubstitutes(HMODULE hModule, XdtFile *pFile, LPCWSTR pszFontLibrary, OEMDEV *pRecord) {
-  HMODULE hFonts = Mod_LoadSibling(hModule, pszFontLibrary);
+  HMODULE hFonts = pszFontLibrary ? Mod_LoadSibling(hModule, pszFontLibrary) : nullptr;
   if (!hFonts) return;
   auto pfnInit = reinterpret_cast<PFN_InitXLFontData>(GetProcAddress(hFonts, "InitXLFontData"));
   auto pfnTerm = reinterpret_cast<PFN_TermXLFontData>(GetProcAddress(hFonts, "TermXLFontData"));
@@ -543,11 +543,23 @@ void Ui_GetLocaleDefaultPaperKey(const DeviceModel *pModel, char *pszKey, DWORD 
   }
 }
 
-void Ui_BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule) {
+namespace {
+
+void BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule, LPCWSTR pszFontLibrary) {
   char szPaperKey[OPTION_KEY_SIZE];
   Ui_GetLocaleDefaultPaperKey(pModel, szPaperKey, sizeof(szPaperKey));
-  Odm_BuildDefaultOemDev(pFile, pModel, 1, szPaperKey, hModule, u"TAVLIN_F.DLL");
+  Odm_BuildDefaultOemDev(pFile, pModel, 1, szPaperKey, hModule, pszFontLibrary);
   Dev_ApplyLocaleDefaults(pFile, szPaperKey);
   Dev_FreeDeviceOptions(g_pDeviceOptionTable);
   g_pDeviceOptionTable = Dev_LoadDeviceOptions(pFile, pModel);
+}
+
+}  // namespace
+
+void Ui_BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule) {
+  BuildDefaultSettings(pFile, pModel, hModule, UI_FONT_LIBRARY_NAME);
+}
+
+void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule) {
+  BuildDefaultSettings(pFile, pModel, hModule, nullptr);
 }

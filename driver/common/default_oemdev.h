@@ -22,7 +22,9 @@ extern const OptionValueRow *g_pBackCoverOpList;
 
 // Fills the built-in default record (g_DefaultOemDev) from the device
 // description. nBuildFlag is 1 in the user-interface library; hModule is the
-// module whose folder holds the font library pszFontLibrary.
+// module whose folder holds the font library pszFontLibrary. Without a font
+// library (null) the font substitution table keeps the template's rows, for a
+// later Dev_LoadFontSubstitutes to rebuild: it writes nothing else.
 void Odm_BuildDefaultOemDev(XdtFile *pFile, DeviceModel *pModel, int32_t nBuildFlag, LPCSTR pszLocalePaperKey,
                             HMODULE hModule, LPCWSTR pszFontLibrary);
 
@@ -61,3 +63,9 @@ void Ui_GetLocaleDefaultPaperKey(const DeviceModel *pModel, char *pszKey, DWORD 
 // description: the default settings record, the device-option table (the
 // library's own, g_pDeviceOptionTable) and the default device-option block.
 void Ui_BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule);
+// The same but for the record's font substitution table, which keeps the
+// template's rows until Dev_LoadFontSubstitutes(hModule, a file of the same
+// description, UI_FONT_LIBRARY_NAME, &g_DefaultOemDev) rebuilds it: the
+// record is then what Ui_BuildDefaultSettings makes.
+#define UI_FONT_LIBRARY_NAME u"TAVLIN_F.DLL"
+void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule);

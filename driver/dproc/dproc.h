@@ -27,7 +27,7 @@ struct UiModule {
   HMODULE hModule;
   HMODULE hImgRes;  // TAVLIN_R.DLL, null when missing
   HMODULE hDlgRes;  // TAVLIN_S.DLL, the dialogs' templates; null when missing
-  HMODULE hFonts;   // TAVLIN_F.DLL held while this library is: its users load it without a new load each
+  HMODULE hFonts;   // TAVLIN_F.DLL held from its first use on: its users load it without a new load each
   MediaTypeListSet *pMediaTypeLists;
   DeviceProcTable DeviceProcs;
   WCHAR szLanguageTag[UI_LANGUAGE_TAG_CCH];  // Dev_GetLanguageTag's last answer
@@ -64,6 +64,10 @@ void Ui_CompleteUiStartup(HMODULE hModule);
 // the DEVMODE, capability, version and company-name services (which read
 // none of it) calls this first. Thread-safe, and cheap once loaded.
 void Ui_EnsureUiLoaded();
+// The built-in default record whole, its font substitutes (which start-up
+// leaves for the first whole use) loaded first when they still wait. A read
+// of other members may take g_DefaultOemDev as it stands. Thread-safe.
+const OEMDEV &Ui_DefaultOemDev();
 // Forgets what still waits (shutdown).
 void Ui_CancelDeferredLoads();
 // Steps of start-up and shutdown whose tables come with their own code

@@ -304,8 +304,9 @@ namespace {
 // What the print calls read: the device model with its finishing texts, the
 // version texts, the default settings and device options, the company name,
 // the encryption settings and the media-type lists. Null when the file has
-// no model.
-DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
+// no model. With bFontsLater the default record keeps the template's font
+// substitutes: only a whole copy of the record reads the font library's.
+DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
   if (!pModel) return nullptr;
   g_pDeviceModel = pModel;
@@ -315,7 +316,10 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule) {
   // block and the device-option table. The option lists the defaults are
   // looked up in hold their compiled-in rows here: the text loads reorder
   // some of them.
-  Ui_BuildDefaultSettings(pFile, pModel, hModule);
+  if (bFontsLater)
+    Ui_BuildDefaultSettingsWithoutFonts(pFile, pModel, hModule);
+  else
+    Ui_BuildDefaultSettings(pFile, pModel, hModule);
   Cst_SelectBindingEdgeFeature();
   Ui_SetFinishPositions(pModel);
   Ui_LoadFinishingTexts(pFile, pModel);
@@ -353,11 +357,12 @@ struct DeferredTables {
   HMODULE hTables = nullptr;   // the module beside the data file when the tables wait
   HMODULE hLibrary = nullptr;  // the started library when its resource libraries, message and hint blocks wait
   HMODULE hStartup = nullptr;  // the started library when its constraint tables and command version wait
+  HMODULE hFontRows = nullptr; // the module beside the data file when the default record's font substitutes wait
 };
 DeferredTables g_Deferred;
 
 void UpdatePending() {
-  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary || g_Deferred.hStartup,
+  g_Deferred.bPending.store(g_Deferred.hTables || g_Deferred.hLibrary || g_Deferred.hStartup || g_Deferred.hFontRows,
                             std::memory_order_release);
 }
 
@@ -377,16 +382,31 @@ void LoadDeferredTables(HMODULE hModule) {
                PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
 }
 
+// The font library's substitutes in the default record, as start-up used to
+// build them: the library held from now on (as the pages and dialogs hold
+// it), its fonts matched with the description's substitution list. Nothing
+// else of the record changes.
+void LoadDeferredFontRows(HMODULE hModule) {
+  if (!g_UiModule.hFonts) g_UiModule.hFonts = Mod_LoadSibling(hModule, UI_FONT_LIBRARY_NAME);
+  WCHAR szPath[MAX_PATH];
+  if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return;
+  Dev_LoadFontSubstitutes(hModule, pFile, UI_FONT_LIBRARY_NAME, &g_DefaultOemDev);
+  Xdt_Close(pFile);
+}
+
 }  // namespace
 
 void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
   {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
     g_Deferred.hTables = nullptr;  // everything is loaded here
+    g_Deferred.hFontRows = nullptr;
     UpdatePending();
   }
   Ui_ResetSectionTables();
-  const DeviceModel *pModel = LoadPrintData(pFile, hModule);
+  const DeviceModel *pModel = LoadPrintData(pFile, hModule, FALSE);
   if (pModel) LoadUiData(pFile, pModel);
 }
 
@@ -398,13 +418,23 @@ void Ui_LoadDeviceDataTables(HMODULE hModule) {
   {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
     g_Deferred.hTables = nullptr;
+    g_Deferred.hFontRows = nullptr;
     UpdatePending();
   }
   // Tables a load of an earlier attach filled go back to their compiled-in
   // contents before the defaults are looked up in them.
   if (Ui_SectionTablesChanged()) Ui_ResetSectionTables();
-  LoadPrintData(pFile, hModule);
+  // The font library's substitutes wait for the default record's first whole
+  // use (a DEVMODE reset, the pages and dialogs, the presets): a print job
+  // whose printer holds its own DEVMODE reads none of them, and the library
+  // is then not loaded at all.
+  const DeviceModel *pModel = LoadPrintData(pFile, hModule, TRUE);
   Xdt_Close(pFile);
+  if (pModel) {
+    std::lock_guard<std::mutex> guard(g_Deferred.lock);
+    g_Deferred.hFontRows = hModule;
+    UpdatePending();
+  }
   if (!g_pDeviceModel) return;
   Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
   // The tab paper setting dialog's defaults from the default paper's tab row.
@@ -426,10 +456,29 @@ void Ui_DeferUiStartup(HMODULE hModule) {
   UpdatePending();
 }
 
+const OEMDEV &Ui_DefaultOemDev() {
+  if (g_Deferred.bPending.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(g_Deferred.lock);
+    if (HMODULE hModule = g_Deferred.hFontRows) {
+      LoadDeferredFontRows(hModule);
+      g_Deferred.hFontRows = nullptr;
+      UpdatePending();
+    }
+  }
+  return g_DefaultOemDev;
+}
+
 void Ui_EnsureUiLoaded() {
   if (!g_Deferred.bPending.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  if (HMODULE hModule = g_Deferred.hFontRows) {
+    LoadDeferredFontRows(hModule);
+    g_Deferred.hFontRows = nullptr;
+  }
   if (HMODULE hModule = g_Deferred.hLibrary) {
+    // The font library too: the font dialog and the device library's
+    // defaults load it, and held here it is loaded once for them.
+    if (!g_UiModule.hFonts) g_UiModule.hFonts = Mod_LoadSibling(hModule, UI_FONT_LIBRARY_NAME);
     if (!g_UiModule.hImgRes) g_UiModule.hImgRes = Mod_LoadSibling(hModule, u"TAVLIN_R.DLL");
     if (!g_UiModule.hDlgRes) g_UiModule.hDlgRes = Mod_LoadSibling(hModule, u"TAVLIN_S.DLL");
     for (HGLOBAL &hBlock : g_MessageStrTable.hBlocks)
@@ -455,6 +504,7 @@ void Ui_CancelDeferredLoads() {
   g_Deferred.hTables = nullptr;
   g_Deferred.hLibrary = nullptr;
   g_Deferred.hStartup = nullptr;
+  g_Deferred.hFontRows = nullptr;
   UpdatePending();
 }
 
@@ -462,6 +512,7 @@ void Ui_FreeDeviceDataTables() {
   {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
     g_Deferred.hTables = nullptr;
+    g_Deferred.hFontRows = nullptr;
     UpdatePending();
   }
   Dev_FreeDeviceModel(g_pDeviceModel);

@@ -135,7 +135,7 @@ int Dmd_ResetDocDMode(DEVMODEW *pDevMode, OEMDEV *pOemDev, LONG_PTR reserved, LP
     // or stored record brings one of its own.
     HANDLE hCaller = pOemDev->hPrinter;
     Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
-    memcpy(pOemDev, &g_DefaultOemDev, sizeof(*pOemDev));
+    memcpy(pOemDev, &Ui_DefaultOemDev(), sizeof(*pOemDev));
     if (Odm_IsMonoDriver(nullptr, pszPrinterName)) pOemDev->nColorMode = 1;
     HANDLE hPrinter;
     if (OpenPrinterByName(pszPrinterName, &hPrinter)) {

@@ -72,12 +72,10 @@ void Ui_ModuleStartup(HMODULE hModule) {
   g_DevModelOptions.bTabPaperOffOnNt6 = TRUE;
   // The images and dialog templates, the message and hint blocks, like the
   // pages' and dialogs' texts, come at their first use: a print job needs
-  // none of them.
+  // none of them. So does the font library, which the default record's font
+  // substitutes, the font dialog and the device library's defaults read: it
+  // is held from that first use on.
   Ui_DeferResourceLibraries(hModule);
-  // The font library is loaded and freed by this library's defaults and by
-  // the device library's, and read by the rendering core: held here, it is
-  // loaded once for all of them.
-  g_UiModule.hFonts = Mod_LoadSibling(hModule, u"TAVLIN_F.DLL");
   Ui_ResetPageRangeLimits();
   Cst_ResetEngineState();
   Ui_LoadDeviceDataTables(hModule);

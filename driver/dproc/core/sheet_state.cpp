@@ -22,7 +22,7 @@ OEMDEV *Ui_LoadDefaultOemDev(const PageContext *pPage) {
   HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
   if (Ui_ReadDefaultOemDev(hPrinter, pBuffer)) return pBuffer;
   Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
-  memcpy(pBuffer, &g_DefaultOemDev, sizeof(OEMDEV));
+  memcpy(pBuffer, &Ui_DefaultOemDev(), sizeof(OEMDEV));
   if (Odm_IsMonoDriver(hPrinter, nullptr)) pBuffer->nColorMode = 1;
   return pBuffer;
 }

@@ -131,7 +131,7 @@ void Localize(OEMDEV *pOemDev) {
     Wm_SetFontName(&pOemDev->WmkInfo, szFont);
     break;
   }
-  const OEMDEV &builtIn = g_DefaultOemDev;
+  const OEMDEV &builtIn = Ui_DefaultOemDev();
   const int nBuiltIn = builtIn.SubFontEntryNum < 27 ? builtIn.SubFontEntryNum : 27;
   const int nEntries = pOemDev->SubFontEntryNum < 27 ? pOemDev->SubFontEntryNum : 27;
   std::vector<int> kept;  // rows of the built-in list, in the record's order
@@ -176,7 +176,7 @@ PresetNode *BuildFactoryPreset(LPCWSTR pszPath, const std::vector<FactoryPresetN
   header.nFixed = header.nIconShown = header.nIconIndex = 0;
   memcpy(header.RestoreMask, g_EsDefaultRestoreMask, 8);
   auto record = std::make_unique<OEMDEV>();
-  memcpy(static_cast<void *>(record.get()), &g_DefaultOemDev, sizeof(OEMDEV));
+  memcpy(static_cast<void *>(record.get()), &Ui_DefaultOemDev(), sizeof(OEMDEV));
   if (!Es_XferOemDev(0, doc.get(), 0, record.get(), kAllGroups)) return nullptr;
   if (bRowUsed) {
     Str_CopyWide(header.szLanguage, 8, Dev_GetLanguageTag());
@@ -203,7 +203,7 @@ int Es_WriteFirstPresetOemDev(HANDLE hPrinter, const PresetNode *pNode) {
   Doc doc(Stx_ParseText(pNode->pBody, pNode->Header.cbBody / sizeof(WCHAR)));
   if (!doc) return 0;
   auto record = std::make_unique<OEMDEV>();
-  memcpy(static_cast<void *>(record.get()), &g_DefaultOemDev, sizeof(OEMDEV));
+  memcpy(static_cast<void *>(record.get()), &Ui_DefaultOemDev(), sizeof(OEMDEV));
   if (!Es_XferOemDev(0, doc.get(), 0, record.get(), pNode->Header.RestoreMask)) return 0;
   // A monochrome driver's settings print in monochrome, whatever the file says.
   if (Odm_IsMonoDriver(hPrinter, nullptr)) record->nColorMode = 1;

@@ -37,6 +37,20 @@ std::string FieldAt(const WatermarkRecord &r, size_t offset, size_t cb) {
 #define FIELD(record, member) \
   FieldAt(record, offsetof(WatermarkRecord, member), sizeof(WatermarkRecord::member))
 
+// The members of a record's font substitution table.
+void CopyFontTable(OEMDEV &to, const OEMDEV &from) {
+  memcpy(to.SubTTFontName, from.SubTTFontName, sizeof to.SubTTFontName);
+  memcpy(to.bySubPrnFontIndex, from.bySubPrnFontIndex, sizeof to.bySubPrnFontIndex);
+  memcpy(to.SubPrnFontName, from.SubPrnFontName, sizeof to.SubPrnFontName);
+  memcpy(to.SubTTFontNameNumber, from.SubTTFontNameNumber, sizeof to.SubTTFontNameNumber);
+  to.SubFontEntryNum = from.SubFontEntryNum;
+}
+bool SameFontTable(const OEMDEV &a, const OEMDEV &b) {
+  OEMDEV c = a;
+  CopyFontTable(c, b);
+  return memcmp(&c, &a, sizeof c) == 0;
+}
+
 class UiTablesTest : public StandinTest {
  protected:
   void SetUp() override {
@@ -535,7 +549,14 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
 
   Ui_LoadDeviceDataTables(beside);
   ASSERT_NE(g_pDeviceModel, nullptr);
-  EXPECT_EQ(memcmp(&g_DefaultOemDev, regions.back().whole.data(), sizeof g_DefaultOemDev), 0);
+  // The default record as the whole load's but for its font substitutes,
+  // which keep the template's rows until the record's first whole use.
+  OEMDEV wholeRecord;
+  memcpy(&wholeRecord, regions.back().whole.data(), sizeof wholeRecord);
+  EXPECT_FALSE(SameFontTable(g_DefaultOemDev, wholeRecord)) << "the font library's rows wait";
+  OEMDEV startRecord = g_DefaultOemDev;
+  CopyFontTable(startRecord, wholeRecord);
+  EXPECT_EQ(memcmp(&startRecord, &wholeRecord, sizeof startRecord), 0);
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "waits for its first use";
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
   EXPECT_EQ(authTexts(), std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)")) << "wait for the dialog";
@@ -552,6 +573,68 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], u'X') << "loaded once";
   Ui_FreeDeviceDataTables();
   FreeLibrary(beside);
+}
+
+// Start-up leaves the font library unloaded and the default record's font
+// substitutes as the template's rows. The record's first whole use (a
+// DEVMODE reset, the pages and dialogs, a direct read of the whole record)
+// loads and holds the library and completes the record to what start-up
+// used to build: a whole load's record, locale applied. Another start-up
+// leaves them waiting again.
+TEST_F(UiTablesTest, FontSubstitutesLeftForTheRecordsFirstWholeUseMatchAStartUpBuild) {
+  const std::string dir = Folder("fonts");
+  HMODULE hLibrary = LoadBeside(dir, {"TAVLIN_D.XDT", "TAVLIN_F.DLL"});
+  ASSERT_NE(hLibrary, nullptr);
+  XdtFile *pFile = Xdt_Open(WinPath(dir + "/TAVLIN_D.XDT").c_str());
+  ASSERT_NE(pFile, nullptr);
+  Ui_LoadDeviceData(pFile, hLibrary);
+  Xdt_Close(pFile);
+  ASSERT_NE(g_pDeviceModel, nullptr);
+  Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
+  OEMDEV built = g_DefaultOemDev;
+  built.hPrinter = nullptr;
+  Ui_FreeDeviceDataTables();
+  ASSERT_GT(built.SubFontEntryNum, 0);
+
+  const struct {
+    const char *what;
+    OEMDEV (*use)();
+  } cases[] = {
+      {"a DEVMODE reset",
+       [] {
+         DEVMODEW dm = {};
+         OEMDEV record = {};
+         EXPECT_EQ(Prc_ResetDocDMode(&dm, &record, 0, nullptr), 1);
+         return record;
+       }},
+      {"the pages and dialogs",
+       [] {
+         Ui_EnsureUiLoaded();
+         return g_DefaultOemDev;
+       }},
+      {"the whole record read", [] { return Ui_DefaultOemDev(); }},
+  };
+  for (const auto &c : cases) {
+    Ui_ModuleStartup(hLibrary);
+    ASSERT_NE(g_pDeviceModel, nullptr) << c.what;
+    EXPECT_EQ(g_UiModule.hFonts, nullptr) << c.what << ": start-up loads no font library";
+    EXPECT_FALSE(SameFontTable(g_DefaultOemDev, built)) << c.what << ": the font library's rows wait";
+    OEMDEV startRecord = g_DefaultOemDev;
+    CopyFontTable(startRecord, built);
+    startRecord.hPrinter = nullptr;
+    EXPECT_EQ(memcmp(&startRecord, &built, sizeof built), 0) << c.what << ": the rest is built";
+
+    OEMDEV used = c.use();
+    used.hPrinter = nullptr;
+    EXPECT_EQ(memcmp(&used, &built, sizeof built), 0) << c.what;
+    EXPECT_NE(g_UiModule.hFonts, nullptr) << c.what << ": held from its first use";
+    // Completed once: a record changed since is not completed again.
+    g_DefaultOemDev.SubFontEntryNum = 1;
+    EXPECT_EQ(Ui_DefaultOemDev().SubFontEntryNum, 1) << c.what;
+    Ui_ModuleShutdown();
+    EXPECT_EQ(g_UiModule.hFonts, nullptr) << c.what;
+  }
+  EXPECT_TRUE(FreeLibrary(hLibrary));
 }
 
 // The constraint engine's rule file, feature table and rule binding, and the
