@@ -42,9 +42,9 @@ BOOL Ui_ProcessAttachDetach(HMODULE hModule, DWORD dwReason);
 void Ui_ModuleStartup(HMODULE hModule);
 void Ui_ModuleShutdown();
 // The device model, the default settings record, the device options, the
-// version texts, the company name and the media-type lists from TAVLIN_D.XDT
-// beside the library; the text, option and message tables of the pages and
-// dialogs wait for Ui_EnsureUiLoaded.
+// version texts and the company name from TAVLIN_D.XDT beside the library;
+// the text, option and message tables and the media-type lists of the pages
+// and dialogs wait for Ui_EnsureUiLoaded.
 void Ui_LoadDeviceDataTables(HMODULE hModule);
 // All of it, the user interface's tables too, from an open file (left open);
 // hModule's folder holds the font library.

@@ -302,9 +302,8 @@ void Ui_LoadFinishingTexts(XdtFile *pFile, DeviceModel *pModel) {
 namespace {
 
 // What the print calls read: the device model with its finishing texts, the
-// version texts, the default settings and device options, the company name,
-// the encryption settings and the media-type lists. Null when the file has
-// no model. With bFontsLater the default record keeps the template's font
+// version texts, the default settings and device options, the company name
+// and the encryption settings. Null when the file has no model. With bFontsLater the default record keeps the template's font
 // substitutes: only a whole copy of the record reads the font library's.
 DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
@@ -325,7 +324,6 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
   Ui_LoadFinishingTexts(pFile, pModel);
   Reg_LoadCompanyName(pFile);
   Crypt_ReadEncryptionSettings(pFile);
-  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
   return pModel;
 }
 
@@ -333,9 +331,12 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
 // option texts and lists, ranges and fixed texts, the message blocks, the
 // device settings, the destination profiles, the tab tips, the
 // settings-transfer texts, the authentication messages (which only the
-// authentication dialog shows) and the edit-field rules (the dialogs' edit
-// fields and the personal-information import).
+// authentication dialog shows), the edit-field rules (the dialogs' edit
+// fields and the personal-information import) and the media-type lists (the
+// tray media dialog and the configuration page).
 void LoadUiData(XdtFile *pFile, const DeviceModel *pModel) {
+  Dev_FreeMediaTypeLists(g_UiModule.pMediaTypeLists);
+  g_UiModule.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, pModel);
   Auth_LoadMessages(pFile);
   Ui_LoadEditFieldRules(pFile);
   Ui_LoadSectionTables(pFile, pModel);

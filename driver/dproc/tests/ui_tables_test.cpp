@@ -517,6 +517,22 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
     for (const AuthMessageRow &row : AuthMessageTable) texts.push_back(row.pszText ? U8(row.pszText) : "(none)");
     return texts;
   };
+  // The media-type lists row by row, each up to its zero end row.
+  auto mediaLists = [] {
+    std::vector<BYTE> all;
+    const MediaTypeListSet *pSet = g_UiModule.pMediaTypeLists;
+    if (!pSet) return all;
+    const OptionValueRow zero = {};
+    for (const OptionValueRow *pList :
+         {pSet->SizeList, pSet->OrientList, pSet->TypeList, pSet->WeightList, pSet->ColorList, pSet->HoleList}) {
+      for (const OptionValueRow *p = pList; p && memcmp(p, &zero, sizeof zero) != 0; ++p) {
+        const BYTE *b = reinterpret_cast<const BYTE *>(p);
+        all.insert(all.end(), b, b + sizeof *p);
+      }
+      all.push_back(0xEE);  // the list's end
+    }
+    return all;
+  };
   auto messages = [] {
     std::vector<BYTE> all;
     for (HGLOBAL h : g_MessageStrTable.hBlocks) {
@@ -539,6 +555,8 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   const std::vector<BYTE> wholeMessages = messages();
   const std::vector<std::string> wholeAuthTexts = authTexts();
   const std::vector<BYTE> wholeEditRules = editRules();
+  const std::vector<BYTE> wholeMediaLists = mediaLists();
+  ASSERT_GT(wholeMediaLists.size(), 6 * sizeof(OptionValueRow)) << "every list holds rows";
   ASSERT_NE(Ui_FindEditFieldRule(1011), nullptr);
   ASSERT_NE(wholeAuthTexts, std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)"));
   const std::string errorText = SPRINST_GetErrorMsg(12);
@@ -561,11 +579,13 @@ TEST_F(UiTablesTest, TablesLeftForTheirFirstUseMatchAWholeLoad) {
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
   EXPECT_EQ(authTexts(), std::vector<std::string>(AUTH_MESSAGE_ROWS, "(none)")) << "wait for the dialog";
   EXPECT_EQ(Ui_FindEditFieldRule(1011), nullptr) << "waits for the dialogs";
+  EXPECT_EQ(g_UiModule.pMediaTypeLists, nullptr) << "wait for the tray media dialog";
   Ui_EnsureUiLoaded();
   for (const Region &r : regions) EXPECT_EQ(memcmp(r.p, r.whole.data(), r.cb), 0) << r.name;
   EXPECT_TRUE(messages() == wholeMessages);
   EXPECT_EQ(authTexts(), wholeAuthTexts);
   EXPECT_TRUE(editRules() == wholeEditRules);
+  EXPECT_TRUE(mediaLists() == wholeMediaLists);
   EXPECT_EQ(SPRINST_GetErrorMsg(12), errorText);
 
   g_DispStr_Property_0[0].szText[0] = u'X';
