@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "auth_values.h"
 #include "crypt_text.h"
@@ -303,8 +304,9 @@ namespace {
 
 // What the print calls read: the device model with its finishing texts, the
 // version texts, the default settings and device options, the company name
-// and the encryption settings. Null when the file has no model. With bFontsLater the default record keeps the template's font
-// substitutes: only a whole copy of the record reads the font library's.
+// and the encryption settings. Null when the file has no model. With
+// bFontsLater the default record keeps the template's font substitutes:
+// only a whole copy of the record reads the font library's.
 DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
   DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
   if (!pModel) return nullptr;
@@ -383,11 +385,14 @@ void LoadDeferredTables(HMODULE hModule) {
                PRIMARYLANGID(static_cast<LANGID>(g_pDeviceModel->Country)) == 0x11 ? kJapaneseFace : u"Arial");
 }
 
-// The font library's substitutes in the default record, as start-up used to
-// build them: the library held from now on (as the pages and dialogs hold
-// it), its fonts matched with the description's substitution list. Nothing
-// else of the record changes.
-void LoadDeferredFontRows(HMODULE hModule) {
+// The font library's substitutes in the default record when they wait, as
+// start-up used to build them: the library held from now on (as the pages
+// and dialogs hold it), its fonts matched with the description's
+// substitution list. Nothing else of the record changes. Under the lock.
+void LoadDeferredFontRows() {
+  const HMODULE hModule = g_Deferred.hFontRows;
+  if (!hModule) return;
+  g_Deferred.hFontRows = nullptr;
   if (!g_UiModule.hFonts) g_UiModule.hFonts = Mod_LoadSibling(hModule, UI_FONT_LIBRARY_NAME);
   WCHAR szPath[MAX_PATH];
   if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
@@ -397,18 +402,30 @@ void LoadDeferredFontRows(HMODULE hModule) {
   Xdt_Close(pFile);
 }
 
+// What the default record waits for after a load: a load that finds no model
+// leaves the record, and what it waited for, as they were.
+void SetFontRowsWaiting(HMODULE hModule) {
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.hFontRows = hModule;
+  UpdatePending();
+}
+
 }  // namespace
 
 void Ui_LoadDeviceData(XdtFile *pFile, HMODULE hModule) {
+  HMODULE hWaiting;
   {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
     g_Deferred.hTables = nullptr;  // everything is loaded here
-    g_Deferred.hFontRows = nullptr;
+    hWaiting = std::exchange(g_Deferred.hFontRows, nullptr);  // no first use completes a record being rebuilt
     UpdatePending();
   }
   Ui_ResetSectionTables();
   const DeviceModel *pModel = LoadPrintData(pFile, hModule, FALSE);
-  if (pModel) LoadUiData(pFile, pModel);
+  if (pModel)
+    LoadUiData(pFile, pModel);
+  else
+    SetFontRowsWaiting(hWaiting);
 }
 
 void Ui_LoadDeviceDataTables(HMODULE hModule) {
@@ -416,10 +433,11 @@ void Ui_LoadDeviceDataTables(HMODULE hModule) {
   if (!Mod_GetSiblingPath(hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
   XdtFile *pFile = Xdt_Open(szPath);
   if (!pFile) return;
+  HMODULE hWaiting;
   {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
     g_Deferred.hTables = nullptr;
-    g_Deferred.hFontRows = nullptr;
+    hWaiting = std::exchange(g_Deferred.hFontRows, nullptr);  // no first use completes a record being rebuilt
     UpdatePending();
   }
   // Tables a load of an earlier attach filled go back to their compiled-in
@@ -431,11 +449,7 @@ void Ui_LoadDeviceDataTables(HMODULE hModule) {
   // is then not loaded at all.
   const DeviceModel *pModel = LoadPrintData(pFile, hModule, TRUE);
   Xdt_Close(pFile);
-  if (pModel) {
-    std::lock_guard<std::mutex> guard(g_Deferred.lock);
-    g_Deferred.hFontRows = hModule;
-    UpdatePending();
-  }
+  SetFontRowsWaiting(pModel ? hModule : hWaiting);
   if (!g_pDeviceModel) return;
   Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
   // The tab paper setting dialog's defaults from the default paper's tab row.
@@ -460,11 +474,8 @@ void Ui_DeferUiStartup(HMODULE hModule) {
 const OEMDEV &Ui_DefaultOemDev() {
   if (g_Deferred.bPending.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(g_Deferred.lock);
-    if (HMODULE hModule = g_Deferred.hFontRows) {
-      LoadDeferredFontRows(hModule);
-      g_Deferred.hFontRows = nullptr;
-      UpdatePending();
-    }
+    LoadDeferredFontRows();
+    UpdatePending();
   }
   return g_DefaultOemDev;
 }
@@ -472,10 +483,7 @@ const OEMDEV &Ui_DefaultOemDev() {
 void Ui_EnsureUiLoaded() {
   if (!g_Deferred.bPending.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(g_Deferred.lock);
-  if (HMODULE hModule = g_Deferred.hFontRows) {
-    LoadDeferredFontRows(hModule);
-    g_Deferred.hFontRows = nullptr;
-  }
+  LoadDeferredFontRows();
   if (HMODULE hModule = g_Deferred.hLibrary) {
     // The font library too: the font dialog and the device library's
     // defaults load it, and held here it is loaded once for them.

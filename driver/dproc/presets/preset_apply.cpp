@@ -157,7 +157,8 @@ void DefaultSettings(const PageContext *pPage, HANDLE hPrinter, OEMDEV *pDefault
     memcpy(static_cast<void *>(pDefault), p, sizeof(OEMDEV));
     return;
   }
-  if (!Ui_ReadDefaultOemDev(hPrinter, pDefault)) memcpy(static_cast<void *>(pDefault), &Ui_DefaultOemDev(), sizeof(OEMDEV));
+  if (!Ui_ReadDefaultOemDev(hPrinter, pDefault))
+    memcpy(static_cast<void *>(pDefault), &Ui_DefaultOemDev(), sizeof(OEMDEV));
 }
 
 // Members the preset's body leaves out take the default settings' values.

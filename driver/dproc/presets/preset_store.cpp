@@ -214,7 +214,8 @@ PresetNode *Es_BuildDefaultPreset(HANDLE hPrinter) {
   PresetNode *pNode = Es_LoadDefaultEasySet(hPrinter);
   if (!pNode) {
     auto record = std::make_unique<OEMDEV>();
-    if (!Ui_ReadDefaultOemDev(hPrinter, record.get())) memcpy(static_cast<void *>(record.get()), &Ui_DefaultOemDev(), sizeof(OEMDEV));
+    if (!Ui_ReadDefaultOemDev(hPrinter, record.get()))
+      memcpy(static_cast<void *>(record.get()), &Ui_DefaultOemDev(), sizeof(OEMDEV));
     pNode = Es_BuildPresetFromSettings(DefaultPresetName(), u"", g_EsDefaultRestoreMask, 1, 0, 0, hPrinter,
                                        record.get(), nullptr);
   }
