@@ -350,6 +350,70 @@ TEST_F(JobTest, TemplateRowsHoldExactTextsOverDirtyMemory) {
   }
 }
 
+// Every entry of a section has its own rows, each list ended by wholly zero
+// rows: an entry left out (no name) takes no rows, a broken chain leaves the
+// rest of its list zero, and an entry without rows has its end row alone.
+// Loading again gives the earlier tables back first.
+TEST_F(JobTest, EachEntryHoldsItsOwnRowsEndedByZeroRows) {
+  std::vector<uint8_t> bytes = CompileTemplates(
+      "section PJL_StartCommand templates\n"
+      "  entry Three\n    A1 = \"a1\"\n    A2 = \"a2\"\n    A3 = \"a3\"\n  end\n"
+      "  entry Nameless\n    N1 = \"n1\"\n    N2 = \"n2\"\n  end\n"
+      "  entry One\n    B1 = \"b1\"\n  end\n"
+      "  entry Broken\n    C1 = \"c1\"\n    C2 = \"c2\"\n    C3 = \"c3\"\n  end\n"
+      "  entry Empty\n  end\n"
+      "  entry Last\n    D1 = \"d1\"\n    D2 = \"d2\"\n  end\n"
+      "end\n"
+      "section PJL_EndCommand templates\nend\n"
+      "section BeginPage templates\nend\n");
+  ASSERT_FALSE(bytes.empty());
+  const size_t nameless = Find(bytes, "Nameless");
+  const size_t c1 = Find(bytes, "C1");
+  ASSERT_NE(nameless, std::string::npos);
+  ASSERT_NE(c1, std::string::npos);
+  memset(&bytes[nameless], 0, 8);
+  Put32(bytes, c1 + 40, 0x7FFFFF00);  // C1's next record lies outside the file
+  const std::string path = HomeDir() + "/entries.XDT";
+  ASSERT_TRUE(WriteXdtBytes(path, bytes));
+
+  const struct {
+    const char *entry;
+    std::vector<std::pair<std::string, std::string>> rows;  // the rows read
+    size_t zero_rows;                                       // the zero rows after them
+  } expected[] = {
+      {"Three", {{"A1", "\"a1\""}, {"A2", "\"a2\""}, {"A3", "\"a3\""}}, 1},
+      {"One", {{"B1", "\"b1\""}}, 1},
+      {"Broken", {{"C1", "\"c1\""}}, 3},
+      {"Empty", {}, 1},
+      {"Last", {{"D1", "\"d1\""}, {"D2", "\"d2\""}}, 1},
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Job_LoadCommandTemplatesFrom(pdev_, TestWinPath(path).c_str());
+    const CommandTemplateEntry *table = pdev_->pStartCommandTemplates;
+    ASSERT_NE(table, nullptr);
+    size_t i = 0;
+    for (const auto &e : expected) {
+      SCOPED_TRACE(e.entry);
+      ASSERT_STREQ(table[i].szName, e.entry);
+      const CommandValueRow *rows = table[i].pRows;
+      ASSERT_NE(rows, nullptr);
+      for (size_t r = 0; r < e.rows.size(); ++r) {
+        EXPECT_STREQ(rows[r].szName, e.rows[r].first.c_str()) << r;
+        EXPECT_STREQ(rows[r].szText, e.rows[r].second.c_str()) << r;
+      }
+      const CommandValueRow zero{};
+      for (size_t r = e.rows.size(); r < e.rows.size() + e.zero_rows; ++r)
+        EXPECT_EQ(memcmp(&rows[r], &zero, sizeof zero), 0) << r;
+      ++i;
+    }
+    const CommandTemplateEntry end{};
+    EXPECT_EQ(memcmp(&table[i], &end, sizeof end), 0);  // the end element
+    EXPECT_STREQ(Job_ValueRowText(Job_FindTemplateEntry(table, "Broken")->pRows, "C2"), "");
+    EXPECT_STREQ(Job_ValueRowText(Job_FindTemplateEntry(table, "Last")->pRows, "D2"), "\"d2\"");
+  }
+}
+
 TEST_F(JobTest, DamagedTemplateFilesLoadCleanly) {
   const std::vector<uint8_t> good = CompileTemplates(
       "section PJL_StartCommand templates\n  entry NonUI1\n    StartJob = \"S\"\n  end\nend\n");
