@@ -85,9 +85,10 @@ BOOL FilterAllows(const char *pszName) {
 
 DWORD ReadU32(const BYTE *p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
-// The bytes of resource id of a numeric type; FALSE when it is missing.
-BOOL GetResource(WORD wType, WORD wId, const BYTE **ppData, DWORD *pcbData) {
-  HRSRC hInfo = FindResourceW(g_hModule, MAKEINTRESOURCEW(wId), MAKEINTRESOURCEW(wType));
+// The bytes of resource id of a numeric type, found already (hInfo) or
+// looked up here; FALSE when it is missing.
+BOOL GetResource(HRSRC hInfo, WORD wType, WORD wId, const BYTE **ppData, DWORD *pcbData) {
+  if (!hInfo) hInfo = FindResourceW(g_hModule, MAKEINTRESOURCEW(wId), MAKEINTRESOURCEW(wType));
   if (!hInfo) return FALSE;
   HGLOBAL hData = LoadResource(g_hModule, hInfo);
   const BYTE *pData = hData ? static_cast<const BYTE *>(LockResource(hData)) : nullptr;
@@ -121,13 +122,16 @@ BOOL ReadDevFontEntry(const BYTE *pData, DWORD cbData, XLFontEntry &entry, char 
   if (dpIfi > cbData || cbData - dpIfi < 4) return FALSE;
   const DWORD cjThis = ReadU32(pData + dpIfi);
   if (cjThis < offsetof(IFIMETRICS, jWinPitchAndFamily) || cjThis > cbData - dpIfi) return FALSE;
-  BYTE *pIfi = static_cast<BYTE *>(GlobalAlloc(GPTR, cjThis));
+  // The metrics with their strings fit a buffer on the stack; larger ones
+  // take a block of their own.
+  BYTE abIfi[1024];
+  BYTE *pIfi = cjThis <= sizeof abIfi ? abIfi : static_cast<BYTE *>(GlobalAlloc(GPTR, cjThis));
   if (!pIfi) return FALSE;
   memcpy(pIfi, pData + dpIfi, cjThis);
   const BYTE jCharSet = pIfi[offsetof(IFIMETRICS, jWinCharSet)];
   const DWORD dpName = ReadU32(pIfi + offsetof(IFIMETRICS, dpwszFamilyName));
   if (dpName >= cjThis) {
-    GlobalFree(pIfi);
+    if (pIfi != abIfi) GlobalFree(pIfi);
     return FALSE;
   }
   const DWORD cchMax = std::min<DWORD>((cjThis - dpName) / 2, XLFONT_NAME_SIZE / 2);
@@ -139,7 +143,7 @@ BOOL ReadDevFontEntry(const BYTE *pData, DWORD cbData, XLFontEntry &entry, char 
     if (jCharSet == 2) wc = WCHAR(wc & 0x0FFF);
     szName[cch] = wc;
   }
-  GlobalFree(pIfi);
+  if (pIfi != abIfi) GlobalFree(pIfi);
   for (DWORD i = 0; i < cch; ++i) entry.Name[2 * i] = BYTE(szName[i]), entry.Name[2 * i + 1] = BYTE(szName[i] >> 8);
   entry.nCharSet = jCharSet;
   // The filter compares the name in the ANSI code page, 31 characters at most.
@@ -165,10 +169,17 @@ extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPV
 extern "C" DECLSPEC_EXPORT BOOL InitXLFontData(int flag) {
   if (!g_pFilter && !LoadFilter()) return FALSE;
   const WORD wType = flag ? XL_RT_PFM : XL_RT_DEVFONT;
+  // The count finds the first resource of each family as it goes: the
+  // families below read those without looking them up again.
+  constexpr DWORD kKeptFamilies = 64;
+  HRSRC ahFirst[kKeptFamilies] = {};
   DWORD nResources = 0;
-  while (nResources < 0xFFFF &&
-         FindResourceW(g_hModule, MAKEINTRESOURCEW(nResources + 1), MAKEINTRESOURCEW(wType)))
+  while (nResources < 0xFFFF) {
+    HRSRC hInfo = FindResourceW(g_hModule, MAKEINTRESOURCEW(nResources + 1), MAKEINTRESOURCEW(wType));
+    if (!hInfo) break;
+    if (nResources % 4 == 0 && nResources / 4 < kKeptFamilies) ahFirst[nResources / 4] = hInfo;
     ++nResources;
+  }
   const DWORD nSlots = (nResources + 3) / 4;
   XLFontEntry *pList = nSlots ? static_cast<XLFontEntry *>(GlobalAlloc(GPTR, nSlots * sizeof(XLFontEntry))) : nullptr;
   if (nSlots && !pList) return FALSE;
@@ -176,7 +187,8 @@ extern "C" DECLSPEC_EXPORT BOOL InitXLFontData(int flag) {
   for (DWORD f = 1; 4 * f - 3 <= nResources && nMade < nSlots; ++f) {
     const BYTE *pData = nullptr;
     DWORD cbData = 0;
-    if (!GetResource(wType, WORD(4 * f - 3), &pData, &cbData)) break;
+    const HRSRC hKnown = f <= kKeptFamilies ? ahFirst[f - 1] : nullptr;
+    if (!GetResource(hKnown, wType, WORD(4 * f - 3), &pData, &cbData)) break;
     XLFontEntry entry = {};
     char szNarrow[XLFONT_FILTER_NAME] = {};
     const BOOL bRead = flag ? ReadPfmEntry(pData, cbData, entry, szNarrow)
