@@ -253,8 +253,13 @@ BOOL Pdev_MergePublicFields(JobSettings *pSettings, const DEVMODEW *pAppDevMode,
 
   if (f & DM_SCALE) Odm_MergeDmScale(&r, app.dmScale);
 
-  if (f & DM_COLOR)
-    Odm_MergeDmColor(&r, app.dmColor, (pModel && pModel->DmColor == 2) || Odm_IsMonoDriver(hPrinter, pszPrinterName));
+  if (f & DM_COLOR) {
+    // Whether the printer takes greyscale only matters, and the spooler is
+    // asked, only when a colour DEVMODE meets a record set to greyscale.
+    const bool bColorOverGrey = app.dmColor == DMCOLOR_COLOR && r.nColorMode == 1;
+    Odm_MergeDmColor(&r, app.dmColor,
+                     bColorOverGrey && ((pModel && pModel->DmColor == 2) || Odm_IsMonoDriver(hPrinter, pszPrinterName)));
+  }
 
   // Collation first: it decides how copies beyond the model's range are read.
   if ((f & DM_COLLATE) && (app.dmCollate == DMCOLLATE_TRUE || app.dmCollate == DMCOLLATE_FALSE))

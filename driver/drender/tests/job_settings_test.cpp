@@ -230,6 +230,44 @@ TEST_F(JobSettingsTest, ColourCollationAndUserSizeOfAnApplicationsDevmode) {
   EXPECT_EQ(p->DriverDM.dmPublic.dmCollate, DMCOLLATE_FALSE);
 }
 
+// A colour DEVMODE over a record set to greyscale turns it to colour unless
+// the printer's driver is the monochrome one; greyscale asked for always
+// wins, and a record in colour stays in colour.
+TEST_F(JobSettingsTest, ColourOverGreyFollowsThePrintersDriver) {
+  const std::u16string kMonoDriver = u"ZT7210 PCL XL Mono";
+  ASSERT_TRUE(AddPackageDriver(kMonoDriver));
+  HANDLE hAdded = AddPackagePrinter(u"Grey", kMonoDriver);
+  ASSERT_NE(hAdded, nullptr);
+  ClosePrinter(hAdded);
+  AddPrinter(kJobsetPrinter);
+  const struct {
+    const char *what;
+    const char16_t *printer;
+    uint8_t nRecordMode;  // 0 colour, 1 greyscale
+    short dmColor;
+    uint8_t nExpected;
+  } cases[] = {
+      {"colour over grey, colour driver", kJobsetPrinter, 1, DMCOLOR_COLOR, 0},
+      {"colour over grey, monochrome driver", u"Grey", 1, DMCOLOR_COLOR, 1},
+      {"colour over colour, monochrome driver", u"Grey", 0, DMCOLOR_COLOR, 0},
+      {"grey over colour, colour driver", kJobsetPrinter, 0, DMCOLOR_MONOCHROME, 1},
+      {"grey over grey, monochrome driver", u"Grey", 1, DMCOLOR_MONOCHROME, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> block = DefaultBlock();
+    JobSettings *p = Settings(block);
+    p->DriverDM.OemDev.nColorMode = c.nRecordMode;
+    DEVMODEW app = PublicDevMode(DM_COLOR);
+    app.dmColor = c.dmColor;
+    for (HANDLE h : {Open(c.printer), static_cast<HANDLE>(nullptr)}) {
+      p->DriverDM.OemDev.nColorMode = c.nRecordMode;
+      ASSERT_TRUE(Pdev_MergePublicFields(p, &app, h, c.printer));
+      EXPECT_EQ(+p->DriverDM.OemDev.nColorMode, +c.nExpected) << (h ? "handle" : "name");
+    }
+  }
+}
+
 TEST_F(JobSettingsTest, PapersFromTheModelTheCustomPapersAndTheSpoolersForms) {
   StorePrinter(kJobsetPrinter, nullptr, 0, 0);
   HANDLE h = Open();
