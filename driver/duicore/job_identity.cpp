@@ -108,6 +108,21 @@ BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD *pValue) {
   return TRUE;
 }
 
+// Whether the key's value is of that type and holds exactly those bytes; a
+// value that cannot be read (or compared) does not. The bytes read back are
+// cleared before the call returns: the record holds enciphered passwords.
+BOOL HoldsValue(HKEY hKey, LPCWSTR pszName, DWORD dwType, const BYTE *pData, DWORD cb) {
+  BYTE *pStored = static_cast<BYTE *>(LocalAlloc(LMEM_FIXED, cb ? cb : 1));
+  if (!pStored) return FALSE;
+  DWORD dwStored = 0, cbStored = cb;
+  // A longer value does not fit the buffer of cb bytes (ERROR_MORE_DATA).
+  const BOOL bSame = RegQueryValueExW(hKey, pszName, nullptr, &dwStored, pStored, &cbStored) == ERROR_SUCCESS &&
+                     dwStored == dwType && cbStored == cb && memcmp(pStored, pData, cb) == 0;
+  SecureZeroMemory(pStored, cb);
+  LocalFree(pStored);
+  return bSame;
+}
+
 // A subkey of the printer's per-user key, created when missing; null when
 // it cannot be had.
 HKEY OpenCredentialKey(HKEY hBase, LPCWSTR pszSub) {
@@ -442,20 +457,44 @@ LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names) {
     HKEY hKey = nullptr;
     result = static_cast<LONG>(Drv_OpenJobOwnerKey(hPrinter, dwJobId, TRUE, path.c_str(), &hKey));
     if (result == ERROR_SUCCESS && hKey) {
+      // The record, the middle server's record and their flag hold what the
+      // previous job stored as long as the settings stay the same: a value
+      // that already holds exactly the bytes and type to be written is left
+      // alone. Every write stamps the key's last-write time, and the job
+      // identifier, new with each job, is written last in any case: its
+      // stamp stands for theirs, so that a reader (of the values or of the
+      // key's time, in this process or another) sees what the writes would
+      // have left. Should that last write fail, the values left alone are
+      // written after all and stamp the key as they would have.
+      struct Left {
+        LPCWSTR pszName;
+        DWORD dwType;
+        const BYTE *pData;
+        DWORD cb;
+      } left[3];
+      int nLeft = 0;
+      auto set = [&](LPCWSTR pszName, DWORD dwType, const BYTE *pData, DWORD cb) -> LONG {
+        if (!HoldsValue(hKey, pszName, dwType, pData, cb)) return RegSetValueExW(hKey, pszName, 0, dwType, pData, cb);
+        left[nLeft++] = {pszName, dwType, pData, cb};
+        return ERROR_SUCCESS;
+      };
       DWORD dwSet = 0;
-      result = RegSetValueExW(hKey, u"UserAuth", 0, REG_BINARY, rec, sizeof rec);
+      result = set(u"UserAuth", REG_BINARY, rec, sizeof rec);
       if (result == ERROR_SUCCESS) dwSet = 1;
       // Not zeroed: the settings fill it at once.
-      if (BYTE *pMiddle = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, USER_AUTH_MIDDLE_SERVER_SIZE))) {
+      BYTE *pMiddle = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, USER_AUTH_MIDDLE_SERVER_SIZE));
+      if (pMiddle) {
         memcpy(pMiddle, o + offsetof(OEMDEV, MiddleServer), USER_AUTH_MIDDLE_SERVER_SIZE);
-        result = RegSetValueExW(hKey, u"UserAuth_MiddleServer", 0, REG_BINARY, pMiddle, USER_AUTH_MIDDLE_SERVER_SIZE);
+        result = set(u"UserAuth_MiddleServer", REG_BINARY, pMiddle, USER_AUTH_MIDDLE_SERVER_SIZE);
         if (result == ERROR_SUCCESS) dwSet = 1;
-        GlobalFree(pMiddle);
       }
-      result = RegSetValueExW(hKey, u"UserAuthSet", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&dwSet),
-                              sizeof dwSet);
+      result = set(u"UserAuthSet", REG_DWORD, reinterpret_cast<const BYTE *>(&dwSet), sizeof dwSet);
       result = RegSetValueExW(hKey, u"DriverJobId", 0, REG_BINARY, reinterpret_cast<const BYTE *>(g_Dui.szJobId),
                               JOB_ID_TEXT_SIZE);
+      if (result != ERROR_SUCCESS)
+        for (const Left *p = left; p < left + nLeft; ++p)
+          RegSetValueExW(hKey, p->pszName, 0, p->dwType, p->pData, p->cb);
+      if (pMiddle) GlobalFree(pMiddle);
       RegCloseKey(hKey);
     }
   }

@@ -4,7 +4,10 @@
 // credentials, the per-user job values, the substitute DEVMODE, the
 // watermark bracket, the cancel of a suppressed job and the overlay form file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -274,6 +277,154 @@ TEST_F(DocEventsTest, StartDocSendsItsEscapesInOrderAndStoresTheJobValues) {
   ASSERT_EQ(stored.size(), 27u);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(stored.data())), id);
   RegCloseKey(h);
+}
+
+// A job's values end as the job stored them and the key's last-write time is
+// that of the job whatever the values held before: the same bytes from an
+// earlier job, other settings, or what another handle wrote, deleted or
+// stored with another type in between. Values that already hold the job's
+// bytes and type are not written again: the job identifier's write, which
+// comes last, stamps the key, and when it fails they are written after all.
+TEST_F(DocEventsTest, JobValuesEndAsTheJobStoresThemAndTheKeyCarriesTheJobsTime) {
+  struct Case {
+    const char *what;
+    void (*between)(HKEY);   // done through another handle after the first job
+    bool inChild;            // ... of another process
+    int16_t serverSetting;   // the second job's (the first job's is 4)
+    int writesBeforeFaults;  // registry writes of the second job that succeed, then
+    int faults;              // the writes that fail (0: none)
+  } cases[] = {
+      {"nothing changed: only the job identifier is written", nullptr, false, 4, 1, 1000},
+      {"the settings changed", nullptr, false, 5, 0, 0},
+      {"another handle changed the record",
+       [](HKEY h) {
+         const std::vector<BYTE> other(497, 0xEE);
+         ASSERT_EQ(RegSetValueExW(h, u"UserAuth", 0, REG_BINARY, other.data(), 497), ERROR_SUCCESS);
+       },
+       false, 4, 0, 0},
+      {"another process changed the record",
+       [](HKEY h) {
+         const std::vector<BYTE> other(497, 0xEE);
+         ASSERT_EQ(RegSetValueExW(h, u"UserAuth", 0, REG_BINARY, other.data(), 497), ERROR_SUCCESS);
+       },
+       true, 4, 0, 0},
+      {"another handle stored the flag's bytes with another type",
+       [](HKEY h) {
+         const BYTE one[4] = {1, 0, 0, 0};
+         ASSERT_EQ(RegSetValueExW(h, u"UserAuthSet", 0, REG_BINARY, one, 4), ERROR_SUCCESS);
+       },
+       false, 4, 0, 0},
+      {"another handle made the record longer",
+       [](HKEY h) {
+         std::vector<BYTE> longer(498, 0);
+         DWORD cb = 498;
+         ASSERT_EQ(RegQueryValueExW(h, u"UserAuth", nullptr, nullptr, longer.data(), &cb), ERROR_SUCCESS);
+         ASSERT_EQ(cb, 497u);
+         ASSERT_EQ(RegSetValueExW(h, u"UserAuth", 0, REG_BINARY, longer.data(), 498), ERROR_SUCCESS);
+       },
+       false, 4, 0, 0},
+      {"another handle deleted a value",
+       [](HKEY h) { ASSERT_EQ(RegDeleteValueW(h, u"UserAuth_MiddleServer"), ERROR_SUCCESS); }, false, 4, 0, 0},
+      {"the job identifier cannot be written", nullptr, false, 4, 0, 1},
+  };
+  auto read = [](HKEY h, const char16_t *name, DWORD *pType) {
+    std::vector<BYTE> v(8192);
+    DWORD cb = DWORD(v.size());
+    *pType = REG_NONE;
+    if (RegQueryValueExW(h, name, nullptr, pType, v.data(), &cb) != ERROR_SUCCESS) return std::vector<BYTE>();
+    v.resize(cb);
+    return v;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      HKEY h = UserKey();
+      ASSERT_EQ(RegDeleteTreeW(h, nullptr), ERROR_SUCCESS);
+      RegCloseKey(h);
+    }
+    OEMDEV o = {};
+    o.nRecipientUserType = 1;
+    o.nServerSetting = 4;
+    SetOemDev(o);
+    g_image[PDEV_OEMDEV_OFFSET + 1112] = 'T';
+    g_image[PDEV_OEMDEV_OFFSET + offsetof(OEMDEV, MiddleServer) + 7] = 0x42;
+    const SYSTEMTIME t1 = {2026, 12, 3, 9, 10, 0, 0, 0}, tb = {2026, 12, 3, 9, 11, 0, 0, 0},
+                     t2 = {2026, 12, 3, 9, 12, 0, 0, 0};
+    ASSERT_TRUE(Standin_SetClock(&t1));
+    memcpy(g_Dui.szJobId, "JOB1000000000000000000000A", JOB_ID_TEXT_SIZE);
+    ASSERT_EQ(Drv_SaveJobUserData(printer_, kDc), ERROR_SUCCESS);
+    {
+      // Read here, the values are known to this process when they change.
+      HKEY h = UserKey();
+      DWORD type = 0;
+      ASSERT_EQ(read(h, u"UserAuth", &type).size(), 497u);
+      ASSERT_EQ(read(h, u"UserAuthSet", &type).size(), 4u);
+      RegCloseKey(h);
+    }
+    if (c.between) {
+      ASSERT_TRUE(Standin_SetClock(&tb));
+      auto change = [&] {
+        HKEY h = UserKey();
+        c.between(h);
+        RegCloseKey(h);
+      };
+      if (c.inChild) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+          change();
+          _exit(HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      } else {
+        change();
+      }
+    }
+
+    ASSERT_TRUE(Standin_SetClock(&t2));
+    FILETIME expectedTime;
+    GetSystemTimeAsFileTime(&expectedTime);
+    o.nServerSetting = c.serverSetting;
+    SetOemDev(o);
+    g_image[PDEV_OEMDEV_OFFSET + 1112] = 'T';
+    g_image[PDEV_OEMDEV_OFFSET + offsetof(OEMDEV, MiddleServer) + 7] = 0x42;
+    memcpy(g_Dui.szJobId, "JOB2000000000000000000000B", JOB_ID_TEXT_SIZE);
+    if (c.faults) Standin_FailRegistryWritesAfter(c.writesBeforeFaults, c.faults, ERROR_CANTWRITE);
+    const LONG result = Drv_SaveJobUserData(printer_, kDc);
+    Standin_FailRegistryWrites(0, 0);
+    const bool idWritten = !(c.faults && c.writesBeforeFaults == 0);
+    EXPECT_EQ(result, idWritten ? ERROR_SUCCESS : ERROR_CANTWRITE);
+
+    HKEY h = UserKey();
+    DWORD type = 0;
+    const std::vector<BYTE> auth = read(h, u"UserAuth", &type);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    ASSERT_EQ(auth.size(), 497u);
+    EXPECT_EQ(auth[0], 1);
+    EXPECT_EQ(auth[330], c.serverSetting);
+    EXPECT_EQ(auth[332], 'T');
+    EXPECT_EQ(std::count(auth.begin(), auth.end(), BYTE(0xEE)), 0);
+    const std::vector<BYTE> middle = read(h, u"UserAuth_MiddleServer", &type);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    ASSERT_EQ(middle.size(), 4452u);
+    EXPECT_EQ(middle[7], 0x42);
+    const std::vector<BYTE> set = read(h, u"UserAuthSet", &type);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(set, std::vector<BYTE>({1, 0, 0, 0}));
+    const std::vector<BYTE> id = read(h, u"DriverJobId", &type);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    ASSERT_EQ(id.size(), 27u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(id.data()),
+                 idWritten ? "JOB2000000000000000000000B" : "JOB1000000000000000000000A");
+    FILETIME written = {};
+    ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, &written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(written.dwLowDateTime, expectedTime.dwLowDateTime);
+    EXPECT_EQ(written.dwHighDateTime, expectedTime.dwHighDateTime);
+    RegCloseKey(h);
+  }
 }
 
 TEST_F(DocEventsTest, StartDocOnAnotherDriversDcSendsOnlyTheIdentityAndDate) {
