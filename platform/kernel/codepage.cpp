@@ -277,32 +277,46 @@ bool decodeUtf8(std::string_view s, std::u16string &out, bool strict) {
 }
 
 bool encodeUtf8(std::u16string_view s, std::string &out, bool strict) {
+  // Written in place into room for the longest encoding (three bytes a
+  // unit; a surrogate pair's four bytes come from two units), then cut to
+  // what was written, also when a strict conversion stops early.
+  const size_t base = out.size();
+  out.resize(base + 3 * s.size());
+  char *const start = out.data() + base;
+  char *p = start;
+  bool ok = true;
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
+    if (c < 0x80) {
+      *p++ = char(c);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (strict) return false;
+      if (strict) {
+        ok = false;
+        break;
+      }
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
+    if (c < 0x800) {
+      *p++ = char(0xC0 | (c >> 6));
+      *p++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | (c >> 12)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
+      *p++ = char(0xE0 | (c >> 12));
+      *p++ = char(0x80 | ((c >> 6) & 0x3F));
+      *p++ = char(0x80 | (c & 0x3F));
     } else {
-      out.push_back(char(0xF0 | (c >> 18)));
-      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
+      *p++ = char(0xF0 | (c >> 18));
+      *p++ = char(0x80 | ((c >> 12) & 0x3F));
+      *p++ = char(0x80 | ((c >> 6) & 0x3F));
+      *p++ = char(0x80 | (c & 0x3F));
     }
   }
-  return true;
+  out.resize(base + size_t(p - start));
+  return ok;
 }
 
 // ---- table-driven conversions -----------------------------------------------

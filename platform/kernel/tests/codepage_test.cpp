@@ -150,6 +150,47 @@ TEST(CodePage, InvalidInput) {
   EXPECT_EQ(DWORD(ERROR_NO_UNICODE_TRANSLATION), GetLastError());
 }
 
+// UTF-8 from UTF-16 for each length of encoding, alone, in runs and between
+// plain characters, with the broken pairs that become U+FFFD; a strict
+// conversion refuses each broken pair wherever it stands.
+TEST(CodePage, Utf8FromUtf16) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+    bool broken;  // holds a lone or reversed surrogate
+  };
+  const std::u16string highAtEnd = u"ab" + std::u16string(1, char16_t(0xD83D));
+  const std::u16string lowFirst = std::u16string(1, char16_t(0xDE00)) + u"x";
+  const std::u16string reversed = {char16_t(0xDE00), char16_t(0xD83D)};
+  const std::u16string highThenPlain = {char16_t(0xD83D), u'a', char16_t(0xD83D), char16_t(0xDE00)};
+  const Case cases[] = {
+      {u"", "", false},
+      {u"plain path\\NAME.DLL", "plain path\\NAME.DLL", false},
+      {u"\u007F\u0080", "\x7F\xC2\x80", false},
+      {u"\u07FF\u0800\uFFFF", "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", false},
+      {u"\u6F22\u5B57\u6F22\u5B57", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", false},
+      {u"a\U0001F600b\U0010FFFF", "a\xF0\x9F\x98\x80" "b\xF4\x8F\xBF\xBF", false},
+      {u"x\u00E9y\u20ACz", "x\xC3\xA9y\xE2\x82\xACz", false},
+      {highAtEnd, "ab\xEF\xBF\xBD", true},
+      {lowFirst, "\xEF\xBF\xBDx", true},
+      {reversed, "\xEF\xBF\xBD\xEF\xBF\xBD", true},
+      {highThenPlain, "\xEF\xBF\xBD" "a\xF0\x9F\x98\x80", true},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.bytes, ToBytes(CP_UTF8, c.text)) << c.bytes;
+    char out[64];
+    SetLastError(0);
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, c.text.data(), int(c.text.size()), out,
+                                      int(sizeof out), nullptr, nullptr);
+    if (c.broken) {
+      EXPECT_EQ(0, n) << c.bytes;
+      EXPECT_EQ(DWORD(ERROR_NO_UNICODE_TRANSLATION), GetLastError()) << c.bytes;
+    } else {
+      EXPECT_EQ(c.bytes, std::string(out, size_t(n > 0 ? n : 0))) << c.bytes;
+    }
+  }
+}
+
 class AnsiCodePageTest : public StandinTest {};
 
 TEST_F(AnsiCodePageTest, AcpFollowsTheSetting) {
