@@ -157,10 +157,15 @@ struct FileInfo {
 
 FILETIME ft(ULONGLONG v) { return FILETIME{DWORD(v), DWORD(v >> 32)}; }
 
+DWORD attributesOf(const struct stat &st) {
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (isReadOnly(st) && !S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
 FileInfo infoOf(const struct stat &st, int dirfd, const char *path, int statxFlags) {
   FileInfo info{};
-  info.attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (isReadOnly(st) && !S_ISDIR(st.st_mode)) info.attributes |= FILE_ATTRIBUTE_READONLY;
+  info.attributes = attributesOf(st);
   info.written = ft(unixToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
   info.accessed = ft(unixToFileTime(st.st_atim.tv_sec, st.st_atim.tv_nsec));
   info.created = info.written;
@@ -171,22 +176,22 @@ FileInfo infoOf(const struct stat &st, int dirfd, const char *path, int statxFla
   return info;
 }
 
-bool infoOfPath(const std::string &posix, FileInfo &info) {
-  struct stat st;
-  if (stat(posix.c_str(), &st) != 0) {
-    SetLastError(errnoToWin(errno));
-    return false;
-  }
-  info = infoOf(st, AT_FDCWD, posix.c_str(), 0);
-  return true;
-}
-
 bool resolve(LPCWSTR name, std::string &posix) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   return winToPosix(name, posix);
+}
+
+// The same, with the status of the file it names (through links); the
+// resolution's own look at the path stands for stat where it can.
+bool statusOf(LPCWSTR name, std::string &posix, struct stat &st) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return winToPosixStat(name, posix, st);
 }
 
 HANDLE createFile(LPCWSTR name, DWORD desired, DWORD shareMode, DWORD disposition, DWORD flags) {
@@ -840,8 +845,9 @@ WINAPI_EXPORT BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEV
     return FALSE;
   }
   std::string posix;
-  FileInfo info;
-  if (!resolve(name, posix) || !infoOfPath(posix, info)) return FALSE;
+  struct stat st;
+  if (!statusOf(name, posix, st)) return FALSE;
+  const FileInfo info = infoOf(st, AT_FDCWD, posix.c_str(), 0);
   auto *data = static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(out);
   data->dwFileAttributes = info.attributes;
   data->ftCreationTime = info.created;
@@ -852,10 +858,13 @@ WINAPI_EXPORT BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEV
   return TRUE;
 }
 
+// The attributes alone need no file times: the status of the path's
+// resolution is the whole answer.
 WINAPI_EXPORT DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(name, GetFileExInfoStandard, &data)) return INVALID_FILE_ATTRIBUTES;
-  return data.dwFileAttributes;
+  std::string posix;
+  struct stat st;
+  if (!statusOf(name, posix, st)) return INVALID_FILE_ATTRIBUTES;
+  return attributesOf(st);
 }
 
 WINAPI_EXPORT DWORD WINAPI GetFileAttributesA(LPCSTR name) {

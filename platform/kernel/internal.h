@@ -85,7 +85,8 @@ bool fullWinPath(std::u16string_view path, std::u16string &full);
 // lastMayBeMissing is false the whole path must exist.
 bool winToPosix(std::u16string_view path, std::string &posix);
 // The same, followed by the status of the file it names (through links);
-// false when either fails. The status is looked up once where it can be.
+// false when either fails (a failed status sets the last error from errno).
+// The status is looked up once where it can be.
 bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st);
 std::u16string posixToWin(const std::string &posix);
 // The same, but a path inside the state folder's drive C: gets its C: path.

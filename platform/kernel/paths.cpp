@@ -403,7 +403,9 @@ bool winToPosix(std::u16string_view path, std::string &posix) { return winToPosi
 bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st) {
   bool known = false;
   if (!winToPosixEx(path, posix, false, &st, &known)) return false;
-  return known || stat(posix.c_str(), &st) == 0;
+  if (known || stat(posix.c_str(), &st) == 0) return true;
+  SetLastError(errnoToWin(errno));
+  return false;
 }
 
 std::u16string posixToWin(const std::string &posixIn) {

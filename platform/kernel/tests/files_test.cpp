@@ -304,6 +304,72 @@ TEST_F(FilesTest, Directories) {
   EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
+// The attributes, size and times of a path answer for the file it names:
+// through a symbolic link the link's target, in any case of its spelling; a
+// dangling link, a missing file and a missing folder fail as Windows fails.
+// GetFileAttributesW agrees with GetFileAttributesExW on every path.
+TEST_F(FilesTest, AttributesFollowLinksAndAnyCase) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Attr", nullptr));
+  Make(u"C:\\Attr\\plain.txt", "12345");
+  Make(u"C:\\Attr\\ro.txt", "ro");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Attr\\ro.txt", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Attr\\Sub", nullptr));
+  std::string dir;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Attr", dir));
+  ASSERT_EQ(0, symlink((dir + "/ro.txt").c_str(), (dir + "/to-ro").c_str()));
+  ASSERT_EQ(0, symlink("Sub", (dir + "/to-sub").c_str()));
+  ASSERT_EQ(0, symlink("plain.txt", (dir + "/to-plain").c_str()));
+  ASSERT_EQ(0, symlink("nowhere.txt", (dir + "/dangling").c_str()));
+  constexpr DWORD kMissing = INVALID_FILE_ATTRIBUTES;
+  const struct {
+    const char16_t *path;
+    DWORD attributes;  // or kMissing
+    DWORD size;        // or the error when missing
+  } cases[] = {
+      {u"C:\\Attr\\plain.txt", FILE_ATTRIBUTE_ARCHIVE, 5},
+      {u"c:\\ATTR\\PLAIN.TXT", FILE_ATTRIBUTE_ARCHIVE, 5},
+      {u"C:\\Attr\\ro.txt", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 2},
+      {u"C:\\Attr\\Sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {u"C:\\Attr\\to-ro", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 2},
+      {u"C:\\Attr\\TO-RO", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 2},
+      {u"C:\\Attr\\to-sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {u"C:\\Attr\\to-plain", FILE_ATTRIBUTE_ARCHIVE, 5},
+      {u"C:\\Attr\\dangling", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\absent.txt", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Absent\\plain.txt", kMissing, ERROR_PATH_NOT_FOUND},
+      {u"C:\\Attr\\plain.txt\\inner", kMissing, ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto &c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.attributes, GetFileAttributesW(c.path)) << U8(c.path);
+    const DWORD plainError = GetLastError();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    SetLastError(0);
+    const BOOL ok = GetFileAttributesExW(c.path, GetFileExInfoStandard, &data);
+    if (c.attributes == kMissing) {
+      EXPECT_FALSE(ok) << U8(c.path);
+      EXPECT_EQ(c.size, GetLastError()) << U8(c.path);
+      EXPECT_EQ(c.size, plainError) << U8(c.path);
+      continue;
+    }
+    ASSERT_TRUE(ok) << U8(c.path);
+    EXPECT_EQ(c.attributes, data.dwFileAttributes) << U8(c.path);
+    EXPECT_EQ(0u, data.nFileSizeHigh) << U8(c.path);
+    EXPECT_EQ(c.size, data.nFileSizeLow) << U8(c.path);
+  }
+  // A link's times are its target's.
+  WIN32_FILE_ATTRIBUTE_DATA target{}, link{};
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\Attr\\ro.txt", GetFileExInfoStandard, &target));
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\Attr\\to-ro", GetFileExInfoStandard, &link));
+  EXPECT_EQ(target.ftLastWriteTime.dwLowDateTime, link.ftLastWriteTime.dwLowDateTime);
+  EXPECT_EQ(target.ftLastWriteTime.dwHighDateTime, link.ftLastWriteTime.dwHighDateTime);
+  EXPECT_EQ(target.ftCreationTime.dwLowDateTime, link.ftCreationTime.dwLowDateTime);
+  EXPECT_EQ(target.ftCreationTime.dwHighDateTime, link.ftCreationTime.dwHighDateTime);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(nullptr));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Attr\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+}
+
 std::vector<std::u16string> FindAll(const char16_t *pattern, DWORD *error = nullptr) {
   std::vector<std::u16string> names;
   WIN32_FIND_DATAW fd;
