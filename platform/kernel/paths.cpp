@@ -123,12 +123,12 @@ void splitInto(std::u16string_view s, std::vector<std::u16string> &parts) {
   while (i <= s.size()) {
     size_t j = i;
     while (j < s.size() && !isSep(s[j])) ++j;
-    std::u16string part(s.substr(i, j - i));
+    const std::u16string_view part = s.substr(i, j - i);
     if (part.empty() || part == u".") {
     } else if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
     } else {
-      parts.push_back(part);
+      parts.emplace_back(part);
     }
     i = j + 1;
   }
