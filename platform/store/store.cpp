@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../kernel/internal.h"
+#include "memory.h"
 #include "standin/paths.h"
 
 namespace store {
@@ -137,11 +138,14 @@ constexpr int kWalCheckpointPages = 64;
 
 sqlite3 *OpenDb(const std::string &path) {
   // The library keeps no count of its memory: nothing here asks for it, and
-  // counting takes a process-wide lock at every allocation. Set before the
-  // library's first use; once it is in use the setting is refused and the
-  // count stays.
-  static std::once_flag memStatusSet;
-  std::call_once(memStatusSet, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  // counting takes a process-wide lock at every allocation. Its small blocks
+  // come from free lists by size (memory.h). Set before the library's first
+  // use; once it is in use the settings are refused and it keeps its own.
+  static std::once_flag memorySet;
+  std::call_once(memorySet, [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_MALLOC, DatabaseMemory());
+  });
   sqlite3 *db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

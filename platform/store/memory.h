@@ -1,0 +1,25 @@
+// The database library's memory: small blocks are kept on free lists by size
+// and given out again, large ones come from the C library. Internal to the
+// stand-in library.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+
+namespace store {
+
+// The allocator handed to the database library before its first use
+// (SQLITE_CONFIG_MALLOC). Parsing a statement makes and frees hundreds of
+// small objects; the C library's allocator sorts most of them through its
+// bins, where a free list per size hands them back in a few instructions.
+// Every block is 16-byte aligned; the free lists are shared by all threads
+// under one short lock, which a fork takes and gives back on both sides.
+// A small block, once freed, stays on its list for the next one of its
+// size: the process keeps the largest number of small blocks it ever held.
+const sqlite3_mem_methods *DatabaseMemory();
+
+// Largest request served from the free lists; larger ones go to malloc.
+constexpr size_t kLargestKeptBlock = 1024;
+
+}  // namespace store
