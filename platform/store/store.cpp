@@ -147,7 +147,10 @@ sqlite3 *OpenDb(const std::string &path) {
     sqlite3_config(SQLITE_CONFIG_MALLOC, DatabaseMemory());
   });
   sqlite3 *db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  // Every use of the connection holds the store's lock (statements, groups
+  // of reads, transactions), so the library's own lock of the connection,
+  // taken again at every call, is left out.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     NoteFailure(db, rc);

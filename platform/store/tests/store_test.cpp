@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store.h"
 #include "testing/standin_fixture.h"
@@ -333,6 +336,37 @@ TEST_F(StoreTest, TheLogStaysShortOverManyCommits) {
   ASSERT_EQ(stat((HomeDir() + "/state.db-wal").c_str(), &log), 0);
   // A log page takes 4,096 bytes and a 24-byte frame header.
   EXPECT_LT(log.st_size, 100 * 4120);
+}
+
+// The connection is shared by the process's threads and has no lock of the
+// library's own: the store's lock lets one thread use it at a time, in
+// groups of reads, write transactions and statements alike.
+TEST_F(StoreTest, ThreadsUseTheConnectionOneAtATime) {
+  constexpr int kThreads = 4, kRounds = 150;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      const std::string key = "thread" + std::to_string(t);
+      for (int i = 1; i <= kRounds; ++i) {
+        {
+          store::Transaction write;
+          if (!write.ok() || !Put(key.c_str(), i) || !write.Commit()) ++wrong;
+        }
+        {
+          store::ReadScope reads;
+          if (Value(key.c_str()) != i) ++wrong;
+        }
+        if (Value(key.c_str()) != i) ++wrong;
+        if (i % 10 == 0 && !Put((key + "/" + std::to_string(i)).c_str(), i)) ++wrong;
+      }
+    });
+  }
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  store::Statement count("SELECT COUNT(*) FROM store_test WHERE k LIKE 'thread%'");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.Int(0), kThreads * (1 + kRounds / 10));
 }
 
 }  // namespace
