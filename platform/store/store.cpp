@@ -157,7 +157,11 @@ sqlite3 *OpenDb(const std::string &path) {
     sqlite3_close_v2(db);
     return nullptr;
   }
-  chmod(path.c_str(), 0600);
+  // Owner-only, before the log and the index beside it are made with its
+  // mode. A database that already is changes nothing: a change of mode
+  // writes the file's inode even when the mode stays.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600) chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(db, 15000);
   if (!EnterWalMode(db) || !Exec(db, "PRAGMA synchronous=NORMAL") ||
       !Exec(db, "PRAGMA foreign_keys=ON")) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <standin/control.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,31 @@ TEST_F(StoreTest, EachStateFolderHasItsOwnDatabase) {
   EXPECT_EQ(Value("here"), -1);
   Standin_SetHome(HomeDir().c_str());
   EXPECT_EQ(Value("here"), 1);
+}
+
+// The database, and the log and index made beside it, are the owner's only,
+// whether the database is new or was left readable by others.
+TEST_F(StoreTest, TheDatabaseAndItsLogAreTheOwnersOnly) {
+  for (const mode_t before : {mode_t(0), mode_t(0644), mode_t(0600), mode_t(0666)}) {
+    SCOPED_TRACE(testing::Message() << std::oct << before);
+    const std::string dir = HomeDir() + "/mode" + std::to_string(before);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    if (before) {  // an empty file: a database with nothing in it yet
+      const int fd = open((dir + "/state.db").c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(fchmod(fd, before), 0);
+      close(fd);
+    }
+    Standin_SetHome(dir.c_str());
+    ASSERT_TRUE(Put("a", 1));
+    for (const char *file : {"/state.db", "/state.db-wal", "/state.db-shm"}) {
+      struct stat st = {};
+      ASSERT_EQ(stat((dir + file).c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
+    store::Close();
+  }
+  Standin_SetHome(HomeDir().c_str());
 }
 
 // Statements stay prepared for their next use: a statement used while
