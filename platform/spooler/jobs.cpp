@@ -495,16 +495,25 @@ void RemoveOrphanJobs() {
   std::vector<DWORD> orphans;
   std::vector<DWORD> known;
   {
-    store::Statement s(
-        "SELECT spl_jobs.id, status, pid, started FROM spl_jobs LEFT JOIN spl_job_writers ON job_id = spl_jobs.id");
-    while (s.Step()) {
-      const DWORD id = static_cast<DWORD>(s.Int(0));
-      known.push_back(id);
-      if ((s.Int(1) & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTED)) &&
-          (s.IsNull(2) || !WriterAlive(pid_t(s.Int(2)), s.Int(3))))
-        orphans.push_back(id);
+    // The jobs and their writers as one state. Most starts find no job left
+    // spooling or printed: the writers are looked up for those only, by two
+    // plain statements that cost less to prepare than a join.
+    store::ReadScope reads;
+    std::vector<DWORD> ended;  // spooling or printed
+    {
+      store::Statement s("SELECT id, status FROM spl_jobs");
+      while (s.Step()) {
+        const DWORD id = static_cast<DWORD>(s.Int(0));
+        known.push_back(id);
+        if (s.Int(1) & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTED)) ended.push_back(id);
+      }
+      if (!s.ok()) return;
     }
-    if (!s.ok()) return;
+    for (DWORD id : ended) {
+      store::Statement w("SELECT pid, started FROM spl_job_writers WHERE job_id = ?1");
+      if (w.Bind(1, id).Step() ? !WriterAlive(pid_t(w.Int(0)), w.Int(1)) : w.Succeeded()) orphans.push_back(id);
+      if (!w.Succeeded()) break;  // the rest is unknown, as a failed step of one statement leaves it
+    }
   }
   for (DWORD id : orphans) DeleteJob(id);
   std::sort(known.begin(), known.end());
