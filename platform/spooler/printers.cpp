@@ -947,14 +947,19 @@ WINAPI_EXPORT BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffe
   }
   std::u16string name;
   {
-    // user_sid is the key of the defaults: a subquery, cheaper to prepare than a join.
-    store::Statement s(
-        "SELECT name FROM spl_printers WHERE id = (SELECT printer_id FROM spl_default_printers WHERE user_sid = ?1)");
-    if (!s.Bind(1, CurrentCaller().sid).Step()) {
+    // The default's printer is read as its handles read it, kept for the
+    // handle usually opened next, by the statement they prepare anyway.
+    store::ReadScope reads;
+    PrinterPtr row;
+    {
+      store::Statement s("SELECT printer_id FROM spl_default_printers WHERE user_sid = ?1");
+      if (s.Bind(1, CurrentCaller().sid).Step()) row = LoadPrinter(s.Int(0));
+    }
+    if (!row) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return FALSE;
     }
-    name = U16(s.Text(0));
+    name = row->name;
   }
   DWORD needed = static_cast<DWORD>(name.size() + 1);
   if (!pszBuffer || *pcchBuffer < needed) {
