@@ -494,6 +494,14 @@ TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
        [&] { return U8(driverThree([](const DRIVER_INFO_3W &i) { return std::u16string(i.pConfigFile); })); },
        [] { return Standin_SetPrinterDriverDirectory(TestBinDirWin().c_str()) != FALSE; },
        "C:\\Elsewhere\\TAVLIN_C.DLL", U8(TestBinDirWin()) + "TAVLIN_C.DLL"},
+      {"the default printer's name",
+       [&] {
+         levelTwo([](const PRINTER_INFO_2W &) { return 0; });  // the handle keeps the row read first
+         WCHAR name[64] = {};
+         DWORD cch = 64;
+         return GetDefaultPrinterW(name, &cch) ? U8(name) : "error " + std::to_string(GetLastError());
+       },
+       bySql("UPDATE spl_printers SET name = 'Renamed'"), U8(kPrinter), "Renamed"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
