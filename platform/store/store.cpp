@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct CachedStatement {
   bool inUse = false;
 };
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct State {
   std::recursive_mutex lock;  // the connection and transactions
   sqlite3 *db = nullptr;
@@ -39,7 +45,8 @@ struct State {
   CachedStatement *readHolder = nullptr;
   long long readCommits = 0;
   bool rollbackOnly = false;
-  std::unordered_map<std::string, CachedStatement> statements;  // of db, by their text
+  // Of db, by their text; looked up by the caller's text as it stands.
+  std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements;
   uint64_t generation = 0;  // counts the times statements was emptied
   uint64_t writes = 0;      // write statements stepped and rollbacks run, for ContentStamp
 };
@@ -47,6 +54,14 @@ struct State {
 State &state() {
   static State *s = new State;  // lives until the process ends
   return *s;
+}
+
+// The connection's kept statement of this text, made empty when there is none.
+CachedStatement &KeptSlot(State &s, const char *sql) {
+  const std::string_view text(sql);
+  auto it = s.statements.find(text);
+  if (it == s.statements.end()) it = s.statements.emplace(std::string(text), CachedStatement()).first;
+  return it->second;
 }
 
 std::vector<std::string> &schemas() {
@@ -217,8 +232,7 @@ void DropStatements(State &s, bool finalize) {
 // running it. A failure is noted as Exec notes it.
 bool RunKept(State &s, const char *sql) {
   if (strcmp(sql, "ROLLBACK") == 0) ++s.writes;  // undoes what this process wrote
-  auto [it, added] = s.statements.try_emplace(sql);
-  CachedStatement &kept = it->second;
+  CachedStatement &kept = KeptSlot(s, sql);
   if (kept.inUse) return Exec(s.db, sql);
   if (!kept.stmt) {
     const int rc = sqlite3_prepare_v2(s.db, sql, -1, &kept.stmt, nullptr);
@@ -305,8 +319,7 @@ constexpr char kDataVersion[] = "PRAGMA data_version";
 // version, read by a statement left pending until the group ends, which
 // keeps the read open as a BEGIN would, and gives the group's content stamp.
 bool BeginRead(State &s) {
-  auto [it, added] = s.statements.try_emplace(kDataVersion);
-  CachedStatement &kept = it->second;
+  CachedStatement &kept = KeptSlot(s, kDataVersion);
   if (kept.inUse) return false;
   if (!kept.stmt) {
     const int rc = sqlite3_prepare_v2(s.db, kDataVersion, -1, &kept.stmt, nullptr);
@@ -405,8 +418,8 @@ Statement::Statement(const char *sql) {
   sqlite3 *db = Db();
   CachedStatement *slot = nullptr;
   if (db) {
-    auto [it, added] = s.statements.try_emplace(sql);
-    if (!it->second.inUse) slot = &it->second;
+    CachedStatement &kept = KeptSlot(s, sql);
+    if (!kept.inUse) slot = &kept;
   }
   if (slot && slot->stmt) {
     stmt_ = slot->stmt;
