@@ -22,4 +22,19 @@ const sqlite3_mem_methods *DatabaseMemory();
 // Largest request served from the free lists; larger ones go to malloc.
 constexpr size_t kLargestKeptBlock = 1024;
 
+// Whether the store hands the allocator to the library. An address-checked
+// build leaves the library on malloc, where a block used after it was freed
+// or past its end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDatabaseMemoryInUse = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kDatabaseMemoryInUse = false;
+#else
+constexpr bool kDatabaseMemoryInUse = true;
+#endif
+#else
+constexpr bool kDatabaseMemoryInUse = true;
+#endif
+
 }  // namespace store

@@ -159,7 +159,7 @@ sqlite3 *OpenDb(const std::string &path) {
   static std::once_flag memorySet;
   std::call_once(memorySet, [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    sqlite3_config(SQLITE_CONFIG_MALLOC, DatabaseMemory());
+    if (kDatabaseMemoryInUse) sqlite3_config(SQLITE_CONFIG_MALLOC, DatabaseMemory());
   });
   sqlite3 *db = nullptr;
   // Every use of the connection holds the store's lock (statements, groups

@@ -154,6 +154,7 @@ class StoreMemoryTest : public StandinTest {
 };
 
 TEST_F(StoreMemoryTest, TheStoresConnectionAllocatesHere) {
+  if (!store::kDatabaseMemoryInUse) GTEST_SKIP() << "an address-checked build leaves the library on malloc";
   ASSERT_NE(store::Db(), nullptr);
   // What the library allocates comes from the free lists: its size is
   // theirs (the C library's allocator would report 104 for 100 bytes).
