@@ -7,13 +7,40 @@
 
 namespace spl {
 
-std::string U8(std::u16string_view s) { return kern::wideToUtf8(s); }
-std::u16string U16(const std::string &s) { return kern::utf8ToWide(s); }
+// Names and texts are nearly always ASCII, the same in both forms: they are
+// copied a unit at a time into a string of their size, and anything else
+// goes through the whole conversion.
+std::string U8(std::u16string_view s) {
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80) return kern::wideToUtf8(s);
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
+
+std::u16string U16(const std::string &s) {
+  std::u16string out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x80) return kern::utf8ToWide(s);
+    out[i] = b;
+  }
+  return out;
+}
 
 std::string NameKey(std::u16string_view s) {
-  std::u16string up(s);
-  for (auto &c : up) c = kern::toUpper(c);
-  return kern::wideToUtf8(up);
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    const WCHAR up = kern::toUpper(s[i]);
+    if (up >= 0x80) {
+      std::u16string whole(s);
+      for (auto &c : whole) c = kern::toUpper(c);
+      return kern::wideToUtf8(whole);
+    }
+    out[i] = static_cast<char>(up);
+  }
+  return out;
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return kern::compareNoCase(a, b) == 0; }

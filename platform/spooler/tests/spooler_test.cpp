@@ -636,6 +636,49 @@ TEST_F(SpoolerTest, EnumeratingPrinterDataGivesFirstWrittenOrderAndLargestSizes)
   ClosePrinter(h);
 }
 
+// Key and value names of any script are kept as written and found in any
+// case: names wholly in ASCII, names that leave it at their start, in their
+// middle or at their end, and characters beyond the basic plane.
+TEST_F(SpoolerTest, PrinterDataNamesOfAnyScriptKeepTheirCharactersAndMatchInAnyCase) {
+  Standin_SetAdministrator(TRUE);
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  struct Case {
+    std::u16string written, asked;
+  } cases[] = {
+      {u"Tray Two", u"tRAY tWO"},
+      {u"\u00C9tage", u"\u00E9TAGE"},
+      {u"Tray \u00E4rger", u"tray \u00C4RGER"},
+      {u"Gr\u00F6\u00DFe", u"GR\u00D6\u00DFE"},
+      {u"\u6253\u5370\u673A", u"\u6253\u5370\u673A"},
+      {u"\U0001F5A8 printer", u"\U0001F5A8 PRINTER"},
+      {u"Tray\U0001F5A8", u"tray\U0001F5A8"},
+  };
+  DWORD tag = 0;
+  for (const Case &c : cases) {
+    ++tag;
+    ASSERT_EQ(SetPrinterDataExW(h, c.written.c_str(), c.written.c_str(), REG_DWORD, reinterpret_cast<LPBYTE>(&tag),
+                                sizeof tag),
+              DWORD(ERROR_SUCCESS));
+  }
+  tag = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(U8(c.written));
+    ++tag;
+    DWORD type = 0, got = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataExW(h, c.asked.c_str(), c.asked.c_str(), &type, reinterpret_cast<LPBYTE>(&got), sizeof got,
+                                &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(got, tag);
+    DWORD cb = 0, count = 0;
+    EXPECT_EQ(EnumPrinterDataExW(h, c.asked.c_str(), nullptr, 0, &cb, &count), DWORD(ERROR_MORE_DATA));
+    std::vector<BYTE> all(cb);
+    ASSERT_EQ(EnumPrinterDataExW(h, c.asked.c_str(), all.data(), cb, &cb, &count), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_ENUM_VALUESW *>(all.data())->pValueName), c.written);
+  }
+  ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, AFailingPrinterDataWriteChangesNothing) {
   Standin_SetAdministrator(TRUE);
   HANDLE h = Open(PRINTER_ALL_ACCESS);
