@@ -164,7 +164,7 @@ int Drv_GetPrinterAddress(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterName
 
 int Drv_AcquireDeviceOptions(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterName, HMODULE hUi,
                              DevOption *pDevOption, BOOL *pbOptionsChanged, BOOL *pbTraysChanged) {
-  if (!hDevice || !pszPrinterName || !pDevOption || !g_Dui.pModel || !g_Dui.pDeviceOptions || !g_Dui.pMediaTypeLists)
+  if (!hDevice || !pszPrinterName || !pDevOption || !g_Dui.pModel || !g_Dui.pDeviceOptions || !Drv_GetMediaTypeLists())
     return ACQ_BAD_ARGUMENTS;
   DeviceProcs procs;
   if (!BindDeviceProcs(hDevice, procs)) return ACQ_NO_PROCEDURE;
@@ -231,7 +231,7 @@ int Drv_AcquireDeviceOptions(BOOL bUsbTest, HMODULE hDevice, LPCWSTR pszPrinterN
     BOOL bDone = nUsb ? procs.pfnTraysUsb(printer.h, status.get(), nTrays, trays.p)
                       : procs.pfnTrays(szAddress, nTrays, trays.p);
     if (!bDone) return ACQ_TRAY_REQUEST;
-    const MediaTypeListSet &lists = *g_Dui.pMediaTypeLists;
+    const MediaTypeListSet &lists = *Drv_GetMediaTypeLists();
     for (int t = 0; t < nTrays && t < DEVOPTION_TRAYS; ++t) {
       TrayMediaEntry &entry = work.TrayMedia[t];
       const TrayStatusRecord &r = trays.p[t];

@@ -8,6 +8,7 @@
 #include <win/winddiui.h>
 #include <win/winspool.h>
 
+#include "auth_values.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "oemdev.h"
@@ -26,6 +27,8 @@ struct DuiModule {
   HMODULE hUiLibrary;  // TAVLIN_U: loaded on first need, kept until detach
   DeviceModel *pModel;
   DeviceOptionRow *pDeviceOptions;  // also the library's g_pDeviceOptionTable
+  // These three wait for their first use: read them through
+  // Drv_GetMediaTypeLists, Drv_GetAuthMessages and Drv_GetCompanyName.
   MediaTypeListSet *pMediaTypeLists;
   BOOL bAuthMessages;  // the authentication message table is loaded
   WCHAR szCompanyName[DUI_COMPANY_NAME_CCH];
@@ -44,8 +47,21 @@ extern DuiModule g_Dui;
 // the library runs with empty tables.
 extern "C" DECLSPEC_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
 
-// The steps of the attach that read TAVLIN_D.XDT beside the library.
+// The steps of the attach that read TAVLIN_D.XDT beside the library: the
+// device model, the device options and their defaults, and the encryption
+// settings. When the model loads, the company name, the media-type lists
+// and the authentication messages are left to their first use, which reads
+// them from the same file as the attach did.
 void Drv_LoadDeviceData();
+// The company name of the per-user printer key: the description's
+// VendorName, else DUI_DEFAULT_COMPANY_NAME.
+LPCWSTR Drv_GetCompanyName();
+// The media-type lists; null without a model, or when they could not be built.
+const MediaTypeListSet *Drv_GetMediaTypeLists();
+// The authentication message table (rows without a text when the messages
+// could not be loaded), and Auth_FindMessage over it.
+const AuthMessageRow (&Drv_GetAuthMessages())[AUTH_MESSAGE_ROWS];
+LPCWSTR Drv_FindAuthMessage(int nCode, LPCSTR pszName);
 // Frees what attach built and unloads TAVLIN_U; the state is empty afterwards.
 void Drv_FreeModuleState();
 

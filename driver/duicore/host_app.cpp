@@ -67,7 +67,7 @@ BOOL Drv_GetUserKeyPath(HANDLE hPrinter, LPCWSTR pszPrinterName, WCHAR (&szKey)[
   // here) fit the formatter's 1,024 units.
   WCHAR szPrinter[MAX_PATH];
   lstrcpynW(szPrinter, pszPrinterName, MAX_PATH);
-  wsprintfW(szKey, u"Software\\%s\\%s\\%s", g_Dui.szCompanyName, szDriver, szPrinter);
+  wsprintfW(szKey, u"Software\\%s\\%s\\%s", Drv_GetCompanyName(), szDriver, szPrinter);
   return TRUE;
 }
 

@@ -22,7 +22,7 @@ namespace {
 // The text of a message table entry (its row matching any result), or an
 // empty text.
 LPCWSTR MessageEntry(int nEntry) {
-  for (const AuthMessageRow &row : AuthMessageTable)
+  for (const AuthMessageRow &row : Drv_GetAuthMessages())
     if (row.byFlags == 0 && row.nEntry == nEntry && row.pszText) return row.pszText;
   return u"";
 }
@@ -35,7 +35,7 @@ constexpr int kSuffixCancel = 442;  // says that the job is cancelled
 // The message of a failed login with its suffix in a box owned by the active
 // window; the answer, or 0 when the result has no message.
 int ShowLoginMessage(LPWSTR pszText, int nResult, LPCSTR pszErrorName, int nSuffix, UINT uType) {
-  LPCWSTR pszMessage = Auth_FindMessage(nResult, pszErrorName[0] ? pszErrorName : nullptr);
+  LPCWSTR pszMessage = Drv_FindAuthMessage(nResult, pszErrorName[0] ? pszErrorName : nullptr);
   if (!pszMessage) return 0;
   // Cut to the buffer when the two texts are longer together.
   StringCchPrintfW(pszText, AUTH_TEXT_CCH, u"%s\n%s", pszMessage, MessageEntry(nSuffix));

@@ -1,7 +1,9 @@
 // Library entry of the printer interface: process attach and detach, the
 // sibling libraries, the user-interface library kept for the process, and the
 // Windows version classes.
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include <win/commctrl.h>
 
@@ -48,6 +50,43 @@ void SetThemeProperties() {
 // The default of the per-user ExcelJobCtrl value: off.
 int32_t Drv_ReadExcelJobCtrlDefault() { return 0; }
 
+// What attach leaves for its first use, a blank print job reading none of
+// it: the company name of the per-user printer key (the spreadsheet switch,
+// the property sheets), the media-type lists (the device's trays asked for)
+// and the authentication messages (a refused login at the start of a
+// document). bPending is read without the lock; it turns true only in
+// Drv_LoadDeviceData and false under the lock, after the data is complete.
+struct DeferredDeviceData {
+  std::atomic<bool> bPending{false};
+  std::mutex lock;
+};
+DeferredDeviceData g_Deferred;
+
+// The deferred steps of the attach, in its order, from the same file.
+void LoadDeferredDeviceData() {
+  WCHAR szPath[MAX_PATH];
+  if (!Drv_GetSiblingPath(u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
+  XdtFile *pFile = Xdt_Open(szPath);
+  if (!pFile) return;
+  Reg_ReadVendorName(pFile, g_Dui.szCompanyName, DUI_COMPANY_NAME_CCH);
+  g_Dui.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, g_Dui.pModel);
+  g_Dui.bAuthMessages = Auth_LoadMessages(pFile);
+  Xdt_Close(pFile);
+}
+
+void CompleteDeviceData() {
+  if (!g_Deferred.bPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  if (!g_Deferred.bPending.load(std::memory_order_relaxed)) return;
+  LoadDeferredDeviceData();
+  g_Deferred.bPending.store(false, std::memory_order_release);
+}
+
+void SetDeviceDataPending(bool bPending) {
+  std::lock_guard<std::mutex> guard(g_Deferred.lock);
+  g_Deferred.bPending.store(bPending, std::memory_order_release);
+}
+
 void ProcessAttach(HINSTANCE hInstance) {
   g_Dui.hModule = hInstance;
   RegisterCommonControls();
@@ -62,6 +101,7 @@ void ProcessAttach(HINSTANCE hInstance) {
 }  // namespace
 
 void Drv_LoadDeviceData() {
+  SetDeviceDataPending(false);
   WCHAR szPath[MAX_PATH];
   if (!Drv_GetSiblingPath(u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
   XdtFile *pFile = Xdt_Open(szPath);
@@ -77,13 +117,34 @@ void Drv_LoadDeviceData() {
   Dev_ApplyLocaleDefaults(pFile, nullptr);
   Crypt_ReadEncryptionSettings(pFile);
   g_Dui.nExcelJobCtrlDefault = Drv_ReadExcelJobCtrlDefault();
-  Reg_ReadVendorName(pFile, g_Dui.szCompanyName, DUI_COMPANY_NAME_CCH);
-  g_Dui.pMediaTypeLists = Dev_BuildMediaTypeLists(pFile, g_Dui.pModel);
-  g_Dui.bAuthMessages = Auth_LoadMessages(pFile);
   Xdt_Close(pFile);
+  // The company name, the media-type lists and the authentication messages
+  // wait for their first use.
+  SetDeviceDataPending(true);
+}
+
+LPCWSTR Drv_GetCompanyName() {
+  CompleteDeviceData();
+  return g_Dui.szCompanyName;
+}
+
+const MediaTypeListSet *Drv_GetMediaTypeLists() {
+  CompleteDeviceData();
+  return g_Dui.pMediaTypeLists;
+}
+
+const AuthMessageRow (&Drv_GetAuthMessages())[AUTH_MESSAGE_ROWS] {
+  CompleteDeviceData();
+  return AuthMessageTable;
+}
+
+LPCWSTR Drv_FindAuthMessage(int nCode, LPCSTR pszName) {
+  CompleteDeviceData();
+  return Auth_FindMessage(nCode, pszName);
 }
 
 void Drv_FreeModuleState() {
+  SetDeviceDataPending(false);
   if (g_Dui.pDeviceOptions) {
     Dev_FreeDeviceOptions(g_Dui.pDeviceOptions);
     g_Dui.pDeviceOptions = nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <standin/control.h>
@@ -22,6 +23,7 @@
 #include "device_key.h"
 #include "duicore.h"
 #include "private_devmode.h"
+#include "user_key.h"
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
@@ -72,19 +74,72 @@ class ModuleTest : public StandinTest {
   bool attached_ = false;
 };
 
-TEST_F(ModuleTest, AttachBuildsTheDeviceDataAndDetachFreesIt) {
+// The company name, the media-type lists and the authentication messages as
+// the module holds them once complete, to compare with a build of their own.
+struct DeferredData {
+  std::u16string company;
+  std::vector<BYTE> lists;  // each list's whole block, one after the other
+  std::vector<std::u16string> messages;
+  bool loaded = false;
+};
+
+// The media-type lists: each list's block whole, as allocated.
+std::vector<BYTE> ListBytes(const MediaTypeListSet *pSet) {
+  std::vector<BYTE> all;
+  if (!pSet) return all;
+  for (const OptionValueRow *pList :
+       {pSet->SizeList, pSet->OrientList, pSet->TypeList, pSet->WeightList, pSet->ColorList, pSet->HoleList}) {
+    const BYTE *p = reinterpret_cast<const BYTE *>(pList);
+    all.insert(all.end(), p, p + GlobalSize(const_cast<OptionValueRow *>(pList)));
+    all.push_back(0xEE);  // the list's end
+  }
+  return all;
+}
+
+std::vector<std::u16string> MessageTexts() {
+  std::vector<std::u16string> texts;
+  for (const AuthMessageRow &row : AuthMessageTable) texts.push_back(row.pszText ? row.pszText : u"(none)");
+  return texts;
+}
+
+// What attach used to build from the file, built here from it.
+DeferredData BuildFromFile(const std::string &path) {
+  DeferredData d;
+  XdtFile *pFile = Xdt_Open(WinPath(path).c_str());
+  if (!pFile) return d;
+  WCHAR szCompany[DUI_COMPANY_NAME_CCH];
+  lstrcpynW(szCompany, DUI_DEFAULT_COMPANY_NAME, DUI_COMPANY_NAME_CCH);
+  Reg_ReadVendorName(pFile, szCompany, DUI_COMPANY_NAME_CCH);
+  d.company = szCompany;
+  MediaTypeListSet *pLists = Dev_BuildMediaTypeLists(pFile, g_Dui.pModel);
+  d.lists = ListBytes(pLists);
+  Dev_FreeMediaTypeLists(pLists);
+  d.loaded = Auth_LoadMessages(pFile);
+  d.messages = MessageTexts();
+  Xdt_Close(pFile);
+  return d;
+}
+
+TEST_F(ModuleTest, AttachBuildsTheDeviceDataTheFirstUseTheRestAndDetachFreesIt) {
   WithShippedData();
   Attach();
   EXPECT_NE(g_Dui.pModel, nullptr);
   EXPECT_NE(g_Dui.pDeviceOptions, nullptr);
   EXPECT_EQ(g_pDeviceOptionTable, g_Dui.pDeviceOptions);
-  EXPECT_NE(g_Dui.pMediaTypeLists, nullptr);
-  EXPECT_TRUE(g_Dui.bAuthMessages);
   EXPECT_TRUE(g_Dui.bCacheLock);
-  EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"ZERIDA PALUVEX");
   EXPECT_EQ(g_Dui.nExcelJobCtrlDefault, 0);
   EXPECT_EQ(g_Dui.pSubstituteDevMode, nullptr);
   EXPECT_EQ(g_Dui.cbSubstituteDevMode, 0u);
+  // The rest waits for its first use.
+  EXPECT_EQ(g_Dui.pMediaTypeLists, nullptr);
+  EXPECT_FALSE(g_Dui.bAuthMessages);
+  for (const AuthMessageRow &row : AuthMessageTable) EXPECT_EQ(row.pszText, nullptr) << row.nEntry;
+
+  EXPECT_EQ(std::u16string(Drv_GetCompanyName()), u"ZERIDA PALUVEX");
+  EXPECT_NE(Drv_GetMediaTypeLists(), nullptr);
+  EXPECT_EQ(Drv_GetMediaTypeLists(), g_Dui.pMediaTypeLists);
+  EXPECT_TRUE(g_Dui.bAuthMessages);
+  EXPECT_NE(Drv_FindAuthMessage(0, nullptr), nullptr);
 
   ASSERT_TRUE(DllMain(self_, DLL_PROCESS_DETACH, nullptr));
   attached_ = false;
@@ -93,14 +148,116 @@ TEST_F(ModuleTest, AttachBuildsTheDeviceDataAndDetachFreesIt) {
   EXPECT_EQ(g_pDeviceOptionTable, nullptr);
   EXPECT_EQ(g_Dui.pMediaTypeLists, nullptr);
   EXPECT_FALSE(g_Dui.bAuthMessages);
+  for (const AuthMessageRow &row : AuthMessageTable) EXPECT_EQ(row.pszText, nullptr) << row.nEntry;
   EXPECT_FALSE(g_Dui.bCacheLock);
+  // Nothing waits after detach: no first use builds anything.
+  EXPECT_EQ(Drv_GetMediaTypeLists(), nullptr);
+  EXPECT_FALSE(g_Dui.bAuthMessages);
 }
 
-TEST_F(ModuleTest, AttachTakesTheCompanyNameFromTheDeviceDescription) {
+// Whichever of them is used first, the three are what attach used to build
+// from the file (for the shipped description and for one that names its own
+// company and holds no media or message sections).
+TEST_F(ModuleTest, TheFirstUseCompletesTheDataAsAttachBuiltIt) {
+  const std::string fixture =
+      "section RegistryKeySetting table 32 256\n  VendorName = \"Ostrel Office\"\nend\n";
+  struct Use {
+    const char *what;
+    void (*use)();
+  };
+  const Use uses[] = {
+      {"the company name", [] { Drv_GetCompanyName(); }},
+      {"the media-type lists", [] { Drv_GetMediaTypeLists(); }},
+      {"the message table", [] { Drv_GetAuthMessages(); }},
+      {"a message", [] { Drv_FindAuthMessage(1, nullptr); }},
+  };
+  for (bool bShipped : {true, false}) {
+    for (const Use &u : uses) {
+      SCOPED_TRACE(std::string(u.what) + (bShipped ? ", shipped data" : ", fixture"));
+      std::filesystem::remove(dir_ + "/TAVLIN_D.XDT");
+      if (bShipped) {
+        WithShippedData();
+      } else {
+        ASSERT_TRUE(WriteXdtFixture(dir_ + "/TAVLIN_D.XDT", fixture));
+      }
+      // A fresh attach for each case.
+      if (attached_) {
+        ASSERT_TRUE(DllMain(self_, DLL_PROCESS_DETACH, nullptr));
+        ASSERT_TRUE(DllMain(self_, DLL_PROCESS_ATTACH, nullptr));
+      } else {
+        Attach();
+      }
+      ASSERT_NE(g_Dui.pModel, nullptr);
+      ASSERT_EQ(g_Dui.pMediaTypeLists, nullptr);
+      u.use();
+      DeferredData held;
+      held.company = g_Dui.szCompanyName;
+      held.lists = ListBytes(g_Dui.pMediaTypeLists);
+      held.loaded = g_Dui.bAuthMessages;
+      held.messages = MessageTexts();
+      // Every accessor hands out what the first use completed.
+      EXPECT_EQ(Drv_GetCompanyName(), g_Dui.szCompanyName);
+      EXPECT_EQ(Drv_GetMediaTypeLists(), g_Dui.pMediaTypeLists);
+      EXPECT_EQ(&Drv_GetAuthMessages()[0], &AuthMessageTable[0]);
+      EXPECT_EQ(ListBytes(Drv_GetMediaTypeLists()), held.lists);
+
+      const DeferredData built = BuildFromFile(dir_ + "/TAVLIN_D.XDT");
+      EXPECT_EQ(held.company, built.company);
+      EXPECT_EQ(held.company, bShipped ? u"ZERIDA PALUVEX" : u"Ostrel Office");
+      EXPECT_FALSE(held.lists.empty());
+      EXPECT_EQ(held.lists, built.lists);
+      EXPECT_EQ(held.loaded, built.loaded);
+      EXPECT_EQ(held.messages, built.messages);
+      if (bShipped) {
+        EXPECT_NE(held.messages[0], u"(none)");
+      }
+    }
+  }
+}
+
+// Threads that use the data at once find it complete, built once.
+TEST_F(ModuleTest, ThreadsThatUseTheDataAtOnceShareOneBuild) {
+  WithShippedData();
+  Attach();
+  ASSERT_EQ(g_Dui.pMediaTypeLists, nullptr);
+  constexpr int kThreads = 8;
+  const MediaTypeListSet *seen[kThreads] = {};
+  LPCWSTR messages[kThreads] = {};
+  std::u16string companies[kThreads];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      // Half of them come first for the company name, the others for the lists.
+      if (i % 2) companies[i] = Drv_GetCompanyName();
+      seen[i] = Drv_GetMediaTypeLists();
+      messages[i] = Drv_FindAuthMessage(0, nullptr);
+      companies[i] = Drv_GetCompanyName();
+    });
+  for (std::thread &t : threads) t.join();
+  const DeferredData built = BuildFromFile(dir_ + "/TAVLIN_D.XDT");  // loads the table again: compared by text
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[i], seen[0]) << i;
+    EXPECT_NE(seen[i], nullptr) << i;
+    EXPECT_NE(messages[i], nullptr) << i;
+    EXPECT_EQ(companies[i], built.company) << i;
+  }
+  EXPECT_EQ(ListBytes(seen[0]), built.lists);
+}
+
+TEST_F(ModuleTest, TheCompanyNameComesFromTheDeviceDescriptionAtItsFirstUse) {
   ASSERT_TRUE(WriteXdtFixture(dir_ + "/TAVLIN_D.XDT",
                               "section RegistryKeySetting table 32 256\n  VendorName = \"Ostrel Office\"\nend\n"));
   Attach();
+  EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"ZERIDA PALUVEX");  // not read yet
+  // The per-user printer key is named with the description's company.
+  HANDLE h = InstallPrinter();
+  ASSERT_NE(h, nullptr);
+  WCHAR szKey[DRV_USER_KEY_CCH];
+  ASSERT_TRUE(Drv_GetUserKeyPath(h, kPrinter, szKey));
+  EXPECT_EQ(std::u16string(szKey), u"Software\\Ostrel Office\\ZT7210 PCL XL\\P1");
   EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"Ostrel Office");
+  EXPECT_EQ(std::u16string(Drv_GetCompanyName()), u"Ostrel Office");
+  ClosePrinter(h);
 }
 
 TEST_F(ModuleTest, AttachWithoutTheDeviceDescriptionRunsWithEmptyTables) {
@@ -110,6 +267,12 @@ TEST_F(ModuleTest, AttachWithoutTheDeviceDescriptionRunsWithEmptyTables) {
   EXPECT_EQ(g_Dui.pMediaTypeLists, nullptr);
   EXPECT_TRUE(g_Dui.bCacheLock);
   EXPECT_EQ(std::u16string(g_Dui.szCompanyName), u"ZERIDA PALUVEX");
+  // Nothing waits: a description put beside the library afterwards is not read.
+  WithShippedData();
+  EXPECT_EQ(Drv_GetMediaTypeLists(), nullptr);
+  EXPECT_EQ(std::u16string(Drv_GetCompanyName()), u"ZERIDA PALUVEX");
+  EXPECT_EQ(Drv_FindAuthMessage(0, nullptr), nullptr);
+  EXPECT_FALSE(g_Dui.bAuthMessages);
 }
 
 TEST_F(ModuleTest, TheUserInterfaceLibraryIsLoadedOnceAndKept) {
