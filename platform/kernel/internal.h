@@ -112,10 +112,14 @@ int fileDescriptorOf(HANDLE h, bool *readable);
 
 // ---- modules (modules.cpp) --------------------------------------------------
 // The resource index of a loaded module (resources.cpp builds it): kept with
-// the module's record and freed with it. Null when none is kept or the handle
-// names no loaded module; setting it on such a handle does nothing.
-std::shared_ptr<const void> moduleResourceIndex(HMODULE h);
-void setModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index);
+// the module's record from the first one given until the module is unloaded.
+// Null when none is kept or the handle names no loaded module; keeping one
+// gives the index kept, the first, or null on such a handle.
+const void *moduleResourceIndex(HMODULE h);
+const void *keepModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index);
+// How many modules have begun to unload since the process started: while it
+// stays the same, every module that was loaded still is, under its handle.
+uint64_t moduleUnloadsBegun();
 
 }  // namespace kern
 

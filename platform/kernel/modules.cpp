@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,15 @@ struct Loader {
   bool exiting = false;
   bool exitSwept = false;
 };
+
+// How many modules have begun to unload. While it stays the same, a handle
+// that named a loaded module names that module still.
+std::atomic<uint64_t> unloadsBegun{0};
+
+void beginUnload(Module *m) {
+  m->unloading = true;
+  unloadsBegun.fetch_add(1);
+}
 
 // Never destroyed: the exit sweep and late DllMain calls still use it.
 Loader &loader() {
@@ -467,7 +477,7 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   if (m->dllMain) {
     if (!m->dllMain(reinterpret_cast<HINSTANCE>(h), DLL_PROCESS_ATTACH, nullptr)) {
       void *dl = m->dl;
-      m->unloading = true;
+      beginUnload(m);
       removeRecord(m);
       dlclose(dl);
       SetLastError(ERROR_DLL_INIT_FAILED);
@@ -591,7 +601,7 @@ WINAPI_EXPORT BOOL WINAPI FreeLibrary(HMODULE h) {
   }
   if (m->pinned) return TRUE;
   if (--m->refCount > 0 || l.exiting) return TRUE;
-  m->unloading = true;
+  beginUnload(m);
   if (!m->dataFile && m->attached && m->dllMain) {
     m->attached = false;
     m->dllMain(reinterpret_cast<HINSTANCE>(h), DLL_PROCESS_DETACH, nullptr);
@@ -709,19 +719,23 @@ WINAPI_EXPORT BOOL Standin_GetModuleInfo(HMODULE h, StandinModuleInfo *info) {
 
 namespace kern {
 
-std::shared_ptr<const void> moduleResourceIndex(HMODULE h) {
+const void *moduleResourceIndex(HMODULE h) {
   Loader &l = loader();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   Module *m = findModule(h);
-  return m && m->map ? m->resourceIndex : nullptr;
+  return m && m->map ? m->resourceIndex.get() : nullptr;
 }
 
-void setModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index) {
+const void *keepModuleResourceIndex(HMODULE h, std::shared_ptr<const void> index) {
   Loader &l = loader();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   Module *m = findModule(h);
-  if (m && m->map) m->resourceIndex = std::move(index);
+  if (!m || !m->map) return nullptr;
+  if (!m->resourceIndex) m->resourceIndex = std::move(index);
+  return m->resourceIndex.get();
 }
+
+uint64_t moduleUnloadsBegun() { return unloadsBegun.load(); }
 
 }  // namespace kern
 

@@ -71,45 +71,9 @@ struct Container {
   uint32_t entrySize = 0;
   uint32_t namesAt = 0;
   uint32_t namesSize = 0;
+
+  const BYTE *record(uint32_t i) const { return base + entriesAt + uint64_t(i) * entrySize; }
 };
-
-// A module's checked container and its numbered entries sorted by type,
-// name and entry number, kept with the module while it is loaded.
-struct ResourceIndex {
-  Container c;
-  std::vector<uint64_t> numbered;  // type << 48 | name << 32 | entry number
-};
-
-constexpr uint64_t NumberedKey(uint32_t type, uint32_t name) { return uint64_t(type) << 48 | uint64_t(name) << 32; }
-
-std::shared_ptr<const ResourceIndex> IndexOf(const Container &c) {
-  auto index = std::make_shared<ResourceIndex>();
-  index->c = c;
-  index->numbered.reserve(c.count);
-  for (uint32_t i = 0; i < c.count; ++i) {
-    const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
-    const uint32_t type = rd32(p + kResEntType), name = rd32(p + kResEntName);
-    if (type <= 0xFFFF && name <= 0xFFFF) index->numbered.push_back(NumberedKey(type, name) | i);
-  }
-  std::sort(index->numbered.begin(), index->numbered.end());
-  return index;
-}
-
-bool openContainerUncached(HMODULE h, Container &c);
-
-// The container of module h, checked once while the module stays loaded.
-bool openContainer(HMODULE h, Container &c, std::shared_ptr<const ResourceIndex> *kept = nullptr) {
-  if (auto index = std::static_pointer_cast<const ResourceIndex>(moduleResourceIndex(h))) {
-    c = index->c;
-    if (kept) *kept = std::move(index);
-    return true;
-  }
-  if (!openContainerUncached(h, c)) return false;
-  std::shared_ptr<const ResourceIndex> index = IndexOf(c);
-  setModuleResourceIndex(h, index);
-  if (kept) *kept = std::move(index);
-  return true;
-}
 
 bool openContainerUncached(HMODULE h, Container &c) {
   StandinModuleInfo info;
@@ -181,7 +145,7 @@ struct Entry {
 
 // Entry i, or false when it refers outside the container.
 bool readEntry(const Container &c, uint32_t i, Entry &e) {
-  const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
+  const BYTE *p = c.record(i);
   e.record = p;
   e.language = rd16(p + kResEntLanguage);
   e.offset = rd32(p + kResEntOffset);
@@ -190,11 +154,102 @@ bool readEntry(const Container &c, uint32_t i, Entry &e) {
          within(e.offset, e.size, c.total);
 }
 
-// A type or name asked for: MAKEINTRESOURCE(id), "#id" or a name.
+// A module's checked container, which of its entries readEntry accepts, and
+// those whose type and name are both numbers sorted by type, name and entry
+// number; built at a module's first lookup and kept with it while it is
+// loaded (the mapping it describes does not change).
+struct ResourceIndex {
+  Container c;
+  std::vector<bool> usable;        // readEntry accepts entry i
+  std::vector<uint64_t> numbered;  // type << 48 | name << 32 | entry number
+  std::vector<WORD> numberedTypes;  // numeric types of usable entries, ascending, each once
+
+  // Whether p is the record of a usable entry.
+  bool usableRecord(const BYTE *p) const {
+    const BYTE *first = c.base + c.entriesAt;
+    if (p < first || p >= first + uint64_t(c.count) * c.entrySize || (p - first) % c.entrySize != 0) return false;
+    return usable[size_t((p - first) / c.entrySize)];
+  }
+};
+
+constexpr uint64_t NumberedKey(uint32_t type, uint32_t name) { return uint64_t(type) << 48 | uint64_t(name) << 32; }
+
+// Whether readRef accepts stored value v.
+bool refUsable(const Container &c, uint32_t v) {
+  if (!(v & kResNameFlag)) return v != 0 && v <= 0xFFFF;
+  const uint32_t at = v & ~kResNameFlag;
+  return within(at, 2, c.namesSize) &&
+         within(uint64_t(at) + 2, uint64_t(rd16(c.base + c.namesAt + at)) * 2, c.namesSize);
+}
+
+std::shared_ptr<const ResourceIndex> IndexOf(const Container &c) {
+  auto index = std::make_shared<ResourceIndex>();
+  index->c = c;
+  index->usable.assign(c.count, false);
+  index->numbered.reserve(c.count);
+  std::vector<WORD> &types = index->numberedTypes;
+  for (uint32_t i = 0; i < c.count; ++i) {
+    // What readEntry checks, without reading the names.
+    const BYTE *p = c.record(i);
+    const uint32_t type = rd32(p + kResEntType), name = rd32(p + kResEntName);
+    if (!refUsable(c, type) || !refUsable(c, name) ||
+        !within(rd32(p + kResEntOffset), rd32(p + kResEntSize), c.total))
+      continue;
+    index->usable[i] = true;
+    if (type & kResNameFlag) continue;
+    if (types.empty() || types.back() != type) types.push_back(WORD(type));
+    if (!(name & kResNameFlag)) index->numbered.push_back(NumberedKey(type, name) | i);
+  }
+  // The resource compiler stores entries sorted by type and name, so both
+  // lists are in order already unless the container was made otherwise.
+  if (!std::is_sorted(index->numbered.begin(), index->numbered.end()))
+    std::sort(index->numbered.begin(), index->numbered.end());
+  if (!std::is_sorted(types.begin(), types.end())) {  // else ascending and without repeats
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+  }
+  return index;
+}
+
+// The index a thread used last, and the count of modules that had begun to
+// unload when it was fetched: while that count stays the same, the module is
+// still loaded under the handle and keeps the same index.
+struct LastIndex {
+  HMODULE module = nullptr;
+  uint64_t unloads = 0;
+  const ResourceIndex *index = nullptr;
+};
+
+thread_local LastIndex t_lastIndex;
+
+// The index of module h's container, built at its first lookup and kept with
+// the module while it stays loaded; null with the last error set when it has
+// no usable container.
+const ResourceIndex *openIndex(HMODULE h) {
+  const uint64_t unloads = moduleUnloadsBegun();
+  LastIndex &last = t_lastIndex;
+  if (last.index && last.module == h && last.unloads == unloads) return last.index;
+  auto *index = static_cast<const ResourceIndex *>(moduleResourceIndex(h));
+  if (!index) {
+    Container c;
+    if (!openContainerUncached(h, c)) return nullptr;
+    index = static_cast<const ResourceIndex *>(keepModuleResourceIndex(h, IndexOf(c)));
+    if (!index) {  // unloaded meanwhile
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+  }
+  last = LastIndex{h, unloads, index};
+  return index;
+}
+
+// A type or name asked for: MAKEINTRESOURCE(id), "#id" or a name, which
+// stays where the caller keeps it.
 struct Key {
   bool named = false;
   WORD id = 0;
-  std::u16string name;  // upper-case
+  LPCWSTR name = nullptr;
+  size_t length = 0;
 };
 
 bool parseKey(LPCWSTR p, Key &k) {
@@ -212,25 +267,29 @@ bool parseKey(LPCWSTR p, Key &k) {
     return true;
   }
   k.named = true;
-  for (size_t i = 0; p[i]; ++i) {
-    if (i >= kResMaxNameLength) return false;  // longer than any stored name
-    k.name.push_back(toUpper(p[i]));
-  }
+  k.name = p;
+  for (; p[k.length]; ++k.length)
+    if (k.length >= kResMaxNameLength) return false;  // longer than any stored name
   return true;
 }
 
+// Names compare without regard to case.
 bool matches(const Ref &r, const Key &k) {
   if (r.named != k.named) return false;
   if (!k.named) return r.id == k.id;
-  if (r.length != k.name.size()) return false;
+  if (r.length != k.length) return false;
   for (uint16_t i = 0; i < r.length; ++i)
-    if (toUpper(char16_t(rd16(r.units + 2 * i))) != k.name[i]) return false;
+    if (toUpper(char16_t(rd16(r.units + 2 * i))) != toUpper(k.name[i])) return false;
   return true;
 }
 
 bool sameRef(const Ref &a, const Ref &b) {
   if (a.named != b.named) return false;
-  return a.named ? refName(a) == refName(b) : a.id == b.id;
+  if (!a.named) return a.id == b.id;
+  if (a.length != b.length) return false;
+  for (uint16_t i = 0; i < a.length; ++i)
+    if (toUpper(char16_t(rd16(a.units + 2 * i))) != toUpper(char16_t(rd16(b.units + 2 * i)))) return false;
+  return true;
 }
 
 // The languages tried, in order, for a resource asked for in `lang`.
@@ -263,30 +322,45 @@ LanguageOrder fallbackOrder(LANGID lang) {
   return order;
 }
 
-// The entries a lookup found: the first few in place (a resource is rarely
-// stored in more than a couple of languages), the rest on the heap.
+// The entries a lookup found, in entry order: the first few in place (a
+// resource is rarely stored in more than a couple of languages), the rest on
+// the heap.
 class FoundEntries {
  public:
-  void push_back(const Entry &e) {
-    if (count_ < kInPlace) first_[count_] = e;
-    else more_.push_back(e);
+  void push_back(const BYTE *record) {
+    if (count_ < kInPlace) first_[count_] = record;
+    else more_.push_back(record);
     ++count_;
   }
   size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  const Entry &operator[](size_t i) const { return i < kInPlace ? first_[i] : more_[i - kInPlace]; }
+  const BYTE *operator[](size_t i) const { return i < kInPlace ? first_[i] : more_[i - kInPlace]; }
+  LANGID language(size_t i) const { return rd16((*this)[i] + kResEntLanguage); }
 
  private:
   static constexpr size_t kInPlace = 4;
-  Entry first_[kInPlace];
-  std::vector<Entry> more_;
+  const BYTE *first_[kInPlace];
+  std::vector<const BYTE *> more_;
   size_t count_ = 0;
 };
 
-HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
-  Container c;
-  std::shared_ptr<const ResourceIndex> index;
-  if (!openContainer(h, c, &index)) return nullptr;
+// Of the languages a resource is stored in, the one a lookup in `lang` takes.
+const BYTE *chooseLanguage(const FoundEntries &found, LANGID lang) {
+  // One language there: it is the answer whatever the order.
+  if (found.size() == 1) return found[0];
+  for (LANGID l : fallbackOrder(lang))
+    for (size_t i = 0; i < found.size(); ++i)
+      if (found.language(i) == l) return found[i];
+  // The first of the languages there are.
+  size_t first = 0;
+  for (size_t i = 1; i < found.size(); ++i)
+    if (found.language(i) < found.language(first)) first = i;
+  return found[first];
+}
+
+// The record of the entry a lookup finds in the module's index, or null with
+// the last error set.
+const BYTE *findRecord(const ResourceIndex &index, LPCWSTR type, LPCWSTR name, LANGID lang) {
+  const Container &c = index.c;
   Key wantType, wantName;
   if (!type || !parseKey(type, wantType)) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -296,62 +370,66 @@ HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  // A number asked for is compared with the stored value first: an entry
-  // whose value differs has another type or name (or a broken one), so most
-  // entries are passed over without being read.
   FoundEntries found;
   if (!wantType.named && !wantName.named) {
-    // Both numbers: the entries holding them, in entry order, from the index.
+    // Both numbers: the usable entries holding them, in entry order, from
+    // the index.
     const uint64_t key = NumberedKey(wantType.id, wantName.id);
-    for (auto it = std::lower_bound(index->numbered.begin(), index->numbered.end(), key);
-         it != index->numbered.end() && (*it & ~uint64_t(0xFFFFFFFF)) == key; ++it) {
-      Entry e;
-      if (readEntry(c, uint32_t(*it), e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
-    }
+    auto it = std::lower_bound(index.numbered.begin(), index.numbered.end(), key);
+    const auto end = index.numbered.end();
+    if (it != end && (*it & ~uint64_t(0xFFFFFFFF)) == key &&
+        (it + 1 == end || (it[1] & ~uint64_t(0xFFFFFFFF)) != key))
+      return c.record(uint32_t(*it));  // in one language only
+    for (; it != end && (*it & ~uint64_t(0xFFFFFFFF)) == key; ++it) found.push_back(c.record(uint32_t(*it)));
   } else {
+    // A number asked for is compared with the stored value first: an entry
+    // whose value differs has another type or name (or a broken one), so
+    // most entries are passed over without being read.
     for (uint32_t i = 0; i < c.count; ++i) {
-      const BYTE *p = c.base + c.entriesAt + uint64_t(i) * c.entrySize;
+      const BYTE *p = c.record(i);
       if (!wantType.named && rd32(p + kResEntType) != wantType.id) continue;
       if (!wantName.named && rd32(p + kResEntName) != wantName.id) continue;
       Entry e;
-      if (readEntry(c, i, e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(e);
+      if (readEntry(c, i, e) && matches(e.type, wantType) && matches(e.name, wantName)) found.push_back(p);
     }
   }
-  if (found.empty()) {
+  if (found.size() == 0) {
     bool typeSeen = false;
-    for (uint32_t i = 0; i < c.count && !typeSeen; ++i) {
-      Entry e;
-      typeSeen = readEntry(c, i, e) && matches(e.type, wantType);
+    if (!wantType.named) {
+      typeSeen = std::binary_search(index.numberedTypes.begin(), index.numberedTypes.end(), wantType.id);
+    } else {
+      for (uint32_t i = 0; i < c.count && !typeSeen; ++i) {
+        Entry e;
+        typeSeen = readEntry(c, i, e) && matches(e.type, wantType);
+      }
     }
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
   }
-  // One language there: it is the answer whatever the order.
-  if (found.size() == 1) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(found[0].record));
-  for (LANGID l : fallbackOrder(lang))
-    for (size_t i = 0; i < found.size(); ++i)
-      if (found[i].language == l) return reinterpret_cast<HRSRC>(const_cast<BYTE *>(found[i].record));
-  // The first of the languages there are.
-  const Entry *first = &found[0];
-  for (size_t i = 0; i < found.size(); ++i)
-    if (found[i].language < first->language) first = &found[i];
-  return reinterpret_cast<HRSRC>(const_cast<BYTE *>(first->record));
+  return chooseLanguage(found, lang);
 }
 
-// The entry an HRSRC of module h names.
-bool entryOf(HMODULE h, HRSRC res, Container &c, Entry &e) {
+HRSRC findResource(HMODULE h, LPCWSTR type, LPCWSTR name, LANGID lang) {
+  const ResourceIndex *index = openIndex(h);
+  if (!index) return nullptr;
+  return reinterpret_cast<HRSRC>(const_cast<BYTE *>(findRecord(*index, type, name, lang)));
+}
+
+// The offset and size of the data of the entry an HRSRC of module h names.
+bool dataOf(HMODULE h, HRSRC res, const BYTE **data, uint32_t *size) {
   if (!res) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  if (!openContainer(h, c)) return false;
+  const ResourceIndex *index = openIndex(h);
+  if (!index) return false;
   const BYTE *p = reinterpret_cast<const BYTE *>(res);
-  const BYTE *first = c.base + c.entriesAt;
-  if (p < first || p >= first + uint64_t(c.count) * c.entrySize || (p - first) % c.entrySize != 0 ||
-      !readEntry(c, uint32_t((p - first) / c.entrySize), e)) {
+  if (!index->usableRecord(p)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
+  *data = index->c.base + rd32(p + kResEntOffset);
+  *size = rd32(p + kResEntSize);
   return true;
 }
 
@@ -362,17 +440,19 @@ int findString(HINSTANCE h, UINT id, const WCHAR **text) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
   }
-  HRSRC res = findResource(h, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-  Container c;
-  Entry e;
-  if (!res || !entryOf(h, res, c, e)) return -1;
-  const BYTE *block = c.base + e.offset;
+  const ResourceIndex *index = openIndex(h);
+  if (!index) return -1;
+  const BYTE *res =
+      findRecord(*index, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  if (!res) return -1;
+  const BYTE *block = index->c.base + rd32(res + kResEntOffset);
+  const uint32_t size = rd32(res + kResEntSize);
   uint32_t at = 0;
   for (UINT k = 0;; ++k) {
-    if (!within(at, 2, e.size)) break;
+    if (!within(at, 2, size)) break;
     const uint32_t n = rd16(block + at);
     at += 2;
-    if (!within(at, uint64_t(n) * 2, e.size)) break;
+    if (!within(at, uint64_t(n) * 2, size)) break;
     if (k == (id & 15)) {
       *text = reinterpret_cast<const WCHAR *>(block + at);
       return int(n);
@@ -425,30 +505,31 @@ WINAPI_EXPORT HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR 
 }
 
 WINAPI_EXPORT HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-  Container c;
-  Entry e;
-  if (!entryOf(hModule, hResInfo, c, e)) return nullptr;
-  return const_cast<BYTE *>(c.base + e.offset);
+  const BYTE *data;
+  uint32_t size;
+  if (!dataOf(hModule, hResInfo, &data, &size)) return nullptr;
+  return const_cast<BYTE *>(data);
 }
 
 WINAPI_EXPORT LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
 
 WINAPI_EXPORT DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
-  Container c;
-  Entry e;
-  if (!entryOf(hModule, hResInfo, c, e)) return 0;
-  return e.size;
+  const BYTE *data;
+  uint32_t size;
+  if (!dataOf(hModule, hResInfo, &data, &size)) return 0;
+  return size;
 }
 
 WINAPI_EXPORT BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
 
 WINAPI_EXPORT BOOL WINAPI EnumResourceTypesW(HMODULE hModule, ENUMRESTYPEPROCW lpEnumFunc, LONG_PTR lParam) {
-  Container c;
   if (!lpEnumFunc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!openContainer(hModule, c)) return FALSE;
+  const ResourceIndex *index = openIndex(hModule);
+  if (!index) return FALSE;
+  const Container &c = index->c;
   // Collected first: a callback may free the module.
   std::vector<Ref> types;
   for (uint32_t i = 0; i < c.count; ++i) {
@@ -465,13 +546,14 @@ WINAPI_EXPORT BOOL WINAPI EnumResourceTypesW(HMODULE hModule, ENUMRESTYPEPROCW l
 
 WINAPI_EXPORT BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc,
                                              LONG_PTR lParam) {
-  Container c;
   Key type;
   if (!lpEnumFunc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!openContainer(hModule, c)) return FALSE;
+  const ResourceIndex *index = openIndex(hModule);
+  if (!index) return FALSE;
+  const Container &c = index->c;
   std::vector<Ref> names;
   if (lpType && parseKey(lpType, type)) {
     for (uint32_t i = 0; i < c.count; ++i) {
@@ -494,13 +576,14 @@ WINAPI_EXPORT BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, EN
 
 WINAPI_EXPORT BOOL WINAPI EnumResourceLanguagesW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName,
                                                  ENUMRESLANGPROCW lpEnumFunc, LONG_PTR lParam) {
-  Container c;
   Key type, name;
   if (!lpEnumFunc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!openContainer(hModule, c)) return FALSE;
+  const ResourceIndex *index = openIndex(hModule);
+  if (!index) return FALSE;
+  const Container &c = index->c;
   bool typeSeen = false;
   std::vector<LANGID> languages;
   if (lpType && parseKey(lpType, type) && lpName && parseKey(lpName, name)) {

@@ -3,10 +3,12 @@
 // EngLoadModule, and damaged containers refused.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "standin/control.h"
 #include "standin/paths.h"
@@ -347,6 +349,214 @@ TEST_F(ResourcesTest, LookupsOfAFreedModuleAreNotKept) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
     FreeLibrary(h);
   }
+}
+
+// The fixture's file and the offset of its container in it.
+std::string FixtureFile(size_t *base) {
+  std::ifstream in(RESFIX_DLL, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  *base = file.find(std::string(standin_res::kResMagic, 4) + std::string("\x01\x00\x20\x00", 4));
+  return file;
+}
+
+uint32_t Get32(const std::string &file, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(file[at + i]);
+  return v;
+}
+
+void Put32(std::string &file, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) file[at + i] = char(v >> (8 * i));
+}
+
+// A lookup in a changed copy of the fixture and what it gives.
+struct Lookup {
+  LPCWSTR type, name;
+  int language;  // FindResourceExW in this language; -1: FindResourceW
+  int want;      // type 300: the language found; kError: the error below; kSame: the fixture's own bytes
+  DWORD error = 0;
+};
+constexpr int kError = -1, kSame = -2;
+
+struct EntryChange {
+  const char *name;
+  struct Broken {
+    WORD type, name;
+    int language;  // -1: every language
+  };
+  std::vector<Broken> broken;  // entries whose data is moved outside the container
+  bool reversed;               // entries stored in reverse order
+  std::vector<Lookup> lookups;
+};
+
+void PrintTo(const EntryChange &change, std::ostream *os) { *os << change.name; }
+
+class ChangedEntries : public ResourcesTest, public ::testing::WithParamInterface<EntryChange> {};
+
+// Entries whose data lies outside the container are passed over as if they
+// were not there, whatever else is stored under their type and name; the
+// order of the entries in the container changes no answer.
+TEST_P(ChangedEntries, AnswersAsIfOnlyTheUsableEntriesWereThere) {
+  using namespace standin_res;
+  const EntryChange &change = GetParam();
+  size_t base = 0;
+  std::string file = FixtureFile(&base);
+  ASSERT_NE(base, std::string::npos);
+  const uint32_t count = Get32(file, base + kResHdrCount), entries = Get32(file, base + kResHdrEntries);
+  const uint32_t entrySize = Get32(file, base + kResHdrEntrySize) & 0xFFFF;
+  size_t brokenCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = base + entries + size_t(i) * entrySize;
+    for (const EntryChange::Broken &b : change.broken)
+      if (Get32(file, at + kResEntType) == b.type && Get32(file, at + kResEntName) == b.name &&
+          (b.language < 0 || int(Get32(file, at + kResEntLanguage) & 0xFFFF) == b.language)) {
+        Put32(file, at + kResEntOffset, 0xFFFFFFF0);
+        ++brokenCount;
+      }
+  }
+  EXPECT_GE(brokenCount, change.broken.size());
+  if (change.reversed)
+    for (uint32_t i = 0, j = count - 1; i < j; ++i, --j)
+      for (uint32_t k = 0; k < entrySize; ++k)
+        std::swap(file[base + entries + size_t(i) * entrySize + k], file[base + entries + size_t(j) * entrySize + k]);
+  const std::string copy = HomeDir() + "/CHANGED.DLL";
+  std::ofstream(copy, std::ios::binary) << file;
+  HMODULE h = LoadLibraryExW(TestWinPath(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(h, nullptr);
+  Standin_SetUILanguage(0x0409);
+
+  auto find = [](HMODULE m, const Lookup &l) {
+    return l.language < 0 ? FindResourceW(m, l.name, l.type) : FindResourceExW(m, l.type, l.name, WORD(l.language));
+  };
+  auto bytes = [](HMODULE m, HRSRC r) {
+    const BYTE *p = static_cast<const BYTE *>(LoadResource(m, r));
+    return p ? std::vector<BYTE>(p, p + SizeofResource(m, r)) : std::vector<BYTE>();
+  };
+  for (size_t i = 0; i < change.lookups.size(); ++i) {
+    const Lookup &l = change.lookups[i];
+    SetLastError(0);
+    HRSRC r = find(h, l);
+    if (l.want == kError) {
+      EXPECT_EQ(r, nullptr) << i;
+      EXPECT_EQ(GetLastError(), l.error) << i;
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << i << " error " << GetLastError();
+    const std::vector<BYTE> got = bytes(h, r);
+    if (l.want == kSame) {
+      EXPECT_EQ(got, bytes(module_, find(module_, l))) << i;
+    } else {
+      ASSERT_EQ(got.size(), 2u) << i;
+      EXPECT_EQ(got[0] | got[1] << 8, l.want) << i;
+    }
+  }
+  WCHAR buf[32];
+  EXPECT_EQ(LoadStringW(h, 9002, buf, 32), 15);
+  // The handle of the entry before (300, 2) in 0x0409, as a caller could make
+  // it: (300, 1) in 0x0411, which names no resource when it is broken.
+  if (!change.reversed) {
+    HRSRC next = FindResourceW(h, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(300));
+    ASSERT_NE(next, nullptr);
+    HRSRC before = reinterpret_cast<HRSRC>(reinterpret_cast<BYTE *>(next) - entrySize);
+    const bool broken = std::any_of(change.broken.begin(), change.broken.end(), [](const EntryChange::Broken &b) {
+      return b.type == 300 && b.name == 1 && (b.language < 0 || b.language == 0x0411);
+    });
+    SetLastError(0);
+    EXPECT_EQ(SizeofResource(h, before), broken ? 0u : 2u);
+    EXPECT_EQ(LoadResource(h, before) == nullptr, broken);
+    EXPECT_EQ(GetLastError(), broken ? DWORD(ERROR_INVALID_HANDLE) : 0u);
+  }
+  FreeLibrary(h);
+}
+
+#define T300(n) MAKEINTRESOURCEW(300), MAKEINTRESOURCEW(n)
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedEntries,
+    ::testing::Values(
+        EntryChange{"Unchanged",
+                    {},
+                    false,
+                    {{T300(1), -1, 0x0409},
+                     {T300(1), 0x0411, 0x0411},
+                     {T300(2), 0x0007, 0x0409},
+                     {T300(3), -1, 0x0411},
+                     {T300(4), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {MAKEINTRESOURCEW(301), MAKEINTRESOURCEW(5), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {MAKEINTRESOURCEW(301), u"#5", -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {u"#301", u"aLpHa", -1, kSame},
+                     {MAKEINTRESOURCEW(302), MAKEINTRESOURCEW(1), -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND},
+                     {MAKEINTRESOURCEW(299), u"ALPHA", -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND},
+                     {MAKEINTRESOURCEW(14), u"#473", -1, kSame},
+                     {u"glyphset", MAKEINTRESOURCEW(1), -1, kSame},
+                     {u"glyphset", MAKEINTRESOURCEW(2), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND}}},
+        EntryChange{"BrokenLanguagePassedOver",
+                    {{300, 1, 0x0411}},
+                    false,
+                    {{T300(1), 0x0411, 0x0409},
+                     {T300(1), 0x0811, 0x0409},
+                     {T300(1), -1, 0x0409},
+                     {T300(1), 0x0807, 0x0007},
+                     {T300(2), 0x0411, 0x0411}}},
+        EntryChange{"AllLanguagesBroken",
+                    {{300, 3, -1}},
+                    false,
+                    {{T300(3), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {T300(3), 0x0C0A, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {MAKEINTRESOURCEW(300), u"#3", -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {T300(2), -1, 0x0409}}},
+        EntryChange{"OnlyEntryOfItsTypeBroken",
+                    {{14, 473, -1}},
+                    false,
+                    {{MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(473), -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND},
+                     {MAKEINTRESOURCEW(14), u"#473", -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND},
+                     {u"#14", MAKEINTRESOURCEW(1), -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND},
+                     {RT_BITMAP, MAKEINTRESOURCEW(200), -1, kSame}}},
+        EntryChange{"Reversed",
+                    {},
+                    true,
+                    {{T300(1), -1, 0x0409},
+                     {T300(1), 0x0807, 0x0007},
+                     {T300(3), 0x040C, 0x0411},
+                     {T300(2), 0x0411, 0x0411},
+                     {MAKEINTRESOURCEW(259), MAKEINTRESOURCEW(1), -1, kSame},
+                     {MAKEINTRESOURCEW(259), MAKEINTRESOURCEW(2), -1, kSame},
+                     {MAKEINTRESOURCEW(259), MAKEINTRESOURCEW(3), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(564), 0x0411, kSame},
+                     {u"GLYPHSET", u"#1", -1, kSame},
+                     {MAKEINTRESOURCEW(301), u"alpha", -1, kSame},
+                     {MAKEINTRESOURCEW(301), MAKEINTRESOURCEW(5), -1, kError, ERROR_RESOURCE_NAME_NOT_FOUND},
+                     {MAKEINTRESOURCEW(302), MAKEINTRESOURCEW(1), -1, kError, ERROR_RESOURCE_TYPE_NOT_FOUND}}}),
+    [](const ::testing::TestParamInfo<EntryChange> &info) { return std::string(info.param.name); });
+#undef T300
+
+// The same when another thread frees the module a thread looked in last.
+TEST_F(ResourcesTest, AModuleFreedByAnotherThreadIsNotKept) {
+  size_t base = 0;
+  std::string file = FixtureFile(&base);
+  ASSERT_NE(base, std::string::npos);
+  Put32(file, base + standin_res::kResHdrCount, 0);  // no resources at all
+  const std::string empty = HomeDir() + "/EMPTY.DLL";
+  std::ofstream(empty, std::ios::binary) << file;
+
+  HMODULE full = LoadLibraryExW(TestWinPath(RESFIX_DLL).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(full, nullptr);
+  HRSRC r = FindResourceW(full, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(259));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(full, r), 16u);
+  HMODULE h = nullptr;
+  std::thread([&] {
+    FreeLibrary(full);
+    FreeLibrary(module_);
+    h = LoadLibraryExW(TestWinPath(empty).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  }).join();
+  module_ = nullptr;
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(259)), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+  EXPECT_EQ(FindResourceW(full, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(259)), nullptr);
+  WCHAR buf[8];
+  EXPECT_EQ(LoadStringW(h, 9015, buf, 8), 0);
+  FreeLibrary(h);
 }
 
 constexpr uint32_t kFirst = standin_res::kResHeaderSize;  // the first entry
