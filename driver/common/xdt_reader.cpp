@@ -153,48 +153,48 @@ DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName);
 
 // Walks the chain as Xdt_NextSection does, in place: every header must lie
 // whole in the file, and each next one must stand higher and below the
-// directory end.
-void BuildSectionIndex(XdtFile *pFile) {
-  const BYTE *pBase = pFile->pContent;
-  const DWORD cbSize = pFile->dwSize;
-  if (cbSize < sizeof(XdtFileHeader)) return;
-  const DWORD dwDirectoryEnd = LoadU32(pBase + offsetof(XdtFileHeader, dwDirectoryEnd));
-  auto isWhole = [cbSize](DWORD dwOffset) {
-    return dwOffset <= cbSize && cbSize - dwOffset >= sizeof(XdtSectionHeader);
-  };
-  std::vector<SectionSlot> sections;
-  // Sections stand at least a header and a descriptor apart in a sound file;
-  // a directory claimed larger than any real one grows the list as it goes.
-  const DWORD cbDirectory = dwDirectoryEnd < cbSize ? dwDirectoryEnd : cbSize;
-  sections.reserve(std::min<size_t>(cbDirectory / (sizeof(XdtSectionHeader) + sizeof(XdtDescriptor)) + 1, 4096));
-  for (DWORD dwOffset = sizeof(XdtFileHeader); isWhole(dwOffset);) {
-    sections.push_back({NameFieldHash(reinterpret_cast<const char *>(pBase + dwOffset)), dwOffset});
+// directory end. Calls onSection with each header's offset in chain order.
+template <class OnSection>
+void WalkChain(const BYTE *pBase, DWORD cbSize, DWORD dwDirectoryEnd, OnSection onSection) {
+  for (DWORD dwOffset = sizeof(XdtFileHeader); dwOffset <= cbSize && cbSize - dwOffset >= sizeof(XdtSectionHeader);) {
+    onSection(dwOffset);
     const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
     // A chain that turns back (a damaged file) ends the walk.
     if (dwNext >= dwDirectoryEnd || dwNext <= dwOffset) break;
     dwOffset = dwNext;
   }
+}
+
+// One walk counts the sections, so that the table is sized once; a second
+// places each name where the walk first meets it (a later section of a name
+// already placed is not what the walk finds).
+void BuildSectionIndex(XdtFile *pFile) {
+  const BYTE *pBase = pFile->pContent;
+  const DWORD cbSize = pFile->dwSize;
+  if (cbSize < sizeof(XdtFileHeader)) return;
+  const DWORD dwDirectoryEnd = LoadU32(pBase + offsetof(XdtFileHeader, dwDirectoryEnd));
+  size_t cSections = 0;
+  WalkChain(pBase, cbSize, dwDirectoryEnd, [&cSections](DWORD) { ++cSections; });
   auto *pIndex = new (std::nothrow) SectionIndex();
   if (!pIndex) return;
   pIndex->dwDirectoryEnd = dwDirectoryEnd;
   size_t cSlots = 16;  // at most two in three taken
-  while (2 * cSlots < 3 * sections.size()) cSlots *= 2;
+  while (2 * cSlots < 3 * cSections) cSlots *= 2;
   pIndex->slots.assign(cSlots, SectionSlot{0, 0});
+  SectionSlot *const pSlots = pIndex->slots.data();
   const size_t mask = cSlots - 1;
-  for (const SectionSlot &entry : sections) {
-    const char *pName = reinterpret_cast<const char *>(pBase + entry.dwSection);
-    size_t i = entry.hash & mask;
-    bool bSeen = false;  // a later section of a name already placed: the walk finds the first
-    for (; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
-      const SectionSlot &slot = pIndex->slots[i];
-      if (slot.hash == entry.hash &&
-          FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, strnlen(pName, kSectionNameSize))) {
-        bSeen = true;
-        break;
-      }
+  WalkChain(pBase, cbSize, dwDirectoryEnd, [pBase, pSlots, mask](DWORD dwSection) {
+    const char *pName = reinterpret_cast<const char *>(pBase + dwSection);
+    const uint32_t hash = NameFieldHash(pName);
+    size_t i = hash & mask;
+    for (; pSlots[i].dwSection != 0; i = (i + 1) & mask) {
+      const SectionSlot &slot = pSlots[i];
+      if (slot.hash == hash &&
+          FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, strnlen(pName, kSectionNameSize)))
+        return;
     }
-    if (!bSeen) pIndex->slots[i] = entry;
-  }
+    pSlots[i] = {hash, dwSection};
+  });
   pFile->pSectionIndex = pIndex;
 }
 
@@ -459,10 +459,18 @@ BOOL Xdt_ForEachRow(XdtFile *pFile, LPCSTR pszSection, DWORD cbRow, XdtRowProc p
   DWORD cRows = Xdt_BoundCount(pFile, table.dwFirstRow, cbRow, static_cast<DWORD>(table.nRows));
   for (DWORD i = 0; i < cRows; ++i) {
     char row[1024 + 1];
-    memset(row, 0, cbRow + 1);  // what a short read leaves, and the value's terminator
-    Xdt_ReadBlock(pFile, table.dwFirstRow + i * cbRow, cbRow, row);
-    char szKey[33] = {};
+    const DWORD dwRow = table.dwFirstRow + i * cbRow;
+    if (pFile->pContent) {
+      // A loaded file: the bound count keeps every row inside the content.
+      memcpy(row, pFile->pContent + dwRow, cbRow);
+      row[cbRow] = 0;  // the value's terminator
+    } else {
+      memset(row, 0, cbRow + 1);  // what a short read leaves, and the value's terminator
+      Xdt_ReadBlock(pFile, dwRow, cbRow, row);
+    }
+    char szKey[33];
     memcpy(szKey, row, 32);
+    szKey[32] = 0;
     pfnRow(szKey, row + 32, pContext);  // the value ends within the row: row[cbRow] stays 0
   }
   return TRUE;
