@@ -217,7 +217,8 @@ struct FeatureContext {
 void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
   DeviceModel *pModel = pCtx->pModel;
   int32_t &first = Field(pModel, row.field);
-  auto is = [pszValue](LPCSTR pszWord) { return Xdt_NameEquals(pszValue, pszWord); };
+  const size_t cchValue = strlen(pszValue);
+  auto is = [pszValue, cchValue]<size_t N>(const char (&word)[N]) { return Xdt_NameIsWord(pszValue, cchValue, word); };
   switch (row.rule) {
     case kEnable:
       first = is("Enable");
@@ -308,9 +309,9 @@ void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
 }
 
 // The rows of kFlagRows by key, found without a comparison with every key of
-// the table: an open-addressed table of the keys' hashes, built by the
-// compiler. Keys compare as Xdt_NameEquals compares them (ASCII letters
-// folded); no two rows share a key.
+// the table: an open-addressed table built by the compiler, hashed on a key's
+// length and a few of its characters. Keys compare as Xdt_NameEquals compares
+// them (ASCII letters folded); no two rows share a key.
 constexpr size_t kFlagSlots = 256;  // a power of two, at least twice the rows
 static_assert(std::size(kFlagRows) < 255 && 2 * std::size(kFlagRows) <= kFlagSlots);
 
@@ -320,8 +321,24 @@ constexpr bool SameFoldedKey(const char *a, const char *b) {
   return *a == *b;
 }
 
+constexpr size_t KeyLength(const char *pszKey) {
+  size_t cch = 0;
+  while (pszKey[cch]) ++cch;
+  return cch;
+}
+
+// The hash of a key of cch characters (at least one). Bit 5 set makes an
+// ASCII capital its small letter, so keys alike but for case hash alike.
+constexpr uint32_t FlagKeyHash(const char *pKey, size_t cch) {
+  uint32_t hash = static_cast<uint32_t>(cch) * 2654435761u;
+  for (const size_t at : {size_t(0), cch / 2, cch - 1, cch > 1 ? cch - 2 : 0})
+    hash = (hash ^ static_cast<unsigned char>(pKey[at] | 0x20)) * 16777619u;
+  return hash;
+}
+
 struct FlagIndex {
   uint8_t slots[kFlagSlots];    // a row's number plus one; 0: an empty slot
+  uint8_t lengths[kFlagSlots];  // the length of the slot's key
   uint32_t hashes[kFlagSlots];  // the hash of the slot's key
   bool bDistinct;               // no key stands in two rows
 };
@@ -330,23 +347,31 @@ constexpr FlagIndex BuildFlagIndex() {
   FlagIndex index = {};
   index.bDistinct = true;
   for (size_t row = 0; row < std::size(kFlagRows); ++row) {
-    size_t i = Xdt_NameHash(kFlagRows[row].szKey) & (kFlagSlots - 1);
+    const char *pszKey = kFlagRows[row].szKey;
+    const size_t cch = KeyLength(pszKey);
+    if (cch == 0) index.bDistinct = false;  // no row has an empty key
+    const uint32_t hash = cch ? FlagKeyHash(pszKey, cch) : 0;
+    size_t i = hash & (kFlagSlots - 1);
     for (; index.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1))
-      if (SameFoldedKey(kFlagRows[index.slots[i] - 1].szKey, kFlagRows[row].szKey)) index.bDistinct = false;
+      if (SameFoldedKey(kFlagRows[index.slots[i] - 1].szKey, pszKey)) index.bDistinct = false;
     index.slots[i] = static_cast<uint8_t>(row + 1);
-    index.hashes[i] = Xdt_NameHash(kFlagRows[row].szKey);
+    index.lengths[i] = static_cast<uint8_t>(cch);
+    index.hashes[i] = hash;
   }
   return index;
 }
 
 constexpr FlagIndex kFlagIndex = BuildFlagIndex();
-static_assert(kFlagIndex.bDistinct, "a FeatureSetting key must have one row");
+static_assert(kFlagIndex.bDistinct, "a FeatureSetting key must have one row, and no key is empty");
 
 const FlagRow *FindFlagRow(LPCSTR pszKey) {
-  const uint32_t hash = Xdt_NameHash(pszKey);
+  // A key as long as the key field or longer is no row's key.
+  const size_t cch = strnlen(pszKey, kFlagNameSize);
+  if (cch == 0 || cch == kFlagNameSize) return nullptr;
+  const uint32_t hash = FlagKeyHash(pszKey, cch);
   for (size_t i = hash & (kFlagSlots - 1); kFlagIndex.slots[i] != 0; i = (i + 1) & (kFlagSlots - 1)) {
     const FlagRow &row = kFlagRows[kFlagIndex.slots[i] - 1];
-    if (kFlagIndex.hashes[i] == hash && Xdt_NameEquals(row.szKey, pszKey)) return &row;
+    if (kFlagIndex.hashes[i] == hash && Xdt_NameEqualsN(row.szKey, kFlagIndex.lengths[i], pszKey, cch)) return &row;
   }
   return nullptr;
 }
@@ -357,8 +382,9 @@ void OnFeatureRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
 
 void OnDevInfoRow(LPCSTR pszKey, LPCSTR pszValue, void *pContext) {
   auto *pModel = static_cast<DeviceModel *>(pContext);
-  auto key = [pszKey](LPCSTR pszName) { return Xdt_NameEquals(pszKey, pszName); };
-  auto is = [pszValue](LPCSTR pszWord) { return Xdt_NameEquals(pszValue, pszWord); };
+  const size_t cchKey = strlen(pszKey), cchValue = strlen(pszValue);
+  auto key = [pszKey, cchKey]<size_t N>(const char (&name)[N]) { return Xdt_NameIsWord(pszKey, cchKey, name); };
+  auto is = [pszValue, cchValue]<size_t N>(const char (&word)[N]) { return Xdt_NameIsWord(pszValue, cchValue, word); };
   if (key("PrintRatePPM")) {
     pModel->PrintRatePPM = Xdt_ParseInt(pszValue);
   } else if (key("PrintRate")) {

@@ -116,6 +116,23 @@ BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b);
 // The fold of that comparison: an ASCII capital as its small letter, any
 // other character as it is.
 constexpr char Xdt_FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Xdt_NameEquals of two names whose lengths are known (no 0 within them):
+// names of other lengths differ without a look at their characters.
+inline bool Xdt_NameEqualsN(const char *a, size_t cchA, const char *b, size_t cchB) {
+  if (cchA != cchB) return false;
+  if (cchA == 0) return true;
+  // Names of one length in a list mostly differ in their last character.
+  if (Xdt_FoldAscii(a[cchA - 1]) != Xdt_FoldAscii(b[cchA - 1])) return false;
+  if (memcmp(a, b, cchA) == 0) return true;  // the same case
+  for (size_t i = 0; i < cchA; ++i)
+    if (Xdt_FoldAscii(a[i]) != Xdt_FoldAscii(b[i])) return false;
+  return true;
+}
+// Whether a name of known length is the given word, as Xdt_NameEquals compares.
+template <size_t N>
+inline bool Xdt_NameIsWord(const char *pszName, size_t cchName, const char (&word)[N]) {
+  return Xdt_NameEqualsN(pszName, cchName, word, N - 1);
+}
 // A hash of a name for tables looked up by Xdt_NameEquals: names it finds
 // equal hash alike. Bit 5 set makes an ASCII capital its small letter (other
 // characters may share a hash too, which only costs a comparison).
