@@ -185,13 +185,39 @@ OptionValueRow **TrayListField(DeviceModel *pModel, DWORD dwBit) {
   }
 }
 
+// The lengths of the table's keys and aliases, as the compiler counts them:
+// the file changes only the trays' device texts and ids, never a key or an
+// alias, so a name of another length is passed over without a comparison.
+struct TrayNameLengths {
+  uint8_t key[std::size(kInputTrayDefaults)];
+  uint8_t alias[std::size(kInputTrayDefaults)][TRAY_FEATURE_COUNT];
+};
+
+constexpr uint8_t NameLength(const char *pszName) {
+  uint8_t cch = 0;
+  while (pszName[cch]) ++cch;
+  return cch;
+}
+
+constexpr TrayNameLengths MeasureTrayNames() {
+  TrayNameLengths lengths = {};
+  for (size_t i = 0; i < std::size(kInputTrayDefaults); ++i) {
+    lengths.key[i] = NameLength(kInputTrayDefaults[i].szKey);
+    for (size_t j = 0; j < TRAY_FEATURE_COUNT; ++j) lengths.alias[i][j] = NameLength(kInputTrayDefaults[i].szAlias[j]);
+  }
+  return lengths;
+}
+
+constexpr TrayNameLengths kTrayNameLengths = MeasureTrayNames();
+
 // The tray id of a tray feature's keyword: the tray whose alias in the
 // feature's column it is. 0 when no tray has it.
 int ParseTrayAlias(int nColumn, LPCSTR pszKey, int16_t *pnTrayId) {
-  for (const InputTrayEntry *pTray = InputTrayTable; pTray->szKey[0]; ++pTray) {
-    const char *pszAlias = pTray->szAlias[nColumn];
-    if (pszAlias[0] && Xdt_NameEquals(pszAlias, pszKey)) {
-      *pnTrayId = pTray->nTrayId;
+  const size_t cchKey = strlen(pszKey);
+  for (size_t i = 0; InputTrayTable[i].szKey[0]; ++i) {
+    const size_t cchAlias = kTrayNameLengths.alias[i][nColumn];
+    if (cchAlias && Xdt_NameEqualsN(InputTrayTable[i].szAlias[nColumn], cchAlias, pszKey, cchKey)) {
+      *pnTrayId = InputTrayTable[i].nTrayId;
       return 1;
     }
   }
@@ -312,10 +338,12 @@ void Dev_ReadAllInTrays(XdtFile *pFile, DeviceModel *pModel) {
     char szKey[XDT_STRING_BUFFER];
     Xdt_ReadAnsiAt(pFile, GetOffset(record, 0), szKey);
     if (!szKey[0]) continue;
-    for (InputTrayEntry *pTray = InputTrayTable; pTray->szKey[0]; ++pTray) {
-      if (!Xdt_NameEquals(pTray->szKey, szKey)) continue;
-      Str_CopyFixed(pTray->szDeviceText, sizeof(pTray->szDeviceText), record + 28, 128);
-      pTray->nTrayId = static_cast<int16_t>(GetInt32(record, 12));
+    const size_t cchKey = strlen(szKey);
+    for (size_t t = 0; InputTrayTable[t].szKey[0]; ++t) {
+      InputTrayEntry &tray = InputTrayTable[t];
+      if (!Xdt_NameEqualsN(tray.szKey, kTrayNameLengths.key[t], szKey, cchKey)) continue;
+      Str_CopyFixed(tray.szDeviceText, sizeof(tray.szDeviceText), record + 28, 128);
+      tray.nTrayId = static_cast<int16_t>(GetInt32(record, 12));
       break;
     }
   }
