@@ -12,19 +12,6 @@ BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries) {
   return TRUE;
 }
 
-DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i) {
-  int32_t dwEntry = 0;
-  Xdt_ReadInt32(pFile, entries.desc.dwItemTable + i * sizeof(int32_t), &dwEntry);
-  return static_cast<DWORD>(dwEntry);
-}
-
-BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb) {
-  memset(pDest, 0, cb);
-  if (dwOffset == 0) return FALSE;
-  DWORD dwGot = Xdt_Read(pFile, pDest, cb, dwOffset);
-  return dwGot != 0 && dwGot != XDT_READ_ERROR;
-}
-
 int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField) {
   int32_t nValue = 0;
   if (dwRecord != 0 && dwRecord <= 0xFFFFFFFFu - dwField) Xdt_ReadInt32(pFile, dwRecord + dwField, &nValue);
