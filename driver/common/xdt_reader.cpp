@@ -10,8 +10,6 @@
 
 namespace {
 
-void BuildSectionIndex(XdtFile *pFile);
-
 // A view of the first cbSize bytes of the file; null when it cannot be had
 // (the file is shorter by now, is empty, or cannot be mapped).
 BYTE *MapContent(HANDLE hFile, DWORD cbSize) {
@@ -49,7 +47,6 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
     pFile->pContent = pView;
     pFile->dwSize = dwSize;
     pFile->bMapped = TRUE;
-    BuildSectionIndex(pFile);
     return pFile;
   }
 
@@ -73,7 +70,6 @@ XdtFile *OpenFile(LPCWSTR pszPath, BOOL bLoad) {
   pFile->pContent = pContent;
   pFile->dwSize = dwSize;
   SetFilePointer(pFile->hFile, 0, nullptr, FILE_BEGIN);
-  BuildSectionIndex(pFile);
   return pFile;
 }
 
@@ -153,11 +149,12 @@ DWORD WalkToSection(XdtFile *pFile, LPCSTR pszName);
 
 // Walks the chain as Xdt_NextSection does, in place: every header must lie
 // whole in the file, and each next one must stand higher and below the
-// directory end. Calls onSection with each header's offset in chain order.
+// directory end. Calls onSection with each header's offset in chain order
+// until it returns false.
 template <class OnSection>
 void WalkChain(const BYTE *pBase, DWORD cbSize, DWORD dwDirectoryEnd, OnSection onSection) {
   for (DWORD dwOffset = sizeof(XdtFileHeader); dwOffset <= cbSize && cbSize - dwOffset >= sizeof(XdtSectionHeader);) {
-    onSection(dwOffset);
+    if (!onSection(dwOffset)) return;
     const DWORD dwNext = LoadU32(pBase + dwOffset + offsetof(XdtSectionHeader, dwNext));
     // A chain that turns back (a damaged file) ends the walk.
     if (dwNext >= dwDirectoryEnd || dwNext <= dwOffset) break;
@@ -174,7 +171,10 @@ void BuildSectionIndex(XdtFile *pFile) {
   if (cbSize < sizeof(XdtFileHeader)) return;
   const DWORD dwDirectoryEnd = LoadU32(pBase + offsetof(XdtFileHeader, dwDirectoryEnd));
   size_t cSections = 0;
-  WalkChain(pBase, cbSize, dwDirectoryEnd, [&cSections](DWORD) { ++cSections; });
+  WalkChain(pBase, cbSize, dwDirectoryEnd, [&cSections](DWORD) {
+    ++cSections;
+    return true;
+  });
   auto *pIndex = new (std::nothrow) SectionIndex();
   if (!pIndex) return;
   pIndex->dwDirectoryEnd = dwDirectoryEnd;
@@ -191,11 +191,32 @@ void BuildSectionIndex(XdtFile *pFile) {
       const SectionSlot &slot = pSlots[i];
       if (slot.hash == hash &&
           FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, strnlen(pName, kSectionNameSize)))
-        return;
+        return true;
     }
     pSlots[i] = {hash, dwSection};
+    return true;
   });
   pFile->pSectionIndex = pIndex;
+}
+
+// A loaded file's lookup along the chain in place, for the first few
+// lookups (a file opened for one or two sections is spared the index): the
+// first section of the name, as the index answers.
+DWORD WalkedSection(const XdtFile *pFile, LPCSTR pszName) {
+  const BYTE *pBase = pFile->pContent;
+  const DWORD cbSize = pFile->dwSize;
+  const size_t cch = strnlen(pszName, kSectionNameSize + 1);
+  if (cch > kSectionNameSize || cbSize < sizeof(XdtFileHeader)) return 0;  // longer than any section name
+  const DWORD dwDirectoryEnd = LoadU32(pBase + offsetof(XdtFileHeader, dwDirectoryEnd));
+  const char chFirst = Xdt_FoldAscii(pszName[0]);  // the terminator of an empty name
+  DWORD dwFound = 0;
+  WalkChain(pBase, cbSize, dwDirectoryEnd, [&](DWORD dwSection) {
+    const char *pField = reinterpret_cast<const char *>(pBase + dwSection);
+    if (Xdt_FoldAscii(pField[0]) != chFirst || !FieldHoldsName(pField, pszName, cch)) return true;
+    dwFound = dwSection < dwDirectoryEnd ? dwSection : 0;
+    return false;
+  });
+  return dwFound;
 }
 
 DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
@@ -279,8 +300,12 @@ DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader)
 }
 
 DWORD Xdt_FindSection(XdtFile *pFile, LPCSTR pszName) {
-  if (pFile && pszName && pFile->pSectionIndex) return IndexedSection(pFile, pszName);
-  return WalkToSection(pFile, pszName);
+  if (!pFile || !pszName || !pFile->pContent) return WalkToSection(pFile, pszName);
+  // The index is built once, at the lookup that follows the walked ones; a
+  // file whose index cannot be had is walked in place.
+  constexpr DWORD kWalkedLookups = 2;
+  if (pFile->cLookups <= kWalkedLookups && pFile->cLookups++ == kWalkedLookups) BuildSectionIndex(pFile);
+  return pFile->pSectionIndex ? IndexedSection(pFile, pszName) : WalkedSection(pFile, pszName);
 }
 
 namespace {

@@ -76,8 +76,9 @@ struct XdtFile {
   BOOL bUnicodePath;
   BYTE *pContent;  // the whole file, or null when it is read from disk piecewise
   DWORD dwSize;    // size of the content when loaded
-  void *pSectionIndex;  // of a loaded file: its section names, built at open
+  void *pSectionIndex;  // of a loaded file: its section names, built at its first lookups' end
   BOOL bMapped;    // the content is a read-only view of the file, not a copy
+  DWORD cLookups;  // of a loaded file: section lookups so far
 };
 
 XdtFile *Xdt_Open(LPCWSTR pszPath);

@@ -432,11 +432,12 @@ TEST_P(XdtReaderTest, FileCutShortWhileOpenHasNoSectionsLeft) {
 INSTANTIATE_TEST_SUITE_P(BothModes, XdtReaderTest, ::testing::Values(Mode::Loaded, Mode::Unloaded),
                          [](const auto &info) { return info.param == Mode::Loaded ? "Loaded" : "Unloaded"; });
 
-// The section index of a loaded file answers every lookup as the walk along
-// the chain of the same file read from disk does, on files damaged in the
-// ways a hostile file can be: chains running backwards, into a header's
-// middle or past the directory end, names repeated in another case, names
-// filling their field or followed by stray bytes, headers cut by the end.
+// A loaded file answers every section lookup as the walk along the chain of
+// the same file read from disk does, whether the lookup walks the loaded
+// chain or reads the index, on files damaged in the ways a hostile file can
+// be: chains running backwards, into a header's middle or past the directory
+// end, names repeated in another case, names filling their field or followed
+// by stray bytes, headers cut by the end.
 class XdtIndexTest : public StandinTest {};
 
 TEST_F(XdtIndexTest, LoadedFilesAnswerAsTheWalkOnDamagedFiles) {
@@ -507,6 +508,14 @@ TEST_F(XdtIndexTest, LoadedFilesAnswerAsTheWalkOnDamagedFiles) {
     }
     for (const std::string &name : names)
       EXPECT_EQ(Xdt_FindSection(pLoaded, name.c_str()), Xdt_FindSection(pWalked, name.c_str())) << round << " " << name;
+    // A loaded file's first lookups walk its chain in place before it builds
+    // its index: each name asked first of a file just opened.
+    for (const std::string &name : names) {
+      XdtFile *pFresh = Xdt_Open(TestWinPath(path).c_str());
+      ASSERT_NE(pFresh, nullptr);
+      EXPECT_EQ(Xdt_FindSection(pFresh, name.c_str()), Xdt_FindSection(pWalked, name.c_str())) << round << " " << name;
+      Xdt_Close(pFresh);
+    }
     Xdt_Close(pLoaded);
     Xdt_Close(pWalked);
   }
