@@ -110,33 +110,52 @@ bool FieldHoldsName(const char *pField, const char *pName, size_t cch) {
   return cch == kSectionNameSize || pField[cch] == 0;
 }
 
-// The hash of the name in a name field (32 bytes, all readable): eight bytes
-// at a time up to its terminator, with its length. Bit 5 set in every byte
+// The hash of a name from its length and its first and last eight
+// characters (which overlap in a name shorter than sixteen; a name shorter
+// than eight is taken whole, with zeros after it). Bit 5 set in every byte
 // makes an ASCII capital its small letter, so names alike but for case hash
 // alike (other bytes may share a hash too, which only costs a comparison).
-uint32_t NameFieldHash(const char *pField) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kCase = 0x2020202020202020ull;
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t hash = 0;
-  size_t cch = 0;
+uint32_t NameHash(uint64_t first, uint64_t last, size_t cch) {
+  constexpr uint64_t kCase = 0x2020202020202020ull, kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = ((le64toh(first) | kCase) * kMultiplier) ^ (cch << 56);
+  hash = (hash ^ (le64toh(last) | kCase)) * kMultiplier;
+  return static_cast<uint32_t>(hash >> 32);
+}
+
+uint64_t LoadU64(const char *p) {
+  uint64_t value;
+  memcpy(&value, p, sizeof(value));
+  return value;
+}
+
+// The hash of the name in a name field (32 bytes, all readable), and its
+// length: up to the first 0 byte, looked for eight bytes at a time.
+uint32_t NameFieldHash(const char *pField, size_t *pcch) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t cch = kSectionNameSize;
   for (size_t at = 0; at < kSectionNameSize; at += 8) {
-    uint64_t word;
-    memcpy(&word, pField + at, sizeof(word));
-    word = le64toh(word);
+    const uint64_t word = le64toh(LoadU64(pField + at));
     // The lowest flagged byte is the first 0 byte (a flag above it may be false).
     const uint64_t zeros = (word - kOnes) & ~word & kHighs;
     if (zeros != 0) {
-      const unsigned bits = static_cast<unsigned>(__builtin_ctzll(zeros)) & ~7u;
-      word = bits ? word & (~0ull >> (64 - bits)) : 0;
-      hash = (hash ^ (word | kCase)) * kMultiplier;
-      cch = at + bits / 8;
+      cch = at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
       break;
     }
-    hash = (hash ^ (word | kCase)) * kMultiplier;
-    cch = at + 8;
   }
-  hash = (hash ^ cch) * kMultiplier;
-  return static_cast<uint32_t>(hash >> 32);
+  *pcch = cch;
+  if (cch >= 8) return NameHash(LoadU64(pField), LoadU64(pField + cch - 8), cch);
+  const uint64_t first = cch ? htole64(le64toh(LoadU64(pField)) & (~0ull >> (64 - 8 * cch))) : 0;
+  return NameHash(first, first, cch);
+}
+
+// The same hash of a terminated name of cch characters (at most 32), read
+// only within the name.
+uint32_t QueryNameHash(const char *pszName, size_t cch) {
+  if (cch >= 8) return NameHash(LoadU64(pszName), LoadU64(pszName + cch - 8), cch);
+  char bytes[8] = {};
+  for (size_t i = 0; i < cch; ++i) bytes[i] = pszName[i];
+  const uint64_t first = LoadU64(bytes);
+  return NameHash(first, first, cch);
 }
 
 uint32_t LoadU32(const BYTE *p) {
@@ -185,12 +204,12 @@ void BuildSectionIndex(XdtFile *pFile) {
   const size_t mask = cSlots - 1;
   WalkChain(pBase, cbSize, dwDirectoryEnd, [pBase, pSlots, mask](DWORD dwSection) {
     const char *pName = reinterpret_cast<const char *>(pBase + dwSection);
-    const uint32_t hash = NameFieldHash(pName);
+    size_t cch = 0;
+    const uint32_t hash = NameFieldHash(pName, &cch);
     size_t i = hash & mask;
     for (; pSlots[i].dwSection != 0; i = (i + 1) & mask) {
       const SectionSlot &slot = pSlots[i];
-      if (slot.hash == hash &&
-          FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, strnlen(pName, kSectionNameSize)))
+      if (slot.hash == hash && FieldHoldsName(reinterpret_cast<const char *>(pBase + slot.dwSection), pName, cch))
         return true;
     }
     pSlots[i] = {hash, dwSection};
@@ -223,9 +242,7 @@ DWORD IndexedSection(const XdtFile *pFile, LPCSTR pszName) {
   const auto *pIndex = static_cast<const SectionIndex *>(pFile->pSectionIndex);
   const size_t cch = strnlen(pszName, kSectionNameSize + 1);
   if (cch > kSectionNameSize) return 0;  // longer than any section name
-  char field[kSectionNameSize] = {};     // the name as a header holds it
-  memcpy(field, pszName, cch);
-  const uint32_t hash = NameFieldHash(field);
+  const uint32_t hash = QueryNameHash(pszName, cch);
   const size_t mask = pIndex->slots.size() - 1;
   for (size_t i = hash & mask; pIndex->slots[i].dwSection != 0; i = (i + 1) & mask) {
     const SectionSlot &slot = pIndex->slots[i];
