@@ -1,12 +1,16 @@
 // The device model: FeatureSetting rules, device facts and ranges.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <standin/control.h>
 #include <standin/paths.h>
 
+#include "device_lists.h"
 #include "device_model.h"
 #include "page_templates.h"
 #include "testing/driver_fixture.h"
@@ -291,6 +295,123 @@ TEST(ShippedDeviceDescription, BuildsThePrintersModel) {
   EXPECT_GT(pModel->MachineInfoCount, 1);
   EXPECT_NE(pModel->Country, 0);
   Dev_FreeDeviceModel(pModel);
+}
+
+// Every byte a model holds: its fields (the lists' addresses left out), its
+// machines' entries and every list up to and with its closing row, then the
+// input-tray table the load completes.
+template <class Row>
+void AppendList(std::vector<uint8_t> &bytes, const Row *pRows) {
+  const uint8_t none[] = {'-'};
+  if (!pRows) {
+    bytes.insert(bytes.end(), std::begin(none), std::end(none));
+    return;
+  }
+  size_t cRows = 1;
+  while (pRows[cRows - 1].szKey[0]) ++cRows;
+  const auto *p = reinterpret_cast<const uint8_t *>(pRows);
+  bytes.insert(bytes.end(), p, p + cRows * sizeof(Row));
+}
+
+std::vector<uint8_t> ModelBytes(const DeviceModel &model) {
+  std::vector<uint8_t> bytes;
+  DeviceModel fields = model;
+  const auto *pBegin = reinterpret_cast<const uint8_t *>(&fields);
+  std::vector<uint8_t> lists;
+#define LIST(member)                   \
+  AppendList(lists, model.member);     \
+  fields.member = nullptr;
+  LIST(PaperSizeList) LIST(OutPaperSizeList) LIST(MediaTypeList) LIST(InTrayList) LIST(OutputTrayList)
+  LIST(MediaWeightList) LIST(MediaColorList) LIST(ResolutionList) LIST(CombinationList) LIST(FoldingList)
+  LIST(HolePunchList) LIST(OutputOrderList) LIST(PerPageListPrintTypeList) LIST(MediaPrePunchedList) LIST(StapleList)
+  LIST(PerPageListStapleList) LIST(OutputMethodList) LIST(OvlFormLocationList) LIST(ProfLocationList)
+  LIST(FCoverTrayList) LIST(BCoverTrayList) LIST(SeparatePageTrayList) LIST(OHPIntTrayList) LIST(PIFrontCoverList)
+  LIST(PIBackCoverList) LIST(PerPageListPaperSrcList) LIST(TabPaperPaperSizeList) LIST(CollateList)
+  LIST(OhpInterleaveList) LIST(PaperArrangementList) LIST(MediaTypeListTray) LIST(NmeDensityList)
+  LIST(SmoothingOpList) LIST(ThinningOpList) LIST(BindingEdgeMfpList)
+#undef LIST
+  fields.MachineInfoList = nullptr;
+  bytes.insert(bytes.end(), pBegin, pBegin + sizeof(fields));
+  for (int32_t i = 0; model.MachineInfoList && i < model.MachineInfoCount; ++i) {
+    const MachineInfoRow &row = model.MachineInfoList[i];
+    const auto *pName = reinterpret_cast<const uint8_t *>(row.szName);
+    bytes.insert(bytes.end(), pName, pName + sizeof(row.szName));
+    const auto *pEntries = reinterpret_cast<const uint8_t *>(row.pEntries);
+    if (pEntries) bytes.insert(bytes.end(), pEntries, pEntries + row.nEntries * sizeof(MachineInfoEntry));
+  }
+  bytes.insert(bytes.end(), lists.begin(), lists.end());
+  for (const InputTrayEntry *pTray = InputTrayTable;; ++pTray) {
+    const auto *p = reinterpret_cast<const uint8_t *>(pTray);
+    bytes.insert(bytes.end(), p, p + sizeof(*pTray));
+    if (!pTray->szKey[0]) break;
+  }
+  return bytes;
+}
+
+// The model of a loaded file is the model of the same file read from disk,
+// byte for byte, for the shipped description and for copies of it damaged
+// as a hostile file can be: offsets and counts overwritten, names and texts
+// changed in their case or their bytes, the file cut short.
+class LoadedModelTest : public StandinTest {};
+
+TEST_F(LoadedModelTest, IsTheModelReadFromDiskOnSoundAndDamagedFiles) {
+  std::ifstream shipped(TestBinDir() + "/TAVLIN_D.XDT", std::ios::binary);
+  const std::vector<uint8_t> sound((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  ASSERT_GT(sound.size(), 4096u);
+  uint32_t seed = 2024;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const uint32_t cbDirectory = sound[4] | sound[5] << 8 | sound[6] << 16 | static_cast<uint32_t>(sound[7]) << 24;
+  const std::string path = HomeDir() + "/TAVLIN_D.XDT";
+  const DevModelOptions saved = g_DevModelOptions;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> bytes = sound;
+    for (int change = 0, cChanges = round ? 1 + static_cast<int>(random(4)) : 0; change < cChanges; ++change) {
+      const uint32_t size = static_cast<uint32_t>(bytes.size());
+      const uint32_t at = random(2) ? random(std::min(cbDirectory, size - 4)) : random(size - 4);
+      switch (random(5)) {
+        case 0: {  // an offset or a count of another value
+          const uint32_t values[] = {0, 1, 0xFFFFFFFFu, random(size + 64), random(400)};
+          const uint32_t value = values[random(5)];
+          for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+          break;
+        }
+        case 1:  // a letter in the other case
+          if (std::isalpha(bytes[at])) bytes[at] ^= 0x20;
+          break;
+        case 2:  // a stray byte
+          bytes[at] = static_cast<uint8_t>(random(256));
+          break;
+        case 3:  // a terminator gone
+          for (uint32_t i = at; i < size && i < at + 64; ++i)
+            if (bytes[i] == 0) bytes[i] = 'x';
+          break;
+        default:  // the file cut short
+          bytes.resize(8 + random(size - 8));
+          break;
+      }
+      if (bytes.size() < 16) break;
+    }
+    ASSERT_TRUE(WriteXdtBytes(path, bytes));
+    g_DevModelOptions.bAcceptJaLocale = round % 2;
+    XdtFile *pLoaded = Xdt_Open(TestWinPath(path).c_str());
+    XdtFile *pRead = Xdt_OpenUnloaded(TestWinPath(path).c_str());
+    ASSERT_NE(pLoaded, nullptr);
+    ASSERT_NE(pRead, nullptr);
+    DeviceModel *pFromLoaded = Dev_LoadDeviceModel(pLoaded);
+    ASSERT_NE(pFromLoaded, nullptr);
+    const std::vector<uint8_t> loaded = ModelBytes(*pFromLoaded);
+    DeviceModel *pFromDisk = Dev_LoadDeviceModel(pRead);
+    ASSERT_NE(pFromDisk, nullptr);
+    EXPECT_TRUE(loaded == ModelBytes(*pFromDisk)) << "round " << round;
+    Dev_FreeDeviceModel(pFromLoaded);
+    Dev_FreeDeviceModel(pFromDisk);
+    Xdt_Close(pLoaded);
+    Xdt_Close(pRead);
+  }
+  g_DevModelOptions = saved;
 }
 
 }  // namespace
