@@ -538,7 +538,8 @@ TEST(XdtNumbers, ParseIntAndKeyNumber) {
 }
 
 // Names compare whole, ASCII letters without regard to case and nothing else
-// folded; names that compare equal hash alike.
+// folded, also when their lengths are known; names that compare equal hash
+// alike.
 TEST(XdtNames, EqualityFoldsOnlyAsciiLettersAndEqualNamesHashAlike) {
   struct {
     const char *a;
@@ -550,10 +551,13 @@ TEST(XdtNames, EqualityFoldsOnlyAsciiLettersAndEqualNamesHashAlike) {
       {"", "S", false},             {"@", "`", false},            {"[", "{", false},
       {"^", "~", false},            {"_", "\x7f", false},        {"A1", "a1", true},
       {"\xC4", "\xE4", false},      {"Za", "zA", true},           {"Z[", "z{", false},
+      {"aZ", "Az", true},           {"[Z", "{z", false},          {"Tray1", "tRAY2", false},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(Xdt_NameEquals(c.a, c.b) != FALSE, c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(Xdt_NameEquals(c.b, c.a) != FALSE, c.equal) << c.b << " / " << c.a;
+    EXPECT_EQ(Xdt_NameEqualsN(c.a, strlen(c.a), c.b, strlen(c.b)), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(Xdt_NameEqualsN(c.b, strlen(c.b), c.a, strlen(c.a)), c.equal) << c.b << " / " << c.a;
     if (c.equal) {
       EXPECT_EQ(Xdt_NameHash(c.a), Xdt_NameHash(c.b)) << c.a;
     }
