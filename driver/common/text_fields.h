@@ -6,23 +6,29 @@
 
 #include <win/windows.h>
 
+// The texts are short: each character is copied as it is measured, where a
+// copy of the measured length would be a string instruction whose start-up
+// costs more than the copy.
 inline void Str_CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
   if (cbDest == 0) return;
-  size_t cch = pszSource ? strnlen(pszSource, cbDest - 1) : 0;
-  if (cch) memcpy(pszDest, pszSource, cch);
+  size_t cch = 0;
+  if (pszSource)
+    for (; cch < cbDest - 1 && pszSource[cch]; ++cch) pszDest[cch] = pszSource[cch];
   pszDest[cch] = 0;
 }
 
 // Either text may lie in a packed record at an odd address: characters are
-// read and the terminator written byte-wise.
+// read and written byte-wise, each as it is measured (a copy of the measured
+// length would be a string instruction whose start-up costs more than the
+// copy of a short text).
 inline void Str_CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource) {
   if (cchDest == 0) return;
   size_t cch = 0;
   for (WCHAR ch; pszSource && cch < cchDest - 1; ++cch) {
     memcpy(&ch, pszSource + cch, sizeof ch);
     if (!ch) break;
+    memcpy(pszDest + cch, &ch, sizeof ch);
   }
-  if (cch) memcpy(pszDest, pszSource, cch * sizeof(WCHAR));
   const WCHAR chEnd = 0;
   memcpy(pszDest + cch, &chEnd, sizeof chEnd);
 }
@@ -30,8 +36,9 @@ inline void Str_CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource)
 // A field of the source that need not be terminated within its cbSource bytes.
 inline void Str_CopyFixed(char *pszDest, size_t cbDest, const void *pSource, size_t cbSource) {
   if (cbDest == 0) return;
-  size_t cch = strnlen(static_cast<const char *>(pSource), cbSource);
-  if (cch > cbDest - 1) cch = cbDest - 1;
-  if (cch) memcpy(pszDest, pSource, cch);
+  const char *pText = static_cast<const char *>(pSource);
+  const size_t cMost = cbSource < cbDest - 1 ? cbSource : cbDest - 1;
+  size_t cch = 0;
+  for (; cch < cMost && pText[cch]; ++cch) pszDest[cch] = pText[cch];
   pszDest[cch] = 0;
 }

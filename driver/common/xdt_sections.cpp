@@ -12,6 +12,18 @@ BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries) {
   return TRUE;
 }
 
+BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb) {
+  if (dwOffset != 0 && pFile && pFile->pContent && dwOffset < pFile->dwSize && pFile->dwSize - dwOffset >= cb) {
+    // A loaded file holding the whole element: the copy fills it.
+    memcpy(pDest, pFile->pContent + dwOffset, cb);
+    return cb != 0;
+  }
+  memset(pDest, 0, cb);
+  if (dwOffset == 0) return FALSE;
+  DWORD dwGot = Xdt_Read(pFile, pDest, cb, dwOffset);
+  return dwGot != 0 && dwGot != XDT_READ_ERROR;
+}
+
 int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField) {
   int32_t nValue = 0;
   if (dwRecord != 0 && dwRecord <= 0xFFFFFFFFu - dwField) Xdt_ReadInt32(pFile, dwRecord + dwField, &nValue);
@@ -36,22 +48,27 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
     if constexpr (std::endian::native == std::endian::little) {
       // The units as they stand are the characters: the terminator is looked
       // for four units at a time (the lowest flagged unit of a word is its
-      // first 0), then the text is copied whole.
+      // first 0), and each word without it is stored as it was read. A copy
+      // of the measured length would be a string instruction whose start-up
+      // costs more than the copy of a short text.
       constexpr uint64_t kUnitOnes = 0x0001000100010001ull, kUnitHighs = 0x8000800080008000ull;
+      BYTE *pDest = reinterpret_cast<BYTE *>(pszField);  // the field may lie at an odd address
       bool bEnd = false;
       while (!bEnd && cch + 4 <= cMost) {
         uint64_t word;
         memcpy(&word, pUnits + 2 * cch, sizeof(word));
         const uint64_t zeros = (word - kUnitOnes) & ~word & kUnitHighs;
         if (zeros != 0) {
-          cch += static_cast<size_t>(__builtin_ctzll(zeros)) / 16;
+          const size_t cLead = static_cast<size_t>(__builtin_ctzll(zeros)) / 16;
+          for (size_t i = 0; i < cLead; ++i, ++cch) memcpy(pDest + 2 * cch, pUnits + 2 * cch, sizeof(WCHAR));
           bEnd = true;
         } else {
+          memcpy(pDest + 2 * cch, &word, sizeof(word));
           cch += 4;
         }
       }
-      while (!bEnd && cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0) ++cch;
-      if (cch) memcpy(pszField, pUnits, cch * sizeof(WCHAR));  // the field may lie at an odd address
+      for (; !bEnd && cch < cMost && (pUnits[2 * cch] | pUnits[2 * cch + 1]) != 0; ++cch)
+        memcpy(pDest + 2 * cch, pUnits + 2 * cch, sizeof(WCHAR));
     } else {
       for (; cch < cMost; ++cch) {
         const WCHAR unit = static_cast<WCHAR>(pUnits[2 * cch] | pUnits[2 * cch + 1] << 8);

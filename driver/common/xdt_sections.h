@@ -18,7 +18,7 @@ BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries);
 inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i);
 // Reads cb bytes at an offset into a zero-filled destination; FALSE when
 // nothing could be read.
-inline BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
+BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
 // The int32 at a field of a record; 0 when the record or the field is missing.
 int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField);
 // The ANSI string at an offset; empty when there is none.
@@ -29,22 +29,10 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
 // section. *pbSection tells whether the section exists.
 int32_t Xdt_SectionDefaultValue(XdtFile *pFile, LPCSTR pszSection, BOOL *pbSection = nullptr);
 
-// Here, where a constant size makes the copies plain moves: the readers call
-// these once or twice for every element of every section they read.
+// Here, where the constant size makes the copy a plain move: the readers
+// call this for every element of every section they read.
 inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i) {
   int32_t dwEntry = 0;
   Xdt_Read(pFile, &dwEntry, sizeof(dwEntry), entries.desc.dwItemTable + i * sizeof(int32_t));
   return static_cast<DWORD>(dwEntry);
-}
-
-inline BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb) {
-  if (dwOffset != 0 && pFile && pFile->pContent && dwOffset < pFile->dwSize && pFile->dwSize - dwOffset >= cb) {
-    // A loaded file holding the whole element: the copy fills it.
-    memcpy(pDest, pFile->pContent + dwOffset, cb);
-    return cb != 0;
-  }
-  memset(pDest, 0, cb);
-  if (dwOffset == 0) return FALSE;
-  DWORD dwGot = Xdt_Read(pFile, pDest, cb, dwOffset);
-  return dwGot != 0 && dwGot != XDT_READ_ERROR;
 }
