@@ -155,7 +155,8 @@ OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, 
   // An empty key names no section.
   if (!pszOptionKey || !pszOptionKey[0] || !Xdt_OpenEntries(pFile, pszOptionKey, &entries)) return nullptr;
 
-  char szDefault[XDT_STRING_BUFFER] = {};
+  char szDefault[XDT_STRING_BUFFER];
+  szDefault[0] = 0;
   XdtItem item;
   if (Xdt_ReadElement(pFile, entries.desc.dwDefault, &item, sizeof(item))) Xdt_ReadAnsiAt(pFile, item.dwKey, szDefault);
 
@@ -166,7 +167,8 @@ OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, 
       !(pModel && pModel->InterimAuthenticSetting) && Xdt_NameEquals(pszOptionKey, "DevUserAuthentication");
   DWORD p = 0;
   for (DWORD i = 0; i < entries.cEntries; ++i) {
-    char szKey[XDT_STRING_BUFFER] = {};
+    char szKey[XDT_STRING_BUFFER];
+    szKey[0] = 0;  // no item: an empty key
     BOOL bItem = Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), &item, sizeof(item));
     if (bItem) Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
     if (bDropInterim && Xdt_NameEquals(szKey, "DevUserAuthentic_InterSV")) continue;

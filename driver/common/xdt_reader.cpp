@@ -388,7 +388,15 @@ BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
     const void *pEnd = memchr(pText, 0, cbLeft < XDT_STRING_BUFFER ? cbLeft : XDT_STRING_BUFFER);
     if (!pEnd) return FALSE;
     const size_t cch = static_cast<const BYTE *>(pEnd) - pText;
-    memcpy(pszDest, pText, cch);
+    // Eight bytes at a time, then byte by byte: a copy of the measured length
+    // would be a string instruction whose start-up costs more than a key.
+    size_t i = 0;
+    for (; i + 8 <= cch; i += 8) {
+      uint64_t chunk;
+      memcpy(&chunk, pText + i, sizeof(chunk));
+      memcpy(pszDest + i, &chunk, sizeof(chunk));
+    }
+    for (; i < cch; ++i) pszDest[i] = static_cast<char>(pText[i]);
     pszDest[cch] = 0;  // a mapped file may change under the reader: the end stays where it was found
     return TRUE;
   }
@@ -504,7 +512,9 @@ BOOL Xdt_ForEachRow(XdtFile *pFile, LPCSTR pszSection, DWORD cbRow, XdtRowProc p
     const DWORD dwRow = table.dwFirstRow + i * cbRow;
     if (pFile->pContent) {
       // A loaded file: the bound count keeps every row inside the content.
-      memcpy(row, pFile->pContent + dwRow, cbRow);
+      // A key/value row, the size of nearly every table, is a plain move.
+      if (cbRow == sizeof(XdtKeyValueRow)) memcpy(row, pFile->pContent + dwRow, sizeof(XdtKeyValueRow));
+      else memcpy(row, pFile->pContent + dwRow, cbRow);
       row[cbRow] = 0;  // the value's terminator
     } else {
       memset(row, 0, cbRow + 1);  // what a short read leaves, and the value's terminator
