@@ -2,18 +2,31 @@
 // ends within the field, cut to its width minus one character.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include <win/windows.h>
 
-// The texts are short: each character is copied as it is measured, where a
-// copy of the measured length would be a string instruction whose start-up
-// costs more than the copy.
+// Copies cb bytes that lie in both buffers, eight at a time and then one by
+// one: the texts are short, and a copy of a measured length bounded by a
+// field's width is otherwise made a string instruction whose start-up costs
+// more than the copy.
+inline void Str_CopyBytes(void *pDest, const void *pSource, size_t cb) {
+  auto *pTo = static_cast<unsigned char *>(pDest);
+  const auto *pFrom = static_cast<const unsigned char *>(pSource);
+  size_t i = 0;
+  for (; i + 8 <= cb; i += 8) {
+    uint64_t chunk;
+    memcpy(&chunk, pFrom + i, sizeof(chunk));
+    memcpy(pTo + i, &chunk, sizeof(chunk));
+  }
+  for (; i < cb; ++i) pTo[i] = pFrom[i];
+}
+
 inline void Str_CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
   if (cbDest == 0) return;
-  size_t cch = 0;
-  if (pszSource)
-    for (; cch < cbDest - 1 && pszSource[cch]; ++cch) pszDest[cch] = pszSource[cch];
+  size_t cch = pszSource ? strnlen(pszSource, cbDest - 1) : 0;
+  Str_CopyBytes(pszDest, pszSource, cch);
   pszDest[cch] = 0;
 }
 
@@ -36,9 +49,7 @@ inline void Str_CopyWide(WCHAR *pszDest, size_t cchDest, const WCHAR *pszSource)
 // A field of the source that need not be terminated within its cbSource bytes.
 inline void Str_CopyFixed(char *pszDest, size_t cbDest, const void *pSource, size_t cbSource) {
   if (cbDest == 0) return;
-  const char *pText = static_cast<const char *>(pSource);
-  const size_t cMost = cbSource < cbDest - 1 ? cbSource : cbDest - 1;
-  size_t cch = 0;
-  for (; cch < cMost && pText[cch]; ++cch) pszDest[cch] = pText[cch];
+  const size_t cch = strnlen(static_cast<const char *>(pSource), cbSource < cbDest - 1 ? cbSource : cbDest - 1);
+  Str_CopyBytes(pszDest, pSource, cch);
   pszDest[cch] = 0;
 }

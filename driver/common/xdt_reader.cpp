@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "text_fields.h"
+
 namespace {
 
 // A view of the first cbSize bytes of the file; null when it cannot be had
@@ -388,15 +390,7 @@ BOOL Xdt_ReadString(XdtFile *pFile, DWORD dwOffset, char *pszDest) {
     const void *pEnd = memchr(pText, 0, cbLeft < XDT_STRING_BUFFER ? cbLeft : XDT_STRING_BUFFER);
     if (!pEnd) return FALSE;
     const size_t cch = static_cast<const BYTE *>(pEnd) - pText;
-    // Eight bytes at a time, then byte by byte: a copy of the measured length
-    // would be a string instruction whose start-up costs more than a key.
-    size_t i = 0;
-    for (; i + 8 <= cch; i += 8) {
-      uint64_t chunk;
-      memcpy(&chunk, pText + i, sizeof(chunk));
-      memcpy(pszDest + i, &chunk, sizeof(chunk));
-    }
-    for (; i < cch; ++i) pszDest[i] = static_cast<char>(pText[i]);
+    Str_CopyBytes(pszDest, pText, cch);
     pszDest[cch] = 0;  // a mapped file may change under the reader: the end stays where it was found
     return TRUE;
   }
