@@ -69,16 +69,18 @@ struct XdtRangeValues {
 #define XDT_SECTION_DESCRIPTOR 52   // descriptor behind its section header
 #define XDT_SECTION_RANGE 64        // range record behind its section header
 
-// An open device-description file.
+// An open device-description file, used by one thread at a time (a file
+// read from disk moves its file pointer, a loaded one builds its section
+// index at a lookup).
 struct XdtFile {
   HANDLE hFile;  // open for shared reading until Xdt_Close
   WCHAR szPath[MAX_PATH];
   BOOL bUnicodePath;
   BYTE *pContent;  // the whole file, or null when it is read from disk piecewise
   DWORD dwSize;    // size of the content when loaded
-  void *pSectionIndex;  // of a loaded file: its section names, built at its first lookups' end
+  void *pSectionIndex;  // of a loaded file: its section names, built at its third lookup
   BOOL bMapped;    // the content is a read-only view of the file, not a copy
-  DWORD cLookups;  // of a loaded file: section lookups so far
+  DWORD cLookups;  // of a loaded file: its section lookups, counted up to the one that builds the index
 };
 
 XdtFile *Xdt_Open(LPCWSTR pszPath);
