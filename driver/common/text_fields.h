@@ -2,7 +2,6 @@
 // ends within the field, cut to its width minus one character.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
 #include <win/windows.h>
@@ -11,17 +10,7 @@
 // one: the texts are short, and a copy of a measured length bounded by a
 // field's width is otherwise made a string instruction whose start-up costs
 // more than the copy.
-inline void Str_CopyBytes(void *pDest, const void *pSource, size_t cb) {
-  auto *pTo = static_cast<unsigned char *>(pDest);
-  const auto *pFrom = static_cast<const unsigned char *>(pSource);
-  size_t i = 0;
-  for (; i + 8 <= cb; i += 8) {
-    uint64_t chunk;
-    memcpy(&chunk, pFrom + i, sizeof(chunk));
-    memcpy(pTo + i, &chunk, sizeof(chunk));
-  }
-  for (; i < cb; ++i) pTo[i] = pFrom[i];
-}
+void Str_CopyBytes(void *pDest, const void *pSource, size_t cb);
 
 inline void Str_CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
   if (cbDest == 0) return;

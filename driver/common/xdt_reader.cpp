@@ -299,6 +299,16 @@ BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b) {
   }
 }
 
+bool Xdt_SameLengthNameEquals(const char *a, const char *b, size_t cch) {
+  if (cch == 0) return true;
+  // Names of one length in a list mostly differ in their last character.
+  if (Xdt_FoldAscii(a[cch - 1]) != Xdt_FoldAscii(b[cch - 1])) return false;
+  if (memcmp(a, b, cch) == 0) return true;  // the same case
+  for (size_t i = 0; i < cch; ++i)
+    if (Xdt_FoldAscii(a[i]) != Xdt_FoldAscii(b[i])) return false;
+  return true;
+}
+
 DWORD Xdt_NextSection(XdtFile *pFile, DWORD dwOffset, XdtSectionHeader *pHeader) {
   XdtFileHeader header = {};
   if (!ReadExact(pFile, 0, &header, sizeof(header))) return 0;

@@ -119,17 +119,12 @@ BOOL Xdt_NameEquals(LPCSTR a, LPCSTR b);
 // The fold of that comparison: an ASCII capital as its small letter, any
 // other character as it is.
 constexpr char Xdt_FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Xdt_NameEquals of two names of the same length cch (no 0 within them).
+bool Xdt_SameLengthNameEquals(const char *a, const char *b, size_t cch);
 // Xdt_NameEquals of two names whose lengths are known (no 0 within them):
 // names of other lengths differ without a look at their characters.
 inline bool Xdt_NameEqualsN(const char *a, size_t cchA, const char *b, size_t cchB) {
-  if (cchA != cchB) return false;
-  if (cchA == 0) return true;
-  // Names of one length in a list mostly differ in their last character.
-  if (Xdt_FoldAscii(a[cchA - 1]) != Xdt_FoldAscii(b[cchA - 1])) return false;
-  if (memcmp(a, b, cchA) == 0) return true;  // the same case
-  for (size_t i = 0; i < cchA; ++i)
-    if (Xdt_FoldAscii(a[i]) != Xdt_FoldAscii(b[i])) return false;
-  return true;
+  return cchA == cchB && Xdt_SameLengthNameEquals(a, b, cchA);
 }
 // Whether a name of known length is the given word, as Xdt_NameEquals compares.
 template <size_t N>
