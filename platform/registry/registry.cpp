@@ -18,6 +18,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../kernel/internal.h"
@@ -98,10 +101,22 @@ LONG takeWriteFault() {
 
 std::string bytesOf(std::u16string_view s) { return std::string(reinterpret_cast<const char *>(s.data()), s.size() * 2); }
 
+// Appends a name upper-cased, as its bytes. Names are mostly ASCII: those
+// letters are upper-cased here, as kern::toUpper does.
+void appendFold(std::string &out, std::u16string_view s) {
+  const size_t at = out.size();
+  out.resize(at + s.size() * 2);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    c = c < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) : kern::toUpper(c);
+    memcpy(&out[at + i * 2], &c, 2);
+  }
+}
+
 std::string foldOf(std::u16string_view s) {
-  std::u16string up(s);
-  for (auto &c : up) c = kern::toUpper(c);
-  return bytesOf(up);
+  std::string out;
+  appendFold(out, s);
+  return out;
 }
 
 std::u16string textOf(const std::string &blob) {
@@ -137,41 +152,144 @@ long long now() {
 
 // ---- rows -----------------------------------------------------------------
 
-// What the keys' look-ups found, kept while nothing has been written to the
-// database since: a program opens the same keys and reads the same values
-// again and again. Only reads in a group of reads are kept.
-store::KeptValues<long long, bool> &keptKeys() {
-  static auto *kept = new store::KeptValues<long long, bool>;  // lives until the process ends
+// A name below the key of a row id (or below none: the roots), upper-cased.
+struct NameKey {
+  long long id = 0;
+  std::string fold;
+  bool operator==(const NameKey &) const = default;
+};
+
+struct NameKeyHash {
+  size_t operator()(const NameKey &k) const {
+    return std::hash<std::string_view>()(k.fold) ^ size_t(k.id) * size_t(0x9E3779B97F4A7C15ull);
+  }
+};
+
+// What the look-ups of keys and values found, kept while nothing has been
+// written to the database since (its content stamp stays the same): a program
+// opens the same keys and reads the same values again and again. Only reads in
+// a group of reads are kept: outside one there is no stamp. The first value
+// kept under a new stamp drops everything kept under the old one; the caller
+// takes the stamp before it reads a value it keeps under it.
+// At most kMaxEntries values are kept: a long run of reads without a write
+// starts again from none.
+template <class Key, class Value, class Hash, size_t kMaxEntries>
+class Kept {
+ public:
+  // The value kept for key under this stamp, in out; false when there is none.
+  bool Find(const store::ContentStamp &stamp, const Key &key, Value &out) {
+    if (!stamp.connection) return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!(stamp == stamp_)) return false;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return false;
+    out = it->second;
+    return true;
+  }
+  void Keep(const store::ContentStamp &stamp, Key key, Value value) {
+    if (!stamp.connection) return;  // a stamp that vouches for nothing keeps nothing
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!(stamp == stamp_) || entries_.size() >= kMaxEntries) {
+      entries_.clear();
+      stamp_ = stamp;
+    }
+    entries_.insert_or_assign(std::move(key), std::move(value));
+  }
+
+ private:
+  std::mutex lock_;
+  store::ContentStamp stamp_;
+  std::unordered_map<Key, Value, Hash> entries_;
+};
+
+// Whether the key of a row id exists.
+using KeptKeys = Kept<long long, bool, std::hash<long long>, 4096>;
+KeptKeys &keptKeys() {
+  static auto *kept = new KeptKeys;  // lives until the process ends
   return *kept;
 }
 
-store::KeptValues<std::pair<long long, std::string>, long long> &keptChildren() {
-  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, long long>;
+// The subkey of a name (0: none).
+using KeptChildren = Kept<NameKey, long long, NameKeyHash, 4096>;
+KeptChildren &keptChildren() {
+  static auto *kept = new KeptChildren;
   return *kept;
 }
 
 bool keyExists(long long id) {
-  return *keptKeys().Get(store::GroupStamp(), id, [](long long key, bool &keep) {
+  const store::ContentStamp stamp = store::GroupStamp();
+  bool exists = false;
+  if (keptKeys().Find(stamp, id, exists)) return exists;
+  bool read = false;
+  {
     store::Statement q("SELECT 1 FROM reg_key WHERE id = ?");
-    const bool exists = q.Bind(1, key).Step();
-    keep = q.Succeeded();
-    return std::make_shared<const bool>(exists);
-  });
+    exists = q.Bind(1, id).Step();
+    read = q.Succeeded();
+  }
+  if (read) keptKeys().Keep(stamp, id, exists);
+  return exists;
 }
 
 // The child key of that name; 0 when there is none.
 long long findChild(long long parent, std::u16string_view name) {
-  auto read = [](const std::pair<long long, std::string> &which, bool &keep) {
+  const store::ContentStamp stamp = store::GroupStamp();
+  NameKey which{parent, foldOf(name)};
+  long long child = 0;
+  if (keptChildren().Find(stamp, which, child)) return child;
+  bool read = false;
+  {
     // One statement for the roots (no parent) and the other keys.
     store::Statement q("SELECT id FROM reg_key WHERE parent IS ? AND fold = ?");
-    if (which.first) q.Bind(1, which.first);
+    if (parent) q.Bind(1, parent);
     else q.BindNull(1);
-    q.BindBlob(2, which.second.data(), which.second.size());
-    const long long child = q.Step() ? q.Int(0) : 0;
-    keep = q.Succeeded();
-    return std::make_shared<const long long>(child);
-  };
-  return *keptChildren().Get(store::GroupStamp(), {parent, foldOf(name)}, read);
+    q.BindBlob(2, which.fold.data(), which.fold.size());
+    child = q.Step() ? q.Int(0) : 0;
+    read = q.Succeeded();
+  }
+  if (read) keptChildren().Keep(stamp, std::move(which), child);
+  return child;
+}
+
+// The keys that paths from a key (or from none: the roots) led to, kept past
+// writes: while the key a path led to exists, the path leads to it. A key's
+// parent and name never change, a parent never goes before its subkeys
+// (deleting a key deletes its subtree), no two subkeys of a key share a name,
+// and a row id is never given again; so the key reached, where it is still
+// there, stands for the whole walk, and one look-up of it replaces one a level.
+// Kept for one connection: another database numbers its keys its own way.
+class KeptPaths {
+ public:
+  bool Find(unsigned long long connection, const NameKey &path, long long &id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (connection != connection_) return false;
+    auto it = ids_.find(path);
+    if (it == ids_.end()) return false;
+    id = it->second;
+    return true;
+  }
+  void Keep(unsigned long long connection, NameKey path, long long id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (connection != connection_ || ids_.size() >= kMaxEntries) {
+      ids_.clear();
+      connection_ = connection;
+    }
+    ids_.insert_or_assign(std::move(path), id);
+  }
+  void Forget(const NameKey &path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ids_.erase(path);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 1024;
+  std::mutex lock_;
+  unsigned long long connection_ = 0;
+  std::unordered_map<NameKey, long long, NameKeyHash> ids_;
+};
+
+KeptPaths &keptPaths() {
+  static auto *kept = new KeptPaths;
+  return *kept;
 }
 
 long long parentOf(long long id) {
@@ -209,33 +327,55 @@ long long insertKey(long long parent, std::u16string_view name, const std::u16st
   return id;
 }
 
-// Walks the names from a key. On success id is the last key; otherwise
-// ERROR_FILE_NOT_FOUND and `found` tells how many names exist.
-LONG walk(long long from, const std::vector<std::u16string> &parts, long long &id, size_t *found = nullptr) {
+// Walks the names from a key (0: from the roots). On success id is the last
+// key; otherwise ERROR_FILE_NOT_FOUND, id is the last key that exists and
+// `found` tells how many names do. In a group of reads the walk is kept, and
+// made again only when the key it led to is gone.
+template <class Names>
+LONG walk(long long from, const Names &names, long long &id, size_t *found = nullptr) {
+  const size_t count = std::size(names);
+  const store::ContentStamp stamp = store::GroupStamp();
+  NameKey path{from, {}};
+  if (stamp.connection && count) {
+    // Each name with its length before it: no two lists of names give the same key.
+    for (const auto &name : names) {
+      const uint32_t length = uint32_t(std::u16string_view(name).size());
+      path.fold.append(reinterpret_cast<const char *>(&length), sizeof length);
+      appendFold(path.fold, name);
+    }
+    if (keptPaths().Find(stamp.connection, path, id)) {
+      if (keyExists(id)) {
+        if (found) *found = count;
+        return ERROR_SUCCESS;
+      }
+      keptPaths().Forget(path);  // gone: the walk is made again
+    }
+  }
   id = from;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    long long next = findChild(id, parts[i]);
+  size_t i = 0;
+  for (const auto &name : names) {
+    long long next = findChild(id, name);
     if (!next) {
       if (found) *found = i;
       return ERROR_FILE_NOT_FOUND;
     }
     id = next;
+    ++i;
   }
-  if (found) *found = parts.size();
+  if (found) *found = count;
+  if (stamp.connection && count) keptPaths().Keep(stamp.connection, std::move(path), id);
   return ERROR_SUCCESS;
 }
 
 // The key at the end of the path from a root, created (inside one
 // transaction) when missing; 0 when the database cannot be used.
 long long ensurePath(const char16_t *root, std::initializer_list<std::u16string_view> names) {
-  long long id = findChild(0, root);
-  bool complete = id != 0;
-  for (auto n : names) {
-    if (!complete) break;
-    id = findChild(id, n);
-    complete = id != 0;
-  }
-  if (complete) return id;
+  std::u16string_view path[4];  // the callers name at most three keys below the root
+  size_t count = 0;
+  path[count++] = root;
+  for (auto n : names) path[count++] = n;
+  long long id = 0;
+  if (walk(0, std::span<const std::u16string_view>(path, count), id) == ERROR_SUCCESS) return id;
   store::Transaction t;
   if (!t.ok()) return 0;
   id = findChild(0, root);
@@ -338,25 +478,30 @@ struct Value {
   std::string data;
 };
 
-// The values read, found or not (nullopt).
-store::KeptValues<std::pair<long long, std::string>, std::optional<Value>> &keptValues() {
-  static auto *kept = new store::KeptValues<std::pair<long long, std::string>, std::optional<Value>>;
+// The values read, found or not (nullopt); fewer of them, as they hold their
+// data.
+using KeptValueReads = Kept<NameKey, std::optional<Value>, NameKeyHash, 256>;
+KeptValueReads &keptValues() {
+  static auto *kept = new KeptValueReads;
   return *kept;
 }
 
 LONG readValue(long long key, LPCWSTR name, Value &v) {
-  auto read = [](const std::pair<long long, std::string> &which, bool &keep) {
-    store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
-    auto outcome = std::make_shared<std::optional<Value>>();
-    if (q.Bind(1, which.first).BindBlob(2, which.second.data(), which.second.size()).Step())
-      *outcome = Value{DWORD(q.Int(0)), q.Blob(1)};
-    keep = q.Succeeded();
-    return outcome;
-  };
-  const std::shared_ptr<const std::optional<Value>> outcome = keptValues().Get(
-      store::GroupStamp(), {key, foldOf(name ? std::u16string_view(name) : std::u16string_view())}, read);
-  if (!*outcome) return ERROR_FILE_NOT_FOUND;
-  v = **outcome;
+  const store::ContentStamp stamp = store::GroupStamp();
+  NameKey which{key, foldOf(name ? std::u16string_view(name) : std::u16string_view())};
+  std::optional<Value> outcome;
+  if (!keptValues().Find(stamp, which, outcome)) {
+    bool read = false;
+    {
+      store::Statement q("SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
+      if (q.Bind(1, key).BindBlob(2, which.fold.data(), which.fold.size()).Step())
+        outcome = Value{DWORD(q.Int(0)), q.Blob(1)};
+      read = q.Succeeded();
+    }
+    if (read) keptValues().Keep(stamp, std::move(which), outcome);
+  }
+  if (!outcome) return ERROR_FILE_NOT_FOUND;
+  v = std::move(*outcome);
   return ERROR_SUCCESS;
 }
 

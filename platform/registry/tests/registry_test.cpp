@@ -494,6 +494,118 @@ TEST_F(RegistryTest, RepeatedReadsSeeAnotherProcesssChanges) {
   }
 }
 
+// A key opened again by its path, from HKEY_CURRENT_USER, from HKEY_USERS or
+// from a key above it, is the key that stands at that path now: after another
+// process or another handle of this one deleted it, deleted and made it again
+// (a new key), or deleted the whole user's hive, each between two opens.
+TEST_F(RegistryTest, PathsOpenedAgainReachTheKeyThatStandsThereNow) {
+  const std::u16string leaf = u"Software\\Deep\\A\\B\\C";
+  const std::u16string fromUsers = std::u16string(kDefaultSid) + u"\\" + leaf;
+  HKEY made = Create(leaf.c_str());
+  ASSERT_EQ(Set(made, u"Tag", REG_BINARY, "first"), ERROR_SUCCESS);
+  // The tag of the key at that path, or "error N".
+  auto tagAt = [](HKEY root, const std::u16string &path) {
+    HKEY k = nullptr;
+    LONG rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k);
+    if (rc != ERROR_SUCCESS) return "error " + std::to_string(rc);
+    std::string tag = Get(k, u"Tag");
+    RegCloseKey(k);
+    return tag;
+  };
+  HKEY above = nullptr;  // Software\Deep, opened once for the whole test
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Deep", 0, KEY_READ, &above), ERROR_SUCCESS);
+  open_.push_back(above);
+  // Makes the key again with a tag.
+  static auto remake = [](const char *tag) {
+    HKEY c = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Deep\\A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &c,
+                        nullptr))
+      return 1;
+    LONG rc = RegSetValueExW(c, u"Tag", 0, REG_BINARY, reinterpret_cast<const BYTE *>(tag), DWORD(strlen(tag)));
+    RegCloseKey(c);
+    return int(rc);
+  };
+  const std::string missing = "error " + std::to_string(ERROR_FILE_NOT_FOUND);
+  const std::string gone = "error " + std::to_string(ERROR_KEY_DELETED);
+  struct Case {
+    const char *what;
+    bool inChild;
+    int (*change)();
+    std::string before, after, afterFromAbove;
+  } cases[] = {
+      {"deleted by another process", true,
+       [] { return int(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Deep\\A\\B\\C")); }, "first", missing,
+       missing},
+      {"made again by another process", true, [] { return remake("second"); }, missing, "second", "second"},
+      {"its parents deleted and made again by another process", true,
+       [] { return RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Deep\\A") ? 1 : remake("third"); }, "second", "third",
+       "third"},
+      {"deleted and made again through another handle", false,
+       [] {
+         HKEY c = nullptr;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Deep", 0, KEY_ALL_ACCESS, &c)) return 1;
+         LONG rc = RegDeleteTreeW(c, u"A");
+         RegCloseKey(c);
+         return rc ? 2 : remake("fourth");
+       },
+       "third", "fourth", "fourth"},
+      {"the user's hive deleted and made again by another process", true,
+       [] { return RegDeleteTreeW(HKEY_USERS, nullptr) ? 1 : remake("fifth"); }, "fourth", "fifth", gone},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 2; ++round) {  // the second open follows the first one's path
+      EXPECT_EQ(tagAt(HKEY_CURRENT_USER, leaf), c.before);
+      EXPECT_EQ(tagAt(HKEY_USERS, fromUsers), c.before);
+      EXPECT_EQ(tagAt(above, u"A\\B\\C"), c.before);
+    }
+    ASSERT_EQ(c.inChild ? InChild(c.change) : c.change(), 0);
+    EXPECT_EQ(tagAt(HKEY_CURRENT_USER, leaf), c.after);
+    EXPECT_EQ(tagAt(HKEY_USERS, fromUsers), c.after);
+    EXPECT_EQ(tagAt(above, u"A\\B\\C"), c.afterFromAbove);
+  }
+}
+
+// A path opened in one state folder leads, in another, to the key of that
+// other database, whichever keys the first one's numbers stand for there.
+TEST_F(RegistryTest, PathsOpenedInOneStateFolderAreWalkedAgainInAnother) {
+  auto tagAt = [](const char16_t *path) {
+    HKEY k = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &k);
+    if (rc != ERROR_SUCCESS) return "error " + std::to_string(rc);
+    std::string tag = Get(k, u"Tag");
+    RegCloseKey(k);
+    return tag;
+  };
+  static auto make = [](const char16_t *path, const char *tag) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr)) return 1;
+    LONG rc = RegSetValueExW(k, u"Tag", 0, REG_BINARY, reinterpret_cast<const BYTE *>(tag), DWORD(strlen(tag)));
+    RegCloseKey(k);
+    return int(rc);
+  };
+  ASSERT_EQ(make(u"Software\\Alpha\\One", "one"), 0);
+  EXPECT_EQ(tagAt(u"Software\\Alpha\\One"), "one");
+  EXPECT_EQ(tagAt(u"Software\\Alpha\\One"), "one");
+
+  // Another process fills the other folder, where a key made first shifts the
+  // numbers: the first folder's number of One is Alpha's there. This process's
+  // first look there is the open of the same path.
+  static std::string other;
+  other = HomeDir() + "/other";
+  ASSERT_EQ(InChild([] {
+              Standin_SetHome(other.c_str());
+              return make(u"Software\\Before", "before") || make(u"Software\\Alpha\\One", "two");
+            }),
+            0);
+  Standin_SetHome(other.c_str());
+  EXPECT_EQ(tagAt(u"Software\\Alpha\\One"), "two");
+  EXPECT_EQ(tagAt(u"Software\\Alpha\\One"), "two");
+
+  Standin_SetHome(HomeDir().c_str());
+  EXPECT_EQ(tagAt(u"Software\\Alpha\\One"), "one");
+}
+
 // A process killed in the middle of many writes leaves each value whole: the
 // old bytes or the new ones.
 TEST_F(RegistryTest, KilledWriterLeavesEachValueOldOrNew) {
