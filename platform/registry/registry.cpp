@@ -125,11 +125,13 @@ std::u16string textOf(const std::string &blob) {
   return s;
 }
 
-// Splits a key path into names. Doubled and trailing separators are skipped.
-LONG splitPath(LPCWSTR path, std::vector<std::u16string> &parts) {
+// Splits a key path into names (views into it). Doubled and trailing
+// separators are skipped.
+LONG splitPath(LPCWSTR path, std::vector<std::u16string_view> &parts) {
   parts.clear();
   if (!path) return ERROR_SUCCESS;
   if (*path == u'\\') return ERROR_BAD_PATHNAME;
+  parts.reserve(16);
   std::u16string_view rest(path);
   while (!rest.empty()) {
     size_t cut = rest.find(u'\\');
@@ -338,6 +340,9 @@ LONG walk(long long from, const Names &names, long long &id, size_t *found = nul
   NameKey path{from, {}};
   if (stamp.connection && count) {
     // Each name with its length before it: no two lists of names give the same key.
+    size_t size = 0;
+    for (const auto &name : names) size += sizeof(uint32_t) + std::u16string_view(name).size() * 2;
+    path.fold.reserve(size);
     for (const auto &name : names) {
       const uint32_t length = uint32_t(std::u16string_view(name).size());
       path.fold.append(reinterpret_cast<const char *>(&length), sizeof length);
@@ -575,7 +580,7 @@ LONG createKey(HKEY hKey, LPCWSTR lpSubKey, const std::u16string *cls, DWORD opt
   *phkResult = nullptr;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   KeyRef base;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   REGSAM granted = 0;
   long long id;
   {
@@ -621,7 +626,7 @@ LONG openKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, PHKEY phkResult) {
   KeyRef base;
   LONG rc = resolve(hKey, base);
   if (rc != ERROR_SUCCESS) return rc;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
   long long id;
   if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
@@ -838,7 +843,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   KeyRef base;
   LONG rc = resolve(hKey, base);
   if (rc != ERROR_SUCCESS) return rc;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
   long long id;
   if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
@@ -862,7 +867,7 @@ WINAPI_EXPORT LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   KeyRef base;
   LONG rc = resolveFor(hKey, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, base);
   if (rc != ERROR_SUCCESS) return rc;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if ((rc = splitPath(lpSubKey, parts)) != ERROR_SUCCESS) return rc;
   long long id;
   if ((rc = walk(base.id, parts, id)) != ERROR_SUCCESS) return rc;
