@@ -6,6 +6,7 @@
 // use. Names are resolved component by component without regard to case: the
 // exact name first, else the first case-insensitive match in byte order.
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,35 +135,79 @@ void splitInto(std::u16string_view s, std::vector<std::u16string> &parts) {
   }
 }
 
-// Resolves one component inside `dir`: exact name, else a case-insensitive
-// match. Returns false when nothing matches. With exactMissing the caller
-// has just found that the exact name is not there.
-bool matchComponent(const std::string &dir, const std::u16string &name, std::string &found,
-                    bool exactMissing = false) {
-  std::string exact = wideToUtf8(name);
-  std::string candidate = (dir == "/" ? "" : dir) + "/" + exact;
-  struct stat st;
-  if (!exactMissing && lstat(candidate.c_str(), &st) == 0) {
-    found = exact;
-    return true;
+// How the look for one component ended: found, known to be absent (the
+// exact name is not there, ENOENT, and the folder was read to its end
+// without a case-insensitive match), or not found without that certainty.
+enum class Match { Found, Absent, NotFound };
+
+// A folder opened for reading its entries, closed at the end of its scope.
+struct DirFd {
+  int fd = -1;
+  DirFd() = default;
+  DirFd(const DirFd &) = delete;
+  DirFd &operator=(const DirFd &) = delete;
+  ~DirFd() {
+    if (fd >= 0) close(fd);
   }
-  DIR *d = opendir(dir.c_str());
-  if (!d) return false;
-  std::vector<std::string> matches;
-  while (struct dirent *e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    // A name of plain ASCII has as many UTF-16 units as bytes: one of
-    // another length cannot match and is not converted.
-    size_t bytes = 0;
-    bool ascii = true;
-    for (const char *c = e->d_name; *c; ++c, ++bytes) ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
-    if (ascii && bytes != name.size()) continue;
-    if (compareNoCase(utf8ToWide(e->d_name), name) == 0) matches.push_back(e->d_name);
+  bool open(const std::string &dir) {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0;
   }
-  closedir(d);
-  if (matches.empty()) return false;
-  found = *std::min_element(matches.begin(), matches.end());
+};
+
+// Whether a name of ASCII bytes equals a name of the same length without
+// regard to case, as compareNoCase would find it.
+bool sameAsciiNoCase(const char *bytes, std::u16string_view name) {
+  for (size_t i = 0; i < name.size(); ++i)
+    if (toUpper(char16_t(static_cast<unsigned char>(bytes[i]))) != toUpper(name[i])) return false;
   return true;
+}
+
+// Resolves one component inside `dir`: exact name, else a case-insensitive
+// match, the first in byte order. exactErr is the error of the caller's own
+// look at the exact name (0: not looked at yet); `folder` is `dir` when the
+// caller has already opened it. The entries are read straight into a buffer
+// on the stack.
+Match matchComponent(const std::string &dir, const std::u16string &name, std::string &found, int exactErr = 0,
+                     DirFd *folder = nullptr) {
+  std::string exact = wideToUtf8(name);
+  if (exactErr == 0) {
+    std::string candidate = (dir == "/" ? "" : dir) + "/" + exact;
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) == 0) {
+      found = exact;
+      return Match::Found;
+    }
+    exactErr = errno;
+  }
+  DirFd own;
+  if (!folder) folder = &own;
+  if (folder->fd < 0 && !folder->open(dir)) return Match::NotFound;
+  alignas(struct dirent64) char buf[8192];
+  bool any = false;
+  for (;;) {
+    ssize_t n = getdents64(folder->fd, buf, sizeof buf);
+    if (n < 0) return any ? Match::Found : Match::NotFound;
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      const auto *e = reinterpret_cast<const struct dirent64 *>(buf + off);
+      off += e->d_reclen;
+      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+      // A name of plain ASCII has as many UTF-16 units as bytes, which are
+      // its units: one of another length cannot match, and one of the same
+      // length is compared where it lies.
+      size_t bytes = 0;
+      bool ascii = true;
+      for (const char *c = e->d_name; *c; ++c, ++bytes) ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+      if (ascii ? bytes != name.size() || !sameAsciiNoCase(e->d_name, name)
+                : compareNoCase(utf8ToWide(e->d_name), name) != 0)
+        continue;
+      if (!any || strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
+      any = true;
+    }
+  }
+  if (any) return Match::Found;
+  return exactErr == ENOENT ? Match::Absent : Match::NotFound;
 }
 
 }  // namespace
@@ -309,10 +354,13 @@ bool fullWinPath(std::u16string_view in, std::u16string &full) {
 // Resolves a Windows path; with allowWildcards the last component may hold
 // '*' and '?' (it is then returned unresolved). When the path is found as it
 // is spelt and is no symbolic link, *found gets its status (what stat would
-// answer) and *statKnown is set; otherwise *statKnown is cleared.
+// answer) and *statKnown is set; otherwise *statKnown is cleared. *absent is
+// set when the last component was just found not to exist in its folder in
+// any case (what stat of the path would answer with ENOENT).
 bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildcards, struct stat *found = nullptr,
-                  bool *statKnown = nullptr) {
+                  bool *statKnown = nullptr, bool *absent = nullptr) {
   if (statKnown) *statKnown = false;
+  if (absent) *absent = false;
   std::u16string full;
   std::vector<std::u16string> parts;
   if (!fullWinPathParts(path, full, parts)) return false;
@@ -339,7 +387,8 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
   // exactly (the system resolved each folder on the way). A path with a bad
   // name takes the walk, which reports the first fault in order.
   size_t start = 0;
-  bool lastMissing = false;
+  int lastErr = 0;  // the error of the look at the exact path
+  DirFd folderFd;   // the last component's folder, when opened for its scan
   if (allValid && !parts.empty()) {
     // The parts are the full path's components, each after one backslash:
     // the path is converted at once and its separators turned.
@@ -360,10 +409,13 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
       }
       return true;
     }
-    if (parts.size() == 1 || isDir(folder)) {
+    // The folder is opened for the scan of its entries, which also shows
+    // that it is one; only when it cannot be opened is it asked about.
+    const int exactErr = wildcard ? 0 : errno;
+    if ((!wildcard && folderFd.open(folder)) || parts.size() == 1 || isDir(folder)) {
       cur = folder;
       start = parts.size() - 1;
-      lastMissing = !wildcard;
+      lastErr = exactErr;
     }
   }
   for (size_t i = start; i < parts.size(); ++i) {
@@ -381,12 +433,15 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
     }
     std::string found;
     bool wildcard = allowWildcards && last && name.find_first_of(u"*?") != std::u16string::npos;
-    if (wildcard || !matchComponent(cur, name, found, last && lastMissing)) {
+    Match match = Match::NotFound;
+    if (!wildcard) match = last ? matchComponent(cur, name, found, lastErr, &folderFd) : matchComponent(cur, name, found);
+    if (match != Match::Found) {
       if (!last) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
       }
       found = wideToUtf8(name);
+      if (absent) *absent = match == Match::Absent;
     }
     cur = (cur == "/" ? "" : cur) + "/" + found;
     if (!last && !isDir(cur)) {
@@ -401,8 +456,12 @@ bool winToPosixEx(std::u16string_view path, std::string &posix, bool allowWildca
 bool winToPosix(std::u16string_view path, std::string &posix) { return winToPosixEx(path, posix, false); }
 
 bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st) {
-  bool known = false;
-  if (!winToPosixEx(path, posix, false, &st, &known)) return false;
+  bool known = false, absent = false;
+  if (!winToPosixEx(path, posix, false, &st, &known, &absent)) return false;
+  if (absent) {
+    SetLastError(errnoToWin(ENOENT));
+    return false;
+  }
   if (known || stat(posix.c_str(), &st) == 0) return true;
   SetLastError(errnoToWin(errno));
   return false;

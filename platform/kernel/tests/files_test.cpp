@@ -338,6 +338,16 @@ TEST_F(FilesTest, AttributesFollowLinksAndAnyCase) {
       {u"C:\\Attr\\absent.txt", kMissing, ERROR_FILE_NOT_FOUND},
       {u"C:\\Absent\\plain.txt", kMissing, ERROR_PATH_NOT_FOUND},
       {u"C:\\Attr\\plain.txt\\inner", kMissing, ERROR_PATH_NOT_FOUND},
+      // Missing in every case, in a folder spelt as it is or not, reached
+      // through a link or not; a folder that is none.
+      {u"C:\\ATTR\\ABSENT.TXT", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\plain.tx", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\plain.txz", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\Sub\\absent", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\to-sub\\absent", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\attr\\TO-SUB\\absent", kMissing, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Attr\\dangling\\inner", kMissing, ERROR_PATH_NOT_FOUND},
+      {u"C:\\Attr\\to-plain\\inner", kMissing, ERROR_PATH_NOT_FOUND},
   };
   for (const auto &c : cases) {
     SetLastError(0);

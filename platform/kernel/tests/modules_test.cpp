@@ -318,6 +318,80 @@ TEST_F(ModulesTest, LinksNameTheFileTheyPointTo) {
   EXPECT_EQ(nullptr, GetModuleHandleW(u"C:\\Windows\\Temp\\DANGLING.DLL"));
 }
 
+// A library is found by path or by name in any case, and one missing in
+// every case is missing whichever way its path fails: the same library
+// loads, the same error is told.
+TEST_F(ModulesTest, LibrariesAreFoundOrMissingInAnyCase) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Libs", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Libs\\Sub.DLL", nullptr));
+  std::string libs;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Libs", libs));
+  std::ifstream in(DllPosix("NOMAIN.DLL"), std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(image.empty());
+  for (const char *file : {"NoMain.dll", "Twin.dll", "TWIN.DLL"})
+    ASSERT_TRUE((std::ofstream(libs + "/" + file, std::ios::binary) << image).good()) << file;
+  ASSERT_TRUE((std::ofstream(libs + "/plain.txt") << "text").good());
+  ASSERT_EQ(0, symlink((libs + "/nothing.dll").c_str(), (libs + "/Gone.dll").c_str()));
+  std::u16string libsWin;  // the folder as module file names give it
+  ASSERT_TRUE(Standin_PosixPathToWin(libs.c_str(), libsWin));
+  libsWin += u"\\";
+  const struct {
+    const char16_t *name;
+    const char16_t *file;  // the file loaded, or null
+    DWORD error;           // when none is
+  } cases[] = {
+      {u"C:\\Libs\\NoMain.dll", u"NoMain.dll", 0},
+      {u"c:\\LIBS\\NOMAIN.DLL", u"NoMain.dll", 0},
+      {u"C:\\Libs\\nomain", u"NoMain.dll", 0},
+      {u"C:\\Libs\\Twin.dll", u"Twin.dll", 0},
+      {u"C:\\Libs\\twin.dll", u"TWIN.DLL", 0},  // the first in byte order
+      {u"C:\\libs\\TWIN.dll", u"TWIN.DLL", 0},
+      {u"C:\\Libs\\Absent.dll", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\LIBS\\ABSENT.DLL", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\NoMaim.dll", nullptr, ERROR_MOD_NOT_FOUND},  // as long, one letter off
+      {u"C:\\Libs\\NoMain.dl", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\NoMain.dlll", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\gone.DLL", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\NoFolder\\NoMain.dll", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\plain.txt\\NoMain.dll", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\Sub.DLL\\NoMain.dll", nullptr, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Libs\\sub.dll", nullptr, ERROR_ACCESS_DENIED},
+      {u"C:\\Libs\\plain.TXT", nullptr, ERROR_BAD_EXE_FORMAT},
+      {u"NoSuchLibrary", nullptr, ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(U8(c.name));
+    SetLastError(0xBEEF);
+    HMODULE h = LoadLibraryW(c.name);
+    if (!c.file) {
+      EXPECT_EQ(nullptr, h);
+      EXPECT_EQ(c.error, GetLastError());
+      continue;
+    }
+    ASSERT_NE(nullptr, h) << GetLastError();
+    WCHAR path[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameW(h, path, MAX_PATH));
+    EXPECT_U16EQ(libsWin + c.file, path);
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(nullptr, GetModuleHandleW(path));
+  }
+  // By name, after the folders before it, in the folder of a library
+  // already loaded: found in any case there, or missing in every one.
+  HMODULE first = LoadLibraryW(u"C:\\Libs\\NoMain.dll");
+  ASSERT_NE(nullptr, first);
+  HMODULE twin = LoadLibraryW(u"twin");
+  ASSERT_NE(nullptr, twin) << GetLastError();
+  WCHAR path[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(twin, path, MAX_PATH));
+  EXPECT_U16EQ(libsWin + u"TWIN.DLL", path);
+  SetLastError(0xBEEF);
+  EXPECT_EQ(nullptr, LoadLibraryW(u"absent"));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  FreeLibrary(twin);
+  FreeLibrary(first);
+}
+
 TEST_F(ModulesTest, DataModulesRunNoCode) {
   HMODULE d = LoadLibraryExW(DllWin("TESTDLL.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(nullptr, d);
