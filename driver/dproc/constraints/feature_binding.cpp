@@ -2,6 +2,7 @@
 // printer-wide flag for the settings record and device-option block being
 // edited. The offsets are checked against the records' declarations.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "feature_table.h"
@@ -26,10 +27,18 @@ constexpr uint32_t At(size_t actual, uint32_t expected) {
 constexpr int32_t U8 = CST_TYPE_UINT8, I16 = CST_TYPE_INT16, U16 = CST_TYPE_UINT16, I32 = CST_TYPE_INT32,
                   I8 = CST_TYPE_INT8, RO = CST_TYPE_READ_ONLY;
 
+// A line of the settings record's constant table, its keyword held in the
+// row: a table without pointers needs no fixing up when the library loads.
+struct FixedBinding {
+  char szFeature[25];
+  uint32_t dwOffset;
+  int32_t nType;
+};
+
 #define M(feature, member, offset, type) {feature, At(offsetof(OEMDEV, member), offset), type}
 
 // The settings-record members that need no choice, in table order.
-constexpr ValueBinding kOemDevTable[] = {
+constexpr FixedBinding kOemDevTable[] = {
     M("Orientation", nOrientation, 64, U8), M("PaperSize", nPaperSize, 66, I16),
     M("OutPaperSize", nOutPaperSize, 96, I16), M("Zoom", bScaleAuto, 116, U8), M("ZoomValue", nScale, 118, I16),
     M("InTray", nDefaultSource, 120, I16), M("UserPaper_Width", sizInUserDefPaperMM.cx, 81, I16),
@@ -185,7 +194,9 @@ uint32_t TrayMediaRecord(const OEMDEV &r, const DeviceModel *pModel) {
 // The lines of the table for one record, those chosen by its settings and
 // the device included, in table order.
 std::vector<ValueBinding> OemDevBindings(const OEMDEV &r, const DeviceModel *pModel) {
-  std::vector<ValueBinding> lines(std::begin(kOemDevTable), std::end(kOemDevTable));
+  std::vector<ValueBinding> lines;
+  lines.reserve(std::size(kOemDevTable));
+  for (const FixedBinding &line : kOemDevTable) lines.push_back({line.szFeature, line.dwOffset, line.nType});
   const DeviceModel empty = {};
   const DeviceModel &m = pModel ? *pModel : empty;
   if (m.TreeDomainName) lines.push_back({"TreeDomainName", kTreeDomainName, I8});

@@ -375,13 +375,17 @@ OptionValueRow *AsOptions(T *pRows) {
   return reinterpret_cast<OptionValueRow *>(pRows);
 }
 
+// The n-up rows stand apart: their address is taken as option rows only
+// when asked for, so that the table is a constant the loader only fixes up
+// among the library's read-only data.
 struct NamedList {
   const char *pszName;
   OptionValueRow *pList;
+  NupOptionRow *pNupList = nullptr;  // when pList is null
 };
 
 // The compiled-in lists by the feature keyword that takes them.
-const NamedList kNamedLists[] = {
+constexpr NamedList kNamedLists[] = {
     {"Orientation", g_OrientationOptions},
     {"Zoom", g_ZoomOptions},
     {"SelectColor_RB", g_SelectColorRbOptions},
@@ -392,7 +396,7 @@ const NamedList kNamedLists[] = {
     {"Paper_Unit", g_PaperUnitOptions},
     {CST_BINDING_EDGE_PORTRAIT, g_Opt_BindingEdge_PRN_Portrait},
     {CST_BINDING_EDGE_LANDSCAPE, g_Opt_BindingEdge_PRN_Landscape},
-    {"Nup_op", AsOptions(g_Opt_Nup)},
+    {"Nup_op", nullptr, g_Opt_Nup},
     {"DoubleSides", g_Opt_DoubleSides},
     {"ColorSetting", g_ColorSettingList},
     {"Text_RGBColorMatch", g_TextRgbColorMatchList},
@@ -490,8 +494,8 @@ OptionValueRow *Cst_FindFeatureOptionList(LPCSTR pszFeature, const DeviceModel *
     const size_t i = buckets.aOrder[k];
     if (i < kModelListCount) {
       if (pModel && Xdt_NameEquals(pszFeature, kModelLists[i].pszName)) return kModelLists[i].pfnList(*pModel);
-    } else if (Xdt_NameEquals(pszFeature, kNamedLists[i - kModelListCount].pszName)) {
-      return kNamedLists[i - kModelListCount].pList;
+    } else if (const NamedList &list = kNamedLists[i - kModelListCount]; Xdt_NameEquals(pszFeature, list.pszName)) {
+      return list.pList ? list.pList : AsOptions(list.pNupList);
     }
   }
   return nullptr;

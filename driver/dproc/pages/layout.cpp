@@ -943,29 +943,31 @@ int Help(HWND hPage, PageContext *pPage) {
   if (!nMode) return 0;
   const int nBase = LOWORD(GetDialogBaseUnits());
   const int nPresetWidth = (nBase & ~1) + 34, nListWidth = nBase + 32;
+  // The names are held in the rows (no pointers to fix up when the library
+  // loads).
   struct Measure {
     int nId, nKind;
-    const char16_t *pszCombo;  // a combo box measured by its items
+    char16_t szCombo[18];  // a combo box measured by its items, by this name
   };
-  const Measure kMeasures[] = {
-      {1131, CLIP_KIND_STATIC, nullptr},   {1132, 0, u"EasySet Combo"},
-      {1133, CLIP_KIND_BUTTON, nullptr},   {1134, CLIP_KIND_BUTTON, nullptr},
-      {1779, CLIP_KIND_CHECKBOX, nullptr}, {1025, 0, u"Nup Combo"},
-      {1124, CLIP_KIND_BUTTON, nullptr},   {1296, CLIP_KIND_CHECKBOX, nullptr},
-      {1031, 0, u"Combination Combo"},     {1289, CLIP_KIND_CHECKBOX, nullptr},
-      {1290, CLIP_KIND_CHECKBOX, nullptr}, {1294, CLIP_KIND_CHECKBOX, nullptr},
-      {1035, CLIP_KIND_STATIC, nullptr},   {1065, CLIP_KIND_STATIC, nullptr},
-      {1286, 0, u"DoubleSides Combo"},     {1128, CLIP_KIND_BUTTON, nullptr},
-      {1049, CLIP_KIND_STATIC, nullptr},   {1046, 0, u"BindingEdge Combo"},
-      {1288, CLIP_KIND_CHECKBOX, nullptr}, {1052, CLIP_KIND_BUTTON, nullptr},
-      {1291, CLIP_KIND_CHECKBOX, nullptr}, {1212, CLIP_KIND_BUTTON, nullptr},
-      {1204, CLIP_KIND_BUTTON, nullptr},   {1032, CLIP_KIND_BUTTON, nullptr},
-      {1130, CLIP_KIND_BUTTON, nullptr},   {1201, CLIP_KIND_BUTTON, nullptr},
+  static constexpr Measure kMeasures[] = {
+      {1131, CLIP_KIND_STATIC, {}},    {1132, 0, u"EasySet Combo"},
+      {1133, CLIP_KIND_BUTTON, {}},    {1134, CLIP_KIND_BUTTON, {}},
+      {1779, CLIP_KIND_CHECKBOX, {}},  {1025, 0, u"Nup Combo"},
+      {1124, CLIP_KIND_BUTTON, {}},    {1296, CLIP_KIND_CHECKBOX, {}},
+      {1031, 0, u"Combination Combo"}, {1289, CLIP_KIND_CHECKBOX, {}},
+      {1290, CLIP_KIND_CHECKBOX, {}},  {1294, CLIP_KIND_CHECKBOX, {}},
+      {1035, CLIP_KIND_STATIC, {}},    {1065, CLIP_KIND_STATIC, {}},
+      {1286, 0, u"DoubleSides Combo"}, {1128, CLIP_KIND_BUTTON, {}},
+      {1049, CLIP_KIND_STATIC, {}},    {1046, 0, u"BindingEdge Combo"},
+      {1288, CLIP_KIND_CHECKBOX, {}},  {1052, CLIP_KIND_BUTTON, {}},
+      {1291, CLIP_KIND_CHECKBOX, {}},  {1212, CLIP_KIND_BUTTON, {}},
+      {1204, CLIP_KIND_BUTTON, {}},    {1032, CLIP_KIND_BUTTON, {}},
+      {1130, CLIP_KIND_BUTTON, {}},    {1201, CLIP_KIND_BUTTON, {}},
   };
   Ui_ClipTestBanner(u"Layout Tab", TRUE);
   for (const Measure &m : kMeasures) {
-    if (m.pszCombo)
-      Ui_ClipTestComboItems(hPage, m.nId, m.pszCombo, m.nId == 1132 ? nPresetWidth : nListWidth, nMode);
+    if (m.szCombo[0])
+      Ui_ClipTestComboItems(hPage, m.nId, m.szCombo, m.nId == 1132 ? nPresetWidth : nListWidth, nMode);
     else
       Ui_ClipTestControlText(hPage, m.nId, m.nKind, 0, nMode);
   }
