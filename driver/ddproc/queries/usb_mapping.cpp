@@ -113,10 +113,12 @@ constexpr UsbTrayRow kTrays[] = {
 static_assert(std::size(kTrays) == 8);
 
 // A status value and the media key it stands for; an empty status value is
-// taken whenever it is reached.
+// taken whenever it is reached. The texts are held in the rows, as in the
+// media rows below: tables without pointers need no fixing up when the
+// library loads.
 struct UsbValuePair {
-  const char *pszValue;
-  const char *pszKey;
+  char szValue[17];
+  char szKey[24];
 };
 constexpr UsbValuePair kSizes[] = {
     {"A3", "A3"},
@@ -164,7 +166,7 @@ constexpr UsbValuePair kHoles[] = {{"", "Punch_OFF"}};
 // A media type from the tray's type, colour and second-side values; an empty
 // condition always holds.
 struct UsbMediaRow {
-  const char *pszType, *pszColor, *pszSecondSide, *pszKey;
+  char szType[16], szColor[3], szSecondSide[3], szKey[14];
 };
 constexpr UsbMediaRow kMediaTypes[] = {
     {"PAPER", "ON", "", "Color"},
@@ -209,7 +211,7 @@ template <size_t N>
 const char *MapValue(const UsbStatusList *pList, const char *pszStatusKey, const UsbValuePair (&pairs)[N]) {
   const char *pszValue = StatusValue(pList, pszStatusKey);
   for (const UsbValuePair &pair : pairs)
-    if (!pair.pszValue[0] || (pszValue && strcmp(pszValue, pair.pszValue) == 0)) return pair.pszKey;
+    if (!pair.szValue[0] || (pszValue && strcmp(pszValue, pair.szValue) == 0)) return pair.szKey;
   return nullptr;
 }
 
@@ -221,9 +223,9 @@ BOOL Holds(const UsbStatusList *pList, const char *pszStatusKey, const char *psz
 
 const char *MapMediaType(const UsbStatusList *pList, const UsbTrayRow &tray) {
   for (const UsbMediaRow &row : kMediaTypes)
-    if (Holds(pList, tray.pszType, row.pszType) && Holds(pList, tray.pszColor, row.pszColor) &&
-        Holds(pList, tray.pszSecondSide, row.pszSecondSide))
-      return row.pszKey;
+    if (Holds(pList, tray.pszType, row.szType) && Holds(pList, tray.pszColor, row.szColor) &&
+        Holds(pList, tray.pszSecondSide, row.szSecondSide))
+      return row.szKey;
   return nullptr;
 }
 
