@@ -14,10 +14,14 @@
 #include "xdt_sections.h"
 
 PerPageDefaults g_PerPageDefaults = {};
-const OptionValueRow *g_pFrontCoverOpList = g_FrontCoverPrinterList;
-const OptionValueRow *g_pBackCoverOpList = g_BackCoverPrinterList;
 
 namespace {
+
+// Which cover lists are chosen, kept as flags rather than as pointers to the
+// lists: nothing beside the default record needs fixing up when a library
+// loads.
+bool g_bFrontCoverDriverList = false;
+bool g_bBackCoverDriverList = false;
 
 constexpr DWORD kPaperSizeRecord = 620;
 constexpr DWORD kResolutionRecord = 32;
@@ -344,8 +348,16 @@ void Odm_FillTrayMediaDefaults(const DeviceModel *pModel, OEMDEV *pRecord) {
 void Odm_SetCoverDefaults(const DeviceModel *pModel, OEMDEV *pRecord) {
   pRecord->nFrontCoverMode = pModel->FCoverPrint ? 1 : 4;
   pRecord->nBackCoverMode = pModel->BCoverPrint ? 1 : 4;
-  g_pFrontCoverOpList = pModel->FCoverPrint ? g_FrontCoverDriverList : g_FrontCoverPrinterList;
-  g_pBackCoverOpList = pModel->BCoverPrint ? g_BackCoverDriverList : g_BackCoverPrinterList;
+  g_bFrontCoverDriverList = pModel->FCoverPrint != 0;
+  g_bBackCoverDriverList = pModel->BCoverPrint != 0;
+}
+
+const OptionValueRow *Odm_FrontCoverOpList() {
+  return g_bFrontCoverDriverList ? g_FrontCoverDriverList : g_FrontCoverPrinterList;
+}
+
+const OptionValueRow *Odm_BackCoverOpList() {
+  return g_bBackCoverDriverList ? g_BackCoverDriverList : g_BackCoverPrinterList;
 }
 
 void Odm_BuildDefaultOemDev(XdtFile *pFile, DeviceModel *pModel, int32_t nBuildFlag, LPCSTR pszLocalePaperKey,

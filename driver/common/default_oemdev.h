@@ -16,9 +16,10 @@ struct PerPageDefaults {
 };
 extern PerPageDefaults g_PerPageDefaults;
 
-// The cover choices the pages offer, chosen with the cover modes.
-extern const OptionValueRow *g_pFrontCoverOpList;
-extern const OptionValueRow *g_pBackCoverOpList;
+// The cover choices the pages offer, chosen with the cover modes: the
+// printer's lists until Odm_SetCoverDefaults chooses.
+const OptionValueRow *Odm_FrontCoverOpList();
+const OptionValueRow *Odm_BackCoverOpList();
 
 // Fills the built-in default record (g_DefaultOemDev) from the device
 // description. nBuildFlag is 1 in the user-interface library; hModule is the

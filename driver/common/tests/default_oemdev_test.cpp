@@ -291,8 +291,8 @@ TEST_F(DefaultOemDevTest, TraysAndCovers) {
   EXPECT_EQ(V(r.CoverPrinter.nSeparatorTray), g_OemDevTemplate.CoverPrinter.nSeparatorTray);  // not an alias
   EXPECT_EQ(V(r.nFrontCoverMode), 1);
   EXPECT_EQ(V(r.nBackCoverMode), 4);
-  EXPECT_EQ(g_pFrontCoverOpList[0].nValue, 1);
-  EXPECT_EQ(g_pBackCoverOpList[0].nValue, 4);
+  EXPECT_EQ(Odm_FrontCoverOpList()[0].nValue, 1);
+  EXPECT_EQ(Odm_BackCoverOpList()[0].nValue, 4);
 }
 
 TEST_F(DefaultOemDevTest, MissingSectionsKeepTheTemplate) {
