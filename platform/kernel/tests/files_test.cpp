@@ -349,6 +349,12 @@ TEST_F(FilesTest, AttributesFollowLinksAndAnyCase) {
       {u"C:\\Attr\\dangling\\inner", kMissing, ERROR_PATH_NOT_FOUND},
       {u"C:\\Attr\\to-plain\\inner", kMissing, ERROR_PATH_NOT_FOUND},
   };
+  // A name short enough here but too long for the file system once encoded
+  // is not taken for a missing one.
+  const std::u16string tooLong = u"C:\\Attr\\" + std::u16string(130, u'\u00E9');
+  SetLastError(0);
+  EXPECT_EQ(kMissing, GetFileAttributesW(tooLong.c_str()));
+  EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), GetLastError());
   for (const auto &c : cases) {
     SetLastError(0);
     EXPECT_EQ(c.attributes, GetFileAttributesW(c.path)) << U8(c.path);
