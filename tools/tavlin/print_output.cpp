@@ -90,7 +90,10 @@ bool Print_CopyOut(const std::string &spoolFile, const std::string &outPath, std
   int code = CopyStream(in, out, &reading);
   close(in);
   if (code == 0 && fchmod(out, 0666 & ~mask) != 0) code = errno;
-  if (code == 0 && fsync(out) != 0) code = errno;
+  // Every write and the close are checked, so a full disk, a quota or a size
+  // limit fails the copy before the rename. The copy is not flushed to the
+  // disk first: like the spool file and the store's latest commits, it
+  // reaches the disk through the system's own write-back.
   if (close(out) != 0 && code == 0) code = errno;
   if (code == 0 && rename(temp.c_str(), target.c_str()) != 0) code = errno;
   if (code == 0) return true;
