@@ -361,11 +361,16 @@ struct Program {
   bool tavlin = false;  // runs with the benchmark's state folder
 };
 
+// The blank job takes a few milliseconds a run, so one busy moment of the
+// machine would move the median of a few pairs: it runs ten times as many.
+constexpr int kBlankPairScale = 10;
+
 struct Case {
   const char *key;   // for --only
   const char *name;
   int imageMode;  // the compression mode of the image blocks, or 0
   std::vector<Program> programs;  // tavlin first, then those it is set against
+  int pairScale = 1;  // pairs of this case per pair asked for
 };
 
 // A case's figures, pair by pair, for the programs after the first.
@@ -537,7 +542,8 @@ int main(int argc, char **argv) {
         gs("gs raw", "photo_raw.ps", "delta_raw.pxl", "3")}},
       {"text", "1,000 text pages", 0, {print("text.json", "text.prn"), gs("gs", "text.ps", "text.pxl", "")}},
       {"mixed", "50 mixed pages", 2, {print("mixed.json", "mixed.prn"), gs("gs", "mixed.ps", "mixed.pxl", "2")}},
-      {"blank", "blank 2 pages", 0, {print("blank.json", "blank.prn"), Program{"--help", {tavlin, "--help"}, ""}}},
+      {"blank", "blank 2 pages", 0, {print("blank.json", "blank.prn"), Program{"--help", {tavlin, "--help"}, ""}},
+       kBlankPairScale},
       {"ui", "ui open, cancel", 0,
        {Program{"ui", {tavlin, "ui", printer, "--script", dir + "/cancel.ui", "-o", dir + "/ui"}, "", true},
         Program{"preview", {tavlin, "preview", printer, "-o", dir + "/preview.png"}, dir + "/preview.png", true}}},
@@ -554,7 +560,7 @@ int main(int argc, char **argv) {
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case &c = cases[k];
     results[k].runs.resize(c.programs.size());
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs * c.pairScale; ++i) {
       for (size_t p = 0; p < c.programs.size(); ++p) {
         const Program &program = c.programs[p];
         results[k].runs[p].push_back(Measure(program.argv, program.tavlin ? home : "", program.output));
@@ -566,11 +572,11 @@ int main(int argc, char **argv) {
     }
   }
 
-  printf("End to end, %d pairs a case, on cores %s: tavlin print against gs -sDEVICE=pxlcolor -r600 (the blank job\n"
+  printf("End to end, %d pairs a case (the blank job %d), on cores %s: tavlin print against gs -sDEVICE=pxlcolor -r600 (the blank job\n"
          "against tavlin --help, the document sheet opened and cancelled against tavlin preview); each program's\n"
          "runs alternate with the other's, ratios are tavlin's over the other's, pair by pair: median\n"
          "(smallest-largest)\n",
-         runs, pinned.c_str());
+         runs, runs * kBlankPairScale, pinned.c_str());
   printf("photo: %d x %d pixels, raw %.1f MiB; tavlin reads the PNG, gs its zlib stream through FlateDecode,\n"
          "gs raw the raw pixels%s\n",
          kPhotoWidth, kPhotoHeight, double(kPhotoWidth) * kPhotoHeight * 3 / (1 << 20),
