@@ -204,16 +204,24 @@ HANDLE createFile(LPCWSTR name, DWORD desired, DWORD shareMode, DWORD dispositio
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::string posix;
-  if (compareNoCase(name, u"NUL") == 0 || compareNoCase(name, u"\\\\.\\NUL") == 0) posix = "/dev/null";
-  else if (!winToPosix(name, posix)) return INVALID_HANDLE_VALUE;
-
   unsigned access = accessBits(desired, flags);
+  // The path is resolved under the lock: what its resolution found of the
+  // file (its status when it is there as spelt and no link; that it is not
+  // there in any case) then stands for a stat of it here, since no handle of
+  // this process can create, remove or rename a file in between.
   std::lock_guard<std::mutex> g(g_fileLock);
+  std::string posix;
   struct stat st;
-  bool exists = stat(posix.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) {
-    SetLastError(errnoToWin(errno));
+  int statError = 0;
+  if (compareNoCase(name, u"NUL") == 0 || compareNoCase(name, u"\\\\.\\NUL") == 0) {
+    posix = "/dev/null";
+    if (stat(posix.c_str(), &st) != 0) statError = errno;
+  } else if (!winToPosixStatus(name, posix, st, statError)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  bool exists = statError == 0;
+  if (!exists && statError != ENOENT) {
+    SetLastError(errnoToWin(statError));
     return INVALID_HANDLE_VALUE;
   }
   bool isDir = exists && S_ISDIR(st.st_mode);
@@ -257,7 +265,8 @@ HANDLE createFile(LPCWSTR name, DWORD desired, DWORD shareMode, DWORD dispositio
     if (!(access & kWrite)) oflags = (oflags & ~O_ACCMODE) | O_RDWR;  // truncation needs write
     oflags |= O_TRUNC;
   }
-  mode_t mode = isInStateDir(posix) ? 0600 : 0644;
+  // The mode only matters to a file the open creates.
+  const mode_t mode = exists ? 0 : isInStateDir(posix) ? 0600 : 0644;
   int fd = open(posix.c_str(), oflags, mode);
   if (fd < 0 && errno == EACCES && !(access & (kRead | kWrite)) && !(oflags & O_CREAT))
     fd = open(posix.c_str(), O_PATH | O_CLOEXEC);  // attributes only

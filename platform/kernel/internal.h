@@ -88,6 +88,10 @@ bool winToPosix(std::u16string_view path, std::string &posix);
 // false when either fails (a failed status sets the last error from errno).
 // The status is looked up once where it can be.
 bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &st);
+// The same for a file that may be missing: false (with the last error set)
+// only when the path does not resolve; else error is 0 with the file's status
+// in st, or the errno of a failed stat of it (ENOENT: it is not there).
+bool winToPosixStatus(std::u16string_view path, std::string &posix, struct stat &st, int &error);
 std::u16string posixToWin(const std::string &posix);
 // The same, but a path inside the state folder's drive C: gets its C: path.
 std::u16string posixToWinOnDriveC(const std::string &posix);

@@ -467,6 +467,13 @@ bool winToPosixStat(std::u16string_view path, std::string &posix, struct stat &s
   return false;
 }
 
+bool winToPosixStatus(std::u16string_view path, std::string &posix, struct stat &st, int &error) {
+  bool known = false, absent = false;
+  if (!winToPosixEx(path, posix, false, &st, &known, &absent)) return false;
+  error = absent ? ENOENT : known || stat(posix.c_str(), &st) == 0 ? 0 : errno;
+  return true;
+}
+
 std::u16string posixToWin(const std::string &posixIn) {
   std::string posix = posixIn;
   if (posix.empty() || posix[0] != '/') {
