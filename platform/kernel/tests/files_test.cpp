@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,6 +386,209 @@ TEST_F(FilesTest, AttributesFollowLinksAndAnyCase) {
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(nullptr));
   EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Attr\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+}
+
+// Each open goes by what the path names at that moment, however another
+// process left it since the last open: missing, a file (spelt as it is or in
+// another case, read-only, through a link), a folder or a dangling link; for
+// every disposition, the error and what the path holds afterwards.
+TEST_F(FilesTest, EachOpenFindsThePathAsItIsNow) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Now", nullptr));
+  std::string dir;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Now", dir));
+  enum State { kNothing, kFile, kReadOnly, kFolder, kLinkToFile, kLinkToReadOnly, kDangling };
+  auto leave = [&](State state) {
+    RemoveTree(dir);
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    auto write = [&](const char *name, const char *text, mode_t mode) {
+      const std::string path = dir + "/" + name;
+      FILE *f = fopen(path.c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      fputs(text, f);
+      fclose(f);
+      ASSERT_EQ(0, chmod(path.c_str(), mode));
+    };
+    switch (state) {
+      case kNothing: break;
+      case kFile: write("f.bin", "old", 0600); break;
+      case kReadOnly: write("f.bin", "ro", 0400); break;
+      case kFolder: ASSERT_EQ(0, mkdir((dir + "/f.bin").c_str(), 0700)); break;
+      case kLinkToFile:
+        write("target.bin", "old", 0600);
+        ASSERT_EQ(0, symlink("target.bin", (dir + "/f.bin").c_str()));
+        break;
+      case kLinkToReadOnly:
+        write("target.bin", "ro", 0400);
+        ASSERT_EQ(0, symlink("target.bin", (dir + "/f.bin").c_str()));
+        break;
+      case kDangling: ASSERT_EQ(0, symlink("gone.bin", (dir + "/f.bin").c_str())); break;
+    }
+  };
+  constexpr const char *kNone = "<missing>";
+  const struct {
+    State state;
+    const char16_t *path;
+    DWORD access, disposition;
+    bool ok;
+    DWORD error;
+    const char *after;  // what the path reads afterwards
+  } cases[] = {
+      {kNothing, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, true, NO_ERROR, ""},
+      {kNothing, u"C:\\NOW\\F.BIN", GENERIC_WRITE, CREATE_ALWAYS, true, NO_ERROR, ""},
+      {kNothing, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, kNone},
+      {kNothing, u"C:\\now\\F.bin", GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, kNone},
+      {kNothing, u"C:\\Now\\f.bin", GENERIC_WRITE, OPEN_ALWAYS, true, NO_ERROR, ""},
+      {kNothing, u"C:\\Now\\f.bin", GENERIC_WRITE, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, kNone},
+      {kFile, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+      {kFile, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+      {kFile, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, true, NO_ERROR, "old"},
+      {kFile, u"C:\\Now\\f.bin", GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old"},
+      {kFile, u"C:\\Now\\f.bin", GENERIC_WRITE, TRUNCATE_EXISTING, true, NO_ERROR, ""},
+      {kFile, u"C:\\NOW\\F.BIN", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+      {kFile, u"C:\\now\\F.Bin", GENERIC_READ, OPEN_EXISTING, true, NO_ERROR, "old"},
+      {kFile, u"C:\\Now\\F.BIN", GENERIC_WRITE, TRUNCATE_EXISTING, true, NO_ERROR, ""},
+      {kReadOnly, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "ro"},
+      {kReadOnly, u"C:\\Now\\f.bin", GENERIC_READ, CREATE_ALWAYS, false, ERROR_ACCESS_DENIED, "ro"},
+      {kReadOnly, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, true, NO_ERROR, "ro"},
+      {kReadOnly, u"C:\\Now\\f.bin", GENERIC_WRITE, OPEN_EXISTING, false, ERROR_ACCESS_DENIED, "ro"},
+      {kReadOnly, u"C:\\NOW\\F.BIN", GENERIC_WRITE, OPEN_ALWAYS, false, ERROR_ACCESS_DENIED, "ro"},
+      {kReadOnly, u"C:\\Now\\f.bin", GENERIC_WRITE, TRUNCATE_EXISTING, false, ERROR_ACCESS_DENIED, "ro"},
+      {kFolder, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, kNone},
+      {kFolder, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_ALWAYS, false, ERROR_ACCESS_DENIED, kNone},
+      {kFolder, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, false, ERROR_ACCESS_DENIED, kNone},
+      {kFolder, u"C:\\Now\\F.BIN", GENERIC_READ, OPEN_ALWAYS, false, ERROR_ACCESS_DENIED, kNone},
+      {kLinkToFile, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+      {kLinkToFile, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, true, NO_ERROR, "old"},
+      {kLinkToFile, u"C:\\Now\\F.BIN", GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old"},
+      {kLinkToFile, u"C:\\Now\\f.bin", GENERIC_WRITE, TRUNCATE_EXISTING, true, NO_ERROR, ""},
+      {kLinkToReadOnly, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, true, NO_ERROR, "ro"},
+      {kLinkToReadOnly, u"C:\\Now\\f.bin", GENERIC_WRITE, OPEN_EXISTING, false, ERROR_ACCESS_DENIED, "ro"},
+      {kLinkToReadOnly, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_ALWAYS, false, ERROR_ACCESS_DENIED, "ro"},
+      {kDangling, u"C:\\Now\\f.bin", GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, kNone},
+      {kDangling, u"C:\\Now\\f.bin", GENERIC_WRITE, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, kNone},
+      {kDangling, u"C:\\Now\\f.bin", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, kNone},
+      {kDangling, u"C:\\Now\\f.bin", GENERIC_WRITE, OPEN_ALWAYS, false, ERROR_FILE_EXISTS, kNone},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << ", " << U8(c.path) << ", disposition "
+                                    << c.disposition << ", access " << std::hex << c.access);
+    leave(c.state);
+    SetLastError(12345);
+    HANDLE h = Open(c.path, c.access, FILE_SHARE_READ, c.disposition);
+    EXPECT_EQ(c.ok, h != INVALID_HANDLE_VALUE);
+    EXPECT_EQ(c.error, GetLastError());
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(c.after, Read(c.path));
+  }
+  RemoveTree(dir);
+}
+
+// A handle stays with the file it opened; once another process has put a new
+// file in its place, the path's next open is an open of the new file, which
+// the handle neither shares with nor answers for, and so on as the path
+// changes again.
+TEST_F(FilesTest, AFileReplacedBetweenOpensIsAnotherFile) {
+  std::string posix;
+  Make(kFile, "old");
+  ASSERT_TRUE(Standin_WinPathToPosix(kFile, posix));
+  HANDLE first = Open(kFile, GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, first);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), GetLastError());
+
+  const std::string other = posix + ".new";
+  FILE *f = fopen(other.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  fputs("newer", f);
+  fclose(f);
+  ASSERT_EQ(0, rename(other.c_str(), posix.c_str()));
+  HANDLE second = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, second);
+  EXPECT_EQ(5u, GetFileSize(second, nullptr));
+  EXPECT_EQ(3u, GetFileSize(first, nullptr));
+  char buf[8];
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(first, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ("old", std::string(buf, n));
+  ASSERT_TRUE(ReadFile(second, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ("newer", std::string(buf, n));
+  CloseHandle(second);
+
+  // Gone, then a folder: the open that follows each change sees it.
+  ASSERT_EQ(0, unlink(posix.c_str()));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+  ASSERT_EQ(0, mkdir(posix.c_str(), 0700));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS));
+  EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+  ASSERT_EQ(0, rmdir(posix.c_str()));
+  HANDLE third = Open(kFile, GENERIC_WRITE, 0, OPEN_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, third);
+  EXPECT_EQ(DWORD(NO_ERROR), GetLastError());
+  EXPECT_EQ(0u, GetFileSize(third, nullptr));
+  CloseHandle(third);
+  CloseHandle(first);
+}
+
+// A size is the file's size when it is asked, after whatever another handle
+// or another process did to the file since the handle was opened or the size
+// last asked.
+TEST_F(FilesTest, TheSizeFollowsChangesMadeElsewhere) {
+  Make(kFile, "12345");
+  std::string posix;
+  ASSERT_TRUE(Standin_WinPathToPosix(kFile, posix));
+  HANDLE h = Open(kFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  HANDLE writer = Open(kFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+  auto appendElsewhere = [&](const char *text) {
+    FILE *f = fopen(posix.c_str(), "ab");
+    ASSERT_NE(nullptr, f);
+    fputs(text, f);
+    fclose(f);
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    DWORD size;
+  } cases[] = {
+      {"grown by another handle",
+       [&] {
+         DWORD n = 0;
+         SetFilePointer(writer, 0, nullptr, FILE_END);
+         WriteFile(writer, "6789", 4, &n, nullptr);
+       },
+       9},
+      {"grown by another process", [&] { appendElsewhere("abc"); }, 12},
+      {"shortened by another handle",
+       [&] {
+         SetFilePointer(writer, 4, nullptr, FILE_BEGIN);
+         SetEndOfFile(writer);
+       },
+       4},
+      {"shortened by another process", [&] { ASSERT_EQ(0, truncate(posix.c_str(), 2)); }, 2},
+      {"emptied by another process", [&] { ASSERT_EQ(0, truncate(posix.c_str(), 0)); }, 0},
+      {"grown again by another process", [&] { appendElsewhere("xyz!"); }, 4},
+  };
+  EXPECT_EQ(5u, GetFileSize(h, nullptr));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    DWORD high = 7;
+    SetLastError(12345);
+    EXPECT_EQ(c.size, GetFileSize(h, &high));
+    EXPECT_EQ(0u, high);
+    EXPECT_EQ(DWORD(NO_ERROR), GetLastError());
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(LONGLONG(c.size), size.QuadPart);
+    EXPECT_EQ(c.size, SetFilePointer(h, 0, nullptr, FILE_END));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(kFile, GetFileExInfoStandard, &data));
+    EXPECT_EQ(c.size, data.nFileSizeLow);
+  }
+  CloseHandle(writer);
+  CloseHandle(h);
 }
 
 std::vector<std::u16string> FindAll(const char16_t *pattern, DWORD *error = nullptr) {
