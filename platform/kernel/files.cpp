@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -71,6 +72,10 @@ struct FileNode {
   std::vector<FileObj *> opens;
 };
 
+// A file object lives while its handle is open or a mapping made from it
+// holds its descriptor (refs counts both): the handle's close ends its part
+// in sharing and delete-on-close at once, and the descriptor is closed with
+// the last hold.
 struct FileObj {
   int fd = -1;
   unsigned access = 0;  // kRead | kWrite | kDelete
@@ -80,6 +85,7 @@ struct FileObj {
   bool isDir = false;
   bool deleteOnClose = false;
   FileNode *node = nullptr;
+  std::atomic<unsigned> refs{1};
 };
 
 std::mutex &g_fileLock = *new std::mutex;  // guards the nodes and their open lists
@@ -122,6 +128,12 @@ FileNode *findNode(dev_t dev, ino_t ino) {
 
 bool isReadOnly(const struct stat &st) { return !(st.st_mode & S_IWUSR); }
 
+void releaseFileObj(FileObj *f) {
+  if (f->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (f->ownsFd && f->fd >= 0) close(f->fd);
+  delete f;
+}
+
 void closeFileObj(void *p) {
   FileObj *f = static_cast<FileObj *>(p);
   std::string toDelete;
@@ -136,13 +148,13 @@ void closeFileObj(void *p) {
       } else if (f->deleteOnClose) {
         n->deletePending = true;
       }
+      f->node = nullptr;
     }
     // Unlinked while the lock is held, so that no new open sees a file about
     // to disappear.
     if (!toDelete.empty()) unlink(toDelete.c_str());
   }
-  if (f->ownsFd && f->fd >= 0) close(f->fd);
-  delete f;
+  releaseFileObj(f);
 }
 
 FileObj *fileOf(HANDLE h) { return static_cast<FileObj *>(Standin_GetHandleObject(h, STANDIN_HANDLE_FILE)); }
@@ -387,12 +399,19 @@ bool wildMatch(const char16_t *pat, const char16_t *name) {
 
 void resetFileState() {}
 
-int fileDescriptorOf(HANDLE h, bool *readable) {
+FileHold holdFile(HANDLE h) {
+  FileHold hold;
   FileObj *f = fileOf(h);
-  if (!f) return -1;
-  *readable = (f->access & kRead) != 0;
-  return f->fd;
+  if (!f) return hold;
+  f->refs.fetch_add(1, std::memory_order_relaxed);
+  hold.file = f;
+  hold.fd = f->fd;
+  hold.readable = (f->access & kRead) != 0;
+  hold.ownsFd = f->ownsFd;
+  return hold;
 }
+
+void releaseFile(void *file) { releaseFileObj(static_cast<FileObj *>(file)); }
 
 }  // namespace kern
 

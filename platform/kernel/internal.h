@@ -110,9 +110,20 @@ ULONGLONG unixToFileTime(long long sec, long nsec);
 void resetFileState();
 
 // ---- files (files.cpp) ------------------------------------------------------
-// The descriptor behind a file handle, and whether the handle may read; -1
-// with ERROR_INVALID_HANDLE when it is no file handle.
-int fileDescriptorOf(HANDLE h, bool *readable);
+// The descriptor behind a file handle, held for a mapping made from it: it
+// stays open, also after the handle is closed, until releaseFile(file) gives
+// the hold back. file is null (with ERROR_INVALID_HANDLE) when h is no file
+// handle. A handle that does not own its descriptor (a standard handle)
+// cannot keep it open: ownsFd is false, and the holder takes a descriptor of
+// its own.
+struct FileHold {
+  void *file = nullptr;
+  int fd = -1;
+  bool readable = false;
+  bool ownsFd = false;
+};
+FileHold holdFile(HANDLE h);
+void releaseFile(void *file);
 
 // ---- modules (modules.cpp) --------------------------------------------------
 // The resource index of a loaded module (resources.cpp builds it): kept with

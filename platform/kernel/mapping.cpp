@@ -2,10 +2,11 @@
 //
 // What the stand-in offers is a read-only mapping of a regular file
 // (PAGE_READONLY, views with FILE_MAP_READ): a view shares the file's pages in
-// the page cache instead of copying them. A mapping object keeps a descriptor
-// of its own, so it outlives the file handle it was made from, and a view
-// outlives the mapping handle, as on Windows. Named mappings, mappings backed
-// by the paging file and writable mappings fail with ERROR_NOT_SUPPORTED.
+// the page cache instead of copying them. A mapping object holds the file
+// handle's descriptor open (see holdFile), so it outlives the file handle it
+// was made from, and a view outlives the mapping handle, as on Windows. Named
+// mappings, mappings backed by the paging file and writable mappings fail
+// with ERROR_NOT_SUPPORTED.
 // Views are not counted as allocations: the injected allocation fault leaves
 // them alone.
 //
@@ -48,14 +49,16 @@ constexpr uint64_t kAllocationGranularity = 65536;  // as GetSystemInfo reports
 
 struct Mapping {
   int fd = -1;
-  uint64_t size = 0;  // the mapping object's size: views lie within it
-  dev_t dev = 0;      // the file's identity, for reusing a view given back
+  void *file = nullptr;  // the file whose descriptor fd is; null: fd is the mapping's own
+  uint64_t size = 0;     // the mapping object's size: views lie within it
+  dev_t dev = 0;         // the file's identity, for reusing a view given back
   ino_t ino = 0;
 };
 
 void closeMapping(void *p) {
   auto *m = static_cast<Mapping *>(p);
-  if (m->fd >= 0) close(m->fd);
+  if (m->file) releaseFile(m->file);
+  else if (m->fd >= 0) close(m->fd);
   delete m;
 }
 
@@ -221,48 +224,43 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUT
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  bool readable = false;
-  const int fd = fileDescriptorOf(hFile, &readable);
-  if (fd < 0) return nullptr;  // the last error is set
-  if (!readable) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  // Held from here: whatever is refused below releases it.
+  FileHold hold = holdFile(hFile);
+  if (!hold.file) return nullptr;  // the last error is set
+  auto refuse = [&](DWORD error) -> HANDLE {
+    releaseFile(hold.file);
+    SetLastError(error);
     return nullptr;
-  }
+  };
+  if (!hold.readable) return refuse(ERROR_ACCESS_DENIED);
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    SetLastError(errnoToWin(errno));
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return nullptr;
-  }
+  if (fstat(hold.fd, &st) != 0) return refuse(errnoToWin(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(ERROR_INVALID_FUNCTION);
   const uint64_t fileSize = uint64_t(st.st_size);
   uint64_t size = uint64_t(dwMaximumSizeHigh) << 32 | dwMaximumSizeLow;
   if (size == 0) {
-    if (fileSize == 0) {
-      SetLastError(ERROR_FILE_INVALID);  // an empty file cannot be mapped
-      return nullptr;
-    }
+    if (fileSize == 0) return refuse(ERROR_FILE_INVALID);  // an empty file cannot be mapped
     size = fileSize;
   } else if (size > fileSize) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a read-only mapping cannot grow the file
-    return nullptr;
+    return refuse(ERROR_NOT_ENOUGH_MEMORY);  // a read-only mapping cannot grow the file
   }
   auto *mapping = new (std::nothrow) Mapping;
-  if (!mapping) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  mapping->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (!mapping) return refuse(ERROR_NOT_ENOUGH_MEMORY);
   mapping->size = size;
   mapping->dev = st.st_dev;
   mapping->ino = st.st_ino;
-  if (mapping->fd < 0) {
-    const DWORD error = errnoToWin(errno);
-    delete mapping;
-    SetLastError(error);
-    return nullptr;
+  if (hold.ownsFd) {
+    mapping->fd = hold.fd;
+    mapping->file = hold.file;
+  } else {
+    // A standard handle's descriptor may be closed or replaced under it.
+    mapping->fd = fcntl(hold.fd, F_DUPFD_CLOEXEC, 0);
+    if (mapping->fd < 0) {
+      const DWORD error = errnoToWin(errno);
+      delete mapping;
+      return refuse(error);
+    }
+    releaseFile(hold.file);
   }
   HANDLE h = Standin_CreateHandle(kMappingHandle, mapping, closeMapping);
   if (!h) closeMapping(mapping);  // the last error is set
