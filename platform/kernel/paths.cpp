@@ -120,6 +120,8 @@ std::u16string currentDirWin() {
 }
 
 void splitInto(std::u16string_view s, std::vector<std::u16string> &parts) {
+  // Room for every part at once, instead of the list growing part by part.
+  parts.reserve(parts.size() + size_t(std::count_if(s.begin(), s.end(), isSep)) + 1);
   size_t i = 0;
   while (i <= s.size()) {
     size_t j = i;
@@ -334,6 +336,7 @@ bool fullWinPathParts(std::u16string_view in, std::u16string &full, std::vector<
     while (!last.empty() && (last.back() == u'.' || last.back() == u' ')) last.pop_back();
     if (last.empty()) parts.pop_back();
   }
+  full.reserve(rest.size() + 3);  // the parts are rest's, less what was dropped
   full.assign(1, drive);
   full += u":";
   for (const auto &p : parts) {
