@@ -168,51 +168,19 @@ struct NameKeyHash {
 };
 
 // What the look-ups of keys and values found, kept while nothing has been
-// written to the database since (its content stamp stays the same): a program
-// opens the same keys and reads the same values again and again. Only reads in
-// a group of reads are kept: outside one there is no stamp. The first value
-// kept under a new stamp drops everything kept under the old one; the caller
-// takes the stamp before it reads a value it keeps under it.
-// At most kMaxEntries values are kept: a long run of reads without a write
-// starts again from none.
-template <class Key, class Value, class Hash, size_t kMaxEntries>
-class Kept {
- public:
-  // The value kept for key under this stamp, in out; false when there is none.
-  bool Find(const store::ContentStamp &stamp, const Key &key, Value &out) {
-    if (!stamp.connection) return false;
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!(stamp == stamp_)) return false;
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return false;
-    out = it->second;
-    return true;
-  }
-  void Keep(const store::ContentStamp &stamp, Key key, Value value) {
-    if (!stamp.connection) return;  // a stamp that vouches for nothing keeps nothing
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!(stamp == stamp_) || entries_.size() >= kMaxEntries) {
-      entries_.clear();
-      stamp_ = stamp;
-    }
-    entries_.insert_or_assign(std::move(key), std::move(value));
-  }
-
- private:
-  std::mutex lock_;
-  store::ContentStamp stamp_;
-  std::unordered_map<Key, Value, Hash> entries_;
-};
+// written to the database since: a program opens the same keys and reads the
+// same values again and again. Only reads in a group of reads are kept:
+// outside one there is no stamp.
 
 // Whether the key of a row id exists.
-using KeptKeys = Kept<long long, bool, std::hash<long long>, 4096>;
+using KeptKeys = store::KeptMap<long long, bool, std::hash<long long>, 4096>;
 KeptKeys &keptKeys() {
   static auto *kept = new KeptKeys;  // lives until the process ends
   return *kept;
 }
 
 // The subkey of a name (0: none).
-using KeptChildren = Kept<NameKey, long long, NameKeyHash, 4096>;
+using KeptChildren = store::KeptMap<NameKey, long long, NameKeyHash, 4096>;
 KeptChildren &keptChildren() {
   static auto *kept = new KeptChildren;
   return *kept;
@@ -485,7 +453,7 @@ struct Value {
 
 // The values read, found or not (nullopt); fewer of them, as they hold their
 // data.
-using KeptValueReads = Kept<NameKey, std::optional<Value>, NameKeyHash, 256>;
+using KeptValueReads = store::KeptMap<NameKey, std::optional<Value>, NameKeyHash, 256>;
 KeptValueReads &keptValues() {
   static auto *kept = new KeptValueReads;
   return *kept;

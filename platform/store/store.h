@@ -13,6 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,37 +126,82 @@ ContentStamp CurrentContentStamp();
 // as a read of its own.
 ContentStamp GroupStamp();
 
+// A hash of a key of kept values: std::hash of it, or its members' hashes
+// combined for a pair or a tuple.
+template <class Key>
+struct KeyHash : std::hash<Key> {};
+template <class... Members>
+struct KeyHash<std::tuple<Members...>> {
+  size_t operator()(const std::tuple<Members...> &key) const {
+    return std::apply(
+        [](const auto &...member) {
+          size_t h = 0;
+          ((h = h * size_t(0x9E3779B97F4A7C15ull) ^ KeyHash<std::decay_t<decltype(member)>>()(member)), ...);
+          return h;
+        },
+        key);
+  }
+};
+template <class First, class Second>
+struct KeyHash<std::pair<First, Second>> {
+  size_t operator()(const std::pair<First, Second> &key) const {
+    return KeyHash<std::tuple<First, Second>>()(std::tuple<const First &, const Second &>(key.first, key.second));
+  }
+};
+
 // Values read from the database, kept while its content stamp stays the same:
 // a write by this process or by another one changes the stamp, and the first
 // value kept under a new stamp drops everything kept under the old one. The
 // caller takes the stamp before it reads a value it keeps under it, so that a
 // value is never kept past a write that happened before or during its read.
-template <class Key, class Value>
-class KeptValues {
+// A long run of reads without a write keeps at most kMaxEntries values, then
+// starts again from none.
+template <class Key, class Value, class Hash = KeyHash<Key>, size_t kMaxEntries = 256>
+class KeptMap {
  public:
-  // The value kept for key under this stamp; null when there is none.
-  std::shared_ptr<const Value> Find(const store::ContentStamp &stamp, const Key &key) {
-    if (!stamp.connection) return nullptr;
+  // The value kept for key under this stamp, in out; false when there is none.
+  bool Find(const ContentStamp &stamp, const Key &key, Value &out) {
+    if (!stamp.connection) return false;
     std::lock_guard<std::mutex> guard(lock_);
-    if (!(stamp == stamp_)) return nullptr;
-    for (const auto &[k, v] : entries_)
-      if (k == key) return v;
-    return nullptr;
+    if (!(stamp == stamp_)) return false;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return false;
+    out = it->second;
+    return true;
   }
-  void Keep(const store::ContentStamp &stamp, Key key, std::shared_ptr<const Value> value) {
+  void Keep(const ContentStamp &stamp, Key key, Value value) {
     if (!stamp.connection) return;  // a stamp that vouches for nothing keeps nothing
     std::lock_guard<std::mutex> guard(lock_);
     if (!(stamp == stamp_) || entries_.size() >= kMaxEntries) {
       entries_.clear();
       stamp_ = stamp;
     }
-    entries_.emplace_back(std::move(key), std::move(value));
+    entries_.insert_or_assign(std::move(key), std::move(value));
+  }
+
+ private:
+  std::mutex lock_;
+  ContentStamp stamp_;
+  std::unordered_map<Key, Value, Hash> entries_;
+};
+
+// Kept values shared with their readers, which may outlive their keeping.
+template <class Key, class Value>
+class KeptValues {
+ public:
+  // The value kept for key under this stamp; null when there is none.
+  std::shared_ptr<const Value> Find(const ContentStamp &stamp, const Key &key) {
+    std::shared_ptr<const Value> kept;
+    return map_.Find(stamp, key, kept) ? kept : nullptr;
+  }
+  void Keep(const ContentStamp &stamp, Key key, std::shared_ptr<const Value> value) {
+    map_.Keep(stamp, std::move(key), std::move(value));
   }
   // The value kept for key under this stamp, else the one read(key, keep)
   // reads, kept when read sets keep (its statements ran as asked). The
   // caller takes the stamp (an argument here) before the read.
   template <class Read>
-  std::shared_ptr<const Value> Get(const store::ContentStamp &stamp, Key key, Read read) {
+  std::shared_ptr<const Value> Get(const ContentStamp &stamp, Key key, Read read) {
     if (std::shared_ptr<const Value> kept = Find(stamp, key)) return kept;
     bool keep = false;
     std::shared_ptr<const Value> value = read(static_cast<const Key &>(key), keep);
@@ -162,12 +210,7 @@ class KeptValues {
   }
 
  private:
-  // A long run of reads without a write keeps at most this many values: they
-  // are looked up one by one.
-  static constexpr size_t kMaxEntries = 256;
-  std::mutex lock_;
-  store::ContentStamp stamp_;
-  std::vector<std::pair<Key, std::shared_ptr<const Value>>> entries_;
+  KeptMap<Key, std::shared_ptr<const Value>> map_;
 };
 
 // Why the store last failed on this thread, as a Win32 error: the file
