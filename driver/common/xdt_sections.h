@@ -14,8 +14,13 @@ struct XdtEntries {
 };
 
 BOOL Xdt_OpenEntries(XdtFile *pFile, LPCSTR pszSection, XdtEntries *pEntries);
-// The offset that entry i of the item table holds.
-inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i);
+// The offset that entry i of the item table holds (inline: the readers ask
+// it for every element of every section they read).
+inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i) {
+  int32_t dwEntry = 0;
+  Xdt_ReadInt32(pFile, entries.desc.dwItemTable + i * sizeof(int32_t), &dwEntry);
+  return static_cast<DWORD>(dwEntry);
+}
 // Reads cb bytes at an offset into a zero-filled destination; FALSE when
 // nothing could be read.
 BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
@@ -28,11 +33,3 @@ void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t c
 // The value (record offset 12) of a section's default record; 0 without the
 // section. *pbSection tells whether the section exists.
 int32_t Xdt_SectionDefaultValue(XdtFile *pFile, LPCSTR pszSection, BOOL *pbSection = nullptr);
-
-// Here, where the constant size makes the copy a plain move: the readers
-// call this for every element of every section they read.
-inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i) {
-  int32_t dwEntry = 0;
-  Xdt_Read(pFile, &dwEntry, sizeof(dwEntry), entries.desc.dwItemTable + i * sizeof(int32_t));
-  return static_cast<DWORD>(dwEntry);
-}
