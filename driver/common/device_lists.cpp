@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "device_model.h"
 #include "text_fields.h"
@@ -193,17 +194,12 @@ struct TrayNameLengths {
   uint8_t alias[std::size(kInputTrayDefaults)][TRAY_FEATURE_COUNT];
 };
 
-constexpr uint8_t NameLength(const char *pszName) {
-  uint8_t cch = 0;
-  while (pszName[cch]) ++cch;
-  return cch;
-}
-
 constexpr TrayNameLengths MeasureTrayNames() {
   TrayNameLengths lengths = {};
   for (size_t i = 0; i < std::size(kInputTrayDefaults); ++i) {
-    lengths.key[i] = NameLength(kInputTrayDefaults[i].szKey);
-    for (size_t j = 0; j < TRAY_FEATURE_COUNT; ++j) lengths.alias[i][j] = NameLength(kInputTrayDefaults[i].szAlias[j]);
+    lengths.key[i] = static_cast<uint8_t>(std::char_traits<char>::length(kInputTrayDefaults[i].szKey));
+    for (size_t j = 0; j < TRAY_FEATURE_COUNT; ++j)
+      lengths.alias[i][j] = static_cast<uint8_t>(std::char_traits<char>::length(kInputTrayDefaults[i].szAlias[j]));
   }
   return lengths;
 }

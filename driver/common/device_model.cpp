@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "system_queries.h"
 
@@ -321,18 +322,12 @@ constexpr bool SameFoldedKey(const char *a, const char *b) {
   return *a == *b;
 }
 
-constexpr size_t KeyLength(const char *pszKey) {
-  size_t cch = 0;
-  while (pszKey[cch]) ++cch;
-  return cch;
-}
-
-// The hash of a key of cch characters (at least one). Bit 5 set makes an
-// ASCII capital its small letter, so keys alike but for case hash alike.
+// The hash of a key of cch characters (at least one): its length and a few
+// of its characters, each taken as Xdt_NameHash takes it, so keys alike but
+// for case hash alike.
 constexpr uint32_t FlagKeyHash(const char *pKey, size_t cch) {
   uint32_t hash = static_cast<uint32_t>(cch) * 2654435761u;
-  for (const size_t at : {size_t(0), cch / 2, cch - 1, cch > 1 ? cch - 2 : 0})
-    hash = (hash ^ static_cast<unsigned char>(pKey[at] | 0x20)) * 16777619u;
+  for (const size_t at : {size_t(0), cch / 2, cch - 1, cch > 1 ? cch - 2 : 0}) hash = Xdt_NameHashStep(hash, pKey[at]);
   return hash;
 }
 
@@ -348,7 +343,7 @@ constexpr FlagIndex BuildFlagIndex() {
   index.bDistinct = true;
   for (size_t row = 0; row < std::size(kFlagRows); ++row) {
     const char *pszKey = kFlagRows[row].szKey;
-    const size_t cch = KeyLength(pszKey);
+    const size_t cch = std::char_traits<char>::length(pszKey);
     if (cch == 0) index.bDistinct = false;  // no row has an empty key
     const uint32_t hash = cch ? FlagKeyHash(pszKey, cch) : 0;
     size_t i = hash & (kFlagSlots - 1);
