@@ -86,6 +86,17 @@ struct FileObj {
   bool deleteOnClose = false;
   FileNode *node = nullptr;
   std::atomic<unsigned> refs{1};
+  // The status of the descriptor taken when the file was opened (typeKept),
+  // so that the calls that follow need not ask again. A descriptor's type
+  // never changes. Nor does the file's size while the handle reads without
+  // sharing the file for writing (sizeKept): this handle does not write, and
+  // any handle that would write or truncate the file is refused while this
+  // one is open, as Windows' sharing rules have it. (A file shortened behind
+  // them by another program reads as zeros past its end through a view
+  // either way; see mapping.cpp.)
+  struct stat opened {};
+  bool typeKept = false;
+  bool sizeKept = false;
 };
 
 std::mutex &g_fileLock = *new std::mutex;  // guards the nodes and their open lists
@@ -287,8 +298,8 @@ HANDLE createFile(LPCWSTR name, DWORD desired, DWORD shareMode, DWORD dispositio
     return INVALID_HANDLE_VALUE;
   }
   if (!exists && (flags & FILE_ATTRIBUTE_READONLY)) fchmod(fd, mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  struct stat now;
-  fstat(fd, &now);
+  struct stat now {};
+  const bool statTaken = fstat(fd, &now) == 0;
 
   auto *f = new (std::nothrow) FileObj;
   FileNode *node = findNode(now.st_dev, now.st_ino);
@@ -314,6 +325,11 @@ HANDLE createFile(LPCWSTR name, DWORD desired, DWORD shareMode, DWORD dispositio
   f->isDir = isDir;
   f->appendOnly = (desired & FILE_APPEND_DATA) && !(desired & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
   f->node = node;
+  if (statTaken) {
+    f->opened = now;
+    f->typeKept = true;
+    f->sizeKept = S_ISREG(now.st_mode) && (access & (kRead | kWrite)) == kRead && !(shareMode & FILE_SHARE_WRITE);
+  }
   if (newNode) g_nodes[{now.st_dev, now.st_ino}] = node;
   node->opens.push_back(f);
   if (flags & FILE_FLAG_DELETE_ON_CLOSE) node->deleteOnClose = f->deleteOnClose = true;
@@ -408,6 +424,7 @@ FileHold holdFile(HANDLE h) {
   hold.fd = f->fd;
   hold.readable = (f->access & kRead) != 0;
   hold.ownsFd = f->ownsFd;
+  if (f->sizeKept) hold.kept = &f->opened;
   return hold;
 }
 
@@ -547,7 +564,7 @@ WINAPI_EXPORT BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD n, LPDWORD nRead,
     return FALSE;
   }
   struct stat st;
-  bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool regular = f->typeKept ? S_ISREG(f->opened.st_mode) : fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
   DWORD total = 0;
   while (total < n) {
     ssize_t r = read(f->fd, static_cast<BYTE *>(buf) + total, n - total);
@@ -672,6 +689,10 @@ WINAPI_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLA
 WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
   FileObj *f = fileOf(h);
   if (!f) return FALSE;
+  if (size && f->sizeKept) {
+    size->QuadPart = f->opened.st_size;
+    return TRUE;
+  }
   struct stat st;
   if (!size || fstat(f->fd, &st) != 0) {
     SetLastError(size ? errnoToWin(errno) : ERROR_INVALID_PARAMETER);

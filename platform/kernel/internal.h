@@ -121,6 +121,9 @@ struct FileHold {
   int fd = -1;
   bool readable = false;
   bool ownsFd = false;
+  // The descriptor's status taken at the open, when its size cannot have
+  // changed since (see FileObj); null: ask the descriptor.
+  const struct stat *kept = nullptr;
 };
 FileHold holdFile(HANDLE h);
 void releaseFile(void *file);

@@ -234,7 +234,8 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUT
   };
   if (!hold.readable) return refuse(ERROR_ACCESS_DENIED);
   struct stat st;
-  if (fstat(hold.fd, &st) != 0) return refuse(errnoToWin(errno));
+  if (hold.kept) st = *hold.kept;
+  else if (fstat(hold.fd, &st) != 0) return refuse(errnoToWin(errno));
   if (!S_ISREG(st.st_mode)) return refuse(ERROR_INVALID_FUNCTION);
   const uint64_t fileSize = uint64_t(st.st_size);
   uint64_t size = uint64_t(dwMaximumSizeHigh) << 32 | dwMaximumSizeLow;
