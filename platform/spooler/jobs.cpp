@@ -244,17 +244,45 @@ OpenJobs &openJobs() {
 long long ProcessStart(pid_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE *f = fopen(path, "re");
-  if (!f) return -1;
+  // Read with the descriptor itself: the file is one short line, which a
+  // stream's buffer would only copy again.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   char line[1024];
-  const bool read = fgets(line, sizeof line, f) != nullptr;
-  fclose(f);
+  size_t got = 0;
+  // Read until the line's end: the system gives the whole line at once.
+  while (got < sizeof line - 1 && !memchr(line, '\n', got)) {
+    const ssize_t n = ::read(fd, line + got, sizeof line - 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  line[got] = 0;
+  if (char *end = strchr(line, '\n')) end[1] = 0;  // the first line only
+  const bool read = got > 0;
   // The name in parentheses may hold spaces: the fields after it count from
   // its closing parenthesis; the start time is the 20th of them.
   const char *p = read ? strrchr(line, ')') : nullptr;
   if (!p) return -1;
   for (int field = 0; field < 20 && p; ++field) p = strchr(p + 1, ' ');
   return p ? strtoll(p + 1, nullptr, 10) : -1;
+}
+
+// This process's id and start. The start is read from /proc once: it does not
+// change while the process lives, and a child (made by fork or otherwise)
+// has an id of its own, so reads its own start again.
+struct OwnStart {
+  pid_t pid;
+  long long started;
+};
+OwnStart OwnProcessStart() {
+  static std::mutex lock;
+  static OwnStart known{0, -1};
+  const pid_t pid = getpid();
+  std::lock_guard<std::mutex> g(lock);
+  if (known.pid != pid || known.started < 0) known = {pid, ProcessStart(pid)};
+  return known;
 }
 
 // Whether the process that started writing a job still runs.
@@ -623,7 +651,8 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE
   }
   DWORD jobId = static_cast<DWORD>(store::LastInsertId());
   store::Statement writer("INSERT INTO spl_job_writers(job_id, pid, started) VALUES(?1, ?2, ?3)");
-  if (!writer.Bind(1, jobId).Bind(2, getpid()).Bind(3, ProcessStart(getpid())).Run() || !t.Commit()) {
+  const OwnStart self = OwnProcessStart();
+  if (!writer.Bind(1, jobId).Bind(2, self.pid).Bind(3, self.started).Run() || !t.Commit()) {
     StoreFailed();
     return 0;
   }
