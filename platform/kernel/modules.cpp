@@ -394,6 +394,15 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   std::string posix;
   struct stat st;
   if (hasPath(name)) {
+    // A module loaded from this very path (its full name, in any case) is the
+    // one asked for: the list of loaded modules answers, as Windows' does,
+    // without a look at the disk. Any other spelling is resolved below.
+    for (Module *m : l.modules) {
+      if (!m->dataFile && !m->isExe && !m->isSystem && !m->unloading && compareNoCase(m->winPath, name) == 0) {
+        m->refCount++;
+        return reinterpret_cast<HMODULE>(m);
+      }
+    }
     if (!winToPosixStat(name, posix, st)) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;

@@ -279,6 +279,33 @@ TEST_F(ModulesTest, SpoiltLibrariesAreBadImages) {
   FreeLibrary(h);
 }
 
+// A library asked for again by the full name it was loaded under is the
+// loaded module, as in Windows' list of loaded modules, whatever has become
+// of its file since; once unloaded, the name is looked up on the disk again.
+TEST_F(ModulesTest, ALoadedModuleAnswersToItsFullName) {
+  std::ifstream in(KERNEL_TEST_DLL_DIR "/TESTDLL.DLL", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string temp;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Windows\\Temp", temp));
+  std::ofstream(temp + "/MOVED.DLL", std::ios::binary) << bytes;
+  HMODULE h = LoadLibraryW(u"C:\\Windows\\Temp\\MOVED.DLL");
+  ASSERT_NE(nullptr, h);
+  WCHAR name[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(h, name, MAX_PATH));
+  ASSERT_EQ(0, rename((temp + "/MOVED.DLL").c_str(), (temp + "/MOVED.OLD").c_str()));
+  EXPECT_EQ(h, LoadLibraryW(name));
+  EXPECT_EQ(h, LoadLibraryW(MixCase(name).c_str()));
+  EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
+  StandinModuleInfo info{};
+  ASSERT_TRUE(Standin_GetModuleInfo(h, &info));
+  EXPECT_EQ(3, info.refCount);
+  for (int i = 0; i < 3; ++i) FreeLibrary(h);
+  EXPECT_EQ(1, Counter("TESTDLL_DETACH"));
+  EXPECT_EQ(nullptr, LoadLibraryW(name));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  unlink((temp + "/MOVED.OLD").c_str());
+}
+
 // A library reached through a symbolic link is the file the link points to:
 // one module whichever name loads it; a link to nothing or to a folder is
 // refused as a missing library or a folder is.
