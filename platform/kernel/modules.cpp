@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,28 @@ Module *exeModule() {
   return m;
 }
 
+// The canonical form of a library's absolute path, as realpath gives it. The
+// program's folder as the system names the program is canonical already, so
+// a file in that folder needs only its own name looked at: one that is no
+// link is canonical as it is, instead of each folder on the way being asked
+// whether it is a link.
+std::string canonicalPath(const char *file) {
+  const char *slash = strrchr(file, '/');
+  const Module *exe = exeModule();
+  if (file[0] == '/' && slash && exe && exe->posixPath.compare(0, 6, "/proc/") != 0) {
+    const std::string &program = exe->posixPath;
+    const size_t folder = size_t(slash - file);
+    const char *name = slash + 1;
+    if (program.rfind('/') == folder && program.compare(0, folder, file, folder) == 0 && *name &&
+        strcmp(name, ".") != 0 && strcmp(name, "..") != 0) {
+      char target[1];
+      if (readlink(file, target, sizeof target) < 0 && errno == EINVAL) return file;
+    }
+  }
+  char real[PATH_MAX];
+  return realpath(file, real) ? real : file;
+}
+
 Module *findModule(HMODULE h) {
   if (!h) return exeModule();
   Loader &l = loader();
@@ -235,8 +258,7 @@ OwnObject *ownObject() {
         return nullptr;
       file = info.dli_fname;
     }
-    char real[PATH_MAX];
-    found = new (std::nothrow) OwnObject{lm, realpath(file, real) ? real : file, nullptr};
+    found = new (std::nothrow) OwnObject{lm, canonicalPath(file), nullptr};
     if (!found) return nullptr;
   }
   if (!found->dl) found->dl = dlopen(found->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -510,8 +532,7 @@ Module *moduleFromAddress(const void *addr) {
     if (!m->unloading && !m->isSystem && m->linkMap == lm) return m;
   const char *path = (lm->l_name && *lm->l_name) ? lm->l_name : info.dli_fname;
   if (!path || !*path) return exe;  // the main program
-  char real[PATH_MAX];
-  std::string posix = realpath(path, real) ? real : path;
+  std::string posix = canonicalPath(path);
   struct stat st {};
   stat(posix.c_str(), &st);
   Module *m = makeRecord(posix, st);
