@@ -43,31 +43,43 @@ DWORD BoundByFile(XdtFile *pFile, DWORD cCount, DWORD cb) {
   return cCount < cMax ? cCount : cMax;
 }
 
-// The text of a value record into a zero-filled row: length - 1 bytes, at
-// most CMD_MAX_TEXT; a length of 0 gives an empty text.
+// The text of a value record into a row, the rest of its text field zeroed:
+// length - 1 bytes, at most CMD_MAX_TEXT; a length of 0, or a text that
+// cannot be read, gives an empty text.
 void ReadRowText(XdtFile *pFile, const CmdValueRecord &record, CommandValueRow *pRow) {
-  if (record.dwLength == 0 || record.dwText == 0) return;
-  DWORD cb = record.dwLength - 1;
-  if (cb > CMD_MAX_TEXT) cb = CMD_MAX_TEXT;
-  if (cb == 0) return;
-  const DWORD got = Xdt_Read(pFile, pRow->szText, cb, record.dwText);
-  if (got == XDT_READ_ERROR || got > cb) memset(pRow->szText, 0, sizeof pRow->szText);
+  DWORD got = 0;
+  if (record.dwLength != 0 && record.dwText != 0) {
+    DWORD cb = record.dwLength - 1;
+    if (cb > CMD_MAX_TEXT) cb = CMD_MAX_TEXT;
+    if (cb != 0) {
+      got = Xdt_Read(pFile, pRow->szText, cb, record.dwText);
+      if (got == XDT_READ_ERROR || got > cb) got = 0;
+    }
+  }
+  memset(pRow->szText + got, 0, sizeof pRow->szText - got);
 }
 
-// The rows of one entry: (count + 1) zeroed rows, the value records followed
-// along their chain. Null when they cannot be allocated.
+// The rows of one entry: (count + 1) zero-filled rows, the value records
+// followed along their chain. Each row is zeroed only where the record does
+// not write it, row by row, rather than the whole list before it is filled.
+// Null when they cannot be allocated.
 CommandValueRow *ReadEntryRows(XdtFile *pFile, const CmdEntryRecord &entry) {
   const DWORD cRows = BoundByFile(pFile, entry.dwRowCount, sizeof(CmdValueRecord));
-  auto *pRows = static_cast<CommandValueRow *>(calloc(static_cast<size_t>(cRows) + 1, sizeof(CommandValueRow)));
+  auto *pRows = static_cast<CommandValueRow *>(malloc((static_cast<size_t>(cRows) + 1) * sizeof(CommandValueRow)));
   if (pRows == nullptr) return nullptr;
   DWORD dwRecord = entry.dwFirstValue;
-  for (DWORD i = 0; i < cRows; ++i) {
+  DWORD i = 0;
+  for (; i < cRows; ++i) {
     CmdValueRecord record{};
     if (!ReadExact(pFile, &record, sizeof record, dwRecord)) break;
-    Str_CopyFixed(pRows[i].szName, sizeof pRows[i].szName, record.szName, sizeof record.szName);
-    ReadRowText(pFile, record, &pRows[i]);
+    CommandValueRow &row = pRows[i];
+    Str_CopyFixed(row.szName, sizeof row.szName, record.szName, sizeof record.szName);
+    const size_t cchName = strlen(row.szName);
+    memset(row.szName + cchName, 0, sizeof row.szName - cchName);
+    ReadRowText(pFile, record, &row);
     dwRecord = record.dwNext;
   }
+  memset(pRows + i, 0, (static_cast<size_t>(cRows) + 1 - i) * sizeof(CommandValueRow));
   return pRows;
 }
 
