@@ -29,7 +29,8 @@ int Drv_Escape(HDC hdc, int nEscape, int cbIn, const void *pIn, int cbOut, void 
 
 // A 32,864-byte copy of the DC's device record; empty when the allocation
 // or the escape fails (another driver's DC). The escape writes the whole
-// image or fails, so the buffer is not zeroed before it.
+// image or fails, so the buffer is not zeroed before it. The buffer of a
+// copy that ends is kept for the next copy.
 class PdevCopy {
  public:
   explicit PdevCopy(HDC hdc);
@@ -48,6 +49,9 @@ class PdevCopy {
   int64_t int64At(size_t offset) const;
 
  private:
+  // Keeps the buffer for the next copy, or frees it when one is
+  // kept already.
+  static void Release(BYTE *p);
   BYTE *m_pData = nullptr;
 };
 

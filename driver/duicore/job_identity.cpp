@@ -5,6 +5,7 @@
 //
 // The stored passwords are enciphered values; they are copied as they are and
 // never written anywhere else.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,20 +139,43 @@ HKEY OpenCredentialKey(HKEY hBase, LPCWSTR pszSub) {
 
 // ---- the device record copy -----------------------------------------------------
 
+namespace {
+
+// The buffer of the last device record copy that ended, kept for the next
+// copy: the steps of a document event and the page events each take a copy
+// in turn, and a buffer taken again is one whose pages are already in
+// memory. Every copy overwrites all of it, as a new buffer would be. One
+// buffer is kept; a copy made while another holds it has its own.
+struct KeptPdevBuffer {
+  std::atomic<BYTE *> p{nullptr};
+  ~KeptPdevBuffer() {
+    if (BYTE *q = p.exchange(nullptr)) GlobalFree(q);
+  }
+};
+KeptPdevBuffer g_keptPdev;
+
+}  // namespace
+
 PdevCopy::PdevCopy(HDC hdc) {
   static_assert(alignof(OEMDEV) == 1 && PDEV_OEMDEV_OFFSET + sizeof(OEMDEV) <= PDEV_SIZE);
   // Not zeroed: a successful escape has written all PDEV_SIZE bytes.
-  BYTE *p = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, PDEV_SIZE));
+  BYTE *p = g_keptPdev.p.exchange(nullptr);
+  if (!p) p = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, PDEV_SIZE));
   if (!p) return;
   if (Drv_Escape(hdc, ESC_GETPDEV, 0, nullptr, PDEV_SIZE, p) <= 0) {
-    GlobalFree(p);
+    Release(p);
     return;
   }
   m_pData = p;
 }
 
 PdevCopy::~PdevCopy() {
-  if (m_pData) GlobalFree(m_pData);
+  if (m_pData) Release(m_pData);
+}
+
+void PdevCopy::Release(BYTE *p) {
+  BYTE *pNone = nullptr;
+  if (!g_keptPdev.p.compare_exchange_strong(pNone, p)) GlobalFree(p);
 }
 
 void PdevCopy::oemDev(OEMDEV *pOut) const { memcpy(pOut, m_pData + PDEV_OEMDEV_OFFSET, sizeof(OEMDEV)); }
