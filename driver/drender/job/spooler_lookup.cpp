@@ -48,19 +48,22 @@ BOOL ReadSpoolerBlock(SpoolerBlock &block, size_t cbFixed, DWORD cbFirst, Query 
 }
 
 // A text of the block into cbDest bytes, cut so that it ends with a
-// terminator inside them. FALSE for a string that does not lie in the block
-// or a destination without room for a terminator.
+// terminator inside them, the rest of the destination zeroed. FALSE for a
+// string that does not lie in the block or a destination without room for a
+// terminator.
 BOOL CopyBlockText(const SpoolerBlock &block, LPCWSTR psz, void *pDest, DWORD cbDest) {
   const long cch = block.StringLength(psz);
   const size_t cchDest = cbDest / sizeof(WCHAR);
   if (cch < 0 || cchDest == 0) return FALSE;
   const size_t cchCopy = size_t(cch) < cchDest - 1 ? size_t(cch) : cchDest - 1;
-  memcpy(pDest, psz, cchCopy * sizeof(WCHAR));  // the rest of the destination is already zero
+  memcpy(pDest, psz, cchCopy * sizeof(WCHAR));
+  memset(static_cast<BYTE *>(pDest) + cchCopy * sizeof(WCHAR), 0, cbDest - cchCopy * sizeof(WCHAR));
   return TRUE;
 }
 
 // The DEVMODE of the printer information, dmSize + dmDriverExtra bytes (a
-// 16-bit sum) bounded by the destination and by the block.
+// 16-bit sum) bounded by the destination and by the block; the rest of the
+// destination zeroed.
 BOOL CopyBlockDevMode(const SpoolerBlock &block, const DEVMODEW *pDevMode, void *pDest, DWORD cbDest) {
   constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
   if (!block.Contains(pDevMode, kSizesEnd)) return FALSE;
@@ -69,6 +72,7 @@ BOOL CopyBlockDevMode(const SpoolerBlock &block, const DEVMODEW *pDevMode, void 
   const size_t cbInBlock = block.cbData - (reinterpret_cast<uintptr_t>(pDevMode) - reinterpret_cast<uintptr_t>(block.pData));
   if (cb > cbInBlock) cb = cbInBlock;
   memcpy(pDest, pDevMode, cb);
+  memset(static_cast<BYTE *>(pDest) + cb, 0, cbDest - cb);
   return TRUE;
 }
 
@@ -106,12 +110,15 @@ DWORD Reg_GetJobPrinterKeyName(LPCWSTR pszPrinterName, HANDLE hPrinter, DWORD dw
 
 BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nItem) {
   if (!pDest) return FALSE;
-  memset(pDest, 0, cbDest);
+  // The destination is zeroed where an item does not fill it, and wholly
+  // when no item is had.
   SpoolerBlock block;
   if (!ReadSpoolerBlock(block, sizeof(PRINTER_INFO_2W), SPL_FIRST_BLOCK_PRINTER2, [&](BYTE *p, DWORD cb, DWORD *pcb) {
         return GetPrinterW(hPrinter, 2, p, cb, pcb);
-      }))
+      })) {
+    memset(pDest, 0, cbDest);
     return FALSE;
+  }
   PRINTER_INFO_2W info;
   memcpy(&info, block.pData, sizeof(info));
 
@@ -136,6 +143,7 @@ BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nIte
     case PRINTER_ITEM_ATTRIBUTES:
       if (cbDest >= sizeof(DWORD)) {
         memcpy(pDest, &info.Attributes, sizeof(DWORD));
+        memset(static_cast<BYTE *>(pDest) + sizeof(DWORD), 0, cbDest - sizeof(DWORD));
         bOk = TRUE;
       }
       break;
