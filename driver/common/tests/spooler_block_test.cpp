@@ -70,6 +70,14 @@ TEST_F(SpoolerBlockTest, OneCallWhenTheReplyFitsTheFirstBlock) {
       {"no such level", {100}, ERROR_INVALID_LEVEL, 16, false, 1, {1024}, ERROR_INVALID_LEVEL},
   };
   for (const auto &c : cases) {
+    // Freed blocks of the sizes asked for, full of other bytes, for the
+    // blocks of the query to be carved from.
+    for (DWORD cb : {DWORD(1024), c.cbFixed, c.replies[0]}) {
+      void *pDirty = LocalAlloc(LMEM_FIXED, cb);
+      ASSERT_NE(pDirty, nullptr);
+      memset(pDirty, 0xAB, cb);
+      LocalFree(pDirty);
+    }
     FakeQuery q;
     q.replySizes = c.replies;
     q.failWith = c.failWith;

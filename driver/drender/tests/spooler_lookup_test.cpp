@@ -123,12 +123,17 @@ TEST_F(SpoolerLookupTest, PrinterInfoItemsAreCutToTheDestination) {
     if (c.text) {
       EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(dest.data())), c.text);
     }
+    // Behind the item the destination is zero, whatever it held before.
+    if (c.expected) {
+      const size_t cbItem = c.text ? (std::u16string(c.text).size() + 1) * sizeof(char16_t) : sizeof(DWORD);
+      EXPECT_EQ(std::vector<BYTE>(dest.begin() + cbItem, dest.end()), std::vector<BYTE>(c.cbDest - cbItem, 0));
+    }
   }
   // The DEVMODE: dmSize + dmDriverExtra bytes, or only the destination's size.
   std::vector<BYTE> dm(sizeof(DriverDevMode) + 16, 0xCD);
   ASSERT_TRUE(Reg_GetPrinterInfoItem(Open(), dm.data(), DWORD(dm.size()), PRINTER_ITEM_DEVMODE));
   EXPECT_EQ(memcmp(dm.data(), block.data(), sizeof(DriverDevMode)), 0);
-  EXPECT_EQ(dm[sizeof(DriverDevMode)], 0);  // cleared, not copied
+  EXPECT_EQ(std::vector<BYTE>(dm.begin() + sizeof(DriverDevMode), dm.end()), std::vector<BYTE>(16, 0));  // cleared, not copied
   std::vector<BYTE> small(100, 0xCD);
   ASSERT_TRUE(Reg_GetPrinterInfoItem(Open(), small.data(), 100, PRINTER_ITEM_DEVMODE));
   EXPECT_EQ(memcmp(small.data(), block.data(), 100), 0);
