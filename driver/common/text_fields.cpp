@@ -7,11 +7,29 @@
 void Str_CopyBytes(void *pDest, const void *pSource, size_t cb) {
   auto *pTo = static_cast<unsigned char *>(pDest);
   const auto *pFrom = static_cast<const unsigned char *>(pSource);
-  size_t i = 0;
-  for (; i + 8 <= cb; i += 8) {
+  // The last piece of a copy overlaps the one before it instead of being
+  // copied a byte at a time: every byte is still copied from its own place.
+  if (cb >= 8) {
     uint64_t chunk;
-    memcpy(&chunk, pFrom + i, sizeof(chunk));
-    memcpy(pTo + i, &chunk, sizeof(chunk));
+    for (size_t i = 0; i + 8 < cb; i += 8) {
+      memcpy(&chunk, pFrom + i, sizeof(chunk));
+      memcpy(pTo + i, &chunk, sizeof(chunk));
+    }
+    memcpy(&chunk, pFrom + cb - 8, sizeof(chunk));
+    memcpy(pTo + cb - 8, &chunk, sizeof(chunk));
+  } else if (cb >= 4) {
+    uint32_t first, last;
+    memcpy(&first, pFrom, sizeof(first));
+    memcpy(&last, pFrom + cb - 4, sizeof(last));
+    memcpy(pTo, &first, sizeof(first));
+    memcpy(pTo + cb - 4, &last, sizeof(last));
+  } else if (cb >= 2) {
+    uint16_t first, last;
+    memcpy(&first, pFrom, sizeof(first));
+    memcpy(&last, pFrom + cb - 2, sizeof(last));
+    memcpy(pTo, &first, sizeof(first));
+    memcpy(pTo + cb - 2, &last, sizeof(last));
+  } else if (cb == 1) {
+    pTo[0] = pFrom[0];
   }
-  for (; i < cb; ++i) pTo[i] = pFrom[i];
 }

@@ -6,10 +6,10 @@
 
 #include <win/windows.h>
 
-// Copies cb bytes that lie in both buffers, eight at a time and then one by
-// one: the texts are short, and a copy of a measured length bounded by a
-// field's width is otherwise made a string instruction whose start-up costs
-// more than the copy.
+// Copies cb bytes that lie in both buffers (which do not overlap), eight at
+// a time, the last piece overlapping the one before: the texts are short,
+// and a copy of a measured length bounded by a field's width is otherwise
+// made a string instruction whose start-up costs more than the copy.
 void Str_CopyBytes(void *pDest, const void *pSource, size_t cb);
 
 inline void Str_CopyAnsi(char *pszDest, size_t cbDest, const char *pszSource) {
