@@ -303,7 +303,18 @@ bool Xdt_SameLengthNameEquals(const char *a, const char *b, size_t cch) {
   if (cch == 0) return true;
   // Names of one length in a list mostly differ in their last character.
   if (Xdt_FoldAscii(a[cch - 1]) != Xdt_FoldAscii(b[cch - 1])) return false;
-  if (memcmp(a, b, cch) == 0) return true;  // the same case
+  // The same case, looked for eight bytes at a time (the last eight of a
+  // name of eight or more overlap those before them): the names are short,
+  // and a call of memcmp costs more than the comparison.
+  if (cch >= 8) {
+    bool bSame = true;
+    for (size_t i = 0; bSame && i + 8 <= cch; i += 8) bSame = LoadU64(a + i) == LoadU64(b + i);
+    if (bSame && LoadU64(a + cch - 8) == LoadU64(b + cch - 8)) return true;
+  } else {
+    size_t i = 0;
+    while (i < cch && a[i] == b[i]) ++i;
+    if (i == cch) return true;
+  }
   for (size_t i = 0; i < cch; ++i)
     if (Xdt_FoldAscii(a[i]) != Xdt_FoldAscii(b[i])) return false;
   return true;

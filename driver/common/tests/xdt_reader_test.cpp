@@ -552,6 +552,12 @@ TEST(XdtNames, EqualityFoldsOnlyAsciiLettersAndEqualNamesHashAlike) {
       {"^", "~", false},            {"_", "\x7f", false},        {"A1", "a1", true},
       {"\xC4", "\xE4", false},      {"Za", "zA", true},           {"Z[", "z{", false},
       {"aZ", "Az", true},           {"[Z", "{z", false},          {"Tray1", "tRAY2", false},
+      // Names of eight characters and more, compared a word at a time.
+      {"ABCDEFGH", "abcdefgh", true},                 {"ABCDEFGH", "ABCDEFGH", true},
+      {"ABCDEFGH", "ABCDEFGX", false},                {"FCover_Tray1", "FCover_TRAY1", true},
+      {"FCover_Tray1", "FCover_Trax1", false},        {"FCover_Tray1", "GCover_Tray1", false},
+      {"PerPageListStaple", "PerPageListSTAPLE", true}, {"PerPageListStaple", "PerPageLis_Staple", false},
+      {"OutputTray_Upper1", "OutputTray[Upper1", false}, {"ImageShift_SwitchSetup", "imageshift_switchsetup", true},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(Xdt_NameEquals(c.a, c.b) != FALSE, c.equal) << c.a << " / " << c.b;
