@@ -81,16 +81,30 @@ void StoreList(Row *&pField, Row *pList) {
   pField = pList;
 }
 
-// Key, display text (when the record has one) and value of a record whose
-// first 12 bytes have the item's layout. szFullKey receives the whole key.
+// Display text (when the record has one) and value of a record whose first
+// 12 bytes have the item's layout.
+template <class Row>
+void FillTextAndValue(XdtFile *pFile, Row &row, const BYTE *pRecord, size_t valueOffset) {
+  if constexpr (requires { row.szText; })
+    Xdt_ReadTextField(pFile, GetOffset(pRecord, 8), row.szText, std::size(row.szText));
+  row.nValue = GetInt32(pRecord, valueOffset);
+}
+
+// Key, display text and value of such a record. szFullKey receives the whole key.
 template <class Row>
 void FillCommon(XdtFile *pFile, Row &row, const BYTE *pRecord, size_t valueOffset,
                 char (&szFullKey)[XDT_STRING_BUFFER]) {
   Xdt_ReadAnsiAt(pFile, GetOffset(pRecord, 0), szFullKey);
   Str_CopyAnsi(row.szKey, sizeof(row.szKey), szFullKey);
-  if constexpr (requires { row.szText; })
-    Xdt_ReadTextField(pFile, GetOffset(pRecord, 8), row.szText, std::size(row.szText));
-  row.nValue = GetInt32(pRecord, valueOffset);
+  FillTextAndValue(pFile, row, pRecord, valueOffset);
+}
+
+// The same for a row that keeps only the key's room of it: the key is read
+// straight into the row.
+template <class Row>
+void FillCommon(XdtFile *pFile, Row &row, const BYTE *pRecord, size_t valueOffset) {
+  Xdt_ReadAnsiField(pFile, GetOffset(pRecord, 0), row.szKey, sizeof(row.szKey));
+  FillTextAndValue(pFile, row, pRecord, valueOffset);
 }
 
 // The recipe of every record-list reader: one row per entry of the item
@@ -120,8 +134,7 @@ template <class Row>
 Row *ReadOptionRecords(XdtFile *pFile, LPCSTR pszSection, uint32_t dwRowSize, int16_t nIcon) {
   return ReadRecordList<Row>(pFile, pszSection, kOptionRecord, dwRowSize, nIcon, FALSE,
                              [pFile](Row &row, const BYTE *pRecord, DWORD) {
-                               char szKey[XDT_STRING_BUFFER];
-                               FillCommon(pFile, row, pRecord, 12, szKey);
+                               FillCommon(pFile, row, pRecord, 12);
                                Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 16, 128);
                              });
 }
@@ -283,8 +296,7 @@ void Dev_ReadPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
 void Dev_ReadOutPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
   auto fill = [pFile](OutPaperSizeRow &row, const BYTE *pRecord, DWORD) {
-    char szKey[XDT_STRING_BUFFER];
-    FillCommon(pFile, row, pRecord, 16, szKey);
+    FillCommon(pFile, row, pRecord, 16);
     memcpy(row.szTextCopy, row.szText, sizeof(row.szText));
     Xdt_ReadTextField(pFile, GetOffset(pRecord, 308), row.szSecondText, std::size(row.szSecondText));
     memcpy(row.szSecondTextCopy, row.szSecondText, sizeof(row.szSecondText));
@@ -298,8 +310,7 @@ void Dev_ReadOutPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
 void Dev_ReadMediaTypes(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
   auto fill = [pFile](OptionTextRow &row, const BYTE *pRecord, DWORD) {
-    char szKey[XDT_STRING_BUFFER];
-    FillCommon(pFile, row, pRecord, 12, szKey);
+    FillCommon(pFile, row, pRecord, 12);
     Str_CopyFixed(row.szDeviceText, sizeof(row.szDeviceText), pRecord + 28, 128);
   };
   StoreList(pModel->MediaTypeList, ReadRecordList<OptionTextRow>(pFile, "MediaType", kTrayRecord, OPTION_TEXT_ROW_SIZE,
@@ -314,8 +325,7 @@ void Dev_ReadInTrays(XdtFile *pFile, DeviceModel *pModel) {
       row.nIcon = 0;  // a row with only its device text
       return;
     }
-    char szKey[XDT_STRING_BUFFER];
-    FillCommon(pFile, row, pRecord, 12, szKey);
+    FillCommon(pFile, row, pRecord, 12);
   };
   StoreList(pModel->InTrayList,
             ReadRecordList<InTrayRow>(pFile, "InTray", kTrayRecord, IN_TRAY_ROW_SIZE, OPTION_ROW_ICON, TRUE, fill));
@@ -490,8 +500,7 @@ void Dev_ReadOutputMethods(XdtFile *pFile, DeviceModel *pModel) {
 void Dev_ReadTabPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
   auto fill = [pFile](TabPaperSizeRow &row, const BYTE *pRecord, DWORD) {
-    char szKey[XDT_STRING_BUFFER];
-    FillCommon(pFile, row, pRecord, 12, szKey);
+    FillCommon(pFile, row, pRecord, 12);
     row.nWidth = GetInt32(pRecord, 16);
     row.nHeight = GetInt32(pRecord, 20);
     row.nTabOffset = GetInt32(pRecord, 24);
@@ -504,8 +513,7 @@ void Dev_ReadTabPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
 void Dev_ReadCollates(XdtFile *pFile, DeviceModel *pModel) {
   if (!pModel) return;
   auto fill = [pFile](CollateRow &row, const BYTE *pRecord, DWORD) {
-    char szKey[XDT_STRING_BUFFER];
-    FillCommon(pFile, row, pRecord, 12, szKey);
+    FillCommon(pFile, row, pRecord, 12);
     row.nSecondValue = GetInt32(pRecord, 24);
     Str_CopyFixed(row.szTextA, sizeof(row.szTextA), pRecord + 28, 64);
     Str_CopyFixed(row.szTextB, sizeof(row.szTextB), pRecord + 92, 64);

@@ -35,6 +35,30 @@ void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BU
   if (dwOffset != 0) Xdt_ReadString(pFile, dwOffset, szDest);
 }
 
+void Xdt_ReadAnsiField(XdtFile *pFile, DWORD dwOffset, char *pszField, size_t cbField) {
+  if (cbField == 0) return;
+  if (pFile && pFile->pContent) {
+    // A loaded file: the string in place, with the bounds of Xdt_ReadString
+    // (no terminator within a string's room, or an offset past the end,
+    // leaves the field empty); only what fits the field is copied.
+    size_t cch = 0;
+    if (dwOffset != 0 && dwOffset < pFile->dwSize) {
+      const DWORD cbLeft = pFile->dwSize - dwOffset;
+      const BYTE *pText = pFile->pContent + dwOffset;
+      if (const void *pEnd = memchr(pText, 0, cbLeft < XDT_STRING_BUFFER ? cbLeft : XDT_STRING_BUFFER)) {
+        cch = static_cast<size_t>(static_cast<const BYTE *>(pEnd) - pText);
+        if (cch > cbField - 1) cch = cbField - 1;
+        Str_CopyBytes(pszField, pText, cch);
+      }
+    }
+    pszField[cch] = 0;
+    return;
+  }
+  char szText[XDT_STRING_BUFFER];
+  Xdt_ReadAnsiAt(pFile, dwOffset, szText);
+  Str_CopyAnsi(pszField, cbField, szText);
+}
+
 void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField) {
   if (pFile && pFile->pContent && cchField != 0) {
     // A loaded file: the units in place, straight into the field, with the

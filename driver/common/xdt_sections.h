@@ -28,6 +28,10 @@ BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
 int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField);
 // The ANSI string at an offset; empty when there is none.
 void Xdt_ReadAnsiAt(XdtFile *pFile, DWORD dwOffset, char (&szDest)[XDT_STRING_BUFFER]);
+// The ANSI string at an offset straight into a field of cbField bytes, cut
+// to fit: what Xdt_ReadAnsiAt and then Str_CopyAnsi into the field leave,
+// without the string's whole copy where only the field wants it.
+void Xdt_ReadAnsiField(XdtFile *pFile, DWORD dwOffset, char *pszField, size_t cbField);
 // A UTF-16 text at an offset into a field of cchField units, cut to fit.
 void Xdt_ReadTextField(XdtFile *pFile, DWORD dwOffset, WCHAR *pszField, size_t cchField);
 // The value (record offset 12) of a section's default record; 0 without the

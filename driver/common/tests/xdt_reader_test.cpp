@@ -17,6 +17,7 @@
 #include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "testing/xdt_fixture.h"
+#include "text_fields.h"
 #include "xdt_reader.h"
 #include "xdt_sections.h"
 
@@ -300,6 +301,31 @@ TEST_P(XdtReaderTest, AnsiStringsEndInsideTheFile) {
     memset(dest, 'x', sizeof(dest));
     EXPECT_FALSE(Xdt_ReadString(pFile, dwOffset, dest)) << dwOffset;
     EXPECT_EQ(dest[0], 'x') << dwOffset;
+  }
+}
+
+// A key read straight into a row's field holds what the whole string, read
+// and then copied into the field, holds: cut to the field's width less its
+// terminator, empty when no string can be read, nothing written past its end.
+TEST_P(XdtReaderTest, AnsiFieldsHoldTheStringCutToTheirWidth) {
+  const std::vector<std::vector<uint8_t>> files = {
+      StringFile(std::string(290, 'a'), false),
+      StringFile(std::string(291, 'a'), false),               // no terminator within a string's room
+      {0, 0, 0, 0, 8, 0, 0, 0, 'a', 'b', 0, 'c'},             // the last string runs into the end
+      StringFile("PerPageListPaperSrc_Tray", false),
+  };
+  for (const auto &bytes : files) {
+    XdtFile *pFile = OpenBytes(bytes);
+    for (DWORD dwOffset : {0u, 4u, 8u, 9u, 10u, 11u, 12u, 20u, 300u, 0xFFFFFFFFu}) {
+      for (size_t cbField : {size_t(1), size_t(2), size_t(8), size_t(9), size_t(32), size_t(XDT_STRING_BUFFER)}) {
+        char szWhole[XDT_STRING_BUFFER];
+        Xdt_ReadAnsiAt(pFile, dwOffset, szWhole);
+        std::vector<char> expected(cbField + 1, '#'), field(cbField + 1, '#');
+        Str_CopyAnsi(expected.data(), cbField, szWhole);
+        Xdt_ReadAnsiField(pFile, dwOffset, field.data(), cbField);
+        EXPECT_EQ(field, expected) << bytes.size() << " " << dwOffset << " " << cbField;
+      }
+    }
   }
 }
 
