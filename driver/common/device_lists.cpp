@@ -122,7 +122,10 @@ Row *ReadRecordList(XdtFile *pFile, LPCSTR pszSection, DWORD cbRecord, uint32_t 
     Row &row = pRows[i];
     row.dwSize = dwRowSize;
     row.nIcon = nIcon;
-    if (Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), record, cbRecord)) fill(row, record, i);
+    // A loaded file's record is read where it stands: fill takes each field once.
+    const DWORD dwRecord = Xdt_EntryOffset(pFile, entries, i);
+    if (const BYTE *pRecord = Xdt_ElementInPlace(pFile, dwRecord, cbRecord)) fill(row, pRecord, i);
+    else if (Xdt_ReadElement(pFile, dwRecord, record, cbRecord)) fill(row, record, i);
   }
   if (bSizeInClosingRow) pRows[entries.cEntries].dwSize = dwRowSize;
   return pRows;
@@ -152,7 +155,9 @@ OptionValueRow *ReadItemList(XdtFile *pFile, LPCSTR pszSection, ValueRule valueO
     row.dwSize = OPTION_VALUE_ROW_SIZE;
     row.nIcon = OPTION_ROW_ICON;
     XdtItem item;
-    if (!Xdt_ReadElement(pFile, Xdt_EntryOffset(pFile, entries, i), reinterpret_cast<BYTE *>(&item), sizeof(item))) continue;
+    const DWORD dwItem = Xdt_EntryOffset(pFile, entries, i);
+    if (const BYTE *pItem = Xdt_ElementInPlace(pFile, dwItem, sizeof(item))) memcpy(&item, pItem, sizeof(item));
+    else if (!Xdt_ReadElement(pFile, dwItem, reinterpret_cast<BYTE *>(&item), sizeof(item))) continue;
     char szKey[XDT_STRING_BUFFER];
     Xdt_ReadAnsiAt(pFile, item.dwKey, szKey);
     Str_CopyAnsi(row.szKey, sizeof(row.szKey), szKey);
@@ -279,14 +284,18 @@ void Dev_ReadPaperSizes(XdtFile *pFile, DeviceModel *pModel) {
     row.bCounterpart = row.szCounterpartName[0] != 0 && row.CounterpartValues[0] != 0 &&
                        row.CounterpartValues[1] != 0 && row.CounterpartValues[2] != 0 && row.szCounterpartText[0] != 0;
 
+    // The model's copy of the row's values is taken from the row.
     if (Xdt_NameEquals(szKey, "UserPaper")) {
-      pModel->UserPaperRowLimits[0] = GetInt32(pRecord, 24);
+      pModel->UserPaperRowLimits[0] = row.nWidth;
       pModel->UserPaperRowLimits[1] = GetInt32(pRecord, 32);
-      pModel->UserPaperRowLimits[2] = GetInt32(pRecord, 28);
+      pModel->UserPaperRowLimits[2] = row.nLength;
       pModel->UserPaperRowLimits[3] = GetInt32(pRecord, 36);
-      if (row.bMargins) memcpy(pModel->UserPaperRowMargins, pRecord + 136, sizeof(pModel->UserPaperRowMargins));
-      if (row.bAreas) memcpy(pModel->UserPaperRowAreas, pRecord + 152, sizeof(pModel->UserPaperRowAreas));
-      if (row.bExtents) memcpy(pModel->UserPaperRowExtents, pRecord + 272, sizeof(pModel->UserPaperRowExtents));
+      static_assert(sizeof(pModel->UserPaperRowMargins) == sizeof(row.Margins) &&
+                    sizeof(pModel->UserPaperRowAreas) == sizeof(row.Areas) &&
+                    sizeof(pModel->UserPaperRowExtents) == sizeof(row.Extents));
+      if (row.bMargins) memcpy(pModel->UserPaperRowMargins, row.Margins, sizeof(row.Margins));
+      if (row.bAreas) memcpy(pModel->UserPaperRowAreas, row.Areas, sizeof(row.Areas));
+      if (row.bExtents) memcpy(pModel->UserPaperRowExtents, row.Extents, sizeof(row.Extents));
     }
   };
   StoreList(pModel->PaperSizeList, ReadRecordList<PaperSizeRow>(pFile, "PaperSize", kPaperSizeRecord,

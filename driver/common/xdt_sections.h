@@ -24,6 +24,16 @@ inline DWORD Xdt_EntryOffset(XdtFile *pFile, const XdtEntries &entries, DWORD i)
 // Reads cb bytes at an offset into a zero-filled destination; FALSE when
 // nothing could be read.
 BOOL Xdt_ReadElement(XdtFile *pFile, DWORD dwOffset, void *pDest, DWORD cb);
+// A whole element of a loaded file where it stands, for a reader that takes
+// its fields one at a time instead of from a copy; null where
+// Xdt_ReadElement would have to read it (offset 0, a file read from disk,
+// an element that runs past the end of the file).
+inline const BYTE *Xdt_ElementInPlace(const XdtFile *pFile, DWORD dwOffset, DWORD cb) {
+  if (dwOffset == 0 || cb == 0 || !pFile || !pFile->pContent || dwOffset >= pFile->dwSize ||
+      pFile->dwSize - dwOffset < cb)
+    return nullptr;
+  return pFile->pContent + dwOffset;
+}
 // The int32 at a field of a record; 0 when the record or the field is missing.
 int32_t Xdt_RecordInt32(XdtFile *pFile, DWORD dwRecord, DWORD dwField);
 // The ANSI string at an offset; empty when there is none.
