@@ -186,8 +186,20 @@ KeptChildren &keptChildren() {
   return *kept;
 }
 
+// The stamps the kept keys and values are kept under: those of the tables
+// they are read from, which this process's writes of other tables leave.
+store::ContentStamp KeysStamp() {
+  static const store::TableSet tables = store::Tables({"reg_key"});
+  return store::GroupStamp(tables);
+}
+
+store::ContentStamp ValuesStamp() {
+  static const store::TableSet tables = store::Tables({"reg_value"});
+  return store::GroupStamp(tables);
+}
+
 bool keyExists(long long id) {
-  const store::ContentStamp stamp = store::GroupStamp();
+  const store::ContentStamp stamp = KeysStamp();
   bool exists = false;
   if (keptKeys().Find(stamp, id, exists)) return exists;
   bool read = false;
@@ -202,7 +214,7 @@ bool keyExists(long long id) {
 
 // The child key of that name; 0 when there is none.
 long long findChild(long long parent, std::u16string_view name) {
-  const store::ContentStamp stamp = store::GroupStamp();
+  const store::ContentStamp stamp = KeysStamp();
   NameKey which{parent, foldOf(name)};
   long long child = 0;
   if (keptChildren().Find(stamp, which, child)) return child;
@@ -460,7 +472,7 @@ KeptValueReads &keptValues() {
 }
 
 LONG readValue(long long key, LPCWSTR name, Value &v) {
-  const store::ContentStamp stamp = store::GroupStamp();
+  const store::ContentStamp stamp = ValuesStamp();
   NameKey which{key, foldOf(name ? std::u16string_view(name) : std::u16string_view())};
   std::optional<Value> outcome;
   if (!keptValues().Find(stamp, which, outcome)) {

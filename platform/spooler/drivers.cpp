@@ -99,7 +99,7 @@ constexpr const char *kDriverQuery =
     "FROM spl_drivers WHERE name_key = ?1";
 
 // The drivers read by name and the drivers' directory, kept while nothing has
-// been written to the database since: a printer's driver is asked for at
+// been written to their tables since: a printer's driver is asked for at
 // many calls of a job.
 KeptValues<std::string, DriverRow> &keptDrivers() {
   static auto *kept = new KeptValues<std::string, DriverRow>;  // lives until the process ends
@@ -114,7 +114,8 @@ KeptValues<int, std::u16string> &keptDriverDirectory() {
 }  // namespace
 
 std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name) {
-  return keptDrivers().Get(store::CurrentContentStamp(), NameKey(name), [](const std::string &key, bool &keep) {
+  static const store::TableSet tables = store::Tables({"spl_drivers"});  // the one it is read from
+  return keptDrivers().Get(store::CurrentContentStamp(tables), NameKey(name), [](const std::string &key, bool &keep) {
     store::Statement s(kDriverQuery);
     std::shared_ptr<DriverRow> row;
     if (!s.Bind(1, key).Step()) return row;  // none is not kept
@@ -133,7 +134,8 @@ std::shared_ptr<const DriverRow> FindDriver(std::u16string_view name) {
 }
 
 std::u16string DriverDirectory() {
-  return *keptDriverDirectory().Get(store::CurrentContentStamp(), 0, [](int, bool &keep) {
+  static const store::TableSet tables = store::Tables({"spl_settings"});
+  return *keptDriverDirectory().Get(store::CurrentContentStamp(tables), 0, [](int, bool &keep) {
     store::Statement s("SELECT value FROM spl_settings WHERE name = 'DriverDirectory'");
     auto dir = std::make_shared<const std::u16string>(s.Step() ? U16(s.Text(0)) : kDefaultDriverDirectory);
     keep = s.Succeeded();  // a directory that could not be read is asked for again

@@ -42,7 +42,7 @@ DWORD DataPrinter(HANDLE hPrinter, bool write, long long &printerId) {
 }
 
 // The values read, found or not (nullopt), kept while nothing has been
-// written to the database since: a job asks for the same values again.
+// written to their table since: a job asks for the same values again.
 KeptValues<std::tuple<long long, std::string, std::string>, std::optional<Value>> &keptValues() {
   static auto *kept = new KeptValues<std::tuple<long long, std::string, std::string>, std::optional<Value>>;
   return *kept;
@@ -60,8 +60,9 @@ std::shared_ptr<const Value> ReadValue(long long printerId, const std::u16string
     keep = s.Succeeded();
     return outcome;
   };
+  static const store::TableSet tables = store::Tables({"spl_printer_data"});  // the one they are read from
   const std::shared_ptr<const std::optional<Value>> outcome =
-      keptValues().Get(store::GroupStamp(), {printerId, NameKey(key), NameKey(name)}, read);
+      keptValues().Get(store::GroupStamp(tables), {printerId, NameKey(key), NameKey(name)}, read);
   return *outcome ? std::shared_ptr<const Value>(outcome, &**outcome) : nullptr;
 }
 

@@ -455,7 +455,7 @@ BOOL SetPrinterControl(SplHandle *h, LPBYTE pPrinter, DWORD command) {
 
 namespace {
 
-// The rows read by id, kept while nothing has been written to the database
+// The rows read by id, kept while nothing has been written to their table
 // since: a printer handle reads its printer's row at every call on it. The
 // caller's job counts and DEVMODEs of the information levels likewise.
 KeptValues<long long, PrinterRow> &keptPrinters() {
@@ -473,6 +473,23 @@ KeptValues<std::pair<long long, std::string>, std::string> &keptUserDevModes() {
   return *kept;
 }
 
+// The stamps of the tables the kept values are read from: this process's
+// writes of other tables leave them.
+store::ContentStamp PrintersStamp() {
+  static const store::TableSet tables = store::Tables({"spl_printers"});
+  return store::CurrentContentStamp(tables);
+}
+
+store::ContentStamp JobsStamp() {
+  static const store::TableSet tables = store::Tables({"spl_jobs"});
+  return store::CurrentContentStamp(tables);
+}
+
+store::ContentStamp UserDevModesStamp() {
+  static const store::TableSet tables = store::Tables({"spl_user_devmodes"});
+  return store::CurrentContentStamp(tables);
+}
+
 PrinterPtr ReadPrinterRow(const store::Statement &s) {
   auto row = std::make_shared<PrinterRow>();
   ReadPrinter(s, *row);
@@ -482,7 +499,7 @@ PrinterPtr ReadPrinterRow(const store::Statement &s) {
 }  // namespace
 
 PrinterPtr LoadPrinter(long long id) {
-  return keptPrinters().Get(store::CurrentContentStamp(), id, [](long long key, bool &keep) -> PrinterPtr {
+  return keptPrinters().Get(PrintersStamp(), id, [](long long key, bool &keep) -> PrinterPtr {
     std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
     store::Statement s(sql.c_str());
     if (!s.Bind(1, key).Step()) return nullptr;  // none is not kept
@@ -513,7 +530,7 @@ std::vector<PrinterPtr> AllPrinters(bool *pOk) {
 }
 
 DWORD JobCount(long long printerId) {
-  return *keptJobCounts().Get(store::CurrentContentStamp(), printerId, [](long long key, bool &keep) {
+  return *keptJobCounts().Get(JobsStamp(), printerId, [](long long key, bool &keep) {
     store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
     const DWORD count = s.Bind(1, key).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
     keep = s.Succeeded();
@@ -529,7 +546,7 @@ std::shared_ptr<const std::string> UserDevMode(long long printerId, const std::s
     keep = s.Succeeded();
     return devmode;
   };
-  return keptUserDevModes().Get(store::CurrentContentStamp(), {printerId, sid}, read);
+  return keptUserDevModes().Get(UserDevModesStamp(), {printerId, sid}, read);
 }
 
 }  // namespace spl

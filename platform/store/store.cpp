@@ -24,6 +24,7 @@ namespace {
 struct CachedStatement {
   sqlite3_stmt *stmt = nullptr;
   bool inUse = false;
+  TableSet tables = 0;  // the tables it writes
 };
 
 struct TextHash {
@@ -48,12 +49,68 @@ struct State {
   // Of db, by their text; looked up by the caller's text as it stands.
   std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements;
   uint64_t generation = 0;  // counts the times statements was emptied
-  uint64_t writes = 0;      // write statements stepped and rollbacks run, for ContentStamp
+  // This process's writes, for ContentStamp: the write statements stepped,
+  // by the tables they write (tableWrites, one count a table bit), and those
+  // that write tables that cannot be named and the rollbacks run (allWrites),
+  // which count for every table.
+  uint64_t tableWrites[64] = {};
+  uint64_t allWrites = 0;
+  uint64_t anyWrites = 0;  // every write and rollback, whatever it changed
+  // The tables the statements prepared since it was last emptied write, as
+  // the database names them while it prepares them (Authorize).
+  TableSet preparing = 0;
+  // The bit of each table named so far, by its name in lower case.
+  std::unordered_map<std::string, int> tableBits;
 };
 
 State &state() {
   static State *s = new State;  // lives until the process ends
   return *s;
+}
+
+// The bit of the table of this name (of any case).
+TableSet TableBit(State &s, const char *name) {
+  std::string key(name ? name : "");
+  for (char &c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  auto it = s.tableBits.find(key);
+  if (it == s.tableBits.end()) {
+    const int next = static_cast<int>(s.tableBits.size());
+    it = s.tableBits.emplace(std::move(key), next < 63 ? next : 63).first;
+  }
+  return TableSet(1) << it->second;
+}
+
+// Counts a write of these tables by this process.
+void CountWrite(State &s, TableSet tables) {
+  ++s.anyWrites;
+  if (tables == kAllTables) {
+    ++s.allWrites;
+    return;
+  }
+  for (int bit = 0; tables; ++bit, tables >>= 1)
+    if (tables & 1) ++s.tableWrites[bit];
+}
+
+// Told by the database of every action of a statement it prepares (the
+// statements its triggers and its foreign keys' actions run among them):
+// notes the tables it writes. An action that changes anything but a table's
+// rows (the schema, a setting) counts as a write to every table.
+int Authorize(void *data, int action, const char *first, const char *, const char *, const char *) {
+  State &s = *static_cast<State *>(data);
+  switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: s.preparing |= TableBit(s, first); break;
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE: break;
+    default: s.preparing = kAllTables; break;
+  }
+  return SQLITE_OK;
 }
 
 // The connection's kept statement of this text, made empty when there is none.
@@ -178,6 +235,7 @@ sqlite3 *OpenDb(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600) chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(db, 15000);
+  sqlite3_set_authorizer(db, Authorize, &state());
   if (!EnterWalMode(db) || !Exec(db, "PRAGMA synchronous=NORMAL") ||
       !Exec(db, "PRAGMA foreign_keys=ON")) {
     sqlite3_close_v2(db);
@@ -231,7 +289,7 @@ void DropStatements(State &s, bool finalize) {
 // connection, kept prepared for its next run: preparing costs far more than
 // running it. A failure is noted as Exec notes it.
 bool RunKept(State &s, const char *sql) {
-  if (strcmp(sql, "ROLLBACK") == 0) ++s.writes;  // undoes what this process wrote
+  if (strcmp(sql, "ROLLBACK") == 0) CountWrite(s, kAllTables);  // undoes what this process wrote
   CachedStatement &kept = KeptSlot(s, sql);
   if (kept.inUse) return Exec(s.db, sql);
   if (!kept.stmt) {
@@ -423,15 +481,21 @@ Statement::Statement(const char *sql) {
   }
   if (slot && slot->stmt) {
     stmt_ = slot->stmt;
+    tables_ = slot->tables;
   } else {
+    s.preparing = 0;
     const int rc = db ? sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) : SQLITE_CANTOPEN;
+    tables_ = s.preparing;
     if (db && rc != SQLITE_OK) NoteFailure(db, rc);
     if (!db || rc != SQLITE_OK) {
       sqlite3_finalize(stmt_);
       stmt_ = nullptr;
       return;
     }
-    if (slot) slot->stmt = stmt_;
+    if (slot) {
+      slot->stmt = stmt_;
+      slot->tables = tables_;
+    }
   }
   // A write inside a group of reads commits by itself, from the newest state.
   if (s.readOpen && !sqlite3_stmt_readonly(stmt_)) EndRead(s);
@@ -480,10 +544,23 @@ Statement &Statement::BindNull(int index) {
   return *this;
 }
 
+// Counts the step of a write statement as a write of its tables. A statement
+// the database prepared again during the step (its schema changed) counts
+// the tables it named then as well, and keeps them for its next steps.
+void Statement::NoteStep() {
+  State &s = state();
+  if (s.preparing) {
+    tables_ |= s.preparing;
+    if (slot_ && generation_ == s.generation) static_cast<CachedStatement *>(slot_)->tables = tables_;
+  }
+  if (!sqlite3_stmt_readonly(stmt_)) CountWrite(s, tables_ ? tables_ : kAllTables);
+}
+
 bool Statement::Step() {
   if (!stmt_ || failed_) return false;
+  state().preparing = 0;
   const int rc = sqlite3_step(stmt_);
-  if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
+  NoteStep();
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     stepFailed_ = true;
     NoteFailure(sqlite3_db_handle(stmt_), rc);
@@ -494,9 +571,10 @@ bool Statement::Step() {
 bool Statement::Run() {
   if (!stmt_ || failed_) return false;
   int rc;
+  state().preparing = 0;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
-  if (!sqlite3_stmt_readonly(stmt_)) ++state().writes;
+  NoteStep();
   if (rc != SQLITE_DONE) {
     stepFailed_ = true;
     NoteFailure(sqlite3_db_handle(stmt_), rc);
@@ -504,7 +582,24 @@ bool Statement::Run() {
   return rc == SQLITE_DONE;
 }
 
-ContentStamp CurrentContentStamp() {
+// This process's writes of these tables, its undos among them.
+uint64_t WritesOf(const State &s, TableSet tables) {
+  if (tables == kAllTables) return s.anyWrites;
+  uint64_t writes = s.allWrites;
+  for (int bit = 0; tables; ++bit, tables >>= 1)
+    if (tables & 1) writes += s.tableWrites[bit];
+  return writes;
+}
+
+TableSet Tables(std::initializer_list<const char *> names) {
+  State &s = state();
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  TableSet tables = 0;
+  for (const char *name : names) tables |= TableBit(s, name);
+  return tables;
+}
+
+ContentStamp CurrentContentStamp(TableSet tables) {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   ContentStamp stamp;
@@ -513,7 +608,7 @@ ContentStamp CurrentContentStamp() {
   if (s.readOpen && s.db && s.pid == CurrentPid()) {
     stamp.connection = s.generation;
     stamp.commits = s.readCommits;
-    stamp.writes = s.writes;
+    stamp.writes = WritesOf(s, tables);
     return stamp;
   }
   const DWORD failure = t_failure;  // a stamp that cannot be had is no failure of the caller's
@@ -522,18 +617,18 @@ ContentStamp CurrentContentStamp() {
     if (version.Step()) {
       stamp.connection = s.generation;
       stamp.commits = version.Int(0);
-      stamp.writes = s.writes;
+      stamp.writes = WritesOf(s, tables);
     }
   }
   t_failure = failure;
   return stamp;
 }
 
-ContentStamp GroupStamp() {
+ContentStamp GroupStamp(TableSet tables) {
   State &s = state();
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   if (!s.readOpen || s.pid != CurrentPid()) return ContentStamp();
-  return CurrentContentStamp();
+  return CurrentContentStamp(tables);
 }
 
 unsigned long FailureError() { return t_failure; }

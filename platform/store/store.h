@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,26 +106,46 @@ class Statement {
   bool stepFailed_ = false;
   void *slot_ = nullptr;       // the connection's kept statement it uses, or null
   unsigned long long generation_ = 0;
+  unsigned long long tables_ = 0;  // the tables it writes (a TableSet)
+  void NoteStep();
 };
 
 // What this process can know of the database's content: two equal stamps
-// mean that nothing was written in between, neither by this process (a write
-// statement, committed, rolled back or not) nor by another one, so that a
-// value read under a stamp may be kept while the stamp stays the same. A
+// (asked for the same tables) mean that nothing was written to those tables
+// in between, neither by this process (a write statement, committed, rolled
+// back or not) nor by another one, so that a value read from them under a
+// stamp may be kept while the stamp stays the same. A
 // stamp with connection 0 (the database could not be read) vouches for
 // nothing.
+//
+// This process's own writes are counted by the tables they write, so that a
+// stamp may be asked for a set of tables: it then changes with this process's
+// writes to those tables only (and with its undos, which change them all),
+// while another process's commit still changes every stamp. The tables a
+// statement writes are those the database names when it prepares the
+// statement: the ones it inserts into, updates or deletes from, with those
+// its foreign keys' actions and triggers write. A write statement whose
+// tables cannot be named counts as a write to every table.
 struct ContentStamp {
   unsigned long long connection = 0;  // the connection's generation; 0: none
   long long commits = 0;              // what the connection saw of others' commits
-  unsigned long long writes = 0;      // this process's write statements and undos
+  unsigned long long writes = 0;      // this process's write statements and undos, of the tables asked for
   bool operator==(const ContentStamp &) const = default;
 };
-ContentStamp CurrentContentStamp();
+
+// A set of tables, one bit each (a table past the 63rd shares the last bit
+// with the others past it, which only makes their stamps change more often).
+using TableSet = unsigned long long;
+constexpr TableSet kAllTables = ~0ull;
+// The set of the tables of these names.
+TableSet Tables(std::initializer_list<const char *> names);
+
+ContentStamp CurrentContentStamp(TableSet tables = kAllTables);
 
 // The stamp of the open group of reads (a ReadScope's), asked once per group;
 // none (connection 0) outside a group, where asking for it would cost as much
 // as a read of its own.
-ContentStamp GroupStamp();
+ContentStamp GroupStamp(TableSet tables = kAllTables);
 
 // A hash of a key of kept values: std::hash of it, or its members' hashes
 // combined for a pair or a tuple.
@@ -149,8 +170,10 @@ struct KeyHash<std::pair<First, Second>> {
   }
 };
 
-// Values read from the database, kept while its content stamp stays the same:
-// a write by this process or by another one changes the stamp, and the first
+// Values read from the database, kept while its content stamp stays the same
+// (the stamp of the tables the values are read from, where the caller asks
+// for one; the same tables for all the values of a map): a write by this
+// process or by another one changes it, and the first
 // value kept under a new stamp drops everything kept under the old one. The
 // caller takes the stamp before it reads a value it keeps under it, so that a
 // value is never kept past a write that happened before or during its read.

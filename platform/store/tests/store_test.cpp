@@ -18,7 +18,13 @@
 namespace {
 
 struct SchemaOfTheseTests {
-  SchemaOfTheseTests() { store::RegisterSchema("CREATE TABLE IF NOT EXISTS store_test(k TEXT PRIMARY KEY, v INTEGER)"); }
+  SchemaOfTheseTests() {
+    store::RegisterSchema("CREATE TABLE IF NOT EXISTS store_test(k TEXT PRIMARY KEY, v INTEGER)");
+    store::RegisterSchema(
+        "CREATE TABLE IF NOT EXISTS store_test_parent(id INTEGER PRIMARY KEY);"
+        "CREATE TABLE IF NOT EXISTS store_test_child(id INTEGER PRIMARY KEY,"
+        " parent INTEGER NOT NULL REFERENCES store_test_parent(id) ON DELETE CASCADE)");
+  }
 } g_schema;
 
 long long Value(const char *key) {
@@ -349,6 +355,62 @@ TEST_F(StoreTest, TheContentStampOfAGroupOfReadsIsThatOfItsState) {
     EXPECT_NE(store::CurrentContentStamp(), written) << "another process's commit after the write";
     EXPECT_EQ(Value("a"), 12);
   }
+}
+
+// The stamp of a set of tables changes with this process's writes of those
+// tables (those its foreign keys' actions make among them), with its undos
+// and its writes of the schema, and with every commit of another process;
+// its writes of other tables leave it.
+bool Write(const char *sql) { return store::Statement(sql).Run(); }
+
+TEST_F(StoreTest, TheContentStampOfTablesChangesWithTheirWritesOnly) {
+  ASSERT_TRUE(Write("INSERT INTO store_test_parent(id) VALUES(1)"));
+  const store::TableSet values = store::Tables({"store_test"});
+  const store::TableSet parents = store::Tables({"Store_Test_Parent"});
+  const store::TableSet children = store::Tables({"store_test_child"});
+  EXPECT_EQ(store::Tables({"STORE_TEST"}), values);
+  EXPECT_EQ(store::Tables({"store_test", "store_test_child"}), values | children);
+  OtherProcess writer([] { return Put("o", 1); });
+  struct Case {
+    const char *what;
+    bool (*write)();                 // null: another process writes a value
+    bool values, parents, children;  // whose stamps change
+  };
+  const Case cases[] = {
+      {"a value", [] { return Put("a", 1); }, true, false, false},
+      {"a parent", [] { return Write("INSERT INTO store_test_parent(id) VALUES(2)"); }, false, true, false},
+      {"a child", [] { return Write("INSERT INTO store_test_child(id, parent) VALUES(1, 2)"); }, false, false, true},
+      {"a parent with its children", [] { return Write("DELETE FROM store_test_parent WHERE id = 2"); }, false, true,
+       true},
+      {"a value undone",
+       [] {
+         store::Transaction t;
+         return Put("b", 1);
+       },
+       true, true, true},
+      {"the schema", [] { return Write("CREATE TABLE IF NOT EXISTS store_test_more(x)"); }, true, true, true},
+      {"another process's value", nullptr, true, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const store::ContentStamp before[] = {store::CurrentContentStamp(values), store::CurrentContentStamp(parents),
+                                          store::CurrentContentStamp(children), store::CurrentContentStamp()};
+    ASSERT_TRUE(c.write ? c.write() : writer.Run());
+    const store::ContentStamp after[] = {store::CurrentContentStamp(values), store::CurrentContentStamp(parents),
+                                         store::CurrentContentStamp(children), store::CurrentContentStamp()};
+    EXPECT_EQ(after[0] != before[0], c.values);
+    EXPECT_EQ(after[1] != before[1], c.parents);
+    EXPECT_EQ(after[2] != before[2], c.children);
+    EXPECT_NE(after[3], before[3]) << "the stamp of every table";
+    {
+      store::ReadScope reads;
+      EXPECT_EQ(store::GroupStamp(values), after[0]);
+      EXPECT_EQ(store::GroupStamp(parents), after[1]);
+    }
+  }
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(Value("b"), -1);
+  EXPECT_EQ(Value("o"), 1);
 }
 
 // Every process reads the database's whole log when it opens its first
