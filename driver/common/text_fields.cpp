@@ -4,6 +4,21 @@
 
 #include <cstdint>
 
+namespace {
+
+// Copies cb bytes, from sizeof(Piece) to twice as many, as two pieces of
+// that size: the first and the last, which overlap where cb is shorter.
+template <typename Piece>
+void CopyEnds(unsigned char *pTo, const unsigned char *pFrom, size_t cb) {
+  Piece first, last;
+  memcpy(&first, pFrom, sizeof(first));
+  memcpy(&last, pFrom + cb - sizeof(last), sizeof(last));
+  memcpy(pTo, &first, sizeof(first));
+  memcpy(pTo + cb - sizeof(last), &last, sizeof(last));
+}
+
+}  // namespace
+
 void Str_CopyBytes(void *pDest, const void *pSource, size_t cb) {
   auto *pTo = static_cast<unsigned char *>(pDest);
   const auto *pFrom = static_cast<const unsigned char *>(pSource);
@@ -18,17 +33,9 @@ void Str_CopyBytes(void *pDest, const void *pSource, size_t cb) {
     memcpy(&chunk, pFrom + cb - 8, sizeof(chunk));
     memcpy(pTo + cb - 8, &chunk, sizeof(chunk));
   } else if (cb >= 4) {
-    uint32_t first, last;
-    memcpy(&first, pFrom, sizeof(first));
-    memcpy(&last, pFrom + cb - 4, sizeof(last));
-    memcpy(pTo, &first, sizeof(first));
-    memcpy(pTo + cb - 4, &last, sizeof(last));
+    CopyEnds<uint32_t>(pTo, pFrom, cb);
   } else if (cb >= 2) {
-    uint16_t first, last;
-    memcpy(&first, pFrom, sizeof(first));
-    memcpy(&last, pFrom + cb - 2, sizeof(last));
-    memcpy(pTo, &first, sizeof(first));
-    memcpy(pTo + cb - 2, &last, sizeof(last));
+    CopyEnds<uint16_t>(pTo, pFrom, cb);
   } else if (cb == 1) {
     pTo[0] = pFrom[0];
   }
