@@ -135,6 +135,9 @@ void DropDocument(SplHandle *h, bool deleteJob);
 std::string SpoolDir();
 std::string SpoolPath(DWORD jobId);
 void DeleteJobFiles(long long printerId);  // before a printer's jobs go
+// The printer's jobs of ids up to lastJobId: the queue up to that job, or the
+// whole queue for the largest id. False when the store failed.
+bool CountJobs(long long printerId, long long lastJobId, DWORD &count);
 // Puts the bytes written so far into the spool file of a job a handle of
 // this process is writing.
 void FlushOpenJob(DWORD jobId);

@@ -62,16 +62,20 @@ struct JobRow {
   SYSTEMTIME submitted{};
 };
 
+// The columns of a job's row that every reader of a job reads.
+constexpr const char *kJobColumns =
+    "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
+    "output_file";
+
 // A job keeps its DEVMODE packed in its own row. Jobs spooled by the
 // version before kept theirs unpacked apart from the row (spl_job_devmodes),
 // where a DEVMODE of a few kilobytes took a chain of overflow pages; those
 // spooled by an earlier one kept theirs unpacked in the row. One kept apart
 // (at most one: job_id is that table's key) is read before the row's, by a
 // subquery: cheaper to prepare than a join, as plain column names are cheaper
-// than qualified ones.
-constexpr const char *kJobColumns =
-    "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
-    "COALESCE((SELECT devmode FROM spl_job_devmodes WHERE job_id = spl_jobs.id), devmode), output_file";
+// than qualified ones. Read after kJobColumns, by the readers that show it.
+constexpr const char *kJobDevMode =
+    "COALESCE((SELECT devmode FROM spl_job_devmodes WHERE job_id = spl_jobs.id), devmode)";
 
 // A DEVMODE's private part is mostly zeros; packed, it fits the job's row,
 // which changes with every page and at the end of the document, without
@@ -173,7 +177,12 @@ std::string UnpackDevMode(std::string stored) {
   return out;
 }
 
-void ReadJob(const store::Statement &s, JobRow &j) {
+// A job's row as kJobColumns reads it, and, where whole asks for them (the
+// statement reads kJobDevMode after kJobColumns), its DEVMODE and the size
+// of a job being written, which is its spool file's. Only JOB_INFO_2 shows
+// either: the other readers leave the DEVMODE, which is rebuilt from its
+// packed form at every read, and the spool file alone.
+void ReadJob(const store::Statement &s, JobRow &j, bool whole) {
   j.id = static_cast<DWORD>(s.Int(0));
   j.printerId = s.Int(1);
   j.document = U16(s.Text(2));
@@ -187,8 +196,9 @@ void ReadJob(const store::Statement &s, JobRow &j) {
   j.size = static_cast<DWORD>(s.Int(10));
   std::string t = s.Blob(11);
   if (t.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, t.data(), sizeof(SYSTEMTIME));
-  j.devmode = s.IsNull(12) ? std::string() : UnpackDevMode(s.Blob(12));
-  j.outputFile = U16(s.Text(13));
+  j.outputFile = U16(s.Text(12));
+  if (!whole) return;
+  j.devmode = s.IsNull(13) ? std::string() : UnpackDevMode(s.Blob(13));
   if (j.status & JOB_STATUS_SPOOLING) {
     // A job being written: its size is what its spool file holds so far.
     struct stat st;
@@ -199,25 +209,33 @@ void ReadJob(const store::Statement &s, JobRow &j) {
 // The printer's queue in order, with 1-based positions.
 std::vector<JobRow> Queue(long long printerId) {
   std::vector<JobRow> out;
-  std::string sql = std::string("SELECT ") + kJobColumns +
-                    " FROM spl_jobs WHERE printer_id = ?1 ORDER BY id";
+  static const std::string sql =
+      std::string("SELECT ") + kJobColumns + ", " + kJobDevMode + " FROM spl_jobs WHERE printer_id = ?1 ORDER BY id";
   store::Statement s(sql.c_str());
   s.Bind(1, printerId);
   while (s.Step()) {
     out.emplace_back();
-    ReadJob(s, out.back());
+    ReadJob(s, out.back(), true);
     out.back().position = static_cast<DWORD>(out.size());
   }
   return out;
 }
 
-bool FindJob(long long printerId, DWORD jobId, JobRow &j) {
-  for (JobRow &row : Queue(printerId))
-    if (row.id == jobId) {
-      j = std::move(row);
-      return true;
-    }
-  return false;
+// A job read by its key (whole as ReadJob takes it); false when there is
+// none or the store failed. One job is answered without reading the queue.
+bool ReadJobById(DWORD jobId, JobRow &j, bool whole) {
+  static const std::string withDevMode =
+      std::string("SELECT ") + kJobColumns + ", " + kJobDevMode + " FROM spl_jobs WHERE id = ?1";
+  static const std::string withoutDevMode = std::string("SELECT ") + kJobColumns + " FROM spl_jobs WHERE id = ?1";
+  store::Statement s(whole ? withDevMode.c_str() : withoutDevMode.c_str());
+  if (!s.Bind(1, jobId).Step()) return false;
+  ReadJob(s, j, whole);
+  return true;
+}
+
+// A job of the printer (whole as ReadJob takes it), without its position.
+bool FindJob(long long printerId, DWORD jobId, JobRow &j, bool whole) {
+  return ReadJobById(jobId, j, whole) && j.printerId == printerId;
 }
 
 // The bytes a document collects before they go to its spool file.
@@ -411,9 +429,11 @@ bool FinishDocument(SplHandle *h) {
   {
     store::ReadScope reads;
     {
-      store::Statement s("SELECT output_file FROM spl_jobs WHERE id = ?1");
-      if (!s.Bind(1, jobId).Step()) return true;  // cancelled meanwhile
-      outputFile = U16(s.Text(0));
+      // By the statement that answers a job's information: one fewer to
+      // prepare in a process that prints.
+      JobRow job;
+      if (!ReadJobById(jobId, job, false)) return true;  // cancelled meanwhile
+      outputFile = std::move(job.outputFile);
     }
     // A status request the USB printer answered has been printed: nobody
     // reads it any more.
@@ -558,6 +578,12 @@ struct RegisterStartUp {
 std::string SpoolPath(DWORD jobId) {
   std::string dir = SpoolDir();
   return dir.empty() ? std::string() : dir + "/" + std::to_string(jobId) + ".SPL";
+}
+
+bool CountJobs(long long printerId, long long lastJobId, DWORD &count) {
+  store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1 AND id <= ?2");
+  count = s.Bind(1, printerId).Bind(2, lastJobId).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
+  return s.Succeeded();
 }
 
 void DeleteJobFiles(long long printerId) {
@@ -782,7 +808,9 @@ WINAPI_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
   {
     store::ReadScope reads;
     if (!(printer = HandlePrinter(h))) return FALSE;
-    if (!FindJob(printer->id, JobId, job)) {
+    // Its position: the printer's jobs up to it.
+    if (!FindJob(printer->id, JobId, job, Level == 2) || !CountJobs(printer->id, JobId, job.position) ||
+        !job.position) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -838,7 +866,7 @@ WINAPI_EXPORT BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
   const PrinterPtr printer = HandlePrinter(h);
   if (!printer) return FALSE;
   JobRow job;
-  if (!FindJob(printer->id, JobId, job)) {
+  if (!FindJob(printer->id, JobId, job, false)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -1,6 +1,7 @@
 // Printers: the table, printer handles and access rights, printer
 // information levels, adding and deleting printers, the default printer.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -531,9 +532,9 @@ std::vector<PrinterPtr> AllPrinters(bool *pOk) {
 
 DWORD JobCount(long long printerId) {
   return *keptJobCounts().Get(JobsStamp(), printerId, [](long long key, bool &keep) {
-    store::Statement s("SELECT COUNT(*) FROM spl_jobs WHERE printer_id = ?1");
-    const DWORD count = s.Bind(1, key).Step() ? static_cast<DWORD>(s.Int(0)) : 0;
-    keep = s.Succeeded();
+    // By the statement that gives a job's position: one fewer to prepare.
+    DWORD count = 0;
+    keep = CountJobs(key, std::numeric_limits<long long>::max(), count);
     return std::make_shared<const DWORD>(count);
   });
 }

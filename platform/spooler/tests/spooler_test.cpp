@@ -859,6 +859,46 @@ TEST_F(SpoolerTest, WrittenBytesReachTheSpoolFileAndTheJobNamesItsOwnerAndMachin
   ClosePrinter(h);
 }
 
+// A job is looked up by its id, yet answered only through its own printer,
+// at its place among that printer's jobs alone.
+TEST_F(SpoolerTest, AJobIsFoundThroughItsOwnPrinterAtItsPlaceInThatQueue) {
+  Standin_SetAdministrator(TRUE);
+  ASSERT_TRUE(AddPrinter(u"Second", u"LPT1:", 0));
+  Standin_SetAdministrator(FALSE);
+  HANDLE first = Open(), second = Open(0, u"Second");
+  const DWORD a = StartDoc(first, u"A");
+  ASSERT_TRUE(EndDocPrinter(first));
+  const DWORD b = StartDoc(second, u"B");
+  ASSERT_TRUE(EndDocPrinter(second));
+  const DWORD c = StartDoc(first, u"C");
+  ASSERT_TRUE(EndDocPrinter(first));
+  struct Case {
+    HANDLE h;
+    DWORD job;
+    DWORD position;  // 0: not a job of that printer
+  } cases[] = {{first, a, 1}, {second, b, 1}, {first, c, 2}, {second, a, 0}, {first, b, 0}};
+  for (DWORD level : {1u, 2u})
+    for (const Case &k : cases) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", job " << k.job);
+      std::vector<BYTE> buf(4096);
+      DWORD needed = 0;
+      if (!k.position) {
+        EXPECT_FALSE(GetJobW(k.h, k.job, level, buf.data(), DWORD(buf.size()), &needed));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        continue;
+      }
+      ASSERT_TRUE(GetJobW(k.h, k.job, level, buf.data(), DWORD(buf.size()), &needed)) << GetLastError();
+      const DWORD position = level == 1 ? reinterpret_cast<JOB_INFO_1W *>(buf.data())->Position
+                                        : reinterpret_cast<JOB_INFO_2W *>(buf.data())->Position;
+      EXPECT_EQ(position, k.position);
+    }
+  EXPECT_FALSE(SetJobW(second, a, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(SetJobW(first, a, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+  ClosePrinter(first);
+  ClosePrinter(second);
+}
+
 // A job keeps the DEVMODE it was spooled with through its pages and its end,
 // also a job an earlier version kept with its DEVMODE in the job's own row;
 // a job spooled without one has none.
