@@ -415,6 +415,21 @@ bool CopyToOutput(DWORD jobId, const std::u16string &outputFile) {
   return error == ERROR_SUCCESS;
 }
 
+// Writes a job's progress to its row: pages more pages and, at the end of its
+// document, its state (clear's bits off, set's on) and its size (none: a
+// negative size). One statement for a page and for the end, so that a
+// process that prints prepares one. *found tells whether the job was there.
+bool RecordJobProgress(DWORD jobId, long long pages, DWORD clear, DWORD set, long long size, bool *found = nullptr) {
+  store::Statement s(
+      "UPDATE spl_jobs SET pages = pages + ?1, status = (status & ~?2) | ?3, size = COALESCE(?4, size) WHERE id = ?5");
+  s.Bind(1, pages).Bind(2, clear).Bind(3, set);
+  if (size < 0) s.BindNull(4);
+  else s.Bind(4, size);
+  if (!s.Bind(5, jobId).Run()) return false;
+  if (found) *found = sqlite3_changes(sqlite3_db_handle(s.raw())) > 0;
+  return true;
+}
+
 // Ends the handle's document: its last bytes go to the spool file, and the
 // job's size and state are written. The job then waits in the queue or,
 // printed to a file, leaves it. False when a write of the spool file failed
@@ -446,10 +461,9 @@ bool FinishDocument(SplHandle *h) {
     if (CopyToOutput(jobId, outputFile)) return DeleteJob(jobId);
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
-  store::Statement s("UPDATE spl_jobs SET status = (status & ~?1) | ?2, size = ?3 WHERE id = ?4");
-  s.Bind(1, JOB_STATUS_SPOOLING)
-      .Bind(2, error != ERROR_SUCCESS ? JOB_STATUS_ERROR : printed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : 0);
-  const bool recorded = s.Bind(3, static_cast<long long>(size)).Bind(4, jobId).Run();
+  const DWORD status =
+      error != ERROR_SUCCESS ? JOB_STATUS_ERROR : printed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : 0;
+  const bool recorded = RecordJobProgress(jobId, 0, JOB_STATUS_SPOOLING, status, static_cast<long long>(size));
   if (error == ERROR_SUCCESS && !recorded) error = store::FailureError();
   if (error == ERROR_SUCCESS) return true;
   SetLastError(error);
@@ -714,9 +728,9 @@ WINAPI_EXPORT DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE
 WINAPI_EXPORT BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
   SplHandle *h = DocumentHandle(hPrinter);
   if (!h) return FALSE;
-  store::Statement s("UPDATE spl_jobs SET pages = pages + 1 WHERE id = ?1");
-  if (!s.Bind(1, h->jobId).Run()) return StoreFailed();
-  if (sqlite3_changes(sqlite3_db_handle(s.raw())) == 0) {
+  bool found = false;
+  if (!RecordJobProgress(h->jobId, 1, 0, 0, -1, &found)) return StoreFailed();
+  if (!found) {
     SetLastError(ERROR_PRINT_CANCELLED);
     return FALSE;
   }
