@@ -49,6 +49,10 @@ struct State {
   // Of db, by their text; looked up by the caller's text as it stands.
   std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> statements;
   uint64_t generation = 0;  // counts the times statements was emptied
+  // The kept statement of kDataVersion, which every group of reads steps,
+  // found without hashing its text while generation stays dataVersionOf.
+  CachedStatement *dataVersion = nullptr;
+  uint64_t dataVersionOf = 0;
   // This process's writes, for ContentStamp: the write statements stepped,
   // by the tables they write (tableWrites, one count a table bit), and those
   // that write tables that cannot be named and the rollbacks run (allWrites),
@@ -377,7 +381,11 @@ constexpr char kDataVersion[] = "PRAGMA data_version";
 // version, read by a statement left pending until the group ends, which
 // keeps the read open as a BEGIN would, and gives the group's content stamp.
 bool BeginRead(State &s) {
-  CachedStatement &kept = KeptSlot(s, kDataVersion);
+  if (!s.dataVersion || s.dataVersionOf != s.generation) {
+    s.dataVersion = &KeptSlot(s, kDataVersion);  // the map's elements stay where they are until it is emptied
+    s.dataVersionOf = s.generation;
+  }
+  CachedStatement &kept = *s.dataVersion;
   if (kept.inUse) return false;
   if (!kept.stmt) {
     const int rc = sqlite3_prepare_v2(s.db, kDataVersion, -1, &kept.stmt, nullptr);
