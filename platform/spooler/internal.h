@@ -46,6 +46,7 @@ struct PrinterRow {
   DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
   std::string devmode;  // global default DEVMODE bytes; empty: none
   std::u16string objectGuid;
+  std::string nameKey;  // the name's comparison key, as the table keeps it
 };
 // A printer's row as read, shared by its readers and never changed: a change
 // of the printer is a new row.

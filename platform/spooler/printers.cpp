@@ -48,7 +48,7 @@ CREATE TABLE IF NOT EXISTS spl_default_printers(
 
 constexpr const char *kPrinterColumns =
     "id, name, share_name, port, driver, comment, location, sep_file, print_processor, datatype, parameters, "
-    "attributes, priority, default_priority, start_time, until_time, status, devmode, object_guid";
+    "attributes, priority, default_priority, start_time, until_time, status, devmode, object_guid, name_key";
 
 void ReadPrinter(const store::Statement &s, PrinterRow &row) {
   row.id = s.Int(0);
@@ -70,6 +70,7 @@ void ReadPrinter(const store::Statement &s, PrinterRow &row) {
   row.status = static_cast<DWORD>(s.Int(16));
   row.devmode = s.IsNull(17) ? std::string() : s.Blob(17);
   row.objectGuid = U16(s.Text(18));
+  row.nameKey = s.Text(19);
 }
 
 // A printer name of the local server: "\\THISCOMPUTER\rest" -> rest, and a
@@ -464,6 +465,15 @@ KeptValues<long long, PrinterRow> &keptPrinters() {
   return *kept;
 }
 
+// The ids of the printers by the keys of their names, as FindPrinterId finds
+// them: kept from its own reads and from the rows read by id, so that a
+// printer just read (the default printer) is opened by its name without a
+// look-up of its own.
+store::KeptMap<std::string, long long> &keptPrinterIds() {
+  static auto *kept = new store::KeptMap<std::string, long long>;
+  return *kept;
+}
+
 KeptValues<long long, DWORD> &keptJobCounts() {
   static auto *kept = new KeptValues<long long, DWORD>;
   return *kept;
@@ -500,12 +510,15 @@ PrinterPtr ReadPrinterRow(const store::Statement &s) {
 }  // namespace
 
 PrinterPtr LoadPrinter(long long id) {
-  return keptPrinters().Get(PrintersStamp(), id, [](long long key, bool &keep) -> PrinterPtr {
+  const store::ContentStamp stamp = PrintersStamp();
+  return keptPrinters().Get(stamp, id, [&stamp](long long key, bool &keep) -> PrinterPtr {
     std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE id = ?1";
     store::Statement s(sql.c_str());
     if (!s.Bind(1, key).Step()) return nullptr;  // none is not kept
     keep = true;
-    return ReadPrinterRow(s);
+    PrinterPtr row = ReadPrinterRow(s);
+    keptPrinterIds().Keep(stamp, row->nameKey, row->id);
+    return row;
   });
 }
 
@@ -517,8 +530,16 @@ PrinterPtr FindPrinter(std::u16string_view name) {
 }
 
 long long FindPrinterId(std::u16string_view name) {
+  store::ReadScope reads;  // the stamp and the look-up see one state
+  const store::ContentStamp stamp = PrintersStamp();
+  std::string key = NameKey(name);
+  long long id = 0;
+  if (keptPrinterIds().Find(stamp, key, id)) return id;
   store::Statement s("SELECT id FROM spl_printers WHERE name_key = ?1");
-  return s.Bind(1, NameKey(name)).Step() ? s.Int(0) : 0;
+  if (!s.Bind(1, key).Step()) return 0;  // none is not kept
+  id = s.Int(0);
+  keptPrinterIds().Keep(stamp, std::move(key), id);
+  return id;
 }
 
 std::vector<PrinterPtr> AllPrinters(bool *pOk) {

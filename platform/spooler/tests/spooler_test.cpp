@@ -502,6 +502,16 @@ TEST_F(SpoolerTest, KeptAnswersFollowChangesMadeElsewhere) {
          return GetDefaultPrinterW(name, &cch) ? U8(name) : "error " + std::to_string(GetLastError());
        },
        bySql("UPDATE spl_printers SET name = 'Renamed'"), U8(kPrinter), "Renamed"},
+      {"the printer found by its name",
+       [&] {
+         HANDLE other = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, nullptr))
+           return "error " + std::to_string(GetLastError());
+         ClosePrinter(other);
+         return std::string("opens");
+       },
+       bySql("UPDATE spl_printers SET name_key = 'ELSEWHERE'"), "opens",
+       "error " + std::to_string(ERROR_INVALID_PRINTER_NAME)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
