@@ -102,12 +102,8 @@ int OnStartDoc(HANDLE hPrinter, HDC hdc) {
 // ---- pages -------------------------------------------------------------------------------
 
 int OnStartPage(HANDLE, HDC hdc) {
-  PdevCopy pdev(hdc);
-  if (!pdev.ok()) return 1;
-  const OEMDEV &o = pdev.oem();
-  if (!o.bCreateForm) return 1;
-  const int64_t handle = pdev.int64At(PDEV_FORM_FILE_OFFSET);
-  if (handle != 0 && handle != -1) return 1;
+  // Only a DC with a form file waiting has anything to do here: the record
+  // is copied (all of it) for that one alone.
   std::u16string path;
   {
     std::lock_guard<std::mutex> g(g_formLock);
@@ -115,6 +111,12 @@ int OnStartPage(HANDLE, HDC hdc) {
     if (it == g_formPaths.end()) return 1;
     path = it->second;
   }
+  PdevCopy pdev(hdc);
+  if (!pdev.ok()) return 1;
+  const OEMDEV &o = pdev.oem();
+  if (!o.bCreateForm) return 1;
+  const int64_t handle = pdev.int64At(PDEV_FORM_FILE_OFFSET);
+  if (handle != 0 && handle != -1) return 1;
   HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) return 1;
