@@ -21,19 +21,21 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The end of a run of plain characters: the first quote, backslash or
+// terminator at or after p.
+const char *PlainRunEnd(const char *p) { return p + strcspn(p, "\\\""); }
+
 // The part of a template after its closing quote: the /OMIT option lives
 // there. Null when the text has no closing quote.
 LPCSTR AfterClosingQuote(LPCSTR p) {
   if (*p == '"') ++p;
-  for (; *p; ++p) {
-    if (*p == '\\') {
-      if (p[1] == 0) return nullptr;
-      ++p;
-    } else if (*p == '"') {
-      return p + 1;
-    }
+  for (;;) {
+    p = PlainRunEnd(p);
+    if (*p == 0) return nullptr;
+    if (*p == '"') return p + 1;
+    if (p[1] == 0) return nullptr;  // a lone backslash at the end
+    p += 2;
   }
-  return nullptr;
 }
 
 BOOL HasOmitOption(LPCSTR pszTemplate) {
@@ -71,13 +73,18 @@ int Job_UnescapeTemplateText(LPCSTR pszTemplate, char *pDest, int cchDest) {
   if (*p == '"') ++p;
   int n = 0;
   while (n < cchDest) {
-    const char c = *p;
-    if (c == 0 || c == '"') break;
-    if (c != '\\') {
-      pDest[n++] = c;
-      ++p;
+    // Plain characters are copied a run at a time, up to the next escape,
+    // quote or end.
+    const size_t cchRun = static_cast<size_t>(PlainRunEnd(p) - p);
+    if (cchRun != 0) {
+      const size_t cchCopy = cchRun < static_cast<size_t>(cchDest - n) ? cchRun : static_cast<size_t>(cchDest - n);
+      memcpy(pDest + n, p, cchCopy);
+      n += static_cast<int>(cchCopy);
+      p += cchCopy;
       continue;
     }
+    const char c = *p;
+    if (c == 0 || c == '"') break;
     const char e = p[1];
     if (e == 0) break;  // a lone backslash at the end ends the text
     p += 2;
@@ -86,15 +93,16 @@ int Job_UnescapeTemplateText(LPCSTR pszTemplate, char *pDest, int cchDest) {
       case 'r': pDest[n++] = '\r'; break;
       case 'x': {
         // Two characters are consumed whatever they are; the end of the
-        // text ends the escape and the text.
+        // text ends the escape and the text; a character that is not a
+        // hexadecimal digit adds nothing to the byte.
         if (*p == 0) return n;
         int h = HexDigit(*p);
-        if (h >= 0) pDest[n] = static_cast<char>(h * 16);
+        int nByte = h >= 0 ? h * 16 : 0;
         ++p;
         const char second = *p;
         h = second ? HexDigit(second) : -1;
-        if (h >= 0) pDest[n] = static_cast<char>(pDest[n] + h);
-        ++n;
+        if (h >= 0) nByte += h;
+        pDest[n++] = static_cast<char>(nByte);
         if (second == 0) return n;
         ++p;
         break;
@@ -214,11 +222,13 @@ int Job_ExpandPlaceholder(PDEV *pPdev, LPCSTR pszText, char *pValue, DWORD cbVal
 int Job_WriteTemplateLine(PDEV *pPdev, LPCSTR pszTemplate) {
   if (pszTemplate == nullptr) return 0;
   if (pszTemplate[0] == 0) return 1;
-  char szText[TEMPLATE_TEXT_BUFFER] = {};
-  Job_UnescapeTemplateText(pszTemplate, szText, TEMPLATE_TEXT_BUFFER - 1);
+  // Neither buffer is cleared first: the text is ended after what the
+  // unescaping produced, and the line is read only up to what was appended.
+  char szText[TEMPLATE_TEXT_BUFFER];
+  szText[Job_UnescapeTemplateText(pszTemplate, szText, TEMPLATE_TEXT_BUFFER - 1)] = 0;
   const BOOL bOmit = HasOmitOption(pszTemplate);
 
-  char szLine[TEMPLATE_LINE_BUFFER] = {};
+  char szLine[TEMPLATE_LINE_BUFFER];
   DWORD cbLine = 0;
   const char *p = szText;
   for (;;) {

@@ -18,9 +18,9 @@ struct PDEV;
 // placeholder that failed, a line that does not fit).
 int Job_WriteTemplateLine(PDEV *pPdev, LPCSTR pszTemplate);
 
-// Undoes the escapes of a template text into a zero-filled destination,
-// producing at most cchDest characters and no terminator. Returns the
-// number produced.
+// Undoes the escapes of a template text into the destination, producing at
+// most cchDest characters and no terminator (bytes after them are left as
+// they are). Returns the number produced.
 int Job_UnescapeTemplateText(LPCSTR pszTemplate, char *pDest, int cchDest);
 
 // Expands the placeholder at pszText ('%') into the zero-filled value buffer
