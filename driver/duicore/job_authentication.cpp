@@ -138,22 +138,17 @@ int Drv_AuthenticateJobUser(HANDLE hPrinter, HDC hdc) {
         FreeLibrary(hDevice);
       }
     }
-    // Not zeroed: the image fills it at once.
-    if (HGLOBAL hOem = GlobalAlloc(GMEM_FIXED, sizeof(OEMDEV))) {
-      auto *pOem = static_cast<OEMDEV *>(hOem);
-      pdev.oemDev(pOem);
-      nResult = Drv_CheckJobAuthentication(&option, hUi, hPrinter, pOem);
-      if (nResult == 1) {
-        // The dialog may have changed the record: its checksum follows, as the
-        // rendering library takes only a well-formed record.
-        Odm_StoreChecksum(pOem);
-        Drv_Escape(hdc, ESC_SETOEMDEV, sizeof(OEMDEV), pOem, 0, nullptr);
-      }
-      SecureZeroMemory(pOem, sizeof(OEMDEV));
-      GlobalFree(hOem);
-    } else {
-      nResult = 2;
+    // The record is checked and changed where it lies in this step's own
+    // copy of the image, and cleared there afterwards.
+    OEMDEV *pOem = pdev.oemToChange();
+    nResult = Drv_CheckJobAuthentication(&option, hUi, hPrinter, pOem);
+    if (nResult == 1) {
+      // The dialog may have changed the record: its checksum follows, as the
+      // rendering library takes only a well-formed record.
+      Odm_StoreChecksum(pOem);
+      Drv_Escape(hdc, ESC_SETOEMDEV, sizeof(OEMDEV), pOem, 0, nullptr);
     }
+    SecureZeroMemory(pOem, sizeof(OEMDEV));
     FreeLibrary(hUi);
   }
   Drv_Escape(hdc, ESC_SETDEVICEOPTION, ESC_DEVOPTION_INPUT_SIZE, &option, 0, nullptr);

@@ -44,6 +44,8 @@ class PdevCopy {
   // The job's OEMDEV in place in the image (the record is packed), valid
   // while this copy lives.
   const OEMDEV &oem() const { return *reinterpret_cast<const OEMDEV *>(m_pData + PDEV_OEMDEV_OFFSET); }
+  // The same, to be changed: this copy is the caller's own.
+  OEMDEV *oemToChange() { return reinterpret_cast<OEMDEV *>(m_pData + PDEV_OEMDEV_OFFSET); }
   int32_t int32At(size_t offset) const;
   int16_t int16At(size_t offset) const;
   int64_t int64At(size_t offset) const;
