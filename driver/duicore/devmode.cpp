@@ -222,24 +222,15 @@ int Drv_LoadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR psz
   return 1;
 }
 
-int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
-                     DWORD dwFlags) {
-  // The output is bounded by the size the caller gives, never by the sizes
-  // found in the output buffer.
-  if (pOut) {
-    DWORD cbNeeded = (dwFlags & DRV_MERGE_WHOLE_RECORD) ? sizeof(JobSettings) : sizeof(DriverDevMode);
-    if (cbOut < cbNeeded) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return 0;
-    }
-  }
-  // The loader zeroes the DriverDevMode part itself; only the rest of the
-  // record is zeroed here.
+namespace {
+
+// The printer's settings loaded into a whole record, pIn merged into them
+// as the flags say (DM_IN_BUFFER) and stored back with DM_UPDATE. The part
+// behind the DriverDevMode is zeroed here; the loader fills or zeroes the
+// rest. 0 when the printer's settings cannot be had.
+int MergeIntoRecord(JobSettings *pWork, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
+                    DWORD dwFlags) {
   static_assert(offsetof(JobSettings, DriverDM) == 0);
-  HGLOBAL hWork = GlobalAlloc(GMEM_FIXED, sizeof(JobSettings));
-  if (!hWork) return 0;
-  std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> work(hWork, GlobalFree);
-  auto *pWork = static_cast<JobSettings *>(work.get());
   memset(BytesOf(pWork) + sizeof(DriverDevMode), 0, sizeof(JobSettings) - sizeof(DriverDevMode));
   if (!Drv_LoadPrinterSettings(pWork, hPrinter, pszPrinterName)) return 0;
 
@@ -261,6 +252,38 @@ int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrint
     Odm_WritePrivateDevMode(pWork, hPrinter, pszPrinterName);
     BroadcastDevModeChange(pszPrinterName);
   }
+  return 1;
+}
+
+// The host application's name and version into the output's record, and
+// the record's checksum.
+void StampHostApp(BYTE *pOutBytes) {
+  WCHAR szAppName[DRV_APP_NAME_CCH];
+  Drv_GetHostAppName(szAppName);
+  int32_t nAppVersion = Drv_GetHostAppVersion();
+  memcpy(pOutBytes + kOemDevOffset + kAppNameOffset, szAppName, sizeof(szAppName));
+  memcpy(pOutBytes + kOemDevOffset + kAppVersionOffset, &nAppVersion, sizeof(nAppVersion));
+  Odm_StoreChecksum(reinterpret_cast<OEMDEV *>(pOutBytes + kOemDevOffset));
+}
+
+}  // namespace
+
+int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
+                     DWORD dwFlags) {
+  // The output is bounded by the size the caller gives, never by the sizes
+  // found in the output buffer.
+  if (pOut) {
+    DWORD cbNeeded = (dwFlags & DRV_MERGE_WHOLE_RECORD) ? sizeof(JobSettings) : sizeof(DriverDevMode);
+    if (cbOut < cbNeeded) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+  }
+  HGLOBAL hWork = GlobalAlloc(GMEM_FIXED, sizeof(JobSettings));
+  if (!hWork) return 0;
+  std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> work(hWork, GlobalFree);
+  auto *pWork = static_cast<JobSettings *>(work.get());
+  if (!MergeIntoRecord(pWork, pIn, hPrinter, pszPrinterName, dwFlags)) return 0;
   if (!pOut) return 1;
   BYTE *pOutBytes = BytesOf(pOut);
   if (dwFlags & DM_OUT_BUFFER) {
@@ -271,12 +294,12 @@ int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrint
     memcpy(pOutBytes + kSignatureOffset, BytesOf(pWork) + kSignatureOffset, kSignatureUnit);
   }
   if (dwFlags & DRV_MERGE_WHOLE_RECORD) memcpy(pOutBytes, pWork, sizeof(JobSettings));
+  StampHostApp(pOutBytes);
+  return 1;
+}
 
-  WCHAR szAppName[DRV_APP_NAME_CCH];
-  Drv_GetHostAppName(szAppName);
-  int32_t nAppVersion = Drv_GetHostAppVersion();
-  memcpy(pOutBytes + kOemDevOffset + kAppNameOffset, szAppName, sizeof(szAppName));
-  memcpy(pOutBytes + kOemDevOffset + kAppVersionOffset, &nAppVersion, sizeof(nAppVersion));
-  Odm_StoreChecksum(reinterpret_cast<OEMDEV *>(pOutBytes + kOemDevOffset));
+int Drv_MergeDevmodeInto(JobSettings *pRecord, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName) {
+  if (!pRecord || !MergeIntoRecord(pRecord, pIn, hPrinter, pszPrinterName, DM_IN_BUFFER)) return 0;
+  StampHostApp(BytesOf(pRecord));
   return 1;
 }

@@ -160,6 +160,12 @@ int Drv_LoadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR psz
 int Drv_MergeDevmode(void *pOut, DWORD cbOut, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
                      DWORD dwFlags);
 
+// The record Drv_MergeDevmode gives with DM_IN_BUFFER | DRV_MERGE_WHOLE_RECORD,
+// built in the caller's record itself rather than in a work copy: for a
+// caller whose record is its own scratch, as it holds a partly built record
+// when this fails (0).
+int Drv_MergeDevmodeInto(JobSettings *pRecord, const DEVMODEW *pIn, HANDLE hPrinter, LPCWSTR pszPrinterName);
+
 // Document properties without a sheet: the size, or pdmIn merged into pdmOut
 // with DM_UPDATE or DM_COPY (the printer's stored settings unchanged). The
 // caller's output holds the size answered for fMode 0.

@@ -117,9 +117,7 @@ DWORD DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, P
   if (!hRecord) return kFailed;
   std::unique_ptr<void, HGLOBAL (*)(HGLOBAL)> record(hRecord, GlobalFree);
   auto *pSettings = static_cast<JobSettings *>(record.get());
-  if (!Drv_MergeDevmode(pSettings, sizeof(JobSettings), pDevMode, hPrinter, pDeviceName,
-                        DM_IN_BUFFER | DRV_MERGE_WHOLE_RECORD))
-    return kFailed;
+  if (!Drv_MergeDevmodeInto(pSettings, pDevMode, hPrinter, pDeviceName)) return kFailed;
   auto pfn = reinterpret_cast<PFN_Prc_DeviceCapabilities>(Drv_GetUiProc("Prc_DeviceCapabilities"));
   if (!pfn) return kFailed;
   return pfn(&pSettings->DriverDM.dmPublic, &pSettings->DriverDM.OemDev, &pSettings->DevDM, 0, iDevCap, pvOutput);
