@@ -59,8 +59,8 @@ BOOL NeedsSubstitute(const DEVMODEW *pdm) {
 // model has one and the job acquires automatically, goes enciphered into the
 // job's device options; they go to the rendering library in every case.
 // Without the device web-service export the options are sent as they are.
-int Drv_SendEncryptedPassword(HANDLE hPrinter, HDC hdc) {
-  PdevCopy pdev(hdc);
+// The device record copy is the caller's, taken for this step.
+int Drv_SendEncryptedPassword(HANDLE hPrinter, HDC hdc, const PdevCopy &pdev) {
   if (!pdev.ok()) return 0;
   DevOption option;
   memcpy(&option, pdev.data() + PDEV_DEVOPTION_OFFSET, sizeof option);
@@ -94,8 +94,14 @@ int OnStartDoc(HANDLE hPrinter, HDC hdc) {
   Drv_ReadJobNames(hPrinter, &names);
   Drv_SendUserCredentials(hPrinter, hdc, names);
   if (Drv_AuthenticateJobUser(hPrinter, hdc) == 2) Drv_Escape(hdc, ESC_SUPPRESSOUTPUT, 0, nullptr, 0, nullptr);
-  Drv_SendEncryptedPassword(hPrinter, hdc);
-  Drv_SaveJobUserData(hPrinter, hdc, names);
+  // The last two steps share one copy of the device record: the options
+  // escape between them changes only the device options, and the user data
+  // step reads the settings record and the job id.
+  {
+    PdevCopy pdev(hdc);
+    Drv_SendEncryptedPassword(hPrinter, hdc, pdev);
+    Drv_SaveJobUserData(hPrinter, names, pdev);
+  }
   return 1;
 }
 

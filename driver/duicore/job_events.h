@@ -102,6 +102,9 @@ void Drv_ReadJobNames(HANDLE hPrinter, JobNames *pNames);
 // The two steps above with the names already read.
 int Drv_SendUserCredentials(HANDLE hPrinter, HDC hdc, const JobNames &names);
 LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names);
+// The same with a device record copy the caller took after the last escape
+// that changes the job's settings record or its job id.
+LONG Drv_SaveJobUserData(HANDLE hPrinter, const JobNames &names, const PdevCopy &pdev);
 
 // ---------------------------------------------------------------------------
 // Print-time authentication

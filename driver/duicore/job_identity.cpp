@@ -447,9 +447,14 @@ LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc) {
 
 LONG Drv_SaveJobUserData(HANDLE hPrinter, HDC hdc, const JobNames &names) {
   if (!names.bCompany) return ERROR_INVALID_HANDLE;
+  PdevCopy pdev(hdc);
+  return Drv_SaveJobUserData(hPrinter, names, pdev);
+}
+
+LONG Drv_SaveJobUserData(HANDLE hPrinter, const JobNames &names, const PdevCopy &pdev) {
+  if (!names.bCompany) return ERROR_INVALID_HANDLE;
   const WCHAR *szCompany = names.szCompany;
   const WCHAR *szDriver = names.szDriver;
-  PdevCopy pdev(hdc);
   if (!pdev.ok()) return ERROR_INVALID_HANDLE;
   const BYTE *o = pdev.data() + PDEV_OEMDEV_OFFSET;
 
