@@ -29,8 +29,11 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
                                 ULONG *pdevcaps, ULONG cjDevInfo, DEVINFO *pdi, HDEV, LPWSTR, HANDLE hPrinter) {
   if (!Pdev_AcquireDeviceData()) return nullptr;
 
+  // The printer's name and its DEVMODE come from one reading of the
+  // printer's information.
+  const PrinterInfoReply printerInfo(hPrinter);
   WCHAR szPrinterName[260];
-  if (!Reg_GetPrinterInfoItem(hPrinter, szPrinterName, sizeof(szPrinterName), PRINTER_ITEM_PRINTER_NAME)) {
+  if (!printerInfo.Item(szPrinterName, sizeof(szPrinterName), PRINTER_ITEM_PRINTER_NAME)) {
     Pdev_ReleaseDeviceData();
     return nullptr;
   }
@@ -48,7 +51,7 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
     return nullptr;
   };
 
-  if (!Pdev_BuildJobSettings(&pPdev->Settings, pdm, hPrinter, szPrinterName)) return fail();
+  if (!Pdev_BuildJobSettings(&pPdev->Settings, pdm, hPrinter, szPrinterName, &printerInfo)) return fail();
   pPdev->wSignature = PDEV_SIGNATURE;
   pPdev->wSignature2 = PDEV_SIGNATURE;
   pPdev->dwSize = PDEV_SIZE;

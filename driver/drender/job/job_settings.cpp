@@ -151,11 +151,15 @@ BOOL Pdev_IsValidDevMode(const DEVMODEW *pDevMode, LPCWSTR) {
   return Odm_IsAcceptedRecord(reinterpret_cast<const OEMDEV *>(p + kOemDevOffset));
 }
 
-BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName) {
+BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName,
+                              const PrinterInfoReply *pReply) {
   if (!pSettings) return FALSE;
   // The DriverDevMode part starts zeroed: the lookup zeroes its destination
   // before anything is copied into it.
-  if (Reg_GetPrinterInfoItem(hPrinter, &pSettings->DriverDM, sizeof(DriverDevMode), PRINTER_ITEM_DEVMODE) &&
+  const BOOL bDevMode =
+      pReply ? pReply->Item(&pSettings->DriverDM, sizeof(DriverDevMode), PRINTER_ITEM_DEVMODE)
+             : Reg_GetPrinterInfoItem(hPrinter, &pSettings->DriverDM, sizeof(DriverDevMode), PRINTER_ITEM_DEVMODE);
+  if (bDevMode &&
       Pdev_IsValidDevMode(&pSettings->DriverDM.dmPublic, pszPrinterName) &&
       Odm_ReadPrivateDevMode(hPrinter, &pSettings->DevDM))
     return TRUE;
@@ -174,7 +178,7 @@ BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR p
 }
 
 BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
-                           LPCWSTR pszPrinterName) {
+                           LPCWSTR pszPrinterName, const PrinterInfoReply *pReply) {
   if (!pSettings) return FALSE;
   // The reader zeroes the DriverDevMode part itself; only the rest of the
   // record is zeroed here.
@@ -182,7 +186,7 @@ BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, 
   auto *pWork = static_cast<JobSettings *>(GlobalAlloc(GMEM_FIXED, sizeof(JobSettings)));
   if (!pWork) return FALSE;
   memset(reinterpret_cast<BYTE *>(pWork) + sizeof(DriverDevMode), 0, sizeof(JobSettings) - sizeof(DriverDevMode));
-  if (!Pdev_ReadPrinterSettings(pWork, hPrinter, pszPrinterName)) {
+  if (!Pdev_ReadPrinterSettings(pWork, hPrinter, pszPrinterName, pReply)) {
     GlobalFree(pWork);
     return FALSE;
   }

@@ -25,6 +25,8 @@
 #include "oemdev.h"
 #include "private_devmode.h"
 
+class PrinterInfoReply;
+
 #define PDEV_FORM_NAME_CCH 32  // dmFormName
 
 // TRUE when a DEVMODE is this driver's own: dmSpecVersion 0x401, dmSize 220
@@ -41,7 +43,9 @@ BOOL Pdev_IsValidDevMode(const DEVMODEW *pDevMode, LPCWSTR pszPrinterName);
 // cannot be had (TAVLIN_C, its export or its user-interface library missing):
 // the block is then all zero, unsigned, so that nothing takes it for valid
 // settings.
-BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName);
+// pReply: the printer's information already read, or null to read it here.
+BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR pszPrinterName,
+                              const PrinterInfoReply *pReply = nullptr);
 
 // Builds a job's settings: the printer's settings, the application DEVMODE's
 // private record when Pdev_IsValidDevMode accepts it, its public fields
@@ -51,7 +55,7 @@ BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR p
 // Pdev_ReadPrinterSettings fails: the device cannot be enabled without
 // settings.
 BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
-                           LPCWSTR pszPrinterName);
+                           LPCWSTR pszPrinterName, const PrinterInfoReply *pReply = nullptr);
 
 // Merges the public fields that the application DEVMODE's dmFields names,
 // each only with a value the model lists (paper, media type, tray,

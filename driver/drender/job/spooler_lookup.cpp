@@ -16,8 +16,13 @@ struct SpoolerBlock {
   BYTE *pData = nullptr;
   DWORD cbData = 0;
 
+  SpoolerBlock() = default;
+  // A view of a block that another owner frees.
+  SpoolerBlock(BYTE *p, DWORD cb, bool bOwned) : pData(p), cbData(cb), m_bOwned(bOwned) {}
+  SpoolerBlock(const SpoolerBlock &) = delete;
+  SpoolerBlock &operator=(const SpoolerBlock &) = delete;
   ~SpoolerBlock() {
-    if (pData) LocalFree(pData);
+    if (pData && m_bOwned) LocalFree(pData);
   }
 
   BOOL Contains(const void *p, size_t cb) const {
@@ -37,6 +42,9 @@ struct SpoolerBlock {
     }
     return -1;
   }
+
+ private:
+  bool m_bOwned = true;
 };
 
 // The reply of one query in a block of its own (see Spl_QueryBlock); FALSE
@@ -108,14 +116,15 @@ DWORD Reg_GetJobPrinterKeyName(LPCWSTR pszPrinterName, HANDLE hPrinter, DWORD dw
   return Reg_QualifyPrinterKeyName(pszPrinterName, pszMachine, pszOut, cchOut);
 }
 
-BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nItem) {
+namespace {
+
+// One item of a PRINTER_INFO_2 reply (null block: none could be read) into
+// the destination, as Reg_GetPrinterInfoItem says.
+BOOL CopyPrinterInfoItem(const SpoolerBlock &block, void *pDest, DWORD cbDest, int nItem) {
   if (!pDest) return FALSE;
   // The destination is zeroed where an item does not fill it, and wholly
   // when no item is had.
-  SpoolerBlock block;
-  if (!ReadSpoolerBlock(block, sizeof(PRINTER_INFO_2W), SPL_FIRST_BLOCK_PRINTER2, [&](BYTE *p, DWORD cb, DWORD *pcb) {
-        return GetPrinterW(hPrinter, 2, p, cb, pcb);
-      })) {
+  if (!block.pData) {
     memset(pDest, 0, cbDest);
     return FALSE;
   }
@@ -152,6 +161,31 @@ BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nIte
   }
   if (!bOk) memset(pDest, 0, cbDest);
   return bOk;
+}
+
+BYTE *ReadPrinterInfo2(HANDLE hPrinter, DWORD *pcbData) {
+  return Spl_QueryBlock([&](BYTE *p, DWORD cb, DWORD *pcb) { return GetPrinterW(hPrinter, 2, p, cb, pcb); },
+                        static_cast<DWORD>(sizeof(PRINTER_INFO_2W)), SPL_FIRST_BLOCK_PRINTER2, pcbData);
+}
+
+}  // namespace
+
+BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nItem) {
+  if (!pDest) return FALSE;
+  SpoolerBlock block;
+  block.pData = ReadPrinterInfo2(hPrinter, &block.cbData);
+  return CopyPrinterInfoItem(block, pDest, cbDest, nItem);
+}
+
+PrinterInfoReply::PrinterInfoReply(HANDLE hPrinter) { m_pData = ReadPrinterInfo2(hPrinter, &m_cbData); }
+
+PrinterInfoReply::~PrinterInfoReply() {
+  if (m_pData) LocalFree(m_pData);
+}
+
+BOOL PrinterInfoReply::Item(void *pDest, DWORD cbDest, int nItem) const {
+  const SpoolerBlock view(m_pData, m_cbData, false);
+  return CopyPrinterInfoItem(view, pDest, cbDest, nItem);
 }
 
 int Reg_WideToAnsi(LPCWSTR pszText, int cchText, LPSTR pszDest, int cbDest, int nCodePage) {

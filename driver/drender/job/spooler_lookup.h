@@ -2,7 +2,8 @@
 // while it renders a job: the printer's information items, the per-user key
 // of the user the calling thread runs for, the printer's name as the job's
 // per-user key spells it, and the two text conversions (UTF-16 and the ANSI
-// code page) used throughout the library. None of these keeps state.
+// code page) used throughout the library. None of these keeps state
+// beyond the one reading a PrinterInfoReply holds.
 #pragma once
 
 #include <win/windows.h>
@@ -47,6 +48,22 @@ DWORD Reg_QualifyPrinterKeyName(LPCWSTR pszPrinterName, LPCWSTR pszMachine, LPWS
 // when the information cannot be read, the member is absent, the item is
 // unknown or the destination of item 13 holds fewer than 4 bytes.
 BOOL Reg_GetPrinterInfoItem(HANDLE hPrinter, void *pDest, DWORD cbDest, int nItem);
+
+// The printer's PRINTER_INFO_2 read once, for a caller that copies several
+// items of it: each Item is what Reg_GetPrinterInfoItem would copy from
+// that one reading.
+class PrinterInfoReply {
+ public:
+  explicit PrinterInfoReply(HANDLE hPrinter);
+  ~PrinterInfoReply();
+  PrinterInfoReply(const PrinterInfoReply &) = delete;
+  PrinterInfoReply &operator=(const PrinterInfoReply &) = delete;
+  BOOL Item(void *pDest, DWORD cbDest, int nItem) const;
+
+ private:
+  BYTE *m_pData = nullptr;  // null: the information could not be read
+  DWORD m_cbData = 0;
+};
 
 // UTF-16 text (cchText units, -1: up to its terminator) into cbDest bytes
 // of the code page (-1: the ANSI code page), cleared first, without a
