@@ -529,6 +529,8 @@ BOOL Job_IsCredentialKey(LPCSTR pszKey) {
 int Job_ProduceValue(PDEV *pPdev, const JobValueRequest &request, char *pszValue) {
   if (pPdev == nullptr || request.pszKey == nullptr || pszValue == nullptr) return 0;
   for (const JobValueKey &key : kJobValueKeys) {
+    // A key whose first letter differs matches neither whole nor as a prefix.
+    if (key.pszKey[0] != 0 && key.pszKey[0] != request.pszKey[0]) continue;
     const bool bMatch = (key.nFlags & kPrefix) ? strncmp(request.pszKey, key.pszKey, strlen(key.pszKey)) == 0
                                                : strcmp(key.pszKey, request.pszKey) == 0;
     if (!bMatch) continue;

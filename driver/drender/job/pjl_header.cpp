@@ -95,6 +95,9 @@ BOOL ColorObjectEntry(const HeaderContext &c, LPCSTR pszName) {
                         {&kGraphRows, o.nGraphicsRGBColor, &o.ColorGraphics}};
   for (const Kind &k : kinds) {
     const ColorObjectRows &r = *k.pRows;
+    // The four entry names of a kind share their first letter, which no
+    // other kind's names start with.
+    if (pszName[0] != r.pszProf[0]) continue;
     LPCSTR pszRow = nullptr;
     if (strcmp(pszName, r.pszProf) == 0) {
       pszRow = k.nRGB ? r.pszSRGB : r.pszDevice;
@@ -126,7 +129,7 @@ BOOL EdgeEntry(const HeaderContext &c, LPCSTR pszName) {
                         {"Text_Edge", "Text_EdgeON", "Text_EdgeOFF", o.byTextEdge, true},
                         {"Graph_Edge", "Graph_EdgeON", "Graph_EdgeOFF", o.byGraphEdge, true}};
   for (const Edge &e : edges) {
-    if (strcmp(pszName, e.pszEntry) != 0) continue;
+    if (pszName[0] != e.pszEntry[0] || strcmp(pszName, e.pszEntry) != 0) continue;
     if (o.nColorMatch == 8) Row(c, e.bOn ? e.pszOn : e.pszOff);
     else if (!PresetRow(c, pszName)) Row(c, e.bTonerFallback && o.bTonerSave ? e.pszOn : e.pszOff);
     return TRUE;
