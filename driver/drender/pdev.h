@@ -434,6 +434,19 @@ void Pdev_FreeDeviceResources(PDEV *pPdev);
 // model's paper row (or the default margins) at the settings' resolution.
 void Pdev_ComputePageGeometry(PageGeometry *pGeometry, const JobSettings *pSettings, int nOrientation);
 
+// What of the settings the page geometry is computed from: the paper id and
+// size, the margins, the resolutions and the landscape rotation.
+struct PageGeometryInput {
+  int16_t nPaperSize;
+  OdmSize16 sizPaper;
+  OdmRect16 rcMargin;
+  int32_t nResoH, nResoV;
+  uint8_t bLandscape270;
+};
+PageGeometryInput Pdev_PageGeometryInputOf(const OEMDEV &record);
+// Pdev_ComputePageGeometry from those values.
+void Pdev_ComputePageGeometryFrom(PageGeometry *pGeometry, const PageGeometryInput &in, int nOrientation);
+
 // The device's default margins in pixels (left, top, right, bottom) at a
 // resolution: the model's user-paper area of that resolution, else its
 // user-paper margins converted.

@@ -113,30 +113,36 @@ int Imp_GetPlacementOrientation(PDEV *pPdev) {
 }
 
 void Imp_GetOutputPageGeometry(PageGeometry *pGeometry, const JobSettings *pSettings, int nOrientation) {
-  auto copy = std::make_unique<JobSettings>(*pSettings);
-  OEMDEV &r = copy->DriverDM.OemDev;
+  // The settings are read as they are; only a special output size that has
+  // to stand for the default paper needs a changed copy of the record.
+  const OEMDEV &src = pSettings->DriverDM.OemDev;
+  std::unique_ptr<OEMDEV> pChanged;
+  const OEMDEV *pRecord = &src;
   const DeviceModel *pModel = g_Drender.pModel;
-  const int nPaper = r.nPaperSize;
+  const int nPaper = src.nPaperSize;
   const BOOL bFormOrCustom = (nPaper & 0x1000) != 0 || (nPaper >= 512 && nPaper <= 522);
-  if (r.nOutPaperSize == 357 && !bFormOrCustom && pModel && Dev_IsSpecialOutputSize(pModel, nPaper) &&
-      !Dev_GetSpecialLayoutEntry(pModel, nPaper, FALSE, &r, nullptr, nullptr, nullptr, nullptr) &&
+  if (src.nOutPaperSize == 357 && !bFormOrCustom && pModel && Dev_IsSpecialOutputSize(pModel, nPaper) &&
+      !Dev_GetSpecialLayoutEntry(pModel, nPaper, FALSE, &src, nullptr, nullptr, nullptr, nullptr) &&
       g_Drender.nDefaultPaperId > 0) {
-    r.nOutPaperSize = g_Drender.nDefaultPaperId;
+    pChanged = std::make_unique<OEMDEV>(src);
+    pChanged->nOutPaperSize = g_Drender.nDefaultPaperId;
+    pRecord = pChanged.get();
   }
+  PageGeometryInput in = Pdev_PageGeometryInputOf(*pRecord);
   SIZE size;
   RECT margins;
-  if (Dev_GetOutputPaperGeometry(pModel, &r, &size, &margins)) {
+  if (Dev_GetOutputPaperGeometry(pModel, pRecord, &size, &margins)) {
     int32_t nId = 0;
-    if (Dev_GetOutputPaperEntry(pModel, &r, nullptr, &nId, nullptr, nullptr) && nId > 0)
-      r.nPaperSize = static_cast<int16_t>(nId);
-    r.sizPaper.cx = static_cast<int16_t>(size.cx);
-    r.sizPaper.cy = static_cast<int16_t>(size.cy);
-    r.rcMargin.left = static_cast<int16_t>(margins.left);
-    r.rcMargin.top = static_cast<int16_t>(margins.top);
-    r.rcMargin.right = static_cast<int16_t>(margins.right);
-    r.rcMargin.bottom = static_cast<int16_t>(margins.bottom);
+    if (Dev_GetOutputPaperEntry(pModel, pRecord, nullptr, &nId, nullptr, nullptr) && nId > 0)
+      in.nPaperSize = static_cast<int16_t>(nId);
+    in.sizPaper.cx = static_cast<int16_t>(size.cx);
+    in.sizPaper.cy = static_cast<int16_t>(size.cy);
+    in.rcMargin.left = static_cast<int16_t>(margins.left);
+    in.rcMargin.top = static_cast<int16_t>(margins.top);
+    in.rcMargin.right = static_cast<int16_t>(margins.right);
+    in.rcMargin.bottom = static_cast<int16_t>(margins.bottom);
   }
-  Pdev_ComputePageGeometry(pGeometry, copy.get(), nOrientation);
+  Pdev_ComputePageGeometryFrom(pGeometry, in, nOrientation);
 }
 
 int Imp_ComputeCellGrid(PDEV *pPdev, const JobSettings *pSettings) {

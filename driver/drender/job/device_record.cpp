@@ -253,8 +253,22 @@ void Pdev_GetDefaultMargins(int32_t *pMargins, int32_t nResolution) {
   for (int i = 0; i < 4; ++i) pMargins[i] = Pdev_MMToPixels(pModel->UserPaperRowMargins[i], nResolution);
 }
 
+PageGeometryInput Pdev_PageGeometryInputOf(const OEMDEV &record) {
+  PageGeometryInput in;
+  in.nPaperSize = record.nPaperSize;
+  in.sizPaper = record.sizPaper;
+  in.rcMargin = record.rcMargin;
+  in.nResoH = record.nResoH;
+  in.nResoV = record.nResoV;
+  in.bLandscape270 = record.bLandscape270;
+  return in;
+}
+
 void Pdev_ComputePageGeometry(PageGeometry *pGeometry, const JobSettings *pSettings, int nOrientation) {
-  const OEMDEV &record = JobRecord(pSettings);
+  Pdev_ComputePageGeometryFrom(pGeometry, Pdev_PageGeometryInputOf(JobRecord(pSettings)), nOrientation);
+}
+
+void Pdev_ComputePageGeometryFrom(PageGeometry *pGeometry, const PageGeometryInput &record, int nOrientation) {
   const int32_t cx = record.sizPaper.cx, cy = record.sizPaper.cy;
   const int32_t left = record.rcMargin.left, top = record.rcMargin.top;
   const int32_t right = record.rcMargin.right, bottom = record.rcMargin.bottom;
