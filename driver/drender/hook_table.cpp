@@ -51,7 +51,8 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG cPatterns, HSURF *p
     return nullptr;
   };
 
-  if (!Pdev_BuildJobSettings(&pPdev->Settings, pdm, hPrinter, szPrinterName, &printerInfo)) return fail();
+  // The new record is given up when its settings cannot be built.
+  if (!Pdev_BuildJobSettingsInPlace(&pPdev->Settings, pdm, hPrinter, szPrinterName, &printerInfo)) return fail();
   pPdev->wSignature = PDEV_SIGNATURE;
   pPdev->wSignature2 = PDEV_SIGNATURE;
   pPdev->dwSize = PDEV_SIZE;

@@ -177,19 +177,17 @@ BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR p
   return TRUE;
 }
 
-BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
-                           LPCWSTR pszPrinterName, const PrinterInfoReply *pReply) {
-  if (!pSettings) return FALSE;
+namespace {
+
+// The settings built in a whole record, all but the checksum; FALSE when the
+// printer's settings cannot be read.
+BOOL BuildInto(JobSettings *pWork, const DEVMODEW *pAppDevMode, HANDLE hPrinter, LPCWSTR pszPrinterName,
+               const PrinterInfoReply *pReply) {
   // The reader zeroes the DriverDevMode part itself; only the rest of the
   // record is zeroed here.
   static_assert(offsetof(JobSettings, DriverDM) == 0);
-  auto *pWork = static_cast<JobSettings *>(GlobalAlloc(GMEM_FIXED, sizeof(JobSettings)));
-  if (!pWork) return FALSE;
   memset(reinterpret_cast<BYTE *>(pWork) + sizeof(DriverDevMode), 0, sizeof(JobSettings) - sizeof(DriverDevMode));
-  if (!Pdev_ReadPrinterSettings(pWork, hPrinter, pszPrinterName, pReply)) {
-    GlobalFree(pWork);
-    return FALSE;
-  }
+  if (!Pdev_ReadPrinterSettings(pWork, hPrinter, pszPrinterName, pReply)) return FALSE;
   if (pAppDevMode) {
     if (Pdev_IsValidDevMode(pAppDevMode, pszPrinterName)) {
       const BYTE *p = reinterpret_cast<const BYTE *>(pAppDevMode);
@@ -198,8 +196,29 @@ BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, 
     }
     Pdev_MergePublicFields(pWork, pAppDevMode, hPrinter, pszPrinterName);
   }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
+                           LPCWSTR pszPrinterName, const PrinterInfoReply *pReply) {
+  if (!pSettings) return FALSE;
+  auto *pWork = static_cast<JobSettings *>(GlobalAlloc(GMEM_FIXED, sizeof(JobSettings)));
+  if (!pWork) return FALSE;
+  if (!BuildInto(pWork, pAppDevMode, hPrinter, pszPrinterName, pReply)) {
+    GlobalFree(pWork);
+    return FALSE;
+  }
   memcpy(pSettings, pWork, sizeof(JobSettings));
   GlobalFree(pWork);
+  Odm_StoreChecksum(&pSettings->DriverDM.OemDev);
+  return TRUE;
+}
+
+BOOL Pdev_BuildJobSettingsInPlace(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
+                                  LPCWSTR pszPrinterName, const PrinterInfoReply *pReply) {
+  if (!pSettings || !BuildInto(pSettings, pAppDevMode, hPrinter, pszPrinterName, pReply)) return FALSE;
   Odm_StoreChecksum(&pSettings->DriverDM.OemDev);
   return TRUE;
 }

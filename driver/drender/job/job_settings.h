@@ -56,6 +56,11 @@ BOOL Pdev_ReadPrinterSettings(JobSettings *pSettings, HANDLE hPrinter, LPCWSTR p
 // settings.
 BOOL Pdev_BuildJobSettings(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
                            LPCWSTR pszPrinterName, const PrinterInfoReply *pReply = nullptr);
+// The same built in the destination itself, without a work block: for a
+// destination that is given up when this fails, as it is then left all zero
+// or partly built.
+BOOL Pdev_BuildJobSettingsInPlace(JobSettings *pSettings, const DEVMODEW *pAppDevMode, HANDLE hPrinter,
+                                  LPCWSTR pszPrinterName, const PrinterInfoReply *pReply = nullptr);
 
 // Merges the public fields that the application DEVMODE's dmFields names,
 // each only with a value the model lists (paper, media type, tray,
