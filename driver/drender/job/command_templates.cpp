@@ -73,8 +73,9 @@ CommandValueRow *ReadEntryRows(XdtFile *pFile, const CmdEntryRecord &entry) {
     CmdValueRecord record{};
     if (!ReadExact(pFile, &record, sizeof record, dwRecord)) break;
     CommandValueRow &row = pRows[i];
-    Str_CopyFixed(row.szName, sizeof row.szName, record.szName, sizeof record.szName);
-    const size_t cchName = strlen(row.szName);
+    // The name as Str_CopyFixed cuts it, the rest of its field zeroed.
+    const size_t cchName = strnlen(record.szName, sizeof row.szName - 1);
+    Str_CopyBytes(row.szName, record.szName, cchName);
     memset(row.szName + cchName, 0, sizeof row.szName - cchName);
     ReadRowText(pFile, record, &row);
     dwRecord = record.dwNext;

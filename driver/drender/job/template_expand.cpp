@@ -39,6 +39,8 @@ LPCSTR AfterClosingQuote(LPCSTR p) {
 }
 
 BOOL HasOmitOption(LPCSTR pszTemplate) {
+  // A template without a slash anywhere has none after its closing quote.
+  if (strchr(pszTemplate, '/') == nullptr) return FALSE;
   LPCSTR pTail = AfterClosingQuote(pszTemplate);
   if (pTail == nullptr) return FALSE;
   LPCSTR pSlash = strchr(pTail, '/');
