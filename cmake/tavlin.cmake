@@ -14,7 +14,10 @@ function(tavlin_add_dll target)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} winstandin)
-  target_link_options(${target} PRIVATE ${TAVLIN_NO_UNDEFINED})
+  # A library's calls to its own exported functions stay inside it, as a
+  # DLL's do: bound when it is linked, instead of each being looked up at load
+  # through every library of the process before the library itself is reached.
+  target_link_options(${target} PRIVATE ${TAVLIN_NO_UNDEFINED} -Wl,-Bsymbolic-functions)
 endfunction()
 
 # A folder of tests beside what they test: left out when TAVLIN_TESTS is off.
