@@ -235,11 +235,13 @@ bool isSystemLibraryName(const std::u16string &name) {
 // The stand-in's own object, which every system library's record names: its
 // link map, its file and a handle to it, kept once found (under the loader
 // lock) instead of searching its symbols and matching its name again for
-// each system library. A handle that could not be had is asked for again.
+// each system library. The handle is opened when first needed (see
+// ownHandle); one that could not be had is asked for again.
 struct OwnObject {
   struct link_map *linkMap;
   std::string path;
   void *dl;
+  int inProgramSearch;  // whether the program's handle finds the stand-in's exports; -1: not asked yet
 };
 
 OwnObject *ownObject() {
@@ -258,11 +260,18 @@ OwnObject *ownObject() {
         return nullptr;
       file = info.dli_fname;
     }
-    found = new (std::nothrow) OwnObject{lm, canonicalPath(file), nullptr};
+    found = new (std::nothrow) OwnObject{lm, canonicalPath(file), nullptr, -1};
     if (!found) return nullptr;
   }
-  if (!found->dl) found->dl = dlopen(found->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   return found;
+}
+
+// The dynamic linker's handle of the stand-in. It is opened only when asked
+// for: the stand-in was loaded with the program, so its first opening walks
+// the whole tree of the libraries it depends on.
+void *ownHandle(OwnObject *own) {
+  if (!own->dl) own->dl = dlopen(own->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return own->dl;
 }
 
 // The record of a system library, made on first use.
@@ -278,8 +287,7 @@ Module *systemModule(const std::u16string &name) {
   m->posixPath = own->path;
   m->winPath = systemDirWin() + u"\\" + file;
   m->fileNameUpper = file;
-  m->dl = own->dl;
-  m->linkMap = own->linkMap;
+  m->linkMap = own->linkMap;  // its handle is the stand-in's, see ownHandle
   m->isSystem = m->pinned = m->attached = true;
   m->refCount = 1;
   l.modules.push_back(m);
@@ -353,6 +361,31 @@ bool isMarkedMissing(const std::u16string &name) {
 bool ownSymbol(const Module *m, void *sym) {
   struct dl_find_object found;
   return _dl_find_object(sym, &found) == 0 && found.dlfo_link_map == m->linkMap;
+}
+
+// A system library's export: the stand-in's own symbol of that name, or null.
+// The program's handle searches the program and the libraries it started
+// with; when the stand-in is among them, a symbol that search finds in the
+// stand-in, or finds nowhere, is the answer without the stand-in's own handle.
+// A symbol it finds in another library first is looked up through that
+// handle. False when the handle was needed and could not be had.
+bool systemExport(const Module *m, const char *name, void *&sym) {
+  sym = nullptr;
+  OwnObject *own = ownObject();
+  if (!own) return false;
+  Module *exe = exeModule();
+  if (own->inProgramSearch < 0 && exe && exe->dl) {
+    void *probe = dlsym(exe->dl, "LoadLibraryExW");
+    own->inProgramSearch = probe && ownSymbol(m, probe);
+  }
+  if (own->inProgramSearch > 0) {
+    sym = dlsym(exe->dl, name);
+    if (!sym || ownSymbol(m, sym)) return true;
+  }
+  void *dl = ownHandle(own);
+  if (!dl) return false;
+  sym = dlsym(dl, name);
+  return true;
 }
 
 void unmapFile(Module *m) {
@@ -654,11 +687,13 @@ WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  if (m->dataFile || !m->dl) {
+  void *sym = nullptr;
+  bool bound = m->isSystem ? systemExport(m, name, sym) : !m->dataFile && m->dl;
+  if (!bound) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void *sym = dlsym(m->dl, name);
+  if (!m->isSystem) sym = dlsym(m->dl, name);
   if (!sym || !ownSymbol(m, sym)) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -739,7 +774,8 @@ WINAPI_EXPORT BOOL Standin_GetModuleInfo(HMODULE h, StandinModuleInfo *info) {
     return FALSE;
   }
   info->posixPath = m->posixPath.c_str();
-  info->dlHandle = m->dl;
+  OwnObject *own = m->isSystem ? ownObject() : nullptr;
+  info->dlHandle = own ? ownHandle(own) : m->dl;
   info->loadFlags = m->loadFlags;
   info->isDataFile = m->dataFile;
   info->isExecutable = m->isExe;

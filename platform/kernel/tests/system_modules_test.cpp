@@ -42,6 +42,10 @@ TEST_F(SystemModulesTest, NamesAndPathsOfTheSystemDirectoryGiveTheStandin) {
         << U8(c.name);
     EXPECT_EQ(GetProcAddress(h, "NoSuchExport"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    // A function of the C library, which the stand-in uses, is none of its exports.
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, "malloc"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
     EXPECT_TRUE(FreeLibrary(h));
   }
   WCHAR path[MAX_PATH];
