@@ -7,6 +7,7 @@
 #include <standin/paths.h>
 #include <win/winspool.h>
 
+#include "device_lists.h"
 #include "testing/standin_fixture.h"
 
 std::u16string WinPath(const std::string &posixPath) {
@@ -55,4 +56,73 @@ HANDLE AddPackagePrinter(const std::u16string &printerName, const std::u16string
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   EXPECT_NE(h, nullptr) << GetLastError();
   return h;
+}
+
+namespace {
+
+void AppendBytes(std::vector<uint8_t> &bytes, const void *p, size_t cb) {
+  const auto *pBytes = static_cast<const uint8_t *>(p);
+  bytes.insert(bytes.end(), pBytes, pBytes + cb);
+}
+
+// A block as allocated: its size and every byte; a mark for none.
+void AppendBlock(std::vector<uint8_t> &bytes, const void *pBlock) {
+  if (!pBlock) {
+    bytes.push_back('-');
+    return;
+  }
+  const SIZE_T cb = GlobalSize(const_cast<void *>(pBlock));
+  AppendBytes(bytes, &cb, sizeof(cb));
+  AppendBytes(bytes, pBlock, cb);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ModelBlockBytes(const DeviceModel &model) {
+  std::vector<uint8_t> bytes;
+  DeviceModel fields = model;
+#define LIST(member)                \
+  AppendBlock(bytes, model.member); \
+  fields.member = nullptr;
+  LIST(PaperSizeList) LIST(OutPaperSizeList) LIST(MediaTypeList) LIST(InTrayList) LIST(OutputTrayList)
+  LIST(MediaWeightList) LIST(MediaColorList) LIST(ResolutionList) LIST(CombinationList) LIST(FoldingList)
+  LIST(HolePunchList) LIST(OutputOrderList) LIST(PerPageListPrintTypeList) LIST(MediaPrePunchedList) LIST(StapleList)
+  LIST(PerPageListStapleList) LIST(OutputMethodList) LIST(OvlFormLocationList) LIST(ProfLocationList)
+  LIST(FCoverTrayList) LIST(BCoverTrayList) LIST(SeparatePageTrayList) LIST(OHPIntTrayList) LIST(PIFrontCoverList)
+  LIST(PIBackCoverList) LIST(PerPageListPaperSrcList) LIST(TabPaperPaperSizeList) LIST(CollateList)
+  LIST(OhpInterleaveList) LIST(PaperArrangementList) LIST(MediaTypeListTray) LIST(NmeDensityList)
+  LIST(SmoothingOpList) LIST(ThinningOpList) LIST(BindingEdgeMfpList)
+#undef LIST
+  fields.MachineInfoList = nullptr;
+  AppendBytes(bytes, &fields, sizeof(fields));
+  if (const MachineInfoRow *pRows = model.MachineInfoList) {
+    const size_t cRows = GlobalSize(const_cast<MachineInfoRow *>(pRows)) / sizeof(MachineInfoRow);
+    AppendBytes(bytes, &cRows, sizeof(cRows));
+    for (size_t i = 0; i < cRows; ++i) {
+      MachineInfoRow row = pRows[i];
+      AppendBlock(bytes, row.pEntries);
+      row.pEntries = nullptr;
+      AppendBytes(bytes, &row, sizeof(row));
+    }
+  }
+  for (const InputTrayEntry *pTray = InputTrayTable;; ++pTray) {
+    AppendBytes(bytes, pTray, sizeof(*pTray));
+    if (!pTray->szKey[0]) break;
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> OptionBlockBytes(const DeviceOptionRow *pTable) {
+  std::vector<uint8_t> bytes;
+  const size_t cRows = pTable ? GlobalSize(const_cast<DeviceOptionRow *>(pTable)) / sizeof(DeviceOptionRow) : 0;
+  AppendBytes(bytes, &cRows, sizeof(cRows));
+  for (size_t i = 0; i < cRows; ++i) {
+    DeviceOptionRow row = pTable[i];
+    AppendBlock(bytes, row.pValues);
+    row.pValues = nullptr;
+    AppendBytes(bytes, &row, sizeof(row));
+  }
+  AppendBytes(bytes, &g_DefaultDevOption.nOptionCount, sizeof(g_DefaultDevOption.nOptionCount));
+  AppendBytes(bytes, g_DefaultDevOption.nOptionValue, sizeof(g_DefaultDevOption.nOptionValue));
+  return bytes;
 }

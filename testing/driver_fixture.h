@@ -2,10 +2,14 @@
 // their POSIX paths, and libraries copied into a test's folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <win/windows.h>
 
+#include "device_model.h"
+#include "device_options.h"
 #include "xdt_reader.h"
 
 // The Windows path of a POSIX path (a test failure when it has none).
@@ -32,3 +36,13 @@ HANDLE AddPackagePrinter(const std::u16string &printerName, const std::u16string
 
 // A test double of a sibling library (TAVLIN_U.DLL, TAVLIN_F.DLL ...).
 std::string DoublePath(const char *pszFileName);
+
+// Every byte of a model's blocks as they were allocated (each list whole,
+// however its rows end), its fields and rows without the lists' addresses,
+// then the input-tray table a load completes: alike for two models when one
+// is what the other is, byte for byte.
+std::vector<uint8_t> ModelBlockBytes(const DeviceModel &model);
+
+// The same for a device-option table, then the option count and default
+// value indexes of the built-in default device-option block.
+std::vector<uint8_t> OptionBlockBytes(const DeviceOptionRow *pTable);

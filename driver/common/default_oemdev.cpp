@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "device_data_copy.h"
 #include "device_options.h"
 #include "module_path.h"
 #include "option_tables.h"
@@ -557,21 +558,23 @@ void Ui_GetLocaleDefaultPaperKey(const DeviceModel *pModel, char *pszKey, DWORD 
 
 namespace {
 
-void BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule, LPCWSTR pszFontLibrary) {
+void BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule, LPCWSTR pszFontLibrary,
+                          const DeviceDataCopy *pCopy) {
   char szPaperKey[OPTION_KEY_SIZE];
   Ui_GetLocaleDefaultPaperKey(pModel, szPaperKey, sizeof(szPaperKey));
   Odm_BuildDefaultOemDev(pFile, pModel, 1, szPaperKey, hModule, pszFontLibrary);
   Dev_ApplyLocaleDefaults(pFile, szPaperKey);
   Dev_FreeDeviceOptions(g_pDeviceOptionTable);
-  g_pDeviceOptionTable = Dev_LoadDeviceOptions(pFile, pModel);
+  g_pDeviceOptionTable = pCopy ? Dev_TakeCopiedDeviceOptions(*pCopy) : Dev_LoadDeviceOptions(pFile, pModel);
 }
 
 }  // namespace
 
 void Ui_BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule) {
-  BuildDefaultSettings(pFile, pModel, hModule, UI_FONT_LIBRARY_NAME);
+  BuildDefaultSettings(pFile, pModel, hModule, UI_FONT_LIBRARY_NAME, nullptr);
 }
 
-void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule) {
-  BuildDefaultSettings(pFile, pModel, hModule, nullptr);
+void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule,
+                                         const DeviceDataCopy *pCopy) {
+  BuildDefaultSettings(pFile, pModel, hModule, nullptr, pCopy);
 }

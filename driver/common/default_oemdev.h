@@ -6,6 +6,8 @@
 #include "device_model.h"
 #include "oemdev.h"
 
+struct DeviceDataCopy;
+
 // Defaults of the per-page settings of the document pages, which the record
 // does not hold.
 struct PerPageDefaults {
@@ -68,5 +70,8 @@ void Ui_BuildDefaultSettings(XdtFile *pFile, DeviceModel *pModel, HMODULE hModul
 // template's rows until Dev_LoadFontSubstitutes(hModule, a file of the same
 // description, UI_FONT_LIBRARY_NAME, &g_DefaultOemDev) rebuilds it: the
 // record is then what Ui_BuildDefaultSettings makes.
+// With pCopy, the device-option table is the copied one (taken as
+// Dev_TakeCopiedDeviceOptions takes it) instead of one read from the file.
 #define UI_FONT_LIBRARY_NAME u"TAVLIN_F.DLL"
-void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule);
+void Ui_BuildDefaultSettingsWithoutFonts(XdtFile *pFile, DeviceModel *pModel, HMODULE hModule,
+                                         const DeviceDataCopy *pCopy = nullptr);

@@ -213,6 +213,7 @@ struct FeatureContext {
   BOOL bNt6OrLater;
   int nCountryCode;  // read on first need
   BOOL bCountryRead;
+  BOOL bLibraryDependent;  // a row was read as the library's options, the locale or the version decide
 };
 
 void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
@@ -254,14 +255,20 @@ void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
     case kSmoothing:
       if (is("Enable")) {
         first = 1;
-      } else if (g_DevModelOptions.bAcceptJaLocale && is("Enable_JALocale")) {
+      } else if (!is("Enable_JALocale")) {
+        first = 0;
+      } else {
+        // What the library's option and the user's locale make it.
+        pCtx->bLibraryDependent = TRUE;
+        if (!g_DevModelOptions.bAcceptJaLocale) {
+          first = 0;
+          break;
+        }
         if (!pCtx->bCountryRead) {
           pCtx->nCountryCode = Ui_GetUserCountryCode();
           pCtx->bCountryRead = TRUE;
         }
         first = pCtx->nCountryCode == 81;
-      } else {
-        first = 0;
       }
       break;
     case kKembrin:
@@ -277,6 +284,8 @@ void ApplyFlagRule(FeatureContext *pCtx, const FlagRow &row, LPCSTR pszValue) {
       first = is("4Bind");
       break;
     case kTabPaper:
+      // An enabled feature is what the library's option and the Windows version make it.
+      if (is("Enable")) pCtx->bLibraryDependent = TRUE;
       first = (g_DevModelOptions.bTabPaperOffOnNt6 && pCtx->bNt6OrLater) ? 0 : is("Enable");
       break;
     case kSoftOverlay:
@@ -424,6 +433,47 @@ void CopyField(char *pszDest, const char *pSource, size_t cbWidth) {
   pszDest[cch] = 0;
 }
 
+// Every list of a model but the machines' (whose rows hold lists of their
+// own): GlobalAlloc'd blocks of rows, freed and copied alike.
+constexpr size_t kListFields[] = {
+    offsetof(DeviceModel, PaperSizeList),        offsetof(DeviceModel, OutPaperSizeList),
+    offsetof(DeviceModel, MediaTypeList),        offsetof(DeviceModel, InTrayList),
+    offsetof(DeviceModel, OutputTrayList),       offsetof(DeviceModel, MediaWeightList),
+    offsetof(DeviceModel, MediaColorList),       offsetof(DeviceModel, ResolutionList),
+    offsetof(DeviceModel, CombinationList),      offsetof(DeviceModel, FoldingList),
+    offsetof(DeviceModel, HolePunchList),        offsetof(DeviceModel, OutputOrderList),
+    offsetof(DeviceModel, PerPageListPrintTypeList), offsetof(DeviceModel, MediaPrePunchedList),
+    offsetof(DeviceModel, StapleList),           offsetof(DeviceModel, PerPageListStapleList),
+    offsetof(DeviceModel, OutputMethodList),     offsetof(DeviceModel, OvlFormLocationList),
+    offsetof(DeviceModel, ProfLocationList),     offsetof(DeviceModel, FCoverTrayList),
+    offsetof(DeviceModel, BCoverTrayList),       offsetof(DeviceModel, SeparatePageTrayList),
+    offsetof(DeviceModel, OHPIntTrayList),       offsetof(DeviceModel, PIFrontCoverList),
+    offsetof(DeviceModel, PIBackCoverList),      offsetof(DeviceModel, PerPageListPaperSrcList),
+    offsetof(DeviceModel, TabPaperPaperSizeList), offsetof(DeviceModel, CollateList),
+    offsetof(DeviceModel, OhpInterleaveList),    offsetof(DeviceModel, PaperArrangementList),
+    offsetof(DeviceModel, MediaTypeListTray),    offsetof(DeviceModel, NmeDensityList),
+    offsetof(DeviceModel, SmoothingOpList),      offsetof(DeviceModel, ThinningOpList),
+    offsetof(DeviceModel, BindingEdgeMfpList),
+};
+
+void *ListAt(const DeviceModel *pModel, size_t offset) {
+  void *pList;
+  memcpy(&pList, reinterpret_cast<const BYTE *>(pModel) + offset, sizeof(pList));
+  return pList;
+}
+
+void SetListAt(DeviceModel *pModel, size_t offset, void *pList) {
+  memcpy(reinterpret_cast<BYTE *>(pModel) + offset, &pList, sizeof(pList));
+}
+
+// A new block with the bytes of a GlobalAlloc'd one; null when memory runs out.
+void *CopyBlock(const void *pSource) {
+  const SIZE_T cbBlock = GlobalSize(const_cast<void *>(pSource));
+  void *pCopy = GlobalAlloc(GMEM_FIXED, cbBlock);
+  if (pCopy) memcpy(pCopy, pSource, cbBlock);
+  return pCopy;
+}
+
 }  // namespace
 
 BOOL Dev_ReadRange(XdtFile *pFile, LPCSTR pszSection, XdtRangeValues *pValues) {
@@ -445,15 +495,17 @@ void Dev_EnumFeatureFlags(const DeviceModel *pModel, void (*pfnFlag)(LPCSTR pszN
   }
 }
 
-void Dev_ReadFeatureSetting(XdtFile *pFile, DeviceModel *pModel) {
+void Dev_ReadFeatureSetting(XdtFile *pFile, DeviceModel *pModel, BOOL *pbLibraryDependent) {
+  if (pbLibraryDependent) *pbLibraryDependent = FALSE;
   if (!pModel) return;
   for (const auto &def : kFlagDefaults) Field(pModel, def.field) = def.nValue;
-  FeatureContext ctx = {pModel, FALSE, 0, FALSE};
+  FeatureContext ctx = {pModel, FALSE, 0, FALSE, FALSE};
   OSVERSIONINFOW version = {};
   version.dwOSVersionInfoSize = sizeof(version);
   if (GetVersionExW(&version))
     ctx.bNt6OrLater = version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 5;
   Xdt_ForEachRow(pFile, "FeatureSetting", sizeof(XdtKeyValueRow), OnFeatureRow, &ctx);
+  if (pbLibraryDependent) *pbLibraryDependent = ctx.bLibraryDependent;
 }
 
 void Dev_ReadCopiesRange(XdtFile *pFile, DeviceModel *pModel) {
@@ -539,10 +591,11 @@ void Dev_ReadMachineInfo(XdtFile *pFile, DeviceModel *pModel) {
   pModel->MachineInfoCount = static_cast<int32_t>(cMachines + 1);
 }
 
-DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile) {
+DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile, BOOL *pbLibraryDependent) {
+  if (pbLibraryDependent) *pbLibraryDependent = FALSE;
   auto *pModel = static_cast<DeviceModel *>(GlobalAlloc(GPTR, sizeof(DeviceModel)));
   if (!pModel) return nullptr;
-  Dev_ReadFeatureSetting(pFile, pModel);
+  Dev_ReadFeatureSetting(pFile, pModel, pbLibraryDependent);
   Dev_ReadCopiesRange(pFile, pModel);
   Dev_ReadUserPaperRanges(pFile, pModel);
   Dev_ReadNmeStartNumberRange(pFile, pModel);
@@ -614,21 +667,46 @@ void Dev_FreeDeviceModel(DeviceModel *pModel) {
       if (pModel->MachineInfoList[i].pEntries) GlobalFree(pModel->MachineInfoList[i].pEntries);
     GlobalFree(pModel->MachineInfoList);
   }
-  void *lists[] = {
-      pModel->PaperSizeList,        pModel->OutPaperSizeList,       pModel->MediaTypeList,
-      pModel->InTrayList,           pModel->OutputTrayList,         pModel->MediaWeightList,
-      pModel->MediaColorList,       pModel->ResolutionList,         pModel->CombinationList,
-      pModel->FoldingList,          pModel->HolePunchList,          pModel->OutputOrderList,
-      pModel->PerPageListPrintTypeList, pModel->MediaPrePunchedList, pModel->StapleList,
-      pModel->PerPageListStapleList, pModel->OutputMethodList,      pModel->OvlFormLocationList,
-      pModel->ProfLocationList,     pModel->FCoverTrayList,         pModel->BCoverTrayList,
-      pModel->SeparatePageTrayList, pModel->OHPIntTrayList,         pModel->PIFrontCoverList,
-      pModel->PIBackCoverList,      pModel->PerPageListPaperSrcList, pModel->TabPaperPaperSizeList,
-      pModel->CollateList,          pModel->OhpInterleaveList,      pModel->PaperArrangementList,
-      pModel->MediaTypeListTray,    pModel->NmeDensityList,         pModel->SmoothingOpList,
-      pModel->ThinningOpList,       pModel->BindingEdgeMfpList,
-  };
-  for (void *pList : lists)
-    if (pList) GlobalFree(pList);
+  for (size_t offset : kListFields)
+    if (void *pList = ListAt(pModel, offset)) GlobalFree(pList);
   GlobalFree(pModel);
+}
+
+DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource) {
+  if (!pSource) return nullptr;
+  auto *pModel = static_cast<DeviceModel *>(CopyBlock(pSource));
+  if (!pModel) return nullptr;
+  // No list is the copy's own until it is copied: a copy that runs out of
+  // memory frees only what it made.
+  for (size_t offset : kListFields) SetListAt(pModel, offset, nullptr);
+  pModel->MachineInfoList = nullptr;
+  BOOL bComplete = TRUE;
+  for (size_t offset : kListFields) {
+    const void *pList = ListAt(pSource, offset);
+    if (!pList) continue;
+    void *pCopy = CopyBlock(pList);
+    if (!pCopy) {
+      bComplete = FALSE;
+      break;
+    }
+    SetListAt(pModel, offset, pCopy);
+  }
+  if (bComplete && pSource->MachineInfoList) {
+    auto *pRows = static_cast<MachineInfoRow *>(CopyBlock(pSource->MachineInfoList));
+    if (pRows) {
+      for (int32_t i = 0; i < pSource->MachineInfoCount; ++i) pRows[i].pEntries = nullptr;
+      pModel->MachineInfoList = pRows;
+      for (int32_t i = 0; bComplete && i < pSource->MachineInfoCount; ++i) {
+        const MachineInfoEntry *pEntries = pSource->MachineInfoList[i].pEntries;
+        if (pEntries && !(pRows[i].pEntries = static_cast<MachineInfoEntry *>(CopyBlock(pEntries)))) bComplete = FALSE;
+      }
+    } else {
+      bComplete = FALSE;
+    }
+  }
+  if (!bComplete) {
+    Dev_FreeDeviceModel(pModel);
+    return nullptr;
+  }
+  return pModel;
 }

@@ -1,5 +1,6 @@
 // The device model: what the printer model offers, built once per library
-// from TAVLIN_D.XDT.
+// from TAVLIN_D.XDT, or copied from the one the printer interface library
+// built (device_data_copy.h).
 #pragma once
 
 #include "device_lists.h"
@@ -64,6 +65,9 @@ struct DeviceModel {
   uint8_t DmColor;  // 1 colour, 2 monochrome
   int32_t PaperSizeFigureMFP;
 
+  // Each list is a GlobalAlloc'd block of rows of its own; every list field
+  // stands in kListFields (device_model.cpp), by which models are freed and
+  // copied.
   PaperSizeRow *PaperSizeList;
   // From the "UserPaper" paper row, 0.1 mm unless said otherwise.
   int32_t UserPaperRowLimits[4];    // minimum width, maximum width, minimum length, maximum length
@@ -122,10 +126,19 @@ struct DevModelOptions {
 };
 extern DevModelOptions g_DevModelOptions;
 
-DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile);
+// Builds the model of the file; null when memory runs out. When
+// pbLibraryDependent is given, it is set TRUE if a FeatureSetting row was read
+// as this library's g_DevModelOptions, the user's locale or the Windows
+// version decide (an "Enable_JALocale" smoothing, an enabled tab-paper
+// feature), else FALSE: a library with other options or at another moment
+// could read the same file into another model.
+DeviceModel *Dev_LoadDeviceModel(XdtFile *pFile, BOOL *pbLibraryDependent = nullptr);
 void Dev_FreeDeviceModel(DeviceModel *pModel);
+// A copy of a model with lists of its own, each list the same number of bytes
+// as its source's; null when memory runs out.
+DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource);
 
-void Dev_ReadFeatureSetting(XdtFile *pFile, DeviceModel *pModel);
+void Dev_ReadFeatureSetting(XdtFile *pFile, DeviceModel *pModel, BOOL *pbLibraryDependent = nullptr);
 void Dev_ReadCopiesRange(XdtFile *pFile, DeviceModel *pModel);
 void Dev_ReadUserPaperRanges(XdtFile *pFile, DeviceModel *pModel);
 void Dev_ReadNmeStartNumberRange(XdtFile *pFile, DeviceModel *pModel);

@@ -229,6 +229,36 @@ void Dev_FreeDeviceOptions(DeviceOptionRow *pTable) {
   FreeTable(pTable, cRows);
 }
 
+DeviceOptionRow *Dev_CopyDeviceOptions(const DeviceOptionRow *pSource) {
+  if (!pSource) return nullptr;
+  const SIZE_T cbTable = GlobalSize(const_cast<DeviceOptionRow *>(pSource));
+  auto *pTable = static_cast<DeviceOptionRow *>(GlobalAlloc(GMEM_FIXED, cbTable));
+  if (!pTable) return nullptr;
+  memcpy(pTable, pSource, cbTable);
+  const DWORD cRows = static_cast<DWORD>(cbTable / sizeof(DeviceOptionRow));
+  // No value list is the copy's own until it is copied.
+  for (DWORD i = 0; i < cRows; ++i) pTable[i].pValues = nullptr;
+  for (DWORD i = 0; i < cRows; ++i) {
+    const OptionValueRow *pValues = pSource[i].pValues;
+    if (!pValues) continue;
+    const SIZE_T cbValues = GlobalSize(const_cast<OptionValueRow *>(pValues));
+    pTable[i].pValues = static_cast<OptionValueRow *>(GlobalAlloc(GMEM_FIXED, cbValues));
+    if (!pTable[i].pValues) {
+      FreeTable(pTable, cRows);
+      return nullptr;
+    }
+    memcpy(pTable[i].pValues, pValues, cbValues);
+  }
+  return pTable;
+}
+
+DeviceOptionRow *Dev_TakeDeviceOptions(DeviceOptionRow *pTable, int32_t nOptionCount,
+                                       const int32_t (&nOptionValue)[DEVOPTION_MAX_OPTIONS]) {
+  g_DefaultDevOption.nOptionCount = nOptionCount;
+  memcpy(g_DefaultDevOption.nOptionValue, nOptionValue, sizeof(g_DefaultDevOption.nOptionValue));
+  return pTable;
+}
+
 void Dev_ApplyLocaleDefaults(XdtFile *pFile, LPCSTR pszPaperKey) {
   // The locale's paper, else the section's default paper.
   int32_t nPaper = 0;

@@ -69,6 +69,17 @@ OptionValueRow *Dev_LoadOptionValues(XdtFile *pFile, const DeviceModel *pModel, 
 
 void Dev_FreeDeviceOptions(DeviceOptionRow *pTable);
 
+// A copy of a device-option table with value lists of its own, each block the
+// same number of bytes as its source's; null when memory runs out.
+DeviceOptionRow *Dev_CopyDeviceOptions(const DeviceOptionRow *pSource);
+
+// A table another library of the process built from the same file, made this
+// library's own as Dev_LoadDeviceOptions makes the one it builds: the option
+// count and default value indexes that load wrote into its built-in default
+// device-option block are written into this library's. Returns pTable.
+DeviceOptionRow *Dev_TakeDeviceOptions(DeviceOptionRow *pTable, int32_t nOptionCount,
+                                       const int32_t (&nOptionValue)[DEVOPTION_MAX_OPTIONS]);
+
 // Writes the locale's default paper, the media section defaults and the
 // AutoAcquisition, EMFSpool and EncryptionKey defaults into the built-in
 // default device-option block. pszPaperKey may be null.

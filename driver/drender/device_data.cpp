@@ -1,9 +1,11 @@
 // Library entry and the shared device data of the rendering library.
-// DllMain loads the device model from TAVLIN_D.XDT once for every device record to share.
+// DllMain loads the device model from TAVLIN_D.XDT (or copies the printer
+// interface library's) once for every device record to share.
 #include <cstring>
 
 #include "crypt_text.h"
 #include "default_oemdev.h"
+#include "device_data_copy.h"
 #include "drender.h"
 #include "module_path.h"
 #include "user_key.h"
@@ -52,7 +54,11 @@ BOOL Pdev_AcquireDeviceData() {
   if (!Mod_GetSiblingPath(g_Drender.hModule, u"TAVLIN_D.XDT", szPath, MAX_PATH)) return FALSE;
   XdtFile *pFile = Xdt_Open(szPath);
   if (!pFile) return FALSE;
-  g_Drender.pModel = Dev_LoadDeviceModel(pFile);
+  // The printer interface library's model and table when it read this state
+  // of the file, else the file's.
+  DeviceDataCopy copy;
+  const BOOL bCopied = Dev_CopyLoadedDeviceData(g_Drender.hModule, pFile, &copy);
+  g_Drender.pModel = bCopied ? copy.pModel : Dev_LoadDeviceModel(pFile);
   if (!g_Drender.pModel) {
     Xdt_Close(pFile);
     return FALSE;
@@ -66,7 +72,7 @@ BOOL Pdev_AcquireDeviceData() {
 
   // A model without a DeviceOption section has no device options; a section
   // whose table cannot be built fails the load.
-  SetDeviceOptions(Dev_LoadDeviceOptions(pFile, g_Drender.pModel));
+  SetDeviceOptions(bCopied ? Dev_TakeCopiedDeviceOptions(copy) : Dev_LoadDeviceOptions(pFile, g_Drender.pModel));
   if (!g_Drender.pDeviceOptions && Xdt_FindSection(pFile, "DeviceOption") != 0) {
     FreeDeviceData();
     Xdt_Close(pFile);

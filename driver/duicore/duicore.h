@@ -9,6 +9,7 @@
 #include <win/winspool.h>
 
 #include "auth_values.h"
+#include "device_data_copy.h"
 #include "device_model.h"
 #include "device_options.h"
 #include "oemdev.h"
@@ -25,6 +26,7 @@
 struct DuiModule {
   HMODULE hModule;     // this library
   HMODULE hUiLibrary;  // TAVLIN_U: loaded on first need, kept until detach
+  // Neither is changed after the load: the libraries beside copy them.
   DeviceModel *pModel;
   DeviceOptionRow *pDeviceOptions;  // also the library's g_pDeviceOptionTable
   // These three wait for their first use: read them through
@@ -64,6 +66,10 @@ const AuthMessageRow (&Drv_GetAuthMessages())[AUTH_MESSAGE_ROWS];
 LPCWSTR Drv_FindAuthMessage(int nCode, LPCSTR pszName);
 // Frees what attach built and unloads TAVLIN_U; the state is empty afterwards.
 void Drv_FreeModuleState();
+// Copies of the model and device-option table the attach read, for the
+// libraries beside this one that would read the same state of the file
+// (PFN_Drv_CopyDeviceData).
+extern "C" DECLSPEC_EXPORT BOOL Drv_CopyDeviceData(DeviceDataCopy *pCopy);
 
 // The path of a sibling file: this library's module path with its own file
 // name replaced. FALSE when the result does not fit in cchPath units.

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include <win/commctrl.h>
 
 #include "auth_values.h"
 #include "crypt_text.h"
+#include "device_data_copy.h"
 #include "duicore.h"
 #include "module_path.h"
 #include "user_key.h"
@@ -62,6 +64,11 @@ struct DeferredDeviceData {
 };
 DeferredDeviceData g_Deferred;
 
+// What the user-interface and rendering libraries copy instead of reading the
+// file again: this library's model and device-option table are not changed
+// after the load.
+DeviceDataSource g_DeviceDataSource;
+
 // The deferred steps of the attach, in its order, from the same file.
 void LoadDeferredDeviceData() {
   WCHAR szPath[MAX_PATH];
@@ -102,17 +109,24 @@ void ProcessAttach(HINSTANCE hInstance) {
 
 void Drv_LoadDeviceData() {
   SetDeviceDataPending(false);
+  g_DeviceDataSource.bReady = FALSE;
   WCHAR szPath[MAX_PATH];
   if (!Drv_GetSiblingPath(u"TAVLIN_D.XDT", szPath, MAX_PATH)) return;
   XdtFile *pFile = Xdt_Open(szPath);
   if (!pFile) return;
-  g_Dui.pModel = Dev_LoadDeviceModel(pFile);
+  // The state before the read: a file written while it is read is another state.
+  XdtFileStamp stamp;
+  const BOOL bStamped = Xdt_GetFileStamp(pFile, &stamp);
+  BOOL bLibraryDependent = FALSE;
+  g_Dui.pModel = Dev_LoadDeviceModel(pFile, &bLibraryDependent);
   if (!g_Dui.pModel) {
     Xdt_Close(pFile);
     return;
   }
   g_Dui.pDeviceOptions = Dev_LoadDeviceOptions(pFile, g_Dui.pModel);
   g_pDeviceOptionTable = g_Dui.pDeviceOptions;
+  Dev_KeepDeviceDataSource(&g_DeviceDataSource, bStamped ? &stamp : nullptr, bLibraryDependent, g_Dui.pModel,
+                           g_Dui.pDeviceOptions);
   // This library's defaults always take the section's default paper and media.
   Dev_ApplyLocaleDefaults(pFile, nullptr);
   Crypt_ReadEncryptionSettings(pFile);
@@ -143,8 +157,15 @@ LPCWSTR Drv_FindAuthMessage(int nCode, LPCSTR pszName) {
   return Auth_FindMessage(nCode, pszName);
 }
 
+static_assert(std::is_same_v<decltype(&Drv_CopyDeviceData), PFN_Drv_CopyDeviceData>);
+
+BOOL Drv_CopyDeviceData(DeviceDataCopy *pCopy) {
+  return Dev_CopyDeviceDataFrom(g_DeviceDataSource, g_Dui.pModel, g_Dui.pDeviceOptions, pCopy);
+}
+
 void Drv_FreeModuleState() {
   SetDeviceDataPending(false);
+  g_DeviceDataSource.bReady = FALSE;
   if (g_Dui.pDeviceOptions) {
     Dev_FreeDeviceOptions(g_Dui.pDeviceOptions);
     g_Dui.pDeviceOptions = nullptr;

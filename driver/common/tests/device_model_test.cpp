@@ -351,7 +351,8 @@ std::vector<uint8_t> ModelBytes(const DeviceModel &model) {
 // The model of a loaded file is the model of the same file read from disk,
 // byte for byte, for the shipped description and for copies of it damaged
 // as a hostile file can be: offsets and counts overwritten, names and texts
-// changed in their case or their bytes, the file cut short.
+// changed in their case or their bytes, the file cut short. A copy of the
+// model is the model.
 class LoadedModelTest : public StandinTest {};
 
 TEST_F(LoadedModelTest, IsTheModelReadFromDiskOnSoundAndDamagedFiles) {
@@ -403,6 +404,11 @@ TEST_F(LoadedModelTest, IsTheModelReadFromDiskOnSoundAndDamagedFiles) {
     DeviceModel *pFromLoaded = Dev_LoadDeviceModel(pLoaded);
     ASSERT_NE(pFromLoaded, nullptr);
     const std::vector<uint8_t> loaded = ModelBytes(*pFromLoaded);
+    // A copy holds every byte of the model, each list whole as allocated.
+    DeviceModel *pCopy = Dev_CopyDeviceModel(pFromLoaded);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_TRUE(ModelBlockBytes(*pCopy) == ModelBlockBytes(*pFromLoaded)) << "round " << round;
+    Dev_FreeDeviceModel(pCopy);
     DeviceModel *pFromDisk = Dev_LoadDeviceModel(pRead);
     ASSERT_NE(pFromDisk, nullptr);
     EXPECT_TRUE(loaded == ModelBytes(*pFromDisk)) << "round " << round;

@@ -11,6 +11,7 @@
 #include "auth_values.h"
 #include "crypt_text.h"
 #include "default_oemdev.h"
+#include "device_data_copy.h"
 #include "dproc.h"
 #include "module_path.h"
 #include "section_loaders.h"
@@ -306,9 +307,13 @@ namespace {
 // version texts, the default settings and device options, the company name
 // and the encryption settings. Null when the file has no model. With
 // bFontsLater the default record keeps the template's font substitutes:
-// only a whole copy of the record reads the font library's.
+// only a whole copy of the record reads the font library's; the model and
+// the device-option table are then copies of the printer interface
+// library's when it read this state of the file.
 DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
-  DeviceModel *pModel = Dev_LoadDeviceModel(pFile);
+  DeviceDataCopy copy;
+  const BOOL bCopied = bFontsLater && Dev_CopyLoadedDeviceData(hModule, pFile, &copy);
+  DeviceModel *pModel = bCopied ? copy.pModel : Dev_LoadDeviceModel(pFile);
   if (!pModel) return nullptr;
   g_pDeviceModel = pModel;
   Ui_ReadVersionTexts(pFile);
@@ -318,7 +323,7 @@ DeviceModel *LoadPrintData(XdtFile *pFile, HMODULE hModule, BOOL bFontsLater) {
   // looked up in hold their compiled-in rows here: the text loads reorder
   // some of them.
   if (bFontsLater)
-    Ui_BuildDefaultSettingsWithoutFonts(pFile, pModel, hModule);
+    Ui_BuildDefaultSettingsWithoutFonts(pFile, pModel, hModule, bCopied ? &copy : nullptr);
   else
     Ui_BuildDefaultSettings(pFile, pModel, hModule);
   Cst_SelectBindingEdgeFeature();
