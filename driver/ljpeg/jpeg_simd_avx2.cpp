@@ -74,13 +74,58 @@ constexpr RowZigzagIndex MakeRowZigzagIndex() {
 }
 constexpr RowZigzagIndex kRowZigzagIndex = MakeRowZigzagIndex();
 
-JPEG_WIDE inline void RowCodeBlockWide(RowBits &w, const JpegCoefBlock &block, int16_t *pnPred,
+// The wide coder's bits: the pending bits in the low nBits of a word (the
+// bits above them are stale), written out as plain bytes, without the zero
+// that follows a 0xFF byte in the stream; the zeros are put in as the bytes
+// are copied out (StuffBytes). Flush stores the word's top eight bytes and
+// moves on by its whole ones, so it needs no test: fewer than 8 bits stay.
+// Between flushes there is room for two codes (at most 27 bits each: a code
+// of 16 bits and 11 value bits) on top of the 7 bits a flush leaves.
+struct RawBits {
+  uint64_t qwBits;
+  uint32_t nBits;
+  BYTE *p;
+
+  JPEG_WIDE inline void Add(uint32_t dwValue, uint32_t nLength) {
+    qwBits = (qwBits << nLength) | dwValue;
+    nBits += nLength;
+  }
+  // Also right for nBits of 0 (nothing moves) and of 64 (the whole word).
+  JPEG_WIDE inline void Flush() {
+    const uint64_t be = __builtin_bswap64(qwBits << ((64 - nBits) & 63));
+    memcpy(p, &be, 8);
+    p += nBits >> 3;
+    nBits &= 7;
+  }
+};
+
+// One AC coefficient (at zig-zag position k, kLast the one coded before it);
+// sixteen zeros or more before it go out as ZRL codes first, each flushed.
+JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *pkLast, const uint16_t *pwBits,
+                               const uint16_t *pwMagnitude) {
+  int nRunAndOne = k - *pkLast;  // the zeros before this coefficient, plus one
+  *pkLast = k;
+  if (nRunAndOne > 16) [[unlikely]] {
+    const uint64_t zrl = ac.aq[15];  // sixteen zeros: size 0, run 15
+    w.Flush();
+    for (; nRunAndOne > 16; nRunAndOne -= 16) {
+      w.Add(static_cast<uint32_t>(zrl), static_cast<uint32_t>(zrl >> 32));
+      w.Flush();
+    }
+  }
+  const uint32_t nSize = 32 - _lzcnt_u32(pwMagnitude[k]);
+  const uint64_t e = ac.aq[nSize * 16 + static_cast<uint32_t>(nRunAndOne) - 1];
+  w.Add(static_cast<uint32_t>(e) | _bzhi_u32(pwBits[k], nSize), static_cast<uint32_t>(e >> 32));
+}
+
+// A block's codes, flushed after every two.
+JPEG_WIDE inline void RowCodeBlockWide(RawBits &w, const JpegCoefBlock &block, int16_t *pnPred,
                                        const JpegRowCodes &dc, const JpegRowCodes &ac) {
   const int nDiff = static_cast<int16_t>(block.an[0] - *pnPred);
   *pnPred = block.an[0];
   const uint32_t v = RowValueOf(nDiff);
-  uint64_t e = dc.aq[v >> 16];
-  w.Put(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<int>(e >> 32));
+  const uint64_t e = dc.aq[v >> 16];
+  w.Add(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<uint32_t>(e >> 32));
 
   const __m512i a = _mm512_loadu_si512(block.an), b = _mm512_loadu_si512(block.an + 32);
   const __m512i z0 = _mm512_permutex2var_epi16(a, _mm512_load_si512(kRowZigzagIndex.an), b);
@@ -95,25 +140,72 @@ JPEG_WIDE inline void RowCodeBlockWide(RowBits &w, const JpegCoefBlock &block, i
   _mm512_store_si512(awMagnitude, _mm512_abs_epi16(z0));
   _mm512_store_si512(awMagnitude + 32, _mm512_abs_epi16(z1));
   int kLast = 0;
+  // The DC code and the first AC code share a flush, then every two AC codes.
   while (qwMask) {
-    const int k = static_cast<int>(_tzcnt_u64(qwMask));
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awMagnitude);
     qwMask = _blsr_u64(qwMask);
-    int nRunAndOne = k - kLast;  // the zeros before this coefficient, plus one
-    kLast = k;
-    if (nRunAndOne > 16) [[unlikely]] {
-      const uint64_t zrl = ac.aq[15];  // sixteen zeros: size 0, run 15
-      for (; nRunAndOne > 16; nRunAndOne -= 16) w.Put(static_cast<uint32_t>(zrl), static_cast<int>(zrl >> 32));
-    }
-    const uint32_t nSize = 32 - _lzcnt_u32(awMagnitude[k]);
-    e = ac.aq[nSize * 16 + static_cast<uint32_t>(nRunAndOne) - 1];
-    w.Put(static_cast<uint32_t>(e) | _bzhi_u32(awBits[k], nSize), static_cast<int>(e >> 32));
+    w.Flush();
+    if (!qwMask) break;
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awMagnitude);
+    qwMask = _blsr_u64(qwMask);
   }
-  if (kLast != 63) w.Put(static_cast<uint32_t>(ac.aq[0x00]), static_cast<int>(ac.aq[0x00] >> 32));
+  if (kLast != 63) w.Add(static_cast<uint32_t>(ac.aq[0x00]), static_cast<uint32_t>(ac.aq[0x00] >> 32));
+  w.Flush();
 }
+
+// Copies the plain bytes [pSrc, pEnd) to pOut with a zero after each 0xFF;
+// returns the end of what it wrote. Reads up to 64 bytes past pEnd and
+// writes up to 64 bytes past the end it returns.
+JPEG_WIDE BYTE *StuffBytes(const BYTE *pSrc, const BYTE *pEnd, BYTE *pOut) {
+  const __m512i kFF = _mm512_set1_epi8(-1);
+  for (; pSrc < pEnd; pSrc += 64) {
+    const size_t n = static_cast<size_t>(pEnd - pSrc) < 64 ? static_cast<size_t>(pEnd - pSrc) : 64;
+    const __m512i v = _mm512_loadu_si512(pSrc);
+    uint64_t qwFF = _mm512_cmpeq_epi8_mask(v, kFF) & _bzhi_u64(~uint64_t{0}, static_cast<uint32_t>(n));
+    if (qwFF == 0) [[likely]] {
+      _mm512_storeu_si512(pOut, v);
+      pOut += n;
+      continue;
+    }
+    size_t nDone = 0;
+    while (qwFF) {
+      const size_t i = _tzcnt_u64(qwFF);
+      qwFF = _blsr_u64(qwFF);
+      _mm512_storeu_si512(pOut, _mm512_loadu_si512(pSrc + nDone));
+      pOut += i + 1 - nDone;
+      *pOut++ = 0;
+      nDone = i + 1;
+    }
+    _mm512_storeu_si512(pOut, _mm512_loadu_si512(pSrc + nDone));
+    pOut += n - nDone;
+  }
+  return pOut;
+}
+
+// The most plain bytes one MCU's codes take: six blocks of 64 codes of at
+// most 27 bits.
+constexpr size_t kRawMcuBytes = 6 * 64 * 27 / 8;
+constexpr uint32_t kRawMcus = 8;
 
 JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int nLumaBlocks, int nComponents,
                                 const JpegRowCodes *pCodes, JpegRowState *pState, BYTE *pOut) {
-  return RowCodeMcusWith<RowCodeBlockWide>(pBlock, nMcus, nLumaBlocks, nComponents, pCodes, pState, pOut);
+  // Room for the codes and for the flushes' and the copy's reach past them.
+  alignas(64) BYTE abRaw[kRawMcus * kRawMcuBytes + 3 * 64];
+  RawBits w{pState->qwBits, static_cast<uint32_t>(64 - pState->nFree), abRaw};
+  int16_t anPred[3] = {pState->anPred[0], pState->anPred[1], pState->anPred[2]};
+  for (uint32_t m = 0; m < nMcus;) {
+    w.p = abRaw;
+    w.Flush();  // whole bytes pending from before
+    for (const uint32_t mEnd = nMcus - m < kRawMcus ? nMcus : m + kRawMcus; m < mEnd; ++m) {
+      for (int b = 0; b < nLumaBlocks; ++b) RowCodeBlockWide(w, *pBlock++, &anPred[0], pCodes[0], pCodes[1]);
+      for (int c = 1; c < nComponents; ++c) RowCodeBlockWide(w, *pBlock++, &anPred[c], pCodes[2], pCodes[3]);
+    }
+    pOut = StuffBytes(abRaw, w.p, pOut);
+  }
+  pState->qwBits = w.qwBits;
+  pState->nFree = static_cast<int>(64 - w.nBits);
+  for (int c = 0; c < 3; ++c) pState->anPred[c] = anPred[c];
+  return pOut;
 }
 
 constexpr JpegKernels WithWideCoder(JpegKernels k) {
