@@ -87,13 +87,13 @@ void LineDigest(uint64_t qKey, uint64_t nLine, const BYTE *pb, size_t cb, uint64
 }
 
 #if defined(TAVLIN_JPEG_X86)
-// Four lines side by side, the eight lanes of each in one 512-bit vector:
-// the vector unit multiplies and rotates 64-bit words, and the four lines'
-// steps overlap. The words are exactly those of LineDigest.
-constexpr int kLinesTogether = 4;
-
-[[gnu::target("avx512f,avx512dq")]] void TakeStripes4Avx512(uint64_t aqLane[kLinesTogether][kLanes],
-                                                           const BYTE *pb, uint64_t nPitch, size_t nStripes) {
+// Lines side by side (eight, or four for what is left), the eight lanes of
+// each in one 512-bit vector: the vector unit multiplies and rotates 64-bit
+// words, and the lines' steps overlap, eight of them enough to cover the
+// multiplication's latency. The words are exactly those of LineDigest.
+template <int kLinesTogether>
+[[gnu::target("avx512f,avx512dq")]] void TakeStripesAvx512(uint64_t aqLane[kLinesTogether][kLanes], const BYTE *pb,
+                                                          uint64_t nPitch, size_t nStripes) {
   __m512i av[kLinesTogether];
   for (int l = 0; l < kLinesTogether; ++l) av[l] = _mm512_loadu_si512(aqLane[l]);
   const __m512i kMul = _mm512_set1_epi64(static_cast<long long>(kMul1));
@@ -105,6 +105,27 @@ constexpr int kLinesTogether = 4;
       av[l] = _mm512_mullo_epi64(_mm512_mask_rol_epi64(x, static_cast<__mmask8>(0xFF), x, 29), kMul);
     }
   for (int l = 0; l < kLinesTogether; ++l) _mm512_storeu_si512(aqLane[l], av[l]);
+}
+
+// Lines nFirstLine + n onwards, kLinesTogether at a time while they last;
+// returns the count of lines taken.
+template <int kLinesTogether>
+uint64_t DigestLinesTogether(JpegDigest *pDigest, uint64_t qKey, uint64_t nFirstLine, uint64_t n, uint64_t nLines,
+                             const BYTE *pb, uint64_t nPitch, size_t cb) {
+  for (; n + kLinesTogether <= nLines; n += kLinesTogether) {
+    uint64_t aqLane[kLinesTogether][kLanes];
+    for (int l = 0; l < kLinesTogether; ++l) StartLanes(qKey, nFirstLine + n + l, aqLane[l]);
+    const BYTE *pLine = pb + nPitch * n;
+    TakeStripesAvx512<kLinesTogether>(aqLane, pLine, nPitch, cb / kStripe);
+    for (int l = 0; l < kLinesTogether; ++l) {
+      uint64_t aq[2];
+      FinishLine(aqLane[l], pLine + nPitch * static_cast<uint64_t>(l) + cb / kStripe * kStripe, cb, aq);
+      pDigest->aqSum[0] += aq[0];
+      pDigest->aqSum[1] += aq[1];
+      pDigest->nTotal += cb;
+    }
+  }
+  return n;
 }
 
 // The vector copy when the processor runs it and no path is forced: a path
@@ -180,21 +201,10 @@ void Jpeg_DigestLines(JpegDigest *pDigest, uint64_t nFirstLine, uint64_t nLines,
                       size_t cb) {
   uint64_t n = 0;
 #if defined(TAVLIN_JPEG_X86)
-  if (nLines >= kLinesTogether && cb >= kStripe && UseAvx512()) {
+  if (nLines >= 4 && cb >= kStripe && UseAvx512()) {
     const uint64_t qKey = ProcessKey();
-    for (; n + kLinesTogether <= nLines; n += kLinesTogether) {
-      uint64_t aqLane[kLinesTogether][kLanes];
-      for (int l = 0; l < kLinesTogether; ++l) StartLanes(qKey, nFirstLine + n + l, aqLane[l]);
-      const BYTE *pLine = pb + nPitch * n;
-      TakeStripes4Avx512(aqLane, pLine, nPitch, cb / kStripe);
-      for (int l = 0; l < kLinesTogether; ++l) {
-        uint64_t aq[2];
-        FinishLine(aqLane[l], pLine + nPitch * static_cast<uint64_t>(l) + cb / kStripe * kStripe, cb, aq);
-        pDigest->aqSum[0] += aq[0];
-        pDigest->aqSum[1] += aq[1];
-        pDigest->nTotal += cb;
-      }
-    }
+    n = DigestLinesTogether<8>(pDigest, qKey, nFirstLine, n, nLines, pb, nPitch, cb);
+    n = DigestLinesTogether<4>(pDigest, qKey, nFirstLine, n, nLines, pb, nPitch, cb);
   }
 #endif
   for (; n < nLines; ++n) Jpeg_DigestLine(pDigest, nFirstLine + n, pb + nPitch * n, cb);
