@@ -153,13 +153,13 @@ TEST(JpegKeptStream, NoChangeOfAByteTheEncoderReadsIsTakenForTheOldInput) {
 
 // Lines taken several at a time (in the vector unit where the processor has
 // one for it) give the digest of the same lines taken one by one in plain
-// code: whole stripes, a last piece, a single line, and line counts on
-// either side of a group.
+// code: whole stripes, a last piece, a single line, line counts on either
+// side of a group, and groups of both sizes in one call.
 TEST(JpegKeptStream, LinesTakenTogetherGiveTheDigestOfLinesTakenOneByOne) {
   struct Case {
     size_t cbLine;
     uint64_t nLines;
-  } const cases[] = {{1, 4}, {63, 5}, {64, 4}, {65, 9}, {200, 3}, {256, 8}, {14880, 7}};
+  } const cases[] = {{1, 4}, {63, 5}, {64, 4}, {65, 9}, {200, 3}, {256, 8}, {14880, 7}, {130, 13}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.cbLine << " bytes x " << c.nLines << " lines");
     const uint64_t pitch = (c.cbLine + 3) / 4 * 4;
