@@ -121,13 +121,15 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
-// The wide row coder also uses the leading-zero count (an extended
-// feature bit, which not every compiler's feature test knows by name).
+// The wide row coder also uses the vector leading-zero count (AVX-512CD)
+// and the scalar one (an extended feature bit, which not every compiler's
+// feature test knows by name).
 bool HasAvx512Bw() {
   static const bool f = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;
     const bool fLzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
-    return fLzcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return fLzcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512cd");
   }();
   return f;
 }

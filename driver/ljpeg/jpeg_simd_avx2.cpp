@@ -1,7 +1,8 @@
 // The line pipeline's kernels in AVX2, for processors that have it (chosen at
 // run time; this unit alone is compiled for AVX2 and BMI): 256-bit vectors, two
 // blocks transformed at a time, one in each 128-bit half. A second set
-// differs in its row coder, which uses AVX-512BW where the processor has it.
+// differs in its row coder, which uses AVX-512BW and CD where the processor
+// has them.
 #include <immintrin.h>
 
 #include <cstring>
@@ -56,13 +57,13 @@ struct Isa {
 #include "jpeg_simd_kernels.h"
 
 // ---------------------------------------------------------------------------
-// The row coder with AVX-512BW, for processors that have it: a block's 64
-// coefficients are put in zig-zag order by two 16-bit permutes, their
-// non-zero mask is read off them, and their value bits and magnitudes are
-// stored in that order, so that each coefficient the mask finds is read
-// directly and its size is the bit length of its magnitude.
+// The row coder with AVX-512BW and CD, for processors that have them: a
+// block's 64 coefficients are put in zig-zag order by two 16-bit permutes,
+// their non-zero mask is read off them, and their value bits and where
+// their sizes' codes start are stored in that order, so that each
+// coefficient the mask finds is read directly.
 
-#define JPEG_WIDE [[gnu::target("avx512f,avx512bw,lzcnt")]]
+#define JPEG_WIDE [[gnu::target("avx512f,avx512bw,avx512cd,lzcnt")]]
 
 struct RowZigzagIndex {
   alignas(64) int16_t an[64];
@@ -99,10 +100,11 @@ struct RawBits {
   }
 };
 
-// One AC coefficient (at zig-zag position k, kLast the one coded before it);
-// sixteen zeros or more before it go out as ZRL codes first, each flushed.
+// One AC coefficient (at zig-zag position k, kLast the one coded before it,
+// its entries in awBits and awStart); sixteen zeros or more before it go out as ZRL
+// codes first, each flushed.
 JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *pkLast, const uint16_t *pwBits,
-                               const uint16_t *pwMagnitude) {
+                               const uint16_t *pwStart) {
   int nRunAndOne = k - *pkLast;  // the zeros before this coefficient, plus one
   *pkLast = k;
   if (nRunAndOne > 16) [[unlikely]] {
@@ -113,10 +115,14 @@ JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *p
       w.Flush();
     }
   }
-  const uint32_t nSize = 32 - _lzcnt_u32(pwMagnitude[k]);
-  const uint64_t e = ac.aq[nSize * 16 + static_cast<uint32_t>(nRunAndOne) - 1];
-  w.Add(static_cast<uint32_t>(e) | _bzhi_u32(pwBits[k], nSize), static_cast<uint32_t>(e >> 32));
+  const uint64_t e = ac.aq[pwStart[k] + static_cast<uint32_t>(nRunAndOne)];
+  w.Add(static_cast<uint32_t>(e) | pwBits[k], static_cast<uint32_t>(e >> 32));
 }
+
+// Each 32-bit lane shifted up by 16, as a masked shift with every lane
+// chosen: the plain form starts from an undefined vector that a compiler
+// warns of.
+JPEG_WIDE inline __m512i ShiftUp16(__m512i v) { return _mm512_mask_slli_epi32(v, static_cast<__mmask16>(0xFFFF), v, 16); }
 
 // A block's codes, flushed after every two.
 JPEG_WIDE inline void RowCodeBlockWide(RawBits &w, const JpegCoefBlock &block, int16_t *pnPred,
@@ -133,20 +139,32 @@ JPEG_WIDE inline void RowCodeBlockWide(RawBits &w, const JpegCoefBlock &block, i
   uint64_t qwMask = (static_cast<uint64_t>(_mm512_test_epi16_mask(z0, z0)) |
                      (static_cast<uint64_t>(_mm512_test_epi16_mask(z1, z1)) << 32)) &
                     ~uint64_t{1};
-  // Value bits: the value, or value - 1 when it is negative.
-  alignas(64) uint16_t awBits[64], awMagnitude[64];
-  _mm512_store_si512(awBits, _mm512_add_epi16(z0, _mm512_srai_epi16(z0, 15)));
-  _mm512_store_si512(awBits + 32, _mm512_add_epi16(z1, _mm512_srai_epi16(z1, 15)));
-  _mm512_store_si512(awMagnitude, _mm512_abs_epi16(z0));
-  _mm512_store_si512(awMagnitude + 32, _mm512_abs_epi16(z1));
+  // Each coefficient's value bits (the low size bits of the value, or of
+  // value - 1 when it is negative) and where its size's codes start in a
+  // JpegRowCodes, less one (size x 16 - 1); the size is the bit length of
+  // the magnitude. The leading zeros of a pair of 16-bit magnitudes as one
+  // 32-bit word are those of the high one (16 or more when it is zero), and
+  // with the word shifted up by 16 those of the low one (32 when zero): as
+  // 16-bit lanes, 16 less the size, or more for a zero.
+  alignas(64) uint16_t awBits[64], awStart[64];
+  const __m512i kOnes = _mm512_set1_epi16(-1);
+  for (int j = 0; j < 2; ++j) {
+    const __m512i z = j == 0 ? z0 : z1;
+    const __m512i m = _mm512_abs_epi16(z);
+    const __m512i lz = _mm512_or_si512(_mm512_lzcnt_epi32(ShiftUp16(m)), ShiftUp16(_mm512_lzcnt_epi32(m)));
+    _mm512_store_si512(awBits + 32 * j, _mm512_and_si512(_mm512_add_epi16(z, _mm512_srai_epi16(z, 15)),
+                                                         _mm512_srlv_epi16(kOnes, lz)));
+    _mm512_store_si512(awStart + 32 * j,
+                       _mm512_sub_epi16(_mm512_set1_epi16(16 * 16 - 1), _mm512_slli_epi16(lz, 4)));
+  }
   int kLast = 0;
   // The DC code and the first AC code share a flush, then every two AC codes.
   while (qwMask) {
-    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awMagnitude);
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awStart);
     qwMask = _blsr_u64(qwMask);
     w.Flush();
     if (!qwMask) break;
-    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awMagnitude);
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awStart);
     qwMask = _blsr_u64(qwMask);
   }
   if (kLast != 63) w.Add(static_cast<uint32_t>(ac.aq[0x00]), static_cast<uint32_t>(ac.aq[0x00] >> 32));

@@ -281,8 +281,8 @@ extern const JpegKernels g_jpegKernelsPortable;
 #if defined(TAVLIN_JPEG_X86)
 extern const JpegKernels g_jpegKernelsSse2;
 extern const JpegKernels g_jpegKernelsAvx2;
-// The AVX2 kernels with a row coder that uses AVX-512BW: taken on the AVX2
-// path when the processor has it and no path is forced.
+// The AVX2 kernels with a row coder that uses AVX-512BW and CD: taken on the
+// AVX2 path when the processor has them and no path is forced.
 extern const JpegKernels g_jpegKernelsAvx2Wide;
 #endif
 
