@@ -105,11 +105,15 @@ void FillPlanes(const JpegEncoder *pEnc, const JpegKernels *pKernels, uint64_t n
 }
 
 // Transforms the 8-line band at pPlane into blocks nFirst, nFirst + nStep ...
-// of each MCU's list, nAcross blocks side by side spread nPerMcu to an MCU.
+// of each MCU's list, nAcross blocks side by side spread nPerMcu (1 or 2) to
+// an MCU.
 void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStride, size_t nAcross, int nPerMcu,
                    int nFirst, int nBlocksPerMcu, const JpegQuantTable *pQuant, JpegCoefBlock *pCoef) {
+  // Shifts and masks rather than a division per block.
+  const int nShift = nPerMcu == 2 ? 1 : 0;
+  const size_t nInMcu = static_cast<size_t>(nPerMcu) - 1;
   auto blockAt = [&](size_t j) {
-    return &pCoef[(j / nPerMcu) * nBlocksPerMcu + nFirst + static_cast<int>(j % nPerMcu)];
+    return &pCoef[(j >> nShift) * nBlocksPerMcu + nFirst + static_cast<int>(j & nInMcu)];
   };
   for (size_t j = 0; j < nAcross; j += 2)
     pKernels->pfnDctQuant2(pPlane + 8 * j, nStride, pQuant, blockAt(j), j + 1 < nAcross ? blockAt(j + 1) : nullptr);
