@@ -51,31 +51,46 @@ inline void LoadPixels(const BYTE *p, V *pc0, V *pc1, V *pc2) {
   }
 }
 
+// 2 x kLanes pixels at pSrc converted into the rows at pY, pCb and pCr.
+template <int kBytes, bool kBlueFirst>
+inline void ConvertStep(const BYTE *pSrc, BYTE *pY, BYTE *pCb, BYTE *pCr) {
+  const V k77 = Set16(77), k150 = Set16(150), k29 = Set16(29), k43 = Set16(43), k85 = Set16(85);
+  const V k107 = Set16(107), k21 = Set16(21), k128 = Set16(128);
+  V aY[2], aCb[2], aCr[2];
+  for (int h = 0; h < 2; ++h) {
+    V c0, c1, c2;
+    LoadPixels<kBytes>(pSrc + h * Isa::kLanes * kBytes, &c0, &c1, &c2);
+    V r = kBlueFirst ? c2 : c0, g = c1, b = kBlueFirst ? c0 : c2;
+    aY[h] = JV(srli_epi16)(Add16(Add16(Mul16(r, k77), Mul16(g, k150)), Add16(Mul16(b, k29), k128)), 8);
+    V cb = Sub16(JV(slli_epi16)(b, 7), Add16(Mul16(r, k43), Mul16(g, k85)));
+    V cr = Sub16(JV(slli_epi16)(r, 7), Add16(Mul16(g, k107), Mul16(b, k21)));
+    aCb[h] = Add16(JV(srai_epi16)(JV(adds_epi16)(cb, k128), 8), k128);
+    aCr[h] = Add16(JV(srai_epi16)(JV(adds_epi16)(cr, k128), 8), k128);
+  }
+  Isa::PackStore(pY, aY[0], aY[1]);
+  Isa::PackStore(pCb, aCb[0], aCb[1]);
+  Isa::PackStore(pCr, aCr[0], aCr[1]);
+}
+
 template <int kBytes, bool kBlueFirst>
 void ConvertLine(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
   constexpr uint32_t kStep = 2 * Isa::kLanes;
-  const V k77 = Set16(77), k150 = Set16(150), k29 = Set16(29), k43 = Set16(43), k85 = Set16(85);
-  const V k107 = Set16(107), k21 = Set16(21), k128 = Set16(128);
   uint32_t x = 0;
   for (; (static_cast<uint64_t>(x) + kStep) * kBytes + Isa::template kOverread<kBytes> <= uint64_t{n} * kBytes;
-       x += kStep) {
-    V aY[2], aCb[2], aCr[2];
-    for (int h = 0; h < 2; ++h) {
-      V c0, c1, c2;
-      LoadPixels<kBytes>(pSrc + (x + h * Isa::kLanes) * kBytes, &c0, &c1, &c2);
-      V r = kBlueFirst ? c2 : c0, g = c1, b = kBlueFirst ? c0 : c2;
-      aY[h] = JV(srli_epi16)(Add16(Add16(Mul16(r, k77), Mul16(g, k150)), Add16(Mul16(b, k29), k128)), 8);
-      V cb = Sub16(JV(slli_epi16)(b, 7), Add16(Mul16(r, k43), Mul16(g, k85)));
-      V cr = Sub16(JV(slli_epi16)(r, 7), Add16(Mul16(g, k107), Mul16(b, k21)));
-      aCb[h] = Add16(JV(srai_epi16)(JV(adds_epi16)(cb, k128), 8), k128);
-      aCr[h] = Add16(JV(srai_epi16)(JV(adds_epi16)(cr, k128), 8), k128);
-    }
-    Isa::PackStore(pY + x, aY[0], aY[1]);
-    Isa::PackStore(pCb + x, aCb[0], aCb[1]);
-    Isa::PackStore(pCr + x, aCr[0], aCr[1]);
-  }
-  g_jpegKernelsPortable.apfnConvert[kBytes - 1][kBlueFirst ? 1 : 0](pSrc + static_cast<size_t>(x) * kBytes, n - x,
-                                                                    pY + x, pCb + x, pCr + x);
+       x += kStep)
+    ConvertStep<kBytes, kBlueFirst>(pSrc + static_cast<size_t>(x) * kBytes, pY + x, pCb + x, pCr + x);
+  // The last pixels (fewer than two steps: the loop stops short of reading
+  // past the line) are copied out and converted the same way.
+  const uint32_t nLeft = n - x;
+  if (nLeft == 0) return;
+  BYTE abIn[2 * kStep * kBytes + Isa::template kOverread<kBytes>] = {};
+  BYTE abOut[3][2 * kStep];
+  memcpy(abIn, pSrc + static_cast<size_t>(x) * kBytes, static_cast<size_t>(nLeft) * kBytes);
+  for (uint32_t t = 0; t < nLeft; t += kStep)
+    ConvertStep<kBytes, kBlueFirst>(abIn + static_cast<size_t>(t) * kBytes, abOut[0] + t, abOut[1] + t, abOut[2] + t);
+  memcpy(pY + x, abOut[0], nLeft);
+  memcpy(pCb + x, abOut[1], nLeft);
+  memcpy(pCr + x, abOut[2], nLeft);
 }
 
 // ---------------------------------------------------------------------------
