@@ -49,6 +49,8 @@ struct Isa {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p0), _mm256_castsi256_si128(v));
     if (p1) _mm_storeu_si128(reinterpret_cast<__m128i *>(p1), _mm256_extracti128_si256(v, 1));
   }
+  static V Abs16(V v) { return _mm256_abs_epi16(v); }
+  static V SignOf(V q, V r) { return _mm256_sign_epi16(q, r); }
   static V BroadcastRow(const uint16_t *p) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(p)));
   }
@@ -226,7 +228,9 @@ JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int
   return pOut;
 }
 
+// The wide coder finds the non-zero coefficients itself.
 constexpr JpegKernels WithWideCoder(JpegKernels k) {
+  k.pfnDctQuant2 = DctQuant2<false>;
   k.pfnCodeMcus = RowCodeMcusWide;
   return k;
 }

@@ -22,7 +22,9 @@
 // order) with kOverread<kBytes> bytes read past the pixels a line step
 // takes; Packs32 and PackStore (two vectors narrowed, in order, to 16-bit
 // lanes or stored as 2 x kLanes bytes); LoadBlockRow and StoreBlockRow (one
-// row of each block); BroadcastRow (8 table entries to each block's lanes).
+// row of each block); BroadcastRow (8 table entries to each block's lanes);
+// Abs16 and SignOf (q negated where r is negative; where r is zero, q is
+// zero or becomes zero).
 
 using V = Isa::V;
 
@@ -201,7 +203,10 @@ inline void DctPass(V s[8]) {
   s[3] = Rotate<kShift>(p56, Factors(-20995, 25172 - 20995), z, kZ3);
 }
 
-// Transforms and quantises Isa::kBlocks blocks side by side at pSrc.
+// Transforms and quantises Isa::kBlocks blocks side by side at pSrc; with
+// kNonZero also notes which coefficients are not zero (the row coders that
+// find them for themselves take the blocks without).
+template <bool kNonZero>
 void DctQuantBlocks(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
                     JpegCoefBlock *pOut1) {
   V r[8];
@@ -212,34 +217,37 @@ void DctQuantBlocks(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQua
   DctPass<false>(r);
 
   for (int u = 0; u < 8; ++u) {
-    V sign = JV(srai_epi16)(r[u], 15);
-    V n = Add16(Sub16(Isa::Xor(r[u], sign), sign), Isa::BroadcastRow(pQuant->awHalf + 8 * u));
+    // The magnitude divided, then given the coefficient's sign back.
+    V n = Add16(Isa::Abs16(r[u]), Isa::BroadcastRow(pQuant->awHalf + 8 * u));
     V q = JV(mulhi_epu16)(JV(mulhi_epu16)(n, Isa::BroadcastRow(pQuant->awRecip + 8 * u)),
                           Isa::BroadcastRow(pQuant->awScale + 8 * u));
-    r[u] = Sub16(Isa::Xor(q, sign), sign);
+    r[u] = Isa::SignOf(q, r[u]);
     Isa::StoreBlockRow(pOut0->an + 8 * u, pOut1 ? pOut1->an + 8 * u : nullptr, r[u]);
   }
-  // Bytes that are zero where a coefficient is: 16 bits a pair of rows and
-  // block, the first block's in the low half.
-  int anZero[4];
-  for (int j = 0; j < 4; ++j)
-    anZero[j] = JV(movemask_epi8)(JV(cmpeq_epi8)(JV(packs_epi16)(r[2 * j], r[2 * j + 1]), Isa::Zero()));
-  uint64_t q0 = 0, q1 = 0;
-  for (int j = 0; j < 4; ++j) {
-    q0 |= static_cast<uint64_t>(static_cast<uint32_t>(anZero[j]) & 0xFFFF) << (16 * j);
-    q1 |= static_cast<uint64_t>(static_cast<uint32_t>(anZero[j]) >> 16) << (16 * j);
+  if constexpr (kNonZero) {
+    // Bytes that are zero where a coefficient is: 16 bits a pair of rows and
+    // block, the first block's in the low half.
+    int anZero[4];
+    for (int j = 0; j < 4; ++j)
+      anZero[j] = JV(movemask_epi8)(JV(cmpeq_epi8)(JV(packs_epi16)(r[2 * j], r[2 * j + 1]), Isa::Zero()));
+    uint64_t q0 = 0, q1 = 0;
+    for (int j = 0; j < 4; ++j) {
+      q0 |= static_cast<uint64_t>(static_cast<uint32_t>(anZero[j]) & 0xFFFF) << (16 * j);
+      q1 |= static_cast<uint64_t>(static_cast<uint32_t>(anZero[j]) >> 16) << (16 * j);
+    }
+    pOut0->qwNonZero = ~q0;
+    if (pOut1) pOut1->qwNonZero = ~q1;
   }
-  pOut0->qwNonZero = ~q0;
-  if (pOut1) pOut1->qwNonZero = ~q1;
 }
 
+template <bool kNonZero>
 void DctQuant2(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
                JpegCoefBlock *pOut1) {
   if constexpr (Isa::kBlocks == 2) {
-    DctQuantBlocks(pSrc, nStride, pQuant, pOut0, pOut1);
+    DctQuantBlocks<kNonZero>(pSrc, nStride, pQuant, pOut0, pOut1);
   } else {
-    DctQuantBlocks(pSrc, nStride, pQuant, pOut0, nullptr);
-    if (pOut1) DctQuantBlocks(pSrc + 8, nStride, pQuant, pOut1, nullptr);
+    DctQuantBlocks<kNonZero>(pSrc, nStride, pQuant, pOut0, nullptr);
+    if (pOut1) DctQuantBlocks<kNonZero>(pSrc + 8, nStride, pQuant, pOut1, nullptr);
   }
 }
 
@@ -252,6 +260,6 @@ constexpr JpegKernels kKernels = {
      {ConvertLine<4, false>, ConvertLine<4, true>}},
     Downsample422,
     Downsample420,
-    DctQuant2,
+    DctQuant2<true>,
     RowCodeMcus,
 };

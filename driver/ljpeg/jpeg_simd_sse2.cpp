@@ -46,6 +46,12 @@ struct Isa {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
   }
   static void StoreBlockRow(int16_t *p0, int16_t *, V v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p0), v); }
+  // The absolute value and sign instructions come with SSSE3.
+  static V Abs16(V v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+  static V SignOf(V q, V r) {
+    const V sign = _mm_srai_epi16(r, 15);
+    return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+  }
   static V BroadcastRow(const uint16_t *p) { return _mm_load_si128(reinterpret_cast<const __m128i *>(p)); }
 };
 

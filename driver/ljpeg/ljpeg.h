@@ -223,7 +223,8 @@ BOOL Jpeg_EncodeScan(JpegEncoder *pEnc);
 // time, through the kernels of an instruction set.
 
 // One block's quantised coefficients in natural order and which of them are
-// not zero (bit i for natural position i).
+// not zero (bit i for natural position i; left unset by the kernels whose row
+// coder finds them for itself).
 struct JpegCoefBlock {
   alignas(32) int16_t an[64];
   uint64_t qwNonZero;
@@ -266,7 +267,8 @@ struct JpegKernels {
   void (*pfnDownsample422)(const BYTE *pRow, BYTE *pOut, size_t nOut);
   void (*pfnDownsample420)(const BYTE *pRow0, const BYTE *pRow1, BYTE *pOut, size_t nOut);
   // Forward DCT and quantisation of the two blocks side by side at pSrc;
-  // without pOut1 the second is not stored.
+  // without pOut1 the second is not stored. The non-zero mask is set when
+  // pfnCodeMcus reads it.
   void (*pfnDctQuant2)(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
                        JpegCoefBlock *pOut1);
   // Huffman codes nMcus MCUs of blocks in coding order (nLumaBlocks luma
