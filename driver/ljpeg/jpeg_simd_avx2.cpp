@@ -13,13 +13,34 @@ namespace {
 
 #define JV(op) _mm256_##op
 
+// Byte shuffles that put byte c of each of eight 3-byte pixels in the low
+// byte of a 16-bit lane: from bytes 0-15 of the pixels (aFirst) and from
+// bytes 8-23 (aSecond) for the bytes past the first 16.
+struct Spread3 {
+  alignas(32) int8_t aFirst[3][32], aSecond[3][32];
+};
+constexpr Spread3 MakeSpread3() {
+  Spread3 t{};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 32; ++i) {
+      const int nPixel = (i % 16) / 2, nByte = 3 * nPixel + c;
+      const bool fLow = i % 2 == 0;
+      t.aFirst[c][i] = static_cast<int8_t>(fLow && nByte < 16 ? nByte : -1);
+      t.aSecond[c][i] = static_cast<int8_t>(fLow && nByte >= 16 ? nByte - 8 : -1);
+    }
+  return t;
+}
+constexpr Spread3 kSpread3 = MakeSpread3();
+
 struct Isa {
   using V = __m256i;
   static constexpr uint32_t kLanes = 16;
   static constexpr int kBlocks = 2;
-  // 24-bit pixels are read four at a time with 16-byte loads.
+  // 24-bit pixels are read eight to a half with two 16-byte loads each,
+  // all within the pixels' bytes.
   template <int kBytes>
-  static constexpr uint64_t kOverread = kBytes == 3 ? 4 : 0;
+  static constexpr uint64_t kOverread = 0;
+  static constexpr bool kPlanes3 = true;
 
   static V Load(const BYTE *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
@@ -29,14 +50,19 @@ struct Isa {
   static __m128i Load128(const BYTE *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
   template <int kBytes>
   static V LoadQuads(const BYTE *p) {
-    if constexpr (kBytes == 4) {
-      return Load(p);
-    } else {
-      const V kSpread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-      V v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 12), 1);
-      return _mm256_shuffle_epi8(v, kSpread);
-    }
+    static_assert(kBytes == 4);
+    return Load(p);
+  }
+
+  // Pixels 0-7 in the low half and 8-15 in the high half of each plane.
+  static void LoadPlanes3(const BYTE *p, V *pc0, V *pc1, V *pc2) {
+    const V a = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 24), 1);
+    const V b = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 8)), Load128(p + 32), 1);
+    V *apc[3] = {pc0, pc1, pc2};
+    for (int c = 0; c < 3; ++c)
+      *apc[c] = _mm256_or_si256(
+          _mm256_shuffle_epi8(a, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSpread3.aFirst[c]))),
+          _mm256_shuffle_epi8(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSpread3.aSecond[c]))));
   }
   // The packs work within each half: the quarters come back in order.
   static V Packs32(V a, V b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }

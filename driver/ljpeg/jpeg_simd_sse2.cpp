@@ -17,6 +17,7 @@ struct Isa {
   // 24-bit pixels are read four bytes at a time.
   template <int kBytes>
   static constexpr uint64_t kOverread = kBytes == 3 ? 1 : 0;
+  static constexpr bool kPlanes3 = false;
 
   static V Load(const BYTE *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
   static V And(V a, V b) { return _mm_and_si128(a, b); }
