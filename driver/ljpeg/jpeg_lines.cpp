@@ -106,7 +106,7 @@ void FillPlanes(const JpegEncoder *pEnc, const JpegKernels *pKernels, uint64_t n
 
 // Transforms the 8-line band at pPlane into blocks nFirst, nFirst + nStep ...
 // of each MCU's list, nAcross blocks side by side spread nPerMcu (1 or 2) to
-// an MCU.
+// an MCU: four at a time where the kernels can, then two.
 void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStride, size_t nAcross, int nPerMcu,
                    int nFirst, int nBlocksPerMcu, const JpegQuantTable *pQuant, JpegCoefBlock *pCoef) {
   // Shifts and masks rather than a division per block.
@@ -115,7 +115,14 @@ void TransformBand(const JpegKernels *pKernels, const BYTE *pPlane, size_t nStri
   auto blockAt = [&](size_t j) {
     return &pCoef[(j >> nShift) * nBlocksPerMcu + nFirst + static_cast<int>(j & nInMcu)];
   };
-  for (size_t j = 0; j < nAcross; j += 2)
+  size_t j = 0;
+  if (pKernels->pfnDctQuant4) {
+    for (; j + 4 <= nAcross; j += 4) {
+      JpegCoefBlock *apOut[4] = {blockAt(j), blockAt(j + 1), blockAt(j + 2), blockAt(j + 3)};
+      pKernels->pfnDctQuant4(pPlane + 8 * j, nStride, pQuant, apOut);
+    }
+  }
+  for (; j < nAcross; j += 2)
     pKernels->pfnDctQuant2(pPlane + 8 * j, nStride, pQuant, blockAt(j), j + 1 < nAcross ? blockAt(j + 1) : nullptr);
 }
 

@@ -356,5 +356,6 @@ const JpegKernels g_jpegKernelsPortable = {
     Downsample422,
     Downsample420,
     DctQuant2,
+    nullptr,
     RowCodeMcus,
 };

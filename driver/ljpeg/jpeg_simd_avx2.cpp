@@ -254,9 +254,133 @@ JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int
   return pOut;
 }
 
+// ---------------------------------------------------------------------------
+// The forward DCT and quantisation of four blocks side by side with
+// AVX-512BW, one block in each 128-bit quarter of the vectors: the steps and
+// the arithmetic of DctQuantBlocks, on twice the blocks a step.
+
+using W = __m512i;
+
+JPEG_WIDE inline W WAdd16(W a, W b) { return _mm512_add_epi16(a, b); }
+JPEG_WIDE inline W WSub16(W a, W b) { return _mm512_sub_epi16(a, b); }
+JPEG_WIDE inline W WSet16(int n) { return _mm512_set1_epi16(static_cast<short>(n)); }
+// The 32- and 64-bit lane operations in their zero-masking forms with every
+// lane chosen: the plain forms start from an undefined vector that a
+// compiler warns of.
+constexpr __mmask16 kAll16 = 0xFFFF;
+constexpr __mmask8 kAll8 = 0xFF;
+JPEG_WIDE inline W WUnpackLo32(W a, W b) { return _mm512_maskz_unpacklo_epi32(kAll16, a, b); }
+JPEG_WIDE inline W WUnpackHi32(W a, W b) { return _mm512_maskz_unpackhi_epi32(kAll16, a, b); }
+JPEG_WIDE inline W WUnpackLo64(W a, W b) { return _mm512_maskz_unpacklo_epi64(kAll8, a, b); }
+JPEG_WIDE inline W WUnpackHi64(W a, W b) { return _mm512_maskz_unpackhi_epi64(kAll8, a, b); }
+template <int kShift>
+JPEG_WIDE inline W WShiftRight32(W a) { return _mm512_maskz_srai_epi32(kAll16, a, kShift); }
+template <int kQuarter>
+JPEG_WIDE inline __m128i WQuarter(W a) { return _mm512_maskz_extracti32x4_epi32(static_cast<__mmask8>(0xF), a, kQuarter); }
+
+JPEG_WIDE inline void WTranspose(W r[8]) {
+  W t[8], u[8];
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm512_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+    t[2 * i + 1] = _mm512_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    u[4 * i + 0] = WUnpackLo32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 1] = WUnpackHi32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 2] = WUnpackLo32(t[4 * i + 1], t[4 * i + 3]);
+    u[4 * i + 3] = WUnpackHi32(t[4 * i + 1], t[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[2 * i] = WUnpackLo64(u[i], u[i + 4]);
+    r[2 * i + 1] = WUnpackHi64(u[i], u[i + 4]);
+  }
+}
+
+JPEG_WIDE inline W WFactors(int a, int b) {
+  return _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF)));
+}
+
+struct WPairs {
+  W lo, hi;
+};
+JPEG_WIDE inline WPairs WInterleave(W x, W y) { return {_mm512_unpacklo_epi16(x, y), _mm512_unpackhi_epi16(x, y)}; }
+
+template <int kShift>
+JPEG_WIDE inline W WDescale(W lo, W hi) {
+  const W kRound = _mm512_set1_epi32(1 << (kShift - 1));
+  return _mm512_packs_epi32(WShiftRight32<kShift>(_mm512_add_epi32(lo, kRound)),
+                            WShiftRight32<kShift>(_mm512_add_epi32(hi, kRound)));
+}
+
+template <int kShift>
+JPEG_WIDE inline W WRotate(const WPairs &p, W f) {
+  return WDescale<kShift>(_mm512_madd_epi16(p.lo, f), _mm512_madd_epi16(p.hi, f));
+}
+
+template <int kShift>
+JPEG_WIDE inline W WRotate(const WPairs &p, W f, const WPairs &q, W g) {
+  return WDescale<kShift>(_mm512_add_epi32(_mm512_madd_epi16(p.lo, f), _mm512_madd_epi16(q.lo, g)),
+                          _mm512_add_epi32(_mm512_madd_epi16(p.hi, f), _mm512_madd_epi16(q.hi, g)));
+}
+
+template <bool kRows>
+JPEG_WIDE inline void WDctPass(W s[8]) {
+  constexpr int kShift = kRows ? 11 : 15;
+  W t0 = WAdd16(s[0], s[7]), t7 = WSub16(s[0], s[7]);
+  W t1 = WAdd16(s[1], s[6]), t6 = WSub16(s[1], s[6]);
+  W t2 = WAdd16(s[2], s[5]), t5 = WSub16(s[2], s[5]);
+  W t3 = WAdd16(s[3], s[4]), t4 = WSub16(s[3], s[4]);
+  W t10 = WAdd16(t0, t3), t13 = WSub16(t0, t3), t11 = WAdd16(t1, t2), t12 = WSub16(t1, t2);
+  if constexpr (kRows) {
+    s[0] = _mm512_slli_epi16(WAdd16(t10, t11), 2);
+    s[4] = _mm512_slli_epi16(WSub16(t10, t11), 2);
+  } else {
+    s[0] = _mm512_srai_epi16(WAdd16(WAdd16(t10, t11), WSet16(2)), 2);
+    s[4] = _mm512_srai_epi16(WAdd16(WSub16(t10, t11), WSet16(2)), 2);
+  }
+  const WPairs even = WInterleave(t12, t13);
+  s[2] = WRotate<kShift>(even, WFactors(4433, 4433 + 6270));
+  s[6] = WRotate<kShift>(even, WFactors(4433 - 15137, 4433));
+
+  const WPairs p47 = WInterleave(t4, t7), p56 = WInterleave(t5, t6), z = WInterleave(WAdd16(t4, t6), WAdd16(t5, t7));
+  const W kZ3 = WFactors(9633 - 16069, 9633), kZ4 = WFactors(9633, 9633 - 3196);
+  s[7] = WRotate<kShift>(p47, WFactors(2446 - 7373, -7373), z, kZ3);
+  s[1] = WRotate<kShift>(p47, WFactors(-7373, 12299 - 7373), z, kZ4);
+  s[5] = WRotate<kShift>(p56, WFactors(16819 - 20995, -20995), z, kZ4);
+  s[3] = WRotate<kShift>(p56, WFactors(-20995, 25172 - 20995), z, kZ3);
+}
+
+// Eight table entries to each block's lanes.
+JPEG_WIDE inline W WBroadcastRow(const uint16_t *p) {
+  return _mm512_maskz_broadcast_i32x4(kAll16, _mm_load_si128(reinterpret_cast<const __m128i *>(p)));
+}
+
+JPEG_WIDE void DctQuant4Wide(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *apOut[4]) {
+  W r[8];
+  for (int y = 0; y < 8; ++y)
+    r[y] = WSub16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(pSrc + nStride * y))),
+                  WSet16(128));
+  WTranspose(r);
+  WDctPass<true>(r);
+  WTranspose(r);
+  WDctPass<false>(r);
+  for (int u = 0; u < 8; ++u) {
+    // The magnitude divided, then negated where the coefficient is negative.
+    const W n = WAdd16(_mm512_abs_epi16(r[u]), WBroadcastRow(pQuant->awHalf + 8 * u));
+    const W q = _mm512_mulhi_epu16(_mm512_mulhi_epu16(n, WBroadcastRow(pQuant->awRecip + 8 * u)),
+                                   WBroadcastRow(pQuant->awScale + 8 * u));
+    const W v = _mm512_mask_sub_epi16(q, _mm512_movepi16_mask(r[u]), _mm512_setzero_si512(), q);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(apOut[0]->an + 8 * u), WQuarter<0>(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(apOut[1]->an + 8 * u), WQuarter<1>(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(apOut[2]->an + 8 * u), WQuarter<2>(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(apOut[3]->an + 8 * u), WQuarter<3>(v));
+  }
+}
+
 // The wide coder finds the non-zero coefficients itself.
 constexpr JpegKernels WithWideCoder(JpegKernels k) {
   k.pfnDctQuant2 = DctQuant2<false>;
+  k.pfnDctQuant4 = DctQuant4Wide;
   k.pfnCodeMcus = RowCodeMcusWide;
   return k;
 }

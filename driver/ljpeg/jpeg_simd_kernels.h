@@ -266,5 +266,6 @@ constexpr JpegKernels kKernels = {
     Downsample422,
     Downsample420,
     DctQuant2<true>,
+    nullptr,
     RowCodeMcus,
 };

@@ -271,6 +271,9 @@ struct JpegKernels {
   // pfnCodeMcus reads it.
   void (*pfnDctQuant2)(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *pOut0,
                        JpegCoefBlock *pOut1);
+  // The same of four blocks side by side, all stored; null in the kernels
+  // that take two at a time only.
+  void (*pfnDctQuant4)(const BYTE *pSrc, size_t nStride, const JpegQuantTable *pQuant, JpegCoefBlock *apOut[4]);
   // Huffman codes nMcus MCUs of blocks in coding order (nLumaBlocks luma
   // blocks, then one block of each chroma component when nComponents is 3)
   // at pOut, with room for nMcus x JPEG_ROW_MCU_BYTES_MAX bytes, through the
