@@ -152,47 +152,60 @@ JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *p
 // warns of.
 JPEG_WIDE inline __m512i ShiftUp16(__m512i v) { return _mm512_mask_slli_epi32(v, static_cast<__mmask16>(0xFFFF), v, 16); }
 
-// A block's codes, flushed after every two.
-JPEG_WIDE inline void RowCodeBlockWide(RawBits &w, const JpegCoefBlock &block, int16_t *pnPred,
-                                       const JpegRowCodes &dc, const JpegRowCodes &ac) {
-  const int nDiff = static_cast<int16_t>(block.an[0] - *pnPred);
-  *pnPred = block.an[0];
-  const uint32_t v = RowValueOf(nDiff);
-  const uint64_t e = dc.aq[v >> 16];
-  w.Add(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<uint32_t>(e >> 32));
+// What the coder reads of a block, found in the vector unit: the non-zero
+// AC coefficients in zig-zag order, and by zig-zag position each
+// coefficient's value bits (the low size bits of the value, or of value - 1
+// when it is negative) and where its size's codes start in a JpegRowCodes,
+// less one (size x 16 - 1); the size is the bit length of the magnitude.
+struct WideBlock {
+  alignas(64) uint16_t awBits[64];
+  uint16_t awStart[64];
+  uint64_t qwMask;
+  int16_t nDc;
+};
 
+JPEG_WIDE inline void PrepareBlockWide(const JpegCoefBlock &block, WideBlock *pOut) {
   const __m512i a = _mm512_loadu_si512(block.an), b = _mm512_loadu_si512(block.an + 32);
   const __m512i z0 = _mm512_permutex2var_epi16(a, _mm512_load_si512(kRowZigzagIndex.an), b);
   const __m512i z1 = _mm512_permutex2var_epi16(a, _mm512_load_si512(kRowZigzagIndex.an + 32), b);
-  uint64_t qwMask = (static_cast<uint64_t>(_mm512_test_epi16_mask(z0, z0)) |
-                     (static_cast<uint64_t>(_mm512_test_epi16_mask(z1, z1)) << 32)) &
-                    ~uint64_t{1};
-  // Each coefficient's value bits (the low size bits of the value, or of
-  // value - 1 when it is negative) and where its size's codes start in a
-  // JpegRowCodes, less one (size x 16 - 1); the size is the bit length of
-  // the magnitude. The leading zeros of a pair of 16-bit magnitudes as one
-  // 32-bit word are those of the high one (16 or more when it is zero), and
-  // with the word shifted up by 16 those of the low one (32 when zero): as
-  // 16-bit lanes, 16 less the size, or more for a zero.
-  alignas(64) uint16_t awBits[64], awStart[64];
+  pOut->qwMask = (static_cast<uint64_t>(_mm512_test_epi16_mask(z0, z0)) |
+                  (static_cast<uint64_t>(_mm512_test_epi16_mask(z1, z1)) << 32)) &
+                 ~uint64_t{1};
+  pOut->nDc = block.an[0];
+  // The leading zeros of a pair of 16-bit magnitudes as one 32-bit word are
+  // those of the high one (16 or more when it is zero), and with the word
+  // shifted up by 16 those of the low one (32 when zero): as 16-bit lanes,
+  // 16 less the size, or more for a zero.
   const __m512i kOnes = _mm512_set1_epi16(-1);
   for (int j = 0; j < 2; ++j) {
     const __m512i z = j == 0 ? z0 : z1;
     const __m512i m = _mm512_abs_epi16(z);
     const __m512i lz = _mm512_or_si512(_mm512_lzcnt_epi32(ShiftUp16(m)), ShiftUp16(_mm512_lzcnt_epi32(m)));
-    _mm512_store_si512(awBits + 32 * j, _mm512_and_si512(_mm512_add_epi16(z, _mm512_srai_epi16(z, 15)),
-                                                         _mm512_srlv_epi16(kOnes, lz)));
-    _mm512_store_si512(awStart + 32 * j,
+    _mm512_store_si512(pOut->awBits + 32 * j, _mm512_and_si512(_mm512_add_epi16(z, _mm512_srai_epi16(z, 15)),
+                                                               _mm512_srlv_epi16(kOnes, lz)));
+    _mm512_store_si512(pOut->awStart + 32 * j,
                        _mm512_sub_epi16(_mm512_set1_epi16(16 * 16 - 1), _mm512_slli_epi16(lz, 4)));
   }
+}
+
+// A block's codes, flushed after every two.
+JPEG_WIDE inline void RowCodeBlockWide(RawBits &w, const WideBlock &block, int16_t *pnPred, const JpegRowCodes &dc,
+                                       const JpegRowCodes &ac) {
+  const int nDiff = static_cast<int16_t>(block.nDc - *pnPred);
+  *pnPred = block.nDc;
+  const uint32_t v = RowValueOf(nDiff);
+  const uint64_t e = dc.aq[v >> 16];
+  w.Add(static_cast<uint32_t>(e) | (v & 0xFFFF), static_cast<uint32_t>(e >> 32));
+
+  uint64_t qwMask = block.qwMask;
   int kLast = 0;
   // The DC code and the first AC code share a flush, then every two AC codes.
   while (qwMask) {
-    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awStart);
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, block.awBits, block.awStart);
     qwMask = _blsr_u64(qwMask);
     w.Flush();
     if (!qwMask) break;
-    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, awBits, awStart);
+    RawPutAc(w, ac, static_cast<int>(_tzcnt_u64(qwMask)), &kLast, block.awBits, block.awStart);
     qwMask = _blsr_u64(qwMask);
   }
   if (kLast != 63) w.Add(static_cast<uint32_t>(ac.aq[0x00]), static_cast<uint32_t>(ac.aq[0x00] >> 32));
@@ -239,12 +252,19 @@ JPEG_WIDE BYTE *RowCodeMcusWide(const JpegCoefBlock *pBlock, uint32_t nMcus, int
   alignas(64) BYTE abRaw[kRawMcus * kRawMcuBytes + 3 * 64];
   RawBits w{pState->qwBits, static_cast<uint32_t>(64 - pState->nFree), abRaw};
   int16_t anPred[3] = {pState->anPred[0], pState->anPred[1], pState->anPred[2]};
+  WideBlock aPrepared[6];
   for (uint32_t m = 0; m < nMcus;) {
     w.p = abRaw;
     w.Flush();  // whole bytes pending from before
     for (const uint32_t mEnd = nMcus - m < kRawMcus ? nMcus : m + kRawMcus; m < mEnd; ++m) {
-      for (int b = 0; b < nLumaBlocks; ++b) RowCodeBlockWide(w, *pBlock++, &anPred[0], pCodes[0], pCodes[1]);
-      for (int c = 1; c < nComponents; ++c) RowCodeBlockWide(w, *pBlock++, &anPred[c], pCodes[2], pCodes[3]);
+      // The MCU's blocks are all prepared before the first is coded: the
+      // coder's reads then find the vector stores done.
+      const int nBlocks = nLumaBlocks + nComponents - 1;
+      for (int b = 0; b < nBlocks; ++b) PrepareBlockWide(pBlock[b], &aPrepared[b]);
+      pBlock += nBlocks;
+      for (int b = 0; b < nLumaBlocks; ++b) RowCodeBlockWide(w, aPrepared[b], &anPred[0], pCodes[0], pCodes[1]);
+      for (int c = 1; c < nComponents; ++c)
+        RowCodeBlockWide(w, aPrepared[nLumaBlocks + c - 1], &anPred[c], pCodes[2], pCodes[3]);
     }
     pOut = StuffBytes(abRaw, w.p, pOut);
   }
