@@ -79,13 +79,19 @@ inline void ConvertStep(const BYTE *pSrc, BYTE *pY, BYTE *pCb, BYTE *pCr) {
   Isa::PackStore(pCr, aCr[0], aCr[1]);
 }
 
+constexpr size_t kPrefetchAhead = 2048;
+
 template <int kBytes, bool kBlueFirst>
 void ConvertLine(const BYTE *pSrc, uint32_t n, BYTE *pY, BYTE *pCb, BYTE *pCr) {
   constexpr uint32_t kStep = 2 * Isa::kLanes;
   uint32_t x = 0;
   for (; (static_cast<uint64_t>(x) + kStep) * kBytes + Isa::template kOverread<kBytes> <= uint64_t{n} * kBytes;
-       x += kStep)
+       x += kStep) {
+    // The input comes from memory: the reads ahead go on across its pages,
+    // where the processor's own prefetching stops.
+    _mm_prefetch(reinterpret_cast<const char *>(pSrc) + static_cast<size_t>(x) * kBytes + kPrefetchAhead, _MM_HINT_T0);
     ConvertStep<kBytes, kBlueFirst>(pSrc + static_cast<size_t>(x) * kBytes, pY + x, pCb + x, pCr + x);
+  }
   // The last pixels (fewer than two steps: the loop stops short of reading
   // past the line) are copied out and converted the same way.
   const uint32_t nLeft = n - x;
