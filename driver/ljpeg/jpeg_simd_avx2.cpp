@@ -129,8 +129,8 @@ struct RawBits {
 };
 
 // One AC coefficient (at zig-zag position k, kLast the one coded before it,
-// its entries in awBits and awStart); sixteen zeros or more before it go out as ZRL
-// codes first, each flushed.
+// its entries in pwBits and pwStart); sixteen zeros or more before it go out
+// as ZRL codes first, each flushed.
 JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *pkLast, const uint16_t *pwBits,
                                const uint16_t *pwStart) {
   int nRunAndOne = k - *pkLast;  // the zeros before this coefficient, plus one
@@ -150,13 +150,16 @@ JPEG_WIDE inline void RawPutAc(RawBits &w, const JpegRowCodes &ac, int k, int *p
 // Each 32-bit lane shifted up by 16, as a masked shift with every lane
 // chosen: the plain form starts from an undefined vector that a compiler
 // warns of.
-JPEG_WIDE inline __m512i ShiftUp16(__m512i v) { return _mm512_mask_slli_epi32(v, static_cast<__mmask16>(0xFFFF), v, 16); }
+JPEG_WIDE inline __m512i ShiftUp16(__m512i v) {
+  return _mm512_mask_slli_epi32(v, static_cast<__mmask16>(0xFFFF), v, 16);
+}
 
-// What the coder reads of a block, found in the vector unit: the non-zero
-// AC coefficients in zig-zag order, and by zig-zag position each
-// coefficient's value bits (the low size bits of the value, or of value - 1
-// when it is negative) and where its size's codes start in a JpegRowCodes,
-// less one (size x 16 - 1); the size is the bit length of the magnitude.
+// What the coder reads of a block, found in the vector unit: its DC value,
+// which AC coefficients are not zero (a bit each by zig-zag position), and
+// by zig-zag position each coefficient's value bits (the low size bits of
+// the value, or of value - 1 when it is negative) and where its size's codes
+// start in a JpegRowCodes, less one (size x 16 - 1); the size is the bit
+// length of the magnitude.
 struct WideBlock {
   alignas(64) uint16_t awBits[64];
   uint16_t awStart[64];
@@ -296,7 +299,9 @@ JPEG_WIDE inline W WUnpackHi64(W a, W b) { return _mm512_maskz_unpackhi_epi64(kA
 template <int kShift>
 JPEG_WIDE inline W WShiftRight32(W a) { return _mm512_maskz_srai_epi32(kAll16, a, kShift); }
 template <int kQuarter>
-JPEG_WIDE inline __m128i WQuarter(W a) { return _mm512_maskz_extracti32x4_epi32(static_cast<__mmask8>(0xF), a, kQuarter); }
+JPEG_WIDE inline __m128i WQuarter(W a) {
+  return _mm512_maskz_extracti32x4_epi32(static_cast<__mmask8>(0xF), a, kQuarter);
+}
 
 JPEG_WIDE inline void WTranspose(W r[8]) {
   W t[8], u[8];
