@@ -20,12 +20,13 @@
 // a transform handles: one per 128 bits); Load, And, Xor, Zero; LoadQuads
 // <kBytes> (kLanes / 2 pixels of 3 or 4 bytes in 32-bit lanes, in memory
 // order) with kOverread<kBytes> bytes read past the pixels a line step
-// takes, or for 3 bytes with kPlanes3 LoadPlanes3 (kLanes pixels straight
-// into the three planes); Packs32 and PackStore (two vectors narrowed, in order, to 16-bit
-// lanes or stored as 2 x kLanes bytes); LoadBlockRow and StoreBlockRow (one
-// row of each block); BroadcastRow (8 table entries to each block's lanes);
-// Abs16 and SignOf (q negated where r is negative; where r is zero, q is
-// zero or becomes zero).
+// takes; kPlanes3, and where it is set LoadPlanes3 (kLanes pixels of 3
+// bytes straight into the three planes, instead of LoadQuads<3>); Packs32
+// and PackStore (two vectors narrowed, in order, to 16-bit lanes or stored
+// as 2 x kLanes bytes); LoadBlockRow and StoreBlockRow (one row of each
+// block); BroadcastRow (8 table entries to each block's lanes); Abs16 and
+// SignOf (q negated where r is negative; where r is zero, q is zero or
+// becomes zero).
 
 using V = Isa::V;
 
@@ -38,8 +39,8 @@ inline V Set16(int n) { return JV(set1_epi16)(static_cast<short>(n)); }
 // Colour conversion
 
 // kLanes pixels as three planes of 16-bit values, in the order of the bytes.
-// (I is Isa, named so that a member only one unit's Isa has is looked up
-// where it is used.)
+// (I is Isa as a template parameter, so that LoadPlanes3, which not every
+// unit's Isa has, is only looked up where it is used.)
 template <int kBytes, typename I = Isa>
 inline void LoadPixels(const BYTE *p, V *pc0, V *pc1, V *pc2) {
   if constexpr (kBytes == 3 && I::kPlanes3) {
