@@ -84,14 +84,7 @@ std::vector<uint8_t> ModelBlockBytes(const DeviceModel &model) {
 #define LIST(member)                \
   AppendBlock(bytes, model.member); \
   fields.member = nullptr;
-  LIST(PaperSizeList) LIST(OutPaperSizeList) LIST(MediaTypeList) LIST(InTrayList) LIST(OutputTrayList)
-  LIST(MediaWeightList) LIST(MediaColorList) LIST(ResolutionList) LIST(CombinationList) LIST(FoldingList)
-  LIST(HolePunchList) LIST(OutputOrderList) LIST(PerPageListPrintTypeList) LIST(MediaPrePunchedList) LIST(StapleList)
-  LIST(PerPageListStapleList) LIST(OutputMethodList) LIST(OvlFormLocationList) LIST(ProfLocationList)
-  LIST(FCoverTrayList) LIST(BCoverTrayList) LIST(SeparatePageTrayList) LIST(OHPIntTrayList) LIST(PIFrontCoverList)
-  LIST(PIBackCoverList) LIST(PerPageListPaperSrcList) LIST(TabPaperPaperSizeList) LIST(CollateList)
-  LIST(OhpInterleaveList) LIST(PaperArrangementList) LIST(MediaTypeListTray) LIST(NmeDensityList)
-  LIST(SmoothingOpList) LIST(ThinningOpList) LIST(BindingEdgeMfpList)
+  DEVICE_MODEL_LISTS(LIST)
 #undef LIST
   fields.MachineInfoList = nullptr;
   AppendBytes(bytes, &fields, sizeof(fields));

@@ -433,28 +433,9 @@ void CopyField(char *pszDest, const char *pSource, size_t cbWidth) {
   pszDest[cch] = 0;
 }
 
-// Every list of a model but the machines' (whose rows hold lists of their
-// own): GlobalAlloc'd blocks of rows, freed and copied alike.
-constexpr size_t kListFields[] = {
-    offsetof(DeviceModel, PaperSizeList),        offsetof(DeviceModel, OutPaperSizeList),
-    offsetof(DeviceModel, MediaTypeList),        offsetof(DeviceModel, InTrayList),
-    offsetof(DeviceModel, OutputTrayList),       offsetof(DeviceModel, MediaWeightList),
-    offsetof(DeviceModel, MediaColorList),       offsetof(DeviceModel, ResolutionList),
-    offsetof(DeviceModel, CombinationList),      offsetof(DeviceModel, FoldingList),
-    offsetof(DeviceModel, HolePunchList),        offsetof(DeviceModel, OutputOrderList),
-    offsetof(DeviceModel, PerPageListPrintTypeList), offsetof(DeviceModel, MediaPrePunchedList),
-    offsetof(DeviceModel, StapleList),           offsetof(DeviceModel, PerPageListStapleList),
-    offsetof(DeviceModel, OutputMethodList),     offsetof(DeviceModel, OvlFormLocationList),
-    offsetof(DeviceModel, ProfLocationList),     offsetof(DeviceModel, FCoverTrayList),
-    offsetof(DeviceModel, BCoverTrayList),       offsetof(DeviceModel, SeparatePageTrayList),
-    offsetof(DeviceModel, OHPIntTrayList),       offsetof(DeviceModel, PIFrontCoverList),
-    offsetof(DeviceModel, PIBackCoverList),      offsetof(DeviceModel, PerPageListPaperSrcList),
-    offsetof(DeviceModel, TabPaperPaperSizeList), offsetof(DeviceModel, CollateList),
-    offsetof(DeviceModel, OhpInterleaveList),    offsetof(DeviceModel, PaperArrangementList),
-    offsetof(DeviceModel, MediaTypeListTray),    offsetof(DeviceModel, NmeDensityList),
-    offsetof(DeviceModel, SmoothingOpList),      offsetof(DeviceModel, ThinningOpList),
-    offsetof(DeviceModel, BindingEdgeMfpList),
-};
+#define LIST_FIELD(member) offsetof(DeviceModel, member),
+constexpr size_t kListFields[] = {DEVICE_MODEL_LISTS(LIST_FIELD)};
+#undef LIST_FIELD
 
 void *ListAt(const DeviceModel *pModel, size_t offset) {
   void *pList;

@@ -117,6 +117,17 @@ struct DeviceModel {
   int32_t DensityMax, DensityMin, BrightnessMax, BrightnessMin, ContrastMax, ContrastMin;
 };
 
+// Every list of a model but the machines' (whose rows hold lists of their
+// own), as X(member): GlobalAlloc'd blocks of rows, freed and copied alike.
+#define DEVICE_MODEL_LISTS(X)                                                                                            \
+  X(PaperSizeList) X(OutPaperSizeList) X(MediaTypeList) X(InTrayList) X(OutputTrayList) X(MediaWeightList)               \
+  X(MediaColorList) X(ResolutionList) X(CombinationList) X(FoldingList) X(HolePunchList) X(OutputOrderList)              \
+  X(PerPageListPrintTypeList) X(MediaPrePunchedList) X(StapleList) X(PerPageListStapleList) X(OutputMethodList)          \
+  X(OvlFormLocationList) X(ProfLocationList) X(FCoverTrayList) X(BCoverTrayList) X(SeparatePageTrayList)                 \
+  X(OHPIntTrayList) X(PIFrontCoverList) X(PIBackCoverList) X(PerPageListPaperSrcList) X(TabPaperPaperSizeList)           \
+  X(CollateList) X(OhpInterleaveList) X(PaperArrangementList) X(MediaTypeListTray) X(NmeDensityList) X(SmoothingOpList)  \
+  X(ThinningOpList) X(BindingEdgeMfpList)
+
 // How the linking library reads two FeatureSetting values: only the
 // user-interface library honours "Enable_JALocale"; the 64-bit libraries
 // switch the tab-paper features off on Windows NT 6.0 and later.
