@@ -447,14 +447,6 @@ void SetListAt(DeviceModel *pModel, size_t offset, void *pList) {
   memcpy(reinterpret_cast<BYTE *>(pModel) + offset, &pList, sizeof(pList));
 }
 
-// A new block with the bytes of a GlobalAlloc'd one; null when memory runs out.
-void *CopyBlock(const void *pSource) {
-  const SIZE_T cbBlock = GlobalSize(const_cast<void *>(pSource));
-  void *pCopy = GlobalAlloc(GMEM_FIXED, cbBlock);
-  if (pCopy) memcpy(pCopy, pSource, cbBlock);
-  return pCopy;
-}
-
 }  // namespace
 
 BOOL Dev_ReadRange(XdtFile *pFile, LPCSTR pszSection, XdtRangeValues *pValues) {
@@ -653,9 +645,16 @@ void Dev_FreeDeviceModel(DeviceModel *pModel) {
   GlobalFree(pModel);
 }
 
+void *Dev_CopyGlobalBlock(const void *pSource) {
+  const SIZE_T cbBlock = GlobalSize(const_cast<void *>(pSource));
+  void *pCopy = GlobalAlloc(GMEM_FIXED, cbBlock);
+  if (pCopy) memcpy(pCopy, pSource, cbBlock);
+  return pCopy;
+}
+
 DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource) {
   if (!pSource) return nullptr;
-  auto *pModel = static_cast<DeviceModel *>(CopyBlock(pSource));
+  auto *pModel = static_cast<DeviceModel *>(Dev_CopyGlobalBlock(pSource));
   if (!pModel) return nullptr;
   // No list is the copy's own until it is copied: a copy that runs out of
   // memory frees only what it made.
@@ -665,7 +664,7 @@ DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource) {
   for (size_t offset : kListFields) {
     const void *pList = ListAt(pSource, offset);
     if (!pList) continue;
-    void *pCopy = CopyBlock(pList);
+    void *pCopy = Dev_CopyGlobalBlock(pList);
     if (!pCopy) {
       bComplete = FALSE;
       break;
@@ -673,13 +672,14 @@ DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource) {
     SetListAt(pModel, offset, pCopy);
   }
   if (bComplete && pSource->MachineInfoList) {
-    auto *pRows = static_cast<MachineInfoRow *>(CopyBlock(pSource->MachineInfoList));
+    auto *pRows = static_cast<MachineInfoRow *>(Dev_CopyGlobalBlock(pSource->MachineInfoList));
     if (pRows) {
       for (int32_t i = 0; i < pSource->MachineInfoCount; ++i) pRows[i].pEntries = nullptr;
       pModel->MachineInfoList = pRows;
       for (int32_t i = 0; bComplete && i < pSource->MachineInfoCount; ++i) {
         const MachineInfoEntry *pEntries = pSource->MachineInfoList[i].pEntries;
-        if (pEntries && !(pRows[i].pEntries = static_cast<MachineInfoEntry *>(CopyBlock(pEntries)))) bComplete = FALSE;
+        if (pEntries && !(pRows[i].pEntries = static_cast<MachineInfoEntry *>(Dev_CopyGlobalBlock(pEntries))))
+          bComplete = FALSE;
       }
     } else {
       bComplete = FALSE;

@@ -148,6 +148,9 @@ void Dev_FreeDeviceModel(DeviceModel *pModel);
 // A copy of a model with lists of its own, each list the same number of bytes
 // as its source's; null when memory runs out.
 DeviceModel *Dev_CopyDeviceModel(const DeviceModel *pSource);
+// A new GlobalAlloc'd block with the bytes of a GlobalAlloc'd one; null when
+// memory runs out.
+void *Dev_CopyGlobalBlock(const void *pSource);
 
 void Dev_ReadFeatureSetting(XdtFile *pFile, DeviceModel *pModel, BOOL *pbLibraryDependent = nullptr);
 void Dev_ReadCopiesRange(XdtFile *pFile, DeviceModel *pModel);

@@ -231,23 +231,19 @@ void Dev_FreeDeviceOptions(DeviceOptionRow *pTable) {
 
 DeviceOptionRow *Dev_CopyDeviceOptions(const DeviceOptionRow *pSource) {
   if (!pSource) return nullptr;
-  const SIZE_T cbTable = GlobalSize(const_cast<DeviceOptionRow *>(pSource));
-  auto *pTable = static_cast<DeviceOptionRow *>(GlobalAlloc(GMEM_FIXED, cbTable));
+  auto *pTable = static_cast<DeviceOptionRow *>(Dev_CopyGlobalBlock(pSource));
   if (!pTable) return nullptr;
-  memcpy(pTable, pSource, cbTable);
-  const DWORD cRows = static_cast<DWORD>(cbTable / sizeof(DeviceOptionRow));
+  const DWORD cRows = static_cast<DWORD>(GlobalSize(pTable) / sizeof(DeviceOptionRow));
   // No value list is the copy's own until it is copied.
   for (DWORD i = 0; i < cRows; ++i) pTable[i].pValues = nullptr;
   for (DWORD i = 0; i < cRows; ++i) {
     const OptionValueRow *pValues = pSource[i].pValues;
     if (!pValues) continue;
-    const SIZE_T cbValues = GlobalSize(const_cast<OptionValueRow *>(pValues));
-    pTable[i].pValues = static_cast<OptionValueRow *>(GlobalAlloc(GMEM_FIXED, cbValues));
+    pTable[i].pValues = static_cast<OptionValueRow *>(Dev_CopyGlobalBlock(pValues));
     if (!pTable[i].pValues) {
       FreeTable(pTable, cRows);
       return nullptr;
     }
-    memcpy(pTable[i].pValues, pValues, cbValues);
   }
   return pTable;
 }
