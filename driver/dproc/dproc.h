@@ -96,6 +96,9 @@ void Sprinst_FreeErrorMessages();
 // Binds TAVLIN_D.DLL beside the library into the slot table, once.
 void Ui_LoadDeviceLibrary(HMODULE hModule);
 void Ui_FreeDeviceLibrary();
+// The slot table. The attach leaves the binding for the first reader: a
+// print job that asks nothing of the device library never loads it.
+const DeviceProcTable &Ui_DeviceProcs();
 
 // The operations behind the DEVMODE exports; the exports call these, and so
 // does the library itself, so that no call inside the library goes through an

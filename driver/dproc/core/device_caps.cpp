@@ -28,7 +28,7 @@ DWORD Dmd_DeviceCapabilities(DEVMODEW *pDevMode, OEMDEV *pOemDev, DevDMode *pDev
   if (!pDevMode || !pOemDev) return kNotAnswered;
   const DeviceModel *pModel = g_pDeviceModel;
   auto pfnDevice =
-      reinterpret_cast<PFN_DDProc_DeviceCapabilities>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DEVICE_CAPABILITIES]);
+      reinterpret_cast<PFN_DDProc_DeviceCapabilities>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DEVICE_CAPABILITIES]);
   if (pfnDevice) {
     DWORD dwResult = kNotAnswered;
     if (pfnDevice(pModel, g_pDeviceOptionTable, pOemDev, pDevDMode ? &pDevDMode->Option : nullptr, wCapability, pOutput,

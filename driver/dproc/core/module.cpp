@@ -1,6 +1,8 @@
 // Process attach and detach of the user-interface library, the slot table of
 // the device-dependent library and the small module services.
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include "auth_values.h"
@@ -42,6 +44,11 @@ namespace {
 
 constexpr const char *kDeviceProcNames[DDPROC_SLOT_COUNT] = {DDPROC_SLOT_NAMES};
 
+// Set by the attach; cleared by the first reader of the slot table, which
+// binds the device library, or by the detach.
+std::atomic<bool> g_bDeviceBindPending{false};
+std::mutex g_DeviceBindLock;
+
 }  // namespace
 
 void Ui_LoadDeviceLibrary(HMODULE hModule) {
@@ -51,6 +58,17 @@ void Ui_LoadDeviceLibrary(HMODULE hModule) {
   for (int i = 0; i < DDPROC_SLOT_COUNT; ++i)
     g_UiModule.DeviceProcs.Slots[i] = GetProcAddress(hDevice, kDeviceProcNames[i]);
   g_UiModule.DeviceProcs.hModule = hDevice;
+}
+
+const DeviceProcTable &Ui_DeviceProcs() {
+  if (g_bDeviceBindPending.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> g(g_DeviceBindLock);
+    if (g_bDeviceBindPending.load(std::memory_order_relaxed)) {
+      Ui_LoadDeviceLibrary(g_UiModule.hModule);
+      g_bDeviceBindPending.store(false, std::memory_order_release);
+    }
+  }
+  return g_UiModule.DeviceProcs;
 }
 
 // The handle is forgotten with the library: the module data outlive a detach
@@ -79,7 +97,9 @@ void Ui_ModuleStartup(HMODULE hModule) {
   Ui_ResetPageRangeLimits();
   Cst_ResetEngineState();
   Ui_LoadDeviceDataTables(hModule);
-  Ui_LoadDeviceLibrary(hModule);
+  // The device library is bound by the first reader of its slots: a print
+  // job asks it nothing unless it asks the printer's capabilities.
+  g_bDeviceBindPending.store(true, std::memory_order_release);
   // The binding edge of the default settings is chosen now, from the record
   // start-up made; the constraint engine's rule file, feature table and rule
   // binding, which only the pages and dialogs read, wait for their first use
@@ -117,6 +137,7 @@ void Ui_ModuleShutdown() {
   Ui_FreeDeviceDataTables();
   Cst_FreeFeatureTable();
   Sprinst_FreeErrorMessages();
+  g_bDeviceBindPending.store(false, std::memory_order_release);
   Ui_FreeDeviceLibrary();
   if (g_UiModule.hFonts) FreeLibrary(g_UiModule.hFonts);
   g_UiModule.hFonts = nullptr;

@@ -86,7 +86,7 @@ INT_PTR CALLBACK Dlg_ColorSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
     Dlg_EnsureResidentProfiles(Ui_GetPrinterHandle(pPage), pWork);
   }
   const bool bPluginHost = IsPluginHost(pPage);
-  if (auto pfnDlgProc = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC])) {
+  if (auto pfnDlgProc = reinterpret_cast<PFN_DDProc_DlgProc>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DLG_PROC])) {
     BOOL bHandled = FALSE;
     // Before WM_INITDIALOG there is no page context yet: the dialog's own
     // identifier, its template's number, tells the kind of sheet.

@@ -255,7 +255,7 @@ void ShowSlotControl(HWND hDlg, int nId, BOOL bShow) { Ui_ShowControl(hDlg, nId,
 // The item table of the device library; null without it.
 const ConsumableItem *ItemTable() {
   auto pfn = reinterpret_cast<PFN_GET_MrkSupItemList>(
-      g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_GET_MRK_SUP_ITEM_LIST]);
+      Ui_DeviceProcs().Slots[DDPROC_SLOT_GET_MRK_SUP_ITEM_LIST]);
   return pfn ? pfn() : nullptr;
 }
 
@@ -336,9 +336,9 @@ void RefreshConsumables(HWND hDlg) {
   if (!pArea) return;
   const std::string host(pArea->szPrinterHost, strnlen(pArea->szPrinterHost, sizeof pArea->szPrinterHost));
   if (host.empty()) return;
-  auto pfnModel = reinterpret_cast<PFN_MIB_IsModelOK>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_MIB_IS_MODEL_OK]);
+  auto pfnModel = reinterpret_cast<PFN_MIB_IsModelOK>(Ui_DeviceProcs().Slots[DDPROC_SLOT_MIB_IS_MODEL_OK]);
   auto pfnRequest =
-      reinterpret_cast<PFN_MIB_MrkSupRequest>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_MIB_MRK_SUP_REQUEST]);
+      reinterpret_cast<PFN_MIB_MrkSupRequest>(Ui_DeviceProcs().Slots[DDPROC_SLOT_MIB_MRK_SUP_REQUEST]);
   if (!pfnModel || !pfnRequest) return;
   if (!pfnModel(host.c_str())) {
     WCHAR szName[260] = {};

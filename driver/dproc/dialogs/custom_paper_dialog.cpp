@@ -813,7 +813,7 @@ INT_PTR Page_CustomPaperOnCommand(HWND hDlg, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR CALLBACK Page_CustomPaperDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC])) {
+  if (auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DLG_PROC])) {
     BOOL bHandled = FALSE;
     const INT_PTR result = pfnHook(CUSTOM_PAPER_DIALOG, hDlg, uMsg, wParam, lParam, &bHandled);
     if (bHandled) return result;

@@ -292,10 +292,10 @@ void Dlg_FetchDeviceProfiles(HWND hDlg, const PageContext *pPage) {
     WCHAR szPrinter[260] = {};
     char szHost[64] = {};
     DWORD cbHost = 0;
-    auto pfnModelOk = reinterpret_cast<PFN_MIB_IsModelOK>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_MIB_IS_MODEL_OK]);
+    auto pfnModelOk = reinterpret_cast<PFN_MIB_IsModelOK>(Ui_DeviceProcs().Slots[DDPROC_SLOT_MIB_IS_MODEL_OK]);
     auto pfnRequest =
-        reinterpret_cast<PFN_MIB_ProfileRequest>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_MIB_PROFILE_REQUEST]);
-    auto pfnFree = reinterpret_cast<PFN_MIB_FreeInfo>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_MIB_FREE_PROFILE_INFO]);
+        reinterpret_cast<PFN_MIB_ProfileRequest>(Ui_DeviceProcs().Slots[DDPROC_SLOT_MIB_PROFILE_REQUEST]);
+    auto pfnFree = reinterpret_cast<PFN_MIB_FreeInfo>(Ui_DeviceProcs().Slots[DDPROC_SLOT_MIB_FREE_PROFILE_INFO]);
     if (!Ui_GetPrinterName(Ui_GetPrinterHandle(pPage), szPrinter, 260) ||
         !Port_GetPrinterHostAddress(szPrinter, szHost, sizeof szHost, &cbHost) || !szHost[0])
       return;

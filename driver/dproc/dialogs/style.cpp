@@ -321,7 +321,7 @@ BOOL DrawItem(HWND hDlg, PageContext *pPage, const DRAWITEMSTRUCT *pDis) {
 
 INT_PTR CALLBACK Dlg_CombinationProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   Ui_EnsureUiLoaded();
-  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
+  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DLG_PROC]);
   if (pfnHook) {
     BOOL bHandled = FALSE;
     const INT_PTR result = pfnHook(kTemplate, hDlg, uMsg, wParam, lParam, &bHandled);

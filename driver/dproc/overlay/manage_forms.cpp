@@ -241,7 +241,7 @@ void PrepareList(HWND hDlg, int nList) {
 // procedures, an address, an answer or a list.
 void AskDevice(const Dlg &d) {
   DeviceFormList *pList = Forms(d);
-  const auto &slots = g_UiModule.DeviceProcs.Slots;
+  const auto &slots = Ui_DeviceProcs().Slots;
   auto pfnAccess = reinterpret_cast<PFN_MIB_IsAccessOK>(slots[kSlotIsAccessOk]);
   auto pfnRequest = reinterpret_cast<PFN_MIB_OverlayRequest>(slots[kSlotOverlayRequest]);
   auto pfnFree = reinterpret_cast<PFN_MIB_FreeInfo>(slots[kSlotFreeOverlayInfo]);

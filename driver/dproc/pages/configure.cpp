@@ -67,7 +67,7 @@ BOOL InterimFeature() { return Model() && Model()->InterimAuthenticSetting; }
 
 template <typename T>
 T Slot(int n) {
-  return reinterpret_cast<T>(g_UiModule.DeviceProcs.Slots[n]);
+  return reinterpret_cast<T>(Ui_DeviceProcs().Slots[n]);
 }
 
 const DeviceOptionRow *OptionRow(int nRow) {
@@ -784,7 +784,7 @@ int Page_TestDeviceConnection(HWND hPage, PageContext *pPage, BOOL bFull, BOOL b
   pArea->bDeviceIdentified = 0;
   int nUsb = 0;
   char szHost[PORT_ADDRESS_SIZE] = {};
-  const int nResult = Port_GetPrinterAddress(1, g_UiModule.DeviceProcs.hModule, szName, pOption, &nUsb, szHost);
+  const int nResult = Port_GetPrinterAddress(1, Ui_DeviceProcs().hModule, szName, pOption, &nUsb, szHost);
   if (nResult != PORT_ADDRESS_OK) {
     switch (nResult) {
       case PORT_ADDRESS_USB_BIDI_OFF: return fail(290);

@@ -69,7 +69,7 @@ INT_PTR PaintVersion(HWND hWnd) {
   PAINTSTRUCT ps = {};
   HDC hdc = BeginPaint(hWnd, &ps);
   auto pfnLogo =
-      reinterpret_cast<PFN_DrawLogoVersionTab>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB]);
+      reinterpret_cast<PFN_DrawLogoVersionTab>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB]);
   HWND hName = GetDlgItem(hWnd, kDriverName);
   RECT rcName = {};
   if (pfnLogo && hdc && hName && GetWindowRect(hName, &rcName)) {

@@ -71,7 +71,7 @@ void Page_BuildPrinterViewRequest(int bDocument, const PageContext *pPage, Print
 }
 
 void Page_DrawPrinterView(HDC hdc, const RECT *pRect, const PageContext *pPage, int bDocument) {
-  auto pfnDraw = reinterpret_cast<PFN_DrawPrinterView>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_PRINTER_VIEW]);
+  auto pfnDraw = reinterpret_cast<PFN_DrawPrinterView>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DRAW_PRINTER_VIEW]);
   if (!pfnDraw || !pRect) return;
   PrinterViewRequest request = {};
   Page_BuildPrinterViewRequest(bDocument, pPage, &request);
@@ -81,9 +81,9 @@ void Page_DrawPrinterView(HDC hdc, const RECT *pRect, const PageContext *pPage, 
   // device-dependent library can write them.
   void *pTraceContext = nullptr;
   PreviewTraceProc pfnTrace = Prv_GetTrace(&pTraceContext);
-  auto pfnSetTrace = pfnTrace && g_UiModule.DeviceProcs.hModule
+  auto pfnSetTrace = pfnTrace && Ui_DeviceProcs().hModule
                          ? reinterpret_cast<PFN_DDProc_SetViewTrace>(
-                               GetProcAddress(g_UiModule.DeviceProcs.hModule, "DDProc_SetViewTrace"))
+                               GetProcAddress(Ui_DeviceProcs().hModule, "DDProc_SetViewTrace"))
                          : nullptr;
   if (pfnSetTrace) pfnSetTrace(pfnTrace, pTraceContext);
   pfnDraw(hdc, &rcInside, &request);

@@ -28,7 +28,7 @@ constexpr DWORD kDocumentSteps = PAGE_STEP_TAB_TIPS | PAGE_STEP_PRESETS | PAGE_S
 INT_PTR Paint(const PageHandlers *pHandlers, HWND hPage) {
   PAINTSTRUCT ps = {};
   HDC hdc = BeginPaint(hPage, &ps);
-  auto pfnLogo = reinterpret_cast<PFN_DrawLogoImage>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_LOGO_IMAGE]);
+  auto pfnLogo = reinterpret_cast<PFN_DrawLogoImage>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DRAW_LOGO_IMAGE]);
   if (pfnLogo && hdc && pHandlers->nLogo) {
     RECT rc = {};
     GetClientRect(hPage, &rc);
@@ -301,7 +301,7 @@ int Page_RunCheckBoxChange(HWND hPage, PageContext *pPage, HWND hTooltip, int nH
 // ---- detail dialogs and the Enter-key guard
 
 BOOL Page_RunDeviceHook(int nTemplateId, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR *pResult) {
-  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DLG_PROC]);
+  auto pfnHook = reinterpret_cast<PFN_DDProc_DlgProc>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DLG_PROC]);
   if (!pfnHook) return FALSE;
   BOOL bHandled = FALSE;
   const INT_PTR result = pfnHook(nTemplateId, hWnd, uMsg, wParam, lParam, &bHandled);

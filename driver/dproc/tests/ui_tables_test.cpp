@@ -394,8 +394,8 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
   Ui_EnsureUiLoaded();  // as every export but the DEVMODE ones does first
   EXPECT_EQ(g_UiModule.hImgRes, nullptr);
   EXPECT_EQ(g_UiModule.hDlgRes, nullptr);
-  EXPECT_EQ(g_UiModule.DeviceProcs.hModule, nullptr);
-  for (FARPROC slot : g_UiModule.DeviceProcs.Slots) EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(Ui_DeviceProcs().hModule, nullptr);
+  for (FARPROC slot : Ui_DeviceProcs().Slots) EXPECT_EQ(slot, nullptr);
   for (HGLOBAL h : g_MessageStrTable.hBlocks) EXPECT_NE(h, nullptr);
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "") << "no data file: the blocks stay empty";
   EXPECT_EQ(g_DispStr_Property_0[0].szText[0], 0) << "no data file: the templates' texts stay";
@@ -425,7 +425,9 @@ TEST_F(UiTablesTest, StartUpWithMissingFilesAndLibraries) {
   EXPECT_EQ(Message(MSG_MESSAGE, 8), "");
   Ui_EnsureUiLoaded();
   EXPECT_EQ(U8(g_DispStr_Property_0[0].szText), "Printer View");
-  const HMODULE hDevice = g_UiModule.DeviceProcs.hModule;
+  // The device library waits for the first reader of its slots.
+  EXPECT_EQ(g_UiModule.DeviceProcs.hModule, nullptr);
+  const HMODULE hDevice = Ui_DeviceProcs().hModule;
   ASSERT_NE(hDevice, nullptr);
   FARPROC slots[DDPROC_SLOT_COUNT];
   memcpy(slots, g_UiModule.DeviceProcs.Slots, sizeof slots);
