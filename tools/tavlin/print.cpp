@@ -132,14 +132,14 @@ bool ApplyPublicFields(const json &fields, DEVMODEW *dm, std::string &error) {
 // takes, as the driver would otherwise print on another paper without a
 // word: dmPaperSize one of its papers (or 0, a size given by width and
 // length), and a size given by width and length (dmPaperSize 256 or 0)
-// within its smallest and largest paper. The paper of the printer's default
-// DEVMODE (driverPaper), which the driver chose itself, is one it takes and
-// is not looked up.
-bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, int driverPaper, std::string &error) {
+// within its smallest and largest paper. A paper that the driver kept when
+// it merged the fields (takenPaper, the merged DEVMODE's) is one it takes:
+// only another one is looked up in its list of papers.
+bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, int takenPaper, std::string &error) {
   constexpr DWORD kNone = 0xFFFFFFFF;
   constexpr int kUserPaper = 256;  // the size dmPaperWidth and dmPaperLength give
   const int paper = dm.dmPaperSize;
-  if ((dm.dmFields & DM_PAPERSIZE) && paper != 0 && (paper != driverPaper || paper == kUserPaper)) {
+  if ((dm.dmFields & DM_PAPERSIZE) && paper != 0 && (paper != takenPaper || paper == kUserPaper)) {
     const DWORD count = printer.Capability(DC_PAPERS, nullptr);
     std::vector<WORD> papers(count == kNone || count > 4096 ? 0 : count);
     bool known = false;
@@ -182,13 +182,12 @@ bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, 
   LONG cb = 0;
   if (!printer.ReadDevmode(nullptr, defaults, &cb, error)) return false;
   auto *dm = reinterpret_cast<DEVMODEW *>(defaults.data());
-  const int driverPaper = (dm->dmFields & DM_PAPERSIZE) ? dm->dmPaperSize : 0;
   dm->dmFields = 0;
   if (!ApplyPublicFields(job.value("devmode", json()), dm, error)) return false;
   if (page && !ApplyPublicFields(page->value("devmode", json()), dm, error)) return false;
-  if (!CheckPaper(printer, *dm, driverPaper, error)) return false;
   const DWORD named = dm->dmFields;
   if (!printer.ReadDevmode(dm, devmode, &cb, error)) return false;
+  if (!CheckPaper(printer, *dm, reinterpret_cast<const DEVMODEW *>(devmode.data())->dmPaperSize, error)) return false;
   bool written = false;
   for (const json *source : {&job, page}) {
     if (!source) continue;
