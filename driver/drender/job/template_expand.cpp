@@ -145,6 +145,62 @@ int Job_EmitValueText(LPCSTR pszSource, BOOL bUtf8, char *pValue, DWORD cbMax) {
   return 1;
 }
 
+DWORD Job_CleanHeaderValue(char *pValue, DWORD cbValue, DWORD cbMax, BOOL bUtf8) {
+  if (pValue == nullptr) return 0;
+  const auto *p = reinterpret_cast<const BYTE *>(pValue);
+  DWORD cbOut = 0;
+  for (DWORD i = 0; i < cbValue && p[i] != 0;) {
+    const BYTE b = p[i];
+    if (b < 0x80) {
+      // Control characters go; a quote would end the header's quoted text.
+      if (b >= 0x20 && b != 0x7F) {
+        if (cbOut == cbMax) break;
+        pValue[cbOut++] = b == '"' ? '\'' : static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    // Text in the ANSI code page cannot be told apart from other bytes in a
+    // header of UTF-8 text: a byte above 127 of such a value is replaced.
+    if (cbOut == cbMax) break;
+    if (!bUtf8) {
+      pValue[cbOut++] = '?';
+      ++i;
+      continue;
+    }
+    // One UTF-8 character: well formed (no overlong form, no surrogate, not
+    // above U+10FFFF), or a replacement for its first byte.
+    const DWORD cbChar = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    DWORD cbGood = cbChar ? 1 : 0;
+    while (cbGood && cbGood < cbChar && i + cbGood < cbValue && (p[i + cbGood] & 0xC0) == 0x80) ++cbGood;
+    if (cbChar && cbGood == cbChar) {
+      const BYTE second = p[i + 1];
+      if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second >= 0xA0) || (b == 0xF0 && second < 0x90) ||
+          (b == 0xF4 && second >= 0x90))
+        cbGood = 0;
+    } else if (cbChar && (i + cbGood == cbValue || p[i + cbGood] == 0)) {
+      // A character cut by the field's length at the end of the value.
+      break;
+    } else {
+      cbGood = 0;
+    }
+    if (cbGood == 0) {
+      pValue[cbOut++] = '?';
+      ++i;
+      continue;
+    }
+    // C1 control characters (U+0080 to U+009F) go like the others.
+    if (!(b == 0xC2 && p[i + 1] < 0xA0)) {
+      if (cbMax - cbOut < cbGood) break;
+      memmove(pValue + cbOut, pValue + i, cbGood);
+      cbOut += cbGood;
+    }
+    i += cbGood;
+  }
+  if (cbOut < cbValue) memset(pValue + cbOut, 0, cbValue - cbOut);
+  return cbOut;
+}
+
 int Job_ExpandPlaceholder(PDEV *pPdev, LPCSTR pszText, char *pValue, DWORD cbValue, DWORD *pcbValue, int *pnCipher) {
   *pcbValue = 0;
   *pnCipher = 0;
@@ -182,6 +238,12 @@ int Job_ExpandPlaceholder(PDEV *pPdev, LPCSTR pszText, char *pValue, DWORD cbVal
   int nResult = Job_ProduceValue(pPdev, request, pValue);
   pValue[cbValue - 1] = 0;
   DWORD cb = static_cast<DWORD>(strlen(pValue));
+  // Every value that goes out as text passes the header's one text writer:
+  // whatever a document, user or department name holds, it stays within its
+  // field and cannot end the line or the quoted text. A value to be
+  // enciphered goes to the cipher as it is (a password reaches the printer as
+  // typed); its hexadecimal text holds only digits and letters.
+  if (nCipher == 0) cb = Job_CleanHeaderValue(pValue, cb, cbMax, bUtf8);
 
   if (nCipher != 0 && nResult) {
     // An encrypted value goes out only enciphered, and only to a printer that

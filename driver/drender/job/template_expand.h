@@ -30,5 +30,18 @@ int Job_ExpandPlaceholder(PDEV *pPdev, LPCSTR pszText, char *pValue, DWORD cbVal
 
 // Copies an ANSI text into the value buffer (converted to UTF-8 with
 // bUtf8), at most cbMax bytes, and turns every pair of backslashes into
-// carriage return and line feed. 1.
+// carriage return and line feed. 1. (A line's value then passes
+// Job_CleanHeaderValue, which drops them: a value never breaks its line.)
 int Job_EmitValueText(LPCSTR pszSource, BOOL bUtf8, char *pValue, DWORD cbMax);
+
+// The header's writer of value text: makes the cbValue bytes of a value safe
+// to stand inside a quoted PJL text, in place, and returns the new length
+// (the bytes behind it are cleared). Control characters (C0, DEL and, in
+// UTF-8, C1) are dropped and a double quote becomes an apostrophe. A UTF-8
+// value (bUtf8) keeps its well-formed characters and gets '?' for each byte
+// of a malformed one; in any other value every byte above 127 becomes '?',
+// the header's text being UTF-8. The result is at most cbMax bytes, cut
+// before a character that would not fit whole; a character cut short at the
+// end of the value is dropped. Every placeholder's value passes it unless it
+// is enciphered.
+DWORD Job_CleanHeaderValue(char *pValue, DWORD cbValue, DWORD cbMax, BOOL bUtf8);

@@ -158,7 +158,8 @@ TEST_F(JobValuesTest, TextsOfTheRecordAndLists) {
   const char16_t name[] = u"R\u00e9sum\u00e9";
   memcpy(reinterpret_cast<BYTE *>(&Odm()) + offsetof(OEMDEV, szJobName), name, sizeof name);
   EXPECT_EQ(Value("%s{(JobNameCustom),80,UTF8,NON}"), "R\xC3\xA9sum\xC3\xA9");
-  EXPECT_EQ(Value("%s{(JobNameCustom),80,ANSI,NON}"), "R\xE9sum\xE9");
+  // The header's text is UTF-8: a code-page byte above 127 cannot stand in it.
+  EXPECT_EQ(Value("%s{(JobNameCustom),80,ANSI,NON}"), "R?sum?");
   EXPECT_EQ(Value("%s{(JobNameCustom),3,UTF8,NON}"), "R\xC3\xA9");
 
   // The host name lies at an odd offset of the printer-wide block.
