@@ -156,4 +156,26 @@ TEST_F(TavlinSettingsTest, DefaultSettingAndPersonalInformation) {
   EXPECT_NE(after.find("\nnServerSetting = 20\n"), std::string::npos);
 }
 
+// A user name that holds control characters (here a PJL escape and a
+// command) is refused like one with a quote, by an administrator and by a
+// user alike, and the stored name stays.
+TEST_F(TavlinSettingsTest, PersonalUserNameWithControlCharactersIsRefused) {
+  WriteFile(File("p.ini"), "[PersonalInfo]\r\nQDUserName=alice\r\n");
+  ASSERT_EQ(Run("settings personal B '" + File("p.ini") + "'").exitCode, 0);
+  const std::string before = Joined(Run("devmode B").out);
+  ASSERT_NE(before.find("\nszRecipientUserName = \"alice\"\n"), std::string::npos);
+  WriteFile(File("p.ini"), "[PersonalInfo]\r\nQDUserName=mallory\x1B%-12345X@PJL SET QTY=77\r\n");
+  for (const char *asUser : {"", " --as-user"}) {
+    SCOPED_TRACE(asUser);
+    const TavlinResult r = Run("settings personal B '" + File("p.ini") + "'" + asUser);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0],
+              "tavlin: settings personal failed with 14: A value in the personal information file was rejected.");
+    const std::string after = Joined(Run("devmode B").out);
+    EXPECT_NE(after.find("\nszRecipientUserName = \"alice\"\n"), std::string::npos);
+    EXPECT_EQ(after.find("mallory"), std::string::npos);
+  }
+}
+
 }  // namespace
