@@ -89,6 +89,54 @@ TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
   }
 }
 
+// A document name that carries its own PJL (a quote, a line end and a
+// command) stays text in the job name: the header has one JOBNAME line and
+// is otherwise the header of a plainly named document.
+TEST_F(TavlinPrintHeaderTest, DocumentNameCannotAddCommands) {
+  const std::string home = HomeDir();
+  auto print = [&](const std::string &document) {
+    const std::string jobPath = home + "/job.json", out = home + "/out.prn";
+    std::ofstream(jobPath) << "{\"document\": " << document << ", \"pages\": [{\"calls\": []}]}";
+    const TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    std::ifstream in(out, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string plain = print("\"Report\""), hostile = print("\"Report\\\" \\r\\n@PJL SET COPIES=5\"");
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
+  const size_t start = hostile.find(enter);
+  ASSERT_NE(start, std::string::npos);
+  const std::string header = hostile.substr(0, start);
+  const std::string name = "@PJL SET JOBNAME=\"Report' @PJL SET COPIES=5\"\r\n";
+  ASSERT_NE(header.find(name), std::string::npos) << header;
+  EXPECT_EQ(header.find("JOBNAME"), header.rfind("JOBNAME"));
+  EXPECT_EQ(header.find("\r\n@PJL SET COPIES"), std::string::npos);
+  // Nothing else differs: the plain header with the job name replaced (the
+  // job identifier and the date belong to each job).
+  std::string expected = plain.substr(0, plain.find(enter));
+  const std::string plainName = "@PJL SET JOBNAME=\"Report\"\r\n";
+  ASSERT_NE(expected.find(plainName), std::string::npos);
+  expected.replace(expected.find(plainName), plainName.size(), name);
+  auto lines = [](const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.find("\"@DJID=") == std::string::npos && line.find("\"@DATE=") == std::string::npos) out.push_back(line);
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return out;
+  };
+  EXPECT_EQ(lines(header), lines(expected));
+  const size_t trailer = hostile.rfind("\x1B%-12345X@PJL EOJ");
+  ASSERT_NE(trailer, std::string::npos);
+  const std::string stream = hostile.substr(start + enter.size(), trailer - start - enter.size());
+  std::vector<XlDecOp> ops;
+  std::string error;
+  EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+}
+
 // A printer that authenticates its users asks at the start of each job (the
 // pop-up switch on): the user the script enters goes into the job header; a
 // user who cancels, or a job nobody answers, cancels the job with one line
