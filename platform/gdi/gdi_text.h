@@ -68,6 +68,10 @@ struct Realization {
   double orientation = 0;    // radians, counter-clockwise
   bool simBold = false;
   bool simItalic = false;
+  // A Japanese face's glyph of U+005C (the yen sign of JIS Roman) and its
+  // solidus, from which a backslash is drawn outside the Japanese code page.
+  HGLYPH backslashGlyph = 0;
+  HGLYPH solidusGlyph = 0;
   XFORML matrix{1, 0, 0, 1, 0, 0};
   TEXTMETRICW tm{};          // device pixels
   LONG underlinePos = 0;     // below the baseline, device pixels

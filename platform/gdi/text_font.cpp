@@ -527,7 +527,10 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
   LONG width = std::min<LONG>(roundL(std::labs(lf.lfWidth) * sx), 0x7FFF);
   if (dc.printer && !vertical)
     if (const DeviceFont *d = chooseDeviceFont(*dc.printer, lf, name)) return realizeDeviceFont(dc, lf, height, width, *d, face);
-  RealizationKey key = {face, family, vertical, em, width, lf.lfEscapement % 3600, lf.lfOrientation % 3600, lf.lfWeight,
+  // Every context draws in the compatible graphics mode, where an outline
+  // font's glyphs turn with the line: the escapement stands for the
+  // orientation whatever the font asked for.
+  RealizationKey key = {face, family, vertical, em, width, lf.lfEscapement % 3600, lf.lfEscapement % 3600, lf.lfWeight,
                         lf.lfItalic ? BYTE(1) : BYTE(0), lf.lfUnderline ? BYTE(1) : BYTE(0),
                         lf.lfStrikeOut ? BYTE(1) : BYTE(0), lf.lfCharSet, dc.logPixelsX, dc.logPixelsY};
 
@@ -564,6 +567,10 @@ std::shared_ptr<const Realization> realizeFont(const DcRecord &dc, const DcAttrs
     }
     buildIfi(*r, ft);
     if (vertical) r->upright = uprightGlyphsOf(*face, ft);
+    if (faceSupportsCharset(*face, SHIFTJIS_CHARSET)) {
+      r->backslashGlyph = FT_Get_Char_Index(ft, 0x5C);
+      r->solidusGlyph = FT_Get_Char_Index(ft, 0x2F);
+    }
     r->underlineSize = std::max<LONG>(1, roundL(ft->underline_thickness * scale));
     r->underlinePos = std::max<LONG>(1, roundL(-ft->underline_position * scale));
     auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));

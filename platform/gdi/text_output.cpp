@@ -19,6 +19,7 @@
 #include "gdi_text.h"
 #include "printer_dc.h"
 #include "standin/engine.h"
+#include "win/winnls.h"
 
 namespace gdi {
 namespace {
@@ -201,14 +202,31 @@ bool rasterise(const Layout &l, const RECTL &area, Canvas *c) {
   FT_Matrix m = {FT_Fixed(r.matrix.eM11 * 65536.0), FT_Fixed(-r.matrix.eM21 * 65536.0),
                  FT_Fixed(-r.matrix.eM12 * 65536.0), FT_Fixed(r.matrix.eM22 * 65536.0)};
   POINTL boldStep = {roundL(l.u.x), roundL(l.u.y)};
+  // A Japanese face holds the yen sign at the backslash's code, as the JIS
+  // Roman set has it. Outside the Japanese code page the character stands
+  // for a backslash (a folder path's separator): it is drawn as the face's
+  // own solidus turned over, in the middle of the cell the yen sign takes.
+  const bool backslashes = r.backslashGlyph && r.solidusGlyph && GetACP() != 932;
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     if (l.glyphs[i] >= HGLYPH(ft->num_glyphs)) continue;
-    setGlyphTransform(ft, m, 1, FT_UInt(l.glyphs[i]), r.isUpright(l.glyphs[i]));
-    if (FT_Load_Glyph(ft, FT_UInt(l.glyphs[i]), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
+    const bool backslash = backslashes && l.glyphs[i] == r.backslashGlyph;
+    const FT_UInt glyph = FT_UInt(backslash ? r.solidusGlyph : l.glyphs[i]);
+    FT_Matrix gm = m;
+    if (backslash) gm.xx = -m.xx, gm.yx = -m.yx;
+    setGlyphTransform(ft, gm, 1, glyph, r.isUpright(glyph));
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
         FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) != 0)
       continue;
+    POINTL origin = l.origins[i];
+    if (backslash) {
+      const POINTL next = i + 1 < l.origins.size() ? l.origins[i + 1] : POINTL{roundL(l.end.x), roundL(l.end.y)};
+      const double cell = std::hypot(double(next.x - origin.x), double(next.y - origin.y));
+      const double turned = std::hypot(double(ft->glyph->advance.x), double(ft->glyph->advance.y)) / 64.0;
+      const double shift = (cell + turned) / 2;
+      origin = {roundL(origin.x + l.u.x * shift), roundL(origin.y + l.u.y * shift)};
+    }
     const FT_Bitmap &b = ft->glyph->bitmap;
-    LONG left = l.origins[i].x + ft->glyph->bitmap_left, top = l.origins[i].y - ft->glyph->bitmap_top;
+    LONG left = origin.x + ft->glyph->bitmap_left, top = origin.y - ft->glyph->bitmap_top;
     for (unsigned yy = 0; yy < b.rows; ++yy) {
       const BYTE *row = b.buffer + (b.pitch >= 0 ? yy * size_t(b.pitch) : (b.rows - 1 - yy) * size_t(-b.pitch));
       for (unsigned xx = 0; xx < b.width; ++xx)

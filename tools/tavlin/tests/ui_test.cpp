@@ -1590,10 +1590,12 @@ TEST_F(TavlinUiTest, TheWatermarkDialogShowsTheStoredWatermarksAndStoresANewOne)
   ASSERT_GE(r.out.size(), 12u);
   EXPECT_EQ(r.out[0], "shared watermarks = 7");
   EXPECT_EQ(r.out[7].rfind("shared 7: key \"\" title \"DRAFT 2\" text \"Draft copy\" font \"Arial\" style 1 size 72 "
-                           "color 0xFFA06020",
+                           "color 0xFFA06020 angle 45 ",
                            0),
             0u)
       << r.out[7];
+  // Its preview turns the line of text and each letter with it.
+  ExpectGolden("02-new.png", "watermark_dialog_45_degrees.png", "driver/dproc/tests/golden");
   // The new watermark ends the order; the presets and the (empty) form list
   // follow it.
   EXPECT_EQ(r.out.back(), "form files = 0");
