@@ -5,16 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#include "draw/raster_pattern.h"
 #include "job/model_queries.h"
 #include "page_rules.h"
 #include "pdev.h"
 #include "output/xl_encode.h"
 #include "output/xl_output.h"
-
-// Downloads an 8 x 8 one-bit raster pattern under an identifier (raster
-// pattern output).
-void Xl_DefineRasterPattern(PDEV *pPdev, int16_t nPatternId, const BYTE *pPattern, DWORD cbPattern, int32_t nWidth,
-                            int32_t nHeight);
 
 static_assert(sizeof(GraphicsStateCache) <= PDEV_GSTATE_AREA_SIZE);
 static_assert(offsetof(PDEV, GraphicsState) % alignof(GraphicsStateCache) == 0);
