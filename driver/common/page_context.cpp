@@ -203,3 +203,29 @@ int Ui_PluginCheckEmfNupLayout(void *pSheetState) {
   pRecord->nNup = g_DefaultOemDev.nNup;
   return 1;
 }
+
+BOOL Ui_ReadDefaultOemDev(HANDLE hPrinter, OEMDEV *pOemDev) {
+  if (!hPrinter) return FALSE;
+  auto *pStored = static_cast<BYTE *>(LocalAlloc(LPTR, ODM_RECORD_SIZE));
+  if (!pStored) return FALSE;
+  DWORD dwType = 0, cbStored = 0;
+  // A longer value does not fit the buffer (ERROR_MORE_DATA).
+  const BOOL bUsable = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DefaultOEMDEV"), &dwType, pStored,
+                                       ODM_RECORD_SIZE, &cbStored) == ERROR_SUCCESS &&
+                       cbStored == ODM_RECORD_SIZE && Odm_IsAcceptedBlock(pStored, cbStored);
+  if (bUsable && pOemDev) memcpy(pOemDev, pStored, ODM_RECORD_SIZE);
+  LocalFree(pStored);
+  return bUsable;
+}
+
+OEMDEV *Ui_LoadSheetDefaultOemDev(const PageContext *pPage, const OEMDEV &(*pfnBuiltIn)()) {
+  SheetStateForms f = Ui_ResolvePageContext(pPage);
+  OEMDEV *pBuffer = f.pUi ? &f.pUi->DefaultOemDev : f.pPrimary ? &f.pPrimary->DefaultOemDev : nullptr;
+  if (!pBuffer) return nullptr;
+  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
+  if (Ui_ReadDefaultOemDev(hPrinter, pBuffer)) return pBuffer;
+  Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
+  memcpy(pBuffer, &pfnBuiltIn(), sizeof(OEMDEV));
+  if (Odm_IsMonoDriver(hPrinter, nullptr)) pBuffer->nColorMode = 1;
+  return pBuffer;
+}

@@ -48,6 +48,21 @@ AcquiredDeviceState *Ui_GetAcquiredDeviceState(const PageContext *pPage);  // [n
 OEMDEV *Ui_GetSnapshotOemDev(const PageContext *pPage);      // [null]
 BOOL Ui_IsSubDialogOpen(const PageContext *pPage);           // [0]
 
+// 1 when the printer data "DefaultOEMDEV" is a usable settings record:
+// exactly 10,584 bytes, its header {10584, "SPLX", 1}, the model and PDL
+// strings and the checksum of an accepted record; then it is copied to
+// pOemDev when given. 0 for a null printer, a missing value or any other
+// content.
+BOOL Ui_ReadDefaultOemDev(HANDLE hPrinter, OEMDEV *pOemDev);
+
+// The sheet's default document settings, in the sheet's own default buffer
+// (the stand-alone state's, or the plug-in primary's): the administrator's
+// stored record (Ui_ReadDefaultOemDev) when the printer holds a usable one,
+// else the calling library's built-in record, which pfnBuiltIn hands out
+// after the locale's paper and units are applied to g_DefaultOemDev, with
+// colour mode 1 on a monochrome driver. Null when the context has no buffer.
+OEMDEV *Ui_LoadSheetDefaultOemDev(const PageContext *pPage, const OEMDEV &(*pfnBuiltIn)());
+
 // Stores the sub-dialog flag; a nonzero flag first copies the record being
 // edited into the snapshot (when both exist), which the previews draw while
 // the sub-dialog edits the record.

@@ -610,11 +610,15 @@ void CopyMembers(OEMDEV *pTo, const OEMDEV *pFrom, DWORD dwGroups) {
 #undef COPY
 }
 
-// Default: the template's members from the model's default record.
+const OEMDEV &BuiltInDefaults() { return g_DefaultOemDev; }
+
+// Default: the template's members from the sheet's default record (the
+// administrator's stored defaults when the printer has them).
 void OnDefault(HWND hDlg) {
+  const OEMDEV *pDefault = Ui_LoadSheetDefaultOemDev(Context(hDlg), BuiltInDefaults);
   Dd_FocusControl(hDlg, kDefaultButton);
   OEMDEV *pRec = Record(hDlg);
-  if (pRec) CopyMembers(pRec, &g_DefaultOemDev, g_Color.pSpec->dwDefaults);
+  if (pRec && pDefault) CopyMembers(pRec, pDefault, g_Color.pSpec->dwDefaults);
   DoConstraints(hDlg, 0);
   DispHint(hDlg);
   SelectAll(hDlg);

@@ -5,12 +5,14 @@
 // graphics radio pair, the rights, Default and Cancel.
 #include <gtest/gtest.h>
 
+#include <standin/control.h>
 #include <standin/ui_script.h>
 #include <win/windows.h>
 #include <win/winuser.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,54 @@ TEST_F(ColorSettingTest, DefaultCopiesTheTemplatesMembersOnly) {
   const ObjectColorInfo &group = d.nColorGraphics == 1 ? d.ColorImage : d.ColorChar;
   EXPECT_EQ(Rec().ColorGraphics.nColorChg, group.nColorChg) << "OK takes it from the chosen group";
   EXPECT_EQ(Rec().ColorGraphics.nScreen, group.nScreen);
+}
+
+// Default takes the defaults the administrator stored for the printer, not
+// the built-in ones; a stored record that is not usable (its checksum does
+// not match) leaves the built-in ones.
+TEST_F(ColorSettingTest, DefaultTakesThePrintersStoredDefaults) {
+  Attach(TestBinDir());
+  Standin_SetAdministrator(TRUE);  // the administrator installs the printer and stores its defaults
+  ASSERT_TRUE(AddPackageDriver(u"Colour Driver"));
+  HANDLE hPrinter = AddPackagePrinter(u"Stored Defaults", u"Colour Driver");
+  ASSERT_NE(hPrinter, nullptr);
+  sheet_.state().hPrinter = hPrinter;
+  const OEMDEV builtIn = g_DefaultOemDev;
+  auto stored = std::make_unique<OEMDEV>(builtIn);
+  stored->ColorImage.nColorChg = uint8_t(builtIn.ColorImage.nColorChg ^ 1);
+  stored->ColorImage.nScreen = uint8_t(builtIn.ColorImage.nScreen ^ 1);
+  stored->byImgEdge = uint8_t(!builtIn.byImgEdge);
+  ASSERT_TRUE(Odm_StoreChecksum(stored.get()));
+  struct Case {
+    const char *what;
+    bool bUsable;
+  } cases[] = {{"a usable stored record", true}, {"a bad checksum", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OEMDEV value = *stored;
+    if (!c.bUsable) value.dwCheckSum ^= 1;
+    ASSERT_EQ(SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DefaultOEMDEV"), REG_BINARY,
+                              reinterpret_cast<BYTE *>(&value), sizeof value),
+              DWORD(ERROR_SUCCESS));
+    const OEMDEV &want = c.bUsable ? *stored : builtIn;
+    Rec().ColorImage = {uint8_t(want.ColorImage.nColorChg ^ 2), uint8_t(want.ColorImage.nScreen ^ 2), 0, 0};
+    Rec().byImgEdge = 2;  // neither default's
+    OEMDEV seen = {};
+    struct Snap {
+      OEMDEV *pFrom, *pTo;
+    } snap{&Rec(), &seen};
+    EXPECT_EQ(Run(2506, {UiClick(1032),
+                         UiCallback([](HWND, void *p) {
+                           auto *s = static_cast<Snap *>(p);
+                           memcpy(s->pTo, s->pFrom, sizeof(OEMDEV));
+                         }, &snap),
+                         UiClick(IDCANCEL)}),
+              IDCANCEL);
+    EXPECT_EQ(memcmp(&seen.ColorImage, &want.ColorImage, sizeof want.ColorImage), 0);
+    EXPECT_EQ(seen.byImgEdge, want.byImgEdge);
+  }
+  sheet_.state().hPrinter = nullptr;
+  ClosePrinter(hPrinter);
 }
 
 // Cancel after several changes puts back the whole record.

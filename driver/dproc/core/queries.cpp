@@ -50,20 +50,6 @@ BOOL Ui_IsPrinterKeyMissing(HANDLE hPrinter) {
   return status == ERROR_FILE_NOT_FOUND;
 }
 
-BOOL Ui_ReadDefaultOemDev(HANDLE hPrinter, OEMDEV *pOemDev) {
-  if (!hPrinter) return FALSE;
-  auto *pStored = static_cast<BYTE *>(LocalAlloc(LPTR, ODM_RECORD_SIZE));
-  if (!pStored) return FALSE;
-  DWORD dwType = 0, cbStored = 0;
-  // A longer value does not fit the buffer (ERROR_MORE_DATA).
-  const BOOL bUsable = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DefaultOEMDEV"), &dwType, pStored,
-                                       ODM_RECORD_SIZE, &cbStored) == ERROR_SUCCESS &&
-                       Dmd_IsUsableFirstUseRecord(pStored, cbStored);
-  if (bUsable && pOemDev) memcpy(pOemDev, pStored, ODM_RECORD_SIZE);
-  LocalFree(pStored);
-  return bUsable;
-}
-
 BOOL Ui_HasPrinterAdminAccess(LPCWSTR pszPrinterName) {
   if (!pszPrinterName) return FALSE;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};

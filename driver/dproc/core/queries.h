@@ -9,6 +9,7 @@
 #include <win/winhelp.h>
 
 #include "oemdev.h"
+#include "page_context.h"  // Ui_ReadDefaultOemDev
 
 #define UI_PRINTERS_KEY u"System\\CurrentControlSet\\Control\\Print\\Printers\\"
 
@@ -22,13 +23,6 @@ BOOL Ui_GetPrinterKeyPath(LPCWSTR pszPrinterName, LPWSTR pszPath, DWORD cchPath)
 // pPrinterName) does not exist (ERROR_FILE_NOT_FOUND): a printer connection.
 // 0 when the key opens, and on any other failure.
 BOOL Ui_IsPrinterKeyMissing(HANDLE hPrinter);
-
-// 1 when the printer data "DefaultOEMDEV" is a usable settings record:
-// exactly 10,584 bytes, its header {10584, "SPLX", 1}, the model and PDL
-// strings and the checksum of an accepted record; then it is copied to
-// pOemDev when given. 0 for a null printer, a missing value or any other
-// content.
-BOOL Ui_ReadDefaultOemDev(HANDLE hPrinter, OEMDEV *pOemDev);
 
 // 1 when the printer opens with PRINTER_ACCESS_ADMINISTER (the handle is
 // closed at once).

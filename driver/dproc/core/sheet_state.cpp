@@ -15,17 +15,7 @@
 
 int g_nCustomPaperSelection = -1;
 
-OEMDEV *Ui_LoadDefaultOemDev(const PageContext *pPage) {
-  SheetStateForms f = Ui_ResolvePageContext(pPage);
-  OEMDEV *pBuffer = f.pUi ? &f.pUi->DefaultOemDev : f.pPrimary ? &f.pPrimary->DefaultOemDev : nullptr;
-  if (!pBuffer) return nullptr;
-  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
-  if (Ui_ReadDefaultOemDev(hPrinter, pBuffer)) return pBuffer;
-  Ui_ApplyLocaleToDefaultOemDev(g_pDeviceModel, nullptr);
-  memcpy(pBuffer, &Ui_DefaultOemDev(), sizeof(OEMDEV));
-  if (Odm_IsMonoDriver(hPrinter, nullptr)) pBuffer->nColorMode = 1;
-  return pBuffer;
-}
+OEMDEV *Ui_LoadDefaultOemDev(const PageContext *pPage) { return Ui_LoadSheetDefaultOemDev(pPage, Ui_DefaultOemDev); }
 
 NupOptionRow *Ui_GetNupOptionTable(const PageContext *pPage, void *) {
   if (!pPage) return nullptr;
