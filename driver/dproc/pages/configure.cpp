@@ -39,8 +39,8 @@ constexpr int kRefresh = 1062, kAcquisitionButton = 1858, kConsumablesButton = 1
               kWebPage = 1103, kTrayList = TRAY_MEDIA_LIST, kMediaButton = 1847, kKeyCheck = CONFIGURE_KEY_CHECK,
               kKeyEdit = CONFIGURE_KEY_EDIT, kPicture = 1104;
 constexpr int kAcquisitionDialog = 154, kConsumablesDialog = 152;
-constexpr int kQuestionCaption = 8, kWarningCaption = 1;
-constexpr int kAskAcquire = 155, kAskOtherMachine = 438;
+constexpr int kQuestionCaption = 8, kWarningCaption = 7;
+constexpr int kAskAcquire = 155, kAskOtherMachine = 438, kNt4PluginNotice = 255;
 constexpr int kKeyChars = CONFIGURE_KEY_CHARS;
 constexpr int kKeyCipherSize = 73;
 
@@ -250,6 +250,23 @@ LRESULT CALLBACK TrayListProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lPara
 
 // ---- handlers
 
+// A core driver's sheet on Windows NT 4.0 tells the administrator, once the
+// page opens, what that system lacks. Each backslash-n of the text is a line
+// break followed by a blank.
+void ShowNt4PluginNotice(HWND hPage, const PageContext *pPage) {
+  const SheetStateForms forms = Ui_ResolvePageContext(pPage);
+  if ((!forms.pPrimary && !forms.pSecondary) || Ui_GetOsVersionClass() != 0) return;
+  WCHAR szText[UI_MESSAGE_CCH] = {}, szCaption[UI_MESSAGE_CCH] = {};
+  Ui_CopyMessageEntry(MSG_MESSAGE, kNt4PluginNotice, szText, UI_MESSAGE_CCH);
+  for (WCHAR *p = szText; *p; ++p) {
+    if (*p != u'\\') continue;
+    *p = u'\n';
+    if (p[1] == u'n') *++p = u' ';
+  }
+  Ui_GetMessageStr(kWarningCaption, szCaption, UI_MESSAGE_CCH);
+  MessageBoxW(hPage, szText, szCaption, MB_ICONWARNING | MB_OK);
+}
+
 INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   if (PageWorkArea *pArea = Ui_GetPageWorkArea(pPage)) pArea->bConfigureApplied = 0;
   if (HWND hTrays = GetDlgItem(hPage, kTrayList)) {
@@ -266,6 +283,7 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
   if (GetDlgItem(hPage, kKeyEdit)) Ui_LimitEditText(hPage, pPage, kKeyEdit, kKeyChars);
   Page_FillDeviceOptionList(hPage, pPage);
   if (Page_ListCount(hPage, kList) > 0) Page_ListSelect(hPage, kList, 0);
+  ShowNt4PluginNotice(hPage, pPage);
   return 0;
 }
 

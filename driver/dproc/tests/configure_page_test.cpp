@@ -26,6 +26,7 @@
 #include "standin/strings.h"
 #include "standin/ui_script.h"
 #include "testing/ui_sheet.h"
+#include "tools/tavlin/plugin_host.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
 
@@ -466,8 +467,62 @@ TEST_F(ConfigurePageTest, ConnectionFailuresAreShownOnlyWhenInteractive) {
     Command(1062);
     ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 2);
     EXPECT_EQ(MessageTexts().back(), Message(c.nMessage));
+    UI_MESSAGEBOX_RECORD box = {};
+    ASSERT_TRUE(Standin_UiGetMessageBox(Standin_UiMessageBoxCount() - 1, &box));
+    EXPECT_EQ(std::u16string(box.caption), u"Warning");  // the same on the printer sheet as elsewhere
+    EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_EQ(g_Device.nOptionCalls, 0);
   }
+}
+
+// A core driver's printer sheet on Windows NT 4.0 tells what that system
+// lacks as the page opens: one warning box, its line break followed by a
+// blank; the printer interface's own sheet and later systems open silently.
+TEST_F(ConfigurePageTest, OnlyACoreDriversSheetOnNT4OpensWithTheNotice) {
+  OSVERSIONINFOW saved = {};
+  saved.dwOSVersionInfoSize = sizeof saved;
+  ASSERT_TRUE(GetVersionExW(&saved));
+  PluginHost host(false);
+  host.setSettings(hPrinter_, Public(), &Record(), &PrinterWide().Option);
+  PageContext hosted = {};
+  hosted.dwSize = sizeof hosted;
+  hosted.lParam = reinterpret_cast<LPARAM>(host.state());
+  hosted.pszTemplate = MAKEINTRESOURCEW(156);
+  sheet_->page()->pszTemplate = MAKEINTRESOURCEW(156);
+  host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                          nullptr);
+  struct Case {
+    const char *name;
+    PageContext *pPage;
+    DWORD dwMajor, dwPlatform;
+    bool bNotice;
+  } cases[] = {
+      {"core driver's sheet, NT 4.0", &hosted, 4, VER_PLATFORM_WIN32_NT, true},
+      {"core driver's sheet, Windows 2000", &hosted, 5, VER_PLATFORM_WIN32_NT, false},
+      {"core driver's sheet, version 4 outside NT", &hosted, 4, VER_PLATFORM_WIN32_WINDOWS, false},
+      {"own sheet, NT 4.0", sheet_->page(), 4, VER_PLATFORM_WIN32_NT, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Standin_SetOsVersion(c.dwMajor, 0, 1381, c.dwPlatform);
+    const int nBoxes = Standin_UiMessageBoxCount();
+    HWND hPage = CreateDialogParamW(templates_, MAKEINTRESOURCEW(156), host_, Prc_PrnDeviceOptionProc,
+                                    reinterpret_cast<LPARAM>(c.pPage));
+    ASSERT_NE(hPage, nullptr);
+    ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + (c.bNotice ? 1 : 0));
+    if (c.bNotice) {
+      UI_MESSAGEBOX_RECORD box = {};
+      ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+      EXPECT_EQ(std::u16string(box.caption), u"Warning");
+      EXPECT_EQ(std::u16string(box.text),
+                u"On Windows NT 4.0 the other tabs show the installed options set here only after the printer "
+                u"properties are opened again.\n Close the printer properties after changing the options.");
+      EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
+      EXPECT_EQ(box.owner, hPage);
+    }
+    DestroyWindow(hPage);
+  }
+  Standin_SetOsVersion(saved.dwMajorVersion, saved.dwMinorVersion, saved.dwBuildNumber, saved.dwPlatformId);
 }
 
 // A printer on a USB port whose queue keeps it from being asked: each state
