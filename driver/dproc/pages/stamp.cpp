@@ -26,6 +26,7 @@
 #include "sheet/page_items.h"
 #include "sheet/page_skeleton.h"
 #include "sheet_state.h"
+#include "stamp/device_stamps.h"
 #include "stamp/stamp_dialogs.h"
 #include "ui_queries.h"
 #include "ui_tables.h"
@@ -597,9 +598,11 @@ INT_PTR InitDialog(HWND hPage, PageContext *pPage, WPARAM) {
 // ---- PSN_SETACTIVE
 
 INT_PTR SetActive(HWND hPage, PageContext *pPage) {
-  // The printer's own stamp states are not read on this system: the page
-  // shows the driver's settings alone.
-  if (PageWorkArea *pArea = Ui_GetPageWorkArea(pPage)) pArea->bDeviceStampsValid = 0;
+  // What the printer keeps for its stamps (its four states and its
+  // header/footer definitions), read afresh in one session at every
+  // activation; when that fails the page shows the driver's settings alone.
+  if (PageWorkArea *pArea = Ui_GetPageWorkArea(pPage)) pArea->bDeviceStampsValid = 1;
+  if (!Stamp_QueryDeviceStampStates(hPage, pPage)) Stamp_ClearDeviceStampStates(pPage);
   Page_FocusSheetTabs(hPage);
   g_PageHooks.pfnDoConstraints(0, hPage, g_hStampTooltip, 0, -1, 0);
   g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);

@@ -232,6 +232,15 @@ int Stamp_QueryDeviceStampStates(HWND hPage, const PageContext *pPage) {
   return bStates && bDefinitions;
 }
 
+void Stamp_ClearDeviceStampStates(const PageContext *pPage) {
+  DeviceStampData *pData = DataOf(pPage);
+  pData->States = {};
+  pData->bFetched = 0;
+  pData->bNoneDefined = 0;
+  if (PageWorkArea *pWork = Ui_GetPageWorkArea(pPage)) pWork->bDeviceStampsValid = 0;
+  PublishStates(pData->States);
+}
+
 void Cpe_ApplyDeviceStampStrings(const BYTE *pAnswer) {
   // Rows of 146 bytes keep their members unaligned: they are reached by bytes.
   constexpr size_t kText = offsetof(OptionValueRow, szText), cbText = sizeof(OptionValueRow::szText);

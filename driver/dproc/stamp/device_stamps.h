@@ -68,6 +68,11 @@ const DeviceStampData *Stamp_GetDeviceStamps(const PageContext *pPage);
 // bDeviceStampsValid tells whether its states were read; the stop icons see
 // the states of the sheet that asked last.
 int Stamp_QueryDeviceStampStates(HWND hPage, const PageContext *pPage);
+// After a failed activation query: the sheet's printer's four states, its
+// fetched and none-defined flags and the work area's bDeviceStampsValid are
+// cleared, and the stop icons see no state on. The definitions and the
+// option rows stay as the last read left them.
+void Stamp_ClearDeviceStampStates(const PageContext *pPage);
 // The definitions alone, in a session of their own. 1 when read.
 int Stamp_FetchDeviceHeaderFooters(HWND hwnd, const PageContext *pPage);
 // The read within an open session into the sheet's printer's results.

@@ -1,7 +1,8 @@
 // The printer's own stamp settings read through the TAVLIN_O double (copied
 // into the test's folder with the stamp fixture): the states, the
 // header/footer definitions and the renaming of their option rows, the
-// registered stamp strings, failures, and two printers' sheets side by side.
+// registered stamp strings, failures, two printers' sheets side by side, and
+// the Stamp/Composition page asking at each activation.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,10 +16,12 @@
 #include <standin/control.h>
 #include <standin/strings.h>
 #include <win/commctrl.h>
+#include <win/prsht.h>
 #include <win/windows.h>
 
 #include "auth/dwsa_session.h"
 #include "constraints/engine.h"
+#include "hints.h"
 #include "preview.h"
 #include "settings_printer.h"
 #include "stamp/device_stamps.h"
@@ -429,6 +432,100 @@ TEST_F(HeaderFooterDialogTest, TheStartNumberShowsEightDigitsUnlessOnlyTheNeeded
   EXPECT_EQ(Rec().bHFE_PrintFooter, 0);
   SendMessageW(dlg_, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(memcmp(&opened, &Rec(), sizeof opened), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Stamp/Composition page beside the double: every activation asks the
+// device for its stamp states and definitions, and the stop icons of the
+// stamp controls show what the device enforces.
+class StampActivationTest : public DeviceStampsTest {
+ protected:
+  void SetUp() override {
+    DeviceStampsTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadMessageTables());
+    ResetSettings();
+    sheet_->state().WorkSettings = *settings_;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplates());
+    images_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
+    g_UiModule.hImgRes = images_;
+    host_ = CreateWindowExW(0, u"Static", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    sheet_->page()->pszTemplate = MAKEINTRESOURCEW(104);
+    page_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(104), host_, Prc_DocWOProc,
+                               reinterpret_cast<LPARAM>(sheet_->page()));
+    ASSERT_NE(page_, nullptr);
+  }
+  void TearDown() override {
+    for (HWND h : {page_, host_})
+      if (h) DestroyWindow(h);
+    g_UiModule.hImgRes = nullptr;
+    if (images_) FreeLibrary(images_);
+    Ui_FreeMessageTables();
+    Standin_UiReset();
+    DeviceStampsTest::TearDown();
+  }
+  void Activate() {
+    NMHDR hdr = {page_, 0, UINT(PSN_SETACTIVE)};
+    SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+  }
+  static const StopIconEntry &Icon(int nControlId) {
+    static const StopIconEntry kNone = {};
+    for (const StopIconEntry *p = g_StopIconTable; p->nControlId; ++p)
+      if (p->nControlId == nControlId) return *p;
+    return kNone;
+  }
+  static bool Says(const StopIconEntry &icon, const char16_t *pszText) {
+    return std::u16string(icon.szText).find(pszText) != std::u16string::npos;
+  }
+  std::string ComboItem(int nId, int nItem) {
+    WCHAR text[64] = {};
+    SendDlgItemMessageW(page_, nId, CB_GETLBTEXT, WPARAM(nItem), reinterpret_cast<LPARAM>(text));
+    return U8(text);
+  }
+
+  HMODULE images_ = nullptr;
+  HWND host_ = nullptr, page_ = nullptr;
+};
+
+// The device's page-number stamp raises icon 2193 with its information; the
+// device's failure answer, and then a missing library, clear every state
+// (also those an earlier activation read) and lower the icons.
+TEST_F(StampActivationTest, EachActivationShowsWhatTheDeviceEnforcesOrClearsIt) {
+  struct Case {
+    const char *what;
+    std::string extra;
+    bool bLibrary, bRead;
+  } cases[] = {
+      {"the page-number stamp on", "permanent = 4 624 u8 1\n", true, true},
+      {"the device's failure answer", "result = DWSAGetDevicePermanentSetting 4 ReadFailed\n", true, false},
+      {"the page-number stamp on again", "permanent = 4 624 u8 1\n", true, true},
+      {"no web-service library", "permanent = 4 624 u8 1\n", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture(c.extra);
+    g_UiModule.hModule = c.bLibrary ? hDouble_ : saved_;
+    Calls();
+    Activate();
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Has(calls, "DWSAGetDevicePermanentSetting 4"), c.bLibrary);
+    EXPECT_EQ(Has(calls, "DWSAGetDevicePermanentSetting 5"), c.bLibrary);
+    EXPECT_EQ(sheet_->workArea().bDeviceStampsValid, c.bRead ? 1 : 0);
+    EXPECT_EQ(Data().bFetched, c.bRead ? 1 : 0);
+    // The fixture's states: page number as the case sets it, date/time, copy
+    // protect and header/footer on.
+    EXPECT_EQ(g_CstDialogFacts.bEnforcePageNumber, c.bRead ? 1 : 0);
+    EXPECT_EQ(g_CstDialogFacts.bEnforceDateStamp, c.bRead ? 1 : 0);
+    EXPECT_EQ(g_CstDialogFacts.bEnforceCopyProtect, c.bRead ? 1 : 0);
+    EXPECT_EQ(g_CstDialogFacts.bEnforceHeaderFooter, c.bRead ? 1 : 0);
+    EXPECT_EQ(Icon(2193).bShown, c.bRead ? 1 : 0);
+    EXPECT_EQ(Says(Icon(2193), u"The printer enforces page numbering."), c.bRead);
+    EXPECT_EQ(Says(Icon(2192), u"The printer enforces the date stamp."), c.bRead);
+    if (c.bRead) EXPECT_EQ(ComboItem(2116, 0), "Meeting");  // the device's definition names the row
+  }
 }
 
 }  // namespace

@@ -1907,6 +1907,45 @@ TEST_F(TavlinUiTest, TheHeaderFooterDialogShowsTheDevicesDefinitions) {
   ExpectGolden("01-Header___Footer_Detail.png", "stamp_header_footer_device.png", "driver/dproc/tests/golden");
 }
 
+// Beside the TAVLIN_O double the Stamp/Composition page asks the device as it
+// becomes active: a device that numbers the pages itself raises the stop
+// icon beside "PageNumber", and the header/footer list names the device's
+// definitions; after the device's failure answer no stop icon shows.
+TEST_F(TavlinUiTest, TheStampPageShowsWhatTheDeviceStampsItself) {
+  const std::string program = MakeTavlinPackage(HomeDir() + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+  fs::copy_file(DoublePath("TAVLIN_O.DLL"), HomeDir() + "/package/TAVLIN_O.DLL");
+  std::ifstream in(DoublePath("TAVLIN_O_STAMPS.FIXTURE"));
+  const std::string stamps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stamps.empty());
+  ASSERT_EQ(RunTavlin(HomeDir(), "printer add S", program).exitCode, 0);
+  struct Case {
+    const char *what, *extra;
+    bool bIcons;
+  } cases[] = {
+      {"the page-number stamp on", "permanent = 4 624 u8 1\n", true},
+      {"the device's failure answer", "result = DWSAGetDevicePermanentSetting 4 ReadFailed\n", false},
+  };
+  const std::string script = Script("tab \"Stamp/Composition\"\nsnap stamp\ncancel\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    std::ofstream(HomeDir() + "/package/TAVLIN_O.FIXTURE") << stamps << c.extra;
+    TavlinResult r = RunTavlin(HomeDir(), "ui S --sheet document --script " + script + " -o " + Out(), program);
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    // The sheet's first page, the page as the tab shows it, then the snap.
+    const std::vector<std::string> lines = ReadLines(Out() + "/03-stamp.txt");
+    // A raised icon stands beside its control; a lowered one is out of sight.
+    for (const char *id : {"2193", "2192"}) {
+      const std::string line = ControlLine(lines, id);
+      int left = 0, top = 0, right = 0, bottom = 0;
+      ASSERT_EQ(sscanf(line.c_str() + line.find('('), "(%d,%d)-(%d,%d)", &left, &top, &right, &bottom), 4) << line;
+      EXPECT_EQ(right > left, c.bIcons) << line;
+    }
+    EXPECT_EQ(Has(ControlLine(lines, "2116"), "Meeting"), c.bIcons) << ControlLine(lines, "2116");
+    if (c.bIcons) ExpectGolden("03-stamp.png", "stamp_page_device_stamps.png", "driver/dproc/tests/golden");
+  }
+}
+
 // The Copy Protect dialogs: the shipped model's frame (type 2: the composite
 // page on template 192, no distribution or job number), a type-1 model's
 // frame with the full composite page, the simple dialog of a type-3 model,
