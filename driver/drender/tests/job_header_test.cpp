@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "job/command_templates.h"
+#include "device_model.h"
 #include "drender.h"
 #include "job/job_values.h"
 #include "output/page_store.h"
 #include "pdev.h"
 #include "job/pjl_header.h"
+#include "testing/driver_fixture.h"
 #include "testing/standin_fixture.h"
 #include "job/template_expand.h"
 #include "testing/xdt_fixture.h"
@@ -220,6 +222,167 @@ TEST_F(JobTest, ShippedTemplateFileLoads) {
   EXPECT_EQ(header.find("@DJID="), std::string::npos) << header;
   const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
   EXPECT_EQ(header.substr(header.size() - enter.size()), enter);
+}
+
+// Every row the header writer can choose, entry by entry, is in the shipped
+// template file with a text that fits a row whole: a missing row writes
+// nothing and its setting never reaches the printer. Rows named by the
+// model's lists (staples, media keys, the language) and by the colour presets
+// are taken from the shipped device description.
+TEST_F(JobTest, ShippedTemplatesHoldEveryRowTheHeaderChooses) {
+  const struct {
+    const char *entry;
+    std::vector<const char *> rows;
+  } kEntries[] = {
+      {"NonUI1", {"StartJob", "Comment", "UserName", "QDCOE", "DriverJobId", "StringCodeSet", "DateStamp"}},
+      {"JobName", {"JobNameAuto", "JobNameCustom"}},
+      {"JobRetention",
+       {"NormalPrint", "StoreJob", "PrintHold", "SecurePrint", "ProofPrint", "SaveBox", "SaveBoxAndPrint"}},
+      {"OutputMethod", {"NormalPrint", "SecurePrint", "SecurePrintId", "SecPassword", "SaveBox", "SaveBoxAndPrint",
+                        "WaitMode", "ProofAndPrint", "TouchAndPrint"}},
+      {"BoxHold", {"BoxNum", "BoxFileName"}},
+      {"HostName", {"HostName"}},
+      {"EmailNotify", {"EmailNotifyON", "EmailNotifyOFF"}},
+      {"AccessNumber", {"AccessNumber"}},
+      {"Collate", {"CollateOFF", "CollateON"}},
+      {"SelectColor", {"FullColor", "GrayScale"}},
+      {"SelectColorMFP", {"2Color", "FullColor", "GrayScale"}},
+      {"TwoColors", {"BlackRed", "BlackGreen", "BlackBlue", "BlackCyan", "BlackMagenta", "BlackYellow"}},
+      {"Resolution", {"600dpi_1bit", "600dpi_4bit"}},
+      {"ColorSeparation", {"ColorSeparationON", "ColorSeparationOFF"}},
+      {"TonerSave", {"TonerSaveON", "DraftPrintON", "TonerSaveOFF"}},
+      {"Point4Character", {"Point4CharacterON", "Point4CharacterOFF"}},
+      {"DiminBarcode", {"DiminBarcodeON", "DiminBarcodeOFF"}},
+      {"ColorSetting", {"Color_Auto", "Color_Doc", "Color_Photo", "Color_Presen", "Color_DTP", "Color_Web", "Color_CAD",
+                        "Color_ICM", "Color_Custom", "Color_Disable"}},
+      {"ColAdj_Brightness", {"ColAdj_Brightness"}},
+      {"ColAdj_Contrast", {"ColAdj_Contrast"}},
+      {"Img_RGBProf", {"Img_sRGB", "Img_DeviceRGB"}},
+      {"Img_RGBColorMatch", {"Img_Photographic", "Img_Vivid"}},
+      {"Img_RGBGray", {"Img_4Color", "Img_BandG", "Img_BlackOnly"}},
+      {"Img_Halftone", {"Img_Detail", "Img_UltraDetail", "Img_Smooth"}},
+      {"Text_RGBProf", {"Text_sRGB", "Text_DeviceRGB"}},
+      {"Text_RGBColorMatch", {"Text_Photographic", "Text_Vivid"}},
+      {"Text_RGBGray", {"Text_4Color", "Text_BandG", "Text_BlackOnly"}},
+      {"Text_Halftone", {"Text_Detail", "Text_UltraDetail", "Text_Smooth"}},
+      {"Graph_RGBProf", {"Graph_sRGB", "Graph_DeviceRGB"}},
+      {"Graph_RGBColorMatch", {"Graph_Photographic", "Graph_Vivid"}},
+      {"Graph_RGBGray", {"Graph_4Color", "Graph_BandG", "Graph_BlackOnly"}},
+      {"Graph_Halftone", {"Graph_Detail", "Graph_UltraDetail", "Graph_Smooth"}},
+      {"Graphics", {"Graph_MatchImage", "Graph_MatchText"}},
+      {"Img_Edge", {"Img_EdgeON", "Img_EdgeOFF"}},
+      {"Text_Edge", {"Text_EdgeON", "Text_EdgeOFF"}},
+      {"Graph_Edge", {"Graph_EdgeON", "Graph_EdgeOFF"}},
+      {"EdgeType_op", {"EdgeA", "EdgeB", "EdgeC", "EdgeD"}},
+      {"PaperOption1", {"PaperOption1ON", "PaperOption1OFF"}},
+      {"WithHeaderPage", {"WithHeaderPageON", "WithHeaderPageOFF"}},
+      {"TrayChain", {"TrayChainYES", "TrayChainNO"}},
+      {"TrayMapping", {"TrayMappingOFF"}},
+      {"ColorMatching", {"ColorMatchingYES", "ColorMatchingNO"}},
+      {"HPProfile", {"HPProfile_sRGB", "HPProfile_None"}},
+      {"Orientation", {"Portrait", "Landscape"}},
+      {"OutPaperSize", {"OutPaperSize", "OutPaperCustomXYI", "OutPaperCustomI", "OutPaperCustomM"}},
+      {"PrintPositionSetting", {"PrnPos_TopEdge", "PrnPos_Center", "PrnPos_BackEdge"}},
+      {"InTray", {"InTray"}},
+      {"MediaType", {"MediaType"}},
+      {"MediaWeight", {"MediaWeight"}},
+      {"MediaColor", {"MediaColor"}},
+      {"OutputTray", {"OutputTray"}},
+      {"MediaType_cb", {}},  // the model's media keys, below
+      {"MediaPrepunched", {"Punch_ON", "Punch_OFF"}},
+      {"Nup", {"2up", "4up", "6up", "9up", "16up"}},
+      {"BindingEdge", {"LeftBinding", "RightBinding", "TopBinding"}},
+      {"Duplex", {"DuplexOFF", "DuplexON"}},
+      {"Staple", {"StapleOFF"}},  // and the model's staple keys, below
+      {"Finish", {"FinishNone", "FinishLeft1Point", "FinishRight1Point", "FinishAny2Point", "CenterStaple"}},
+      {"HolePunch", {"HolePunchOFF", "TwoHoles", "ThreeHoles", "FourHoles"}},
+      {"Trim", {"TrimON", "TrimOFF"}},
+      {"PaperArrangement", {"PaperArrangement"}},
+      {"PileMode", {"PileModeON", "PileModeOFF"}},
+      {"JobOffset", {"JobOffsetON", "JobOffsetOFF"}},
+      {"OutputOrder", {"FaceDownOneN", "FaceDownNOne", "FaceUpNOne", "FaceUpOneN"}},
+      {"CenterErase", {"CenterEraseON", "CenterEraseOFF"}},
+      {"GlossyMode", {"GlossyModeON", "GlossyModeOFF"}},
+      {"Folding", {"FoldingOFF", "HalfFoldIn", "Z_Fold2", "Z_Fold1", "FoldCntrFoldIn", "HalfFoldOut", "LetterFoldIn",
+                   "LetterFoldOut", "ZigzagFoldIn", "ZigzagFoldOut", "DParallelFoldIn", "DParallelFoldOut",
+                   "GateFoldIn", "GateFoldOut", "MLetterFoldIn", "MLetterFoldOut", "MHalfFold"}},
+      {"FrontCover", {"FrontCoverOFF", "Blank_Fcover_PJL", "Print_Fcover_PJL"}},
+      {"BackCover", {"BackCoverOFF", "Blank_Bcover_PJL", "Print_Bcover_PJL"}},
+      {"PIFrontCover", {"PIFrontCoverOFF"}},
+      {"PIBackCover", {"PIBackCoverOFF"}},
+      {"OHP_Interleave", {"OHP_InterleaveOFF", "Blank_OHPInt", "Duplicate_OHPInt"}},
+      {"Layout", {"LayoutNormal", "LayoutBooklet4in1", "LayoutAdhesive", "LayoutNormal2in1", "LayoutRpt2in1",
+                  "TwoRepeatR_L", "TwoRepeatR_R", "TwoRepeatR_U", "TwoRepeatR_D"}},
+      {"Chapter", {"ChapterOFF", "ChapterON"}},
+      {"UserAuthentication",
+       {"UserAuthenticationOFF", "PublicUser", "UserAuthSVType_None", "RecipientUser", "RecipientUserName",
+        "RecipientPassword", "UserAuthSVType_Numb", "ServerSetting", "Interim_SelectType_Flex", "Interim_ControlCount",
+        "Interim_ControlID", "Interim_ControlType", "Interim_String", "Interim_Numeric", "Interim_Toggle",
+        "Interim_Select", "Interim_Year", "Interim_Month", "Interim_Day", "Interim_Hour", "Interim_Minute",
+        "Interim_TimeZoneHour", "Interim_TimeZoneMinute", "Interim_ScreenID"}},
+      {"AccountTrack", {"DepartmentName", "DepartmentPassword"}},
+      {"Tandem", {"TandemON", "TandemOFF"}},
+      {"DateStamp", {"DateStampNone", "DateStampAllPages", "DateStampFrntCvr"}},
+      {"PageStamp", {"PageStampAllPages", "PageStampNoFrntCvr", "PageStampNoCvr"}},
+      {"DPE_PageNumber", {"DPE_PageNumPrintNotCover", "DPE_PageNumPrintFBCover", "DPE_PageNumPrintBCover"}},
+      {"Numbering", {"NumberingNone", "NumberingAllPages", "NumberingFrntCvr", "WatermarkNumber"}},
+      {"DivideFinish", {"DivideFinish"}},
+      {"LowDensity", {"LowDensityLevel1", "LowDensityLevel2", "LowDensityLevel3", "LowDensityLevel4",
+                      "LowDensityLevel5", "LowDensityLevel6", "LowDensityLevel7"}},
+      {"Smoothing", {"SmoothingOFF", "SmoothingType1", "SmoothingType2", "SmoothingType3"}},
+      {"CopyProtect", {"CopyProtectON", "CopyProtectOFF"}},
+      {"CP_Pattern", {"CP_PatternON"}},
+      {"CP_PatternIndex", {"CP_PatternIndex"}},
+      {"CP_DateTime", {"CP_DateTimeON", "CP_DateTimeOFF"}},
+      {"CP_StampText", {"CP_StampTextON", "CP_StampTextOFF"}},
+      {"PerfectBindMode", {"PBMode_ON", "PBMode_OFF"}},
+      {"TABImageShift", {"TABImageShift_ON", "TABImageShift_OFF"}},
+      {"RectOutMode", {"RectOutModeON", "RectOutModeOFF"}},
+      {"NonUI2", {"OsType64bit", "DrvVersion", "EnterLang"}},  // and the model's language row, below
+  };
+  Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
+  Job_LoadDeviceTextTablesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_D.XDT").c_str());
+  const CommandTemplateEntry *table = pdev_->pStartCommandTemplates;
+  ASSERT_NE(table, nullptr);
+  XdtFile *file = OpenShippedXdt();
+  ASSERT_NE(file, nullptr);
+  DeviceModel *model = Dev_LoadDeviceModel(file);
+  Xdt_Close(file);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->StapleList, nullptr);
+  ASSERT_NE(model->MediaTypeList, nullptr);
+
+  auto expectRow = [](const CommandTemplateEntry *entry, const std::string &row) {
+    ASSERT_NE(entry, nullptr);
+    const int i = Job_FindValueRow(entry->pRows, row.c_str());
+    EXPECT_NE(entry->pRows[i].szName[0], 0) << entry->szName << " has no row " << row;
+    EXPECT_NE(entry->pRows[i].szText[0], 0) << entry->szName << "/" << row;
+    EXPECT_LT(strlen(entry->pRows[i].szText), size_t{CMD_TEXT_SIZE - 1}) << entry->szName << "/" << row << " is cut";
+  };
+  for (const auto &e : kEntries) {
+    SCOPED_TRACE(e.entry);
+    const CommandTemplateEntry *entry = Job_FindTemplateEntry(table, e.entry);
+    ASSERT_NE(entry, nullptr) << "no entry " << e.entry;
+    std::vector<std::string> rows(e.rows.begin(), e.rows.end());
+    if (strcmp(e.entry, "Staple") == 0)
+      for (const FinishPositionRow *r = model->StapleList; r->szKey[0]; ++r) rows.push_back(r->szKey);
+    if (strcmp(e.entry, "MediaType_cb") == 0)
+      for (const OptionTextRow *r = model->MediaTypeList; r->szKey[0]; ++r) rows.push_back(r->szKey);
+    if (strcmp(e.entry, "NonUI2") == 0) {
+      EXPECT_EQ(model->Country, 1033);
+      rows.push_back("DrvLanguageEnglishUSA");
+    }
+    EXPECT_FALSE(rows.empty());
+    for (const std::string &row : rows) expectRow(entry, row);
+  }
+  // The rows the colour presets of the device description (when it has
+  // any) choose for their entries.
+  for (const CommandTemplateEntry *preset = pdev_->pColorSettingCommands; preset && preset->szName[0]; ++preset) {
+    SCOPED_TRACE(preset->szName);
+    for (const ColorSettingRow *r = preset->pColorRows; r && r->szName[0]; ++r)
+      expectRow(Job_FindTemplateEntry(table, r->szName), r->szText);
+  }
+  Dev_FreeDeviceModel(model);
 }
 
 std::vector<uint8_t> CompileTemplates(const char *source) {

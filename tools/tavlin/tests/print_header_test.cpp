@@ -49,6 +49,51 @@ bool HasPrefix(const std::vector<std::string> &lines, const std::string &prefix)
   return false;
 }
 
+// The lines of a that b does not hold, in a's order.
+std::vector<std::string> Minus(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  std::vector<std::string> out;
+  for (const std::string &line : a)
+    if (!Has(b, line)) out.push_back(line);
+  return out;
+}
+
+// The lines that change from job to job: the job's identifier and date.
+bool VariesByJob(const std::string &line) {
+  return line.rfind("@PJL SET JOBATTR=\"@DJID=", 0) == 0 || line.rfind("@PJL SET JOBATTR=\"@DATE=", 0) == 0;
+}
+
+// The header lines of a printed job file without the lines that vary by
+// job; the PCL XL stream behind the header is decoded and passes the
+// protocol checks.
+std::vector<std::string> PrintedHeader(const std::string &home, const std::string &jobPath) {
+  const std::string out = home + "/out.prn";
+  std::filesystem::remove(out);
+  TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'");
+  EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  std::ifstream in(out, std::ios::binary);
+  const std::string spool((std::istreambuf_iterator<char>(in)), {});
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\r\n";
+  const size_t start = spool.find(enter), trailer = spool.rfind("\x1B%-12345X@PJL EOJ");
+  std::vector<std::string> lines;
+  if (start == std::string::npos || trailer == std::string::npos || trailer < start) {
+    ADD_FAILURE() << "no PJL header and trailer in the spool file of " << jobPath;
+    return lines;
+  }
+  const std::string stream = spool.substr(start + enter.size(), trailer - start - enter.size());
+  std::vector<XlDecOp> ops;
+  std::string error;
+  EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+  for (size_t at = 0; at < start + enter.size();) {
+    const size_t next = spool.find("\r\n", at);
+    const std::string line = spool.substr(at, next - at);
+    if (!VariesByJob(line)) lines.push_back(line);
+    at = next + 2;
+  }
+  return lines;
+}
+
+std::string Attr(const std::string &value) { return "@PJL SET JOBATTR=\"@" + value + "\""; }
+
 TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
   struct Case {
     const char *what;
@@ -135,6 +180,129 @@ TEST_F(TavlinPrintHeaderTest, DocumentNameCannotAddCommands) {
   std::vector<XlDecOp> ops;
   std::string error;
   EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &ops, &error)) << error;
+}
+
+// Each stamp on a job without stamps: the header differs from the header
+// of the job without it by exactly that stamp's lines, which carry the
+// values set.
+TEST_F(TavlinPrintHeaderTest, EachStampAddsItsLinesWithItsValues) {
+  const std::string jobPath = HomeDir() + "/stamp.json";
+  auto header = [&](const std::string &oemdev) {
+    std::ofstream(jobPath) << "{\"document\": \"Stamp\", \"devmode\": {\"dmPaperSize\": 9}, \"oemdev\": {" << oemdev
+                           << "}, \"pages\": [{\"calls\": [{\"call\": \"Rectangle\", "
+                              "\"rect\": [300, 300, 900, 900]}]}]}";
+    return PrintedHeader(HomeDir(), jobPath);
+  };
+  // The copy-protect lines of a job without copy protect, and the lines of
+  // one with it: the look of the pattern, the items, the stamp text's size
+  // and angle.
+  const std::string kNoItems = "CPPATTERN=OFF,OFF,OFF,OFF,OFF,OFF,OFF,OFF";
+  auto cpOff = [&](std::vector<std::string> middle) {
+    std::vector<std::string> lines = {Attr("CPROTECT=OFF"), Attr(kNoItems)};
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    lines.push_back(Attr("CPTEXT=OFF"));
+    return lines;
+  };
+  auto cpOn = [](const std::string &startNumber, const std::string &items, std::vector<std::string> middle,
+                 const std::string &size = "NORMAL", const std::string &angle = "0") {
+    std::vector<std::string> lines = {Attr("CPROTECT=ON"),       Attr("CPEFFECT=EFFECT1"),
+                                      Attr("CPCOMPOSITION=COMPOSITION1"), Attr("CPCOLOR=BLACK"),
+                                      Attr("CPDENSITY=DENSITYN"), Attr("CPCONTRAST=CONTRASTN"),
+                                      Attr("CPSTARTNUM=" + startNumber),  Attr("CPPATTERN=" + items)};
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    lines.push_back(Attr("CPTEXT=ON"));
+    lines.push_back(Attr("CPTEXTSIZE=" + size));
+    lines.push_back(Attr("CPTEXTANGLE=" + angle));
+    return lines;
+  };
+  const struct Case {
+    const char *what;
+    std::string oemdev;
+    std::vector<std::string> removed, added;  // in header order
+  } cases[] = {
+      {"date and time", R"("bHeadFooter": 1, "DateTimePageNo.bDateTime": 1, "DPE_DateTime.wDateFormat": 2,
+                          "DPE_DateTime.bTimeFormat": 1, "DPE_DateTime.wTimeFormat": 2)",
+       {Attr("DSTAMP=OFF")}, {Attr("DSTAMP=ALL"), Attr("DSDATE=DATE3"), Attr("DSTIME=TIME2")}},
+      {"date only, not on the front cover", R"("bHeadFooter": 1, "DateTimePageNo.bDateTime": 1, "nDateStampMode": 2)",
+       {Attr("DSTAMP=OFF")}, {Attr("DSTAMP=NOCOVER"), Attr("DSDATE=DATE1"), Attr("DSTIME=OFF")}},
+      {"page numbers from 5, on the covers", R"("DateTimePageNo.bPageNo": 1, "DateTimePageNo.nPN_StartNum": 5)",
+       {}, {Attr("PAGENO=ON"), Attr("PNCOVER=FRONTBACK"), Attr("PNSTARTPAGE=1"), Attr("PNSTARTNUM=5")}},
+      {"page numbers from page 3, not on the covers",
+       R"("DateTimePageNo.bPageNo": 1, "DateTimePageNo.nPN_StartPage": 3, "DateTimePageNo.bPN_PrintCoverCK": 0)",
+       {}, {Attr("PAGENO=ON"), Attr("PNCOVER=NONE"), Attr("PNSTARTPAGE=3"), Attr("PNSTARTNUM=1")}},
+      {"page numbers, on the back cover",
+       R"("DateTimePageNo.bPageNo": 1, "DateTimePageNo.nPN_PrintCover": 2, "DateTimePageNo.nPN_StartNum": 40)",
+       {}, {Attr("PAGENO=ON"), Attr("PNCOVER=BACK"), Attr("PNSTARTPAGE=1"), Attr("PNSTARTNUM=40")}},
+      {"page stamp", R"("bHeadFooter": 1, "bPageStamp": 1, "nPageStampMode": 1, "nPageStampStartPage": 2,
+                       "nPageStampStartNum": 10)",
+       {}, {Attr("PSTAMP=NOFRONTCOVER"), Attr("PSSTARTPAGE=2"), Attr("PSSTARTNUM=10")}},
+      {"numbering", R"("bHeadFooter": 1, "bNumbering": 1, "nNumberingMode": 1, "nNumberingColor": 2,
+                      "nNumberingStartNum": 7, "nNumberingDensity": 3)",
+       {Attr("NUMBER=OFF")}, {Attr("NUMBER=NOCOVER"), Attr("NUMSTART=7"), Attr("NUMCOLOR=BLUE"), Attr("NUMDENSITY=3")}},
+      {"copy protect with a fixed stamp", R"("bCopyProtect": 1, "nFixedStamp": 3, "nPatternSize": 3, "nAngle": 0)",
+       cpOff({Attr("CPPATIDX=0,0,0,0,0,0,0,0")}),
+       cpOn("1", "FIXED,OFF,OFF,OFF,OFF,OFF,OFF,OFF", {Attr("CPPATIDX=3,0,0,0,0,0,0,0")}, "LARGE", "45")},
+      {"copy protect with a registered stamp", R"("bCopyProtect": 1, "nStampType": 1, "nRecordStamp": 4)",
+       cpOff({Attr("CPPATIDX=0,0,0,0,0,0,0,0")}),
+       cpOn("1", "ARBITRARY,OFF,OFF,OFF,OFF,OFF,OFF,OFF", {Attr("CPPATIDX=4,0,0,0,0,0,0,0")})},
+      {"copy protect with date and time",
+       R"("bCopyProtect": 1, "bStamp": 0, "bTimeDate": 1, "CP_DateTime.wDateFormat": 1, "CP_DateTime.bTimeFormat": 1)",
+       cpOff({Attr("CPDATETIME=OFF")}),
+       cpOn("1", "DATE,TIME,OFF,OFF,OFF,OFF,OFF,OFF",
+            {Attr("CPDATETIME=ON"), Attr("CPDATE=DATE2"), Attr("CPTIME=TIME1")})},
+      {"copy protect with the serial number", R"("bCopyProtect": 1, "bStamp": 0, "bSerialNo": 1)", cpOff({}),
+       cpOn("1", "SERIALNUMBER,OFF,OFF,OFF,OFF,OFF,OFF,OFF", {})},
+      {"copy protect with a distribution number from 5",
+       R"("bCopyProtect": 1, "bStamp": 0, "bDistributionNumber": 1, "dwStartNumber": 5)", cpOff({}),
+       cpOn("5", "NUMBERING,OFF,OFF,OFF,OFF,OFF,OFF,OFF", {})},
+      {"copy protect with the job number", R"("bCopyProtect": 1, "bStamp": 0, "bJobNumber": 1)", cpOff({}),
+       cpOn("1", "JOBID,OFF,OFF,OFF,OFF,OFF,OFF,OFF", {})},
+  };
+  const std::vector<std::string> off = header("");
+  ASSERT_FALSE(off.empty());
+  for (const std::string &line : cpOff({Attr("CPPATIDX=0,0,0,0,0,0,0,0"), Attr("CPDATETIME=OFF")}))
+    EXPECT_TRUE(Has(off, line)) << line;
+  for (const char *prefix : {"@PJL SET JOBATTR=\"@PAGENO", "@PJL SET JOBATTR=\"@PSTAMP"})
+    EXPECT_FALSE(HasPrefix(off, prefix)) << prefix;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> on = header(c.oemdev);
+    EXPECT_EQ(Minus(off, on), c.removed);
+    EXPECT_EQ(Minus(on, off), c.added);
+    EXPECT_EQ(on.size(), off.size() - c.removed.size() + c.added.size());
+  }
+}
+
+// The header of examples/stamps.json is the one the README shows beside it
+// (the user's name there is the reader's own).
+TEST_F(TavlinPrintHeaderTest, TheStampsExampleHeaderIsTheOneTheReadmeShows) {
+  std::ifstream readme(std::string(TAVLIN_SOURCE_DIR) + "/README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)), {});
+  const std::string fence = "```text\n@PJL JOB\n";
+  const size_t from = text.find(fence);
+  ASSERT_NE(from, std::string::npos) << "README.md shows no job header";
+  const size_t to = text.find("```", from + fence.size());
+  ASSERT_NE(to, std::string::npos);
+  std::vector<std::string> shown;
+  for (size_t at = from + 8; at < to;) {
+    const size_t next = text.find('\n', at);
+    const std::string line = text.substr(at, next - at);
+    if (!VariesByJob(line)) shown.push_back(line);
+    at = next + 1;
+  }
+  std::vector<std::string> printed =
+      PrintedHeader(HomeDir(), std::string(TAVLIN_SOURCE_DIR) + "/examples/stamps.json");
+  ASSERT_FALSE(printed.empty());
+  // The job starts with the Universal Exit Language sequence, which the
+  // README leaves out.
+  EXPECT_EQ(printed[0].rfind("\x1B%-12345X", 0), 0u);
+  printed[0].erase(0, 9);
+  ASSERT_EQ(printed.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const std::string user = "@PJL SET USERNAME=";
+    if (shown[i].rfind(user, 0) == 0) EXPECT_EQ(printed[i].rfind(user, 0), 0u) << printed[i];
+    else EXPECT_EQ(printed[i], shown[i]) << i;
+  }
 }
 
 // A printer that authenticates its users asks at the start of each job (the
