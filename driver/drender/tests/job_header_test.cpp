@@ -385,6 +385,25 @@ TEST_F(JobTest, ShippedTemplatesHoldEveryRowTheHeaderChooses) {
   Dev_FreeDeviceModel(model);
 }
 
+// The shipped rows of a relay server's input controls name each control by
+// its number, with its id, kind and the screen's id.
+TEST_F(JobTest, ShippedInterimRowsNumberTheirControls) {
+  Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
+  const CommandTemplateEntry *auth = Job_FindTemplateEntry(pdev_->pStartCommandTemplates, "UserAuthentication");
+  ASSERT_NE(auth, nullptr);
+  MiddleServerValues &m = Odm().MiddleServer;
+  m.nInterimCount = 2;
+  memcpy(m.byInterimControl[1], "Dept", 4);
+  m.byInterimControl[1][32] = 3;  // a switch
+  memcpy(m.szInterimScreenId, "S7", 2);
+  pdev_->nInterimControl = 1;
+  for (const char *row : {"Interim_ControlCount", "Interim_ControlID", "Interim_ControlType", "Interim_ScreenID"})
+    EXPECT_EQ(Job_WriteTemplateLine(pdev_, Job_ValueRowText(auth->pRows, row)), 1) << row;
+  EXPECT_EQ(Output(),
+            "@PJL SET JOBATTR=\"@ICCOUNT=2\"\r\n@PJL SET JOBATTR=\"@ICID2=Dept\"\r\n"
+            "@PJL SET JOBATTR=\"@ICTYPE2=TOGGLE\"\r\n@PJL SET JOBATTR=\"@ICSCREEN=S7\"\r\n");
+}
+
 std::vector<uint8_t> CompileTemplates(const char *source) {
   XdtFixtureOptions options;
   options.shared_layouts = false;
