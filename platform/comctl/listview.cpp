@@ -103,19 +103,20 @@ std::u16string cellText(const LvItem &it, int sub) {
   return sub >= 0 && sub < (int)it.texts.size() ? it.texts[sub] : std::u16string();
 }
 
-int cellWidth(const ListViewData *d, int column) {
+// Texts are measured in the font the rows and the header are drawn with.
+int cellWidth(HWND hwnd, const ListViewData *d, int column) {
   int sub = d->columns[column].subItem;
   int w = 0;
   for (const LvItem &it : d->items) {
-    int cw = textWidth(cellText(it, sub)) + 12;
+    int cw = user::controlTextWidth(hwnd, cellText(it, sub)) + 12;
     if (column == 0) cw += smallIconWidth(d) + it.indent * smallIconWidth(d);
     w = std::max(w, cw);
   }
   return w;
 }
 
-int headerWidth(const ListViewData *d, int column) {
-  return textWidth(d->columns[column].text) + 2 * kBitmapMargin;
+int headerWidth(HWND hwnd, const ListViewData *d, int column) {
+  return user::controlTextWidth(hwnd, d->columns[column].text) + 2 * kBitmapMargin;
 }
 
 RECT rowRect(HWND hwnd, const ListViewData *d, int index) {
@@ -237,9 +238,9 @@ int nextItem(const ListViewData *d, int start, UINT flags) {
 
 void setColumnWidth(HWND hwnd, ListViewData *d, int column, int width) {
   if (width == LVSCW_AUTOSIZE) {
-    width = cellWidth(d, column);
+    width = cellWidth(hwnd, d, column);
   } else if (width == LVSCW_AUTOSIZE_USEHEADER) {
-    width = std::max(cellWidth(d, column), headerWidth(d, column));
+    width = std::max(cellWidth(hwnd, d, column), headerWidth(hwnd, d, column));
     if (column == (int)d->columns.size() - 1) {
       // The last column also fills the rest of the client area.
       RECT rc;
@@ -660,7 +661,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
     case LVM_GETHEADER: return (LRESULT)d->header;
-    case LVM_GETSTRINGWIDTHW: return lParam ? textWidth(textOf((LPCWSTR)lParam)) : 0;
+    case LVM_GETSTRINGWIDTHW: return lParam ? user::controlTextWidth(hwnd, textOf((LPCWSTR)lParam)) : 0;
     case WM_VSCROLL: {
       const int page = std::max(1, perPage(hwnd, d));
       switch (LOWORD(wParam)) {

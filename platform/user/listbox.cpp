@@ -91,11 +91,19 @@ int visibleCount(const std::shared_ptr<Wnd> &w, ListData *d) {
   return std::max(1, (int)(rc.bottom / (int)std::max<UINT>(d->itemHeight, 1)));
 }
 
+// The list scrolls no further than its last page: the top row is at most
+// the one that shows the last row at the bottom.
+int lastTop(const std::shared_ptr<Wnd> &w, ListData *d) {
+  return std::max(0, (int)d->items.size() - visibleCount(w, d));
+}
+void clampTop(const std::shared_ptr<Wnd> &w, ListData *d) { d->top = std::clamp(d->top, 0, lastTop(w, d)); }
+
 void ensureVisible(const std::shared_ptr<Wnd> &w, ListData *d, int index) {
   if (index < 0) return;
   int n = visibleCount(w, d);
   if (index < d->top) d->top = index;
   if (index >= d->top + n) d->top = index - n + 1;
+  clampTop(w, d);
 }
 
 // Whether the list shows its vertical scroll bar: WS_VSCROLL, and more rows
@@ -107,7 +115,7 @@ bool showsScrollBar(const std::shared_ptr<Wnd> &w, ListData *d) {
 
 // The user's scrolling: a line, a page, to the top or bottom, to a row.
 void scrollBy(const std::shared_ptr<Wnd> &w, ListData *d, int code, int position) {
-  const int n = visibleCount(w, d), last = std::max(0, (int)d->items.size() - n);
+  const int n = visibleCount(w, d), last = lastTop(w, d);
   int top = d->top;
   switch (code) {
     case SB_LINEUP: top -= 1; break;
@@ -206,6 +214,7 @@ int itemAt(const std::shared_ptr<Wnd> &w, ListData *d, int y, bool *outside) {
 }
 
 void paint(const std::shared_ptr<Wnd> &w, ListData *d) {
+  clampTop(w, d);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w->handle, &ps);
   UINT ctlType, ctlId;
@@ -262,6 +271,7 @@ bool listScrollBar(HWND list, int *total, int *visible, int *top) {
   ListData *d = controlOf<ListData>(list);
   std::shared_ptr<Wnd> w = peekWnd(list);
   if (!d || !w || !showsScrollBar(w, d)) return false;
+  clampTop(w, d);
   *total = (int)d->items.size();
   *visible = visibleCount(w, d);
   *top = d->top;
@@ -315,7 +325,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (d->cur == i) d->cur = -1;
       else if (d->cur > i) d->cur--;
       if (d->anchor >= i) d->anchor--;
-      if (d->top > 0 && d->top >= (int)d->items.size()) d->top = std::max(0, (int)d->items.size() - 1);
+      clampTop(w, d);
       InvalidateRect(hwnd, nullptr, TRUE);
       return (LRESULT)d->items.size();
     }
@@ -391,8 +401,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_SETTOPINDEX:
       if (count == 0 ? wParam != 0 : !valid(wParam)) return LB_ERR;
       d->top = (int)wParam;
+      clampTop(w, d);
+      InvalidateRect(hwnd, nullptr, FALSE);
       return LB_OKAY;
-    case LB_GETTOPINDEX: return d->top;
+    case LB_GETTOPINDEX:
+      clampTop(w, d);
+      return d->top;
     case LB_SETITEMHEIGHT:
       if (lParam > 255 || lParam <= 0) return LB_ERR;
       if (w->style & LBS_OWNERDRAWVARIABLE) {

@@ -139,6 +139,38 @@ int pictureTextWidth(HDC dc, const std::u16string &text) {
 }
 
 namespace {
+HFONT pictureFont(HWND top, int weight);
+}  // namespace
+
+int controlTextWidth(HWND control, const std::u16string &text) {
+  if (text.empty()) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HFONT own = HFONT(SendMessageW(control, WM_GETFONT, 0, 0)), made = nullptr;
+  if (!own) own = g_fonts.normal;
+  if (!own) {
+    // The root's dialog font, as its picture draws it; when the root names
+    // none (a plain window holding a dialog), the nearest dialog's.
+    HWND root = GetAncestor(control, GA_ROOT), from = root;
+    const DialogData *d = dialogOf(root);
+    if (!d || d->face.empty())
+      for (HWND h = GetParent(control); h; h = GetParent(h))
+        if (const DialogData *p = dialogOf(h); p && !p->face.empty()) {
+          from = h;
+          break;
+        }
+    own = made = pictureFont(from, FW_NORMAL);
+  }
+  HGDIOBJ old = own ? SelectObject(dc, own) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &size);
+  if (old) SelectObject(dc, old);
+  if (made) DeleteObject(made);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+namespace {
 
 // Draws with the context's origin at (x, y) and output clipped to the
 // rectangle (w x h) there.
@@ -629,6 +661,20 @@ void drawWindow(HDC dc, HWND hwnd, int x, int y, int depth) {
   }
 }
 
+// The font of the picture of a top-level window: its dialog's font, 8 points
+// of "MS Shell Dlg" when it names none.
+HFONT pictureFont(HWND top, int weight) {
+  std::u16string face = u"MS Shell Dlg";
+  int points = 8;
+  if (DialogData *d = dialogOf(top); d && !d->face.empty()) {
+    face = d->face;
+    if (d->pointSize) points = d->pointSize;
+  }
+  return CreateFontW(-MulDiv(points, 96, 72), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     reinterpret_cast<LPCWSTR>(face.c_str()));
+}
+
 HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
   std::shared_ptr<Wnd> w = findWnd(hwnd);
   if (!w) return nullptr;
@@ -650,21 +696,8 @@ HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
     return nullptr;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  // The dialog's font (8 points of "MS Shell Dlg" when it names none).
-  std::u16string face = u"MS Shell Dlg";
-  int points = 8;
-  if (DialogData *d = dialogOf(hwnd); d && !d->face.empty()) {
-    face = d->face;
-    if (d->pointSize) points = d->pointSize;
-  }
-  int fontHeight = -MulDiv(points, 96, 72);
-  auto makeFont = [&](int weight) {
-    return CreateFontW(fontHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       reinterpret_cast<LPCWSTR>(face.c_str()));
-  };
-  g_fonts.normal = makeFont(FW_NORMAL);
-  g_fonts.bold = makeFont(FW_BOLD);
+  g_fonts.normal = pictureFont(hwnd, FW_NORMAL);
+  g_fonts.bold = pictureFont(hwnd, FW_BOLD);
   RECT all = {0, 0, cx, cy};
   fill(dc, all, COLOR_BTNFACE);
   drawWindow(dc, hwnd, 0, 0, 0);

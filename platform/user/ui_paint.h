@@ -46,6 +46,10 @@ int vScrollBarPart(int y, int height, int total, int visible, int top);
 void drawText(HDC dc, const std::u16string &text, RECT r, UINT format, COLORREF color, bool bold = false);
 // The width of a text in the picture's dialog font.
 int pictureTextWidth(HDC dc, const std::u16string &text);
+// The width of a text in the font a control's text is drawn with: its own
+// (WM_GETFONT), else its top-level window's dialog font, as its picture
+// draws it.
+int controlTextWidth(HWND control, const std::u16string &text);
 // The font owner-drawn items are drawn with: the control's own (WM_GETFONT),
 // else the picture's dialog font.
 HFONT ownerDrawFont(HWND control);

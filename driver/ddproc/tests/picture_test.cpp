@@ -9,6 +9,7 @@
 #include <win/winuser.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,66 @@ TEST_F(PrinterPictureDrawing, Logos) {
   EXPECT_NE(pfnVersion_(hdc_, nullptr, 150, 100), FALSE);
   EXPECT_EQ(lines_, std::vector<std::string>{"bitmap 502 at 62,40 size 176x120 SRCCOPY"});
   EXPECT_EQ(DrawLog(), "BitBlt\n");
+}
+
+// The printer picture in the control of every template that shows it (the
+// printer sheet's 1104, the document pages' preview), at the control's size
+// less the 2-pixel frame the pages leave: every bitmap lies inside, and the
+// memory column's symbols (memory, card, disk) stand beside the body, not on
+// it, with every option installed.
+TEST_F(PrinterPictureDrawing, WholePictureFitsEveryTemplatesControl) {
+  HMODULE hTemplates =
+      LoadLibraryExW(TestWinPath(TestBinDir() + "/TAVLIN_S.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(hTemplates, nullptr);
+  HWND hHost = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 800, 700, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hHost, nullptr);
+  OptionFixture f;
+  f.Add("OpMemory", {"768MB"}, "768MB")
+      .Add("OpHDD", {"EnaOpHDD"}, "EnaOpHDD")
+      .Add("OpMemoryCard1", {"EnaOpMemoryCard1COK"}, "EnaOpMemoryCard1COK")
+      .Add("OpInTray3", {"EnaOpInTray3"}, "EnaOpInTray3")
+      .Add("OpInTray4", {"EnaOpInTray4"}, "EnaOpInTray4")
+      .Add("OpDuplex", {"EnaOpDuplex"}, "EnaOpDuplex")
+      .Add("OpOutTray1", {"EnaOpOutTray1"}, "EnaOpOutTray1");
+  const struct {
+    int nTemplate, nControl, bDocument;
+  } places[] = {{102, 1104, 0}, {156, 1104, 0}, {107, 1104, 0}, {100, 1235, 1}, {101, 1235, 1},
+                {104, 1235, 1}, {105, 1236, 1}, {110, 1235, 1}, {112, 1235, 1}, {190, 1235, 1}};
+  for (const auto &place : places) {
+    SCOPED_TRACE(place.nTemplate);
+    HWND hPage = CreateDialogParamW(hTemplates, MAKEINTRESOURCEW(place.nTemplate), hHost,
+                                    [](HWND, UINT uMsg, WPARAM, LPARAM) -> INT_PTR { return uMsg == WM_INITDIALOG; }, 0);
+    ASSERT_NE(hPage, nullptr);
+    RECT rcControl = {};
+    ASSERT_TRUE(GetClientRect(GetDlgItem(hPage, place.nControl), &rcControl));
+    DestroyWindow(hPage);
+    RECT rc = rcControl;
+    InflateRect(&rc, -2, -2);
+    const PrinterViewRequest request = f.Request(place.bDocument, "InTray1");
+    lines_.clear();
+    pfnDraw_(hdc_, &rc, &request);
+    RECT body = {}, inside = {0, 0, rc.right - rc.left, rc.bottom - rc.top};
+    int nSymbols = 0;
+    for (const std::string &line : Bitmaps()) {
+      int nId = 0, x = 0, y = 0, cx = 0, cy = 0;
+      ASSERT_EQ(sscanf(line.c_str(), "bitmap %d at %d,%d size %dx%d", &nId, &x, &y, &cx, &cy), 5) << line;
+      const RECT bitmap = {x, y, x + cx, y + cy};
+      RECT both = {};
+      UnionRect(&both, &bitmap, &inside);
+      EXPECT_TRUE(EqualRect(&both, &inside)) << line << " in " << inside.right << "x" << inside.bottom;
+      if (IsRectEmpty(&body)) {
+        body = bitmap;  // the body comes first
+      } else if (cx != body.right - body.left || cy != body.bottom - body.top) {
+        ++nSymbols;
+        RECT overlap = {};
+        EXPECT_FALSE(IntersectRect(&overlap, &bitmap, &body)) << line;
+      }
+    }
+    EXPECT_EQ(body.bottom - body.top, 190);
+    EXPECT_EQ(nSymbols, 3);
+  }
+  DestroyWindow(hHost);
+  FreeLibrary(hTemplates);
 }
 
 // Every bitmap the library carries, with its size and depth; none of the

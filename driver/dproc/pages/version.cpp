@@ -1,6 +1,7 @@
 // The Version page and the Version information dialog: the same texts, each
-// from its own display table, the device library's logo above them and the
-// texts centred at every paint.
+// from its own display table, the device library's logo above them (drawn in
+// the logo control that spans the band above the driver name) and the texts
+// centred at every paint.
 #include "pages/version.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include <win/strsafe.h>
+#include <win/winuser_gdi.h>
 #include <win/winhelp.h>
 
 #include "dialogs/detail_front.h"
@@ -56,27 +58,57 @@ const DispStringRow *FindRow(const DispStringRow *pTable, const char *pszName) {
   return nullptr;
 }
 
+// A label's width in pixels in the font the edit draws with.
+int LabelWidth(HWND hEdit, const std::u16string &label) {
+  if (!hEdit || label.empty()) return 0;
+  HDC hdc = GetDC(hEdit);
+  if (!hdc) return 0;
+  HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hEdit, WM_GETFONT, 0, 0));
+  HGDIOBJ hOld = hFont ? SelectObject(hdc, hFont) : nullptr;
+  SIZE size = {};
+  GetTextExtentPoint32W(hdc, label.c_str(), int(label.size()), &size);
+  if (hOld) SelectObject(hdc, hOld);
+  ReleaseDC(hEdit, hdc);
+  return int(size.cx);
+}
+
 std::u16string RowText(const DispStringRow *pRow) {
   WCHAR szText[DISP_STRING_CCH];
   Str_CopyWide(szText, DISP_STRING_CCH, pRow->szText);
   return szText;
 }
 
+// The logo's place: the band across the client area above the driver name.
+// The logo control 1224 (owner-drawn) covers it, so that the device
+// library's logo is drawn centred in the band, horizontally on the client
+// area's centre and vertically half-way down to the name, with the window's
+// other controls.
+void PlaceLogo(HWND hWnd) {
+  HWND hIcon = GetDlgItem(hWnd, kIcon), hName = GetDlgItem(hWnd, kDriverName);
+  RECT rcClient = {}, rcName = {};
+  if (!hIcon || !hName || !GetClientRect(hWnd, &rcClient) || !GetWindowRect(hName, &rcName)) return;
+  POINT pt = {rcName.left, rcName.top};
+  ScreenToClient(hWnd, &pt);
+  SetWindowPos(hIcon, nullptr, 0, 0, rcClient.right - rcClient.left, std::max<LONG>(0, pt.y),
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+BOOL DrawLogo(HWND hWnd, const DRAWITEMSTRUCT *pDis) {
+  if (!pDis || pDis->CtlID != UINT(kIcon)) return FALSE;
+  auto pfnLogo =
+      reinterpret_cast<PFN_DrawLogoVersionTab>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB]);
+  const RECT &rc = pDis->rcItem;
+  FillRect(pDis->hDC, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  if (pfnLogo) pfnLogo(pDis->hDC, hWnd, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  return TRUE;
+}
+
 INT_PTR PaintVersion(HWND hWnd) {
-  ShowWindow(GetDlgItem(hWnd, kIcon), SW_HIDE);
+  PlaceLogo(hWnd);
   RECT rcClient = {};
   GetClientRect(hWnd, &rcClient);
   PAINTSTRUCT ps = {};
-  HDC hdc = BeginPaint(hWnd, &ps);
-  auto pfnLogo =
-      reinterpret_cast<PFN_DrawLogoVersionTab>(Ui_DeviceProcs().Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB]);
-  HWND hName = GetDlgItem(hWnd, kDriverName);
-  RECT rcName = {};
-  if (pfnLogo && hdc && hName && GetWindowRect(hName, &rcName)) {
-    POINT pt = {rcName.left, rcName.top};
-    ScreenToClient(hWnd, &pt);
-    pfnLogo(hdc, hWnd, (rcClient.right - rcClient.left) / 2, pt.y / 2);
-  }
+  BeginPaint(hWnd, &ps);
   EndPaint(hWnd, &ps);
   for (int nId : kCentred) {
     HWND h = GetDlgItem(hWnd, nId);
@@ -95,15 +127,18 @@ INT_PTR PaintVersion(HWND hWnd) {
 INT_PTR InitPage(HWND hPage, PageContext *, WPARAM) {
   ReplaceDlgDispString(hPage, g_DispStr_Prop_Version);
   Page_FillVersionTexts(hPage, g_DispStr_Prop_Version);
+  PlaceLogo(hPage);
   return 1;
 }
+
+INT_PTR DrawItemPage(HWND hPage, PageContext *, DRAWITEMSTRUCT *pDis) { return DrawLogo(hPage, pDis); }
 
 INT_PTR SetActivePage(HWND hPage, PageContext *) {
   Page_FocusSheetTabs(hPage);
   return 0;
 }
 
-const PageHandlers kVersionHandlers = {PAGE_TEMPLATE_VERSION, 0, 9000, kPageHelpMap, InitPage, nullptr, nullptr,
+const PageHandlers kVersionHandlers = {PAGE_TEMPLATE_VERSION, 0, 9000, kPageHelpMap, InitPage, nullptr, DrawItemPage,
                                        nullptr, nullptr, nullptr, SetActivePage, nullptr, nullptr, nullptr};
 
 }  // namespace
@@ -128,16 +163,24 @@ void Page_FillVersionTexts(HWND hWnd, const DispStringRow *pTable) {
   } lines[] = {{"Version_Core", kCoreVersion}, {"Version_Sub", kSubVersion}, {"Version_XDT", szXdt}};
   std::u16string text;
   size_t cchLongest = 0;
+  int cxWidest = 0;
   for (const auto &line : lines) {
     const DispStringRow *pRow = FindRow(pTable, line.pszKey);
     if (!pRow) continue;
     const std::u16string label = RowText(pRow);
     cchLongest = std::max(cchLongest, label.size());
+    cxWidest = std::max(cxWidest, LabelWidth(GetDlgItem(hWnd, kComponents), label));
     if (!text.empty()) text += u"\r\n";
     text += label + u"\t: " + line.pszVersion;
   }
   if (text.size() > VERSION_TEXT_CCH - 1) text.resize(VERSION_TEXT_CCH - 1);
-  const int nTabStop = int(4 * cchLongest + 4);
+  // One average character past the longest label: 4 dialog units a
+  // character, or the widest label's own width where its letters are wider
+  // than the average.
+  RECT rcUnits = {0, 0, 4, 0};
+  const int cxQuarter = MapDialogRect(hWnd, &rcUnits) && rcUnits.right > 0 ? int(rcUnits.right) : 0;
+  int nTabStop = int(4 * cchLongest + 4);
+  if (cxQuarter) nTabStop = std::max(nTabStop, (4 * cxWidest + cxQuarter - 1) / cxQuarter + 4);
   SendDlgItemMessageW(hWnd, kComponents, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nTabStop));
   SetDlgItemTextW(hWnd, kComponents, text.c_str());
 
@@ -153,7 +196,10 @@ INT_PTR CALLBACK Dlg_VersionInfoProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       ReplaceDlgDispString(hDlg, g_DispStr_Dlg_VersionInfo);
       Page_FillVersionTexts(hDlg, g_DispStr_Dlg_VersionInfo);
+      PlaceLogo(hDlg);
       return TRUE;
+    case WM_DRAWITEM:
+      return DrawLogo(hDlg, reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
     case WM_PAINT:
       return PaintVersion(hDlg);
     case WM_COMMAND:

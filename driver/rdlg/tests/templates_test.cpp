@@ -3,6 +3,8 @@
 // a picture of each in the build folder and two golden pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -52,11 +54,11 @@ const std::set<int> kConfigureTrayControls = {1015, 1016, 1062, 1078, 1081, 1101
 const std::set<int> kConfigureNoPictureControls = {1015, 1016, 1062, 1078, 1081, 1101, 1103, 1120, 1122, 1329, 1840,
                                                    1841, 1842, 1844, 1845, 1847, 1858, 2187, 2188, 2222, 2502};
 const std::set<int> kConsumablesControls = [] {
-  std::set<int> ids = {2, 1015, 1016, 1782, 1783};
+  std::set<int> ids = {2, 1782, 1783};
   for (int id = 1784; id <= 1831; ++id) ids.insert(id);
   return ids;
 }();
-const std::set<int> kAcquisitionControls = {1, 2, 9, 1015, 1016, 1032, 1851, 1852, 1853, 1855, 1857};
+const std::set<int> kAcquisitionControls = {1, 2, 9, 1032, 1851, 1852, 1853, 1855, 1857};
 // The templates laid out with their controls, by id.
 const std::map<int, const std::set<int> *> kExactControls = {
     {100, &kBasicsControls}, {101, &kLayoutControls}, {116, &kStyleControls}, {102, &kConfigureControls},
@@ -282,7 +284,8 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
       MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rt), 2);
       EXPECT_LE(ri.right, rt.left);
       EXPECT_LE(rt.bottom, client.bottom);
-      if (!kHintAboveSummary.count(row.id)) {
+      // A page's hint area ends it; a dialog's stands right above its buttons.
+      if (!kHintAboveSummary.count(row.id) && !GetDlgItem(dlg, IDOK)) {
         EXPECT_GT(rt.top, client.bottom * 3 / 4);
       }
     }
@@ -295,6 +298,44 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
   EXPECT_EQ(hinted, 24u);
+}
+
+// Every template as a user sees it: within the screen (1024 x 768 pixels
+// with its frame), every control inside the window, and a hint area above
+// the row of dialog buttons (OK, Cancel, Help, Close), never
+// an empty band below it.
+TEST_F(TemplatesTest, EveryTemplateFitsTheScreenAndHoldsItsControls) {
+  for (const TemplateRow &row : kTemplates) {
+    SCOPED_TRACE(row.id);
+    HWND dlg = Open(row);
+    ASSERT_NE(dlg, nullptr);
+    RECT window, client;
+    GetWindowRect(dlg, &window);
+    GetClientRect(dlg, &client);
+    EXPECT_LE(window.right - window.left, 1024);
+    EXPECT_LE(window.bottom - window.top, 768);
+    LONG buttonsTop = LONG_MAX;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const int nId = GetDlgCtrlID(c);
+      RECT rc;
+      GetWindowRect(c, &rc);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rc), 2);
+      if (ClassOf(c) == u"ComboBox") rc.bottom = rc.top + 1;  // the closed field; the list drops over the rest
+      EXPECT_GE(rc.left, 0) << nId;
+      EXPECT_GE(rc.top, 0) << nId;
+      EXPECT_LE(rc.right, client.right) << nId;
+      EXPECT_LE(rc.bottom, client.bottom) << nId;
+      if (row.kind == kDialog && (nId == IDOK || nId == IDCANCEL || nId == 9 || nId == 2265))
+        buttonsTop = std::min(buttonsTop, rc.top);
+    }
+    if (HWND hint = GetDlgItem(dlg, 1016); hint && buttonsTop != LONG_MAX) {
+      RECT rc;
+      GetWindowRect(hint, &rc);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rc), 2);
+      EXPECT_LE(rc.bottom, buttonsTop);
+    }
+    DestroyWindow(dlg);
+  }
 }
 
 // The Basics page's controls are of the kinds its procedure works with: the

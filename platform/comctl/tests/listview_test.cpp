@@ -1,6 +1,7 @@
 // List views in report mode: columns and sub-items, state changes by program
 // and by the user with their notifications, the keyboard, paging and column
 // widths; the header's margin; image lists.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,30 +190,57 @@ TEST_F(ListViewTest, PagingAndTheTopIndexFollowTheFocus) {
   EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
 }
 
+// The width of a text in the dialog's font (8 points of "MS Shell Dlg"),
+// which the list's rows and header are drawn in.
+int DialogTextWidth(const char16_t *text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontW(-MulDiv(8, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           u"MS Shell Dlg");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, int(std::char_traits<char16_t>::length(text)), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+// Texts are measured in the font they are drawn in: a proportional face
+// gives "Envelope Monarch" more room than "Tray 1" and "iiii" less than
+// "WWWW".
 TEST_F(ListViewTest, ColumnWidthsFollowTextsAndHeader) {
   HWND header = (HWND)SendMessageW(list_, LVM_GETHEADER, 0, 0);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0), 6);
-  EXPECT_EQ(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, (LPARAM)u"Tray"), 24);
-  // Column 0: the longest text "Tray 1" (36) + 12; no image list.
+  const int tray = DialogTextWidth(u"Tray"), monarch = DialogTextWidth(u"Envelope Monarch");
+  int tray1 = 0;  // the widest of "Tray 1" .. "Tray 8"
+  for (const char16_t *name : {u"Tray 1", u"Tray 2", u"Tray 3", u"Tray 4", u"Tray 5", u"Tray 6", u"Tray 7", u"Tray 8"})
+    tray1 = std::max(tray1, DialogTextWidth(name));
+  EXPECT_GT(tray, 0);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, (LPARAM)u"Tray"), tray);
+  EXPECT_LT(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, (LPARAM)u"iiii"),
+            SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, (LPARAM)u"WWWW"));
+  EXPECT_EQ(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, (LPARAM)u""), 0);
+  // Column 0: the widest text + 12; no image list.
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 48);
-  // Column 1: "Envelope Monarch" (96) + 12 is wider than its header.
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), tray1 + 12);
+  // Column 1: "Envelope Monarch" + 12 is wider than its header.
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
-  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 1, 0), 108);
-  // Column 2 is empty: its header "Type" (24) + 2 x 6 = 36, but as the last
-  // column it fills the rest of the client area.
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 1, 0), monarch + 12);
+  // Column 2 is empty: its header "Type" + 2 x 6, but as the last column it
+  // fills the rest of the client area.
   RECT client;
   GetClientRect(list_, &client);
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE_USEHEADER);
-  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 2, 0), client.right - 48 - 108);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 2, 0), client.right - (tray1 + 12) - (monarch + 12));
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE);
   EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 2, 0), 12);
   RECT hr{};
   ASSERT_TRUE(SendMessageW(header, HDM_GETITEMRECT, 1, (LPARAM)&hr));
-  EXPECT_EQ(hr.left, 48);
-  EXPECT_EQ(hr.right, 156);
+  EXPECT_EQ(hr.left, tray1 + 12);
+  EXPECT_EQ(hr.right, tray1 + 12 + monarch + 12);
   WCHAR buf[16];
   HDITEMW hi{};
   hi.mask = HDI_TEXT | HDI_WIDTH;
@@ -220,14 +248,14 @@ TEST_F(ListViewTest, ColumnWidthsFollowTextsAndHeader) {
   hi.cchTextMax = 16;
   ASSERT_TRUE(SendMessageW(header, HDM_GETITEMW, 1, (LPARAM)&hi));
   EXPECT_EQ(std::u16string(buf), u"Paper size");
-  EXPECT_EQ(hi.cxy, 108);
+  EXPECT_EQ(hi.cxy, monarch + 12);
 
   // A small image list makes the rows taller and the first column wider.
   HIMAGELIST il = ImageList_Create(16, 20, ILC_COLOR32 | ILC_MASK, 2, 2);
   ASSERT_NE(il, nullptr);
   EXPECT_EQ(SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)il), 0);
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 36 + 12 + 16 + 16);  // indent 1 on odd rows
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), tray1 + 12 + 16 + 16);  // indent 1 on odd rows
   EXPECT_EQ(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0), 3);
 }
 

@@ -186,6 +186,40 @@ TEST_F(UiTest, ListBoxesShowAndUseTheirScrollBar) {
   DestroyWindow(dlg);
 }
 
+// A list box scrolls no further than its last page: a top index past it, or
+// rows removed below the shown ones, leave the last row at the bottom and
+// no blank rows under it (a list that fits shows from its first row).
+TEST_F(UiTest, ListBoxesScrollNoFurtherThanTheirLastPage) {
+  DialogSpec d;
+  d.items = {{kListBox, nullptr, u"", 140, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 5, 5, 80, 40}};
+  std::vector<BYTE> tpl = BuildTemplate(d, false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND list = GetDlgItem(dlg, 140);
+  RECT rc;
+  GetClientRect(list, &rc);
+  const int page = int(rc.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(page, 1);
+  struct Case {
+    int rows, setTop, removeFromEnd, top;
+  } cases[] = {
+      {page + 5, page + 4, 0, 5},       // past the last page: the last page
+      {page + 5, 3, 0, 3},              // within: kept
+      {page + 5, 5, 3, 2},              // the last rows removed: pulled back
+      {page + 5, 5, page + 4, 0},       // one row left
+      {page - 1, 0, 0, 0},              // fits: the first row
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows * 1000 + c.setTop * 10 + c.removeFromEnd);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < c.rows; ++i) SendMessageW(list, LB_ADDSTRING, 0, LPARAM(u"Row"));
+    EXPECT_EQ(SendMessageW(list, LB_SETTOPINDEX, c.setTop, 0), LB_OKAY);
+    for (int i = 0; i < c.removeFromEnd; ++i) SendMessageW(list, LB_DELETESTRING, c.rows - 1 - i, 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), c.top);
+  }
+  DestroyWindow(dlg);
+}
+
 // A multi-line edit draws each part after a tab at its next tab stop: the
 // texts after the tab of a short and of a long label start in one column,
 // the stop EM_SETTABSTOPS gave.
