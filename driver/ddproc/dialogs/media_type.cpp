@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <type_traits>
 
 #include <win/commctrl.h>
@@ -204,6 +206,87 @@ void SetupColumns(HWND hDlg) {
   }
 }
 
+// Widens each column but the last that is narrower than its widest text
+// needs (the text with the room the rows keep before it: the orientation
+// icon, a quarter unit; a quarter unit after it); the last column keeps what
+// the others leave of the list's width.
+void FitColumns(HWND hDlg) {
+  HWND hList = GetDlgItem(hDlg, kList);
+  if (!hList) return;
+  int nQuarter = LOWORD(GetDialogBaseUnits()) / 4;
+  if (nQuarter <= 0) nQuarter = kQuarterUnitsFallback;
+  const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+  int nUsed = 0;
+  for (int c = 0; c + 1 < g_Dialog.nColumns; ++c) {
+    int nWidest = 0;
+    for (int i = 0; i < nItems; ++i) {
+      WCHAR szText[64] = {};
+      LVITEMW item = {};
+      item.iSubItem = c;
+      item.pszText = szText;
+      item.cchTextMax = 64;
+      SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      const int nWidth = int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText)));
+      if (nWidth > nWidest) nWidest = nWidth;
+    }
+    const int nNeeded = nWidest + (c == kOrient ? 16 : 0) + 2 * nQuarter;
+    int nWidth = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+    if (nWidest > 0 && nNeeded > nWidth) {
+      nWidth = nNeeded;
+      SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(nWidth, 0));
+    }
+    nUsed += nWidth;
+  }
+  RECT client = {};
+  GetClientRect(hList, &client);
+  const int nLast = g_Dialog.nColumns - 1;
+  if (nLast > 0 && client.right - nUsed > 0)
+    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(nLast), MAKELPARAM(client.right - nUsed, 0));
+}
+
+// The attribute rows the model leaves out close up: the shown label and
+// combo pairs take the template's places in order, and what is below them
+// (the separator, the buttons) and the dialog move up by the rows freed.
+void CloseUpHiddenPairs(HWND hDlg) {
+  auto clientRect = [hDlg](int nId) {
+    RECT rc = {};
+    if (HWND h = GetDlgItem(hDlg, nId)) {
+      GetWindowRect(h, &rc);
+      MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT *>(&rc), 2);
+    }
+    return rc;
+  };
+  struct Place {
+    RECT label, combo;
+  };
+  Place places[std::size(kCombos)] = {};
+  const MediaCombo *shown[std::size(kCombos)] = {};
+  size_t nPlaces = 0, nShown = 0;
+  for (const MediaCombo &c : kCombos) {
+    HWND hCombo = GetDlgItem(hDlg, c.nCombo);
+    if (!hCombo || !GetDlgItem(hDlg, c.nLabel)) continue;
+    places[nPlaces++] = {clientRect(c.nLabel), clientRect(c.nCombo)};
+    if (GetWindowLongW(hCombo, GWL_STYLE) & WS_VISIBLE) shown[nShown++] = &c;
+  }
+  if (nShown == nPlaces || nPlaces < 3) return;
+  for (size_t i = 0; i < nShown; ++i)
+    for (const auto &[nId, rc] : {std::pair{shown[i]->nLabel, places[i].label}, std::pair{shown[i]->nCombo, places[i].combo}})
+      SetWindowPos(GetDlgItem(hDlg, nId), nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int nPitch = places[2].label.top - places[0].label.top;
+  const int nFreed = int((nPlaces + 1) / 2 - (nShown + 1) / 2) * nPitch;
+  if (nFreed <= 0) return;
+  for (int nId : {1015, 1016, 1069, IDOK, IDCANCEL, 9}) {
+    HWND h = GetDlgItem(hDlg, nId);
+    if (!h) continue;
+    const RECT rc = clientRect(nId);
+    SetWindowPos(h, nullptr, rc.left, rc.top - nFreed, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT rcWindow = {};
+  GetWindowRect(hDlg, &rcWindow);
+  SetWindowPos(hDlg, nullptr, 0, 0, rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top - nFreed,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Fills the list from the tray entries (writing each tray's key and id into
 // its entry) and keeps the column count for painting.
 void FillList(HWND hDlg) {
@@ -328,6 +411,7 @@ void ComboChanged(HWND hDlg, const MediaCombo &c) {
   ApplyRights(hDlg);
   const int nItem = int(SendDlgItemMessageW(hDlg, kList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
   FillList(hDlg);
+  FitColumns(hDlg);
   SelectRow(hDlg, nItem < 0 ? 0 : nItem);
 }
 
@@ -469,6 +553,7 @@ void InitDialog(HWND hDlg, PageContext *pPage) {
 
   SetupColumns(hDlg);
   FillList(hDlg);
+  FitColumns(hDlg);
   SelectRow(hDlg, 0);
   FillCombos(hDlg);
   ShowSelectedEntry(hDlg);
@@ -482,6 +567,7 @@ void InitDialog(HWND hDlg, PageContext *pPage) {
   if (g_Dialog.nVariant == 1 && !(pModel && pModel->MediaWeight)) hidePair(kWeight);
   if (g_Dialog.nVariant <= 2 && !(pModel && pModel->MediaColor)) hidePair(kColor);
   if (g_Dialog.nVariant <= 2 && !(pModel && pModel->MediaPrePunched)) hidePair(kHole);
+  CloseUpHiddenPairs(hDlg);
   ApplyRights(hDlg);
 }
 

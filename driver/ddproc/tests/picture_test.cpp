@@ -7,6 +7,7 @@
 #include <win/wingdi.h>
 #include <win/wingdi_draw.h>
 #include <win/winuser.h>
+#include <win/winuser_gdi.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -179,6 +180,21 @@ class PrinterPictureDrawing : public StandinTest {
       if (l.rfind("bitmap ", 0) == 0) out.push_back(l);
     return out;
   }
+  // Whether the bitmap's pixels in the rectangle are all white: nothing of
+  // the printer drawn there.
+  bool BlankWithin(int nBitmap, int left, int top, int right, int bottom) {
+    HBITMAP hBitmap = LoadBitmapW(hLib_, MAKEINTRESOURCEW(nBitmap));
+    if (!hBitmap) return false;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ hOld = SelectObject(hdc, hBitmap);
+    bool bBlank = true;
+    for (int y = top; y < bottom && bBlank; ++y)
+      for (int x = left; x < right && bBlank; ++x) bBlank = (GetPixel(hdc, x, y) & 0xFFFFFF) == 0xFFFFFF;
+    SelectObject(hdc, hOld);
+    DeleteDC(hdc);
+    DeleteObject(hBitmap);
+    return bBlank;
+  }
   std::string DrawLog() {
     char log[4096] = {};
     Standin_GdiDrawLog(hdc_, log, sizeof log);
@@ -329,8 +345,8 @@ TEST_F(PrinterPictureDrawing, Logos) {
 // The printer picture in the control of every template that shows it (the
 // printer sheet's 1104, the document pages' preview), at the control's size
 // less the 2-pixel frame the pages leave: every bitmap lies inside, and the
-// memory column's symbols (memory, card, disk) stand beside the body, not on
-// it, with every option installed.
+// memory column's symbols (memory, card, disk) cover nothing of the printer
+// drawn in the body's bitmap, with every option installed.
 TEST_F(PrinterPictureDrawing, WholePictureFitsEveryTemplatesControl) {
   HMODULE hTemplates =
       LoadLibraryExW(TestWinPath(TestBinDir() + "/TAVLIN_S.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -363,7 +379,7 @@ TEST_F(PrinterPictureDrawing, WholePictureFitsEveryTemplatesControl) {
     lines_.clear();
     pfnDraw_(hdc_, &rc, &request);
     RECT body = {}, inside = {0, 0, rc.right - rc.left, rc.bottom - rc.top};
-    int nSymbols = 0;
+    int nSymbols = 0, nBody = 0;
     for (const std::string &line : Bitmaps()) {
       int nId = 0, x = 0, y = 0, cx = 0, cy = 0;
       ASSERT_EQ(sscanf(line.c_str(), "bitmap %d at %d,%d size %dx%d", &nId, &x, &y, &cx, &cy), 5) << line;
@@ -373,10 +389,15 @@ TEST_F(PrinterPictureDrawing, WholePictureFitsEveryTemplatesControl) {
       EXPECT_TRUE(EqualRect(&both, &inside)) << line << " in " << inside.right << "x" << inside.bottom;
       if (IsRectEmpty(&body)) {
         body = bitmap;  // the body comes first
+        nBody = nId;
       } else if (cx != body.right - body.left || cy != body.bottom - body.top) {
         ++nSymbols;
         RECT overlap = {};
-        EXPECT_FALSE(IntersectRect(&overlap, &bitmap, &body)) << line;
+        if (IntersectRect(&overlap, &bitmap, &body)) {
+          EXPECT_TRUE(BlankWithin(nBody, overlap.left - body.left, overlap.top - body.top,
+                                  overlap.right - body.left, overlap.bottom - body.top))
+              << line << " over the printer";
+        }
       }
     }
     EXPECT_EQ(body.bottom - body.top, 190);

@@ -4,6 +4,7 @@
 // the sheet and the per-user store.
 #include "dialogs/manage_profiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -169,7 +170,8 @@ void InsertColumns(HWND hList) {
 }
 
 // The file-name column as wide as its widest text with the row icon, the
-// profile-name column as its widest text, each at least 50 pixels.
+// profile-name column as its widest text, each at least 50 pixels and never
+// narrower than its title.
 void FitColumns(HWND hList) {
   if (!hList) return;
   const int nMargin = HeaderMargin(hList);
@@ -181,9 +183,13 @@ void FitColumns(HWND hList) {
       const int nWidth = TextWidth(hList, szText);
       if (nWidth > nWidths[c]) nWidths[c] = nWidth;
     }
-  const int nColumn0 = nWidths[0] + kIconSize + nMargin, nColumn1 = nWidths[1] + nMargin;
-  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(nColumn0 < 50 ? 50 : nColumn0, 0));
-  SendMessageW(hList, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(nColumn1 < 50 ? 50 : nColumn1, 0));
+  int nColumns[2] = {nWidths[0] + kIconSize + nMargin, nWidths[1] + nMargin};
+  for (int c = 0; c < 2; ++c) {
+    const int nTitle = TextWidth(hList, g_UiTexts.szManageProfileLabels[MANAGE_PROFILE_LABEL_FILE_COLUMN + c]) +
+                       2 * nMargin;
+    nColumns[c] = std::max({nColumns[c], 50, nTitle});
+    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(nColumns[c], 0));
+  }
 }
 
 // ---- the lists of the work area

@@ -2,6 +2,7 @@
 // rule of which media attributes the model offers.
 #include "dialogs/tray_media.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -164,6 +165,29 @@ void Dlg_SetupTrayMediaColumns(HWND hDlg) {
   SendMessageW(hList, WM_SETREDRAW, TRUE, 0);
 }
 
+// Widens each column that is narrower than its widest text needs: the text
+// with the room the rows keep before it (the 16-pixel icon of the tray and
+// orientation columns, a quarter unit) and a quarter unit after it.
+static void FitTrayMediaColumns(HWND hList, int nColumns) {
+  const int nQuarterUnit = LOWORD(GetDialogBaseUnits()) / 4;
+  const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+  for (int c = 0; c < nColumns; ++c) {
+    int nWidest = 0;
+    for (int i = 0; i < nItems; ++i) {
+      WCHAR szText[64] = {};
+      LVITEMW item = {};
+      item.iSubItem = c;
+      item.pszText = szText;
+      item.cchTextMax = 64;
+      SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      nWidest = std::max(nWidest, int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText))));
+    }
+    const int nNeeded = nWidest + (c == 0 || c == 2 ? 16 : 0) + 2 * nQuarterUnit;
+    if (nWidest > 0 && nNeeded > int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0)))
+      SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(nNeeded, 0));
+  }
+}
+
 int Dlg_FillTrayMediaList(HWND hDlg, PageContext *pPage) {
   HWND hList = List(hDlg);
   DevOption *pOption = pPage ? Ui_GetDevOption(pPage) : nullptr;
@@ -212,8 +236,11 @@ int Dlg_FillTrayMediaList(HWND hDlg, PageContext *pPage) {
     if (ListHasColumn(MEDIA_COLUMN_COLOR)) SetValueCell(hList, nItem, nNext++, pLists->ColorList, media.nColor);
     if (ListHasColumn(MEDIA_COLUMN_HOLE)) SetValueCell(hList, nItem, nNext++, pLists->HoleList, media.nHole);
   }
+  const int nColumns =
+      4 + ListHasColumn(MEDIA_COLUMN_WEIGHT) + ListHasColumn(MEDIA_COLUMN_COLOR) + ListHasColumn(MEDIA_COLUMN_HOLE);
+  FitTrayMediaColumns(hList, nColumns);
   SendMessageW(hList, LVM_ENSUREVISIBLE, WPARAM(nLastVisible < 0 ? 0 : nLastVisible), FALSE);
-  return 4 + ListHasColumn(MEDIA_COLUMN_WEIGHT) + ListHasColumn(MEDIA_COLUMN_COLOR) + ListHasColumn(MEDIA_COLUMN_HOLE);
+  return nColumns;
 }
 
 void Dlg_DrawTrayMediaItem(HWND hDlg, const DRAWITEMSTRUCT *pDis, int nColumns) {

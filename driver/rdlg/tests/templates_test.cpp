@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -116,7 +115,7 @@ const TemplateRow kTemplates[] = {
     {152, u"Consumables", kDialog, false},
     {153, u"Staple Setting", kDialog, false},
     {154, u"Acquisition Setting", kDialog, false},
-    {155, u"Media Type Setting", kDialog, true},
+    {155, u"Media Type Setting", kDialog, false},
     {156, u"Configure", kPage, false},
     {157, u"Setting", kPage, false},
     {158, u"Attestation Setting", kDialog, true},
@@ -126,8 +125,8 @@ const TemplateRow kTemplates[] = {
     {162, nullptr, kChild, false},
     {163, u"PrintPositionSetting", kDialog, true},
     {164, u"Paper Settings - auto tray", kDialog, false},
-    {165, u"Media Type Setting", kDialog, true},
-    {166, u"Media Type Setting", kDialog, true},
+    {165, u"Media Type Setting", kDialog, false},
+    {166, u"Media Type Setting", kDialog, false},
     {167, u"Save Easy Set", kDialog, false},
     {168, u"Edit Easy Set", kDialog, true},
     {169, nullptr, kChild, false},
@@ -297,7 +296,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 24u);
+  EXPECT_EQ(hinted, 21u);
 }
 
 // Every template as a user sees it: within the screen (1024 x 768 pixels
@@ -314,7 +313,8 @@ TEST_F(TemplatesTest, EveryTemplateFitsTheScreenAndHoldsItsControls) {
     GetClientRect(dlg, &client);
     EXPECT_LE(window.right - window.left, 1024);
     EXPECT_LE(window.bottom - window.top, 768);
-    LONG buttonsTop = LONG_MAX;
+    bool buttons = false;
+    LONG buttonsTop = 0;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       const int nId = GetDlgCtrlID(c);
       RECT rc;
@@ -325,10 +325,12 @@ TEST_F(TemplatesTest, EveryTemplateFitsTheScreenAndHoldsItsControls) {
       EXPECT_GE(rc.top, 0) << nId;
       EXPECT_LE(rc.right, client.right) << nId;
       EXPECT_LE(rc.bottom, client.bottom) << nId;
-      if (row.kind == kDialog && (nId == IDOK || nId == IDCANCEL || nId == 9 || nId == 2265))
-        buttonsTop = std::min(buttonsTop, rc.top);
+      if (row.kind == kDialog && (nId == IDOK || nId == IDCANCEL || nId == 9 || nId == 2265)) {
+        buttonsTop = buttons ? std::min(buttonsTop, rc.top) : rc.top;
+        buttons = true;
+      }
     }
-    if (HWND hint = GetDlgItem(dlg, 1016); hint && buttonsTop != LONG_MAX) {
+    if (HWND hint = GetDlgItem(dlg, 1016); hint && buttons) {
       RECT rc;
       GetWindowRect(hint, &rc);
       MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rc), 2);
