@@ -206,18 +206,31 @@ void SetupColumns(HWND hDlg) {
   }
 }
 
-// Widens each column but the last that is narrower than its widest text
-// needs (the text with the room the rows keep before it: the orientation
-// icon, a quarter unit; a quarter unit after it); the last column keeps what
-// the others leave of the list's width.
+// Gives the columns but the last the room their texts need (the text with
+// the room the rows keep before it: the orientation icon, a quarter unit; a
+// quarter unit after it), in column order, out of the room the last column
+// has beyond its own title's width; the last column keeps what is left.
 void FitColumns(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, kList);
-  if (!hList) return;
+  const int nLast = g_Dialog.nColumns - 1;
+  if (!hList || nLast <= 0) return;
   int nQuarter = LOWORD(GetDialogBaseUnits()) / 4;
   if (nQuarter <= 0) nQuarter = kQuarterUnitsFallback;
+  HWND hHeader = reinterpret_cast<HWND>(SendMessageW(hList, LVM_GETHEADER, 0, 0));
+  const int nMargin = hHeader ? int(SendMessageW(hHeader, HDM_GETBITMAPMARGIN, 0, 0)) : 0;
+  auto width = [hList](int c) { return int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0)); };
+  auto textWidth = [hList](LPCWSTR psz) {
+    return int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(psz)));
+  };
+  WCHAR szTitle[64] = {};
+  LVCOLUMNW column = {};
+  column.mask = LVCF_TEXT;
+  column.pszText = szTitle;
+  column.cchTextMax = 64;
+  SendMessageW(hList, LVM_GETCOLUMNW, WPARAM(nLast), reinterpret_cast<LPARAM>(&column));
+  int nRoom = width(nLast) - (textWidth(szTitle) + 2 * nMargin);
   const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
-  int nUsed = 0;
-  for (int c = 0; c + 1 < g_Dialog.nColumns; ++c) {
+  for (int c = 0; c < nLast && nRoom > 0; ++c) {
     int nWidest = 0;
     for (int i = 0; i < nItems; ++i) {
       WCHAR szText[64] = {};
@@ -226,22 +239,16 @@ void FitColumns(HWND hDlg) {
       item.pszText = szText;
       item.cchTextMax = 64;
       SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-      const int nWidth = int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText)));
+      const int nWidth = textWidth(szText);
       if (nWidth > nWidest) nWidest = nWidth;
     }
-    const int nNeeded = nWidest + (c == kOrient ? 16 : 0) + 2 * nQuarter;
-    int nWidth = int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
-    if (nWidest > 0 && nNeeded > nWidth) {
-      nWidth = nNeeded;
-      SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(nWidth, 0));
-    }
-    nUsed += nWidth;
+    const int nMore = nWidest + (c == kOrient ? 16 : 0) + 2 * nQuarter - width(c);
+    if (nWidest <= 0 || nMore <= 0) continue;
+    const int nTaken = nMore < nRoom ? nMore : nRoom;
+    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(width(c) + nTaken, 0));
+    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(nLast), MAKELPARAM(width(nLast) - nTaken, 0));
+    nRoom -= nTaken;
   }
-  RECT client = {};
-  GetClientRect(hList, &client);
-  const int nLast = g_Dialog.nColumns - 1;
-  if (nLast > 0 && client.right - nUsed > 0)
-    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(nLast), MAKELPARAM(client.right - nUsed, 0));
 }
 
 // The attribute rows the model leaves out close up: the shown label and

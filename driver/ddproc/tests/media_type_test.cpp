@@ -4,6 +4,8 @@
 // opening the dialog of the model's type with PSM_CHANGED after OK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <standin/ui_script.h>
 #include <win/commctrl.h>
 #include <win/prsht.h>
@@ -119,6 +121,8 @@ struct ColumnsSeen {
   std::vector<std::u16string> headings;
   std::vector<int> widths;
   int nClient = 0;
+  int sizeTextWidth = 0;  // the widest text of the size column
+  int gapAboveButtons = 0;  // from the lowest attribute row shown to OK
   bool weightShown = false, colorShown = false, holeShown = false;
 };
 
@@ -141,6 +145,27 @@ void LookAtColumns(HWND hDlg, void *pContext) {
   p->weightShown = IsWindowVisible(GetDlgItem(hDlg, 1086)) && IsWindowVisible(GetDlgItem(hDlg, 1084));
   p->colorShown = IsWindowVisible(GetDlgItem(hDlg, 1091)) && IsWindowVisible(GetDlgItem(hDlg, 1089));
   p->holeShown = IsWindowVisible(GetDlgItem(hDlg, 1094)) && IsWindowVisible(GetDlgItem(hDlg, 1097));
+  const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < nItems; ++i) {
+    WCHAR szText[64] = {};
+    LVITEMW item = {};
+    item.iSubItem = 1;
+    item.pszText = szText;
+    item.cchTextMax = 64;
+    SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    p->sizeTextWidth =
+        std::max(p->sizeTextWidth, int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText))));
+  }
+  LONG nLowest = 0;
+  for (int nId : {1860, 1862, 1003, 1086, 1091, 1094}) {
+    HWND h = GetDlgItem(hDlg, nId);
+    RECT r = {};
+    if (!h || !IsWindowVisible(h) || !GetWindowRect(h, &r)) continue;
+    nLowest = std::max(nLowest, r.top);
+  }
+  RECT ok = {};
+  GetWindowRect(GetDlgItem(hDlg, IDOK), &ok);
+  p->gapAboveButtons = int(ok.top - nLowest);
 }
 
 TEST_F(MediaTypeDialogTest, VariantsByModelFeatures) {
@@ -157,6 +182,8 @@ TEST_F(MediaTypeDialogTest, VariantsByModelFeatures) {
        {u"Tray", u"Size", u"Orientation", u"Type", u"Color", u"Hole"}, false, true, true},
       {"type 1, weight off", 1, 0, 1, 0, 155, Dd_MediaTypeSettingProc1,
        {u"Tray", u"Size", u"Orientation", u"Type", u"Color"}, false, true, false},
+      {"type 1, colour and pre-punched off", 1, 1, 0, 0, 155, Dd_MediaTypeSettingProc1,
+       {u"Tray", u"Size", u"Orientation", u"Type", u"Weight"}, true, false, false},
       {"type 1, all on", 1, 1, 1, 1, 155, Dd_MediaTypeSettingProc1,
        {u"Tray", u"Size", u"Orientation", u"Type", u"Weight", u"Color", u"Hole"}, true, true, true},
       {"type 3", 3, 1, 1, 1, 166, Dd_MediaTypeSettingProc3, {u"Tray", u"Size", u"Orientation", u"Type"}, false, false,
@@ -181,10 +208,14 @@ TEST_F(MediaTypeDialogTest, VariantsByModelFeatures) {
     EXPECT_EQ(seen.holeShown, c.hole);
     int nSum = 0;
     for (int w : seen.widths) nSum += w;
-    // The last column takes what the others leave, or keeps its own width
-    // when they leave less (seven columns).
-    if (seen.widths.size() < 7) EXPECT_EQ(nSum, seen.nClient) << "the last column fills the list";
-    else EXPECT_GT(nSum, seen.nClient);
+    // The last column takes what the others leave, and the others are as
+    // wide as their texts: the size column shows its texts whole.
+    EXPECT_EQ(nSum, seen.nClient) << "the last column fills the list";
+    EXPECT_GE(seen.widths[1], seen.sizeTextWidth);
+    // The rows the model leaves out close up: the buttons follow the last
+    // row shown (its field, the separator and a margin).
+    EXPECT_GT(seen.gapAboveButtons, 0);
+    EXPECT_LT(seen.gapAboveButtons, 60);
   }
 }
 

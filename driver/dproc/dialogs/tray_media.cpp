@@ -165,13 +165,20 @@ void Dlg_SetupTrayMediaColumns(HWND hDlg) {
   SendMessageW(hList, WM_SETREDRAW, TRUE, 0);
 }
 
-// Widens each column that is narrower than its widest text needs: the text
-// with the room the rows keep before it (the 16-pixel icon of the tray and
-// orientation columns, a quarter unit) and a quarter unit after it.
+// Gives the columns the room their texts need (the text with the room the
+// rows keep before it: the 16-pixel icon of the tray and orientation
+// columns, a quarter unit; a quarter unit after it), in column order, out of
+// the room the list has right of its last column (less its scroll bar).
 static void FitTrayMediaColumns(HWND hList, int nColumns) {
   const int nQuarterUnit = LOWORD(GetDialogBaseUnits()) / 4;
   const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
-  for (int c = 0; c < nColumns; ++c) {
+  auto width = [hList](int c) { return int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0)); };
+  RECT client = {};
+  GetClientRect(hList, &client);
+  int nRoom = int(client.right);
+  if (nItems > int(SendMessageW(hList, LVM_GETCOUNTPERPAGE, 0, 0))) nRoom -= GetSystemMetrics(SM_CXVSCROLL);
+  for (int c = 0; c < nColumns; ++c) nRoom -= width(c);
+  for (int c = 0; c < nColumns && nRoom > 0; ++c) {
     int nWidest = 0;
     for (int i = 0; i < nItems; ++i) {
       WCHAR szText[64] = {};
@@ -182,9 +189,11 @@ static void FitTrayMediaColumns(HWND hList, int nColumns) {
       SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
       nWidest = std::max(nWidest, int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText))));
     }
-    const int nNeeded = nWidest + (c == 0 || c == 2 ? 16 : 0) + 2 * nQuarterUnit;
-    if (nWidest > 0 && nNeeded > int(SendMessageW(hList, LVM_GETCOLUMNWIDTH, WPARAM(c), 0)))
-      SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(nNeeded, 0));
+    const int nMore = nWidest + (c == 0 || c == 2 ? 16 : 0) + 2 * nQuarterUnit - width(c);
+    if (nWidest <= 0 || nMore <= 0) continue;
+    const int nTaken = std::min(nMore, nRoom);
+    SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(width(c) + nTaken, 0));
+    nRoom -= nTaken;
   }
 }
 

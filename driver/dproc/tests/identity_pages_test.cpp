@@ -21,6 +21,7 @@
 #include "sheet_state.h"
 #include "standin/control.h"
 #include "standin/ui_script.h"
+#include "standin/ui_snapshot.h"
 #include "testing/ui_sheet.h"
 #include "ui_fixture.h"
 #include "ui_tables.h"
@@ -404,21 +405,32 @@ TEST_F(IdentityPagesTest, VersionLinesComeFromEachTable) {
   EXPECT_EQ(Text(page_, 1171), std::u16string(g_UiTexts.szVersionNotices[0]));
   UpdateWindow(page_);
   SendMessageW(page_, WM_PAINT, 0, 0);
-  EXPECT_FALSE(Visible(1224));
-  // With the device library's logo export: the logo centred above the
-  // driver name, and the texts centred.
-  g_logoCalls = 0;
-  g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB] = reinterpret_cast<FARPROC>(RecordLogo);
-  SendMessageW(page_, WM_PAINT, 0, 0);
-  RECT rcClient = {}, rcName = {};
+  // The logo control spans the band above the driver name; the texts are
+  // centred.
+  RECT rcClient = {}, rcName = {}, rcLogo = {};
   GetClientRect(page_, &rcClient);
   GetWindowRect(GetDlgItem(page_, 1225), &rcName);
   POINT ptName = {rcName.left, rcName.top};
   ScreenToClient(page_, &ptName);
+  EXPECT_TRUE(Visible(1224));
+  GetWindowRect(GetDlgItem(page_, 1224), &rcLogo);
+  MapWindowPoints(nullptr, page_, reinterpret_cast<POINT *>(&rcLogo), 2);
+  EXPECT_EQ(rcLogo.left, 0);
+  EXPECT_EQ(rcLogo.top, 0);
+  EXPECT_EQ(rcLogo.right, rcClient.right);
+  EXPECT_EQ(rcLogo.bottom, ptName.y);
+  EXPECT_EQ(ptName.x, (rcClient.right - (rcName.right - rcName.left)) / 2);
+  // Drawn without the device library's logo export: nothing but the face.
+  g_logoCalls = 0;
+  if (HBITMAP hPicture = Standin_UiDrawWindow(page_)) DeleteObject(hPicture);
+  EXPECT_EQ(g_logoCalls, 0);
+  // With it: the logo centred horizontally on the client area, half-way
+  // down to the driver name.
+  g_UiModule.DeviceProcs.Slots[DDPROC_SLOT_DRAW_LOGO_VERSION_TAB] = reinterpret_cast<FARPROC>(RecordLogo);
+  if (HBITMAP hPicture = Standin_UiDrawWindow(page_)) DeleteObject(hPicture);
   EXPECT_EQ(g_logoCalls, 1);
   EXPECT_EQ(g_logoPoint.x, rcClient.right / 2);
   EXPECT_EQ(g_logoPoint.y, ptName.y / 2);
-  EXPECT_EQ(ptName.x, (rcClient.right - (rcName.right - rcName.left)) / 2);
 
   HWND hDialog = CreateDialogParamW(templates_, MAKEINTRESOURCEW(186), host_, Dlg_VersionInfoProc,
                                     reinterpret_cast<LPARAM>(sheet_->page()));
