@@ -1408,6 +1408,8 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
       {"154", "01-Acquisition_Setting.png", "acquisition_setting_dialog.png"},
       {"102", "01-Configure.png", "configure_page_102.png"},
       {"177", "01-Configure.png", "configure_page_177.png"},
+      {"186", "01-Version_Information.png", "version_dialog.png"},
+      {"155", "01-Media_Type_Setting.png", "media_type_setting_dialog.png"},
       {"Dlg_IcmSettingProc", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
   };
   for (const Case &c : cases) {
