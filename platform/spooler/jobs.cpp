@@ -51,12 +51,16 @@ CREATE TABLE IF NOT EXISTS spl_job_writers(
   job_id INTEGER PRIMARY KEY REFERENCES spl_jobs(id) ON DELETE CASCADE,
   pid INTEGER NOT NULL,
   started INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_job_status_texts(
+  job_id INTEGER PRIMARY KEY REFERENCES spl_jobs(id) ON DELETE CASCADE,
+  text TEXT NOT NULL);
 )sql");
 
 struct JobRow {
   DWORD id = 0;
   long long printerId = 0;
   std::u16string document, datatype, userName, machine, outputFile;
+  std::u16string statusText;  // what SetJob last gave as pStatus; empty: none
   std::string userSid, devmode;
   DWORD status = 0, priority = 0, pages = 0, size = 0, position = 0;
   SYSTEMTIME submitted{};
@@ -65,7 +69,7 @@ struct JobRow {
 // The columns of a job's row that every reader of a job reads.
 constexpr const char *kJobColumns =
     "id, printer_id, document, datatype, user_name, user_sid, machine, status, priority, pages, size, submitted, "
-    "output_file";
+    "output_file, (SELECT text FROM spl_job_status_texts WHERE job_id = spl_jobs.id)";
 
 // A job keeps its DEVMODE packed in its own row. Jobs spooled by the
 // version before kept theirs unpacked apart from the row (spl_job_devmodes),
@@ -197,8 +201,9 @@ void ReadJob(const store::Statement &s, JobRow &j, bool whole) {
   std::string t = s.Blob(11);
   if (t.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, t.data(), sizeof(SYSTEMTIME));
   j.outputFile = U16(s.Text(12));
+  j.statusText = s.IsNull(13) ? std::u16string() : U16(s.Text(13));
   if (!whole) return;
-  j.devmode = s.IsNull(13) ? std::string() : UnpackDevMode(s.Blob(13));
+  j.devmode = s.IsNull(14) ? std::string() : UnpackDevMode(s.Blob(14));
   if (j.status & JOB_STATUS_SPOOLING) {
     // A job being written: its size is what its spool file holds so far.
     struct stat st;
@@ -493,7 +498,7 @@ void FillJob(BYTE *rec, DWORD level, const JobRow &j, const PrinterRow &printer,
     i->pUserName = static_cast<LPWSTR>(p.String(j.userName));
     i->pDocument = static_cast<LPWSTR>(p.String(j.document));
     i->pDatatype = static_cast<LPWSTR>(p.String(j.datatype));
-    i->pStatus = nullptr;
+    i->pStatus = j.statusText.empty() ? nullptr : static_cast<LPWSTR>(p.String(j.statusText));
     i->Status = j.status;
     i->Priority = j.priority;
     i->Position = j.position;
@@ -514,7 +519,7 @@ void FillJob(BYTE *rec, DWORD level, const JobRow &j, const PrinterRow &printer,
   i->pPrintProcessor = static_cast<LPWSTR>(p.String(processor));
   i->pParameters = static_cast<LPWSTR>(p.String(empty));
   i->pDriverName = static_cast<LPWSTR>(p.String(printer.driver));
-  i->pStatus = nullptr;
+  i->pStatus = j.statusText.empty() ? nullptr : static_cast<LPWSTR>(p.String(j.statusText));
   i->pSecurityDescriptor = nullptr;
   i->Status = j.status;
   i->Priority = j.priority;
@@ -903,6 +908,18 @@ WINAPI_EXPORT BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPB
     store::Statement s("UPDATE spl_jobs SET document = ?1, priority = ?2 WHERE id = ?3");
     s.Bind(1, document ? U8(document) : U8(job.document)).Bind(2, priority ? priority : job.priority);
     if (!s.Bind(3, JobId).Run()) return StoreFailed();
+    // The status text the queue shows for the job: a text replaces the one
+    // before, an empty one clears it, a null one leaves it.
+    LPCWSTR statusText = Level == 1 ? one->pStatus : two->pStatus;
+    if (statusText && *statusText) {
+      store::Statement st(
+          "INSERT INTO spl_job_status_texts(job_id, text) VALUES(?1, ?2) "
+          "ON CONFLICT(job_id) DO UPDATE SET text = excluded.text");
+      if (!st.Bind(1, JobId).Bind(2, U8(statusText)).Run()) return StoreFailed();
+    } else if (statusText) {
+      store::Statement st("DELETE FROM spl_job_status_texts WHERE job_id = ?1");
+      if (!st.Bind(1, JobId).Run()) return StoreFailed();
+    }
   }
   bool ok = true;
   switch (Command) {

@@ -555,7 +555,9 @@ WINAPI_EXPORT BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 WINAPI_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                                   LPDWORD pcbNeeded);
 // Level 0 with a JOB_CONTROL_* command, or level 1 or 2 to change the document
-// name and the priority. Other users' jobs need PRINTER_ACCESS_ADMINISTER.
+// name, the priority and the status text (pStatus: a text replaces the job's,
+// an empty one clears it, null leaves it; GetJobW and EnumJobsW show it).
+// Other users' jobs need PRINTER_ACCESS_ADMINISTER.
 WINAPI_EXPORT BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 // Jobs from position FirstJob (0-based), at most NoJobs of them; levels 1, 2.
 WINAPI_EXPORT BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,

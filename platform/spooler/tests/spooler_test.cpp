@@ -909,6 +909,52 @@ TEST_F(SpoolerTest, AJobIsFoundThroughItsOwnPrinterAtItsPlaceInThatQueue) {
   ClosePrinter(second);
 }
 
+// The status text a driver gives a job (JOB_INFO_1 or 2 pStatus) is shown by
+// both levels until it is replaced or cleared; a null one leaves it, and the
+// text goes with its job.
+TEST_F(SpoolerTest, AJobShowsTheStatusTextItWasGivenUntilItIsClearedOrTheJobGoes) {
+  HANDLE h = Open();
+  const DWORD job = StartDoc(h, u"Form");
+  ASSERT_NE(job, 0u) << GetLastError();
+  auto status = [&](DWORD level) -> std::string {
+    std::vector<BYTE> buf(4096);
+    DWORD needed = 0;
+    if (!GetJobW(h, job, level, buf.data(), DWORD(buf.size()), &needed)) return "(no job)";
+    LPWSTR text = level == 1 ? reinterpret_cast<JOB_INFO_1W *>(buf.data())->pStatus
+                             : reinterpret_cast<JOB_INFO_2W *>(buf.data())->pStatus;
+    return text ? U8(text) : "(none)";
+  };
+  EXPECT_EQ(status(1), "(none)");
+  JOB_INFO_1W one = {};
+  one.pStatus = const_cast<LPWSTR>(u"first text");
+  ASSERT_TRUE(SetJobW(h, job, 1, reinterpret_cast<BYTE *>(&one), 0)) << GetLastError();
+  EXPECT_EQ(status(1), "first text");
+  JOB_INFO_2W two = {};
+  two.pStatus = const_cast<LPWSTR>(u"second text \u00e9");
+  ASSERT_TRUE(SetJobW(h, job, 2, reinterpret_cast<BYTE *>(&two), 0)) << GetLastError();
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(status(1), "second text \xc3\xa9");
+  EXPECT_EQ(status(2), "second text \xc3\xa9");
+  one.pStatus = nullptr;  // the document's name alone changes
+  one.pDocument = const_cast<LPWSTR>(u"Renamed");
+  ASSERT_TRUE(SetJobW(h, job, 1, reinterpret_cast<BYTE *>(&one), 0));
+  EXPECT_EQ(status(1), "second text \xc3\xa9");
+  one.pStatus = const_cast<LPWSTR>(u"");
+  ASSERT_TRUE(SetJobW(h, job, 1, reinterpret_cast<BYTE *>(&one), 0));
+  EXPECT_EQ(status(2), "(none)");
+  one.pStatus = const_cast<LPWSTR>(u"gone with the job");
+  ASSERT_TRUE(SetJobW(h, job, 1, reinterpret_cast<BYTE *>(&one), 0));
+  ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(status(1), "(no job)");
+  const DWORD next = StartDoc(h, u"Next");
+  ASSERT_TRUE(EndDocPrinter(h));
+  std::vector<BYTE> buf(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetJobW(h, next, 1, buf.data(), DWORD(buf.size()), &needed));
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_1W *>(buf.data())->pStatus, nullptr);
+  ClosePrinter(h);
+}
+
 // A job keeps the DEVMODE it was spooled with through its pages and its end,
 // also a job an earlier version kept with its DEVMODE in the job's own row;
 // a job spooled without one has none.
