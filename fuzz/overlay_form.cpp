@@ -1,10 +1,11 @@
 // Fuzz target: an overlay form file, as a job with an overlay reads it: the
-// header, the body copied into a page store, and the body sent as the
-// form's stream.
+// header, the body checked and copied into a page store, and a body the
+// check takes sent as the form's stream.
 #include <vector>
 
 #include "capture_device.h"
 #include "fuzz_support.h"
+#include "imposition/form_body.h"
 #include "imposition/overlay_form.h"
 #include "imposition/page_capture.h"
 #include "job/tab_stream.h"
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!Form_ReadFormFileHeader(path.c_str(), header)) return 0;
   PageStore *pStore = Out_CreateStore(1, STORE_KIND_MEMORY);
   if (!pStore) return 0;
-  if (Form_CopyFileToStore(path.c_str(), static_cast<DWORD>(header[6] | header[7] << 8), pStore)) {
+  FormBodyCheck check;
+  if (Form_CopyFileToStore(path.c_str(), static_cast<DWORD>(header[6] | header[7] << 8), pStore, &check)) {
     CaptureDevice device;
     PageEntry form;
     Out_InitPageEntry(&form, 0, pStore, nullptr);

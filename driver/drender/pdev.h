@@ -284,7 +284,8 @@ struct PDEV {
   int32_t nImpositionScaleX;   // cell scale, 1/10,000 %: 1,000,000 is 100 %
   int32_t nImpositionScaleY;
   ImpositionState Imposition;
-  BYTE reservedCapture[PDEV_CAPTURE_AREA_SIZE - sizeof(ImpositionState)];
+  uint16_t wOverlayResolution;  // dpi of the overlay form loaded for the job (its header); 0 none
+  BYTE reservedCapture[PDEV_CAPTURE_AREA_SIZE - sizeof(ImpositionState) - sizeof(uint16_t)];
   int32_t nSideCounter;        // printed sides so far in the job
   // BeginPage state: what the last page selected, so that MediaSource,
   // MediaType and the duplex mode are written only when they change, and the

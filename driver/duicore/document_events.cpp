@@ -17,6 +17,7 @@
 #include "device_key.h"
 #include "duicore.h"
 #include "job_events.h"
+#include "job_status.h"
 #include "user_key.h"
 
 namespace {
@@ -45,6 +46,22 @@ const WCHAR *SkipBackslashes(const WCHAR *psz) {
 }
 
 #define FORM_HEADER_SIZE 224
+
+// Tells the user, through the job's status text, what became of a
+// form-creation job's page: where it went, or why it was not kept.
+void ReportForm(HANDLE hPrinter, DWORD dwJobId, const std::u16string &text) {
+  Job_SetStatusText(hPrinter, dwJobId, text.c_str());
+}
+
+std::u16string ErrorText(DWORD dwError) {
+  char num[16];
+  snprintf(num, sizeof num, "%lu", static_cast<unsigned long>(dwError));
+  std::u16string text = u" (error ";
+  for (const char *c = num; *c; ++c) text += static_cast<char16_t>(*c);
+  return text + u")";
+}
+
+const char16_t kNotKept[] = u": the form's page was not kept";
 
 BOOL NeedsSubstitute(const DEVMODEW *pdm) {
   if (pdm->dmSpecVersion != 0x401 || !Drv_IsOwnDevmode(pdm)) return TRUE;
@@ -107,7 +124,7 @@ int OnStartDoc(HANDLE hPrinter, HDC hdc) {
 
 // ---- pages -------------------------------------------------------------------------------
 
-int OnStartPage(HANDLE, HDC hdc) {
+int OnStartPage(HANDLE hPrinter, HDC hdc) {
   // Only a DC with a form file waiting has anything to do here: the record
   // is copied (all of it) for that one alone.
   std::u16string path;
@@ -123,14 +140,19 @@ int OnStartPage(HANDLE, HDC hdc) {
   if (!o.bCreateForm) return 1;
   const int64_t handle = pdev.int64At(PDEV_FORM_FILE_OFFSET);
   if (handle != 0 && handle != -1) return 1;
+  const DWORD dwJobId = static_cast<DWORD>(pdev.int32At(PDEV_JOBID_OFFSET));
   HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (hFile == INVALID_HANDLE_VALUE) return 1;
+  if (hFile == INVALID_HANDLE_VALUE) {
+    ReportForm(hPrinter, dwJobId, u"cannot open the overlay form file " + path + ErrorText(GetLastError()) + kNotKept);
+    return 1;
+  }
   SetFilePointer(hFile, FORM_HEADER_SIZE, nullptr, FILE_BEGIN);
   int64_t value = reinterpret_cast<intptr_t>(hFile);
   if (Drv_Escape(hdc, ESC_SETFORMFILEHANDLE, sizeof value, &value, 0, nullptr) > 0) {
     std::lock_guard<std::mutex> g(g_formLock);
     g_formPaths.erase(hdc);
+    ReportForm(hPrinter, dwJobId, u"the form's page went to the overlay form file " + path);
   } else {
     CloseHandle(hFile);  // nobody took it
   }
@@ -246,10 +268,14 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   if (!pdev.ok()) return 1;
   const OEMDEV &o = pdev.oem();
   if (!o.bCreateForm) return 1;
+  const DWORD dwJobId = static_cast<DWORD>(pdev.int32At(PDEV_JOBID_OFFSET));
 
   auto pfnGetFormFileName = reinterpret_cast<PFN_GetFormFileName>(Drv_GetUiProc("GetFormFileName"));
   auto pfnGetCompanyName = reinterpret_cast<PFN_GetCompanyName>(Drv_GetUiProc("GetCompanyName"));
-  if (!pfnGetFormFileName || !pfnGetCompanyName) return 1;
+  if (!pfnGetFormFileName || !pfnGetCompanyName) {
+    ReportForm(hPrinter, dwJobId, std::u16string(u"the overlay form file dialog is not available") + kNotKept);
+    return 1;
+  }
   WCHAR szCompany[260] = {};
   pfnGetCompanyName(szCompany, 260);
   szCompany[259] = 0;
@@ -263,11 +289,14 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   request.pszPrinter = szPrinter;
   request.pszDriver = szDriver;
   request.hwndOwner = GetActiveWindow();
-  if (!pfnGetFormFileName(&request)) return 1;
+  const BOOL bChosen = pfnGetFormFileName(&request);
   request.szPath[259] = 0;
   request.szFormName[63] = 0;
-  const std::u16string path = request.szPath;
-  if (path.empty()) return 1;
+  const std::u16string path = bChosen ? std::u16string(request.szPath) : std::u16string();
+  if (path.empty()) {
+    ReportForm(hPrinter, dwJobId, std::u16string(u"no overlay form file was chosen") + kNotKept);
+    return 1;
+  }
 
   std::u16string keyPath = u"Software\\";
   keyPath += szCompany;
@@ -277,21 +306,30 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   keyPath += SkipBackslashes(szPrinter);
   HKEY hKey = nullptr;
   if (keyPath.size() >= REG_KEY_PATH_CCH || Reg_CreateUserKey(nullptr, nullptr, keyPath.c_str(), &hKey) != 0 ||
-      !hKey)
+      !hKey) {
+    ReportForm(hPrinter, dwJobId, std::u16string(u"the user's overlay form list cannot be opened") + kNotKept);
     return 1;
-  // The list is checked before anything is created: a user whose form list
-  // cannot be read gets no file, and an existing file is not truncated.
-  DWORD dwCount = 0, cb = sizeof dwCount;
-  if (RegQueryValueExW(hKey, u"FormCount", nullptr, nullptr, reinterpret_cast<BYTE *>(&dwCount), &cb) !=
-          ERROR_SUCCESS ||
-      cb != sizeof dwCount) {
+  }
+  // The list is checked before anything is created: a list that cannot be
+  // read gets no file, and an existing file is not truncated. A user who
+  // never had a list (no "FormCount") starts an empty one.
+  DWORD dwCount = 0, cb = sizeof dwCount, dwType = 0;
+  const LONG lCount =
+      RegQueryValueExW(hKey, u"FormCount", nullptr, &dwType, reinterpret_cast<BYTE *>(&dwCount), &cb);
+  if (lCount == ERROR_FILE_NOT_FOUND) {
+    dwCount = 0;
+  } else if (lCount != ERROR_SUCCESS || cb != sizeof dwCount) {
     RegCloseKey(hKey);
+    ReportForm(hPrinter, dwJobId,
+               std::u16string(u"the user's overlay form list cannot be read (\"FormCount\" is damaged)") + kNotKept);
     return 1;
   }
   HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {
+    const DWORD dwError = GetLastError();
     RegCloseKey(hKey);
+    ReportForm(hPrinter, dwJobId, u"cannot create the overlay form file " + path + ErrorText(dwError) + kNotKept);
     return 1;
   }
   LONG status = ERROR_SUCCESS;
@@ -307,7 +345,12 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   if (status == ERROR_SUCCESS)
     status = RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&dwCount),
                             sizeof dwCount);
-  if (status == ERROR_SUCCESS && WriteFormHeader(hFile, o, request.szFormName)) {
+  if (status != ERROR_SUCCESS) {
+    ReportForm(hPrinter, dwJobId,
+               u"cannot add the overlay form file " + path + u" to the form list" + ErrorText(status) + kNotKept);
+  } else if (!WriteFormHeader(hFile, o, request.szFormName)) {
+    ReportForm(hPrinter, dwJobId, u"cannot write the overlay form file " + path + ErrorText(GetLastError()) + kNotKept);
+  } else {
     std::lock_guard<std::mutex> g(g_formLock);
     g_formPaths[hdc] = path;
   }

@@ -448,10 +448,14 @@ int Cmd_Print(const std::vector<std::string> &args) {
     Print_DeleteJob(printer.printer(), jobId);
     return Fail("printer '" + printer.nameUtf8() + "': the driver cancelled the job");
   }
+  // What the driver told of the job: where a form-creation job's page went,
+  // an overlay form it left out, or why the job failed.
+  const std::string status = Print_JobStatusText(printer.printer(), jobId);
   if (!played) {
     Print_DeleteJob(printer.printer(), jobId);
-    return Fail(error);
+    return Fail(status.empty() ? error : status);
   }
+  if (!status.empty()) fprintf(stderr, "tavlin: %s\n", Echo(status, kLineMax).c_str());
   char spoolFile[4096];
   if (!Standin_GetJobSpoolFile(jobId, spoolFile, sizeof(spoolFile)))
     return Fail("the spooler has no spool file for job " + std::to_string(jobId));

@@ -13,6 +13,8 @@
 
 #include <win/winspool.h>
 
+#include <standin/strings.h>
+
 namespace {
 
 // Writes all bytes; false with errno set.
@@ -109,4 +111,15 @@ bool Print_JobExists(HANDLE hPrinter, DWORD jobId) {
   DWORD cbNeeded = 0;
   if (GetJobW(hPrinter, jobId, 1, nullptr, 0, &cbNeeded)) return true;
   return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+std::string Print_JobStatusText(HANDLE hPrinter, DWORD jobId) {
+  if (!hPrinter || !jobId) return std::string();
+  DWORD cbNeeded = 0;
+  GetJobW(hPrinter, jobId, 1, nullptr, 0, &cbNeeded);
+  if (cbNeeded < sizeof(JOB_INFO_1W)) return std::string();
+  std::unique_ptr<BYTE[]> info(new BYTE[cbNeeded]);
+  if (!GetJobW(hPrinter, jobId, 1, info.get(), cbNeeded, &cbNeeded)) return std::string();
+  const LPWSTR text = reinterpret_cast<const JOB_INFO_1W *>(info.get())->pStatus;
+  return text ? Standin_Utf16ToUtf8(text) : std::string();
 }

@@ -19,3 +19,7 @@ void Print_DeleteJob(HANDLE hPrinter, DWORD jobId);
 // Whether the job is still in the printer's queue (a job the driver cancelled
 // is not).
 bool Print_JobExists(HANDLE hPrinter, DWORD jobId);
+
+// The status text the driver gave the job (what became of a form-creation
+// job's page, an overlay form left out), UTF-8; empty when there is none.
+std::string Print_JobStatusText(HANDLE hPrinter, DWORD jobId);

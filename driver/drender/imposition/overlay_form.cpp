@@ -9,7 +9,9 @@
 #include <win/winspool.h>
 
 #include "drender.h"
+#include "imposition/form_body.h"
 #include "job/job_values.h"
+#include "job_status.h"
 #include "module_path.h"
 #include "imposition/page_capture.h"
 #include "output/page_store.h"
@@ -43,7 +45,8 @@ BOOL WriteAll(HANDLE hFile, const BYTE *p, DWORD cb) {
 
 }  // namespace
 
-int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore) {
+int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore, FormBodyCheck *pCheck) {
+  if (pCheck) Form_BeginBodyCheck(pCheck);
   if (!pStore) return 0;
   FileCloser file{CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return 0;
@@ -55,10 +58,13 @@ int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore) {
   for (;;) {
     DWORD got = 0;
     if (!Form_ReadFile(file.h, pBuffer, 65536, &got)) break;
+    // Each piece is checked before it is stored: a damaged body stops at
+    // its first fault.
+    if (pCheck && !Form_CheckBodyBytes(pCheck, pBuffer, got)) break;
     if (got > 0 && !Out_WriteStore(pStore, nTotal, pBuffer, got)) break;
     nTotal += got;
     if (got < 65536) {
-      nResult = nTotal > 0;
+      nResult = nTotal > 0 && (!pCheck || Form_EndBodyCheck(pCheck));
       break;
     }
   }
@@ -104,11 +110,25 @@ int Form_MakePrinterKeyPath(LPCWSTR pszDriver, LPCWSTR pszKeyName, LPWSTR pszPat
 }
 
 int Form_SaveCapturedForm(PDEV *pPdev, const PageEntry *pFirstPage) {
+  const DWORD dwJobId = static_cast<DWORD>(pPdev->nJobId);
   HANDLE hFile = pPdev->hFormFile;
-  if (hFile == INVALID_HANDLE_VALUE || hFile == nullptr) return 0;
+  if (hFile == INVALID_HANDLE_VALUE || hFile == nullptr) {
+    // The printer interface says why it handed over no file; a job it did
+    // not tell about gets the plain fact.
+    WCHAR szKnown[JOB_STATUS_TEXT_CCH];
+    if (!Job_GetStatusText(pPdev->hPrinter, dwJobId, szKnown, JOB_STATUS_TEXT_CCH))
+      Job_SetStatusText(pPdev->hPrinter, dwJobId,
+                        u"no overlay form file was opened for the form's page: nothing was written");
+    SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
   pPdev->hFormFile = INVALID_HANDLE_VALUE;
   if (!pFirstPage || !pFirstPage->pStore) {
     CloseHandle(hFile);
+    Job_SetStatusText(pPdev->hPrinter, dwJobId,
+                      u"the form-creation job kept no page (a blank page is dropped): the overlay form file holds "
+                      u"no form");
+    SetLastError(ERROR_WRITE_FAULT);
     return 0;
   }
   BYTE *pBuffer = static_cast<BYTE *>(GlobalAlloc(GMEM_FIXED, 65536));
@@ -124,8 +144,16 @@ int Form_SaveCapturedForm(PDEV *pPdev, const PageEntry *pFirstPage) {
     }
     done += got;
   }
+  const DWORD dwError = nResult ? ERROR_SUCCESS : GetLastError();
   if (pBuffer) GlobalFree(pBuffer);
   CloseHandle(hFile);
+  if (!nResult) {
+    WCHAR szText[JOB_STATUS_TEXT_CCH];
+    Out_FormatW(szText, JOB_STATUS_TEXT_CCH, u"cannot write the form's page into the overlay form file (error %u)",
+                static_cast<unsigned>(dwError));
+    Job_SetStatusText(pPdev->hPrinter, dwJobId, szText);
+    SetLastError(dwError != ERROR_SUCCESS ? dwError : ERROR_WRITE_FAULT);
+  }
   return nResult;
 }
 
@@ -167,9 +195,40 @@ int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
   szFile[FORM_KEY_PATH_CCH] = 0;
 
   BYTE header[FORM_HEADER_SIZE_V2];
-  if (!Form_ReadFormFileHeader(szFile, header)) return 0;
+  if (!Form_ReadFormFileHeader(szFile, header)) {
+    // A file that is there but is no form is named; an entry that names no
+    // file (a form stored on the printer) is passed over in silence.
+    FileCloser file{CreateFileW(szFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+    if (file.h != INVALID_HANDLE_VALUE) Form_ReportLeftOut(pPdev, szFile, nullptr, "its header is damaged");
+    return 0;
+  }
   Out_ResetStore(pStore, TRUE);
-  return Form_CopyFileToStore(szFile, U16(header + 6), pStore);
+  FormBodyCheck *pCheck = static_cast<FormBodyCheck *>(GlobalAlloc(GPTR, sizeof(FormBodyCheck)));
+  if (!pCheck) return 0;
+  int nResult = Form_CopyFileToStore(szFile, U16(header + 6), pStore, pCheck);
+  if (nResult) {
+    pPdev->wOverlayResolution = U16(header + 92);
+  } else {
+    Out_ResetStore(pStore, TRUE);
+    if (pCheck->bFailed || pCheck->szReason[0]) Form_ReportLeftOut(pPdev, szFile, header, pCheck->szReason);
+  }
+  GlobalFree(pCheck);
+  return nResult;
+}
+
+void Form_ReportLeftOut(PDEV *pPdev, LPCWSTR pszPath, const BYTE *pHeader, const char *pszReason) {
+  WCHAR szName[FORM_HEADER_NAME_CCH + 4] = {};
+  if (pHeader) {
+    FormHeaderInfo info;
+    Form_GetHeaderInfo(pHeader, &info);
+    if (info.szName[0]) Out_FormatW(szName, FORM_HEADER_NAME_CCH + 4, u"\"%s\" ", info.szName);
+  }
+  WCHAR szReason[FORM_BODY_REASON_CCH] = {};
+  for (int i = 0; i < FORM_BODY_REASON_CCH - 1 && pszReason[i]; ++i)
+    szReason[i] = static_cast<WCHAR>(static_cast<unsigned char>(pszReason[i]));
+  WCHAR szText[JOB_STATUS_TEXT_CCH];
+  Out_FormatW(szText, JOB_STATUS_TEXT_CCH, u"overlay form %s(%s) left out: %s", szName, pszPath, szReason);
+  Job_SetStatusText(pPdev->hPrinter, static_cast<DWORD>(pPdev->nJobId), szText);
 }
 
 int Form_SetFormFileHandle(PDEV *pPdev, const void *pvIn, ULONG cjIn) {

@@ -3,6 +3,7 @@
 #include "imposition/page_capture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -218,10 +219,19 @@ void Imp_ExecOverlayStream(PDEV *pPdev) {
   if (r.nFormLaying == 1) WriteOperator(pPdev, XLOP_SET_CLIP_TO_PAGE);
   Imp_SetPageOriginForPage(pPdev, std::max(0, pPdev->wCellCounter - 1));
   Xl_WriteSetPageOrigin(pPdev);
-  if (r.nBindingMode == 1) {
-    const int32_t s = Imp_GetBindingShrinkScale(pPdev);
-    Xl_WriteSetPageScale(pPdev, s, s);
+  // A form made at another resolution than the job's is played at its own
+  // size: its units are scaled by job / form (on top of the binding
+  // shrink). The PopGS after the stream restores the page's scale.
+  int64_t sx = 1000000, sy = 1000000;
+  if (r.nBindingMode == 1) sx = sy = Imp_GetBindingShrinkScale(pPdev);
+  const int64_t nForm = pPdev->wOverlayResolution;
+  const BOOL bOtherResolution = nForm > 0 && (nForm != pPdev->nResoH || nForm != pPdev->nResoV);
+  if (bOtherResolution) {
+    sx = std::clamp<int64_t>(sx * pPdev->nResoH / nForm, 1, INT32_MAX);
+    sy = std::clamp<int64_t>(sy * pPdev->nResoV / nForm, 1, INT32_MAX);
   }
+  if (r.nBindingMode == 1 || bOtherResolution)
+    Xl_WriteSetPageScale(pPdev, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
   char szName[16];
   snprintf(szName, sizeof(szName), "O%d", r.nFormListPos);
   Xl_WriteExecStream(pPdev, szName);

@@ -215,7 +215,10 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
     if (Record(pPdev).bCreateForm) {
       // A form-creation job writes its first page into the form file and
       // nothing to the spooler.
-      Form_SaveCapturedForm(pPdev, cl.nPageCount > 0 ? &cl.pPages[0] : nullptr);
+      // A job that kept no form fails: the user learns why from the job's
+      // status text.
+      if (!Form_SaveCapturedForm(pPdev, cl.nPageCount > 0 ? &cl.pPages[0] : nullptr))
+        pPdev->Imposition.bReplayFailed = 1;
     } else if (!Imp_ReplayJob(pPdev)) {
       pPdev->Imposition.bReplayFailed = 1;
     }
@@ -229,6 +232,7 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   pPdev->Capture.nPageCount = 0;
   pPdev->Imposition.bHeaderPresent = 0;
   pPdev->Imposition.bOverlayDefined = 0;
+  pPdev->wOverlayResolution = 0;
   if (pPdev->pCaptureStore) {
     Out_DestroyStore(pPdev->pCaptureStore);
     pPdev->pCaptureStore = nullptr;

@@ -2,11 +2,15 @@
 // the form file handle that the escape hands over.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "imposition/form_body.h"
 #include "imposition/overlay_form.h"
 #include "output/page_store.h"
 #include "pdev.h"
@@ -60,6 +64,109 @@ TEST_F(OverlayFormTest, BodyLoadsWholeAndAnEmptyBodyDoesNot) {
   EXPECT_EQ(b, static_cast<uint8_t>(131071 * 7));
   Out_ResetStore(store, TRUE);
   EXPECT_FALSE(Form_CopyFileToStore(Write("empty.wfd", "WFD1", 2, 224, 224, 0).c_str(), 224, store));
+  Out_DestroyStore(store);
+}
+
+// A small page of a form: a grey rectangle inside PushGS and PopGS, an
+// image of one row with its data, and a downloaded font header.
+std::vector<uint8_t> GoodBody() {
+  return {0x61,                                                     // PushGS
+          0xC0, 0x00, 0xF8, 0x09, 0x63,                             // GrayLevel 0, SetBrushSource
+          0xE1, 100, 0, 100, 0, 0xBC, 0x02, 0x90, 0x01, 0xF8, 0x42,  // BoundingBox
+          0xA0,                                                     // Rectangle
+          0xC0, 0x00, 0xF8, 0x62, 0xC1, 0x04, 0x00, 0xF8, 0x6C,     // ColorDepth, SourceWidth 4
+          0xC1, 0x01, 0x00, 0xF8, 0x6B,                             // SourceHeight 1
+          0xD1, 0x04, 0x00, 0x01, 0x00, 0xF8, 0x67, 0xB0,           // DestinationSize, BeginImage
+          0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x01, 0x00, 0xF8, 0x63,  // StartLine, BlockHeight
+          0xC0, 0x00, 0xF8, 0x65, 0xB1, 0xFB, 0x04, 1, 2, 3, 4,     // CompressMode, ReadImage, data
+          0xB2,                                                     // EndImage
+          0xC8, 0xC0, 0x03, 'F', 'o', 'o', 0xF8, 0xA8, 0x4F,        // FontName "Foo", BeginFontHeader
+          0x50, 0xFA, 0x02, 0x00, 0x00, 0x00, 0xAA, 0xBB, 0x51,     // ReadFontHeader with data, EndFontHeader
+          0x60};                                                    // PopGS
+}
+
+// The body check, fed whole and in pieces of every size from 1 byte: a good
+// body passes, and each damaged one is refused with its reason.
+TEST_F(OverlayFormTest, TheBodyCheckTakesAPagesOperatorsOnlyAndWholeTokens) {
+  std::vector<uint8_t> random(4096);
+  uint32_t x = 12345;
+  for (uint8_t &b : random) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  auto with = [](std::vector<uint8_t> body, std::vector<uint8_t> tail) {
+    body.insert(body.end(), tail.begin(), tail.end());
+    return body;
+  };
+  const std::vector<uint8_t> good = GoodBody();
+  std::vector<uint8_t> cut(good.begin(), good.end() - 3);  // ends inside the font header's data
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> body;
+    const char *reason;  // null: taken
+  } cases[] = {
+      {"good", good, nullptr},
+      {"empty", {}, "its body is empty (body byte 0)"},
+      {"zeros", std::vector<uint8_t>(4096, 0), "byte 0x00 is no PCL XL tag (body byte 0)"},
+      {"random", random, ""},
+      {"EndSession", with(good, {0x42}), "it holds EndSession, which a form may not hold"},
+      {"BeginPage", with({0xC0, 0x00, 0xF8, 0x26}, {0x43}), "it holds BeginPage, which a form may not hold"},
+      {"ExecStream", with({0xC8, 0xC0, 0x01, 'X', 0xF8, 0x8B}, {0x5E}), "it holds ExecStream"},
+      {"cut in data", cut, "its body ends inside a value or its data"},
+      {"cut in a value", {0xC1, 0x01}, "its body ends inside a value or its data"},
+      {"attributes left", {0xC0, 0x00, 0xF8, 0x09}, "its body ends inside an operator's attributes"},
+      {"open image", {0xB0}, "its body ends inside an image (BeginImage)"},
+      {"data after no reader", {0x61, 0xFB, 0x01, 0x00}, "embedded data follows no operator that reads it"},
+      {"value without attribute", {0xC0, 0x00, 0x61}, "a value has no attribute identifier"},
+      {"PopGS first", {0x60}, "PopGS restores a state the form did not save"},
+      {"drawing inside an image", {0xB0, 0xA0}, "operator 0xA0 comes inside an image (BeginImage)"},
+  };
+  for (const Case &c : cases) {
+    for (uint32_t piece : {0u, 1u, 2u, 3u, 7u}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      FormBodyCheck check;
+      Form_BeginBodyCheck(&check);
+      BOOL ok = TRUE;
+      const uint32_t step = piece ? piece : static_cast<uint32_t>(std::max<size_t>(c.body.size(), 1));
+      for (size_t at = 0; ok && at < c.body.size(); at += step)
+        ok = Form_CheckBodyBytes(&check, c.body.data() + at,
+                                 static_cast<uint32_t>(std::min<size_t>(step, c.body.size() - at)));
+      if (ok) ok = Form_EndBodyCheck(&check);
+      if (!c.reason) {
+        EXPECT_TRUE(ok) << check.szReason;
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string(check.szReason).find(c.reason), std::string::npos) << check.szReason;
+        EXPECT_NE(std::string(check.szReason).find("(body byte "), std::string::npos) << check.szReason;
+      }
+    }
+  }
+}
+
+// A body the check refuses is not copied whole: the copy stops at the
+// first piece that holds the fault, so a large damaged body costs little.
+TEST_F(OverlayFormTest, ACheckedCopyStopsAtTheFirstDamagedPiece) {
+  PageStore *store = Out_CreateStore(1, STORE_KIND_MEMORY);
+  ASSERT_NE(store, nullptr);
+  // A 64 MB body of zeros, made sparse.
+  const std::u16string zeros = Write("zeros.wfd", "WFD1", 2, 224, 224, 0);
+  std::string posix = HomeDir() + "/zeros.wfd";
+  ASSERT_EQ(truncate(posix.c_str(), 224 + (64 << 20)), 0);
+  FormBodyCheck check;
+  EXPECT_FALSE(Form_CopyFileToStore(zeros.c_str(), 224, store, &check));
+  EXPECT_EQ(store->dwHighWater, 0u);
+  EXPECT_STREQ(check.szReason, "byte 0x00 is no PCL XL tag (body byte 0)");
+  // A good body is copied whole and passes.
+  const std::vector<uint8_t> good = GoodBody();
+  const std::string goodPath = HomeDir() + "/good.wfd";
+  {
+    std::vector<uint8_t> bytes(224, 0);
+    memcpy(bytes.data(), "WFD1", 4);
+    bytes[4] = 2;
+    bytes[6] = 224;
+    bytes.insert(bytes.end(), good.begin(), good.end());
+    std::ofstream(goodPath, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+  }
+  Out_ResetStore(store, TRUE);
+  EXPECT_TRUE(Form_CopyFileToStore(WinPathOf(goodPath).c_str(), 224, store, &check)) << check.szReason;
+  EXPECT_EQ(store->dwHighWater, good.size());
   Out_DestroyStore(store);
 }
 

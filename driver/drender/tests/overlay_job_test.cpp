@@ -13,6 +13,7 @@
 #include "device_fixture.h"
 #include "hooks.h"
 #include "imposition/overlay_form.h"
+#include "job_status.h"
 #include "testing/xl_decoder.h"
 #include "user_key.h"
 
@@ -150,11 +151,27 @@ TEST_F(OverlayJobTest, FormMadeByOneJobIsLaidUnderTheNextJobsPages) {
                                             "EndPage", "BeginPage", "EndPage"}));
 }
 
-TEST_F(OverlayJobTest, FormCreationWithoutAFileWritesNothing) {
+// A form-creation job that was handed no form file writes nothing and
+// fails; the job's status text says why, unless the printer interface
+// already told the user its own reason.
+TEST_F(OverlayJobTest, FormCreationWithoutAFileWritesNothingAndFails) {
   PDEV *p = Enable();
   ASSERT_NE(p, nullptr);
   p->Settings.DriverDM.OemDev.bCreateForm = 1;
-  EXPECT_TRUE(PrintPages(StartJob(), 1).empty());
+  const DWORD dwJob = StartJob();
+  BOOL bEnd = TRUE;
+  EXPECT_TRUE(PrintPages(dwJob, 1, &bEnd).empty());
+  EXPECT_FALSE(bEnd);
+  WCHAR szText[JOB_STATUS_TEXT_CCH];
+  ASSERT_TRUE(Job_GetStatusText(printer_, dwJob, szText, JOB_STATUS_TEXT_CCH));
+  EXPECT_EQ(std::u16string(szText), u"no overlay form file was opened for the form's page: nothing was written");
+
+  const DWORD dwTold = StartJob();
+  ASSERT_TRUE(Job_SetStatusText(printer_, dwTold, u"no overlay form file was chosen"));
+  EXPECT_TRUE(PrintPages(dwTold, 1, &bEnd).empty());
+  EXPECT_FALSE(bEnd);
+  ASSERT_TRUE(Job_GetStatusText(printer_, dwTold, szText, JOB_STATUS_TEXT_CCH));
+  EXPECT_EQ(std::u16string(szText), u"no overlay form file was chosen");
 }
 
 // A captured document ended while its only page is open stores that page

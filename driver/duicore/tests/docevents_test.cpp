@@ -952,13 +952,41 @@ TEST_F(FormFileTest, ANewFileIsAppendedToTheList) {
   EXPECT_EQ(std::filesystem::file_size(path_), 224u);
 }
 
-TEST_F(FormFileTest, AUserWithoutAFormListGetsNoFileAndNothingIsHandedOver) {
+// A user who never had a form list starts one with the first form: the
+// file is made, registered as "Form1" and handed over like any other.
+TEST_F(FormFileTest, AUserWithoutAFormListStartsOneWithTheFirstForm) {
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  HKEY h = UserKey();
+  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{1, 0, 0, 0}));
+  const std::vector<BYTE> entry = Value(h, u"Form1");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  RegCloseKey(h);
+  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
+  g_sent.clear();
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Codes(), std::vector<int>{ESC_SETFORMFILEHANDLE});
+  int64_t handle;
+  ASSERT_EQ(g_sent[0].in.size(), 8u);
+  memcpy(&handle, g_sent[0].in.data(), 8);
+  CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
+}
+
+// A form list whose count cannot be read gets no file: an existing file is
+// not truncated and nothing is handed over.
+TEST_F(FormFileTest, AFormListWithADamagedCountGetsNoFileAndNothingIsHandedOver) {
   {
     std::ofstream f(path_);
     f << "kept";
   }
+  HKEY h = UserKey();
+  const BYTE two[2] = {1, 0};
+  RegSetValueExW(h, u"FormCount", 0, REG_BINARY, two, sizeof two);
   DWORD jobId = 0;
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{1, 0}));
+  EXPECT_TRUE(Value(h, u"Form1").empty());
+  RegCloseKey(h);
   EXPECT_EQ(std::filesystem::file_size(path_), 4u);  // not truncated
   g_sent.clear();
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
