@@ -64,7 +64,8 @@ int Form_CopyFileToStore(LPCWSTR pszPath, DWORD dwOffset, PageStore *pStore, For
     if (got > 0 && !Out_WriteStore(pStore, nTotal, pBuffer, got)) break;
     nTotal += got;
     if (got < 65536) {
-      nResult = nTotal > 0 && (!pCheck || Form_EndBodyCheck(pCheck));
+      nResult = nTotal > 0;
+      if (pCheck && !Form_EndBodyCheck(pCheck)) nResult = 0;
       break;
     }
   }

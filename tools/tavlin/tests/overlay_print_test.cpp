@@ -259,9 +259,11 @@ TEST_F(TavlinOverlayPrintTest, AFormOfAnotherResolutionIsLaidAtItsOwnSize) {
     EXPECT_NEAR(laid.width, 1.0, 0.01);
     EXPECT_NEAR(laid.height, 0.5, 0.01);
     EXPECT_EQ(laid.scaled, c.formDpi != c.jobDpi);
-    for (size_t i = 0; i + 1 < ops.size(); ++i)
-      if (ops[i].Name() == "ExecStream" && ops[i].Find("StreamName")->value.Text()[0] == 'O')
+    for (size_t i = 0; i + 1 < ops.size(); ++i) {
+      if (ops[i].Name() == "ExecStream" && ops[i].Find("StreamName")->value.Text()[0] == 'O') {
         EXPECT_EQ(ops[i + 1].Name(), "PopGS");
+      }
+    }
   }
 }
 
@@ -291,6 +293,8 @@ TEST_F(TavlinOverlayPrintTest, ADamagedFormIsLeftOutWithOneLineNamingItAndWhy) {
       {"header lying about its size", lying, "left out: byte 0x00 is no PCL XL tag (body byte 0)"},
       {"EndSession", good + "\x42", "left out: it holds EndSession, which a form may not hold"},
       {"BeginPage", header + std::string("\xC0\x00\xF8\x28\x43", 5), "left out: it holds BeginPage"},
+      {"header only", header, "left out: its body is empty"},
+      {"damaged header", "WFD2" + good.substr(4), "left out: its header is damaged"},
       {"good", good, nullptr},
   };
   for (const Case &c : cases) {
@@ -312,7 +316,10 @@ TEST_F(TavlinOverlayPrintTest, ADamagedFormIsLeftOutWithOneLineNamingItAndWhy) {
     EXPECT_FALSE(laid.defined);
     EXPECT_FALSE(laid.executed);
     ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
-    EXPECT_TRUE(Has(r.err[0], "tavlin: overlay form \"Letterhead\" (")) << r.err[0];
+    // A header that is refused gives no name: the path alone names the form.
+    const bool named = !Has(c.reason, "its header");
+    EXPECT_TRUE(Has(r.err[0], named ? "tavlin: overlay form \"Letterhead\" (Z:" : "tavlin: overlay form (Z:"))
+        << r.err[0];
     EXPECT_TRUE(Has(r.err[0], "\\out\\Form1.wfd) ")) << r.err[0];
     EXPECT_TRUE(Has(r.err[0], c.reason)) << r.err[0];
   }
