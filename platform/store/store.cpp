@@ -1,19 +1,24 @@
 #include "store.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "../kernel/internal.h"
 #include "memory.h"
+#include "standin/control.h"
 #include "standin/paths.h"
+#include "standin/transaction.h"
 
 namespace store {
 namespace {
@@ -446,14 +451,16 @@ Transaction::Transaction() {
     s.rollbackOnly = false;
   }
   ++s.depth;
+  writesAtBegin_ = s.anyWrites;
   ok_ = true;
 }
 
 Transaction::~Transaction() {
   State &s = state();
   if (ok_ && !done_) {
-    // Ended without a commit: the whole outermost transaction is undone.
-    s.rollbackOnly = true;
+    // Ended without a commit: the whole outermost transaction is undone,
+    // unless this nested one wrote nothing.
+    if (outer_ || s.anyWrites != writesAtBegin_) s.rollbackOnly = true;
     if (--s.depth == 0) {
       RunKept(s, "ROLLBACK");
       s.rollbackOnly = false;
@@ -555,13 +562,32 @@ Statement &Statement::BindNull(int index) {
 // Counts the step of a write statement as a write of its tables. A statement
 // the database prepared again during the step (its schema changed) counts
 // the tables it named then as well, and keeps them for its next steps.
+namespace {
+
+// Writes left before the process kills itself (Standin_KillAfterStoreWrites);
+// 0: never.
+// Standin_ResetDefaults clears it (reset.cpp).
+std::atomic<int> g_killAfter{0};
+
+}  // namespace
+
+void KillPoint() {
+  int left = g_killAfter.load();
+  while (left > 0 && !g_killAfter.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1) raise(SIGKILL);
+}
+
 void Statement::NoteStep() {
   State &s = state();
   if (s.preparing) {
     tables_ |= s.preparing;
     if (slot_ && generation_ == s.generation) static_cast<CachedStatement *>(slot_)->tables = tables_;
   }
-  if (!sqlite3_stmt_readonly(stmt_)) CountWrite(s, tables_ ? tables_ : kAllTables);
+  if (!sqlite3_stmt_readonly(stmt_)) {
+    CountWrite(s, tables_ ? tables_ : kAllTables);
+    KillPoint();
+  }
 }
 
 bool Statement::Step() {
@@ -665,3 +691,47 @@ long long LastInsertId() {
 }
 
 }  // namespace store
+
+// ---- the callers' transactions (standin/transaction.h) and the kill fault
+
+namespace {
+
+struct CallerTransaction {
+  store::Transaction transaction;
+};
+
+}  // namespace
+
+WINAPI_EXPORT HANDLE Standin_BeginStoreTransaction(void) {
+  auto *p = new (std::nothrow) CallerTransaction;
+  if (!p) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!p->transaction.ok()) {
+    const unsigned long error = store::FailureError();
+    delete p;
+    SetLastError(error);
+    return nullptr;
+  }
+  return static_cast<HANDLE>(p);
+}
+
+WINAPI_EXPORT BOOL Standin_CommitStoreTransaction(HANDLE transaction) {
+  auto *p = static_cast<CallerTransaction *>(transaction);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const bool committed = p->transaction.Commit();
+  const unsigned long error = committed ? 0 : store::FailureError();
+  delete p;
+  if (!committed) SetLastError(error ? error : ERROR_CANTWRITE);
+  return committed ? TRUE : FALSE;
+}
+
+WINAPI_EXPORT void Standin_RollbackStoreTransaction(HANDLE transaction) {
+  delete static_cast<CallerTransaction *>(transaction);
+}
+
+WINAPI_EXPORT void Standin_KillAfterStoreWrites(int count) { store::g_killAfter = count > 0 ? count : 0; }

@@ -40,7 +40,9 @@ void RegisterOpenHook(void (*hook)());
 // A write transaction (BEGIN IMMEDIATE), holding the process's store lock
 // until it ends. Nested transactions join the outermost one. Commit() returns
 // false when the commit failed; a transaction destroyed without a commit
-// rolls back (the outermost one, for a nested transaction that failed).
+// rolls back: the outermost one, for a nested transaction that ran a write
+// statement (one that wrote nothing, say a component's early return, leaves
+// the outer transaction as it is).
 class Transaction {
  public:
   Transaction();
@@ -54,6 +56,7 @@ class Transaction {
   bool ok_ = false;
   bool outer_ = false;
   bool done_ = false;
+  unsigned long long writesAtBegin_ = 0;  // the process's write statements when it began
 };
 
 // A group of reads that take the database's locks once and see one state of
@@ -242,6 +245,10 @@ class KeptValues {
 // the database's (busy, out of memory); ERROR_CANTWRITE when nothing better
 // is known. Callers that report a store failure set it as the last error.
 unsigned long FailureError();
+
+// Counts one write statement against Standin_KillAfterStoreWrites: the
+// process kills itself (SIGKILL) at the write it names.
+void KillPoint();
 
 // The id of the last row inserted on this connection.
 long long LastInsertId();

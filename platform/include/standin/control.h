@@ -104,6 +104,12 @@ WINAPI_EXPORT void Standin_FailRegistryWrites(int count, LONG error);
 // The same after `skip` more writes have succeeded.
 WINAPI_EXPORT void Standin_FailRegistryWritesAfter(int skip, int count, LONG error);
 
+// The process kills itself with SIGKILL right after the `count`-th write
+// statement from now has run on the machine's state store (any component's:
+// registry, printer data, DEVMODEs, jobs), before anything else happens: a
+// kill at a chosen point of a sequence of writes. 0 clears it.
+WINAPI_EXPORT void Standin_KillAfterStoreWrites(int count);
+
 // ---------------------------------------------------------------------------
 // Spooler and devices
 //

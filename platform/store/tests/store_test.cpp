@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <standin/control.h>
+#include <standin/transaction.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +86,58 @@ TEST_F(StoreTest, NestedTransactionsJoinTheOutermost) {
     EXPECT_TRUE(outer.Commit());
   }
   EXPECT_EQ(Value("c"), 3);
+}
+
+// A nested transaction that ends without a commit but wrote nothing (a
+// component that found nothing to do) leaves the outer one as it is.
+TEST_F(StoreTest, ANestedTransactionThatWroteNothingDoomsNothing) {
+  {
+    store::Transaction outer;
+    ASSERT_TRUE(Put("d", 4));
+    { store::Transaction inner; }
+    {
+      store::Transaction inner;
+      EXPECT_EQ(Value("d"), 4);  // a read is no write
+    }
+    EXPECT_TRUE(outer.Commit());
+  }
+  EXPECT_EQ(Value("d"), 4);
+}
+
+// A caller's transaction: its writes are stored together at its commit, or
+// none of them (a rollback, or a process killed half-way).
+TEST_F(StoreTest, ACallersTransactionStoresAllOrNothing) {
+  HANDLE h = Standin_BeginStoreTransaction();
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(Put("e", 5));
+  ASSERT_TRUE(Put("f", 6));
+  Standin_RollbackStoreTransaction(h);
+  EXPECT_EQ(Value("e"), -1);
+  h = Standin_BeginStoreTransaction();
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(Put("e", 5));
+  ASSERT_TRUE(Put("f", 6));
+  EXPECT_TRUE(Standin_CommitStoreTransaction(h));
+  EXPECT_EQ(Value("e"), 5);
+  EXPECT_EQ(Value("f"), 6);
+  // Killed at its second write: neither new value stays.
+  fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HANDLE t = Standin_BeginStoreTransaction();
+    Standin_KillAfterStoreWrites(2);
+    Put("e", 50);
+    Put("f", 60);
+    Standin_CommitStoreTransaction(t);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(Value("e"), 5);
+  EXPECT_EQ(Value("f"), 6);
 }
 
 TEST_F(StoreTest, EachStateFolderHasItsOwnDatabase) {
