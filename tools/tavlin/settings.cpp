@@ -60,6 +60,19 @@ int Cmd_Settings(const std::vector<std::string> &args) {
     if (plain[0] == a.name) pAction = &a;
   if (!pAction) return Fail(kUsage);
 
+  // The file is read (or, for an export, replaced) by the driver: a path that
+  // is no regular file (a named pipe would keep it waiting) is refused here.
+  std::string error;
+  if (pAction->nEscape != ESC_SPRINST_SETTINGEXPORT) {
+    if (!CheckUserFile(plain[2], "the settings file", error)) return Fail(error);
+  } else {
+    std::error_code ecType;
+    const auto type = std::filesystem::symlink_status(plain[2], ecType).type();
+    if (!ecType && type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular &&
+        !CheckUserFile(plain[2], "the settings file", error))
+      return Fail(error);
+  }
+
   std::error_code ec;
   const std::string posix = std::filesystem::absolute(plain[2], ec).lexically_normal().string();
   std::u16string winPath;

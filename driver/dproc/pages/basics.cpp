@@ -21,6 +21,7 @@
 #include "normalizers.h"
 #include "number_text.h"
 #include "pages/basics.h"
+#include "settings_file/member_ranges.h"
 #include "page_rules.h"
 #include "paper_metrics.h"
 #include "presets/preset_hooks.h"
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr int kTemplate = PAGE_TEMPLATE_BASICS;
-constexpr int kZoomMin = 25, kZoomMax = 400;
+constexpr int kZoomMin = OEMDEV_SCALE_MIN, kZoomMax = OEMDEV_SCALE_MAX;
 constexpr int kUserPaper = 256;
 
 // The page's tooltip window, the last initialised instance's.

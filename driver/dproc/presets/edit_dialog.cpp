@@ -3,6 +3,7 @@
 // imported from and exported to preset files, with a paper preview and the
 // settings list of the selected preset; OK writes the whole list back to
 // the stores, Cancel drops every change.
+#include <standin/transaction.h>
 #include <win/commctrl.h>
 #include <win/commdlg.h>
 #include <win/wcrt.h>
@@ -404,9 +405,16 @@ void Ok(HWND hDlg) {
     }
     PresetStoreNames names;
     if (Es_GetStoreNames(pPage, &names)) {
-      Es_SavePrivatePresets(pList, names.szCompany, names.szPrinter, names.szDriver);
+      // The stores and the listing order change together; the shared store
+      // only for an administrator, whose save may fail for anyone else.
+      HANDLE hTransaction = Standin_BeginStoreTransaction();
+      const int nPrivate = Es_SavePrivatePresets(pList, names.szCompany, names.szPrinter, names.szDriver);
       Es_SaveSharedPresetsByName(pList, names.szPrinter);
-      Es_SavePresetOrder(pList, names.szCompany, names.szPrinter, names.szDriver);
+      const int nOrdered = Es_SavePresetOrder(pList, names.szCompany, names.szPrinter, names.szDriver);
+      if (hTransaction) {
+        if (nPrivate && nOrdered) Standin_CommitStoreTransaction(hTransaction);
+        else Standin_RollbackStoreTransaction(hTransaction);
+      }
     }
   }
   EndDialog(hDlg, 1);

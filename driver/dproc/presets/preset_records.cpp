@@ -261,6 +261,12 @@ int Es_LoadPrivatePresets(LPCWSTR pszCompany, LPCWSTR pszPrinter, LPCWSTR pszDri
   return n;
 }
 
+int Es_ReadPresetStoreBytes(const BYTE *pBytes, size_t cb, PresetList *pList, int bPrivate) {
+  if (!pList) return 0;
+  const std::vector<BYTE> bytes(pBytes, pBytes + (pBytes ? cb : 0));
+  return WalkRecords(bytes, pList, bPrivate);
+}
+
 int Es_SaveSharedPresets(const PresetList *pList, HANDLE hPrinter) {
   if (!pList || !hPrinter) return 0;
   ValueStore s;

@@ -130,6 +130,10 @@ int Es_LoadSharedPresets(HANDLE hPrinter, PresetList *pList);
 // The private store of "Software\<company>\<driver>\<printer>" under the
 // current user (private flag 1); returns the number appended.
 int Es_LoadPrivatePresets(LPCWSTR pszCompany, LPCWSTR pszPrinter, LPCWSTR pszDriver, PresetList *pList);
+// A store's byte string (its chunks joined) read into the list as both
+// loaders read it: the presets appended, bytes that make no preset kept as
+// the list's unread bytes of that store. The number of presets read.
+int Es_ReadPresetStoreBytes(const BYTE *pBytes, size_t cb, PresetList *pList, int bPrivate);
 // The order store into *pTable (nCount 0 when missing); returns nCount.
 int Es_LoadPresetOrder(LPCWSTR pszCompany, LPCWSTR pszPrinter, LPCWSTR pszDriver, PresetOrderTable *pTable);
 // Orders the list: the nodes the table names (name and store, exact), in the

@@ -1,6 +1,7 @@
 // The Save Easy Set dialog: the sheet's current settings stored as a new
 // preset with a name, a comment, an icon and, for an administrator, the
 // choice of the shared store.
+#include <standin/transaction.h>
 #include <win/windows.h>
 #include <win/winhelp.h>
 
@@ -112,9 +113,15 @@ void Ok(HWND hDlg) {
   pList->pCurrent = pNode;
   PresetStoreNames names;
   if (Es_GetStoreNames(pPage, &names)) {
-    if (bShared) Es_SaveSharedPresetsByName(pList, names.szPrinter);
-    else Es_SavePrivatePresets(pList, names.szCompany, names.szPrinter, names.szDriver);
-    Es_SavePresetOrder(pList, names.szCompany, names.szPrinter, names.szDriver);
+    // The store and the listing order are written together or not at all.
+    HANDLE hTransaction = Standin_BeginStoreTransaction();
+    const int nStored = bShared ? Es_SaveSharedPresetsByName(pList, names.szPrinter)
+                                : Es_SavePrivatePresets(pList, names.szCompany, names.szPrinter, names.szDriver);
+    const int nOrdered = Es_SavePresetOrder(pList, names.szCompany, names.szPrinter, names.szDriver);
+    if (hTransaction) {
+      if (nStored && nOrdered) Standin_CommitStoreTransaction(hTransaction);
+      else Standin_RollbackStoreTransaction(hTransaction);
+    }
   }
   EndDialog(hDlg, 1);
 }

@@ -2,9 +2,11 @@
 // the device data and freed at detach; SPRINST_GetErrorMsg hands them out.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dproc.h"
 #include "section_loaders.h"
+#include "settings_file/settings_text.h"
 #include "settings_file/settings_transfer.h"
 #include "xdt_sections.h"
 
@@ -57,6 +59,13 @@ void Sprinst_FreeErrorMessages() {
 LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
   Ui_EnsureUiLoaded();
   const int32_t nCode = static_cast<int32_t>(dwResult);
+  // A refused settings file: the text, then what was wrong with the file
+  // the last transfer of this thread refused.
+  if (nCode == SPRINST_E_READ_FILE && g_SprinstMessageTable[nCode].pszText && Stx_FileProblem()[0]) {
+    thread_local std::string t_text;
+    t_text = std::string(g_SprinstMessageTable[nCode].pszText) + " " + Stx_FileProblem();
+    return t_text.c_str();
+  }
   if (nCode >= 0 && nCode <= SPRINST_LAST_CODE && g_SprinstMessageTable[nCode].pszText)
     return g_SprinstMessageTable[nCode].pszText;
   if (g_SprinstMessageTable[SPRINST_MESSAGE_ROWS - 1].pszText) return g_SprinstMessageTable[SPRINST_MESSAGE_ROWS - 1].pszText;

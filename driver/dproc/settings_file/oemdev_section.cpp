@@ -178,6 +178,25 @@ BOOL WriteKey(SettingText *pDoc, const OemKey &key, const OEMDEV *pOemDev) {
   }
 }
 
+// Refuses a value of a settings file, naming the key and what is wrong.
+BOOL Refuse(const OemKey &key, const std::string &what) {
+  Stx_NoteFileProblem("The value of [OEMDEV] " + key.name + " " + what + ".");
+  SetLastError(ERROR_INVALID_DATA);
+  return FALSE;
+}
+
+// Whether the member's field holds the value as the settings text writes it
+// (the 32-bit fields as signed or unsigned numbers).
+bool FitsMember(const RecordMember *m, int64_t v) {
+  switch (m->type) {
+  case RMT_INT8: return v >= INT8_MIN && v <= INT8_MAX;
+  case RMT_UINT8: return v >= 0 && v <= UINT8_MAX;
+  case RMT_INT16: return v >= INT16_MIN && v <= INT16_MAX;
+  case RMT_UINT16: return v >= 0 && v <= UINT16_MAX;
+  default: return v >= INT32_MIN && v <= (m->type == RMT_INT32 ? int64_t(INT32_MAX) : int64_t(UINT32_MAX));
+  }
+}
+
 BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   const RecordMember *m = key.pMember;
   BYTE *pField = reinterpret_cast<BYTE *>(pOemDev) + m->dwOffset;
@@ -189,21 +208,43 @@ BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   switch (m->type) {
   case RMT_CHAR: {
     std::vector<char> text(m->cbSize, 0);
-    if (!Stx_GetStringA(pDoc, kSection, key.wname.c_str(), text.data(), m->cbSize)) return FALSE;
+    if (!Stx_GetStringA(pDoc, kSection, key.wname.c_str(), text.data(), m->cbSize)) {
+      if (Es_StrictReading())
+        return Refuse(key, "is longer than its field (" + std::to_string(m->cbSize - 1) +
+                               " bytes) or has characters it cannot hold");
+      return FALSE;
+    }
     memcpy(pField, text.data(), m->cbSize);
     return TRUE;
   }
   case RMT_WCHAR: {
     // Fields may lie at odd offsets: read into an aligned copy.
     std::vector<WCHAR> text(m->cbSize / sizeof(WCHAR), 0);
-    if (!Stx_GetString(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size())))
+    const BOOL bOk = Es_StrictReading()
+                         ? Stx_GetStringWhole(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size()))
+                         : Stx_GetString(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size()));
+    if (!bOk) {
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        return Refuse(key, "is longer than its field (" + std::to_string(text.size() - 1) + " characters)");
       return FALSE;
+    }
     memcpy(pField, text.data(), text.size() * sizeof(WCHAR));
     return TRUE;
   }
   default: {
     INT32 value = 0;
-    if (!Stx_GetInt(pDoc, kSection, key.wname.c_str(), &value)) return FALSE;
+    if (Es_StrictReading()) {
+      WCHAR sz[STX_MAX_VALUE + 1] = {};
+      Stx_GetRaw(pDoc, kSection, key.wname.c_str(), u"", sz, STX_MAX_VALUE + 1);
+      int64_t v = 0;
+      if (!Es_ParseWholeDecimal(sz, &v)) return Refuse(key, "is not a number");
+      if (!FitsMember(m, v)) return Refuse(key, "(" + std::to_string(v) + ") does not fit its field");
+      value = static_cast<INT32>(static_cast<uint32_t>(v));
+      if (!Es_MemberValueAllowed(key.name.c_str(), value))
+        return Refuse(key, "(" + std::to_string(v) + ") is outside what the printer takes");
+    } else if (!Stx_GetInt(pDoc, kSection, key.wname.c_str(), &value)) {
+      return FALSE;
+    }
     return Rec_SetInteger(m, pOemDev, sizeof(OEMDEV), value);
   }
   }

@@ -61,8 +61,9 @@ BOOL Es_SaveOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlaySaved *pSa
 }
 
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
-                               uint32_t nEntries) {
+                               uint32_t nEntries, BOOL *pbStored) {
   uint32_t nAdded = 0;
+  if (pbStored) *pbStored = FALSE;
   if (Es_OverlayListIsFormFiles()) {
     FormFileList *pList = Ovl_OpenFormFileList(pszPrinter, pszDriver);
     if (!pList) return ES_OVERLAY_UNCHANGED;
@@ -73,8 +74,9 @@ uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const Over
       szPath[519] = 0;
       if (szPath[0] && Ovl_AddFormFile(szPath, pList)) ++nAdded;
     }
-    Ovl_SaveFormFileList(pList);
+    const int nSaved = Ovl_SaveFormFileList(pList);
     Ovl_CloseFormFileList(pList);
+    if (pbStored) *pbStored = nSaved ? TRUE : FALSE;
     return nAdded;
   }
   DeviceFormList *pList = Ovl_OpenDeviceFormList(pszPrinter, pszDriver);
@@ -91,8 +93,9 @@ uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const Over
     pNode->bListed = 1;
     ++nAdded;
   }
-  Ovl_SaveDeviceFormList(pList);
+  const int nSaved = Ovl_SaveDeviceFormList(pList);
   Ovl_CloseDeviceFormList(pList);
+  if (pbStored) *pbStored = nSaved ? TRUE : FALSE;
   return nAdded;
 }
 

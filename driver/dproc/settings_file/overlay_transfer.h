@@ -26,6 +26,7 @@ BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEnt
 BOOL Es_SaveOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlaySaved *pSaved);
 // Replaces the user's list by the entries (a form file whose header check
 // fails and a device form the list refuses are skipped); the number added.
+// *pbStored (when given) tells whether the list was stored.
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
-                               uint32_t nEntries);
+                               uint32_t nEntries, BOOL *pbStored = nullptr);
 void Es_RestoreOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlaySaved *pSaved);

@@ -12,13 +12,25 @@
 
 namespace {
 
-// One transfer run: the direction, the document, and the last failure.
+thread_local bool t_strict = false;
+
+std::string Narrow(const std::u16string &s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// One transfer run: the direction, the document, and the last failure. In
+// the strict reading of settings files a value must be whole: an integer a
+// decimal number within its field and its member's range, a text within its
+// field; every entry a count announces must be there.
 struct Xfer {
   int nDirection;
   SettingText *pDoc;
   std::u16string section;
   int nResult = 1;
   DWORD dwError = 0;
+  size_t nFound = 0;  // keys read that the document holds
 
   void Fail() {
     nResult = 0;
@@ -32,14 +44,16 @@ struct Xfer {
     if (!nResult) SetLastError(dwError);
     return nResult;
   }
-  bool Has(const std::u16string &key) const {
-    WCHAR sz[2];
-    return Stx_GetRaw(pDoc, section.c_str(), key.c_str(), u"", sz, 2) && sz[0] != 0;
+  bool Has(const std::u16string &key) const { return Stx_HasValue(pDoc, section.c_str(), key.c_str()); }
+  std::string Where(const std::u16string &key) const { return "[" + Narrow(section) + "] " + Narrow(key); }
+  void Refuse(const std::u16string &key, const std::string &what) {
+    Stx_NoteFileProblem("The value of " + Where(key) + " " + what + ".");
+    Fail(ERROR_INVALID_DATA);
   }
 
   // An integer field of cb bytes (1, 2 or 4), signed or not. Reading a
   // missing key keeps the field.
-  void Int(const std::u16string &key, void *pField, int cb, bool bSigned) {
+  void Int(const std::u16string &key, void *pField, int cb, bool bSigned, const char *pszMember = nullptr) {
     if (nDirection) {
       int32_t v = 0;
       if (cb == 1) v = bSigned ? *static_cast<int8_t *>(pField) : *static_cast<uint8_t *>(pField);
@@ -52,8 +66,15 @@ struct Xfer {
       return;
     }
     if (!Has(key)) return;
+    ++nFound;
     INT32 v = 0;
-    if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
+    if (t_strict) {
+      if (!StrictInt(key, cb, bSigned, &v)) return;
+      if (pszMember && !Es_MemberValueAllowed(pszMember, v)) {
+        Refuse(key, "(" + std::to_string(v) + ") is outside what the printer takes");
+        return;
+      }
+    } else if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
       Fail();
       return;
     }
@@ -62,6 +83,26 @@ struct Xfer {
       const uint16_t u = static_cast<uint16_t>(v);
       memcpy(pField, &u, 2);
     } else memcpy(pField, &v, 4);
+  }
+  // The key's value as a decimal number that the field holds.
+  bool StrictInt(const std::u16string &key, int cb, bool bSigned, INT32 *pnValue) {
+    WCHAR sz[STX_MAX_VALUE + 1] = {};
+    Stx_GetRaw(pDoc, section.c_str(), key.c_str(), u"", sz, STX_MAX_VALUE + 1);
+    int64_t nMin = 0, nMax = 0;
+    if (!Es_ParseWholeDecimal(sz, &nMin)) {
+      Refuse(key, "is not a number");
+      return false;
+    }
+    const int64_t v = nMin;
+    if (cb == 1) nMin = bSigned ? INT8_MIN : 0, nMax = bSigned ? INT8_MAX : UINT8_MAX;
+    else if (cb == 2) nMin = bSigned ? INT16_MIN : 0, nMax = bSigned ? INT16_MAX : UINT16_MAX;
+    else nMin = INT32_MIN, nMax = bSigned ? INT32_MAX : UINT32_MAX;
+    if (v < nMin || v > nMax) {
+      Refuse(key, "(" + std::to_string(v) + ") does not fit its field");
+      return false;
+    }
+    *pnValue = static_cast<INT32>(static_cast<uint32_t>(v));
+    return true;
   }
   void I16(const std::u16string &key, void *p) { Int(key, p, 2, true); }
   void U16(const std::u16string &key, void *p) { Int(key, p, 2, false); }
@@ -76,9 +117,14 @@ struct Xfer {
       if (!Stx_SetString(pDoc, section.c_str(), key.c_str(), buf.data())) Fail();
       return;
     }
+    if (Has(key)) ++nFound;
     memcpy(buf.data(), pField, cch * sizeof(WCHAR));
-    if (!Stx_GetString(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))) {
-      Fail();
+    const BOOL bOk = t_strict ? Stx_GetStringWhole(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))
+                              : Stx_GetString(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch));
+    if (!bOk) {
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        Refuse(key, "is longer than its field (" + std::to_string(cch - 1) + " characters)");
+      else Fail();
       return;
     }
     memcpy(pField, buf.data(), cch * sizeof(WCHAR));
@@ -93,15 +139,17 @@ struct Xfer {
       return;
     }
     if (!Has(key)) return;
+    ++nFound;
     if (!Stx_GetStringA(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cb))) {
-      Fail();
+      Refuse(key, "is longer than its field (" + std::to_string(cb - 1) + " bytes) or has characters it cannot hold");
       return;
     }
     memcpy(pField, buf.data(), cb);
   }
 
   // A count read or written as an unsigned integer. Reading: false when the
-  // key holds a value above nMax (the section is unreadable).
+  // key holds a value above nMax (the section is unreadable), or when the
+  // document lacks the key (the list is not read: the caller keeps its own).
   bool Count(const std::u16string &key, void *pnCount, uint32_t nMax) {
     // The count may be a member of a packed record: copied, never loaded in place.
     if (nDirection) {
@@ -110,18 +158,31 @@ struct Xfer {
       if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), static_cast<INT32>(n))) Fail();
       return true;
     }
+    if (!Has(key)) return false;
     INT32 v = 0;
-    if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
+    if (t_strict) {
+      if (!StrictInt(key, 4, true, &v)) return false;
+    } else if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
       Fail();
       return false;
     }
     if (v < 0 || static_cast<uint32_t>(v) > nMax) {
-      Fail(ERROR_INVALID_DATA);
+      if (t_strict) Refuse(key, "(" + std::to_string(v) + ") is above its bound of " + std::to_string(nMax));
+      else Fail(ERROR_INVALID_DATA);
       return false;
     }
     const uint32_t n = static_cast<uint32_t>(v);
     memcpy(pnCount, &n, sizeof n);
     return true;
+  }
+
+  // Entry u of a list that announced nCount: in the strict reading it must
+  // hold at least one of its keys. Call with the keys found before the entry.
+  void CheckEntry(size_t nBefore, uint32_t u, uint32_t nCount, const char *pszCountKey) {
+    if (!t_strict || nDirection || nFound != nBefore || !nResult) return;
+    Stx_NoteFileProblem("[" + Narrow(section) + "] ends before entry " + std::to_string(u) + " of the " +
+                        std::to_string(nCount) + " its " + pszCountKey + " announces: the file was cut short.");
+    Fail(ERROR_HANDLE_EOF);
   }
 };
 
@@ -142,6 +203,26 @@ T *AllocArray(uint32_t nCount) {
 const BYTE kAllGroups[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 } // namespace
+
+BOOL Es_StrictReading() { return t_strict ? TRUE : FALSE; }
+
+BOOL Es_ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue) {
+  if (!pszText) return FALSE;
+  const char16_t *p = pszText;
+  while (*p == u' ' || *p == u'\t') ++p;
+  bool neg = false;
+  if (*p == u'+' || *p == u'-') neg = *p++ == u'-';
+  if (*p < u'0' || *p > u'9') return FALSE;
+  int64_t v = 0;
+  while (*p >= u'0' && *p <= u'9') {
+    v = v * 10 + (*p++ - u'0');
+    if (v > (int64_t(1) << 40)) v = int64_t(1) << 40;  // far outside every field
+  }
+  while (*p == u' ' || *p == u'\t') ++p;
+  if (*p) return FALSE;
+  *pnValue = neg ? -v : v;
+  return TRUE;
+}
 
 BOOL Es_OverlayListIsFormFiles() { return g_pDeviceModel && g_pDeviceModel->Overlay_DlgType == 1; }
 
@@ -177,6 +258,8 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
     if (nDirection && !pList) continue;
     if (!nDirection) {
       uint32_t nCount = 0;
+      // A section without its count leaves the list as the bundle has it.
+      if (!x.Has(u"ISPerPageNum")) continue;
       if (!x.Count(u"ISPerPageNum", &nCount, ES_MAX_PAGE_ENTRIES)) return x.Done();
       pList = static_cast<InterSheetListData *>(LocalAlloc(LPTR, sizeof(InterSheetListData)));
       if (!pList) {
@@ -200,6 +283,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
     for (uint32_t j = 1; pList->pEntries && j <= pList->nEntryCount; ++j) {
       InterSheetPageEntry &e = pList->pEntries[j - 1];
       auto K = [&](const char *psz) { return N("ISPerPage", j, ".") + N(psz); };
+      const size_t nBefore = x.nFound;
       x.StrW(K("szPageNumber"), e.szPageNumber, 33);
       x.I32(K("nPrintType"), &e.nPrintType);
       x.I32(K("nPaperSource"), &e.nPaperSource);
@@ -217,6 +301,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
       x.I32(K("TabText.dwSize"), &e.TabText.dwSize);
       x.I32(K("TabText.nRealTabPos"), &e.TabText.nRealTabPos);
       x.I32(K("nIndex"), &e.nIndex);
+      x.CheckEntry(nBefore, j, pList->nEntryCount, "ISPerPageNum");
     }
     TabSettingData &t = pList->TabSetting;
     x.I32(u"TabPaper.nPaperSize", &t.nPaperSize);
@@ -240,10 +325,12 @@ int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   if (!nDirection && !pRestoreMask[RM_OVERLAY]) return 1;
   Xfer x{nDirection, pDoc, u"Overlay"};
   uint32_t nCount = pBundle->nOverlay;
+  if (!nDirection && !x.Has(u"FormListNum")) return 1;  // the bundle's list stays
   if (!x.Count(u"FormListNum", &nCount, ES_MAX_FORMS)) return x.Done();
   if (!nDirection) {
-    OverlayListEntry *pEntries = nCount ? AllocArray<OverlayListEntry>(nCount) : nullptr;
-    if (nCount && !pEntries) {
+    // An empty list read still has an address: a list was read.
+    OverlayListEntry *pEntries = AllocArray<OverlayListEntry>(nCount);
+    if (!pEntries) {
       x.Fail(ERROR_NOT_ENOUGH_MEMORY);
       return x.Done();
     }
@@ -254,6 +341,7 @@ int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   const BOOL bFiles = Es_OverlayListIsFormFiles();
   for (uint32_t u = 1; pBundle->pOverlay && u <= pBundle->nOverlay; ++u) {
     OverlayListEntry &e = pBundle->pOverlay[u - 1];
+    const size_t nBefore = x.nFound;
     if (bFiles) {
       x.StrW(N("Form", u, ".szPath"), e.szPath, 520);
     } else {
@@ -261,6 +349,7 @@ int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
       x.StrA(N("Form", u, ".szFormName"), e.Device.szComment, 64);
       x.I32(N("Form", u, ".nLocation"), &e.Device.nLocation);
     }
+    x.CheckEntry(nBefore, u, pBundle->nOverlay, "FormListNum");
   }
   return x.Done();
 }
@@ -276,6 +365,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
   WatermarkRecord *&pList = bShared ? pBundle->pSharedWm : pBundle->pUserWm;
   uint32_t &nList = bShared ? pBundle->nSharedWm : pBundle->nUserWm;
   uint32_t nCount = nList;
+  if (!nDirection && !x.Has(u"WMInfoCnt")) return 1;  // the bundle's list stays
   if (!x.Count(u"WMInfoCnt", &nCount, bShared ? ES_MAX_SHARED_WATERMARKS : ES_MAX_USER_WATERMARKS)) return x.Done();
   if (!nDirection) {
     WatermarkRecord *pNew = AllocArray<WatermarkRecord>(nCount + 1);
@@ -290,6 +380,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
   for (uint32_t u = 1; pList && u <= nList; ++u) {
     WatermarkRecord &r = pList[u - 1];
     auto K = [&](const char *psz) { return N("WMInfo", u, ".") + N(psz); };
+    const size_t nBefore = x.nFound;
     x.StrA(K("szKey"), r.szKey, sizeof r.szKey);
     x.StrW(K("szWmkTitle"), r.szWmkTitle, 32);
     x.StrW(K("szWmkStr"), r.szWmkStr, 129);
@@ -306,6 +397,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
     x.U8(K("bBkGrnd"), &r.bBkGrnd);
     x.U8(K("bFstPg"), &r.bFstPg);
     x.U8(K("bMultiStamp"), &r.bMultiStamp);
+    x.CheckEntry(nBefore, u, nList, "WMInfoCnt");
   }
   return x.Done();
 }
@@ -318,6 +410,7 @@ int Es_XferWatermarkOrder(int nDirection, SettingText *pDoc, SettingsBundle *pBu
   if (!nDirection && !pRestoreMask[RM_WATERMARK]) return 1;
   Xfer x{nDirection, pDoc, u"Watermark_Order"};
   uint32_t nCount = pBundle->nWmOrder;
+  if (!nDirection && !x.Has(u"WMOrderCnt")) return 1;  // the bundle's order stays
   if (!x.Count(u"WMOrderCnt", &nCount, ES_MAX_WATERMARK_ORDER)) return x.Done();
   if (!nDirection) {
     WatermarkOrderEntry *pNew = AllocArray<WatermarkOrderEntry>(nCount);
@@ -331,8 +424,10 @@ int Es_XferWatermarkOrder(int nDirection, SettingText *pDoc, SettingsBundle *pBu
   }
   for (uint32_t u = 1; pBundle->pWmOrder && u <= pBundle->nWmOrder; ++u) {
     WatermarkOrderEntry &e = pBundle->pWmOrder[u - 1];
+    const size_t nBefore = x.nFound;
     x.I32(N("WMOrder", u, ".bPublic"), &e.nKind);
     x.StrW(N("WMOrder", u, ".szName"), e.szName, 32);
+    x.CheckEntry(nBefore, u, pBundle->nWmOrder, "WMOrderCnt");
   }
   return x.Done();
 }
@@ -377,19 +472,17 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   }
   Xfer x{nDirection, pDoc, u"CustomPaper"};
   CustomPaperData &c = pBundle->CustomPaper;
-  if (!nDirection && x.Has(u"PaperCount")) {
-    INT32 v = 0;
-    Stx_GetInt(pDoc, u"CustomPaper", u"PaperCount", &v);
-    if (v < 0 || v > ES_MAX_CUSTOM_PAPERS) {
-      x.Fail(ERROR_INVALID_DATA);
-      return x.Done();
-    }
+  const bool bCounted = !nDirection && x.Has(u"PaperCount");
+  if (bCounted) {
+    uint32_t n = 0;
+    if (!x.Count(u"PaperCount", &n, ES_MAX_CUSTOM_PAPERS)) return x.Done();
   }
   x.I16(u"PaperCount", &c.nCount);
   const int nCount = c.nCount < 0 ? 0 : std::min<int>(c.nCount, ES_MAX_CUSTOM_PAPERS);
   for (int i = 1; i <= nCount; ++i) {
     CustomPaperEntry &e = c.Entries[i - 1];
     const uint32_t d = static_cast<uint32_t>(i);
+    const size_t nBefore = x.nFound;
     x.StrW(N("name", d), e.szName, CUSTOM_PAPER_NAME_CCH);
     x.I32(N("width", d), &e.nWidth);
     x.I32(N("length", d), &e.nLength);
@@ -399,6 +492,7 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
     x.I32(N("image", d, ".bottom"), &e.nImageBottom);
     x.I16(N("paper", d), &e.nPaperId);
     x.I16(N("unit", d), &e.nUnit);
+    if (bCounted) x.CheckEntry(nBefore, d, static_cast<uint32_t>(nCount), "PaperCount");
   }
   return x.Done();
 }
@@ -444,6 +538,12 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // Reading a settings file is strict: see Xfer.
+  struct Strict {
+    explicit Strict(bool b) : bWas(t_strict) { t_strict = b; }
+    ~Strict() { t_strict = bWas; }
+    bool bWas;
+  } strict(nDirection == 0);
   DWORD dwError = 0;
   int nResult = XferBody(nDirection, pDoc, pBundle, 1, kAllGroups, &dwError);
   auto Step = [&](int nOk) {
@@ -468,7 +568,12 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
     } else {
       nCount = o.nOptionCount < 0 ? 0 : std::min<uint32_t>(o.nOptionCount, ES_MAX_OPTIONS);
     }
-    for (uint32_t i = 1; bCount && i <= nCount; ++i) x.I32(N("Option", i), &o.nOptionValue[i - 1]);
+    const bool bCounted = !nDirection && x.Has(u"OptionCount");
+    for (uint32_t i = 1; bCount && i <= nCount; ++i) {
+      const size_t nBefore = x.nFound;
+      x.I32(N("Option", i), &o.nOptionValue[i - 1]);
+      if (bCounted) x.CheckEntry(nBefore, i, nCount, "OptionCount");
+    }
     Step(x.Done());
   }
   Step(Es_XferSourceTrays(nDirection, pDoc, pBundle));

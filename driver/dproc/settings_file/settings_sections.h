@@ -8,6 +8,7 @@
 #include "devdmode.h"
 #include "inter_sheet.h"
 #include "oemdev.h"
+#include "settings_file/member_ranges.h"
 #include "settings_file/settings_text.h"
 #include "ui_state.h"
 
@@ -72,8 +73,10 @@ struct EsOverlayKind {
 // Each section function processes every key even after a failure and
 // returns 1 when every key succeeded, else 0 with the last error of the last
 // failing key. A key that a document lacks keeps what the bundle or record
-// holds. A list whose count is above its bound, or that cannot be allocated,
-// ends the function at once with 0 and leaves the bundle's list as it was.
+// holds; so does a list whose count key it lacks (the bundle's list, null
+// when it had none, stays). A list whose count is above its bound, or that
+// cannot be allocated, ends the function at once with 0 and leaves the
+// bundle's list as it was.
 int Es_XferHeader(int nDirection, SettingText *pDoc, const void *pFactoryRow, PresetHeader *pHeader, int *pnFilled);
 int Es_XferOemDev(int nDirection, SettingText *pDoc, int bJobIdentity, OEMDEV *pOemDev, const BYTE *pRestoreMask);
 // The [OEMDEV] members that a document's keys leave out (within the groups
@@ -97,6 +100,16 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
 SettingsBundle *Es_LoadPresetBundle(HANDLE hPrinter, const PresetHeader *pHeader, const WCHAR *pBody, DWORD cbBody,
                                     OEMDEV *pOemDev);
 void Es_FreeBundleLists(SettingsBundle *pBundle);
+
+// Whether a settings file is being read (Es_XferSettingsFile, direction 0):
+// then every value must be whole (a decimal number within its field and its
+// member's range, a text within its field) and every counted list must hold
+// each entry it counts; a file that breaks this is refused and the problem
+// named (Stx_FileProblem).
+BOOL Es_StrictReading();
+// A decimal number with nothing else but blanks around it; FALSE for any
+// other text. Numbers far outside 32 bits come back as 2^40.
+BOOL Es_ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue);
 
 // The overlay list kind the section uses: form files when the model's
 // "Overlay_DlgType" is "SoftOverlay".

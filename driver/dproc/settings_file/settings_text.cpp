@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,7 +46,7 @@ void ClassifyLine(SettingLine *pLine) {
 }
 
 SettingSection *AppendSection(SettingText *pDoc, std::u16string name) {
-  SettingSection *pSec = new SettingSection{pDoc->pLast, nullptr, std::move(name), nullptr, nullptr};
+  SettingSection *pSec = new SettingSection{pDoc->pLast, nullptr, std::move(name), nullptr, nullptr, {}};
   if (pDoc->pLast) pDoc->pLast->pNext = pSec;
   else pDoc->pFirst = pSec;
   pDoc->pLast = pSec;
@@ -53,6 +54,7 @@ SettingSection *AppendSection(SettingText *pDoc, std::u16string name) {
 }
 
 void AppendLine(SettingSection *pSec, SettingLine *pLine) {
+  if (pLine->kind == SLK_KEYVALUE) pSec->byKey.try_emplace(pLine->key, pLine);
   pLine->pPrev = pSec->pLast;
   pLine->pNext = nullptr;
   if (pSec->pLast) pSec->pLast->pNext = pLine;
@@ -78,9 +80,9 @@ SettingSection *FindSection(const SettingText *pDoc, const char16_t *pszName) {
 }
 
 SettingLine *FindLine(const SettingSection *pSec, const char16_t *pszKey) {
-  for (SettingLine *p = pSec ? pSec->pFirst : nullptr; p; p = p->pNext)
-    if (p->kind == SLK_KEYVALUE && p->key == pszKey) return p;
-  return nullptr;
+  if (!pSec) return nullptr;
+  const auto it = pSec->byKey.find(pszKey);
+  return it == pSec->byKey.end() ? nullptr : it->second;
 }
 
 bool Empty(LPCWSTR psz) { return !psz || !psz[0]; }
@@ -198,6 +200,109 @@ LPWSTR Stx_Serialize(const SettingText *pDoc, DWORD *pcbText) {
 
 void Stx_FreeText(LPWSTR pText) { free(pText); }
 
+namespace {
+
+thread_local std::string t_fileProblem;
+
+// Refuses a file with a sentence naming its problem.
+SettingText *Refuse(const std::string &sentence, DWORD dwError = ERROR_INVALID_DATA) {
+  Stx_NoteFileProblem(sentence);
+  SetLastError(dwError);
+  return nullptr;
+}
+
+// The length of the well-formed UTF-8 sequence at p (at most n bytes left),
+// or 0 when it is none.
+size_t Utf8Sequence(const unsigned char *p, size_t n) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  size_t len;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+  else return 0;
+  if (n < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  return len;
+}
+
+} // namespace
+
+const char *Stx_FileProblem() { return t_fileProblem.c_str(); }
+
+void Stx_NoteFileProblem(const std::string &sentence) {
+  if (t_fileProblem.empty()) t_fileProblem = sentence;
+}
+
+void Stx_ClearFileProblem() { t_fileProblem.clear(); }
+
+SettingText *Stx_ParseFileBytes(const char *pBytes, size_t cb) {
+  const auto *p = reinterpret_cast<const unsigned char *>(pBytes);
+  if (cb > STX_MAX_FILE_SIZE)
+    return Refuse("It is larger than a settings file can be (" + std::to_string(STX_MAX_FILE_SIZE) + " bytes).",
+                  ERROR_FILE_TOO_LARGE);
+  if (!p || cb == 0) return Refuse("It is empty.");
+  if (cb >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
+    return Refuse("It is UTF-16 text; a settings file is UTF-8.", ERROR_NO_UNICODE_TRANSLATION);
+  size_t skip = 0;
+  if (cb >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) skip = 3;
+  // Zero bytes: UTF-16 without its mark when every other byte is one, else
+  // no text at all.
+  size_t nZeroEven = 0, nZeroOdd = 0;
+  for (size_t i = skip; i < cb; ++i)
+    if (!p[i]) ((i - skip) % 2 ? nZeroOdd : nZeroEven)++;
+  if (nZeroEven + nZeroOdd) {
+    const size_t half = (cb - skip) / 2;
+    if (half && (nZeroOdd * 4 >= half * 3 || nZeroEven * 4 >= half * 3))
+      return Refuse("It is UTF-16 text; a settings file is UTF-8.", ERROR_NO_UNICODE_TRANSLATION);
+    return Refuse("It is not text: it holds zero bytes.", ERROR_NO_UNICODE_TRANSLATION);
+  }
+  bool bLf = false, bCr = false;
+  for (size_t i = skip; i < cb;) {
+    if (p[i] == '\r') {
+      if (i + 1 < cb && p[i + 1] == '\n') {
+        i += 2;
+        continue;
+      }
+      if (i + 1 < cb) bCr = true;
+      ++i;
+      continue;
+    }
+    if (p[i] == '\n') {
+      bLf = true;
+      ++i;
+      continue;
+    }
+    const size_t n = Utf8Sequence(p + i, cb - i);
+    if (!n)
+      return Refuse("It is not UTF-8 text (a byte that UTF-8 does not allow at offset " + std::to_string(i) + ").",
+                    ERROR_NO_UNICODE_TRANSLATION);
+    i += n;
+  }
+  if (bLf) return Refuse("Its lines end in LF only, not CR LF.");
+  if (bCr) return Refuse("Its lines end in CR only, not CR LF.");
+  if (cb - skip < 2 || p[cb - 2] != '\r' || p[cb - 1] != '\n')
+    return Refuse("It ends inside a line: the file was cut short.", ERROR_HANDLE_EOF);
+  const int cbText = static_cast<int>(cb - skip);
+  const int cch = MultiByteToWideChar(CP_UTF8, 0, pBytes + skip, cbText, nullptr, 0);
+  if (cch <= 0) return Refuse("It is not UTF-8 text.", ERROR_NO_UNICODE_TRANSLATION);
+  std::u16string text;
+  try {
+    text.resize(static_cast<size_t>(cch));
+  } catch (const std::bad_alloc &) {
+    FailAlloc();
+    return nullptr;
+  }
+  if (MultiByteToWideChar(CP_UTF8, 0, pBytes + skip, cbText, text.data(), cch) <= 0) return nullptr;
+  return Stx_ParseText(text.data(), text.size());
+}
+
 SettingText *Stx_ReadFile(LPCWSTR pszPath) {
   if (Empty(pszPath)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -206,60 +311,44 @@ SettingText *Stx_ReadFile(LPCWSTR pszPath) {
   HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
   if (hFile == INVALID_HANDLE_VALUE) return nullptr;
-  DWORD dwHigh = 0;
-  const DWORD cbFile = GetFileSize(hFile, &dwHigh);
-  if (cbFile == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+  if (GetFileType(hFile) != FILE_TYPE_DISK) {
     CloseHandle(hFile);
-    return nullptr;
+    return Refuse("It is not a regular file.", ERROR_INVALID_HANDLE);
   }
-  // Settings files are small; one too large to hold in memory is refused.
-  if (dwHigh != 0 || cbFile > 0x7fffffffu) {
-    CloseHandle(hFile);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  // Read within the limit whatever size the file claims: one byte past it
+  // tells a file that is too large.
   std::vector<char> bytes;
   try {
-    bytes.resize(cbFile);
+    bytes.reserve(1u << 16);
   } catch (const std::bad_alloc &) {
     CloseHandle(hFile);
     FailAlloc();
     return nullptr;
   }
-  DWORD cbDone = 0;
-  while (cbDone < cbFile) {
+  for (;;) {
+    const size_t room = static_cast<size_t>(STX_MAX_FILE_SIZE) + 1 - bytes.size();
+    if (room == 0) break;
+    const size_t at = bytes.size();
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(room, 1u << 20));
+    try {
+      bytes.resize(at + want);
+    } catch (const std::bad_alloc &) {
+      CloseHandle(hFile);
+      FailAlloc();
+      return nullptr;
+    }
     DWORD cbRead = 0;
-    if (!ReadFile(hFile, bytes.data() + cbDone, cbFile - cbDone, &cbRead, nullptr)) {
+    if (!ReadFile(hFile, bytes.data() + at, want, &cbRead, nullptr)) {
       const DWORD dwError = GetLastError();
       CloseHandle(hFile);
       SetLastError(dwError);
       return nullptr;
     }
-    if (cbRead == 0) break; // the file shrank meanwhile: take what is there
-    cbDone += cbRead;
+    bytes.resize(at + cbRead);
+    if (cbRead == 0) break;
   }
   CloseHandle(hFile);
-  size_t skip = 0;
-  if (cbDone > 2 && static_cast<BYTE>(bytes[0]) == 0xEF && static_cast<BYTE>(bytes[1]) == 0xBB &&
-      static_cast<BYTE>(bytes[2]) == 0xBF)
-    skip = 3;
-  const int cbText = static_cast<int>(cbDone - skip);
-  const int cch = cbText > 0 ? MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, cbText, nullptr, 0) : 0;
-  if (cch <= 0) {
-    if (cbText <= 0) SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return nullptr;
-  }
-  std::u16string text;
-  try {
-    text.resize(static_cast<size_t>(cch));
-  } catch (const std::bad_alloc &) {
-    FailAlloc();
-    return nullptr;
-  }
-  if (MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, cbText, text.data(), cch) <= 0) return nullptr;
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return Stx_ParseText(text.data(), text.size());
+  return Stx_ParseFileBytes(bytes.data(), bytes.size());
 }
 
 BOOL Stx_WriteFile(const SettingText *pDoc, LPCWSTR pszPath) {
@@ -476,6 +565,31 @@ BOOL Stx_GetString(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, 
     }
     pBuf[out++] = c;
   }
+  return TRUE;
+}
+
+BOOL Stx_HasValue(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey) {
+  if (Empty(pszSection) || Empty(pszKey)) return FALSE;
+  const SettingLine *pLine = FindLine(FindSection(pDoc, pszSection), pszKey);
+  return pLine && !pLine->value.empty();
+}
+
+BOOL Stx_GetStringWhole(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pBuf, DWORD cchBuf) {
+  if (!pBuf || cchBuf == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!Stx_HasValue(pDoc, pszSection, pszKey)) return Stx_GetString(pDoc, pszSection, pszKey, pBuf, cchBuf);
+  // Values hold at most STX_MAX_VALUE units, and their texts no more.
+  std::vector<WCHAR> whole(STX_MAX_VALUE + 2, 0);
+  if (!Stx_GetString(pDoc, pszSection, pszKey, whole.data(), static_cast<DWORD>(whole.size()))) return FALSE;
+  const size_t n = Len(whole.data());
+  if (n >= cchBuf) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memset(pBuf, 0, cchBuf * sizeof(WCHAR));
+  memcpy(pBuf, whole.data(), n * sizeof(WCHAR));
   return TRUE;
 }
 

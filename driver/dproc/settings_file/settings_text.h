@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 enum SettingLineKind { SLK_COMMENT = 0, SLK_KEYVALUE = 1, SLK_KEYLESS = 2 };
 
@@ -29,6 +30,8 @@ struct SettingSection {
   std::u16string name;  // empty: the lines before the first header
   SettingLine *pFirst;
   SettingLine *pLast;
+  // The first key-value line of each key, for the lookups.
+  std::unordered_map<std::u16string, SettingLine *> byKey;
 };
 
 struct SettingText {
@@ -36,10 +39,28 @@ struct SettingText {
   SettingSection *pLast;
 };
 
+// The largest settings file read, in bytes: twice the largest export (ten
+// per-page lists of 999 entries with every text at its longest make about
+// 15 MB; a real export is far smaller).
+#define STX_MAX_FILE_SIZE (32u << 20)
+
 // Every operation reports failure by its result and the thread's last error.
 SettingText *Stx_CreateDocument();
 SettingText *Stx_ParseText(LPCWSTR pText, size_t cch);
+// A settings file: a regular file of at most STX_MAX_FILE_SIZE bytes, UTF-8
+// with or without byte-order mark, every line (the last one included) ended
+// by CR LF. Anything else is refused (ERROR_INVALID_DATA, or the cause) and
+// named by Stx_FileProblem.
 SettingText *Stx_ReadFile(LPCWSTR pszPath);
+// The same checks and parse over a file's bytes.
+SettingText *Stx_ParseFileBytes(const char *pBytes, size_t cb);
+
+// What was wrong with the last settings file refused on this thread, as one
+// English sentence ("Its lines end in LF only, not CR LF."); empty when none
+// was refused since the last clear. The first problem noted is kept.
+const char *Stx_FileProblem();
+void Stx_NoteFileProblem(const std::string &sentence);
+void Stx_ClearFileProblem();
 // The text of the document, UTF-16 without terminator; freed with Stx_FreeText.
 LPWSTR Stx_Serialize(const SettingText *pDoc, DWORD *pcbText);
 void Stx_FreeText(LPWSTR pText);
@@ -56,6 +77,11 @@ BOOL Stx_GetInt(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, INT
 BOOL Stx_SetString(SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszText);
 BOOL Stx_SetStringA(SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCSTR pszText);
 BOOL Stx_GetString(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pBuf, DWORD cchBuf);
+// The same, but a text longer than cchBuf - 1 units is refused
+// (ERROR_INSUFFICIENT_BUFFER, the buffer unchanged) instead of cut.
+BOOL Stx_GetStringWhole(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pBuf, DWORD cchBuf);
+// Whether the section holds the key with a non-empty value.
+BOOL Stx_HasValue(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey);
 BOOL Stx_GetStringA(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPSTR pBuf, DWORD cbBuf);
 
 // The decimal reading of integer values: blanks, an optional sign, digits up

@@ -2,6 +2,7 @@
 // file back into the printer's defaults (all or nothing), a file as the
 // administrator defaults; the search for the private record in a DEVMODE.
 #include <algorithm>
+#include <standin/transaction.h>
 #include <win/winspool.h>
 
 #include <cstring>
@@ -119,76 +120,6 @@ void CopyText(WCHAR *pDest, size_t cchDest, LPCWSTR pszSource) {
   for (size_t i = 0; pszSource && pszSource[i] && i + 1 < cchDest; ++i) pDest[i] = pszSource[i];
 }
 
-// A printer-data value as stored, to be put back after a failed import.
-struct SavedValue {
-  LPCWSTR pszName;
-  bool bExists = false;
-  DWORD dwType = 0;
-  std::vector<BYTE> bytes;
-
-  bool Read(HANDLE hPrinter) {
-    DWORD cbNeeded = 0;
-    DWORD dwError = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, nullptr, 0, &cbNeeded);
-    if (dwError == ERROR_FILE_NOT_FOUND) return true;
-    if (dwError != ERROR_MORE_DATA && dwError != ERROR_SUCCESS) return false;
-    bytes.assign(cbNeeded, 0);
-    dwError = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, bytes.data(), cbNeeded, &cbNeeded);
-    if (dwError != ERROR_SUCCESS) return false;
-    bExists = true;
-    return true;
-  }
-  void Restore(HANDLE hPrinter) {
-    if (bExists)
-      SetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), dwType, bytes.data(), static_cast<DWORD>(bytes.size()));
-    else
-      DeletePrinterDataW(hPrinter, const_cast<LPWSTR>(pszName));
-  }
-};
-
-// A default DEVMODE of the printer (level 8: the printer's, 9: the user's).
-struct SavedDevMode {
-  DWORD dwLevel;
-  std::vector<BYTE> bytes;  // empty: none was set
-
-  bool Read(HANDLE hPrinter) {
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, dwLevel, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) return false;
-    std::vector<BYTE> info(cbNeeded, 0);
-    if (!GetPrinterW(hPrinter, dwLevel, info.data(), cbNeeded, &cbNeeded)) return false;
-    const DEVMODEW *pDm = reinterpret_cast<PRINTER_INFO_9W *>(info.data())->pDevMode;
-    if (pDm) {
-      const BYTE *p = reinterpret_cast<const BYTE *>(pDm);
-      bytes.assign(p, p + pDm->dmSize + pDm->dmDriverExtra);
-    }
-    return true;
-  }
-  void Restore(HANDLE hPrinter) {
-    PRINTER_INFO_9W info = {bytes.empty() ? nullptr : reinterpret_cast<DEVMODEW *>(bytes.data())};
-    if (dwLevel == 8 && !info.pDevMode) return;
-    SetPrinterW(hPrinter, dwLevel, reinterpret_cast<LPBYTE>(&info), 0);
-  }
-};
-
-// The per-user and printer-wide lists an import replaces, kept so that a
-// failed import can put them back.
-struct SavedLists {
-  InterSheetListData *pInterSheet[ES_INTERSHEET_LISTS] = {};
-  WatermarkRecord *pShared = nullptr;
-  int nShared = 0;
-  WatermarkRecord *pUser = nullptr;
-  int nUser = 0;
-  WatermarkOrderEntry *pOrder = nullptr;
-  int nOrder = 0;
-  OverlaySaved overlay;
-
-  ~SavedLists() {
-    for (InterSheetListData *p : pInterSheet) Reg_FreeInterSheetList(p);
-    for (void *p : {static_cast<void *>(pShared), static_cast<void *>(pUser), static_cast<void *>(pOrder)})
-      if (p) GlobalFree(p);
-  }
-};
-
 } // namespace
 
 OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
@@ -206,6 +137,7 @@ OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
 
 DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
+  Stx_ClearFileProblem();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -260,6 +192,7 @@ DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 
 DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
+  Stx_ClearFileProblem();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -288,47 +221,59 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   // Everything that can fail is read and checked before the first write.
   DevDMode stored = {};
   if (bFull && ReadPrivateDevMode(printer.h, &stored, nullptr) != SPRINST_OK) return SPRINST_E_PRINTER_WIDE;
-  SavedLists saved;
-  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
-    saved.pInterSheet[n - 1] = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, szPrinter, szDriver, n);
-  saved.nShared = Wm_LoadSharedWatermarks(printer.h, &saved.pShared);
-  saved.nUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &saved.pUser);
-  saved.nOrder = Wm_LoadWatermarkOrder(szPrinter, szDriver, saved.pShared ? saved.nShared : 0, saved.pShared,
-                                       saved.pUser ? saved.nUser : 0, saved.pUser, &saved.pOrder);
-  if (!Es_SaveOverlayList(szPrinter, szDriver, &saved.overlay)) return SPRINST_E_MEMORY;
-  SavedValue customPaper{CUSTOM_PAPER_VALUE_NAME, false, 0, {}};
-  SavedDevMode userDefault{9, {}}, printerDefault{8, {}};
-  if (!userDefault.Read(printer.h)) return SPRINST_E_STORE_DEVMODE;
-  if (bFull && (!customPaper.Read(printer.h) || !printerDefault.Read(printer.h))) return SPRINST_E_PRINTER_WIDE;
+  // The watermarks the printer keeps where the file has no list of its own.
+  WatermarkRecord *pKeptShared = nullptr, *pKeptUser = nullptr;
+  const int nKeptShared = Wm_LoadSharedWatermarks(printer.h, &pKeptShared);
+  const int nKeptUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &pKeptUser);
+  if (pKeptShared) GlobalFree(pKeptShared);
+  if (pKeptUser) GlobalFree(pKeptUser);
 
-  // The writes.
+  // The writes, in one transaction of the store: a failed or interrupted
+  // import leaves every store as it was.
+  HANDLE hTransaction = Standin_BeginStoreTransaction();
+  if (!hTransaction) return SPRINST_E_STORE_DEVMODE;
+  DWORD dwResult = SPRINST_OK;
+  auto Fail = [&](DWORD dwCode) {
+    if (dwResult == SPRINST_OK) dwResult = dwCode;
+  };
   for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
-    if (bundle.pInterSheet[n - 1])
-      Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, bundle.pInterSheet[n - 1]);
-  const uint32_t nForms = Es_ReplaceOverlayList(szPrinter, szDriver, bundle.pOverlay, bundle.nOverlay);
-  if (bFull) Wm_SaveSharedWatermarks(szPrinter, bundle.pSharedWm, static_cast<int>(bundle.nSharedWm));
-  Wm_SaveUserWatermarks(szPrinter, szDriver, bundle.pUserWm, static_cast<int>(bundle.nUserWm));
-  Wm_SaveWatermarkOrder(szPrinter, szDriver, bundle.pWmOrder, static_cast<int>(bundle.nWmOrder));
+    if (bundle.pInterSheet[n - 1] &&
+        !Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, bundle.pInterSheet[n - 1]))
+      Fail(SPRINST_E_STORE_DEVMODE);
+  uint32_t nForms = ES_OVERLAY_UNCHANGED;
+  if (bundle.pOverlay) {
+    BOOL bStored = FALSE;
+    nForms = Es_ReplaceOverlayList(szPrinter, szDriver, bundle.pOverlay, bundle.nOverlay, &bStored);
+    if (!bStored) Fail(SPRINST_E_STORE_DEVMODE);
+  }
+  if (bFull && bundle.pSharedWm &&
+      !Wm_SaveSharedWatermarks(szPrinter, bundle.pSharedWm, static_cast<int>(bundle.nSharedWm)))
+    Fail(SPRINST_E_PRINTER_WIDE);
+  if (bundle.pUserWm && !Wm_SaveUserWatermarks(szPrinter, szDriver, bundle.pUserWm, static_cast<int>(bundle.nUserWm)))
+    Fail(SPRINST_E_STORE_DEVMODE);
+  if (bundle.pWmOrder &&
+      !Wm_SaveWatermarkOrder(szPrinter, szDriver, bundle.pWmOrder, static_cast<int>(bundle.nWmOrder)))
+    Fail(SPRINST_E_STORE_DEVMODE);
 
-  // The shared watermarks the printer now holds: the file's with full access.
-  const uint32_t nWatermarks =
-      (bFull ? bundle.nSharedWm : static_cast<uint32_t>(saved.pShared ? std::max(saved.nShared, 0) : 0)) +
-      bundle.nUserWm;
+  // The watermarks the printer now holds: the file's lists where it has
+  // them (the shared one only with full access), else the kept ones.
+  const uint32_t nShared = bFull && bundle.pSharedWm ? bundle.nSharedWm
+                                                     : static_cast<uint32_t>(pKeptShared ? std::max(nKeptShared, 0) : 0);
+  const uint32_t nUser = bundle.pUserWm ? bundle.nUserWm : static_cast<uint32_t>(pKeptUser ? std::max(nKeptUser, 0) : 0);
+  const uint32_t nWatermarks = nShared + nUser;
   if (nForms == ES_OVERLAY_UNCHANGED) {
     if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
   } else {
     Es_NormalizeListPositions(pOemDev, nForms, nWatermarks);
   }
-  const DevDMode original = stored;
   stored.Option = bundle.Option;
   Prc_UpdateCmnDModeArea(pDevMode, pOemDev, &stored, 0, szPrinter);
 
-  DWORD dwResult = SPRINST_OK;
-  if (bFull) {
-    if (!WritePrivateDevMode(printer.h, &stored)) dwResult = SPRINST_E_PRINTER_WIDE;
-    else
-      SetPrinterDataW(printer.h, const_cast<LPWSTR>(CUSTOM_PAPER_VALUE_NAME), REG_BINARY,
-                      reinterpret_cast<LPBYTE>(&bundle.CustomPaper), sizeof(CustomPaperData));
+  if (bFull && dwResult == SPRINST_OK) {
+    if (!WritePrivateDevMode(printer.h, &stored) ||
+        SetPrinterDataW(printer.h, const_cast<LPWSTR>(CUSTOM_PAPER_VALUE_NAME), REG_BINARY,
+                        reinterpret_cast<LPBYTE>(&bundle.CustomPaper), sizeof(CustomPaperData)) != ERROR_SUCCESS)
+      Fail(SPRINST_E_PRINTER_WIDE);
   }
   if (dwResult == SPRINST_OK) {
     Odm_StoreChecksum(pOemDev);
@@ -336,29 +281,18 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
     PRINTER_INFO_8W info8 = {pDevMode};
     if (!SetPrinterW(printer.h, 9, reinterpret_cast<LPBYTE>(&info9), 0) ||
         (bFull && !SetPrinterW(printer.h, 8, reinterpret_cast<LPBYTE>(&info8), 0)))
-      dwResult = SPRINST_E_STORE_DEVMODE;
+      Fail(SPRINST_E_STORE_DEVMODE);
   }
-  if (dwResult == SPRINST_OK) return SPRINST_OK;
-
-  // A write failed: put back what the import replaced.
-  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
-    if (saved.pInterSheet[n - 1])
-      Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, saved.pInterSheet[n - 1]);
-  Es_RestoreOverlayList(szPrinter, szDriver, &saved.overlay);
-  if (bFull) Wm_SaveSharedWatermarks(szPrinter, saved.pShared, saved.pShared ? saved.nShared : 0);
-  Wm_SaveUserWatermarks(szPrinter, szDriver, saved.pUser, saved.pUser ? saved.nUser : 0);
-  Wm_SaveWatermarkOrder(szPrinter, szDriver, saved.pOrder, saved.pOrder ? saved.nOrder : 0);
-  if (bFull) {
-    WritePrivateDevMode(printer.h, &original);
-    customPaper.Restore(printer.h);
-    printerDefault.Restore(printer.h);
+  if (dwResult != SPRINST_OK) {
+    Standin_RollbackStoreTransaction(hTransaction);
+    return dwResult;
   }
-  userDefault.Restore(printer.h);
-  return dwResult;
+  return Standin_CommitStoreTransaction(hTransaction) ? SPRINST_OK : SPRINST_E_STORE_DEVMODE;
 }
 
 DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
+  Stx_ClearFileProblem();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -388,25 +322,19 @@ DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   LPWSTR pText = Stx_Serialize(doc.get(), &cbText);
   if (!pText) return SPRINST_E_ADMIN_DEFAULTS;
   std::unique_ptr<WCHAR, void (*)(LPWSTR)> text(pText, Stx_FreeText);
-  // Nothing is written unless all three values can be: a failed write puts
-  // back the values written before it.
-  SavedValue oldOemDev{SPRINST_DEFAULT_OEMDEV, false, 0, {}}, oldOption{DEFAULT_DEVOPTION_NAME, false, 0, {}},
-      oldEasySet{SPRINST_DEFAULT_EASYSET, false, 0, {}};
-  if (!oldOemDev.Read(printer.h) || !oldOption.Read(printer.h) || !oldEasySet.Read(printer.h))
-    return SPRINST_E_ADMIN_DEFAULTS;
+  // The three values are written in one transaction of the store: all of
+  // them or none.
+  HANDLE hTransaction = Standin_BeginStoreTransaction();
+  if (!hTransaction) return SPRINST_E_ADMIN_DEFAULTS;
   if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(SPRINST_DEFAULT_OEMDEV), REG_BINARY,
-                      reinterpret_cast<LPBYTE>(record.get()), sizeof(OEMDEV)) != ERROR_SUCCESS)
-    return SPRINST_E_ADMIN_DEFAULTS;
-  if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(DEFAULT_DEVOPTION_NAME), REG_BINARY,
-                      reinterpret_cast<LPBYTE>(&bundle.Option), sizeof(DevOption)) != ERROR_SUCCESS) {
-    oldOemDev.Restore(printer.h);
-    return SPRINST_E_ADMIN_DEFAULTS;
-  }
-  if (SetPrinterDataW(printer.h, const_cast<LPWSTR>(SPRINST_DEFAULT_EASYSET), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(record.get()), sizeof(OEMDEV)) != ERROR_SUCCESS ||
+      SetPrinterDataW(printer.h, const_cast<LPWSTR>(DEFAULT_DEVOPTION_NAME), REG_BINARY,
+                      reinterpret_cast<LPBYTE>(&bundle.Option), sizeof(DevOption)) != ERROR_SUCCESS ||
+      SetPrinterDataW(printer.h, const_cast<LPWSTR>(SPRINST_DEFAULT_EASYSET), REG_BINARY,
                       reinterpret_cast<LPBYTE>(pText), cbText) != ERROR_SUCCESS) {
-    oldOemDev.Restore(printer.h);
-    oldOption.Restore(printer.h);
+    Standin_RollbackStoreTransaction(hTransaction);
     return SPRINST_E_ADMIN_DEFAULTS;
   }
+  if (!Standin_CommitStoreTransaction(hTransaction)) return SPRINST_E_ADMIN_DEFAULTS;
   return SPRINST_OK;
 }

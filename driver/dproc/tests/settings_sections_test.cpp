@@ -215,10 +215,9 @@ TEST_F(SettingsSectionsTest, ListsReadWithTheirCountsAndRestoreGroups) {
     EXPECT_EQ(std::u16string(b.pInterSheet[0]->pEntries[0].szPageNumber), u"1-3");
     EXPECT_EQ(+b.pInterSheet[0]->pEntries[0].nStaple, 2);
     EXPECT_EQ(+b.pInterSheet[0]->TabSetting.nGap, 7);
-    // A missing list is an empty list.
-    ASSERT_NE(+b.pInterSheet[2], nullptr);
-    EXPECT_EQ(+b.pInterSheet[2]->szListName[0], 0);
-    EXPECT_EQ(+b.pInterSheet[2]->nEntryCount, 0u);
+    // A missing list is not read: the bundle has none, and a list it had
+    // stays.
+    EXPECT_EQ(+b.pInterSheet[2], nullptr);
 
     ASSERT_TRUE(Es_XferWatermarkList(0, 0, doc.get(), &b, kAll));
     ASSERT_EQ(+b.nUserWm, 2u);  // two records, the second all zero

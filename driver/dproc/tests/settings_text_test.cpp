@@ -245,11 +245,12 @@ TEST_F(SettingTextFileTest, FilesAreUtf8WithAByteOrderMarkReadWithOrWithout) {
     ASSERT_TRUE(Stx_WriteFile(doc.get(), Win("out.set").c_str()));
     EXPECT_EQ(Get("out.set"), "\xEF\xBB\xBF" + body) << name;
   }
-  // Text after a NUL byte is not read.
+  // A zero byte makes it no text at all.
   Put("nul.set", "[S]\r\na=1\r\n" + std::string(1, '\0') + "b=2\r\n");
-  Doc nul(Stx_ReadFile(Win("nul.set").c_str()));
-  ASSERT_TRUE(nul);
-  EXPECT_EQ(Raw(nul.get(), u"S", u"b"), u"<none>");
+  Stx_ClearFileProblem();
+  EXPECT_EQ(Stx_ReadFile(Win("nul.set").c_str()), nullptr);
+  EXPECT_STREQ(Stx_FileProblem(), "It is not text: it holds zero bytes.");
+  Stx_ClearFileProblem();
 }
 
 TEST_F(SettingTextFileTest, FilesThatCannotBeReadOrWritten) {

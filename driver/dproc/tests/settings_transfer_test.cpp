@@ -2,10 +2,14 @@
 // personal information against printers of the stand-in; result texts and the
 // search for the private record in a DEVMODE.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <standin/control.h>
 #include <win/winspool.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -200,6 +204,205 @@ TEST_F(SettingsTransferTest, RefusedFilesAndFailedStoresLeaveEverythingAsItWas) 
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("missing.set").c_str()), 7u);
   EXPECT_EQ(Snapshot(), before);
+}
+
+
+struct DamagedCase {
+  std::string name;
+  std::string bytes;     // the file
+  const char *fragment;  // in the message of the refusal
+};
+
+TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Office mark");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Office", kSettingsDriver, &wm, 1));
+  Wm_SetTitle(&wm, u"Keep me");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string original = Read("a.set");
+  ASSERT_NE(original.find("\r\nWMInfo1.szWmkStr="), std::string::npos);
+  auto with = [&](const std::string &key, const std::string &value) {
+    Write("w.set", original);
+    Replace("w.set", key, value);
+    return Read("w.set");
+  };
+  auto count = [&](const std::string &key) {
+    const size_t at = original.find("\r\n" + key + "=");
+    return std::stoi(original.substr(at + key.size() + 3));
+  };
+
+  std::vector<DamagedCase> cases;
+  for (int percent : {10, 50, 80, 99})
+    cases.push_back({"cut at " + std::to_string(percent) + " %", original.substr(0, original.size() * percent / 100),
+                     "cut short"});
+  for (const char *key : {"WMInfoCnt", "WMOrderCnt", "ISPerPageNum", "FormListNum", "OptionCount", "PaperCount"})
+    cases.push_back({std::string(key) + " above its entries", with(key, std::to_string(count(key) + 1)), "cut short"});
+  size_t nRows = 0;
+  const MemberRange *pRows = Es_MemberRanges(&nRows);
+  for (size_t i = 0; i < nRows; ++i) {
+    int32_t nMin = 0, nMax = 0;
+    Es_MemberSpan(pRows[i], &nMin, &nMax);
+    for (int32_t v : {nMin - 1, nMax + 1})
+      cases.push_back({std::string(pRows[i].pszMember) + "=" + std::to_string(v), with(pRows[i].pszMember, std::to_string(v)),
+                       pRows[i].pszMember});
+  }
+  cases.push_back({"nCopies=99999", with("nCopies", "99999"), "nCopies (99999)"});
+  cases.push_back({"nCopies=abc", with("nCopies", "abc"), "nCopies is not a number"});
+  cases.push_back({"nCopies=5x", with("nCopies", "5x"), "nCopies is not a number"});
+  cases.push_back({"nPaperSize=9999", with("nPaperSize", "9999"), "nPaperSize"});
+  cases.push_back({"nResoH=0", with("nResoH", "0"), "nResoH"});
+  cases.push_back({"bNup=256", with("bNup", "256"), "bNup (256)"});
+  cases.push_back({"WMInfo1.nAngle=x", with("WMInfo1.nAngle", "x"), "WMInfo1.nAngle is not a number"});
+  cases.push_back({"a 200-character watermark text", with("WMInfo1.szWmkStr", "\"" + std::string(200, 'w') + "\""),
+                   "WMInfo1.szWmkStr is longer than its field (128"});
+  cases.push_back({"a 100-character list name", with("InterSheetListName", "\"" + std::string(100, 'l') + "\""),
+                   "InterSheetListName is longer than its field (16"});
+  cases.push_back({"a 100-character address", with("IPAddress", "\"" + std::string(100, '1') + "\""),
+                   "IPAddress is longer than its field (62"});
+  std::string lf = original, cr = original;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  for (size_t at; (at = cr.find("\r\n")) != std::string::npos;) cr.erase(at + 1, 1);
+  cases.push_back({"LF-only line ends", lf, "LF only"});
+  cases.push_back({"CR-only line ends", cr, "CR only"});
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 3; i < original.size(); ++i) utf16 += std::string{original[i], '\0'};
+  cases.push_back({"UTF-16 with its mark", utf16, "UTF-16"});
+  cases.push_back({"UTF-16 without a mark", utf16.substr(2), "UTF-16"});
+  cases.push_back({"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x80\xFF\r\n", 15), "not text"});
+  cases.push_back({"not UTF-8", original.substr(0, 40) + "\xC3\x28" + original.substr(40), "not UTF-8"});
+  cases.push_back({"empty", "", "empty"});
+
+  const std::string before = Snapshot();
+  for (const DamagedCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("d.set", c.bytes);
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("d.set").c_str()), 7u);
+    EXPECT_NE(std::string(SPRINST_GetErrorMsg(7)).find(c.fragment), std::string::npos) << SPRINST_GetErrorMsg(7);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // One byte past the limit, as a sparse file: refused by its size.
+  {
+    std::ofstream(Path("big.set"), std::ios::binary) << original;
+    std::filesystem::resize_file(Path("big.set"), STX_MAX_FILE_SIZE + 1ull);
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("big.set").c_str()), 7u);
+    EXPECT_NE(std::string(SPRINST_GetErrorMsg(7)).find("larger than a settings file can be"), std::string::npos)
+        << SPRINST_GetErrorMsg(7);
+    EXPECT_EQ(Snapshot(), before);
+    std::filesystem::remove(Path("big.set"));
+  }
+  // The values at the ends of the spans are taken; so is the whole file.
+  for (const auto &[key, value] : {std::pair{"nScale", "25"}, {"nScale", "400"}, {"nCopies", "9999"}}) {
+    Write("ok.set", with(key, value));
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("ok.set").c_str()), 0u) << key << "=" << value;
+  }
+  EXPECT_STREQ(SPRINST_GetErrorMsg(7), "The settings file cannot be read.");
+}
+
+// A file without a list's section keeps the printer's list; a section with
+// a count of 0 empties it.
+TEST_F(SettingsTransferTest, AListTheFileLacksIsKept) {
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Keep me");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  std::string text = Read("a.set");
+  const size_t from = text.find("[Watermark_Private]"), to = text.find("[Watermark_Public]");
+  ASSERT_LT(from, to);
+  Write("a.set", text.substr(0, from) + text.substr(to));
+  Replace("a.set", "nCopies", "6");
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  WatermarkRecord *p = nullptr;
+  EXPECT_EQ(Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p), 1);
+  if (p) GlobalFree(p);
+  EXPECT_EQ(RecordOf(DefaultDevMode(hSecond_, 9)).nCopies, 6);
+  Write("a.set", text);
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  p = nullptr;
+  EXPECT_EQ(Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p), 0);
+  if (p) GlobalFree(p);
+}
+
+// An import killed at any of its store writes leaves the old settings whole;
+// one that runs to its end leaves the new ones whole.
+TEST_F(SettingsTransferTest, AnImportKilledAtAnyWriteLeavesTheOldSettingsOrTheNew) {
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Keep me");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  Replace("a.set", "nCopies", "9");
+  const std::string before = Snapshot();
+  int nKilled = 0;
+  bool bImported = false;
+  for (int nWrites : {1, 4, 12, 30, 1000000}) {
+    SCOPED_TRACE("killed at write " + std::to_string(nWrites));
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Standin_KillAfterStoreWrites(nWrites);
+      _exit(SPRINST_SettingImport("Second", WinPath("a.set").c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status)) {
+      ASSERT_EQ(WTERMSIG(status), SIGKILL);
+      ++nKilled;
+      EXPECT_EQ(Snapshot(), before);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    bImported = true;
+    for (DWORD level : {8u, 9u}) EXPECT_EQ(RecordOf(DefaultDevMode(hSecond_, level)).nCopies, 9) << level;
+    WatermarkRecord *p = nullptr;
+    EXPECT_EQ(Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p), 0);
+    if (p) GlobalFree(p);
+    break;
+  }
+  EXPECT_GE(nKilled, 3);
+  EXPECT_TRUE(bImported);
+}
+
+struct FullDiskCase {
+  const char *name;
+  void (*inject)(int nSkip);
+};
+
+// A store write that fails half-way (a full disk) fails the import with the
+// code of what failed and leaves everything as it was.
+TEST_F(SettingsTransferTest, AnImportOnAFullDiskStoresNothingAndSaysSo) {
+  WatermarkRecord wm = BlankWatermarkTemplate;
+  Wm_SetTitle(&wm, u"Keep me");
+  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  Replace("a.set", "nCopies", "9");
+  const FullDiskCase cases[] = {
+      {"registry", [](int n) { Standin_FailRegistryWritesAfter(n, 1, ERROR_DISK_FULL); }},
+      {"printer data", [](int n) { Standin_FailPrinterDataWritesAfter(n, 1, ERROR_DISK_FULL); }},
+      {"default DEVMODE", [](int n) {
+         if (n < 2) Standin_FailDevModeWrites(n + 1, ERROR_DISK_FULL);
+       }},
+  };
+  const std::string original = Snapshot();
+  int nFailed = 0;
+  for (const FullDiskCase &c : cases)
+    for (int nSkip : {0, 1, 3, 10}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(nSkip));
+      const std::string before = Snapshot();
+      c.inject(nSkip);
+      const DWORD dw = SPRINST_SettingImport("Second", WinPath("a.set").c_str());
+      Standin_FailRegistryWrites(0, 0);
+      Standin_FailPrinterDataWrites(0, 0);
+      Standin_FailDevModeWrites(0, 0);
+      if (dw == 0) continue;  // the fault came after the import's last write of that kind
+      ++nFailed;
+      EXPECT_TRUE(dw == 3 || dw == 5) << dw;
+      EXPECT_EQ(Snapshot(), before);
+    }
+  EXPECT_GE(nFailed, 6);
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  EXPECT_NE(Snapshot(), original);
 }
 
 TEST_F(SettingsTransferTest, ImportWithoutFullAccessChangesOnlyTheUsersStores) {

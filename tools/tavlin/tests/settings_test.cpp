@@ -1,6 +1,8 @@
 // tavlin settings: a printer's settings through settings files, as a new
 // user tries them: the export of a fresh printer, an edited file imported
 // into another printer, refused files that change nothing.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,6 +122,43 @@ TEST_F(TavlinSettingsTest, RefusedFilesChangeNothing) {
   const TavlinResult usage = Run("settings import B");
   EXPECT_EQ(usage.exitCode, 1);
   ASSERT_EQ(usage.err.size(), 1u);
+}
+
+// A new user's cut-short export, a file whose line ends an editor changed
+// and a named pipe: each refused in one line that says what is wrong, and
+// the printer's settings and stores as they were.
+TEST_F(TavlinSettingsTest, ADamagedFileIsRefusedAndSaysWhy) {
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  const std::string text = ReadFile(File("a.set"));
+  const std::string devmode = Joined(Run("devmode B").out), stores = Joined(Run("stores B").out);
+  ASSERT_EQ(stores.find("shared watermarks = 0\n"), std::string::npos) << stores;
+  std::string lf = text;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  struct Damaged {
+    const char *name;
+    std::string bytes;
+    const char *why;
+  } files[] = {
+      {"cut.set", text.substr(0, text.size() * 8 / 10), "It ends inside a line: the file was cut short."},
+      {"lf.set", lf, "Its lines end in LF only, not CR LF."},
+  };
+  for (const Damaged &d : files) {
+    WriteFile(File(d.name), d.bytes);
+    const TavlinResult r = Run(std::string("settings import B '") + File(d.name) + "'");
+    EXPECT_EQ(r.exitCode, 1) << d.name;
+    ASSERT_EQ(r.err.size(), 1u) << d.name;
+    EXPECT_EQ(r.err[0], std::string("tavlin: settings import failed with 7: The settings file cannot be read. ") + d.why);
+    EXPECT_EQ(Joined(Run("devmode B").out), devmode) << d.name;
+    EXPECT_EQ(Joined(Run("stores B").out), stores) << d.name;
+  }
+  ASSERT_EQ(mkfifo(File("pipe.set").c_str(), 0600), 0);
+  for (const char *action : {"import", "default", "export"}) {
+    const TavlinResult r = Run(std::string("settings ") + action + " B '" + File("pipe.set") + "'");
+    EXPECT_EQ(r.exitCode, 1) << action;
+    ASSERT_EQ(r.err.size(), 1u) << action;
+    EXPECT_NE(r.err[0].find("is not a regular file"), std::string::npos) << r.err[0];
+  }
+  EXPECT_EQ(Joined(Run("stores B").out), stores);
 }
 
 // The escapes an application uses, as tavlin settings uses them: 10003

@@ -1,0 +1,38 @@
+// The values the printer takes for the settings-record members that the
+// pages and the DEVMODE merge limit: one table, which the settings-file
+// reading checks every value against and the pages share.
+#pragma once
+
+#include <win/windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The zoom the Basics page takes, in per cent.
+#define OEMDEV_SCALE_MIN 25
+#define OEMDEV_SCALE_MAX 400
+
+// How a row tells the values it takes.
+enum MemberRangeKind : uint8_t {
+  MRK_SPAN,          // nMin to nMax
+  MRK_COPIES,        // the model's CopiesMin to CopiesMax (1 to 9999 without a model)
+  MRK_PAPER_ID,      // a paper of the model, the user-defined size, a custom paper or a spooler form
+  MRK_RESOLUTION_H,  // a horizontal resolution of the model's list
+  MRK_RESOLUTION_V,  // a vertical resolution of the model's list
+};
+
+struct MemberRange {
+  const char *pszMember;  // the settings-text name
+  MemberRangeKind kind;
+  int32_t nMin, nMax;     // MRK_SPAN; the span outside which no other kind takes a value
+};
+
+// The table, and its number of rows.
+const MemberRange *Es_MemberRanges(size_t *pnRows);
+
+// The lowest and highest value the row takes now (with the model loaded).
+void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax);
+
+// Whether the member takes the value; a member without a row takes any
+// value its field holds.
+BOOL Es_MemberValueAllowed(const char *pszMember, int32_t nValue);
