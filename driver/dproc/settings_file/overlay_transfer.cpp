@@ -53,13 +53,6 @@ BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEnt
   return pEntries != nullptr;
 }
 
-BOOL Es_SaveOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlaySaved *pSaved) {
-  pSaved->bSaved = false;
-  if (!Es_LoadOverlayEntries(pszPrinter, pszDriver, &pSaved->pEntries, &pSaved->nEntries)) return FALSE;
-  pSaved->bSaved = true;
-  return TRUE;
-}
-
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
                                uint32_t nEntries, BOOL *pbStored) {
   uint32_t nAdded = 0;
@@ -97,8 +90,4 @@ uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const Over
   Ovl_CloseDeviceFormList(pList);
   if (pbStored) *pbStored = nSaved ? TRUE : FALSE;
   return nAdded;
-}
-
-void Es_RestoreOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlaySaved *pSaved) {
-  if (pSaved && pSaved->bSaved) Es_ReplaceOverlayList(pszPrinter, pszDriver, pSaved->pEntries, pSaved->nEntries);
 }

@@ -1,5 +1,5 @@
 // The overlay list of a settings transfer: the user's list as entries of a
-// settings file, and the list replaced by (or put back to) such entries.
+// settings file, and the list replaced by such entries.
 #pragma once
 
 #include <win/windows.h>
@@ -9,24 +9,12 @@
 // Returned by Es_ReplaceOverlayList when the user's list was left as it is.
 #define ES_OVERLAY_UNCHANGED 0xFFFFFFFFu
 
-// The user's list as it stood before an import, to put back after a failure.
-struct OverlaySaved {
-  OverlayListEntry *pEntries = nullptr;  // GlobalAlloc
-  uint32_t nEntries = 0;
-  bool bSaved = false;
-  ~OverlaySaved() {
-    if (pEntries) GlobalFree(pEntries);
-  }
-};
-
 // The entries of the user's list by the model's list kind: every form file's
 // path, or every listed device form; a block of at least one zeroed entry
 // (GlobalAlloc) and the count. FALSE without memory.
 BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEntry **ppEntries, uint32_t *pnEntries);
-BOOL Es_SaveOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlaySaved *pSaved);
 // Replaces the user's list by the entries (a form file whose header check
 // fails and a device form the list refuses are skipped); the number added.
 // *pbStored (when given) tells whether the list was stored.
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
                                uint32_t nEntries, BOOL *pbStored = nullptr);
-void Es_RestoreOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlaySaved *pSaved);

@@ -39,9 +39,9 @@ struct SettingText {
   SettingSection *pLast;
 };
 
-// The largest settings file read, in bytes: twice the largest export (ten
-// per-page lists of 999 entries with every text at its longest make about
-// 15 MB; a real export is far smaller).
+// The largest settings file read, in bytes: well above the largest export
+// (ten per-page lists of 999 entries with every text at its longest in
+// three-byte characters make about 12 MB; a real export is far smaller).
 #define STX_MAX_FILE_SIZE (32u << 20)
 
 // Every operation reports failure by its result and the thread's last error.

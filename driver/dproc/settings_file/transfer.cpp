@@ -222,11 +222,14 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   DevDMode stored = {};
   if (bFull && ReadPrivateDevMode(printer.h, &stored, nullptr) != SPRINST_OK) return SPRINST_E_PRINTER_WIDE;
   // The watermarks the printer keeps where the file has no list of its own.
-  WatermarkRecord *pKeptShared = nullptr, *pKeptUser = nullptr;
-  const int nKeptShared = Wm_LoadSharedWatermarks(printer.h, &pKeptShared);
-  const int nKeptUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &pKeptUser);
-  if (pKeptShared) GlobalFree(pKeptShared);
-  if (pKeptUser) GlobalFree(pKeptUser);
+  uint32_t nKeptShared = 0, nKeptUser = 0;
+  {
+    WatermarkRecord *pShared = nullptr, *pUser = nullptr;
+    const int nShared = Wm_LoadSharedWatermarks(printer.h, &pShared);
+    const int nUser = Wm_LoadUserWatermarks(szPrinter, szDriver, &pUser);
+    if (pShared) nKeptShared = static_cast<uint32_t>(std::max(nShared, 0)), GlobalFree(pShared);
+    if (pUser) nKeptUser = static_cast<uint32_t>(std::max(nUser, 0)), GlobalFree(pUser);
+  }
 
   // The writes, in one transaction of the store: a failed or interrupted
   // import leaves every store as it was.
@@ -257,10 +260,8 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 
   // The watermarks the printer now holds: the file's lists where it has
   // them (the shared one only with full access), else the kept ones.
-  const uint32_t nShared = bFull && bundle.pSharedWm ? bundle.nSharedWm
-                                                     : static_cast<uint32_t>(pKeptShared ? std::max(nKeptShared, 0) : 0);
-  const uint32_t nUser = bundle.pUserWm ? bundle.nUserWm : static_cast<uint32_t>(pKeptUser ? std::max(nKeptUser, 0) : 0);
-  const uint32_t nWatermarks = nShared + nUser;
+  const uint32_t nWatermarks =
+      (bFull && bundle.pSharedWm ? bundle.nSharedWm : nKeptShared) + (bundle.pUserWm ? bundle.nUserWm : nKeptUser);
   if (nForms == ES_OVERLAY_UNCHANGED) {
     if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
   } else {

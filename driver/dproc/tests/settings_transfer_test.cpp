@@ -19,6 +19,7 @@
 #include "crypt_text.h"
 #include "overlay/form_lists.h"
 #include "private_devmode.h"
+#include "settings_file/overlay_transfer.h"
 #include "settings_file/settings_sections.h"
 #include "settings_file/settings_transfer.h"
 #include "ui_fixture.h"
@@ -118,10 +119,30 @@ class SettingsTransferTest : public UiModuleTest {
     n = Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p);
     s += "user" + std::to_string(n);
     if (p) s.append(reinterpret_cast<char *>(p), n * sizeof(WatermarkRecord)), GlobalFree(p);
+    {
+      WatermarkRecord *pShared = nullptr, *pUser = nullptr;
+      const int nShared = Wm_LoadSharedWatermarks(hSecond_, &pShared);
+      const int nUser = Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &pUser);
+      WatermarkOrderEntry *pOrder = nullptr;
+      const int nOrder = Wm_LoadWatermarkOrder(u"Second", kSettingsDriver, nShared, pShared, nUser, pUser, &pOrder);
+      s += "order" + std::to_string(nOrder);
+      if (pOrder) s.append(reinterpret_cast<char *>(pOrder), nOrder * sizeof(WatermarkOrderEntry)), GlobalFree(pOrder);
+      for (WatermarkRecord *q : {pShared, pUser})
+        if (q) GlobalFree(q);
+      OverlayListEntry *pForms = nullptr;
+      uint32_t nForms = 0;
+      if (Es_LoadOverlayEntries(u"Second", kSettingsDriver, &pForms, &nForms)) {
+        s += "forms" + std::to_string(nForms);
+        s.append(reinterpret_cast<char *>(pForms), nForms * sizeof(OverlayListEntry));
+        GlobalFree(pForms);
+      }
+    }
     for (int i = 1; i <= 10; ++i) {
       InterSheetListData *l = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, u"Second", kSettingsDriver, i);
       s += "list" + std::to_string(l ? l->nEntryCount : 99);
       if (l) s.append(reinterpret_cast<char *>(l->szListName), sizeof l->szListName);
+      if (l && l->pEntries)
+        s.append(reinterpret_cast<char *>(l->pEntries), l->nEntryCount * sizeof(InterSheetPageEntry));
       Reg_FreeInterSheetList(l);
     }
     return s;
