@@ -405,14 +405,15 @@ void Ok(HWND hDlg) {
     }
     PresetStoreNames names;
     if (Es_GetStoreNames(pPage, &names)) {
-      // The stores and the listing order change together; the shared store
-      // only for an administrator, whose save may fail for anyone else.
+      // The stores and the listing order change together. The shared store
+      // is written for an administrator only: anybody else's save of it
+      // fails without writing.
       HANDLE hTransaction = Standin_BeginStoreTransaction();
       const int nPrivate = Es_SavePrivatePresets(pList, names.szCompany, names.szPrinter, names.szDriver);
-      Es_SaveSharedPresetsByName(pList, names.szPrinter);
+      const int nShared = Es_SaveSharedPresetsByName(pList, names.szPrinter) || !Es_IsPrinterAdmin(pPage);
       const int nOrdered = Es_SavePresetOrder(pList, names.szCompany, names.szPrinter, names.szDriver);
       if (hTransaction) {
-        if (nPrivate && nOrdered) Standin_CommitStoreTransaction(hTransaction);
+        if (nPrivate && nShared && nOrdered) Standin_CommitStoreTransaction(hTransaction);
         else Standin_RollbackStoreTransaction(hTransaction);
       }
     }
