@@ -7,6 +7,7 @@
 #include <win/processthreadsapi.h>
 #include <win/wcrt.h>
 
+#include "dialog_helpers.h"
 #include "dproc.h"
 #include "text_fields.h"
 #include "ui_tables.h"
@@ -78,4 +79,22 @@ BOOL Dlg_StartDLManager(void) {
     if (process.hProcess) CloseHandle(process.hProcess);
   }
   return bStarted;
+}
+
+void Dlg_WarnDLManagerNotStarted(HWND hOwner, int nCaption, int nText) {
+  WCHAR szCaption[UI_MESSAGE_CCH], szText[UI_MESSAGE_CCH], szShown[2 * UI_MESSAGE_CCH];
+  Ui_GetMessageStr(nCaption, szCaption, UI_MESSAGE_CCH);
+  Ui_GetMessageStr(nText, szText, UI_MESSAGE_CCH);
+  DWORD n = 0;
+  for (const WCHAR *p = szText; *p && n + 2 < 2 * UI_MESSAGE_CCH; ++p) {
+    if (*p == u'\\' && p[1]) {
+      szShown[n++] = u'\n';
+      szShown[n++] = u' ';
+      ++p;
+    } else {
+      szShown[n++] = *p;
+    }
+  }
+  szShown[n] = 0;
+  MessageBoxW(hOwner, szShown, szCaption, MB_ICONWARNING | MB_OK);
 }

@@ -19,3 +19,8 @@ void Dlg_GetDLManagerPath(LPWSTR pszPath);
 // line, nothing inherited, nothing waited for); nonzero when it was started,
 // 0 when it is not installed or could not be started.
 BOOL Dlg_StartDLManager(void);
+
+// The warning (MB_ICONWARNING) shown when the tool cannot be started: the
+// caption is message entry nCaption, the text entry nText with every
+// backslash and the character after it shown as a line feed and a space.
+void Dlg_WarnDLManagerNotStarted(HWND hOwner, int nCaption, int nText);

@@ -440,22 +440,7 @@ void OnManage(const Dlg &d) {
 // The download tool; when it cannot be started, a warning (every backslash
 // of the text and the character after it become a line break and a space).
 void OnDownload(const Dlg &d) {
-  if (Dlg_StartDLManager()) return;
-  WCHAR szCaption[UI_MESSAGE_CCH], szText[UI_MESSAGE_CCH], szShown[2 * UI_MESSAGE_CCH];
-  Ui_GetMessageStr(8, szCaption, UI_MESSAGE_CCH);
-  Ui_GetMessageStr(410, szText, UI_MESSAGE_CCH);
-  DWORD n = 0;
-  for (const WCHAR *p = szText; *p && n + 2 < 2 * UI_MESSAGE_CCH; ++p) {
-    if (*p == u'\\' && p[1]) {
-      szShown[n++] = u'\n';
-      szShown[n++] = u' ';
-      ++p;
-    } else {
-      szShown[n++] = *p;
-    }
-  }
-  szShown[n] = 0;
-  MessageBoxW(d.hDlg, szShown, szCaption, MB_ICONWARNING | MB_OK);
+  if (!Dlg_StartDLManager()) Dlg_WarnDLManagerNotStarted(d.hDlg, 8, 410);
 }
 
 void OnChoice(const Dlg &d, int nId) {

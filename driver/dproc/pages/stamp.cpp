@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include <win/commctrl.h>
@@ -31,7 +32,11 @@
 #include "ui_queries.h"
 #include "ui_tables.h"
 #include "user_key.h"
+#include "dialogs/download_tool.h"
+#include "overlay/form_file_dialog.h"
 #include "overlay/form_lists.h"
+#include "overlay/manage_forms.h"
+#include "overlay/overlay_info.h"
 #include "watermark/face_list.h"
 #include "watermark/preview.h"
 #include "watermark/store.h"
@@ -489,6 +494,246 @@ INT_PTR OnOverlaySelection(HWND hPage, PageContext *pPage) {
   return 1;
 }
 
+// The text of an ANSI field (at most cchMax - 1 characters).
+void AnsiField(const char *pField, size_t cbField, LPWSTR pszOut, int cchMax) {
+  char sz[128] = {};
+  memcpy(sz, pField, cbField < sizeof sz - 1 ? cbField : sizeof sz - 1);
+  pszOut[0] = 0;
+  const int n = MultiByteToWideChar(CP_ACP, 0, sz, -1, pszOut, cchMax);
+  pszOut[n > 0 ? (n < cchMax ? n : cchMax - 1) : 0] = 0;
+  pszOut[cchMax - 1] = 0;
+}
+
+LPCWSTR FileNameOf(LPCWSTR pszPath) {
+  LPCWSTR p = pszPath;
+  for (LPCWSTR q = pszPath; q && *q; ++q)
+    if (*q == u'\\' || *q == u'/' || *q == u':') p = q + 1;
+  return p ? p : u"";
+}
+
+// The "Pages" and "Placement" combos of the overlay-information layout,
+// when the template carries them: their rows, and the rows of the members.
+void FillOverlayCombo(HWND hPage, int nId, OptionValueRow *pRows, DWORD nRows) {
+  if (!GetDlgItem(hPage, nId)) return;
+  Page_ItemMessage(hPage, nId, CB_RESETCONTENT);
+  for (DWORD i = 0; i < nRows && pRows[i].szKey[0]; ++i) {
+    const LRESULT n = Page_ItemMessage(hPage, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pRows[i].szText));
+    if (n >= 0) Page_ItemMessage(hPage, nId, CB_SETITEMDATA, WPARAM(n), reinterpret_cast<LPARAM>(&pRows[i]));
+  }
+}
+void SelectOverlayCombos(HWND hPage, const OEMDEV *pRec) {
+  if (GetDlgItem(hPage, 1272)) Page_SelectRowValue(hPage, 1272, pRec->nOverlay);
+  if (GetDlgItem(hPage, 1275)) Page_SelectRowValue(hPage, 1275, pRec->nFormLaying);
+}
+
+// ---- the overlay block's dialogs
+
+// The node of the overlay list's selected item; null without one.
+void *SelectedOverlayNode(HWND hPage) {
+  LRESULT data = 0;
+  if (!Page_SelectedData(hPage, STAMP_OVERLAY_LIST, &data) || data == LB_ERR) return nullptr;
+  return reinterpret_cast<void *>(data);
+}
+
+// The list index whose node is pNode; -1 when none is.
+LRESULT OverlayItemOf(HWND hPage, const void *pNode) {
+  const LRESULT nItems = Page_ListCount(hPage, STAMP_OVERLAY_LIST);
+  for (LRESULT i = 0; pNode && i < nItems; ++i)
+    if (Page_ListData(hPage, STAMP_OVERLAY_LIST, i) == reinterpret_cast<LRESULT>(pNode)) return i;
+  return -1;
+}
+
+// The form name of a form file's header (the ANSI name, else the wide one).
+void FormNameOf(const FormFileNode *pNode, LPWSTR pszName, int cchName) {
+  FormHeaderInfo info = {};
+  Form_GetHeaderInfo(pNode->Header, &info);
+  info.szName[FORM_HEADER_NAME_CCH - 1] = 0;
+  lstrcpynW(pszName, info.szName, cchName);
+}
+
+// Overlay Information (119 for form files, 195 for device forms), showing
+// as selected the list's selection or else the sheet's first form. After OK
+// (or Cancel after a change of the stored forms) the list is rebuilt; an
+// empty list switches the overlay off.
+INT_PTR OnOverlayInformation(HWND hPage, PageContext *pPage) {
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pArea || !pRec) return 1;
+  const BOOL bSoft = IsSoftOverlay();
+  void *pCurrent = SelectedOverlayNode(hPage);
+  if (!pCurrent && pArea->pFormFiles)
+    pCurrent = bSoft ? static_cast<void *>(pArea->pFormFiles->pFirst) : static_cast<void *>(pArea->pDeviceForms->pFirst);
+  pArea->pSelectedForm = pCurrent;
+  const int nTemplate = bSoft ? DLG_TEMPLATE_OVERLAY_INFO : DLG_TEMPLATE_OVERLAY_INFO_DEVICE;
+  if (Page_RunSubDialog(hPage, pPage, nTemplate, Ovl_OverlayInfoDlgProc) != IDOK) return 1;
+  Ovl_FillPageList(hPage, pPage);
+  if (OverlayListEmpty(hPage)) {
+    Page_CheckItem(hPage, 1205, FALSE);
+    pRec->bOverlay = 0;
+  }
+  Ovl_SelectPageListEntry(hPage, pPage);
+  if (bSoft)
+    Stamp_ApplyEnableRules(hPage, pPage);
+  else
+    Ovl_TakePageListSelection(hPage, pPage);
+  g_PageHooks.pfnDoConstraints(0, hPage, g_hStampTooltip, 0, -1, 0);
+  g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);
+  Page_NotifyChanged(hPage, pPage, TRUE);
+  Stamp_ApplyEnableRules(hPage, pPage);
+  return 1;
+}
+
+// Import of a form file: one the list has (same path, case ignored) is
+// selected, another one is added at the end; the list is stored again.
+void ImportFormFile(HWND hPage, PageContext *pPage, FormFileList *pList) {
+  FormFileRequest request;
+  memset(&request, 0, sizeof request);
+  request.nMode = 1;
+  WCHAR szPrinter[MAX_PATH] = {}, szDriver[UI_DRIVER_NAME_CCH] = {};
+  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
+  if (hPrinter && hPrinter != INVALID_HANDLE_VALUE) {
+    Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH);
+    Ui_GetPrinterDriverName(hPrinter, szDriver);
+  }
+  request.pszCompany = CompanyName;
+  request.pszPrinter = szPrinter;
+  request.pszDriver = szDriver;
+  request.hwndOwner = hPage;
+  if (const auto *pNode = static_cast<const FormFileNode *>(SelectedOverlayNode(hPage))) {
+    lstrcpynW(request.szPath, pNode->pszPath, int(std::size(request.szPath)));
+    FormNameOf(pNode, request.szFormName, int(std::size(request.szFormName)));
+  }
+  if (!GetFormFileName(&request)) return;
+  request.szPath[std::size(request.szPath) - 1] = 0;
+  LRESULT nFound = -1;
+  for (LRESULT i = 0, n = Page_ListCount(hPage, STAMP_OVERLAY_LIST); i < n && nFound < 0; ++i) {
+    const auto *p = reinterpret_cast<const FormFileNode *>(Page_ListData(hPage, STAMP_OVERLAY_LIST, i));
+    if (p && LRESULT(p) != LB_ERR && lstrcmpiW(p->pszPath, request.szPath) == 0) nFound = i;
+  }
+  if (nFound < 0) {
+    const LRESULT nFormer = Page_ListCount(hPage, STAMP_OVERLAY_LIST);
+    if (Ovl_AddFormFile(request.szPath, pList)) {
+      Ovl_FillPageList(hPage, pPage);
+      nFound = nFormer;
+    }
+  }
+  if (nFound >= 0) {
+    Page_ListSelect(hPage, STAMP_OVERLAY_LIST, nFound);
+    Ovl_TakePageListSelection(hPage, pPage);
+  }
+  Ovl_SaveFormFileList(pList);
+}
+
+// The Form file Management dialog over the sheet's device forms; after OK
+// the list shows the rebuilt forms with the same form selected where it is
+// still listed, and the list is stored.
+void ManageDeviceForms(HWND hPage, PageContext *pPage, PageWorkArea *pArea, OEMDEV *pRec) {
+  pArea->pSelectedForm = SelectedOverlayNode(hPage);
+  Ui_SetSubDialogOpen(pPage, 1);
+  const INT_PTR nResult = Ovl_RunManageForms(hPage, pPage);
+  Ui_SetSubDialogOpen(pPage, 0);
+  if (nResult != IDOK) return;
+  Ovl_FillPageList(hPage, pPage);
+  const LRESULT nItem = OverlayItemOf(hPage, pArea->pSelectedForm);
+  if (nItem >= 0) pRec->nFormListPos = int16_t(nItem);
+  Ovl_SelectPageListEntry(hPage, pPage);
+  // The dialog leaves the record at the default location: the selection
+  // names the form and its location again.
+  Ovl_TakePageListSelection(hPage, pPage);
+  SelectOverlayCombos(hPage, pRec);
+  Ovl_SaveDeviceFormList(pArea->pDeviceForms);
+}
+
+// Manage Form File and Import (1143, 1277): a form file to import, or the
+// device forms' management dialog.
+INT_PTR OnOverlayForms(HWND hPage, PageContext *pPage) {
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pArea || !pRec || !pArea->pFormFiles) return 1;
+  if (IsSoftOverlay())
+    ImportFormFile(hPage, pPage, pArea->pFormFiles);
+  else
+    ManageDeviceForms(hPage, pPage, pArea, pRec);
+  Page_NotifyChanged(hPage, pPage, TRUE);
+  Stamp_ApplyEnableRules(hPage, pPage);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// Delete (1278) of the selected form, after a Yes to the question naming it:
+// a form file leaves the list, a device form leaves the forms the user
+// listed; the list is stored and its first form selected.
+INT_PTR OnDeleteOverlayForm(HWND hPage, PageContext *pPage) {
+  PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  const LRESULT nSel = Page_ListSelection(hPage, STAMP_OVERLAY_LIST);
+  void *pNode = SelectedOverlayNode(hPage);
+  if (!pArea || !pRec || !pArea->pFormFiles || nSel < 0 || !pNode) return 1;
+  const BOOL bSoft = IsSoftOverlay();
+  WCHAR szText1[OVL_PATH_CCH] = {}, szText2[OVL_PATH_CCH] = {};
+  if (bSoft) {
+    const auto *p = static_cast<const FormFileNode *>(pNode);
+    lstrcpynW(szText1, FileNameOf(p->pszPath), OVL_PATH_CCH);
+    FormNameOf(p, szText2, OVL_PATH_CCH);
+  } else {
+    const auto *p = static_cast<const DeviceFormNode *>(pNode);
+    AnsiField(p->szName, sizeof p->szName, szText1, OVL_DEVICE_NAME_CB);
+    AnsiField(p->szComment, sizeof p->szComment, szText2, OVL_DEVICE_COMMENT_CB + 1);
+  }
+  if (Ui_MessageBoxStrText(hPage, 5, 6, 310, MB_ICONQUESTION | MB_YESNO, szText1, szText2) != IDYES) return 1;
+  if (pArea->pSelectedForm == pNode) pArea->pSelectedForm = nullptr;
+  if (bSoft) {
+    if (Ovl_RemoveFormFile(pArea->pFormFiles, static_cast<FormFileNode *>(pNode))) {
+      Page_ItemMessage(hPage, STAMP_OVERLAY_LIST, LB_DELETESTRING, WPARAM(nSel));
+      Ovl_SaveFormFileList(pArea->pFormFiles);
+      Page_ListSelect(hPage, STAMP_OVERLAY_LIST, 0);
+      Ovl_TakePageListSelection(hPage, pPage);
+      g_PageHooks.pfnDoConstraints(0, hPage, g_hStampTooltip, 0, -1, 0);
+      g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);
+      Page_NotifyChanged(hPage, pPage, TRUE);
+      Stamp_ApplyEnableRules(hPage, pPage);
+    }
+  } else {
+    static_cast<DeviceFormNode *>(pNode)->bListed = 0;
+    Page_ItemMessage(hPage, STAMP_OVERLAY_LIST, LB_DELETESTRING, WPARAM(nSel));
+    Page_ListSelect(hPage, STAMP_OVERLAY_LIST, 0);
+    Ovl_TakePageListSelection(hPage, pPage);
+    g_PageHooks.pfnDoConstraints(0, hPage, g_hStampTooltip, 0, -1, 0);
+    g_PageHooks.pfnDispHintControl(hPage, pPage, kTemplate);
+    Ovl_SaveDeviceFormList(pArea->pDeviceForms);
+    Page_NotifyChanged(hPage, pPage, TRUE);
+    Stamp_ApplyEnableRules(hPage, pPage);
+  }
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// The download tool (1210), with a warning when it cannot be started.
+INT_PTR OnDownloadTool(HWND hPage) {
+  if (!Dlg_StartDLManager()) Dlg_WarnDLManagerNotStarted(hPage, 244, 241);
+  InvalidateRect(hPage, nullptr, TRUE);
+  return 1;
+}
+
+// "Pages" (1272, nOverlay) and "Placement" (1275, nFormLaying).
+INT_PTR OnOverlayChoice(HWND hPage, PageContext *pPage, int nId) {
+  OEMDEV *pRec = Ui_GetOemDev(pPage);
+  if (!pRec) return 1;
+  uint8_t *pMember = nId == 1272 ? &pRec->nOverlay : &pRec->nFormLaying;
+  PageChange change = ChangeOf(hPage, pPage, nId, pMember, 1);
+  change.pfnRead = [](const PageChange *p) {
+    const OptionValueRow *pRow = Page_SelectedRow(p->hPage, p->wControl);
+    if (!pRow) return FALSE;
+    *static_cast<uint8_t *>(p->Members[0].pValue) = uint8_t(pRow->nValue);
+    return TRUE;
+  };
+  change.pfnReselect = [](const PageChange *p) {
+    Page_SelectRowValue(p->hPage, p->wControl, *static_cast<const uint8_t *>(p->Members[0].pValue));
+  };
+  Page_RunChangeProtocol(&change, nullptr);
+  return 1;
+}
+
 // At the start with client form files: the stored form of the chosen
 // position must still be a readable form file, else the choice falls back
 // to the first form (or to none with an empty list). The list is written
@@ -708,6 +953,7 @@ INT_PTR OnDefault(HWND hPage, PageContext *pPage) {
   }
   Page_CheckItem(hPage, 1205, pRec->bOverlay);
   Page_ListSelect(hPage, STAMP_OVERLAY_LIST, pRec->nFormListPos);
+  SelectOverlayCombos(hPage, pRec);
   TAKE(DateTimePageNo.bDateTime);
   TAKE(DateTimePageNo.bPageNo);
 #undef TAKE
@@ -744,10 +990,15 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
     case 1205:
       return OnOverlayCheck(hPage, pPage);
     case 1279:
+      return OnOverlayInformation(hPage, pPage);
     case 1143:
     case 1277:
+      return OnOverlayForms(hPage, pPage);
     case 1278:
+      return OnDeleteOverlayForm(hPage, pPage);
     case 1210:
+      return OnDownloadTool(hPage);
+    // Check boxes of other layouts of the page.
     case 1054:
     case 1056:
     case 1234:
@@ -758,7 +1009,7 @@ INT_PTR Command(HWND hPage, PageContext *pPage, WPARAM wParam, LPARAM) {
       return OnOverlaySelection(hPage, pPage);
     case MAKEWPARAM(1272, CBN_SELENDOK):
     case MAKEWPARAM(1275, CBN_SELENDOK):
-      return 1;
+      return OnOverlayChoice(hPage, pPage, LOWORD(wParam));
     case MAKEWPARAM(2116, CBN_SELENDOK):
       return OnDefinition(hPage, pPage);
     default:
@@ -946,28 +1197,9 @@ BOOL Wm_CheckPageTextFit(HWND hPage, PageContext *pPage) {
 
 // ---- the overlay list
 
-namespace {
-
-// The text of an ANSI field (at most cchMax - 1 characters).
-void AnsiField(const char *pField, size_t cbField, LPWSTR pszOut, int cchMax) {
-  char sz[128] = {};
-  memcpy(sz, pField, cbField < sizeof sz - 1 ? cbField : sizeof sz - 1);
-  pszOut[0] = 0;
-  const int n = MultiByteToWideChar(CP_ACP, 0, sz, -1, pszOut, cchMax);
-  pszOut[n > 0 ? (n < cchMax ? n : cchMax - 1) : 0] = 0;
-  pszOut[cchMax - 1] = 0;
-}
-
-LPCWSTR FileNameOf(LPCWSTR pszPath) {
-  LPCWSTR p = pszPath;
-  for (LPCWSTR q = pszPath; q && *q; ++q)
-    if (*q == u'\\' || *q == u'/' || *q == u':') p = q + 1;
-  return p ? p : u"";
-}
-
-}  // namespace
-
 void Ovl_FillPageList(HWND hPage, PageContext *pPage) {
+  FillOverlayCombo(hPage, 1272, g_Opt_Ovl_Pages, g_OptRows_Ovl_Pages);
+  FillOverlayCombo(hPage, 1275, g_Opt_Ovl_Placement, g_OptRows_Ovl_Placement);
   HWND hList = GetDlgItem(hPage, STAMP_OVERLAY_LIST);
   if (!hList) return;
   const PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
@@ -1038,6 +1270,7 @@ void Ovl_SelectPageListEntry(HWND hPage, PageContext *pPage) {
     InvalidateRect(hPage, nullptr, TRUE);
   }
   Page_ListSelect(hPage, STAMP_OVERLAY_LIST, pRec->nFormListPos);
+  SelectOverlayCombos(hPage, pRec);
 }
 
 void Stamp_ApplyEnableRules(HWND hPage, PageContext *pPage) {

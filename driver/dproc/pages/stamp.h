@@ -40,13 +40,15 @@ BOOL Wm_CheckPageTextFit(HWND hPage, PageContext *pPage);
 
 // Refills the list from the sheet's form list: every client form file as
 // "file (form name)", or every device form the user listed as "name
-// (comment) location".
+// (comment) location"; also fills the "Pages" and "Placement" combos (1272,
+// 1275) from their option rows when the template carries them.
 void Ovl_FillPageList(HWND hPage, PageContext *pPage);
 // nFormListPos (and for device forms the form's name and location) from the
 // list's selection; 0 without a selection.
 BOOL Ovl_TakePageListSelection(HWND hPage, PageContext *pPage);
 // Keeps nFormListPos within the list (-1 for an empty list, else 0 when
-// beyond it, marking the sheet changed) and selects it.
+// beyond it, marking the sheet changed) and selects it; the "Pages" and
+// "Placement" combos show nOverlay and nFormLaying.
 void Ovl_SelectPageListEntry(HWND hPage, PageContext *pPage);
 
 // The page's enable rules, after every change.

@@ -4,14 +4,17 @@
 // text-fit check, and the rights of two printers' sheets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <standin/control.h>
 #include <standin/gdi_log.h>
 #include <standin/strings.h>
+#include <standin/ui_common.h>
 #include <standin/ui_script.h>
 #include <win/prsht.h>
 
@@ -358,12 +361,13 @@ std::u16string WriteFormFile(const std::string &dir, const std::string &name) {
 
 class StampOverlayTest : public StampPageTest {
  protected:
-  // The printer's client form list with the files, in order.
+  // The printer's client form list: the files, in order.
   void StoreForms(const std::vector<std::u16string> &paths) {
     WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
     ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
     FormFileList *pList = Ovl_OpenFormFileList(u"Office", szDriver);
     ASSERT_NE(pList, nullptr);
+    while (pList->pFirst) Ovl_RemoveFormFile(pList, pList->pFirst);
     for (const std::u16string &path : paths) ASSERT_NE(Ovl_AddFormFile(path.c_str(), pList), nullptr);
     ASSERT_TRUE(Ovl_SaveFormFileList(pList));
     Ovl_CloseFormFileList(pList);
@@ -486,6 +490,540 @@ TEST_F(StampOverlayTest, OnlyListedDeviceFormsAreShown) {
   EXPECT_EQ(+sheet_->workArea().pDeviceForms, nullptr);
   if (sheet_->workArea().pDeviceForms) Ovl_CloseDeviceFormList(sheet_->workArea().pDeviceForms);
   sheet_->workArea().pDeviceForms = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the overlay block's buttons and dialogs
+
+// A form file of version 2 with an ANSI form name.
+std::u16string WriteNamedForm(const std::string &dir, const std::string &name, const char *formName) {
+  std::vector<unsigned char> bytes(224 + 8, 0);
+  memcpy(bytes.data(), "WFD1", 4);
+  bytes[4] = 2;
+  bytes[6] = 224;
+  strncpy(reinterpret_cast<char *>(bytes.data()) + 16, formName, 63);
+  const std::string path = dir + "/" + name;
+  if (FILE *f = fopen(path.c_str(), "wb")) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return WinPath(path);
+}
+
+// What the page opened: the modal dialogs (their captions and control ids;
+// each ended at once with Cancel), and how many file dialogs, message boxes
+// and launches there were before.
+struct Opened {
+  std::vector<std::u16string> captions;
+  std::vector<std::set<int>> controls;
+};
+Opened g_opened;
+
+BOOL EndEveryDialog(HWND hDlg, UI_ACTION *, void *) {
+  WCHAR sz[128] = {};
+  GetWindowTextW(hDlg, sz, 128);
+  g_opened.captions.push_back(sz);
+  std::set<int> ids;
+  for (HWND h = GetWindow(hDlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ids.insert(GetDlgCtrlID(h));
+  g_opened.controls.push_back(ids);
+  return FALSE;
+}
+
+class StampOverlayButtonsTest : public StampOverlayTest {
+ protected:
+  void TearDown() override {
+    Standin_UiSetActionSource(nullptr, nullptr);
+    StampOverlayTest::TearDown();
+  }
+  void UseDeviceForms(int nMgrType = 0) {
+    g_pDeviceModel->Overlay_DlgType = 0;
+    g_pDeviceModel->PrinterOverlay_MgrType = nMgrType;
+  }
+  // The printer's device form list: each name listed with a comment, in the
+  // printer's memory (location 3; the default location is the hard disk, 4).
+  void StoreDeviceForms(const std::vector<const char *> &names) {
+    WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+    ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
+    DeviceFormList *pList = Ovl_OpenDeviceFormList(u"Office", szDriver);
+    ASSERT_NE(pList, nullptr);
+    while (pList->pFirst) Ovl_RemoveDeviceForm(pList, pList->pFirst);
+    for (const char *name : names) {
+      DeviceFormNode *p = Ovl_AddDeviceForm(pList, name, 3);
+      ASSERT_NE(p, nullptr);
+      p->bListed = 1;
+      snprintf(p->szComment, sizeof p->szComment, "%s comment", name);
+    }
+    ASSERT_TRUE(Ovl_SaveDeviceFormList(pList));
+    Ovl_CloseDeviceFormList(pList);
+  }
+  // The stored lists as a new sheet would load them.
+  int StoredFormFiles() {
+    WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+    Ui_GetPrinterDriverName(hPrinter_, szDriver);
+    FormFileList *pList = Ovl_OpenFormFileList(u"Office", szDriver);
+    const int n = Ovl_CountFormFiles(pList);
+    Ovl_CloseFormFileList(pList);
+    return n;
+  }
+  std::vector<std::string> StoredDeviceForms() {
+    WCHAR szDriver[UI_DRIVER_NAME_CCH] = {};
+    Ui_GetPrinterDriverName(hPrinter_, szDriver);
+    DeviceFormList *pList = Ovl_OpenDeviceFormList(u"Office", szDriver);
+    std::vector<std::string> names;
+    for (DeviceFormNode *p = pList ? pList->pFirst : nullptr; p; p = p->pNext) names.push_back(p->szName);
+    Ovl_CloseDeviceFormList(pList);
+    return names;
+  }
+  std::u16string ItemText(int n) {
+    WCHAR sz[300] = {};
+    SendDlgItemMessageW(page_, STAMP_OVERLAY_LIST, LB_GETTEXT, WPARAM(n), reinterpret_cast<LPARAM>(sz));
+    return sz;
+  }
+  // A click on a control of the page (BN_CLICKED), or another notification.
+  void Command(int id, int code = 0) { SendMessageW(page_, WM_COMMAND, MAKEWPARAM(id, code), 0); }
+  UI_MESSAGEBOX_RECORD LastBox() {
+    UI_MESSAGEBOX_RECORD box = {};
+    Standin_UiGetMessageBox(Standin_UiMessageBoxCount() - 1, &box);
+    return box;
+  }
+};
+
+// Every labelled push button of the page, on both templates, with form
+// files and with device forms, and the commands of the overlay-information
+// layout that a template may carry: each opens what its label says, or
+// does its own action without a dialog, or (the check boxes of other
+// layouts) does nothing at all.
+TEST_F(StampOverlayButtonsTest, EveryButtonOpensWhatItsLabelSays) {
+  enum Kind { kDialog, kFileDialog, kBox, kLaunch, kView, kDefaults, kInert };
+  struct Row {
+    int id;
+    const char16_t *label;  // null: a command of another layout, sent as its control would
+    Kind kind;
+    const char16_t *soft, *device;  // the caption or title (kDialog, kFileDialog, kBox), the file (kLaunch)
+    int softMarker, deviceMarker;   // a control the dialog must carry (0: none asked)
+  };
+  const Row rows[] = {
+      {1133, u"Save...", kDialog, u"Save Easy Set", u"Save Easy Set", 0, 0},
+      {1134, u"Edit...", kDialog, u"Edit Easy Set", u"Edit Easy Set", 0, 0},
+      {1201, u"Printer Information...", kLaunch, u"http://192.0.2.7/", u"http://192.0.2.7/", 0, 0},
+      {1255, u"Edit / New...", kDialog, u"Watermark Setting", u"Watermark Setting", 0, 0},
+      {1279, u"Overlay Information...", kDialog, u"Overlay Information", u"Overlay Information", 1277, 1143},
+      {1166, u"Copy Protect Setting...", kDialog, u"Copy Protect", u"Copy Protect", 0, 0},
+      {2115, u"Date/Time Setting...", kDialog, u"Date / Time / Page Edit", u"Date / Time / Page Edit", 0, 0},
+      {1162, u"Header / Footer Setting...", kDialog, u"Header / Footer Detail", u"Header / Footer Detail", 0, 0},
+      {1143, nullptr, kDialog, nullptr, u"Overlay Form file Management", 0, 1563},
+      {1277, nullptr, kDialog, nullptr, u"Overlay Form file Management", 0, 1563},
+      {1143, nullptr, kFileDialog, u"Import Overlay Form File", nullptr, 0, 0},
+      {1277, nullptr, kFileDialog, u"Import Overlay Form File", nullptr, 0, 0},
+      {1278, nullptr, kBox, u"Confirm Delete", u"Confirm Delete", 0, 0},
+      {1210, nullptr, kBox, u"Download Manager", u"Download Manager", 0, 0},
+      {1054, nullptr, kInert, nullptr, nullptr, 0, 0},
+      {1056, nullptr, kInert, nullptr, nullptr, 0, 0},
+      {1234, nullptr, kInert, nullptr, nullptr, 0, 0},
+      {1130, u"Printer View", kView, nullptr, nullptr, 0, 0},
+      {1032, u"Restore Defaults", kDefaults, nullptr, nullptr, 0, 0},
+  };
+  const std::u16string form = WriteNamedForm(HomeDir(), "letter.wfd", "Letter");
+  const int32_t nSoftType = g_pDeviceModel->Overlay_DlgType;
+  ASSERT_NE(nSoftType, 0);
+  for (int nTemplate : {104, 190})
+    for (bool device : {false, true}) {
+      SCOPED_TRACE(testing::Message() << nTemplate << (device ? " device forms" : " form files"));
+      if (device) {
+        UseDeviceForms();
+        ASSERT_NO_FATAL_FAILURE(StoreDeviceForms({"Logo"}));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(StoreForms({form}));
+      }
+      OEMDEV &rec = sheet_->record();
+      rec.bWmk = 1;
+      rec.bCopyProtect = 1;
+      rec.bHeadFooter = 1;
+      rec.DateTimePageNo.bDateTime = 1;
+      rec.bOverlay = 1;
+      rec.bCreateForm = 0;
+      rec.nFormListPos = 0;
+      strcpy(sheet_->workArea().szPrinterHost, "192.0.2.7");
+      sheet_->workArea().bPrinterHostFetched = 1;
+      ASSERT_NO_FATAL_FAILURE(Open(nTemplate));
+      ASSERT_EQ(Selection(), 0);
+      Standin_UiSetActionSource(EndEveryDialog, nullptr);
+      // Every labelled push button the user sees has its row.
+      for (HWND h = GetWindow(page_, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        WCHAR szText[128] = {};
+        GetWindowTextW(h, szText, 128);
+        WCHAR szClass[32] = {};
+        GetClassNameW(h, szClass, 32);
+        const LONG style = GetWindowLongW(h, GWL_STYLE);
+        if (std::u16string(szClass) != u"Button" || (style & 0xF) != BS_PUSHBUTTON || !szText[0] ||
+            !(style & WS_VISIBLE))
+          continue;
+        bool listed = false;
+        for (const Row &row : rows) listed |= row.label && row.id == GetDlgCtrlID(h);
+        EXPECT_TRUE(listed) << GetDlgCtrlID(h) << " " << Standin_Utf16ToUtf8(szText);
+      }
+      for (const Row &row : rows) {
+        const char16_t *expected = device ? row.device : row.soft;
+        if ((row.kind == kDialog || row.kind == kFileDialog) && !expected) continue;
+        HWND hButton = GetDlgItem(page_, row.id);
+        if (row.label && !hButton) continue;  // not on this template
+        SCOPED_TRACE(row.id);
+        g_opened = {};
+        const int nFiles = Standin_UiFileDialogCount(), nBoxes = Standin_UiMessageBoxCount(),
+                  nLaunches = Standin_UiLaunchCount();
+        const OEMDEV before = rec;
+        const int32_t bView = sheet_->workArea().bPrinterView;
+        if (row.id == 1278) Standin_UiAnswerMessageBox(u"Confirm", nullptr, IDNO, nullptr, nullptr);
+        if (row.label) {
+          WCHAR szText[128] = {};
+          GetWindowTextW(hButton, szText, 128);
+          EXPECT_EQ(std::u16string(szText), row.label);
+          ASSERT_TRUE(IsWindowVisible(hButton) && IsWindowEnabled(hButton));
+          Command(row.id);
+        } else {
+          Command(row.id);
+        }
+        const int nNewDialogs = int(g_opened.captions.size());
+        const int nNewFiles = Standin_UiFileDialogCount() - nFiles, nNewBoxes = Standin_UiMessageBoxCount() - nBoxes,
+                  nNewLaunches = Standin_UiLaunchCount() - nLaunches;
+        switch (row.kind) {
+          case kDialog: {
+            ASSERT_EQ(nNewDialogs, 1);
+            EXPECT_EQ(g_opened.captions[0], std::u16string(expected));
+            const int marker = device ? row.deviceMarker : row.softMarker;
+            if (marker) EXPECT_EQ(g_opened.controls[0].count(marker), 1u) << marker;
+            break;
+          }
+          case kFileDialog: {
+            ASSERT_EQ(nNewFiles, 1);
+            UI_FILEDIALOG_RECORD file = {};
+            Standin_UiGetFileDialog(nFiles, &file);
+            EXPECT_EQ(std::u16string(file.title), std::u16string(expected));
+            EXPECT_FALSE(file.save);
+            EXPECT_EQ(file.owner, page_);
+            EXPECT_EQ(std::u16string(file.file), form);  // the selected form proposed
+            EXPECT_EQ(nNewDialogs, 0);
+            break;
+          }
+          case kBox:
+            ASSERT_EQ(nNewBoxes, 1);
+            EXPECT_EQ(std::u16string(LastBox().caption), std::u16string(expected));
+            EXPECT_EQ(nNewDialogs, 0);
+            break;
+          case kLaunch: {
+            ASSERT_EQ(nNewLaunches, 1);
+            UI_LAUNCH_RECORD launch = {};
+            Standin_UiGetLaunch(nLaunches, &launch);
+            EXPECT_EQ(std::u16string(launch.file), std::u16string(expected));
+            EXPECT_EQ(nNewDialogs, 0);
+            break;
+          }
+          case kView:
+            EXPECT_NE(sheet_->workArea().bPrinterView, bView);
+            EXPECT_EQ(nNewDialogs + nNewFiles + nNewBoxes, 0);
+            break;
+          case kDefaults:
+            EXPECT_EQ(rec.bCopyProtect, Ui_LoadDefaultOemDev(sheet_->page())->bCopyProtect);
+            EXPECT_EQ(nNewDialogs + nNewFiles + nNewBoxes, 0);
+            break;
+          case kInert:
+            EXPECT_EQ(nNewDialogs + nNewFiles + nNewBoxes + nNewLaunches, 0);
+            EXPECT_EQ(memcmp(&before, &rec, sizeof rec), 0);
+            break;
+        }
+        if (row.kind != kView && row.kind != kDefaults && row.kind != kLaunch) EXPECT_EQ(nNewLaunches, 0);
+      }
+      // The forms are where they were.
+      EXPECT_EQ(Items(), 1);
+      Standin_UiSetActionSource(nullptr, nullptr);
+      Close();
+      g_pDeviceModel->Overlay_DlgType = nSoftType;
+    }
+}
+
+
+// Overlay Information from the page: the dialog shows the page's selection
+// (or the first form without one); after OK, or after Cancel when the
+// dialog changed the stored forms (an import, a deletion), the page rebuilds
+// its list, keeps the choice valid and marks the settings changed; an empty
+// list switches the overlay off. Cancel without a change leaves the page.
+TEST_F(StampOverlayButtonsTest, OverlayInformationRefreshesThePageAfterAChange) {
+  static std::vector<UI_ACTION> s_actions;
+  static int s_shownSelection;
+  struct Case {
+    const char *name;
+    bool device;
+    int forms;           // stored before
+    int16_t position;    // nFormListPos at the start (-1: none, overlay off)
+    const char *script;  // "choose1 ok", "import cancel", "ok", "cancel", "delete ok"
+    int shownSelection;  // the dialog's list selection when it opened
+    int itemsAfter, positionAfter;
+    uint8_t overlayAfter;
+    bool refreshed;
+  } cases[] = {
+      {"OK after choosing the second form", false, 2, 0, "choose1 ok", 0, 2, 1, 1, true},
+      {"no selection: the first form shown", false, 2, -1, "ok", 0, 2, 0, 0, true},
+      {"Cancel after an import that added a form", false, 2, 0, "import cancel", 0, 3, 2, 1, true},
+      {"Cancel without a change", false, 2, 1, "cancel", 1, 2, 1, 1, false},
+      {"deleting the only form, then OK", false, 1, 0, "delete ok", 0, 0, -1, 0, true},
+      {"device forms: OK after choosing the second", true, 2, 0, "choose1 ok", 0, 2, 1, 1, true},
+  };
+  const std::u16string memo = WriteNamedForm(HomeDir(), "memo.wfd", "Memo"),
+                       letter = WriteNamedForm(HomeDir(), "letter.wfd", "Letter"),
+                       added = WriteNamedForm(HomeDir(), "added.wfd", "Added");
+  const int32_t nSoftType = g_pDeviceModel->Overlay_DlgType;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_pDeviceModel->Overlay_DlgType = c.device ? 0 : nSoftType;
+    if (c.device)
+      ASSERT_NO_FATAL_FAILURE(StoreDeviceForms({"Logo", "Sign"}));
+    else
+      ASSERT_NO_FATAL_FAILURE(StoreForms(c.forms == 1 ? std::vector<std::u16string>{memo}
+                                                      : std::vector<std::u16string>{memo, letter}));
+    sheet_->record().nFormListPos = c.position;
+    sheet_->record().bOverlay = c.position >= 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    s_actions = {UiCallback([](HWND h, void *) {
+      s_shownSelection = int(SendDlgItemMessageW(h, 1326, LB_GETCURSEL, 0, 0));
+    }, nullptr)};
+    const std::string script = c.script;
+    if (script.rfind("choose1", 0) == 0) s_actions.push_back(UiChooseMouse(1326, 1));
+    if (script.rfind("import", 0) == 0) {
+      const UI_FILE_STEP steps[] = {UiFileSelect(added.c_str()), UiFileOk()};
+      ASSERT_TRUE(Standin_UiSetFileDialogScript(steps, 2));
+      s_actions.push_back(UiClick(1277));
+    }
+    if (script.rfind("delete", 0) == 0) {
+      Standin_UiAnswerMessageBox(u"Confirm", nullptr, IDYES, nullptr, nullptr);
+      s_actions.push_back(UiClick(1278));
+    }
+    s_actions.push_back(UiClick(script.find("ok") != std::string::npos ? IDOK : IDCANCEL));
+    ASSERT_TRUE(Standin_UiSetDialogScript(c.device ? 195 : 119, s_actions.data(), UINT(s_actions.size())));
+    g_marks = 0;
+    g_constraintControls.clear();
+    s_shownSelection = -2;
+    ASSERT_TRUE(Enabled(1279));
+    Command(1279);
+    EXPECT_EQ(s_shownSelection, c.shownSelection);
+    EXPECT_EQ(Items(), c.itemsAfter);
+    EXPECT_EQ(sheet_->record().nFormListPos, c.positionAfter);
+    EXPECT_EQ(Selection(), c.positionAfter);
+    EXPECT_EQ(sheet_->record().bOverlay, c.overlayAfter);
+    EXPECT_EQ(Checked(1205), c.overlayAfter != 0);
+    const bool wholePage = std::find(g_constraintControls.begin(), g_constraintControls.end(), 0) !=
+                           g_constraintControls.end();
+    EXPECT_EQ(wholePage, c.refreshed);
+    EXPECT_EQ(g_marks > 0, c.refreshed || script.find("import") != std::string::npos);
+    if (c.itemsAfter == 3) EXPECT_EQ(ItemText(2), u"added.wfd (Added)");
+    if (c.device) {
+      EXPECT_STREQ(sheet_->record().szOvlFname_PS, "Sign");
+      EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
+    }
+    Close();
+  }
+  g_pDeviceModel->Overlay_DlgType = nSoftType;
+}
+
+// Import (1277, as a template that carries it sends it): the form file
+// dialog in import mode over the page, proposing the selected form; a new
+// form file joins the end of the list, chosen and stored; one the list has
+// (its path in other case) is only chosen; a file that is not a form file,
+// or Cancel, adds nothing.
+TEST_F(StampOverlayButtonsTest, ImportAddsOrChoosesAFormFile) {
+  const std::u16string memo = WriteNamedForm(HomeDir(), "memo.wfd", "Memo"),
+                       letter = WriteNamedForm(HomeDir(), "letter.wfd", "Letter"),
+                       added = WriteNamedForm(HomeDir(), "added.wfd", "Added");
+  const std::string junkPath = HomeDir() + "/junk.wfd";
+  if (FILE *f = fopen(junkPath.c_str(), "wb")) {
+    fputs("not a form", f);
+    fclose(f);
+  }
+  std::u16string upperMemo = memo;
+  for (char16_t &ch : upperMemo)
+    if (ch >= u'a' && ch <= u'z') ch = char16_t(ch - 32);
+  struct Case {
+    const char *name;
+    std::u16string chosen;  // empty: Cancel
+    int items, position, stored;
+  } cases[] = {
+      {"a new form file", added, 3, 2, 3},
+      {"a listed file in other case", upperMemo, 2, 0, 2},
+      {"not a form file", WinPath(junkPath), 2, 1, 2},
+      {"Cancel", u"", 2, 1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StoreForms({memo, letter}));
+    sheet_->record().bOverlay = 1;
+    sheet_->record().nFormListPos = 1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    if (c.chosen.empty()) {
+      const UI_FILE_STEP steps[] = {UiFileCancel()};
+      ASSERT_TRUE(Standin_UiSetFileDialogScript(steps, 1));
+    } else {
+      const UI_FILE_STEP steps[] = {UiFileSelect(c.chosen.c_str()), UiFileOk()};
+      ASSERT_TRUE(Standin_UiSetFileDialogScript(steps, 2));
+    }
+    const int nFiles = Standin_UiFileDialogCount();
+    g_marks = 0;
+    Command(1277);
+    ASSERT_EQ(Standin_UiFileDialogCount(), nFiles + 1);
+    UI_FILEDIALOG_RECORD file = {};
+    Standin_UiGetFileDialog(nFiles, &file);
+    EXPECT_FALSE(file.save);
+    EXPECT_EQ(file.owner, page_);
+    EXPECT_EQ(std::u16string(file.file), letter);
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(sheet_->record().nFormListPos, c.position);
+    EXPECT_EQ(Selection(), c.position);
+    EXPECT_EQ(StoredFormFiles(), c.stored);
+    EXPECT_EQ(g_marks, 1);
+    Close();
+  }
+}
+
+// Manage Form File (1143) with device forms: the Form file Management
+// dialog of the model's kind (127 with the device's forms beside the
+// driver's list, 194 with the driver's list alone); after OK the page lists
+// the new form, the list is stored, and the chosen form keeps its location
+// although the dialog works from the default one.
+TEST_F(StampOverlayButtonsTest, ManageFormFileOpensTheModelsManagementDialog) {
+  static bool s_available;
+  for (int nMgrType : {0, 2}) {
+    SCOPED_TRACE(nMgrType);
+    UseDeviceForms(nMgrType);
+    ASSERT_NO_FATAL_FAILURE(StoreDeviceForms({"Logo"}));
+    sheet_->record().bOverlay = 1;
+    sheet_->record().nFormListPos = 0;
+    strcpy(sheet_->record().szOvlFname_PS, "Logo");
+    sheet_->record().dwOvlSrcType = 3;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const UI_ACTION actions[] = {
+        UiCallback([](HWND h, void *) { s_available = GetDlgItem(h, 1563) != nullptr; }, nullptr), UiClick(1569),
+        UiType(1572, u"Stamp"), UiClick(IDOK)};
+    ASSERT_TRUE(Standin_UiSetDialogScript(nMgrType == 2 ? 194 : 127, actions, 4));
+    g_marks = 0;
+    Command(1143);
+    EXPECT_EQ(s_available, nMgrType != 2);
+    ASSERT_EQ(Items(), 2);
+    EXPECT_EQ(ItemText(1).rfind(u"Stamp ", 0), 0u) << Standin_Utf16ToUtf8(ItemText(1).c_str());
+    EXPECT_EQ(StoredDeviceForms(), (std::vector<std::string>{"Logo", "Stamp"}));
+    EXPECT_EQ(Selection(), 0);
+    EXPECT_STREQ(sheet_->record().szOvlFname_PS, "Logo");
+    EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
+    EXPECT_GE(g_marks, 1);
+    Close();
+  }
+}
+
+// Delete (1278) asks first, naming the form; No keeps it. Yes takes a form
+// file out of the list, or a device form out of the forms the user listed,
+// stores the list and chooses the first form.
+TEST_F(StampOverlayButtonsTest, DeleteAsksAndTakesTheFormOut) {
+  const std::u16string memo = WriteNamedForm(HomeDir(), "memo.wfd", "Memo"),
+                       letter = WriteNamedForm(HomeDir(), "letter.wfd", "Letter");
+  const int32_t nSoftType = g_pDeviceModel->Overlay_DlgType;
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device forms" : "form files");
+    if (device) {
+      UseDeviceForms();
+      ASSERT_NO_FATAL_FAILURE(StoreDeviceForms({"Logo", "Sign"}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(StoreForms({memo, letter}));
+    }
+    sheet_->record().bOverlay = 1;
+    sheet_->record().nFormListPos = 1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    if (device) {
+      strcpy(sheet_->record().szOvlFname_PS, "Sign");
+      sheet_->record().dwOvlSrcType = 3;
+    }
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(answer);
+      const int nBoxes = Standin_UiMessageBoxCount();
+      Standin_UiAnswerMessageBox(u"Confirm", nullptr, answer, nullptr, nullptr);
+      g_marks = 0;
+      Command(1278);
+      ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+      const UI_MESSAGEBOX_RECORD box = LastBox();
+      EXPECT_EQ(box.type & (MB_ICONMASK | MB_TYPEMASK), UINT(MB_ICONQUESTION | MB_YESNO));
+      const std::u16string text = box.text;
+      const std::u16string named = device ? u"Sign (Sign comment)" : u"letter.wfd (Letter)";
+      EXPECT_NE(text.find(named), std::u16string::npos) << Standin_Utf16ToUtf8(box.text);
+      const bool gone = answer == IDYES;
+      EXPECT_EQ(Items(), gone ? 1 : 2);
+      EXPECT_EQ(Selection(), gone ? 0 : 1);
+      EXPECT_EQ(sheet_->record().nFormListPos, gone ? 0 : 1);
+      EXPECT_EQ(g_marks, gone ? 1 : 0);
+      if (device) {
+        const std::vector<std::string> stored = gone ? std::vector<std::string>{"Logo"}
+                                                     : std::vector<std::string>{"Logo", "Sign"};
+        EXPECT_EQ(StoredDeviceForms(), stored);
+        EXPECT_STREQ(sheet_->record().szOvlFname_PS, gone ? "Logo" : "Sign");
+      } else {
+        EXPECT_EQ(StoredFormFiles(), gone ? 1 : 2);
+        EXPECT_EQ(ItemText(0), u"memo.wfd (Memo)");
+      }
+    }
+    Close();
+    g_pDeviceModel->Overlay_DlgType = nSoftType;
+  }
+}
+
+// The download tool (1210) that is not installed: a warning whose text's
+// line breaks come from the message's backslashes.
+TEST_F(StampOverlayButtonsTest, TheDownloadToolWarnsWhenItCannotStart) {
+  UseDeviceForms();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const int nBoxes = Standin_UiMessageBoxCount();
+  Command(1210);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+  const UI_MESSAGEBOX_RECORD box = LastBox();
+  EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
+  EXPECT_EQ(std::u16string(box.caption), u"Download Manager");
+  const std::u16string text = box.text;
+  EXPECT_EQ(text.find(u'\\'), std::u16string::npos);
+  EXPECT_NE(text.find(u"\nInstall"), std::u16string::npos) << Standin_Utf16ToUtf8(box.text);
+}
+
+// "Pages" and "Placement" on a page that carries them: filled and chosen
+// from the members at activation; a choice sets the member and marks the
+// settings changed, one the constraint engine refuses is taken back.
+TEST_F(StampOverlayButtonsTest, PagesAndPlacementFollowTheMembers) {
+  sheet_->record().nOverlay = 3;
+  sheet_->record().nFormLaying = 1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (int id : {1272, 1275})
+    CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 100, page_,
+                    reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+  NMHDR hdr = {page_, 0, UINT(PSN_SETACTIVE)};
+  SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+  auto selected = [&](int id) {
+    const LRESULT n = SendDlgItemMessageW(page_, id, CB_GETCURSEL, 0, 0);
+    const LRESULT data = SendDlgItemMessageW(page_, id, CB_GETITEMDATA, WPARAM(n), 0);
+    return n < 0 || data == CB_ERR ? -1 : reinterpret_cast<const OptionValueRow *>(data)->nValue;
+  };
+  EXPECT_EQ(SendDlgItemMessageW(page_, 1272, CB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendDlgItemMessageW(page_, 1275, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(selected(1272), 3);
+  EXPECT_EQ(selected(1275), 1);
+  struct Case {
+    int id, index, result;
+    int expected;
+  } cases[] = {{1272, 3, 0, 5}, {1275, 0, 0, 0}, {1272, 0, CST_RESULT_REFUSED, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.index);
+    g_constraintResult = c.result;
+    g_marks = 0;
+    SendDlgItemMessageW(page_, c.id, CB_SETCURSEL, WPARAM(c.index), 0);
+    Command(c.id, CBN_SELENDOK);
+    EXPECT_EQ(c.id == 1272 ? sheet_->record().nOverlay : sheet_->record().nFormLaying, c.expected);
+    EXPECT_EQ(selected(c.id), c.expected);
+    EXPECT_EQ(g_marks, c.result ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "cipher_keys.h"
 #include "golden_picture.h"
 #include "middle_server.h"
+#include "print_decode.h"
 #include "private_devmode.h"
 #include "tavlin_run.h"
 #include "testing/driver_fixture.h"
@@ -1388,6 +1389,138 @@ TEST_F(TavlinUiTest, TheFormFileManagementDialogsKeepTheDriversList) {
   r = RunTavlin(HomeDir(), "stores D", program);
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.back(), "device form 3: name \"Stamp\" comment \"Approved\" location 4") << r.out.back();
+}
+
+// The picture (or listing) of the output folder whose name ends with the
+// suffix, "" when there is none.
+static std::string PictureEndingWith(const std::string &folder, const std::string &suffix) {
+  if (fs::exists(folder))
+    for (const auto &e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name;
+    }
+  return "";
+}
+
+// The Stamp/Composition page's overlay block as a new user meets it: a job
+// that creates an overlay form writes out/Form1.wfd (name_form.ui answers
+// its file dialog); overlay_page.ui imports that file through Overlay
+// Information (template 119, pictured with the form) and ticks "Overlay":
+// the form is stored, the DEVMODE handed back holds it, and once kept as the
+// user's default a job printed afterwards lays the form on its pages.
+TEST_F(TavlinUiTest, TheOverlayPageExampleImportsAFormThatAJobThenLays) {
+  const std::string source = TAVLIN_SOURCE_DIR;
+  struct InHome {
+    fs::path was = fs::current_path();
+    explicit InHome(const std::string &home) { fs::current_path(home); }
+    ~InHome() { fs::current_path(was); }
+  } inHome(HomeDir());
+  fs::create_directories(HomeDir() + "/out");
+  TavlinResult r = Run("print " + source + "/examples/overlay_create.json --printer P --ui-script " + source +
+                       "/examples/ui/name_form.ui --ui-out made");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_TRUE(fs::exists(HomeDir() + "/out/Form1.wfd"));
+  ASSERT_GT(fs::file_size(HomeDir() + "/out/Form1.wfd"), 224u);
+
+  r = Run("ui P --script " + source + "/examples/ui/overlay_page.ui -o out");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(r.err.empty()) << r.err[0];
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  auto value = [](const std::vector<std::string> &lines, const std::string &name) {
+    for (const std::string &l : lines)
+      if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
+    return std::string("missing");
+  };
+  EXPECT_EQ(value(r.out, "bOverlay"), "1");
+  EXPECT_EQ(value(r.out, "nFormListPos"), "0");
+  // Overlay Information before its OK: the imported form chosen, its
+  // information shown, Import offered.
+  const std::string info = PictureEndingWith(HomeDir() + "/out", "-Overlay_Information.png");
+  ASSERT_FALSE(info.empty());
+  const std::vector<std::string> listing =
+      ReadLines(HomeDir() + "/out/" + info.substr(0, info.size() - 4) + ".txt");
+  EXPECT_TRUE(Has(ControlLine(listing, "1326"), "Form1.wfd (Letterhead)")) << ControlLine(listing, "1326");
+  EXPECT_TRUE(Has(ControlLine(listing, "1326"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1436"), "Letterhead"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1277"), "visible=1") && Has(ControlLine(listing, "1277"), "enabled=1"));
+  EXPECT_TRUE(ControlLine(listing, "1143").empty());
+  {
+    const std::string picture = HomeDir() + "/out/" + info;
+    const std::string golden = source + "/driver/dproc/tests/golden/overlay_info_from_page.png";
+    if (UpdatingGoldenPictures()) {
+      fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
+    } else {
+      int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+      std::vector<unsigned char> a, b;
+      ASSERT_TRUE(ReadPng(picture, &w1, &h1, &a));
+      ASSERT_TRUE(ReadPng(golden, &w2, &h2, &b)) << golden;
+      EXPECT_TRUE(w1 == w2 && h1 == h2 && a == b) << picture << " differs from " << golden;
+    }
+  }
+  r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_EQ(r.out[r.out.size() - 2], "form files = 1");
+  EXPECT_TRUE(Has(r.out.back(), "Form1.wfd\" name \"Letterhead\"")) << r.out.back();
+
+  // Kept as the user's default, the choice reaches the next job.
+  r = Run("ui P --preferences --script " + source + "/examples/ui/overlay_page.ui -o kept");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(value(Run("devmode P").out, "bOverlay"), "1");
+  const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), source + "/examples/blank_two_pages.json");
+  EXPECT_EQ(Count(ops, "BeginStream"), 1u);
+  EXPECT_EQ(Count(ops, "ExecStream"), Count(ops, "BeginPage"));
+  EXPECT_GE(Count(ops, "BeginPage"), 2u);
+}
+
+// From the Stamp/Composition page of a model whose forms are stored on the
+// device: Overlay Information (template 195) with the device's forms,
+// Manage Form File opening the Form file Management dialog (127), and
+// Delete's question, each pictured; No keeps the form.
+TEST_F(TavlinUiTest, TheStampPageOpensTheDeviceFormDialogs) {
+  std::string program;
+  ASSERT_NO_FATAL_FAILURE(AddDeviceFormsPrinter(HomeDir(), &program));
+  TavlinResult r = RunTavlin(HomeDir(),
+                             "ui D --script " +
+                                 Script("tab \"Stamp/Composition\"\nclick 1279\nsnap device_forms\nclick 1143\n"
+                                        "snap manage\ncancel\nchoose 1326 1\nanswer \"Confirm\" no\nclick 1278\n"
+                                        "cancel\ncancel\n") +
+                                 " -o " + Out(),
+                             program);
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_TRUE(r.err.empty()) << r.err[0];
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
+  const std::string info = PictureEndingWith(Out(), "-device_forms.txt");
+  ASSERT_FALSE(info.empty());
+  const std::vector<std::string> shown = ReadLines(Out() + "/" + info);
+  EXPECT_TRUE(Has(shown[0], "\"Overlay Information\"")) << shown[0];
+  EXPECT_TRUE(Has(ControlLine(shown, "1326"), "Logo (Company logo) Hard Disk")) << ControlLine(shown, "1326");
+  EXPECT_TRUE(Has(ControlLine(shown, "1143"), "enabled=1"));
+  EXPECT_TRUE(ControlLine(shown, "1277").empty());
+  const std::string manage = PictureEndingWith(Out(), "-manage.txt");
+  ASSERT_FALSE(manage.empty());
+  const std::vector<std::string> managed = ReadLines(Out() + "/" + manage);
+  EXPECT_TRUE(Has(managed[0], "\"Overlay Form file Management\"")) << managed[0];
+  EXPECT_TRUE(Has(ControlLine(managed, "1568"), "Logo|Company logo|Hard Disk")) << ControlLine(managed, "1568");
+  EXPECT_FALSE(ControlLine(managed, "1563").empty());
+  const std::string box = PictureEndingWith(Out(), "-Confirm_Delete.txt");
+  ASSERT_FALSE(box.empty());
+  bool named = false, answered = false;
+  for (const std::string &l : ReadLines(Out() + "/" + box)) {
+    named |= Has(l, "Sign");
+    answered |= l == "answer = No";
+  }
+  EXPECT_TRUE(named && answered);
+  ExpectGolden(info.substr(0, info.size() - 4) + ".png", "overlay_info_device_from_page.png",
+               "driver/dproc/tests/golden");
+  ExpectGolden(manage.substr(0, manage.size() - 4) + ".png", "manage_forms_from_page.png",
+               "driver/dproc/tests/golden");
+  ExpectGolden(box.substr(0, box.size() - 4) + ".png", "overlay_delete_question.png", "driver/dproc/tests/golden");
+  r = RunTavlin(HomeDir(), "stores D", program);
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.back(), "device form 2: name \"Sign\" comment \"\" location 4");
 }
 
 // --dialog reaches every template through one table, wherever its procedure
