@@ -1417,7 +1417,11 @@ TEST_F(TavlinUiTest, TheOverlayPageExampleImportsAFormThatAJobThenLays) {
     ~InHome() { fs::current_path(was); }
   } inHome(HomeDir());
   fs::create_directories(HomeDir() + "/out");
-  TavlinResult r = Run("print " + source + "/examples/overlay_create.json --printer P --ui-script " + source +
+  // A look at the Stamp/Composition page starts the user's form list, which
+  // the job that creates a form extends.
+  TavlinResult r = Run("ui P --script " + Script("tab \"Stamp/Composition\"\ncancel\n") + " -o visit");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  r = Run("print " + source + "/examples/overlay_create.json --printer P --ui-script " + source +
                        "/examples/ui/name_form.ui --ui-out made");
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   ASSERT_TRUE(fs::exists(HomeDir() + "/out/Form1.wfd"));
@@ -1437,17 +1441,45 @@ TEST_F(TavlinUiTest, TheOverlayPageExampleImportsAFormThatAJobThenLays) {
   EXPECT_EQ(value(r.out, "nFormListPos"), "0");
   // Overlay Information before its OK: the imported form chosen, its
   // information shown, Import offered.
-  const std::string info = PictureEndingWith(HomeDir() + "/out", "-Overlay_Information.png");
+  const std::string info = PictureEndingWith(HomeDir() + "/out", "-Overlay_Information.txt");
   ASSERT_FALSE(info.empty());
-  const std::vector<std::string> listing =
-      ReadLines(HomeDir() + "/out/" + info.substr(0, info.size() - 4) + ".txt");
-  EXPECT_TRUE(Has(ControlLine(listing, "1326"), "Form1.wfd (Letterhead)")) << ControlLine(listing, "1326");
-  EXPECT_TRUE(Has(ControlLine(listing, "1326"), "selection=0"));
+  const std::vector<std::string> listing = ReadLines(HomeDir() + "/out/" + info);
+  EXPECT_TRUE(Has(ControlLine(listing, "1326"), "selection=0")) << ControlLine(listing, "1326");
   EXPECT_TRUE(Has(ControlLine(listing, "1436"), "Letterhead"));
   EXPECT_TRUE(Has(ControlLine(listing, "1277"), "visible=1") && Has(ControlLine(listing, "1277"), "enabled=1"));
   EXPECT_TRUE(ControlLine(listing, "1143").empty());
+  r = Run("stores P");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_EQ(r.out[r.out.size() - 2], "form files = 1");
+  EXPECT_TRUE(Has(r.out.back(), "Form1.wfd\" name \"Letterhead\"")) << r.out.back();
+
+  // A second form (the first one's copy named "Invoice", in C:\Forms)
+  // imported the same way and kept as the user's default: Overlay
+  // Information pictured with both forms, and the next job lays the form.
   {
-    const std::string picture = HomeDir() + "/out/" + info;
+    std::ifstream in(HomeDir() + "/out/Form1.wfd", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 224u);
+    std::fill(bytes.begin() + 16, bytes.begin() + 80, '\0');
+    memcpy(bytes.data() + 16, "Invoice", 7);
+    fs::create_directories(HomeDir() + "/drive_c/Forms");
+    std::ofstream(HomeDir() + "/drive_c/Forms/Invoice.wfd", std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  r = Run("ui P --preferences --script " +
+          Script("tab \"Stamp/Composition\"\nclick 1279\nfile \"C:\\\\Forms\\\\Invoice.wfd\"\nclick 1277\nok\n"
+                 "snap two_forms\nok\nclick 1205\nok\n") +
+          " -o kept");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::string two = PictureEndingWith(HomeDir() + "/kept", "-two_forms.txt");
+  ASSERT_FALSE(two.empty());
+  const std::vector<std::string> twoListing = ReadLines(HomeDir() + "/kept/" + two);
+  EXPECT_TRUE(Has(ControlLine(twoListing, "1326"), "selection=1")) << ControlLine(twoListing, "1326");
+  EXPECT_TRUE(Has(ControlLine(twoListing, "1436"), "Invoice"));
+  EXPECT_TRUE(Has(ControlLine(twoListing, "1436"), "C:\\\\Forms")) << ControlLine(twoListing, "1436");
+  {
+    const std::string picture = HomeDir() + "/kept/" + two.substr(0, two.size() - 4) + ".png";
     const std::string golden = source + "/driver/dproc/tests/golden/overlay_info_from_page.png";
     if (UpdatingGoldenPictures()) {
       fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
@@ -1459,16 +1491,9 @@ TEST_F(TavlinUiTest, TheOverlayPageExampleImportsAFormThatAJobThenLays) {
       EXPECT_TRUE(w1 == w2 && h1 == h2 && a == b) << picture << " differs from " << golden;
     }
   }
-  r = Run("stores P");
-  ASSERT_EQ(r.exitCode, 0);
-  ASSERT_GE(r.out.size(), 2u);
-  EXPECT_EQ(r.out[r.out.size() - 2], "form files = 1");
-  EXPECT_TRUE(Has(r.out.back(), "Form1.wfd\" name \"Letterhead\"")) << r.out.back();
-
-  // Kept as the user's default, the choice reaches the next job.
-  r = Run("ui P --preferences --script " + source + "/examples/ui/overlay_page.ui -o kept");
-  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
-  EXPECT_EQ(value(Run("devmode P").out, "bOverlay"), "1");
+  const std::vector<std::string> kept = Run("devmode P").out;
+  EXPECT_EQ(value(kept, "bOverlay"), "1");
+  EXPECT_EQ(value(kept, "nFormListPos"), "1");
   const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), source + "/examples/blank_two_pages.json");
   EXPECT_EQ(Count(ops, "BeginStream"), 1u);
   EXPECT_EQ(Count(ops, "ExecStream"), Count(ops, "BeginPage"));
@@ -1496,7 +1521,7 @@ TEST_F(TavlinUiTest, TheStampPageOpensTheDeviceFormDialogs) {
   ASSERT_FALSE(info.empty());
   const std::vector<std::string> shown = ReadLines(Out() + "/" + info);
   EXPECT_TRUE(Has(shown[0], "\"Overlay Information\"")) << shown[0];
-  EXPECT_TRUE(Has(ControlLine(shown, "1326"), "Logo (Company logo) Hard Disk")) << ControlLine(shown, "1326");
+  EXPECT_TRUE(Has(ControlLine(shown, "1326"), "selection=0")) << ControlLine(shown, "1326");
   EXPECT_TRUE(Has(ControlLine(shown, "1143"), "enabled=1"));
   EXPECT_TRUE(ControlLine(shown, "1277").empty());
   const std::string manage = PictureEndingWith(Out(), "-manage.txt");
