@@ -747,13 +747,8 @@ void CheckStoredOverlay(HWND hPage, PageContext *pPage) {
   WCHAR szPrinter[MAX_PATH] = {}, szDriver[UI_DRIVER_NAME_CCH] = {}, szKey[2 * MAX_PATH] = {};
   BOOL bReadable = FALSE;
   // Nothing chosen (-1) has nothing to check; in the INI file of Windows NT
-  // 4.0 the forms are not in the printer key. The list is written back all
-  // the same: its count starts the user's list, which a job that creates a
-  // form extends.
-  if (pRec->nFormListPos < 0 || pList->bIni) {
-    Ovl_SaveFormFileList(pList);
-    return;
-  }
+  // 4.0 the forms are not in the printer key.
+  if (pRec->nFormListPos < 0 || pList->bIni) return;
   if (hPrinter && hPrinter != INVALID_HANDLE_VALUE && Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH) &&
       Ui_GetPrinterDriverName(hPrinter, szDriver) && Wm_UserKeyPath(szPrinter, szDriver, szKey, 2 * MAX_PATH)) {
     HKEY hKey = nullptr;

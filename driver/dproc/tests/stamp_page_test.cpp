@@ -17,7 +17,6 @@
 #include <standin/ui_common.h>
 #include <standin/ui_script.h>
 #include <win/prsht.h>
-#include <win/winreg.h>
 
 #include "constraints/engine.h"
 #include "overlay/form_lists.h"
@@ -1034,29 +1033,6 @@ TEST_F(StampOverlayButtonsTest, PagesAndPlacementFollowTheMembers) {
     EXPECT_EQ(selected(c.id), c.expected);
     EXPECT_EQ(g_marks, c.result ? 0 : 1);
   }
-}
-
-// The page's start writes the user's form list back also when no form is
-// chosen, so that a user who has never had a form gets the count a job that
-// creates a form extends.
-TEST_F(StampOverlayButtonsTest, TheStartWritesTheFormListWithNothingChosen) {
-  WCHAR szDriver[UI_DRIVER_NAME_CCH] = {}, szKey[2 * MAX_PATH] = {};
-  ASSERT_TRUE(Ui_GetPrinterDriverName(hPrinter_, szDriver));
-  ASSERT_TRUE(Wm_UserKeyPath(u"Office", szDriver, szKey, 2 * MAX_PATH));
-  auto count = [&]() -> long {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return -1;
-    DWORD n = 0, cb = sizeof n;
-    const LONG status = RegQueryValueExW(hKey, u"FormCount", nullptr, nullptr, reinterpret_cast<BYTE *>(&n), &cb);
-    RegCloseKey(hKey);
-    return status == ERROR_SUCCESS ? long(n) : -1;
-  };
-  ASSERT_EQ(count(), -1);
-  sheet_->record().bOverlay = 0;
-  sheet_->record().nFormListPos = -1;
-  ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_EQ(count(), 0);
-  EXPECT_EQ(sheet_->record().nFormListPos, -1);
 }
 
 }  // namespace
