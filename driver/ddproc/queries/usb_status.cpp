@@ -26,6 +26,9 @@ constexpr char kJobStart[] = "\x1B%-12345X@PJL \r\n@PJL INFO QDOPTSTATUS\r\n@PJL
 constexpr char kJobEnd[] = "\"\r\n\x1B%-12345X";
 constexpr WCHAR kReplyName[] = u"status.ini";
 constexpr int kFolderTries = 4;
+// The largest status job: the text around the reply file's name, the name
+// at its longest.
+constexpr DWORD kMaxJobBytes = MAX_PATH * 2 + sizeof kJobStart + sizeof kJobEnd;
 
 // A new folder of an unguessable name in the temporary directory, and the
 // reply file's name in it. FALSE when no folder could be created.
@@ -59,7 +62,7 @@ BOOL CreateReplyFolder(WCHAR (&szFolder)[MAX_PATH], WCHAR (&szFile)[MAX_PATH]) {
 // *pdwJob receives the job's id (0 when none was started).
 BOOL SendStatusJob(HANDLE hPrinter, LPCWSTR pszReplyFile, DWORD *pdwJob) {
   *pdwJob = 0;
-  char szText[MAX_PATH * 2 + sizeof kJobStart + sizeof kJobEnd];
+  char szText[kMaxJobBytes];
   DWORD cbText = 0;
   if (!Usb_BuildStatusJob(pszReplyFile, szText, sizeof szText, &cbText)) return FALSE;
   WCHAR szDocument[] = USB_STATUS_DOCUMENT;
@@ -71,6 +74,38 @@ BOOL SendStatusJob(HANDLE hPrinter, LPCWSTR pszReplyFile, DWORD *pdwJob) {
   const BOOL bWritten = WritePrinter(hPrinter, szText, cbText, &cbWritten) && cbWritten == cbText;
   EndDocPrinter(hPrinter);
   return bWritten;
+}
+
+// Removes the status jobs that queries ended without removing (a query
+// killed while it waited): a job of the status document, of the RAW type and
+// no larger than a status job, submitted longer ago than a query lives after
+// its job (its whole wait and a margin). A younger one may belong to a query
+// still waiting in another process, and is left to it; a job this caller may
+// not manage stays.
+void RemoveLeftoverStatusJobs(HANDLE hPrinter) {
+  DWORD cbNeeded = 0, cJobs = 0;
+  if (EnumJobsW(hPrinter, 0, USB_STATUS_MAX_JOBS, 2, nullptr, 0, &cbNeeded, &cJobs) || cbNeeded == 0) return;
+  BYTE *pJobs = static_cast<BYTE *>(LocalAlloc(LPTR, cbNeeded));
+  if (!pJobs) return;
+  if (EnumJobsW(hPrinter, 0, USB_STATUS_MAX_JOBS, 2, pJobs, cbNeeded, &cbNeeded, &cJobs)) {
+    FILETIME ftNow = {};
+    GetSystemTimeAsFileTime(&ftNow);
+    const ULONGLONG now = (static_cast<ULONGLONG>(ftNow.dwHighDateTime) << 32) | ftNow.dwLowDateTime;
+    const ULONGLONG stale = static_cast<ULONGLONG>(USB_STATUS_JOB_STALE_MS) * 10000;  // 100-ns units
+    const auto *pInfo = reinterpret_cast<const JOB_INFO_2W *>(pJobs);
+    for (DWORD i = 0; i < cJobs; ++i) {
+      const JOB_INFO_2W &job = pInfo[i];
+      if (!job.pDocument || lstrcmpW(job.pDocument, USB_STATUS_DOCUMENT) != 0) continue;
+      if (!job.pDatatype || lstrcmpW(job.pDatatype, u"RAW") != 0) continue;
+      if ((job.Status & JOB_STATUS_SPOOLING) || job.Size > kMaxJobBytes) continue;
+      FILETIME ftSubmitted = {};
+      if (!SystemTimeToFileTime(&job.Submitted, &ftSubmitted)) continue;
+      const ULONGLONG submitted = (static_cast<ULONGLONG>(ftSubmitted.dwHighDateTime) << 32) | ftSubmitted.dwLowDateTime;
+      if (submitted > now || now - submitted < stale) continue;
+      SetJobW(hPrinter, job.JobId, 0, nullptr, JOB_CONTROL_DELETE);
+    }
+  }
+  LocalFree(pJobs);
 }
 
 // Waits for the reply: it must exist and be openable without sharing (its
@@ -177,6 +212,7 @@ extern "C" DECLSPEC_EXPORT UsbStatusList *DDProc_GetPrinterStatus_USB(HANDLE hPr
   Dd_EnsureAttached();
   WCHAR szFolder[MAX_PATH], szFile[MAX_PATH];
   if (!hPrinter || !CreateReplyFolder(szFolder, szFile)) return nullptr;
+  RemoveLeftoverStatusJobs(hPrinter);
   UsbStatusList *pList = nullptr;
   DWORD dwJob = 0;
   if (SendStatusJob(hPrinter, szFile, &dwJob)) {

@@ -41,6 +41,11 @@ struct UsbStatusList {
 #define USB_REPLY_TRIES 5          // looks for the reply, one second apart
 #define USB_REPLY_WAIT_MS 1000
 #define USB_STATUS_DOCUMENT u"Printer Configuration"
+// A status job older than this belongs to a query that ended without
+// removing it (the query's whole wait, and a margin); the next query removes
+// it. At most USB_STATUS_MAX_JOBS jobs of the queue are looked at.
+#define USB_STATUS_JOB_STALE_MS (USB_REPLY_TRIES * USB_REPLY_WAIT_MS + 5000)
+#define USB_STATUS_MAX_JOBS 1000
 
 // The job text that asks for the status and names the reply file.
 // FALSE when the name cannot be written in the ANSI code page or the text

@@ -249,6 +249,26 @@ class UsbQueryTest : public StandinTest {
     if (!EnumJobsW(hPrinter_, 0, 10, 1, jobs.data(), cbNeeded, &cbNeeded, &cJobs)) return ~0u;
     return cJobs;
   }
+  // The ids of the jobs in the printer's queue.
+  std::vector<DWORD> JobIds() const {
+    DWORD cbNeeded = 0, cJobs = 0;
+    EnumJobsW(hPrinter_, 0, 10, 1, nullptr, 0, &cbNeeded, &cJobs);
+    std::vector<BYTE> jobs(cbNeeded ? cbNeeded : 1);
+    std::vector<DWORD> ids;
+    if (!EnumJobsW(hPrinter_, 0, 10, 1, jobs.data(), cbNeeded, &cbNeeded, &cJobs)) return ids;
+    for (DWORD i = 0; i < cJobs; ++i) ids.push_back(reinterpret_cast<const JOB_INFO_1W *>(jobs.data())[i].JobId);
+    return ids;
+  }
+  // A RAW job of this document and text, ended: the printer answers it when
+  // a reply is set.
+  DWORD SpoolJob(const char16_t *document, const std::string &text) {
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const DWORD job = StartDocPrinterW(hPrinter_, 1, reinterpret_cast<LPBYTE>(&doc));
+    DWORD cb = 0;
+    EXPECT_TRUE(WritePrinter(hPrinter_, const_cast<char *>(text.data()), static_cast<DWORD>(text.size()), &cb));
+    EXPECT_TRUE(EndDocPrinter(hPrinter_));
+    return job;
+  }
   HANDLE hPrinter_ = nullptr;
 };
 
@@ -276,6 +296,33 @@ TEST_F(UsbQueryTest, NoReplyGivesNullAfterFiveWaits) {
   EXPECT_EQ(TempEntries(), before);
   EXPECT_EQ(Jobs(), 0u);  // the job whose wait has ended is deleted too
   EXPECT_EQ(DDProc_GetPrinterStatus_USB(nullptr), nullptr);
+}
+
+// A query killed while it waits leaves its job, unanswered, in the queue: the
+// next query removes it, as it removes its own. A younger status job (a query
+// still waiting in another process) and other documents stay.
+TEST_F(UsbQueryTest, TheNextQueryRemovesAStatusJobAKilledQueryLeft) {
+  const std::string request =
+      "\x1B%-12345X@PJL \r\n@PJL INFO QDOPTSTATUS\r\n@PJL COMMENT = \"C:\\Temp\\dat1\\status.ini\"\r\n"
+      "\x1B%-12345X";
+  const DWORD left = SpoolJob(USB_STATUS_DOCUMENT, request);
+  const DWORD report = SpoolJob(u"Report", request);
+  const DWORD large = SpoolJob(USB_STATUS_DOCUMENT, request + std::string(4096, ' '));
+  ASSERT_NE(left, 0u);
+  Sleep(USB_STATUS_JOB_STALE_MS - 1000);
+  const DWORD young = SpoolJob(USB_STATUS_DOCUMENT, request);
+  Sleep(1000);
+  EXPECT_EQ(JobIds(), (std::vector<DWORD>{left, report, large, young}));
+
+  // Unanswered, as the printer was when the query was killed.
+  EXPECT_EQ(DDProc_GetPrinterStatus_USB(hPrinter_), nullptr);
+  EXPECT_EQ(JobIds(), (std::vector<DWORD>{report, large, young}));
+  Sleep(USB_STATUS_JOB_STALE_MS);  // the young job's query has ended long since
+  SetReply("[PrinterStatus]\r\nTYPE=MFP\r\n");
+  UsbStatusList *pList = DDProc_GetPrinterStatus_USB(hPrinter_);
+  ASSERT_NE(pList, nullptr);
+  DDProc_DeletePrinterStatus_USB(pList);
+  EXPECT_EQ(JobIds(), (std::vector<DWORD>{report, large}));
 }
 
 TEST_F(UsbQueryTest, AFailedWriteEndsWithNull) {
