@@ -215,7 +215,9 @@ INT Snmp_OwnRequest(LPSNMP_MGR_SESSION hSession, BYTE pduType, SnmpVarBindList *
         break;
       }
       if (w == Wait::Failed) {
-        error = static_cast<DWORD>(-1);
+        // A datagram larger than the receive buffer is named as such; any
+        // other receive failure is -1.
+        error = WSAGetLastError() == WSAEMSGSIZE ? static_cast<DWORD>(WSAEMSGSIZE) : static_cast<DWORD>(-1);
         break;
       }
       SnmpResponseView view;

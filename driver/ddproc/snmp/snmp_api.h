@@ -68,6 +68,8 @@ VOID Snmp_OwnVarBindFree(SnmpVarBind *pBinding);
 VOID Snmp_OwnOidFree(AsnObjectIdentifier *pOid);
 LPVOID Snmp_OwnMemAlloc(UINT cbBytes);
 
+// A request answered by a datagram larger than SNMP_OWN_RECEIVE_SIZE bytes
+// ends with the socket's WSAEMSGSIZE; another failed receive with -1.
 // The last error of a request that no datagram answered.
 #define SNMP_ERROR_NO_RESPONSE 4102
 // The last error of a request answered for another object than the one asked

@@ -125,6 +125,11 @@ TEST_F(OwnManagerTest, AnswersAreCheckedInOrder) {
          return std::vector<Bytes>{snmptest::encode(answer(id, ASN_INTEGER, {0x00, 0x80, 0, 0, 0}))};
        },
        0, ERROR_BAD_FORMAT},
+      {"a datagram larger than the receive buffer",
+       [](const Bytes &, int32_t id) {
+         return std::vector<Bytes>{snmptest::encode(answer(id, ASN_OCTETSTRING, Bytes(65000, 'x')))};
+       },
+       0, WSAEMSGSIZE},
   };
   for (auto &c : cases) {
     ScriptedResponder r(c.script);
