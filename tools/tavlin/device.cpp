@@ -106,6 +106,10 @@ std::string NoAnswer(DWORD error) {
     case ERROR_BAD_FORMAT: return "a malformed answer (error " + std::to_string(error) + ")";
     case ERROR_PATH_NOT_FOUND: return "answers to other requests only (error " + std::to_string(error) + ")";
     case ERROR_ACCESS_DENIED: return "an answer for another community (error " + std::to_string(error) + ")";
+    case WSAEMSGSIZE:
+      return "an answer larger than " + std::to_string(SNMP_OWN_RECEIVE_SIZE) + " bytes, the most a query reads (error " +
+             std::to_string(error) + ")";
+    case static_cast<DWORD>(-1): return "the answer could not be received (error -1)";
     default: return "no answer (error " + std::to_string(error) + ")";
   }
 }
@@ -388,7 +392,7 @@ int DeviceWeb(const std::vector<std::string> &args) {
   DevOption byPort = {};  // address mode 0: the printer's port
   char address[AUTH_ADDRESS_SIZE] = {};
   if (Auth_GetLoginAddress(printer.printer(), &byPort, address) == 0)
-    return Fail("the printer \"" + args[1] + "\" has no network address; give its port one with tavlin printer "
+    return Fail("the printer \"" + Echo(args[1]) + "\" has no network address; give its port one with tavlin printer "
                 "set-address");
   printf("printer: %s\naddress: %s\n", args[1].c_str(), Echo(address).c_str());
 
@@ -532,8 +536,8 @@ int Acquire(const std::vector<std::string> &args) {
       "the option request failed",
       "the tray status request failed"};
   if (code == -1)
-    return Fail("automatic acquisition is off for \"" + args[1] + "\": turn it on with tavlin device set " +
-                args[1] + " bAutoAcquisition=1");
+    return Fail("automatic acquisition is off for \"" + Echo(args[1]) + "\": turn it on with tavlin device set " +
+                Echo(args[1]) + " bAutoAcquisition=1");
   if (code == -2) return Fail("cannot load the printer's settings or TAVLIN_D.DLL beside its driver");
   if (code != 0) {
     const std::string cause = code > 0 && code < 15 ? kCauses[code] : "unknown failure";
@@ -544,9 +548,45 @@ int Acquire(const std::vector<std::string> &args) {
   return 0;
 }
 
+// The values the block's numeric members take, where the pages and the
+// driver use fewer than their type holds: a switch 0 or 1, the device to
+// query 0 (the port's) or 2 (the named one), the counts within their arrays.
+struct MemberValues {
+  const char *name;
+  int64_t min, max;
+  const char *shown;  // the values as a message names them
+};
+constexpr MemberValues kDevOptionValues[] = {
+    {"bEncryptionKey", 0, 1, "0 or 1"},
+    {"nEncryptionKeyLen", 0, sizeof(DevOption::byEncryptionKey), nullptr},
+    {"bAutoAcquisition", 0, 1, "0 or 1"},
+    {"byDestCustomize", 0, 2, "0 (the port's device) or 2 (the named device)"},
+    {"nOptionCount", 0, DEVOPTION_MAX_OPTIONS, nullptr},
+    {"bEMFSpool", 0, 1, "0 or 1"},
+    {"bDisplayConstMsg", 0, 1, "0 or 1"},
+    {"bUseServerForm", 0, 1, "0 or 1"},
+    {"bFirstSheetAll", 0, 1, "0 or 1"},
+    {"bHardSecurityMode", 0, 1, "0 or 1"},
+    {"bVerifyAttestation", 0, 1, "0 or 1"},
+    {"bAttestationPopup", 0, 1, "0 or 1"},
+};
+
+// "" when the member takes the number, else the message's ending.
+std::string MemberValueError(const std::string &name, long long number) {
+  for (const MemberValues &m : kDevOptionValues) {
+    if (name != m.name) continue;
+    const bool gap = name == "byDestCustomize" && number == 1;
+    if (number >= m.min && number <= m.max && !gap) return "";
+    return "takes " + (m.shown ? std::string(m.shown)
+                               : std::to_string(m.min) + " to " + std::to_string(m.max)) +
+           ", not " + std::to_string(number);
+  }
+  return "";
+}
+
 // Sets device options by their keys (KEY=VALUE key) and the block's switches
 // by their record names (NAME=NUMBER) in the printer's stored printer-wide
-// settings.
+// settings; nothing is stored when one of them is refused.
 int Set(const std::vector<std::string> &args) {
   if (args.size() < 3) return Fail("usage: tavlin device set NAME KEY=VALUE ...");
   Standin_SetAdministrator(TRUE);  // the printer's settings are an administrator's
@@ -558,12 +598,12 @@ int Set(const std::vector<std::string> &args) {
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(printer.name(), &h, &defaults))
-    return Fail("cannot open \"" + args[1] + "\" to change its settings");
+    return Fail("cannot open \"" + Echo(args[1]) + "\" to change its settings");
   std::vector<BYTE> record(sizeof(JobSettings), 0);
   auto *pSettings = reinterpret_cast<JobSettings *>(record.data());
   if (!Odm_ReadPrivateDevMode(h, &pSettings->DevDM)) {
     ClosePrinter(h);
-    return Fail("\"" + args[1] + "\" has no stored printer-wide settings yet (its set-up did not store them)");
+    return Fail("\"" + Echo(args[1]) + "\" has no stored printer-wide settings yet (its set-up did not store them)");
   }
   DevOption &option = pSettings->DevDM.Option;
   const DevOption before = option;
@@ -603,6 +643,10 @@ int Set(const std::vector<std::string> &args) {
       return Fail("device set: \"" + Echo(key) + "\" is neither a device option of the model nor a numeric " +
                   "DevOption member (tavlin record DevOption lists them)");
     }
+    if (const std::string refused = MemberValueError(key, number); !refused.empty()) {
+      ClosePrinter(h);
+      return Fail("device set: " + key + " " + refused);
+    }
     int64_t now = 0;
     Rec_GetInteger(pMember, &option, sizeof option, &now);
     if (now != old && ++switches) printf("%s: %lld -> %lld\n", key.c_str(), static_cast<long long>(old), static_cast<long long>(now));
@@ -610,7 +654,7 @@ int Set(const std::vector<std::string> &args) {
   const bool stored = Odm_WritePrivateDevMode(pSettings, h, printer.name());
   const DWORD dwError = GetLastError();
   ClosePrinter(h);
-  if (!stored) return Fail("cannot store the settings of \"" + args[1] + "\": " + Setup_ErrorText(dwError));
+  if (!stored) return Fail("cannot store the settings of \"" + Echo(args[1]) + "\": " + Setup_ErrorText(dwError));
   if (!PrintChanges(model, before, option) && !switches) printf("no change\n");
   return 0;
 }
@@ -645,7 +689,7 @@ int Cmd_Device(const std::vector<std::string> &args) {
     char host[PORT_ADDRESS_SIZE] = {};
     int usb = 0;
     if (Port_GetPrinterAddress(1, dd.get(), printer.name(), &devOption, &usb, host) != PORT_ADDRESS_OK || !host[0])
-      return Fail("the printer \"" + args[1] + "\" has no network address; give one with --address");
+      return Fail("the printer \"" + Echo(args[1]) + "\" has no network address; give one with --address");
     address = host;
   }
   printf("printer: %s\naddress: %s\n", args[1].c_str(), address.c_str());
@@ -658,7 +702,7 @@ int Cmd_Device(const std::vector<std::string> &args) {
   QueryClock accessClock;
   if (!communicate(address.c_str(), &modelOk)) {
     const DWORD error = GetLastError();
-    printf("access: no (error %u)\n", static_cast<unsigned>(error));
+    printf("access: no (error %d)\n", static_cast<int>(error));
     outcome.Failed(error, address, "access check", accessClock);
     if (!outcome.fatal.empty()) return Fail(outcome.fatal);
     return Fail("the printer's SNMP agent at " + Echo(address) + " does not answer: " + NoAnswer(error));

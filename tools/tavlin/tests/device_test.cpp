@@ -122,6 +122,33 @@ TEST_F(TavlinDeviceErrorsTest, ErrorsAreOneLine) {
   EXPECT_NE(r.err[0].find("no network address"), std::string::npos) << r.err[0];
 }
 
+// Numbers outside what a member takes are refused in one line, and nothing of
+// the line is stored; the values it takes are stored.
+TEST_F(TavlinDeviceErrorsTest, SetChecksTheMembersValues) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  const struct {
+    const char *pair;
+    const char *says;
+  } refused[] = {
+      {"bAutoAcquisition=7", "bAutoAcquisition takes 0 or 1, not 7"},
+      {"bAutoAcquisition=-1", "bAutoAcquisition takes 0 or 1, not -1"},
+      {"byDestCustomize=1", "byDestCustomize takes 0 (the port's device) or 2 (the named device), not 1"},
+      {"nOptionCount=65", "nOptionCount takes 0 to 64, not 65"},
+      {"bEMFSpool=2", "bEMFSpool takes 0 or 1, not 2"},
+  };
+  for (const auto &c : refused) {
+    TavlinResult r = Run(std::string("device set P bDisplayConstMsg=1 ") + c.pair);
+    EXPECT_EQ(r.exitCode, 1) << c.pair;
+    ASSERT_EQ(r.err.size(), 1u) << c.pair;
+    EXPECT_EQ(r.err[0], std::string("tavlin: device set: ") + c.says);
+  }
+  // None of the refused lines stored its first pair.
+  TavlinResult r = Run("device set P bDisplayConstMsg=1 bAutoAcquisition=1 byDestCustomize=2");
+  EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, (std::vector<std::string>{"bDisplayConstMsg: 0 -> 1", "bAutoAcquisition: 0 -> 1",
+                                             "byDestCustomize: 0 -> 2"}));
+}
+
 // A USB printer answers the status job with its reply; the query shows the
 // reply and what the library makes of it.
 TEST_F(TavlinDeviceErrorsTest, QueryOverUsbShowsTheStatusReply) {
@@ -359,6 +386,11 @@ TEST_F(TavlinHostileAgentTest, EveryQueryEndsWithinItsDeadlineWithOneLine) {
                                    Endless(id + 9, name, oid)[0]};
        },
        "does not answer: answers to other requests only (error 3)"},
+      {"oversized", 20000,
+       [](int32_t id, const Bytes &name, const std::string &) {
+         return std::vector<Bytes>{Answer(id, name, ASN_OCTETSTRING, Bytes(65000, 'x'))};
+       },
+       "does not answer: an answer larger than 4096 bytes, the most a query reads (error 10040)"},
       {"floods", 20000,
        [](int32_t id, const Bytes &name, const std::string &oid) {
          return std::vector<Bytes>(50, Endless(id, name, oid)[0]);
