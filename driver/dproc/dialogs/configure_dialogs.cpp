@@ -35,6 +35,70 @@ BOOL Dlg_IsWebAddress(LPCWSTR pszAddress) {
 
 namespace {
 
+bool IsHostLabelChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+}
+
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f'); }
+
+// ":PORT" at [i, n): 1 to 65535.
+bool IsPortSuffix(LPCWSTR psz, size_t i, size_t n) {
+  if (i == n) return true;
+  if (psz[i] != u':' || i + 1 == n || n - i - 1 > 5) return false;
+  unsigned long v = 0;
+  for (size_t k = i + 1; k < n; ++k) {
+    if (psz[k] < u'0' || psz[k] > u'9') return false;
+    v = v * 10 + static_cast<unsigned long>(psz[k] - u'0');
+  }
+  return v >= 1 && v <= 65535;
+}
+
+// An IPv6 address text at [i, n): hexadecimal digits, colons (two at least)
+// and dots, then an optional zone of letters and digits after '%'.
+bool IsIpv6Text(LPCWSTR psz, size_t i, size_t n) {
+  size_t colons = 0;
+  for (; i < n && psz[i] != u'%'; ++i) {
+    if (psz[i] == u':') ++colons;
+    else if (!IsHexDigit(psz[i]) && psz[i] != u'.') return false;
+  }
+  if (colons < 2) return false;
+  if (i == n) return true;
+  if (++i == n) return false;
+  for (; i < n; ++i)
+    if (!IsHostLabelChar(psz[i]) || psz[i] == u'-') return false;
+  return true;
+}
+
+}  // namespace
+
+BOOL Dlg_IsPrinterAddress(LPCWSTR pszAddress) {
+  if (!pszAddress || !pszAddress[0]) return FALSE;
+  const size_t n = std::char_traits<char16_t>::length(pszAddress);
+  if (pszAddress[0] == u'[') {
+    const char16_t *pEnd = std::char_traits<char16_t>::find(pszAddress, n, u']');
+    if (!pEnd) return FALSE;
+    const size_t close = static_cast<size_t>(pEnd - pszAddress);
+    return IsIpv6Text(pszAddress, 1, close) && IsPortSuffix(pszAddress, close + 1, n);
+  }
+  if (IsIpv6Text(pszAddress, 0, n)) return TRUE;
+  // A host name or an IPv4 address: labels between single dots, each of
+  // letters, digits, hyphens and underscores, not starting or ending with a
+  // hyphen; then an optional port.
+  size_t i = 0;
+  for (;;) {
+    const size_t start = i;
+    while (i < n && IsHostLabelChar(pszAddress[i])) ++i;
+    if (i == start || i - start > 63 || pszAddress[start] == u'-' || pszAddress[i - 1] == u'-') return FALSE;
+    if (i < n && pszAddress[i] == u'.') {
+      ++i;
+      continue;
+    }
+    return IsPortSuffix(pszAddress, i, n) ? TRUE : FALSE;
+  }
+}
+
+namespace {
+
 // WM_DRAWITEM of both dialogs: the hint icon 1015.
 BOOL DrawHintIcon(HWND hDlg, LPARAM lParam) {
   const auto *pDis = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
@@ -52,6 +116,7 @@ namespace {
 constexpr int kAcqTemplate = 154;
 constexpr int kAuto = 1851, kPortRadio = 1852, kNameRadio = 1855, kAddress = 1857, kDefault = 1032, kHelp = 9;
 constexpr int kAddressChars = 63;
+constexpr int kNotPrinterAddressEntry = 151;
 constexpr DWORD kAcqHelpContext = 14000;
 const DWORD kAcqHelpMap[] = {1851, 14010, 1853, 14020, 1852, 14030, 1855, 14060, 1857, 14070, 1032, 9510, 0, 0};
 
@@ -119,6 +184,11 @@ void OnAcqOk(HWND hDlg, PageContext *pPage, DevOption *pOption) {
   const BOOL bPort = IsDlgButtonChecked(hDlg, kPortRadio) == BST_CHECKED;
   if (!bPort && !szAddress[0]) {
     Ui_MessageBoxStr(hDlg, 1, 3, 150, MB_ICONWARNING | MB_OK, 0, 0);
+    Ui_FocusControl(hDlg, kAddress);
+    return;
+  }
+  if (!bPort && !Dlg_IsPrinterAddress(szAddress)) {
+    Ui_MessageBoxStr(hDlg, 1, kNotPrinterAddressEntry, 150, MB_ICONWARNING | MB_OK, 0, 0);
     Ui_FocusControl(hDlg, kAddress);
     return;
   }

@@ -51,6 +51,12 @@ DECLSPEC_EXPORT INT_PTR CALLBACK Dlg_ConsumablesProc(HWND hDlg, UINT uMsg, WPARA
 // Whether the shell may open an address of the data: http and https only.
 BOOL Dlg_IsWebAddress(LPCWSTR pszAddress);
 
+// Whether the text can name a printer on the network: a host name or an
+// IPv4 address (labels of letters, digits, hyphens and underscores between
+// dots), or an IPv6 address (bracketed when a port follows), with an optional
+// ":PORT" (1 to 65535).
+BOOL Dlg_IsPrinterAddress(LPCWSTR pszAddress);
+
 // ---- the device web-service sessions
 
 // The session functions DWSA_GetAuthDevOption and DWSA_GetEncryption call:

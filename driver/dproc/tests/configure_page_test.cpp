@@ -800,6 +800,44 @@ TEST_F(ConfigureDialogTest, AcquisitionSettingStoresTheThreeMembers) {
   EXPECT_EQ(int(Option().byDestCustomize), 0);
 }
 
+// A custom destination that cannot name a printer is refused with its own
+// line above the empty field's hint, and the dialog stays. (The field's
+// typing rule already drops the blanks and "!": what it leaves is checked.)
+TEST_F(ConfigureDialogTest, AcquisitionSettingRefusesAnAddressThatCannotBeOne) {
+  SetAddress(u"printer-7");
+  std::function<void(HWND)> bad = [&](HWND h) { SetDlgItemTextW(h, 1857, u"bad..host name!!"); };
+  const int nBoxes = Standin_UiMessageBoxCount();
+  EXPECT_EQ(Run(154, Dlg_AcquisitionSettingProc, {UiClick(1855), Check(&bad), UiClick(IDOK), UiClick(IDCANCEL)}), 2);
+  ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+  EXPECT_EQ(MessageTexts().back(), Message(151) + Message(150));
+  EXPECT_EQ(std::u16string(Option().szDestPrinterName), u"printer-7");
+
+  std::function<void(HWND)> good = [&](HWND h) { SetDlgItemTextW(h, 1857, u"printer.example.com:1161"); };
+  EXPECT_EQ(Run(154, Dlg_AcquisitionSettingProc, {UiClick(1855), Check(&good), UiClick(IDOK)}), 1);
+  EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+  EXPECT_EQ(std::u16string(Option().szDestPrinterName), u"printer.example.com:1161");
+}
+
+TEST(PrinterAddressTest, NamesAndAddressesAPrinterCanHave) {
+  const struct {
+    const char16_t *text;
+    BOOL valid;
+  } cases[] = {
+      {u"printer-7", TRUE},           {u"192.168.0.10", TRUE},     {u"printer.example.com", TRUE},
+      {u"PRN_2:1161", TRUE},          {u"fe80::1", TRUE},          {u"fe80::1%3", TRUE},
+      {u"[fe80::1%eth0]:161", TRUE},  {u"bad host name!!", FALSE}, {u"", FALSE},
+      {u"-printer", FALSE},           {u"printer-", FALSE},        {u"a..b", FALSE},
+      {u".printer", FALSE},           {u"printer.", FALSE},        {u"host:0", FALSE},
+      {u"host:65536", FALSE},         {u"host:", FALSE},           {u"[fe80::1", FALSE},
+      {u"[fe80::1]x", FALSE},         {u"http://printer", FALSE},  {u"printer\\share", FALSE},
+  };
+  for (const auto &c : cases) {
+    std::string shown;
+    for (const char16_t *p = c.text; *p; ++p) shown += static_cast<char>(*p);
+    EXPECT_EQ(Dlg_IsPrinterAddress(c.text), c.valid) << shown;
+  }
+}
+
 // Cancel restores the three members exactly, a 63-character address too.
 TEST_F(ConfigureDialogTest, AcquisitionSettingCancelRestoresExactly) {
   const std::u16string longName(63, u'n');
