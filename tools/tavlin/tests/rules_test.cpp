@@ -35,8 +35,8 @@ TEST_F(TavlinRules, ListsTheShippedRulesWithTheirTexts) {
   const TavlinResult r = RunTavlin(home_, "rules");
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_TRUE(Has(r, "version = \"1.0.1\""));
-  EXPECT_TRUE(Has(r, "group change: first 0, count 8"));
-  EXPECT_TRUE(Has(r, "group reset: first 23, count 3"));
+  EXPECT_TRUE(Has(r, "group change: first 0, count 17"));
+  EXPECT_TRUE(Has(r, "group reset: first 50, count 3"));
   EXPECT_TRUE(Has(r, "  when OpFinisher = DisOpFinisher and (OutputTray = FinisherTray1 or OutputTray = FinisherTray2)"));
   EXPECT_TRUE(Has(r, "  question 20 \"- Staple: Off (no finisher is installed)\""));
   EXPECT_TRUE(Has(r, "  target InTray"));
@@ -51,6 +51,10 @@ TEST_F(TavlinRules, ListsTheShippedRulesWithTheirTexts) {
            "  when Nup = On and (Nup_op = 2x2 or Nup_op = 3x3 or Nup_op = 4x4) and DoubleSides != Simplex",
            "  warning 41 \"- A poster cannot be printed 2-sided.\"",
            "  value Simplex",
+           // The punch positions of the installed kit.
+           "  when OpPunchKit = OpPunchKit2 and (HolePunch_op = TwoHolesLeft or HolePunch_op = FourHolesLeft)",
+           "  warning 46 \"- The installed punch kit punches 3 holes.\"",
+           "  tooltip 47 \"The installed punch kit punches 4 holes (Configure page).\"",
        })
     EXPECT_TRUE(Has(r, line)) << line;
   // Every message a shipped rule names has its text.
