@@ -88,7 +88,7 @@ int Cmd_Caps(const std::vector<std::string> &args) {
   if (!pfn) return Fail(error);
   Capabilities caps(pfn, printer);
   if (caps.Ask(DC_FIELDS) == kNotAnswered)
-    return Fail("printer '" + args[0] + "': the driver answers no capability (is TAVLIN_U.DLL beside the driver?)");
+    return Fail("printer '" + Echo(args[0]) + "': the driver answers no capability (is TAVLIN_U.DLL beside the driver?)");
 
   printf("fields = %s\n", Hex(caps.Ask(DC_FIELDS)).c_str());
   printf("size = %s\n", Number(caps.Ask(DC_SIZE)).c_str());

@@ -96,7 +96,7 @@ bool PrinterInterface::Open(const std::string &printerName, std::string &error) 
   name_ = Standin_Utf8ToUtf16(printerName);
   if (name_.empty() || !OpenPrinterW(name_.data(), &hPrinter_, nullptr)) {
     hPrinter_ = nullptr;
-    error = "cannot open printer '" + printerName + "': " + Why(GetLastError());
+    error = "cannot open printer '" + Echo(printerName) + "': " + Why(GetLastError());
     return false;
   }
   // The driver's record, read in one call when it fits the first block.
@@ -105,7 +105,7 @@ bool PrinterInterface::Open(const std::string &printerName, std::string &error) 
   };
   BYTE *pInfo = Spl_QueryBlock(query, sizeof(DRIVER_INFO_2W), SPL_FIRST_BLOCK_SMALL, nullptr);
   if (!pInfo) {
-    error = "printer '" + printerName + "': cannot read its driver: " + Why(GetLastError());
+    error = "printer '" + Echo(printerName) + "': cannot read its driver: " + Why(GetLastError());
     return false;
   }
   const auto *driver = reinterpret_cast<const DRIVER_INFO_2W *>(pInfo);
@@ -114,7 +114,7 @@ bool PrinterInterface::Open(const std::string &printerName, std::string &error) 
   libraryUtf8_ = U8(library);
   hLibrary_ = library.empty() ? nullptr : LoadLibraryW(library.c_str());
   if (!hLibrary_) {
-    error = "printer '" + printerName + "': cannot load its printer interface '" + libraryUtf8_ + "': " +
+    error = "printer '" + Echo(printerName) + "': cannot load its printer interface '" + libraryUtf8_ + "': " +
             Why(GetLastError());
     return false;
   }
@@ -177,7 +177,7 @@ int Cmd_Devmode(const std::vector<std::string> &args) {
 int PrintDriverDevmode(const std::string &printerName, std::vector<BYTE> &buffer, LONG cb) {
   const OEMDEV *pRecord = DriverSettingsRecord(buffer, cb);
   if (!pRecord)
-    return Fail("printer '" + printerName + "': the driver's DEVMODE holds no valid settings record "
+    return Fail("printer '" + Echo(printerName) + "': the driver's DEVMODE holds no valid settings record "
                 "(is TAVLIN_U.DLL beside the driver?)");
   const auto *pPublic = reinterpret_cast<const DEVMODEW *>(buffer.data());
   const auto *dm = reinterpret_cast<const DriverDevMode *>(buffer.data());

@@ -19,6 +19,7 @@
 #include "pdev.h"
 #include "loaded_library.h"
 #include "tavlin.h"
+#include "user_input.h"
 
 namespace {
 
@@ -167,13 +168,13 @@ int Cmd_Fonts(const std::vector<std::string> &args) {
   std::u16string name = Standin_Utf8ToUtf16(args[0]);
   HANDLE hPrinter = nullptr;
   if (name.empty() || !OpenPrinterW(name.data(), &hPrinter, nullptr))
-    return Fail("cannot open printer '" + args[0] + "' (error " + std::to_string(GetLastError()) + ")");
+    return Fail("cannot open printer '" + Echo(args[0]) + "' (error " + std::to_string(GetLastError()) + ")");
   std::string error;
   std::u16string driver, dir;
   int rc = DriverFiles(hPrinter, driver, dir, error) ? 0 : 1;
   if (rc == 0) rc = PrintFamilies(dir, error);
   if (rc == 0) rc = PrintDeviceFonts(driver, hPrinter, name, error);
   ClosePrinter(hPrinter);
-  if (rc) return Fail("printer '" + args[0] + "': " + error);
+  if (rc) return Fail("printer '" + Echo(args[0]) + "': " + error);
   return 0;
 }

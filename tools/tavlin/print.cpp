@@ -147,7 +147,7 @@ bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, int takenPaper, s
       for (WORD id : papers) known = known || id == paper;
     if (!known) {
       error = "\"devmode\": dmPaperSize " + std::to_string(paper) + " is not a paper of printer '" +
-              printer.nameUtf8() + "'";
+              printer.shownName() + "'";
       return false;
     }
   }
@@ -161,7 +161,7 @@ bool CheckPaper(PrinterInterface &printer, const DEVMODEW &dm, int takenPaper, s
       !(dm.dmFields & DM_PAPERLENGTH) || (dm.dmPaperLength >= least[1] && dm.dmPaperLength <= most[1]);
   if (widthOk && lengthOk) return true;
   error = "\"devmode\": a paper of " + std::to_string(dm.dmPaperWidth) + " x " + std::to_string(dm.dmPaperLength) +
-          " (0.1 mm) is outside the sizes printer '" + printer.nameUtf8() + "' takes: width " +
+          " (0.1 mm) is outside the sizes printer '" + printer.shownName() + "' takes: width " +
           std::to_string(least[0]) + " to " + std::to_string(most[0]) + ", length " + std::to_string(least[1]) +
           " to " + std::to_string(most[1]);
   return false;
@@ -195,7 +195,7 @@ bool BuildDevmode(PrinterInterface &printer, const json &job, const json *page, 
     if (members.is_null()) continue;
     OEMDEV *record = DriverSettingsRecord(devmode, cb);
     if (!record) {
-      error = "printer '" + printer.nameUtf8() + "': its DEVMODE holds no settings record for \"oemdev\"";
+      error = "printer '" + printer.shownName() + "': its DEVMODE holds no settings record for \"oemdev\"";
       return false;
     }
     if (!ApplyRecordMembers(members, record, error)) return false;
@@ -446,7 +446,7 @@ int Cmd_Print(const std::vector<std::string> &args) {
   // the queue, with its spool file; nothing is handed over.
   if (jobId && (!played ? playError == ERROR_PRINT_CANCELLED : !Print_JobExists(printer.printer(), jobId))) {
     Print_DeleteJob(printer.printer(), jobId);
-    return Fail("printer '" + printer.nameUtf8() + "': the driver cancelled the job");
+    return Fail("printer '" + printer.shownName() + "': the driver cancelled the job");
   }
   // What the driver told of the job: where a form-creation job's page went,
   // an overlay form it left out, or why the job failed.

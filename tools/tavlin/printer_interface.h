@@ -10,6 +10,8 @@
 #include <win/windows.h>
 #include <win/winspool.h>
 
+#include "user_input.h"
+
 class PrinterInterface {
  public:
   PrinterInterface() = default;
@@ -45,6 +47,8 @@ class PrinterInterface {
   HMODULE library() const { return hLibrary_; }
   LPWSTR name() { return name_.data(); }
   const std::string &nameUtf8() const { return nameUtf8_; }
+  // The name as a message echoes it (cut short, control characters escaped).
+  std::string shownName() const { return Echo(nameUtf8_); }
 
  private:
   HANDLE hPrinter_ = nullptr;

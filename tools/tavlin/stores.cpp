@@ -118,7 +118,7 @@ int Cmd_Stores(const std::vector<std::string> &args) {
   }
   WCHAR driver[260] = {};
   if (!Ui_GetPrinterDriverName(printer.printer(), driver))
-    return Fail("printer '" + args[0] + "': its driver cannot be read");
+    return Fail("printer '" + Echo(args[0]) + "': its driver cannot be read");
 
   WatermarkRecord *shared = nullptr, *user = nullptr;
   const int nShared = Wm_LoadSharedWatermarks(printer.printer(), &shared);

@@ -122,12 +122,14 @@ TEST_F(TavlinPrintTest, BadJobFilesGiveOneLine) {
       {"{\"pages\": [{\"calls\": [{\"call\": \"" + std::string(2 << 20, 'C') + "\"}]}]}",
        "unknown call " + std::string(64, 'C') + "..."},
       {"{\"oemdev\": {\"n\\u001b[2Jx\\u0007\": 1}, \"pages\": [{}]}", "unknown member n\\e[2Jx\\x07"},
+      {"{\"printer\": \"" + std::string(1000, 'P') + "\", \"pages\": [{}]}",
+       "cannot open printer '" + std::string(64, 'P') + "...'"},
   };
   for (const Echo &e : echoes) {
     TavlinResult r = Run("print '" + Write("job.json", e.job) + "' -o '" + HomeDir() + "/x.prn'");
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.err.size(), 1u);
-    EXPECT_LT(r.err[0].size(), 400u);
+    EXPECT_LT(r.err[0].size(), 200u);
     EXPECT_NE(r.err[0].find(e.message), std::string::npos) << r.err[0].substr(0, 400);
   }
 }
