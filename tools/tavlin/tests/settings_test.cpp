@@ -217,4 +217,19 @@ TEST_F(TavlinSettingsTest, PersonalUserNameWithControlCharactersIsRefused) {
   }
 }
 
+// A file to read that is not there, or not a file, is refused in one line
+// before the driver is asked, and changes nothing.
+TEST_F(TavlinSettingsTest, AFileToReadMustBeThere) {
+  const std::string devmode = Joined(Run("devmode B").out);
+  std::filesystem::create_directories(File("folder"));
+  for (const char *action : {"personal", "import", "default"})
+    for (const std::string &file : {File("missing.ini"), File("folder")}) {
+      const TavlinResult r = Run(std::string("settings ") + action + " B '" + file + "'");
+      EXPECT_EQ(r.exitCode, 1) << action << " " << file;
+      ASSERT_EQ(r.err.size(), 1u) << action << " " << file;
+      EXPECT_NE(r.err[0].find(file), std::string::npos) << r.err[0];
+    }
+  EXPECT_EQ(Joined(Run("devmode B").out), devmode);
+}
+
 }  // namespace
