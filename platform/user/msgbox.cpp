@@ -1,5 +1,6 @@
 // Message boxes: nothing is shown; each box is logged and answered by the
-// first scripted answer that matches it (IDOK when none does). Beeps are
+// first scripted answer that matches it (IDOK when none does, or the box's
+// default button when so asked). Beeps are
 // logged too. A logged box can be rebuilt as a hidden window laid out as
 // Windows lays a message box out, for its picture.
 #include <algorithm>
@@ -87,10 +88,14 @@ SIZE textSize(const std::u16string &text, int maxWidth) {
   return SIZE{std::min<LONG>(r.right, maxWidth), r.bottom};
 }
 
+// Unanswered boxes return their default button (Standin_UiAnswerUnansweredByDefaultButton).
+bool g_defaultButtonUnanswered = false;
+
 }  // namespace
 
 void resetMessageBoxes() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_defaultButtonUnanswered = false;
   g_answers.clear();
   g_log.clear();
 }
@@ -105,6 +110,14 @@ WINAPI_EXPORT int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, 
   std::u16string c = caption ? caption : u"Error";
   int answer = IDOK;
   BOOL scripted = FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    if (g_defaultButtonUnanswered) {
+      const std::vector<BoxButton> buttons = buttonsOf(type);
+      const size_t defaultButton = (type & MB_DEFMASK) >> 8;
+      answer = buttons[defaultButton < buttons.size() ? defaultButton : 0].id;
+    }
+  }
   UiScriptCallback callback = nullptr;
   void *context = nullptr;
   {
@@ -152,6 +165,11 @@ WINAPI_EXPORT BOOL Standin_UiAnswerMessageBox(LPCWSTR captionPart, LPCWSTR textP
   std::lock_guard<std::recursive_mutex> g(g_lock);
   g_answers.push_back(Answer{captionPart ? captionPart : u"", textPart ? textPart : u"", answer, callback, context});
   return TRUE;
+}
+
+WINAPI_EXPORT void Standin_UiAnswerUnansweredByDefaultButton(BOOL on) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_defaultButtonUnanswered = on != FALSE;
 }
 
 WINAPI_EXPORT int Standin_UiMessageBoxCount(void) {

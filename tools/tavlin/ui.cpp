@@ -310,6 +310,8 @@ bool ParseStep(const std::vector<std::pair<std::string, bool>> &w, Step &s, std:
 bool ParseScript(const std::string &path, std::vector<Step> &steps, std::string &error) {
   std::string text;
   if (!ReadUserFile(path, "script", kScriptMaxBytes, &text, error)) return false;
+  // A UTF-8 byte-order mark, as some editors write, is not part of the first line.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -478,6 +480,14 @@ struct PendingAnswer {
   int boxesBefore;
 };
 
+// A colour or file line that waits for the next colour chooser or file
+// dialog: taken once that dialog's count has grown.
+struct PendingDialog {
+  int line = 0;
+  int dialogsBefore = 0;
+  bool armed = false;
+};
+
 struct Player {
   std::string scriptPath;
   std::vector<Step> steps;
@@ -490,6 +500,7 @@ struct Player {
   HWND lastPage = nullptr;  // the sheet's page last pictured
   std::vector<HWND> seenDialogs;
   std::vector<PendingAnswer> answers;
+  PendingDialog color, file;
   const Step *current = nullptr;
   int boxesPictured = 0;               // entries of the message-box log already pictured
   std::vector<std::string> unanswered;  // boxes no line of the script answered
@@ -522,6 +533,24 @@ std::string CaptionOf(HWND h) {
 void Refuse(const Step *step, const std::string &message) {
   if (!g_player.error.empty()) return;
   g_player.error = g_player.scriptPath + ":" + std::to_string(step ? step->line : 0) + ": " + message;
+}
+
+// A colour or file line whose dialog has not come is refused at its line:
+// false when one is.
+bool CheckPendingDialogs() {
+  if (g_player.color.armed && Standin_UiColorDialogCount() == g_player.color.dialogsBefore) {
+    g_player.error = g_player.scriptPath + ":" + std::to_string(g_player.color.line) +
+                     ": no colour chooser came for this line (a colour line goes before the click that opens one)";
+    return false;
+  }
+  if (g_player.file.armed && Standin_UiFileDialogCount() == g_player.file.dialogsBefore) {
+    g_player.error = g_player.scriptPath + ":" + std::to_string(g_player.file.line) +
+                     ": no file dialog came for this line (a file line goes before the click that opens one, or "
+                     "inside it)";
+    return false;
+  }
+  g_player.color.armed = g_player.file.armed = false;
+  return true;
 }
 
 // Writes NN-caption.png and NN-caption.txt; returns "NN-caption", or empty
@@ -592,6 +621,17 @@ HWND FindControl(HWND parent, int id) {
   return nullptr;
 }
 
+// The first tab control among the dialog's own controls and those of its
+// shown child dialogs.
+HWND FindTabControl(HWND parent) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (ClassOf(h) == "SysTabControl32") return h;
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (ClassOf(h) == "#32770" && IsWindowVisible(h))
+      if (HWND found = FindTabControl(h)) return found;
+  return nullptr;
+}
+
 // A file dialog: its own file name box and file-type list.
 bool IsFileDialog(HWND hDlg) {
   HWND name = GetDlgItem(hDlg, edt1), types = GetDlgItem(hDlg, cmb1);
@@ -617,6 +657,9 @@ bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg,
 void RunStep(HWND hDlg, void *context) {
   const Step &s = *static_cast<const Step *>(context);
   g_player.current = &s;
+  // A file dialog in front is the one a file line waited for (it is counted
+  // once it closes).
+  if (IsFileDialog(hDlg)) g_player.file.armed = false;
   const bool needsControl = s.verb == Verb::Click || s.verb == Verb::Choose || s.verb == Verb::Type ||
                             s.verb == Verb::Spin;
   HWND control = needsControl ? FindControl(hDlg, s.id) : nullptr;
@@ -634,9 +677,15 @@ void RunStep(HWND hDlg, void *context) {
   std::u16string text = U16(s.text);
   switch (s.verb) {
     case Verb::Tab: {
+      // The sheet's tabs, else the first tab control of the dialog shown.
       HWND tab = GetDlgItem(hDlg, IDC_PROPSHEET_TAB);
+      if (!tab) tab = FindTabControl(hDlg);
       if (!tab) {
         Refuse(&s, "\"" + CaptionOf(hDlg) + "\" has no tabs");
+        return;
+      }
+      if (!IsWindowVisible(tab) || !IsWindowEnabled(tab)) {
+        Refuse(&s, "the tabs of \"" + CaptionOf(hDlg) + "\" are " + (IsWindowVisible(tab) ? "disabled" : "hidden"));
         return;
       }
       int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)), index = s.number - 1;
@@ -650,7 +699,7 @@ void RunStep(HWND hDlg, void *context) {
                      std::to_string(count) + ")");
         return;
       }
-      Run(hDlg, UiChooseMouse(IDC_PROPSHEET_TAB, index));
+      Run(hDlg, UiChooseMouse(GetDlgCtrlID(tab), index));
       return;
     }
     case Verb::Click: Run(hDlg, UiClick(s.id)); return;
@@ -659,7 +708,15 @@ void RunStep(HWND hDlg, void *context) {
         Refuse(&s, "control " + std::to_string(s.id) + " has no item " +
                      (s.quoted ? "\"" + Echo(s.text) + "\"" : std::to_string(s.number)));
       return;
-    case Verb::Type: Run(hDlg, UiType(s.id, text.c_str())); return;
+    case Verb::Type:
+      // A drop-down list takes no typed text: its items are chosen.
+      if (ClassOf(control) == "ComboBox" && (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST) {
+        Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) +
+                       "\" is a drop-down list: choose one of its items");
+        return;
+      }
+      Run(hDlg, UiType(s.id, text.c_str()));
+      return;
     case Verb::Key: Run(hDlg, UiKey(s.key, 0, static_cast<UINT>(s.number))); return;
     case Verb::Spin:
       if (!Run(hDlg, UiSpin(s.id, s.up, static_cast<UINT>(s.number))))
@@ -672,7 +729,9 @@ void RunStep(HWND hDlg, void *context) {
       return;
     case Verb::Color:
       // The next colour chooser's answer, as a user gives it there.
+      if (!CheckPendingDialogs()) return;
       Standin_UiAnswerColorDialog(s.colorOk ? TRUE : FALSE, s.color, -1);
+      g_player.color = PendingDialog{s.line, Standin_UiColorDialogCount(), true};
       return;
     case Verb::File: {
       // The user's file: typed into the file name box of the file dialog in
@@ -682,13 +741,17 @@ void RunStep(HWND hDlg, void *context) {
         SetDlgItemTextW(hDlg, edt1, path.c_str());
         return;
       }
+      if (!CheckPendingDialogs()) return;
       const UI_FILE_STEP step = UiFileSelect(path.c_str());
       Standin_UiSetFileDialogScript(&step, 1);
+      g_player.file = PendingDialog{s.line, Standin_UiFileDialogCount(), true};
       return;
     }
     case Verb::Snap: Snap(hDlg, s.text); return;
     case Verb::Ok:
     case Verb::Cancel: {
+      // A colour or file line this window's OK or Cancel would leave unused.
+      if (!CheckPendingDialogs()) return;
       const int id = s.verb == Verb::Ok ? IDOK : IDCANCEL;
       Snap(hDlg, CaptionOf(hDlg));
       HWND button = GetDlgItem(hDlg, id);
@@ -739,7 +802,7 @@ BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
 
 // After the window closed: lines left over and answers no box took.
 void CheckLeftovers() {
-  if (!g_player.error.empty()) return;
+  if (!g_player.error.empty() || !CheckPendingDialogs()) return;
   if (g_player.next < g_player.steps.size()) {
     const Step &s = g_player.steps[g_player.next];
     Refuse(&s, "no window is open for this line (the window closed, or a dialog did not open)");
@@ -1052,7 +1115,7 @@ class DocumentState {
     header.fMode = DM_IN_BUFFER | DM_PROMPT;
     state_ = create(&header, nullptr);
     if (!state_ || !state_->pWorkSettings) {
-      error = "printer '" + printer.nameUtf8() + "': the driver gives no sheet state";
+      error = "printer '" + printer.shownName() + "': the driver gives no sheet state";
       return false;
     }
     return true;
@@ -1196,6 +1259,9 @@ bool PreparePlayer(const std::string &script, const std::string &outDir, std::st
   }
   g_player.scriptPath = script;
   if (!script.empty() && !ParseScript(script, g_player.steps, error)) return false;
+  // A box no answer line takes is answered as a user pressing Enter would:
+  // by its default button, which its listing then names.
+  Standin_UiAnswerUnansweredByDefaultButton(TRUE);
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir)) {

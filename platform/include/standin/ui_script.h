@@ -151,6 +151,11 @@ WINAPI_EXPORT BOOL Standin_UiRegisterDialogTemplate(HINSTANCE module, int id, co
 WINAPI_EXPORT BOOL Standin_UiAnswerMessageBox(LPCWSTR captionPart, LPCWSTR textPart, int answer,
                                               UiScriptCallback callback, void *context);
 
+// A box no answer matches returns IDOK; with this on, it returns its default
+// button (MB_DEFBUTTONn of its buttons), as a user pressing Enter would. Off
+// after Standin_UiReset.
+WINAPI_EXPORT void Standin_UiAnswerUnansweredByDefaultButton(BOOL on);
+
 // The log holds message boxes and beeps in the order they came.
 enum UiLogKind { UI_LOG_MESSAGEBOX = 1, UI_LOG_BEEP = 2 };
 

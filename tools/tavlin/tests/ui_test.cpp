@@ -852,6 +852,14 @@ TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
       {"type 1033 \"50\"\n", "1: control 1033 in \"Basic\" is disabled"},
       {"snap x\nspin 1206 up\n", "2: control 1206 in \"Basic\" is disabled"},
       {"choose 1003 0\n", "1: control 1003 in \"Basic\" is hidden"},
+      {"type 1000 \"A4\"\n", "1: control 1000 in \"Basic\" is a drop-down list: choose one of its items"},
+      // A colour or file line that no dialog took, before OK and at the end.
+      {"color #FF0000\nok\n",
+       "1: no colour chooser came for this line (a colour line goes before the click that opens one)"},
+      {"snap x\ncolor cancel\n",
+       "2: no colour chooser came for this line (a colour line goes before the click that opens one)"},
+      {"file \"x.set\"\ncancel\n",
+       "1: no file dialog came for this line (a file line goes before the click that opens one, or inside it)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
@@ -860,7 +868,11 @@ TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: " + path + ":" + c.error});
   }
-  TavlinResult r = Run("ui P --script " + HomeDir() + " -o " + Out());
+  // The colour line refused before OK left the sheet's OK unpressed.
+  TavlinResult r = Run("ui P --script " + Script("color #FF0000\nok\n") + " -o " + Out());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  r = Run("ui P --script " + HomeDir() + " -o " + Out());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: script '" + HomeDir() + "' is a directory"});
   r = Run("ui P --script /dev/null -o " + Out());
@@ -954,6 +966,81 @@ TEST_F(TavlinUiTest, MessageBoxesArePicturedAndListed) {
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   EXPECT_EQ(r.out, std::vector<std::string>{"result = Cancel"});
   EXPECT_EQ(ReadLines(Out() + "/02-Printing_Preferences.txt").back(), "answer = OK");
+}
+
+// The punch positions follow the installed punch kit: the Finishing page
+// opens on a position of the kit's count, a position of another count is
+// refused with the kit's warning, and a job of the settings the sheet hands
+// back punches the kit's count.
+TEST_F(TavlinUiTest, PunchChoicesFollowTheInstalledKit) {
+  const std::string job = HomeDir() + "/job.json", out = HomeDir() + "/out.prn";
+  for (int kit = 2; kit <= 4; ++kit) {
+    ASSERT_EQ(Run("device set P OpFinisher=EnaOpFinisher OpPunchKit=OpPunchKit" + std::to_string(kit - 1)).exitCode,
+              0);
+    const std::string kitItem = "\"" + std::to_string(kit) + " Holes (Left)\"";
+    for (int choice = 2; choice <= 4; ++choice) {
+      SCOPED_TRACE("kit " + std::to_string(kit) + ", choice " + std::to_string(choice));
+      fs::remove_all(Out());
+      const std::string script = "tab \"Finishing\"\nclick 1029\nsnap punch\nchoose 1050 \"" +
+                                 std::to_string(choice) + " Holes (Left)\"\nsnap chosen\nok\n";
+      TavlinResult r = Run("ui P --script " + Script(script) + " -o " + Out());
+      ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+      std::string opened, chosen;
+      for (const std::string &f : Files()) {
+        const auto endsWith = [&](const std::string &tail) {
+          return f.size() > tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("-punch.txt")) opened = ControlLine(ReadLines(Out() + "/" + f), "1050");
+        if (endsWith("-chosen.txt")) chosen = ControlLine(ReadLines(Out() + "/" + f), "1050");
+      }
+      EXPECT_TRUE(Has(opened, kitItem)) << opened;
+      EXPECT_TRUE(Has(chosen, kitItem)) << chosen;  // another count is refused
+      bool warned = false;
+      std::string punch, position;
+      for (const std::string &line : r.out) {
+        warned = warned || (Has(line, "unanswered message box") &&
+                            Has(line, "The installed punch kit punches " + std::to_string(kit) + " holes."));
+        if (line.rfind("bPunch = ", 0) == 0) punch = line.substr(9);
+        if (line.rfind("nPunchNum = ", 0) == 0) position = line.substr(12);
+      }
+      EXPECT_EQ(warned, choice != kit);
+      ASSERT_EQ(punch, "1");
+      std::ofstream(job) << "{\"oemdev\": {\"bPunch\": 1, \"nPunchNum\": " + position + "}, \"pages\": [{}]}";
+      TavlinResult printed = Run("print '" + job + "' -o '" + out + "'");
+      ASSERT_EQ(printed.exitCode, 0) << (printed.err.empty() ? "" : printed.err[0]);
+      std::ifstream in(out, std::ios::binary);
+      const std::string spool((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_NE(spool.find("@PJL SET PUNCH=" + std::to_string(kit) + "\r\n"), std::string::npos) << position;
+    }
+  }
+}
+
+// A Yes/No box no line answered is answered by its default button, as a
+// user pressing Enter would, and listed with that button.
+TEST_F(TavlinUiTest, AnUnansweredQuestionIsListedWithTheButtonPressed) {
+  TavlinResult r = Run("ui P --dialog 111 --script " + Script("click 1602\nclick 1684\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0].rfind("unanswered message box 02-", 0), 0u) << r.out[0];
+  EXPECT_TRUE(r.out[0].size() > 13 && r.out[0].substr(r.out[0].size() - 13) == " taken as Yes") << r.out[0];
+  const std::string listing = Out() + "/" + r.out[0].substr(23, r.out[0].find(':') - 23) + ".txt";
+  const std::vector<std::string> box = ReadLines(listing);
+  ASSERT_FALSE(box.empty()) << listing;
+  EXPECT_TRUE(Has(ControlLine(box, "6"), "\"&Yes\""));
+  EXPECT_EQ(box.back(), "answer = Yes (not answered by the script)");
+}
+
+// A script saved with a byte-order mark plays from its first line; tab
+// reaches a dialog's own tabs.
+TEST_F(TavlinUiTest, AByteOrderMarkAndADialogsOwnTabs) {
+  TavlinResult r =
+      Run("ui P --sheet printer --script " + Script("\xEF\xBB\xBFtab 2\ncancel\n") + " -o " + Out());
+  EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  fs::remove_all(Out());
+  r = Run("ui P --dialog 2124 --script " + Script("tab 2\nsnap second\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::vector<std::string> second = ReadLines(Out() + "/02-second.txt");
+  EXPECT_TRUE(Has(ControlLine(second, "2125"), "selection=1")) << ControlLine(second, "2125");
 }
 
 TEST_F(TavlinUiTest, ThePluginHostAndSingleDialogs) {
