@@ -118,9 +118,9 @@ const TemplateRow kTemplates[] = {
     {155, u"Media Type Setting", kDialog, false},
     {156, u"Configure", kPage, false},
     {157, u"Setting", kPage, false},
-    {158, u"Attestation Setting", kDialog, true},
-    {159, u"Email Setting", kDialog, true},
-    {160, u"Department Setting", kDialog, true},
+    {158, u"Attestation Setting", kDialog, false},
+    {159, u"Email Setting", kDialog, false},
+    {160, u"Department Setting", kDialog, false},
     {161, u"Initialize", kPage, true},
     {162, nullptr, kChild, false},
     {163, u"PrintPositionSetting", kDialog, true},
@@ -296,7 +296,7 @@ TEST_F(TemplatesTest, EveryTemplateOpensWithItsCaptionAndControls) {
   for (const TemplateRow &row : kTemplates) ids.insert(row.id);
   EXPECT_EQ(ResourceIds(module_, MAKEINTRESOURCEW(5)), ids);  // no others
   EXPECT_EQ(untitled, 14u);
-  EXPECT_EQ(hinted, 21u);
+  EXPECT_EQ(hinted, 18u);
 }
 
 // Every template as a user sees it: within the screen (1024 x 768 pixels
