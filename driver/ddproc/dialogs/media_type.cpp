@@ -20,6 +20,7 @@
 
 #include "ddproc.h"
 #include "dialogs/color_tables.h"
+#include "list_columns.h"
 #include "module_path.h"
 #include "page_rules.h"
 #include "text_fields.h"
@@ -229,19 +230,8 @@ void FitColumns(HWND hDlg) {
   column.cchTextMax = 64;
   SendMessageW(hList, LVM_GETCOLUMNW, WPARAM(nLast), reinterpret_cast<LPARAM>(&column));
   int nRoom = width(nLast) - (textWidth(szTitle) + 2 * nMargin);
-  const int nItems = int(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
   for (int c = 0; c < nLast && nRoom > 0; ++c) {
-    int nWidest = 0;
-    for (int i = 0; i < nItems; ++i) {
-      WCHAR szText[64] = {};
-      LVITEMW item = {};
-      item.iSubItem = c;
-      item.pszText = szText;
-      item.cchTextMax = 64;
-      SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-      const int nWidth = textWidth(szText);
-      if (nWidth > nWidest) nWidest = nWidth;
-    }
+    const int nWidest = Ui_ListColumnTextWidth(hList, c);
     const int nMore = nWidest + (c == kOrient ? 16 : 0) + 2 * nQuarter - width(c);
     if (nWidest <= 0 || nMore <= 0) continue;
     const int nTaken = nMore < nRoom ? nMore : nRoom;

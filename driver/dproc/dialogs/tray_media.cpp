@@ -12,6 +12,7 @@
 
 #include "dialogs/detail_front.h"
 #include "dproc.h"
+#include "list_columns.h"
 #include "ui_queries.h"
 #include "page_rules.h"
 #include "text_fields.h"
@@ -179,16 +180,7 @@ static void FitTrayMediaColumns(HWND hList, int nColumns) {
   if (nItems > int(SendMessageW(hList, LVM_GETCOUNTPERPAGE, 0, 0))) nRoom -= GetSystemMetrics(SM_CXVSCROLL);
   for (int c = 0; c < nColumns; ++c) nRoom -= width(c);
   for (int c = 0; c < nColumns && nRoom > 0; ++c) {
-    int nWidest = 0;
-    for (int i = 0; i < nItems; ++i) {
-      WCHAR szText[64] = {};
-      LVITEMW item = {};
-      item.iSubItem = c;
-      item.pszText = szText;
-      item.cchTextMax = 64;
-      SendMessageW(hList, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-      nWidest = std::max(nWidest, int(SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(szText))));
-    }
+    const int nWidest = Ui_ListColumnTextWidth(hList, c);
     const int nMore = nWidest + (c == 0 || c == 2 ? 16 : 0) + 2 * nQuarterUnit - width(c);
     if (nWidest <= 0 || nMore <= 0) continue;
     const int nTaken = std::min(nMore, nRoom);

@@ -20,6 +20,7 @@
 #include "pdev.h"
 #include "testing/pjl_header_check.h"
 #include "testing/standin_fixture.h"
+#include "job_fixture.h"
 
 namespace {
 
@@ -79,28 +80,16 @@ struct Names {
   std::string ansi;
 };
 
-class HostileNameTest : public StandinTest {
+class HostileNameTest : public JobTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    pdev_ = static_cast<PDEV *>(calloc(1, sizeof(PDEV)));
-    pdev_->pCaptureStore = Out_CreateStore(1, 0);
-    pdev_->bCaptureMode = 1;
-    saved_model_ = g_Drender.pModel;
-    saved_options_ = g_Drender.pDeviceOptions;
-    g_Drender.pModel = &model_;
-    g_Drender.pDeviceOptions = nullptr;
+    JobTest::SetUp();
     Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
     ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
   }
   void TearDown() override {
-    Job_FreeCommandTemplates(pdev_);
-    Out_DestroyStore(pdev_->pCaptureStore);
-    free(pdev_);
-    g_Drender.pModel = saved_model_;
-    g_Drender.pDeviceOptions = saved_options_;
     Standin_SetCurrentUser(nullptr, nullptr, nullptr);
-    StandinTest::TearDown();
+    JobTest::TearDown();
   }
 
   // The header of a plain one-copy job of a named recipient with a
@@ -124,11 +113,7 @@ class HostileNameTest : public StandinTest {
     EXPECT_TRUE(Standin_SetCurrentUser(user.c_str(), nullptr, nullptr) || field == kUser);
     Out_ResetStore(pdev_->pCaptureStore, TRUE);
     Job_WritePjlHeader(pdev_);
-    PageStore *store = pdev_->pCaptureStore;
-    std::string bytes(store->dwHighWater, '\0');
-    uint32_t got = 0;
-    if (!bytes.empty()) Out_ReadStore(store, 0, bytes.data(), store->dwHighWater, &got);
-    return bytes;
+    return Output();
   }
   // Copies a name into a fixed field of cch units, as much as fits, the rest
   // zero; the field may lie at any offset.
@@ -137,11 +122,6 @@ class HostileNameTest : public StandinTest {
     for (size_t i = 0; i < cch && i < text.size(); ++i) units[i] = text[i];
     memcpy(pField, units.data(), cch * sizeof(char16_t));
   }
-
-  PDEV *pdev_ = nullptr;
-  DeviceModel model_{};
-  DeviceModel *saved_model_ = nullptr;
-  DeviceOptionRow *saved_options_ = nullptr;
 };
 
 TEST_F(HostileNameTest, HeaderKeepsItsLinesWhateverTheNames) {

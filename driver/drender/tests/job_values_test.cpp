@@ -32,6 +32,7 @@
 #include "job/spooler_lookup.h"
 #include "job/template_expand.h"
 #include "testing/standin_fixture.h"
+#include "job_fixture.h"
 #include "testing/xdt_fixture.h"
 #include "user_key.h"
 
@@ -41,38 +42,19 @@ using Bytes = std::vector<BYTE>;
 
 // A device record whose output is captured in a memory store, a model of
 // its own and the installed key material.
-class JobValuesTest : public StandinTest {
+class JobValuesTest : public JobTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    pdev_ = static_cast<PDEV *>(calloc(1, sizeof(PDEV)));
-    pdev_->pCaptureStore = Out_CreateStore(1, 0);
-    pdev_->bCaptureMode = 1;
-    saved_model_ = g_Drender.pModel;
-    saved_options_ = g_Drender.pDeviceOptions;
-    g_Drender.pModel = &model_;
-    g_Drender.pDeviceOptions = nullptr;
+    JobTest::SetUp();
     Crypt_ResetEncryptionSettings();
     g_PjlEncryption = {1, 0};
     ASSERT_TRUE(Crypt_SetKeyFile(TestWinPath(TestBinDir() + "/TAVLIN_K.KEY").c_str()));
     ASSERT_EQ(Crypt_GetKeyStatus(), CRYPT_KEYS_OK);
   }
   void TearDown() override {
-    Out_DestroyStore(pdev_->pCaptureStore);
-    free(pdev_);
-    g_Drender.pModel = saved_model_;
-    g_Drender.pDeviceOptions = saved_options_;
     Crypt_SetKeyFile(nullptr);
-    StandinTest::TearDown();
+    JobTest::TearDown();
   }
-  std::string Output() {
-    PageStore *store = pdev_->pCaptureStore;
-    std::string bytes(store->dwHighWater, '\0');
-    uint32_t got = 0;
-    if (!bytes.empty()) Out_ReadStore(store, 0, bytes.data(), store->dwHighWater, &got);
-    return bytes;
-  }
-  OEMDEV &Odm() { return pdev_->Settings.DriverDM.OemDev; }
 
   // The value of one placeholder; *result gets the expander's result.
   std::string Value(const std::string &placeholder, int *result = nullptr) {
@@ -86,11 +68,6 @@ class JobValuesTest : public StandinTest {
   std::string Plain(const char *key, int length = 255) {
     return Value("%s{(" + std::string(key) + ")," + std::to_string(length) + ",ANSI,NON}");
   }
-
-  PDEV *pdev_ = nullptr;
-  DeviceModel model_{};
-  DeviceModel *saved_model_ = nullptr;
-  DeviceOptionRow *saved_options_ = nullptr;
 };
 
 OptionTextRow TextRow(const char *key, int value, const char *device) {
