@@ -8,6 +8,7 @@
 
 #include "dialog_builder.h"
 #include "golden_picture.h"
+#include "platform/gdi/tests/gdi_canvas.h"
 #include "standin/control.h"
 #include "win/windows.h"
 #include "win/winuser_gdi.h"
@@ -34,33 +35,20 @@ HFONT MakeFont(const char16_t *face, int height, int tenths, int orientation) {
 
 Ink Draw(const char16_t *face, const char16_t *text, int tenths, int orientation = 0) {
   const int size = 240;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = size;
-  bmi.bmiHeader.biHeight = -size;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  auto *px = static_cast<DWORD *>(bits);
-  std::fill_n(px, size * size, 0xFFFFFFu);
+  gdi_test::Canvas canvas(size, size);
+  HDC dc = canvas.dc();
   HFONT font = MakeFont(face, 40, tenths, orientation);
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, gdi_test::kBlack);
   SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   TextOutW(dc, size / 2, size / 2, text, lstrlenW(text));
   Ink ink;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      if ((px[y * size + x] & 0xFFFFFF) == 0) ink.points.push_back({x, y});
+      if (canvas.At(x, y) == gdi_test::kBlack) ink.points.push_back({x, y});
   SelectObject(dc, oldFont);
   DeleteObject(font);
-  SelectObject(dc, oldBitmap);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
   return ink;
 }
 
