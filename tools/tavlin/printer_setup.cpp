@@ -14,6 +14,8 @@
 #include <standin/strings.h>
 #include <win/winspool.h>
 
+#include "user_input.h"
+
 namespace {
 
 std::string U8(const std::u16string &s) { return Standin_Utf16ToUtf8(s); }
@@ -320,7 +322,7 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     FreeLibrary(hInterface);
   }
   if (!h) {
-    error = Failure("cannot add printer '" + U8(setup.name) + "'", GetLastError());
+    error = Failure("cannot add printer '" + Echo(U8(setup.name)) + "'", GetLastError());
     return false;
   }
   StoreDriverDefault(h, setup.name);
@@ -339,13 +341,13 @@ bool Setup_RemovePrinter(const std::u16string &name, std::string &error) {
   PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all)) {
-    error = Failure("cannot remove printer '" + U8(name) + "'", GetLastError());
+    error = Failure("cannot remove printer '" + Echo(U8(name)) + "'", GetLastError());
     return false;
   }
   BOOL ok = DeletePrinter(h);
   DWORD code = GetLastError();
   ClosePrinter(h);
-  if (!ok) error = Failure("cannot remove printer '" + U8(name) + "'", code);
+  if (!ok) error = Failure("cannot remove printer '" + Echo(U8(name)) + "'", code);
   return ok != FALSE;
 }
 
@@ -354,14 +356,14 @@ bool Setup_SetPrinterAddress(const std::u16string &name, const std::u16string &a
   HANDLE h = nullptr;
   std::u16string port;
   if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr)) {
-    error = Failure("cannot set the address of printer '" + U8(name) + "'", GetLastError());
+    error = Failure("cannot set the address of printer '" + Echo(U8(name)) + "'", GetLastError());
     return false;
   }
   bool havePort = PrinterPort(h, port);
   DWORD code = GetLastError();
   ClosePrinter(h);
   if (!havePort || !Standin_SetXcvAnswer(port.c_str(), u"IPAddress", address.empty() ? nullptr : address.c_str())) {
-    error = Failure("cannot set the address of printer '" + U8(name) + "'", havePort ? GetLastError() : code);
+    error = Failure("cannot set the address of printer '" + Echo(U8(name)) + "'", havePort ? GetLastError() : code);
     return false;
   }
   return true;

@@ -80,13 +80,13 @@ int Cmd_Settings(const std::vector<std::string> &args) {
   std::string ansiPath, ansiPrinter;
   if (!ToAnsi(winPath, &ansiPath)) return Fail("file '" + plain[2] + "': its path has characters the code page lacks");
   const std::u16string printerName = Standin_Utf8ToUtf16(plain[1]);
-  if (!ToAnsi(printerName, &ansiPrinter)) return Fail("printer '" + plain[1] + "': its name has characters the code page lacks");
+  if (!ToAnsi(printerName, &ansiPrinter)) return Fail("printer '" + Echo(plain[1]) + "': its name has characters the code page lacks");
   if (ansiPath.size() >= SPRINST_FIELD_SIZE || ansiPrinter.size() >= SPRINST_FIELD_SIZE)
     return Fail("the printer name or path is too long");
 
   Standin_SetAdministrator(asUser ? FALSE : TRUE);
   HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
-  if (!hdc) return Fail("printer '" + plain[1] + "': no device context (error " + std::to_string(GetLastError()) + ")");
+  if (!hdc) return Fail("printer '" + Echo(plain[1]) + "': no device context (error " + std::to_string(GetLastError()) + ")");
 
   std::vector<char> block(SPRINST_BLOCK_SIZE, 0);
   memcpy(block.data() + SPRINST_PATH_OFFSET, ansiPath.data(), ansiPath.size());

@@ -140,6 +140,31 @@ TEST_F(TavlinPrinterTest, ErrorsAreOneLineWithANonZeroExit) {
   EXPECT_EQ(Run("printer list").out.size(), 1u) << "nothing was added or removed";
 }
 
+// A printer name of no printer is echoed cut after 64 characters by every
+// command that names it.
+TEST_F(TavlinPrinterTest, ALongPrinterNameIsEchoedCut) {
+  const std::string name(1000, 'N'), shown = "'" + std::string(64, 'N') + "...'";
+  const std::string file = HomeDir() + "/any.set";
+  FILE *f = fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("[DriverInfo]\r\n", f);
+  fclose(f);
+  const std::string cases[] = {
+      "printer add " + std::string(300, 'N') + std::string(700, 'M'),
+      "printer remove " + name,
+      "printer set-address " + name + " 10.0.0.1",
+      "settings export " + name + " '" + file + "'",
+      "settings import " + name + " '" + file + "'",
+  };
+  for (const std::string &args : cases) {
+    Result r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args.substr(0, 30);
+    ASSERT_EQ(r.err.size(), 1u) << args.substr(0, 30);
+    EXPECT_LT(r.err[0].size(), 200u) << r.err[0].substr(0, 200);
+    if (args.rfind("printer add", 0) != 0) EXPECT_NE(r.err[0].find(shown), std::string::npos) << r.err[0].substr(0, 200);
+  }
+}
+
 // Files a user names are taken only when they are regular files, and never
 // read beyond their limit: a pipe without a writer, a link to an endless
 // device, a folder and a file over the limit are each refused at once with
