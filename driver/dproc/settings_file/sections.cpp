@@ -31,6 +31,7 @@ struct Xfer {
   int nResult = 1;
   DWORD dwError = 0;
   size_t nFound = 0;  // keys read that the document holds
+  size_t nAsked = 0;  // keys read
 
   void Fail() {
     nResult = 0;
@@ -65,6 +66,7 @@ struct Xfer {
       if (!Stx_SetInt(pDoc, section.c_str(), key.c_str(), v)) Fail();
       return;
     }
+    ++nAsked;
     if (!Has(key)) return;
     ++nFound;
     INT32 v = 0;
@@ -117,6 +119,7 @@ struct Xfer {
       if (!Stx_SetString(pDoc, section.c_str(), key.c_str(), buf.data())) Fail();
       return;
     }
+    ++nAsked;
     if (Has(key)) ++nFound;
     memcpy(buf.data(), pField, cch * sizeof(WCHAR));
     const BOOL bOk = t_strict ? Stx_GetStringWhole(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))
@@ -138,6 +141,7 @@ struct Xfer {
       if (!Stx_SetStringA(pDoc, section.c_str(), key.c_str(), buf.data())) Fail();
       return;
     }
+    ++nAsked;
     if (!Has(key)) return;
     ++nFound;
     if (!Stx_GetStringA(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cb))) {
@@ -176,12 +180,26 @@ struct Xfer {
     return true;
   }
 
+  // The keys read and found so far, taken before an entry of a list.
+  struct Mark {
+    size_t nFound, nAsked;
+  };
+  Mark Here() const { return {nFound, nAsked}; }
   // Entry u of a list that announced nCount: in the strict reading it must
-  // hold at least one of its keys. Call with the keys found before the entry.
-  void CheckEntry(size_t nBefore, uint32_t u, uint32_t nCount, const char *pszCountKey) {
-    if (!t_strict || nDirection || nFound != nBefore || !nResult) return;
-    Stx_NoteFileProblem("[" + Narrow(section) + "] ends before entry " + std::to_string(u) + " of the " +
-                        std::to_string(nCount) + " its " + pszCountKey + " announces: the file was cut short.");
+  // hold every one of its keys (an entry is new to the printer, so a key it
+  // lacks has no value to keep). Call with the mark taken before the entry.
+  void CheckEntry(const Mark &before, uint32_t u, uint32_t nCount, const char *pszCountKey) {
+    if (!t_strict || nDirection || !nResult) return;
+    const size_t nHas = nFound - before.nFound, nKeys = nAsked - before.nAsked;
+    if (nHas == nKeys) return;
+    if (nHas == 0)
+      Stx_NoteFileProblem("[" + Narrow(section) + "] ends before entry " + std::to_string(u) + " of the " +
+                          std::to_string(nCount) + " its " + pszCountKey + " announces: the file was cut short.");
+    else
+      Stx_NoteFileProblem("[" + Narrow(section) + "] holds only " + std::to_string(nHas) + " of the " +
+                          std::to_string(nKeys) + " keys of entry " + std::to_string(u) + " of the " +
+                          std::to_string(nCount) + " its " + pszCountKey +
+                          " announces: the file was cut short or damaged.");
     Fail(ERROR_HANDLE_EOF);
   }
 };
@@ -283,7 +301,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
     for (uint32_t j = 1; pList->pEntries && j <= pList->nEntryCount; ++j) {
       InterSheetPageEntry &e = pList->pEntries[j - 1];
       auto K = [&](const char *psz) { return N("ISPerPage", j, ".") + N(psz); };
-      const size_t nBefore = x.nFound;
+      const Xfer::Mark before = x.Here();
       x.StrW(K("szPageNumber"), e.szPageNumber, 33);
       x.I32(K("nPrintType"), &e.nPrintType);
       x.I32(K("nPaperSource"), &e.nPaperSource);
@@ -301,7 +319,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
       x.I32(K("TabText.dwSize"), &e.TabText.dwSize);
       x.I32(K("TabText.nRealTabPos"), &e.TabText.nRealTabPos);
       x.I32(K("nIndex"), &e.nIndex);
-      x.CheckEntry(nBefore, j, pList->nEntryCount, "ISPerPageNum");
+      x.CheckEntry(before, j, pList->nEntryCount, "ISPerPageNum");
     }
     TabSettingData &t = pList->TabSetting;
     x.I32(u"TabPaper.nPaperSize", &t.nPaperSize);
@@ -341,7 +359,7 @@ int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   const BOOL bFiles = Es_OverlayListIsFormFiles();
   for (uint32_t u = 1; pBundle->pOverlay && u <= pBundle->nOverlay; ++u) {
     OverlayListEntry &e = pBundle->pOverlay[u - 1];
-    const size_t nBefore = x.nFound;
+    const Xfer::Mark before = x.Here();
     if (bFiles) {
       x.StrW(N("Form", u, ".szPath"), e.szPath, 520);
     } else {
@@ -349,7 +367,7 @@ int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
       x.StrA(N("Form", u, ".szFormName"), e.Device.szComment, 64);
       x.I32(N("Form", u, ".nLocation"), &e.Device.nLocation);
     }
-    x.CheckEntry(nBefore, u, pBundle->nOverlay, "FormListNum");
+    x.CheckEntry(before, u, pBundle->nOverlay, "FormListNum");
   }
   return x.Done();
 }
@@ -380,7 +398,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
   for (uint32_t u = 1; pList && u <= nList; ++u) {
     WatermarkRecord &r = pList[u - 1];
     auto K = [&](const char *psz) { return N("WMInfo", u, ".") + N(psz); };
-    const size_t nBefore = x.nFound;
+    const Xfer::Mark before = x.Here();
     x.StrA(K("szKey"), r.szKey, sizeof r.szKey);
     x.StrW(K("szWmkTitle"), r.szWmkTitle, 32);
     x.StrW(K("szWmkStr"), r.szWmkStr, 129);
@@ -397,7 +415,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
     x.U8(K("bBkGrnd"), &r.bBkGrnd);
     x.U8(K("bFstPg"), &r.bFstPg);
     x.U8(K("bMultiStamp"), &r.bMultiStamp);
-    x.CheckEntry(nBefore, u, nList, "WMInfoCnt");
+    x.CheckEntry(before, u, nList, "WMInfoCnt");
   }
   return x.Done();
 }
@@ -424,10 +442,10 @@ int Es_XferWatermarkOrder(int nDirection, SettingText *pDoc, SettingsBundle *pBu
   }
   for (uint32_t u = 1; pBundle->pWmOrder && u <= pBundle->nWmOrder; ++u) {
     WatermarkOrderEntry &e = pBundle->pWmOrder[u - 1];
-    const size_t nBefore = x.nFound;
+    const Xfer::Mark before = x.Here();
     x.I32(N("WMOrder", u, ".bPublic"), &e.nKind);
     x.StrW(N("WMOrder", u, ".szName"), e.szName, 32);
-    x.CheckEntry(nBefore, u, pBundle->nWmOrder, "WMOrderCnt");
+    x.CheckEntry(before, u, pBundle->nWmOrder, "WMOrderCnt");
   }
   return x.Done();
 }
@@ -482,7 +500,7 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   for (int i = 1; i <= nCount; ++i) {
     CustomPaperEntry &e = c.Entries[i - 1];
     const uint32_t d = static_cast<uint32_t>(i);
-    const size_t nBefore = x.nFound;
+    const Xfer::Mark before = x.Here();
     x.StrW(N("name", d), e.szName, CUSTOM_PAPER_NAME_CCH);
     x.I32(N("width", d), &e.nWidth);
     x.I32(N("length", d), &e.nLength);
@@ -492,7 +510,7 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
     x.I32(N("image", d, ".bottom"), &e.nImageBottom);
     x.I16(N("paper", d), &e.nPaperId);
     x.I16(N("unit", d), &e.nUnit);
-    if (bCounted) x.CheckEntry(nBefore, d, static_cast<uint32_t>(nCount), "PaperCount");
+    if (bCounted) x.CheckEntry(before, d, static_cast<uint32_t>(nCount), "PaperCount");
   }
   return x.Done();
 }
@@ -570,9 +588,9 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
     }
     const bool bCounted = !nDirection && x.Has(u"OptionCount");
     for (uint32_t i = 1; bCount && i <= nCount; ++i) {
-      const size_t nBefore = x.nFound;
+      const Xfer::Mark before = x.Here();
       x.I32(N("Option", i), &o.nOptionValue[i - 1]);
-      if (bCounted) x.CheckEntry(nBefore, i, nCount, "OptionCount");
+      if (bCounted) x.CheckEntry(before, i, nCount, "OptionCount");
     }
     Step(x.Done());
   }

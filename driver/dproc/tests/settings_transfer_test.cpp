@@ -259,6 +259,9 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
                      "cut short"});
   for (const char *key : {"WMInfoCnt", "WMOrderCnt", "ISPerPageNum", "FormListNum", "OptionCount", "PaperCount"})
     cases.push_back({std::string(key) + " above its entries", with(key, std::to_string(count(key) + 1)), "cut short"});
+  // Cut at a line end inside a watermark: the entry has some of its keys.
+  const size_t wmText = original.find("\r\nWMInfo1.szWmkStr=");
+  cases.push_back({"cut inside an entry", original.substr(0, original.find("\r\n", wmText + 2) + 2), "keys of entry 1"});
   size_t nRows = 0;
   const MemberRange *pRows = Es_MemberRanges(&nRows);
   for (size_t i = 0; i < nRows; ++i) {
