@@ -83,16 +83,28 @@ BOOL Dlg_IsPrinterAddress(LPCWSTR pszAddress) {
   if (IsIpv6Text(pszAddress, 0, n)) return TRUE;
   // A host name or an IPv4 address: labels between single dots, each of
   // letters, digits, hyphens and underscores, not starting or ending with a
-  // hyphen; then an optional port.
-  size_t i = 0;
+  // hyphen; then an optional port. A name whose last label is a number is
+  // an IPv4 address: four numbers of 0 to 255.
+  size_t i = 0, nLabels = 0, nNumbers = 0;
+  bool bNumber = false, bOctets = true;
   for (;;) {
     const size_t start = i;
-    while (i < n && IsHostLabelChar(pszAddress[i])) ++i;
+    unsigned long v = 0;
+    bNumber = true;
+    while (i < n && IsHostLabelChar(pszAddress[i])) {
+      const char16_t c = pszAddress[i++];
+      if (c < u'0' || c > u'9') bNumber = false;
+      else if (v <= 255) v = v * 10 + static_cast<unsigned long>(c - u'0');
+    }
     if (i == start || i - start > 63 || pszAddress[start] == u'-' || pszAddress[i - 1] == u'-') return FALSE;
+    ++nLabels;
+    if (bNumber) ++nNumbers;
+    if (!bNumber || v > 255 || i - start > 3) bOctets = false;
     if (i < n && pszAddress[i] == u'.') {
       ++i;
       continue;
     }
+    if (bNumber && !(bOctets && nLabels == 4 && nNumbers == 4)) return FALSE;
     return IsPortSuffix(pszAddress, i, n) ? TRUE : FALSE;
   }
 }

@@ -830,6 +830,9 @@ TEST(PrinterAddressTest, NamesAndAddressesAPrinterCanHave) {
       {u".printer", FALSE},           {u"printer.", FALSE},        {u"host:0", FALSE},
       {u"host:65536", FALSE},         {u"host:", FALSE},           {u"[fe80::1", FALSE},
       {u"[fe80::1]x", FALSE},         {u"http://printer", FALSE},  {u"printer\\share", FALSE},
+      {u"300.1.1.1", FALSE},          {u"10.0.0", FALSE},          {u"10.0.0.1.2", FALSE},
+      {u"10.0.0.0256", FALSE},        {u"10.0.0.255:9100", TRUE},  {u"printer.3com", TRUE},
+      {u"42", FALSE},
   };
   for (const auto &c : cases) {
     std::string shown;
