@@ -715,6 +715,11 @@ void RunStep(HWND hDlg, void *context) {
                        "\" is a drop-down list: choose one of its items");
         return;
       }
+      // Nor does a button, a check box or an option: they are clicked.
+      if (ClassOf(control) == "Button") {
+        Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\" is a button: click it");
+        return;
+      }
       Run(hDlg, UiType(s.id, text.c_str()));
       return;
     case Verb::Key: Run(hDlg, UiKey(s.key, 0, static_cast<UINT>(s.number))); return;

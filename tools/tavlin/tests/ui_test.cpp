@@ -853,6 +853,7 @@ TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
       {"snap x\nspin 1206 up\n", "2: control 1206 in \"Basic\" is disabled"},
       {"choose 1003 0\n", "1: control 1003 in \"Basic\" is hidden"},
       {"type 1000 \"A4\"\n", "1: control 1000 in \"Basic\" is a drop-down list: choose one of its items"},
+      {"type 1130 \"x\"\n", "1: control 1130 in \"Basic\" is a button: click it"},
       // A colour or file line that no dialog took, before OK and at the end.
       {"color #FF0000\nok\n",
        "1: no colour chooser came for this line (a colour line goes before the click that opens one)"},
