@@ -208,8 +208,9 @@ void SetupColumns(HWND hDlg) {
 }
 
 // Gives the columns but the last the room their texts need (the text with
-// the room the rows keep before it: the orientation icon, a quarter unit; a
-// quarter unit after it), in column order, out of the room the last column
+// the room the rows keep before it: the orientation icon, a quarter unit;
+// three quarters of a unit after it, so that the next column's text stands
+// apart), in column order, out of the room the last column
 // has beyond its own title's width; the last column keeps what is left.
 void FitColumns(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, kList);
@@ -232,7 +233,7 @@ void FitColumns(HWND hDlg) {
   int nRoom = width(nLast) - (textWidth(szTitle) + 2 * nMargin);
   for (int c = 0; c < nLast && nRoom > 0; ++c) {
     const int nWidest = Ui_ListColumnTextWidth(hList, c);
-    const int nMore = nWidest + (c == kOrient ? 16 : 0) + 2 * nQuarter - width(c);
+    const int nMore = nWidest + (c == kOrient ? 16 : 0) + 4 * nQuarter - width(c);
     if (nWidest <= 0 || nMore <= 0) continue;
     const int nTaken = nMore < nRoom ? nMore : nRoom;
     SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(width(c) + nTaken, 0));

@@ -168,7 +168,8 @@ void Dlg_SetupTrayMediaColumns(HWND hDlg) {
 
 // Gives the columns the room their texts need (the text with the room the
 // rows keep before it: the 16-pixel icon of the tray and orientation
-// columns, a quarter unit; a quarter unit after it), in column order, out of
+// columns, a quarter unit; three quarters of a unit after it, so that the
+// next column's text stands apart), in column order, out of
 // the room the list has right of its last column (less its scroll bar).
 static void FitTrayMediaColumns(HWND hList, int nColumns) {
   const int nQuarterUnit = LOWORD(GetDialogBaseUnits()) / 4;
@@ -181,7 +182,7 @@ static void FitTrayMediaColumns(HWND hList, int nColumns) {
   for (int c = 0; c < nColumns; ++c) nRoom -= width(c);
   for (int c = 0; c < nColumns && nRoom > 0; ++c) {
     const int nWidest = Ui_ListColumnTextWidth(hList, c);
-    const int nMore = nWidest + (c == 0 || c == 2 ? 16 : 0) + 2 * nQuarterUnit - width(c);
+    const int nMore = nWidest + (c == 0 || c == 2 ? 16 : 0) + 4 * nQuarterUnit - width(c);
     if (nWidest <= 0 || nMore <= 0) continue;
     const int nTaken = std::min(nMore, nRoom);
     SendMessageW(hList, LVM_SETCOLUMNWIDTH, WPARAM(c), MAKELPARAM(width(c) + nTaken, 0));
