@@ -17,6 +17,7 @@ constexpr int32_t kFirstCustomId = 512, kLastCustomId = 522;
 
 const MemberRange kRanges[] = {
     {"nOrientation", MRK_SPAN, 1, 2},
+    {"nDuplex", MRK_SPAN, 1, 3},  // simplex, duplex, booklet
     {"nPaperSize", MRK_PAPER_ID, 1, kLastFormId},
     {"nScale", MRK_SPAN, OEMDEV_SCALE_MIN, OEMDEV_SCALE_MAX},
     {"nCopies", MRK_COPIES, 1, 9999},
