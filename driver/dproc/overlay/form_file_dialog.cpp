@@ -11,9 +11,11 @@
 
 #include "dialog_helpers.h"
 #include "dproc.h"
+#include "form_file.h"
 #include "overlay/form_lists.h"
 #include "queries.h"
 #include "ui_tables.h"
+#include "user_key.h"
 
 namespace {
 
@@ -217,4 +219,26 @@ BOOL GetFormFileName(FormFileRequest *pRequest) {
   FolderOf(pRequest->szPath, szFolder, OVL_PATH_CCH);
   Ovl_SetFormInitialDir(pRequest->pszCompany, pRequest->pszPrinter, pRequest->pszDriver, szFolder);
   return bChosen;
+}
+
+void Ovl_PrepareImportRequest(FormImportRequest *pImport, PageContext *pPage, HWND hwndOwner,
+                              const FormFileNode *pNode) {
+  memset(pImport, 0, sizeof *pImport);
+  FormFileRequest &request = pImport->request;
+  request.nMode = 1;
+  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
+  if (hPrinter && hPrinter != INVALID_HANDLE_VALUE) {
+    Ui_GetPrinterName(hPrinter, pImport->szPrinter, MAX_PATH);
+    Ui_GetPrinterDriverName(hPrinter, pImport->szDriver);
+  }
+  request.pszCompany = CompanyName;
+  request.pszPrinter = pImport->szPrinter;
+  request.pszDriver = pImport->szDriver;
+  request.hwndOwner = hwndOwner;
+  if (!pNode) return;
+  StringCchCopyW(request.szPath, 260, pNode->pszPath);
+  FormHeaderInfo info = {};
+  Form_GetHeaderInfo(pNode->Header, &info);
+  info.szName[FORM_HEADER_NAME_CCH - 1] = 0;
+  StringCchCopyW(request.szFormName, 64, info.szName);
 }

@@ -5,7 +5,10 @@
 
 #include <win/windows.h>
 
+#include "page_context.h"
 #include "ui_exports.h"
+
+struct FormFileNode;
 
 #define DLG_TEMPLATE_FORM_FILE 108
 #define OVL_FORM_NAME_LABEL 1282
@@ -19,6 +22,17 @@ extern "C" {
 // within its 260 units.
 DECLSPEC_EXPORT BOOL GetFormFileName(FormFileRequest *pRequest);
 }
+
+// An import request for the sheet's printer (its name and driver name kept
+// beside the request), owned by hwndOwner, proposing pNode's path and form
+// name when there is a node.
+struct FormImportRequest {
+  FormFileRequest request;
+  WCHAR szPrinter[MAX_PATH];
+  WCHAR szDriver[MAX_PATH];
+};
+void Ovl_PrepareImportRequest(FormImportRequest *pImport, PageContext *pPage, HWND hwndOwner,
+                              const FormFileNode *pNode);
 
 // The hook procedure of the dialog (template 108).
 UINT_PTR CALLBACK Ovl_FormFileHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -338,25 +338,9 @@ void OnSelect(const Dlg &d) {
 void OnImport(const Dlg &d) {
   FormFileList *pList = Files(d);
   if (!pList) return;
-  FormFileRequest request;
-  memset(&request, 0, sizeof request);
-  request.nMode = 1;
-  WCHAR szPrinter[MAX_PATH] = {}, szDriver[MAX_PATH] = {};
-  HANDLE hPrinter = Ui_GetPrinterHandle(d.pPage);
-  if (hPrinter && hPrinter != INVALID_HANDLE_VALUE) {
-    Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH);
-    Ui_GetPrinterDriverName(hPrinter, szDriver);
-  }
-  request.pszCompany = CompanyName;
-  request.pszPrinter = szPrinter;
-  request.pszDriver = szDriver;
-  request.hwndOwner = d.hDlg;
-  if (const auto *pNode = static_cast<const FormFileNode *>(d.pArea->pSelectedForm)) {
-    StringCchCopyW(request.szPath, 260, pNode->pszPath);
-    FormHeaderInfo info;
-    Form_GetHeaderInfo(pNode->Header, &info);
-    StringCchCopyW(request.szFormName, 64, info.szName);
-  }
+  FormImportRequest import;
+  Ovl_PrepareImportRequest(&import, d.pPage, d.hDlg, static_cast<const FormFileNode *>(d.pArea->pSelectedForm));
+  FormFileRequest &request = import.request;
   if (GetFormFileName(&request)) {
     request.szPath[259] = 0;
     d.pArea->bFormsChanged = 1;

@@ -586,23 +586,9 @@ INT_PTR OnOverlayInformation(HWND hPage, PageContext *pPage) {
 // Import of a form file: one the list has (same path, case ignored) is
 // selected, another one is added at the end; the list is stored again.
 void ImportFormFile(HWND hPage, PageContext *pPage, FormFileList *pList) {
-  FormFileRequest request;
-  memset(&request, 0, sizeof request);
-  request.nMode = 1;
-  WCHAR szPrinter[MAX_PATH] = {}, szDriver[UI_DRIVER_NAME_CCH] = {};
-  HANDLE hPrinter = Ui_GetPrinterHandle(pPage);
-  if (hPrinter && hPrinter != INVALID_HANDLE_VALUE) {
-    Ui_GetPrinterName(hPrinter, szPrinter, MAX_PATH);
-    Ui_GetPrinterDriverName(hPrinter, szDriver);
-  }
-  request.pszCompany = CompanyName;
-  request.pszPrinter = szPrinter;
-  request.pszDriver = szDriver;
-  request.hwndOwner = hPage;
-  if (const auto *pNode = static_cast<const FormFileNode *>(SelectedOverlayNode(hPage))) {
-    lstrcpynW(request.szPath, pNode->pszPath, int(std::size(request.szPath)));
-    FormNameOf(pNode, request.szFormName, int(std::size(request.szFormName)));
-  }
+  FormImportRequest import;
+  Ovl_PrepareImportRequest(&import, pPage, hPage, static_cast<const FormFileNode *>(SelectedOverlayNode(hPage)));
+  FormFileRequest &request = import.request;
   if (!GetFormFileName(&request)) return;
   request.szPath[std::size(request.szPath) - 1] = 0;
   LRESULT nFound = -1;
