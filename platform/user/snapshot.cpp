@@ -146,8 +146,7 @@ int controlTextWidth(HWND control, const std::u16string &text) {
   if (text.empty()) return 0;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return 0;
-  HFONT own = HFONT(SendMessageW(control, WM_GETFONT, 0, 0)), made = nullptr;
-  if (!own) own = g_fonts.normal;
+  HFONT own = ownerDrawFont(control), made = nullptr;
   if (!own) {
     // The root's dialog font, as its picture draws it; when the root names
     // none (a plain window holding a dialog), the nearest dialog's.
