@@ -208,7 +208,9 @@ int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
   if (!pCheck) return 0;
   int nResult = Form_CopyFileToStore(szFile, U16(header + 6), pStore, pCheck);
   if (nResult) {
-    pPdev->wOverlayResolution = U16(header + 92);
+    FormHeaderInfo info;
+    Form_GetHeaderInfo(header, &info);
+    pPdev->wOverlayResolution = info.wResolution;
   } else {
     Out_ResetStore(pStore, TRUE);
     if (pCheck->bFailed || pCheck->szReason[0]) Form_ReportLeftOut(pPdev, szFile, header, pCheck->szReason);
