@@ -15,6 +15,8 @@
 
 #include <standin/strings.h>
 
+#include "job_status.h"
+
 namespace {
 
 // Writes all bytes; false with errno set.
@@ -114,12 +116,6 @@ bool Print_JobExists(HANDLE hPrinter, DWORD jobId) {
 }
 
 std::string Print_JobStatusText(HANDLE hPrinter, DWORD jobId) {
-  if (!hPrinter || !jobId) return std::string();
-  DWORD cbNeeded = 0;
-  GetJobW(hPrinter, jobId, 1, nullptr, 0, &cbNeeded);
-  if (cbNeeded < sizeof(JOB_INFO_1W)) return std::string();
-  std::unique_ptr<BYTE[]> info(new BYTE[cbNeeded]);
-  if (!GetJobW(hPrinter, jobId, 1, info.get(), cbNeeded, &cbNeeded)) return std::string();
-  const LPWSTR text = reinterpret_cast<const JOB_INFO_1W *>(info.get())->pStatus;
-  return text ? Standin_Utf16ToUtf8(text) : std::string();
+  WCHAR text[JOB_STATUS_TEXT_CCH];
+  return Job_GetStatusText(hPrinter, jobId, text, JOB_STATUS_TEXT_CCH) ? Standin_Utf16ToUtf8(text) : std::string();
 }
