@@ -204,18 +204,16 @@ int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
     return 0;
   }
   Out_ResetStore(pStore, TRUE);
-  FormBodyCheck *pCheck = static_cast<FormBodyCheck *>(GlobalAlloc(GPTR, sizeof(FormBodyCheck)));
-  if (!pCheck) return 0;
-  int nResult = Form_CopyFileToStore(szFile, U16(header + 6), pStore, pCheck);
+  FormBodyCheck check;
+  const int nResult = Form_CopyFileToStore(szFile, U16(header + 6), pStore, &check);
   if (nResult) {
     FormHeaderInfo info;
     Form_GetHeaderInfo(header, &info);
     pPdev->wOverlayResolution = info.wResolution;
   } else {
     Out_ResetStore(pStore, TRUE);
-    if (pCheck->bFailed || pCheck->szReason[0]) Form_ReportLeftOut(pPdev, szFile, header, pCheck->szReason);
+    if (check.bFailed) Form_ReportLeftOut(pPdev, szFile, header, check.szReason);
   }
-  GlobalFree(pCheck);
   return nResult;
 }
 
