@@ -324,6 +324,13 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
                std::u16string(u"the user's overlay form list cannot be read (\"FormCount\" is damaged)") + kNotKept);
     return 1;
   }
+  // The list holds at most as many entries as the key holds values, as the
+  // form dialogs read it: a damaged count cannot make the search run on.
+  DWORD dwValues = 0;
+  if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dwValues, nullptr, nullptr,
+                       nullptr, nullptr) == ERROR_SUCCESS &&
+      dwCount > dwValues)
+    dwCount = dwValues;
   HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {

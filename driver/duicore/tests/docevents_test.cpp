@@ -993,6 +993,24 @@ TEST_F(FormFileTest, AFormListWithADamagedCountGetsNoFileAndNothingIsHandedOver)
   EXPECT_TRUE(g_sent.empty());
 }
 
+// A count far beyond the entries the key holds is bounded by them: the new
+// file is appended after them instead of the search running on.
+TEST_F(FormFileTest, ACountBeyondTheListsEntriesIsBoundedByThem) {
+  HKEY h = UserKey();
+  const std::u16string other = u"C:\\a.frm";
+  RegSetValueExW(h, u"Form1", 0, REG_SZ, reinterpret_cast<const BYTE *>(other.c_str()),
+                 static_cast<DWORD>((other.size() + 1) * 2));
+  DWORD count = 0xFFFFFFFF;
+  RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
+  DWORD jobId = 0;
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{3, 0, 0, 0}));
+  const std::vector<BYTE> entry = Value(h, u"Form3");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  RegCloseKey(h);
+  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
+}
+
 TEST_F(FormFileTest, WithoutTheChooserTheJobPrintsNormally) {
   unsetenv("UI_DOUBLE_FORM_PATH");  // the user cancels
   HKEY h = UserKey();
