@@ -53,13 +53,14 @@ void ReportForm(HANDLE hPrinter, DWORD dwJobId, const std::u16string &text) {
   Job_SetStatusText(hPrinter, dwJobId, text.c_str());
 }
 
-std::u16string ErrorText(DWORD dwError) {
+// The decimal digits of n.
+std::u16string Decimal(DWORD n) {
   char num[16];
-  snprintf(num, sizeof num, "%lu", static_cast<unsigned long>(dwError));
-  std::u16string text = u" (error ";
-  for (const char *c = num; *c; ++c) text += static_cast<char16_t>(*c);
-  return text + u")";
+  snprintf(num, sizeof num, "%lu", static_cast<unsigned long>(n));
+  return std::u16string(num, num + strlen(num));
 }
+
+std::u16string ErrorText(DWORD dwError) { return u" (error " + Decimal(dwError) + u")"; }
 
 const char16_t kNotKept[] = u": the form's page was not kept";
 
@@ -237,10 +238,7 @@ BOOL WriteFormHeader(HANDLE hFile, const OEMDEV &o, const WCHAR *pszFormName) {
 // "Form1" .. "Form<count>" (letters compared without regard to case).
 BOOL IsFormListed(HKEY hKey, DWORD dwCount, const std::u16string &path) {
   for (DWORD i = 1; i <= dwCount; ++i) {
-    char num[16];
-    snprintf(num, sizeof num, "%lu", static_cast<unsigned long>(i));
-    std::u16string name = u"Form";
-    for (const char *c = num; *c; ++c) name += static_cast<char16_t>(*c);
+    const std::u16string name = u"Form" + Decimal(i);
     WCHAR szValue[261] = {};
     DWORD cbValue = 260 * sizeof(WCHAR);
     if (RegQueryValueExW(hKey, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE *>(szValue), &cbValue) !=
@@ -341,10 +339,7 @@ int OnStartDocPost(HANDLE hPrinter, HDC hdc, ULONG cbIn, PVOID pvIn) {
   }
   LONG status = ERROR_SUCCESS;
   if (!IsFormListed(hKey, dwCount, path)) {
-    char num[16];
-    snprintf(num, sizeof num, "%lu", static_cast<unsigned long>(dwCount + 1));
-    std::u16string name = u"Form";
-    for (const char *c = num; *c; ++c) name += static_cast<char16_t>(*c);
+    const std::u16string name = u"Form" + Decimal(dwCount + 1);
     status = RegSetValueExW(hKey, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
                             static_cast<DWORD>(path.size() * sizeof(WCHAR)));
     if (status == ERROR_SUCCESS) ++dwCount;
