@@ -62,13 +62,13 @@ short Odm_DmColorOf(const DeviceModel *pModel, const OEMDEV *pRecord) {
 }
 
 void Odm_MergeDmScale(OEMDEV *pRecord, short dmScale) {
-  if (!pRecord || dmScale < 25 || dmScale > 400) return;
+  if (!pRecord || dmScale < OEMDEV_SCALE_MIN || dmScale > OEMDEV_SCALE_MAX) return;
   if (dmScale == 100 && pRecord->bScaleAuto) return;
   pRecord->bScaleAuto = 0;
   pRecord->nScale = dmScale;
 }
 
 short Odm_DmScaleOf(const OEMDEV *pRecord) {
-  if (!pRecord || pRecord->bScaleAuto || pRecord->nScale < 25 || pRecord->nScale > 400) return 100;
+  if (!pRecord || pRecord->bScaleAuto || pRecord->nScale < OEMDEV_SCALE_MIN || pRecord->nScale > OEMDEV_SCALE_MAX) return 100;
   return pRecord->nScale;
 }

@@ -24,6 +24,10 @@ void Odm_MergeDmColor(OEMDEV *pRecord, short dmColor, BOOL bMonoOnly);
 // model (DmColor 2), else DMCOLOR_COLOR.
 short Odm_DmColorOf(const DeviceModel *pModel, const OEMDEV *pRecord);
 
+// The manual zoom a settings record takes, in per cent.
+#define OEMDEV_SCALE_MIN 25
+#define OEMDEV_SCALE_MAX 400
+
 // How dmScale and a settings record's zoom agree. Into the record: a scale of
 // 25 to 400 percent is the manual zoom (bScaleAuto 0, nScale); 100 leaves a
 // fit to the output paper as it is; other values change nothing.

@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The zoom the Basics page takes, in per cent.
-#define OEMDEV_SCALE_MIN 25
-#define OEMDEV_SCALE_MAX 400
+#include "devmode_fields.h"  // OEMDEV_SCALE_MIN, OEMDEV_SCALE_MAX
 
 // How a row tells the values it takes.
 enum MemberRangeKind : uint8_t {
