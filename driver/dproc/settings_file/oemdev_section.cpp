@@ -185,18 +185,6 @@ BOOL Refuse(const OemKey &key, const std::string &what) {
   return FALSE;
 }
 
-// Whether the member's field holds the value as the settings text writes it
-// (the 32-bit fields as signed or unsigned numbers).
-bool FitsMember(const RecordMember *m, int64_t v) {
-  switch (m->type) {
-  case RMT_INT8: return v >= INT8_MIN && v <= INT8_MAX;
-  case RMT_UINT8: return v >= 0 && v <= UINT8_MAX;
-  case RMT_INT16: return v >= INT16_MIN && v <= INT16_MAX;
-  case RMT_UINT16: return v >= 0 && v <= UINT16_MAX;
-  default: return v >= INT32_MIN && v <= (m->type == RMT_INT32 ? int64_t(INT32_MAX) : int64_t(UINT32_MAX));
-  }
-}
-
 BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   const RecordMember *m = key.pMember;
   BYTE *pField = reinterpret_cast<BYTE *>(pOemDev) + m->dwOffset;
@@ -234,14 +222,11 @@ BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   default: {
     INT32 value = 0;
     if (Es_StrictReading()) {
-      WCHAR sz[STX_MAX_VALUE + 1] = {};
-      Stx_GetRaw(pDoc, kSection, key.wname.c_str(), u"", sz, STX_MAX_VALUE + 1);
+      const int cb = m->type <= RMT_UINT8 ? 1 : m->type <= RMT_UINT16 ? 2 : 4;
+      const BOOL bSigned = m->type == RMT_INT8 || m->type == RMT_INT16 || m->type == RMT_INT32;
       int64_t v = 0;
-      if (!Es_ParseWholeDecimal(sz, &v)) return Refuse(key, "is not a number");
-      if (!FitsMember(m, v)) return Refuse(key, "(" + std::to_string(v) + ") does not fit its field");
+      if (!Es_ReadWholeInteger(pDoc, kSection, key.wname.c_str(), cb, bSigned, key.name.c_str(), &v)) return FALSE;
       value = static_cast<INT32>(static_cast<uint32_t>(v));
-      if (!Es_MemberValueAllowed(key.name.c_str(), value))
-        return Refuse(key, "(" + std::to_string(v) + ") is outside what the printer takes");
     } else if (!Stx_GetInt(pDoc, kSection, key.wname.c_str(), &value)) {
       return FALSE;
     }

@@ -54,7 +54,7 @@ struct Xfer {
 
   // An integer field of cb bytes (1, 2 or 4), signed or not. Reading a
   // missing key keeps the field.
-  void Int(const std::u16string &key, void *pField, int cb, bool bSigned, const char *pszMember = nullptr) {
+  void Int(const std::u16string &key, void *pField, int cb, bool bSigned) {
     if (nDirection) {
       int32_t v = 0;
       if (cb == 1) v = bSigned ? *static_cast<int8_t *>(pField) : *static_cast<uint8_t *>(pField);
@@ -72,10 +72,6 @@ struct Xfer {
     INT32 v = 0;
     if (t_strict) {
       if (!StrictInt(key, cb, bSigned, &v)) return;
-      if (pszMember && !Es_MemberValueAllowed(pszMember, v)) {
-        Refuse(key, "(" + std::to_string(v) + ") is outside what the printer takes");
-        return;
-      }
     } else if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
       Fail();
       return;
@@ -88,19 +84,9 @@ struct Xfer {
   }
   // The key's value as a decimal number that the field holds.
   bool StrictInt(const std::u16string &key, int cb, bool bSigned, INT32 *pnValue) {
-    WCHAR sz[STX_MAX_VALUE + 1] = {};
-    Stx_GetRaw(pDoc, section.c_str(), key.c_str(), u"", sz, STX_MAX_VALUE + 1);
-    int64_t nMin = 0, nMax = 0;
-    if (!Es_ParseWholeDecimal(sz, &nMin)) {
-      Refuse(key, "is not a number");
-      return false;
-    }
-    const int64_t v = nMin;
-    if (cb == 1) nMin = bSigned ? INT8_MIN : 0, nMax = bSigned ? INT8_MAX : UINT8_MAX;
-    else if (cb == 2) nMin = bSigned ? INT16_MIN : 0, nMax = bSigned ? INT16_MAX : UINT16_MAX;
-    else nMin = INT32_MIN, nMax = bSigned ? INT32_MAX : UINT32_MAX;
-    if (v < nMin || v > nMax) {
-      Refuse(key, "(" + std::to_string(v) + ") does not fit its field");
+    int64_t v = 0;
+    if (!Es_ReadWholeInteger(pDoc, section.c_str(), key.c_str(), cb, bSigned, nullptr, &v)) {
+      Fail(ERROR_INVALID_DATA);
       return false;
     }
     *pnValue = static_cast<INT32>(static_cast<uint32_t>(v));
@@ -204,6 +190,26 @@ struct Xfer {
   }
 };
 
+// A decimal number with nothing else but blanks around it; FALSE for any
+// other text. Numbers far outside 32 bits come back as 2^40.
+BOOL ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue) {
+  if (!pszText) return FALSE;
+  const char16_t *p = pszText;
+  while (*p == u' ' || *p == u'\t') ++p;
+  bool neg = false;
+  if (*p == u'+' || *p == u'-') neg = *p++ == u'-';
+  if (*p < u'0' || *p > u'9') return FALSE;
+  int64_t v = 0;
+  while (*p >= u'0' && *p <= u'9') {
+    v = v * 10 + (*p++ - u'0');
+    if (v > (int64_t(1) << 40)) v = int64_t(1) << 40;  // far outside every field
+  }
+  while (*p == u' ' || *p == u'\t') ++p;
+  if (*p) return FALSE;
+  *pnValue = neg ? -v : v;
+  return TRUE;
+}
+
 std::u16string N(const char *psz) { return std::u16string(psz, psz + strlen(psz)); }
 std::u16string N(const char *pszPrefix, uint32_t n, const char *pszSuffix = "") {
   return N(pszPrefix) + N(std::to_string(n).c_str()) + N(pszSuffix);
@@ -224,21 +230,24 @@ const BYTE kAllGroups[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 BOOL Es_StrictReading() { return t_strict ? TRUE : FALSE; }
 
-BOOL Es_ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue) {
-  if (!pszText) return FALSE;
-  const char16_t *p = pszText;
-  while (*p == u' ' || *p == u'\t') ++p;
-  bool neg = false;
-  if (*p == u'+' || *p == u'-') neg = *p++ == u'-';
-  if (*p < u'0' || *p > u'9') return FALSE;
-  int64_t v = 0;
-  while (*p >= u'0' && *p <= u'9') {
-    v = v * 10 + (*p++ - u'0');
-    if (v > (int64_t(1) << 40)) v = int64_t(1) << 40;  // far outside every field
-  }
-  while (*p == u' ' || *p == u'\t') ++p;
-  if (*p) return FALSE;
-  *pnValue = neg ? -v : v;
+BOOL Es_ReadWholeInteger(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, int cb, BOOL bSigned,
+                         const char *pszMember, int64_t *pnValue) {
+  auto Refuse = [&](const std::string &what) {
+    Stx_NoteFileProblem("The value of [" + Narrow(pszSection) + "] " + Narrow(pszKey) + " " + what + ".");
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  };
+  WCHAR sz[STX_MAX_VALUE + 1] = {};
+  Stx_GetRaw(pDoc, pszSection, pszKey, u"", sz, STX_MAX_VALUE + 1);
+  int64_t v = 0, nMin = 0, nMax = 0;
+  if (!ParseWholeDecimal(sz, &v)) return Refuse("is not a number");
+  if (cb == 1) nMin = bSigned ? INT8_MIN : 0, nMax = bSigned ? INT8_MAX : UINT8_MAX;
+  else if (cb == 2) nMin = bSigned ? INT16_MIN : 0, nMax = bSigned ? INT16_MAX : UINT16_MAX;
+  else nMin = INT32_MIN, nMax = bSigned ? INT32_MAX : UINT32_MAX;
+  if (v < nMin || v > nMax) return Refuse("(" + std::to_string(v) + ") does not fit its field");
+  if (pszMember && !Es_MemberValueAllowed(pszMember, static_cast<INT32>(static_cast<uint32_t>(v))))
+    return Refuse("(" + std::to_string(v) + ") is outside what the printer takes");
+  *pnValue = v;
   return TRUE;
 }
 

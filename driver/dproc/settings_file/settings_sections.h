@@ -107,9 +107,13 @@ void Es_FreeBundleLists(SettingsBundle *pBundle);
 // each entry it counts; a file that breaks this is refused and the problem
 // named (Stx_FileProblem).
 BOOL Es_StrictReading();
-// A decimal number with nothing else but blanks around it; FALSE for any
-// other text. Numbers far outside 32 bits come back as 2^40.
-BOOL Es_ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue);
+// The key's value in that reading: a decimal number with nothing but blanks
+// around it, within a field of cb bytes (1, 2 or 4; signed or not, a 4-byte
+// field also taking its signed reading), that the member, when named, takes
+// (Es_MemberValueAllowed). FALSE for anything else, with the problem noted
+// (Stx_NoteFileProblem) and the last error ERROR_INVALID_DATA.
+BOOL Es_ReadWholeInteger(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, int cb, BOOL bSigned,
+                         const char *pszMember, int64_t *pnValue);
 
 // The overlay list kind the section uses: form files when the model's
 // "Overlay_DlgType" is "SoftOverlay".
