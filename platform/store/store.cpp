@@ -559,9 +559,6 @@ Statement &Statement::BindNull(int index) {
   return *this;
 }
 
-// Counts the step of a write statement as a write of its tables. A statement
-// the database prepared again during the step (its schema changed) counts
-// the tables it named then as well, and keeps them for its next steps.
 namespace {
 
 // Writes left before the process kills itself (Standin_KillAfterStoreWrites);
@@ -569,8 +566,8 @@ namespace {
 // Standin_ResetDefaults clears it (reset.cpp).
 std::atomic<int> g_killAfter{0};
 
-}  // namespace
-
+// Counts one write statement against it: the process kills itself (SIGKILL)
+// at the write it names.
 void KillPoint() {
   int left = g_killAfter.load();
   while (left > 0 && !g_killAfter.compare_exchange_weak(left, left - 1)) {
@@ -578,6 +575,11 @@ void KillPoint() {
   if (left == 1) raise(SIGKILL);
 }
 
+}  // namespace
+
+// Counts the step of a write statement as a write of its tables. A statement
+// the database prepared again during the step (its schema changed) counts
+// the tables it named then as well, and keeps them for its next steps.
 void Statement::NoteStep() {
   State &s = state();
   if (s.preparing) {

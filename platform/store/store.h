@@ -246,10 +246,6 @@ class KeptValues {
 // is known. Callers that report a store failure set it as the last error.
 unsigned long FailureError();
 
-// Counts one write statement against Standin_KillAfterStoreWrites: the
-// process kills itself (SIGKILL) at the write it names.
-void KillPoint();
-
 // The id of the last row inserted on this connection.
 long long LastInsertId();
 
