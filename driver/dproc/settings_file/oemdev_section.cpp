@@ -208,14 +208,7 @@ BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   case RMT_WCHAR: {
     // Fields may lie at odd offsets: read into an aligned copy.
     std::vector<WCHAR> text(m->cbSize / sizeof(WCHAR), 0);
-    const BOOL bOk = Es_StrictReading()
-                         ? Stx_GetStringWhole(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size()))
-                         : Stx_GetString(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size()));
-    if (!bOk) {
-      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
-        return Refuse(key, "is longer than its field (" + std::to_string(text.size() - 1) + " characters)");
-      return FALSE;
-    }
+    if (!Es_ReadText(pDoc, kSection, key.wname.c_str(), text.data(), static_cast<DWORD>(text.size()))) return FALSE;
     memcpy(pField, text.data(), text.size() * sizeof(WCHAR));
     return TRUE;
   }

@@ -108,12 +108,8 @@ struct Xfer {
     ++nAsked;
     if (Has(key)) ++nFound;
     memcpy(buf.data(), pField, cch * sizeof(WCHAR));
-    const BOOL bOk = t_strict ? Stx_GetStringWhole(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))
-                              : Stx_GetString(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch));
-    if (!bOk) {
-      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
-        Refuse(key, "is longer than its field (" + std::to_string(cch - 1) + " characters)");
-      else Fail();
+    if (!Es_ReadText(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cch))) {
+      Fail();
       return;
     }
     memcpy(pField, buf.data(), cch * sizeof(WCHAR));
@@ -249,6 +245,17 @@ BOOL Es_ReadWholeInteger(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR ps
     return Refuse("(" + std::to_string(v) + ") is outside what the printer takes");
   *pnValue = v;
   return TRUE;
+}
+
+BOOL Es_ReadText(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pBuf, DWORD cchBuf) {
+  if (!t_strict) return Stx_GetString(pDoc, pszSection, pszKey, pBuf, cchBuf);
+  if (Stx_GetStringWhole(pDoc, pszSection, pszKey, pBuf, cchBuf)) return TRUE;
+  if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    Stx_NoteFileProblem("The value of [" + Narrow(pszSection) + "] " + Narrow(pszKey) + " is longer than its field (" +
+                        std::to_string(cchBuf - 1) + " characters).");
+    SetLastError(ERROR_INVALID_DATA);
+  }
+  return FALSE;
 }
 
 BOOL Es_OverlayListIsFormFiles() { return g_pDeviceModel && g_pDeviceModel->Overlay_DlgType == 1; }

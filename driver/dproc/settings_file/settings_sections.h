@@ -114,6 +114,10 @@ BOOL Es_StrictReading();
 // (Stx_NoteFileProblem) and the last error ERROR_INVALID_DATA.
 BOOL Es_ReadWholeInteger(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, int cb, BOOL bSigned,
                          const char *pszMember, int64_t *pnValue);
+// A text value as Stx_GetString reads it; in that reading a text longer than
+// cchBuf - 1 units is refused (the buffer unchanged) instead of cut: FALSE,
+// the problem noted and the last error ERROR_INVALID_DATA.
+BOOL Es_ReadText(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pBuf, DWORD cchBuf);
 
 // The overlay list kind the section uses: form files when the model's
 // "Overlay_DlgType" is "SoftOverlay".
