@@ -127,7 +127,10 @@ struct Xfer {
     if (!Has(key)) return;
     ++nFound;
     if (!Stx_GetStringA(pDoc, section.c_str(), key.c_str(), buf.data(), static_cast<DWORD>(cb))) {
-      Refuse(key, "is longer than its field (" + std::to_string(cb - 1) + " bytes) or has characters it cannot hold");
+      if (t_strict)
+        Refuse(key, "is longer than its field (" + std::to_string(cb - 1) + " bytes) or has characters it cannot hold");
+      else
+        Fail();
       return;
     }
     memcpy(pField, buf.data(), cb);
