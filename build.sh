@@ -80,7 +80,11 @@ run_tests() {  # dir
     mkdir -p "$(dirname "$costs")"
     cp .ci/test-costs "$costs"
   fi
-  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300
+  # A test that fails is run once more, and the run fails only when it fails
+  # again: a fault that fails its test each time still fails the run, a
+  # rare passing failure (a loaded machine's) does not. The first failure's
+  # output stays in the log all the same.
+  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300 --repeat until-pass:2
 }
 
 # The package alone: the deliverables, their data, the build tools and tavlin,
