@@ -64,6 +64,10 @@ class UiTablesTest : public StandinTest {
     Ui_FreeDeviceDataTables();
     Ui_FreeDeviceLibrary();
     g_UiModule.DeviceProcs.hModule = nullptr;
+    // A test that completed the default record holds the font library: the
+    // next one starts without it, as a fresh start-up does.
+    if (g_UiModule.hFonts) FreeLibrary(g_UiModule.hFonts);
+    g_UiModule.hFonts = nullptr;
     Ui_ResetSectionTables();
     g_UiVersions = kUiVersionDefaults;
     StandinTest::TearDown();
