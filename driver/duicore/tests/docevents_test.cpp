@@ -184,6 +184,9 @@ TEST_F(DocEventsTest, JobIdTakesTheAdapterAddressThenTheUtcTime) {
 }
 
 TEST_F(DocEventsTest, JobIdFallsBackToTheRandomFormOnceNetapiIsLoaded) {
+  // The first identifier of a process is the case: an earlier test of the
+  // same process has loaded NETAPI32 already.
+  if (GetModuleHandleW(u"netapi32.dll")) GTEST_SKIP() << "wants a process that has not loaded NETAPI32";
   const SYSTEMTIME t = {2026, 12, 3, 9, 23, 5, 7, 250};
   ASSERT_TRUE(Standin_SetClock(&t));
   // In a fresh process the first identifier carries the adapter's address.
