@@ -1,6 +1,8 @@
 #include "testing/standin_fixture.h"
 
 #include <ftw.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,4 +53,20 @@ std::u16string TestBinDirWin() {
   Standin_PosixPathToWin(TestBinDir().c_str(), win);
   if (win.empty() || win.back() != u'\\') win += u'\\';
   return win;
+}
+
+StoreKillRun RunKilledAtStoreWrite(int writes, const std::function<int()> &body) {
+  StoreKillRun run;
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    Standin_KillAfterStoreWrites(writes);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  if (WIFSIGNALED(status)) run.killed = WTERMSIG(status) == SIGKILL;
+  else if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 class StandinTest : public ::testing::Test {
@@ -33,3 +34,14 @@ std::u16string TestWinPath(const std::string &posix);
 
 // Removes a POSIX directory tree; true when it is gone.
 bool RemoveTree(const std::string &dir);
+
+// How a child process of RunKilledAtStoreWrite ended.
+struct StoreKillRun {
+  bool killed = false;  // by the kill at the store write
+  int exitCode = -1;    // what `body` returned when the child ran to its end; -1 for any other end
+};
+
+// Runs `body` in a child process (fork) that kills itself with SIGKILL at the
+// `writes`-th store write from the fork on, and waits for it: a kill at a
+// chosen point of what `body` writes.
+StoreKillRun RunKilledAtStoreWrite(int writes, const std::function<int()> &body);

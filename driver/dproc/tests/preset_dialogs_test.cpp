@@ -4,9 +4,6 @@
 // export then import, the shipped preset files, the Save dialog's stores and
 // names, and the Option dialog's "Sharing too." for a user.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <standin/control.h>
 #include <standin/ui_common.h>
@@ -640,25 +637,18 @@ TEST_F(PresetDialogTest, ASaveKilledAtAnyWriteLeavesTheOldStoresOrTheNewWhole) {
   bool bSaved = false;
   for (int nWrites : {1, 2, 3, 5, 8, 13, 1000000}) {
     SCOPED_TRACE("killed at write " + std::to_string(nWrites));
-    fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      Standin_KillAfterStoreWrites(nWrites);
+    const StoreKillRun run = RunKilledAtStoreWrite(nWrites, [&] {
       Run(DLG_TEMPLATE_SAVE_EASY_SET, Es_SaveDlgProc,
           {Set(kName, u"Fresh"), Check([](HWND h) { CheckDlgButton(h, kSaveSharing, BST_UNCHECKED); }), UiClick(IDOK),
            UiClick(IDCANCEL)});
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      return 0;
+    });
     const std::string now = StoresNow();
-    if (WIFSIGNALED(status)) {
-      ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    if (run.killed) {
       ++nKilled;
       EXPECT_EQ(now, before);
     } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_EQ(run.exitCode, 0);
       bSaved = true;
       EXPECT_TRUE(now.find("p:Fresh,") != std::string::npos || now.find("p:Fresh order") != std::string::npos) << now;
       EXPECT_NE(now.find(" 1,Fresh"), std::string::npos) << now;

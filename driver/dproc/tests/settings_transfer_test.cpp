@@ -2,9 +2,6 @@
 // personal information against printers of the stand-in; result texts and the
 // search for the private record in a DEVMODE.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <standin/control.h>
 #include <win/winspool.h>
 
@@ -360,23 +357,14 @@ TEST_F(SettingsTransferTest, AnImportKilledAtAnyWriteLeavesTheOldSettingsOrTheNe
   bool bImported = false;
   for (int nWrites : {1, 4, 12, 30, 1000000}) {
     SCOPED_TRACE("killed at write " + std::to_string(nWrites));
-    fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      Standin_KillAfterStoreWrites(nWrites);
-      _exit(SPRINST_SettingImport("Second", WinPath("a.set").c_str()) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status)) {
-      ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    const StoreKillRun run = RunKilledAtStoreWrite(
+        nWrites, [&] { return SPRINST_SettingImport("Second", WinPath("a.set").c_str()) == 0 ? 0 : 1; });
+    if (run.killed) {
       ++nKilled;
       EXPECT_EQ(Snapshot(), before);
       continue;
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(run.exitCode, 0);
     bImported = true;
     for (DWORD level : {8u, 9u}) EXPECT_EQ(RecordOf(DefaultDevMode(hSecond_, level)).nCopies, 9) << level;
     WatermarkRecord *p = nullptr;
