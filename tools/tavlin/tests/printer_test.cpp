@@ -161,7 +161,9 @@ TEST_F(TavlinPrinterTest, ALongPrinterNameIsEchoedCut) {
     EXPECT_NE(r.exitCode, 0) << args.substr(0, 30);
     ASSERT_EQ(r.err.size(), 1u) << args.substr(0, 30);
     EXPECT_LT(r.err[0].size(), 200u) << r.err[0].substr(0, 200);
-    if (args.rfind("printer add", 0) != 0) EXPECT_NE(r.err[0].find(shown), std::string::npos) << r.err[0].substr(0, 200);
+    if (args.rfind("printer add", 0) != 0) {
+      EXPECT_NE(r.err[0].find(shown), std::string::npos) << r.err[0].substr(0, 200);
+    }
   }
 }
 
