@@ -352,7 +352,7 @@ TEST_F(SpoolerTest, AHandleSeesItsPrinterAsItIsNow) {
   };
   EXPECT_EQ(status(), 0u);
   // Another process: a change, then the printer's removal.
-  auto inChild = [this](bool remove) {
+  auto inChild = [](bool remove) {
     const pid_t pid = fork();
     if (pid == 0) {
       Standin_SetAdministrator(TRUE);
