@@ -56,7 +56,36 @@ print_phases() {
     printf '%s\n' "${PHASES[@]}"
     printf '%-28s %5d s\n' "total" $(( $(date +%s) - started ))
   fi
+  [ -n "$FAILED_TESTS_DIR" ] && failure_digest "$FAILED_TESTS_DIR"
   return $rc
+}
+
+# The checks that failed, taken from CTest's log of the run, so that the end
+# of the output names them and not only the tests: for each failed test, its
+# first failed run's output from the first failed check (or sanitizer report)
+# on, cut short.
+FAILED_TESTS_DIR=""
+failure_digest() {  # build dir
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  echo "== what the failed tests reported"
+  # The machine, for a failure seen only on some: its processors, system,
+  # user, and the room left where the tests write.
+  echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | xargs), $(uname -sr)," \
+    "user $(id -u), free: $(df -Pk "${TMPDIR:-/tmp}" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in ${TMPDIR:-/tmp}," \
+    "$(df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in $1"
+  awk '
+    / Testing: / { name = $3; n = 0; out = 0; on = 0; next }
+    /^Output:$/ { out = 1; next }
+    /^<end of output>$/ { out = 0; next }
+    out {
+      if ($0 ~ /: Failure$|ERROR: |runtime error|Sanitizer|Tracer caught/) on = 1
+      else if ($0 ~ /^\[  FAILED  \]|^\[----------\]/) on = 0
+      if (on && n < 14) lines[n++] = $0
+      next
+    }
+    /^Test Failed/ && !(name in shown) { shown[name] = 1; print name; for (i = 0; i < n; i++) print "  " lines[i] }
+  ' "$log" | head -n 60
 }
 started=$(date +%s)
 
@@ -84,7 +113,10 @@ run_tests() {  # dir
   # again: a fault that fails its test each time still fails the run, a
   # rare passing failure (a loaded machine's) does not. The first failure's
   # output stays in the log all the same.
-  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300 --repeat until-pass:2
+  local rc=0
+  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --timeout 300 --repeat until-pass:2 || rc=$?
+  [ $rc -eq 0 ] || FAILED_TESTS_DIR=$1
+  return $rc
 }
 
 # The package alone: the deliverables, their data, the build tools and tavlin,

@@ -32,7 +32,38 @@ class PackagePrinterDcTest : public StandinTest {
     std::string error;
     PrinterSetup setup;
     setup.name = kPrinter;
-    ASSERT_TRUE(Setup_AddPrinter(setup, dir, error)) << error;
+    ASSERT_TRUE(Setup_AddPrinter(setup, dir, error, &setupSteps_)) << error;
+  }
+
+  DWORD setupSteps_ = SETUP_STEP_UNKNOWN;  // the set-up steps that failed
+
+  // The printer's stored DEVMODEs, for a failure's message: the one GetPrinterW
+  // level 2 answers (the printer interface substitutes it), the global one
+  // (level 8) and the user's (level 9), each by its paper and private size;
+  // and the set-up steps that failed.
+  std::string StoredDevmodes() {
+    std::string text = "set-up steps failed: " + std::to_string(setupSteps_) + ";";
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr))
+      return text + " the printer does not open (error " + std::to_string(GetLastError()) + ")";
+    for (DWORD level : {2u, 8u, 9u}) {
+      text += " level " + std::to_string(level) + ": ";
+      DWORD needed = 0;
+      GetPrinterW(h, level, nullptr, 0, &needed);
+      std::vector<BYTE> buf(needed ? needed : 1);
+      if (!GetPrinterW(h, level, buf.data(), needed, &needed)) {
+        text += "error " + std::to_string(GetLastError()) + ";";
+        continue;
+      }
+      const DEVMODEW *dm = level == 2   ? reinterpret_cast<PRINTER_INFO_2W *>(buf.data())->pDevMode
+                           : level == 8 ? reinterpret_cast<PRINTER_INFO_8W *>(buf.data())->pDevMode
+                                        : reinterpret_cast<PRINTER_INFO_9W *>(buf.data())->pDevMode;
+      if (!dm) text += "none;";
+      else
+        text += "paper " + std::to_string(dm->dmPaperSize) + ", " + std::to_string(dm->dmDriverExtra) + " private bytes;";
+    }
+    ClosePrinter(h);
+    return text;
   }
 
   static constexpr const char16_t *kPrinter = u"ZT7210 Office";
@@ -322,6 +353,13 @@ TEST_F(PackagePrinterDcTest, ForeignDevmodeAtResetIsReplacedByThePrinters) {
   a5.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
   a5.dmPaperSize = kPaperA5;
   a5.dmOrientation = DMORIENT_PORTRAIT;
+  // For a failure's message: what the printer holds, and the page a context
+  // created with the bare DEVMODE gets (the printer's as well).
+  HDC created = CreateDCW(nullptr, kPrinter, nullptr, &a5);
+  SCOPED_TRACE(StoredDevmodes() + " the bare DEVMODE at CreateDC gives width " +
+               std::to_string(created ? GetDeviceCaps(created, PHYSICALWIDTH) : -1) + ", the printer interface " +
+               (GetModuleHandleW(u"TAVLIN_C.DLL") ? "is" : "is not") + " loaded");
+  if (created) DeleteDC(created);
   const std::vector<BYTE> own = AppDevmode(a5);
   ASSERT_FALSE(own.empty());
   const int a5Width = Pixels(1480, 600);
@@ -339,6 +377,7 @@ TEST_F(PackagePrinterDcTest, ForeignDevmodeAtResetIsReplacedByThePrinters) {
     DEVMODEW letter = a5;
     letter.dmPaperSize = kPaperLetter;
     const std::vector<BYTE> app = AppDevmode(letter);
+    ASSERT_FALSE(app.empty());
     HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
     ASSERT_NE(nullptr, hdc) << GetLastError();
     ASSERT_EQ(Pixels(2159, 600), GetDeviceCaps(hdc, PHYSICALWIDTH));
