@@ -63,18 +63,18 @@ print_phases() {
 # The checks that failed, taken from CTest's log of the run, so that the end
 # of the output names them and not only the tests: for each failed test, its
 # first failed run's output from the first failed check (or sanitizer report)
-# on, cut short.
+# on, cut short; first a line on the machine (processors, system, user, free
+# space where the tests write), for a failure seen only on some machines.
+# Nothing here changes the command's exit status.
 FAILED_TESTS_DIR=""
 failure_digest() {  # build dir
-  local log="$1/Testing/Temporary/LastTest.log"
+  local log="$1/Testing/Temporary/LastTest.log" tmp="${TMPDIR:-/tmp}"
   [ -f "$log" ] || return 0
   echo "== what the failed tests reported"
-  # The machine, for a failure seen only on some: its processors, system,
-  # user, and the room left where the tests write.
-  echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | xargs), $(uname -sr)," \
-    "user $(id -u), free: $(df -Pk "${TMPDIR:-/tmp}" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in ${TMPDIR:-/tmp}," \
-    "$(df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in $1"
-  awk '
+  echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | xargs)," \
+    "$(uname -sr), user $(id -u), free: $(df -Pk "$tmp" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in $tmp," \
+    "$(df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }') KB in $1" || true
+  awk -v budget=60 '
     / Testing: / { name = $3; n = 0; out = 0; on = 0; next }
     /^Output:$/ { out = 1; next }
     /^<end of output>$/ { out = 0; next }
@@ -84,8 +84,13 @@ failure_digest() {  # build dir
       if (on && n < 14) lines[n++] = $0
       next
     }
-    /^Test Failed/ && !(name in shown) { shown[name] = 1; print name; for (i = 0; i < n; i++) print "  " lines[i] }
-  ' "$log" | head -n 60
+    /^Test Failed/ && !(name in shown) && budget > 0 {
+      shown[name] = 1
+      print name
+      budget--
+      for (i = 0; i < n && budget > 0; i++) { print "  " lines[i]; budget-- }
+    }
+  ' "$log" || true
 }
 started=$(date +%s)
 
