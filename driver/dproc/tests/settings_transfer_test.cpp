@@ -97,6 +97,14 @@ class SettingsTransferTest : public UiModuleTest {
     Write(name, text);
   }
 
+  // Something an import must not lose: a private watermark "Keep me" on
+  // Second.
+  void KeepAWatermarkOnSecond() {
+    WatermarkRecord wm = BlankWatermarkTemplate;
+    Wm_SetTitle(&wm, u"Keep me");
+    ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  }
+
   // Everything an import may change on "Second", as bytes.
   std::string Snapshot() {
     std::string s;
@@ -194,9 +202,7 @@ struct RefusalCase {
 TEST_F(SettingsTransferTest, RefusedFilesAndFailedStoresLeaveEverythingAsItWas) {
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
   // Something to lose: a private watermark and a per-page list on Second.
-  WatermarkRecord wm = BlankWatermarkTemplate;
-  Wm_SetTitle(&wm, u"Keep me");
-  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
   const std::string original = Read("a.set");
   const RefusalCase cases[] = {
       {"a Mono driver's file", "model", "\"ZT7210 PCL XL Mono\"", 10},
@@ -323,9 +329,7 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
 // A file without a list's section keeps the printer's list; a section with
 // a count of 0 empties it.
 TEST_F(SettingsTransferTest, AListTheFileLacksIsKept) {
-  WatermarkRecord wm = BlankWatermarkTemplate;
-  Wm_SetTitle(&wm, u"Keep me");
-  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
   std::string text = Read("a.set");
   const size_t from = text.find("[Watermark_Private]"), to = text.find("[Watermark_Public]");
@@ -347,9 +351,7 @@ TEST_F(SettingsTransferTest, AListTheFileLacksIsKept) {
 // An import killed at any of its store writes leaves the old settings whole;
 // one that runs to its end leaves the new ones whole.
 TEST_F(SettingsTransferTest, AnImportKilledAtAnyWriteLeavesTheOldSettingsOrTheNew) {
-  WatermarkRecord wm = BlankWatermarkTemplate;
-  Wm_SetTitle(&wm, u"Keep me");
-  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
   Replace("a.set", "nCopies", "9");
   const std::string before = Snapshot();
@@ -384,9 +386,7 @@ struct FullDiskCase {
 // A store write that fails half-way (a full disk) fails the import with the
 // code of what failed and leaves everything as it was.
 TEST_F(SettingsTransferTest, AnImportOnAFullDiskStoresNothingAndSaysSo) {
-  WatermarkRecord wm = BlankWatermarkTemplate;
-  Wm_SetTitle(&wm, u"Keep me");
-  ASSERT_TRUE(Wm_SaveUserWatermarks(u"Second", kSettingsDriver, &wm, 1));
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
   Replace("a.set", "nCopies", "9");
   const FullDiskCase cases[] = {

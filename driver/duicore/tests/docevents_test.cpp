@@ -801,7 +801,9 @@ TEST_F(JobAuthenticationTest, TheDialogAndSilentLoginDecideWhetherTheJobGoesOn) 
     EXPECT_EQ(Calls("Popup_UserAuthenticDlg"), c.userDialogs);
     EXPECT_EQ(Calls("Popup_MiddleServerAuthenticDlg"), c.middleDialogs);
     EXPECT_EQ(Calls("DWSA_Hidden_StartupAndConnect"), c.logins);
-    if (c.logins) EXPECT_STREQ(Double<const char *>("UiDouble_LastLoginAddress"), "192.0.2.7");
+    if (c.logins) {
+      EXPECT_STREQ(Double<const char *>("UiDouble_LastLoginAddress"), "192.0.2.7");
+    }
     ASSERT_EQ(Standin_UiMessageBoxCount(), int(c.boxes.size()));
     for (size_t i = 0; i < c.boxes.size(); ++i) {
       UI_MESSAGEBOX_RECORD box{};
@@ -826,7 +828,9 @@ TEST_F(JobAuthenticationTest, TheDialogAndSilentLoginDecideWhetherTheJobGoesOn) 
       for (const WCHAR *p = sent.szRecipientUserName; *p; ++p) user += *p;
       EXPECT_EQ(user, std::u16string(c.sentUser));
       // Without a dialog the record goes on unchanged.
-      if (c.users.empty()) EXPECT_EQ(memcmp(&sent, &oem_, sizeof sent), 0);
+      if (c.users.empty()) {
+        EXPECT_EQ(memcmp(&sent, &oem_, sizeof sent), 0);
+      }
     }
   }
 }
@@ -883,6 +887,28 @@ class FormFileTest : public DocEventsTest {
     SetOemDev(o);
     Put<int64_t>(PDEV_FORM_FILE_OFFSET, -1);
   }
+  // The user's list counts `count` forms, the entry `name` is the form file,
+  // and the file holds the form's header alone.
+  void ExpectRegistered(HKEY h, BYTE count, const char16_t *name) {
+    EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{count, 0, 0, 0}));
+    const std::vector<BYTE> entry = Value(h, name);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+    EXPECT_EQ(std::filesystem::file_size(path_), 224u);
+  }
+  // The page's start hands the form file to the rendering library: its
+  // handle, or null (with a failure) when anything else was sent.
+  HANDLE HandedOverFile() {
+    g_sent.clear();
+    EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(Codes(), std::vector<int>{ESC_SETFORMFILEHANDLE});
+    if (g_sent.size() != 1 || g_sent[0].in.size() != 8u) {
+      ADD_FAILURE() << "no form file handle was handed over";
+      return nullptr;
+    }
+    int64_t handle;
+    memcpy(&handle, g_sent[0].in.data(), 8);
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  }
   std::string path_;
   std::u16string winPath_;
 };
@@ -925,13 +951,8 @@ TEST_F(FormFileTest, AFileAlreadyListedIsNotAddedAgainAndItsBodyGoesToTheSameFil
   memcpy(&reso, header.data() + 92, 2);
   EXPECT_EQ(reso, 600);
 
-  g_sent.clear();
-  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
-  ASSERT_EQ(Codes(), std::vector<int>{ESC_SETFORMFILEHANDLE});
-  int64_t handle;
-  ASSERT_EQ(g_sent[0].in.size(), 8u);
-  memcpy(&handle, g_sent[0].in.data(), 8);
-  HANDLE hFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  HANDLE hFile = HandedOverFile();
+  ASSERT_NE(hFile, nullptr);
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(hFile, "BODY", 4, &written, nullptr));
   CloseHandle(hFile);
@@ -948,11 +969,8 @@ TEST_F(FormFileTest, ANewFileIsAppendedToTheList) {
   RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
   DWORD jobId = 0;
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
-  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{1, 0, 0, 0}));
-  const std::vector<BYTE> entry = Value(h, u"Form1");
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  ExpectRegistered(h, 1, u"Form1");
   RegCloseKey(h);
-  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
 }
 
 // A user who never had a form list starts one with the first form: the
@@ -961,18 +979,11 @@ TEST_F(FormFileTest, AUserWithoutAFormListStartsOneWithTheFirstForm) {
   DWORD jobId = 0;
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
   HKEY h = UserKey();
-  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{1, 0, 0, 0}));
-  const std::vector<BYTE> entry = Value(h, u"Form1");
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  ExpectRegistered(h, 1, u"Form1");
   RegCloseKey(h);
-  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
-  g_sent.clear();
-  EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
-  EXPECT_EQ(Codes(), std::vector<int>{ESC_SETFORMFILEHANDLE});
-  int64_t handle;
-  ASSERT_EQ(g_sent[0].in.size(), 8u);
-  memcpy(&handle, g_sent[0].in.data(), 8);
-  CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
+  HANDLE hFile = HandedOverFile();
+  ASSERT_NE(hFile, nullptr);
+  CloseHandle(hFile);
 }
 
 // A form list whose count cannot be read gets no file: an existing file is
@@ -1007,11 +1018,8 @@ TEST_F(FormFileTest, ACountBeyondTheListsEntriesIsBoundedByThem) {
   RegSetValueExW(h, u"FormCount", 0, REG_DWORD, reinterpret_cast<BYTE *>(&count), 4);
   DWORD jobId = 0;
   EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
-  EXPECT_EQ(Value(h, u"FormCount"), (std::vector<BYTE>{3, 0, 0, 0}));
-  const std::vector<BYTE> entry = Value(h, u"Form3");
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(entry.data()), entry.size() / 2), winPath_);
+  ExpectRegistered(h, 3, u"Form3");
   RegCloseKey(h);
-  EXPECT_EQ(std::filesystem::file_size(path_), 224u);
 }
 
 TEST_F(FormFileTest, WithoutTheChooserTheJobPrintsNormally) {
