@@ -14,6 +14,7 @@
 #include "draw/path_output.h"
 #include "pdev.h"
 #include "imposition/separator_page.h"
+#include "output/spool_output.h"
 
 namespace {
 
@@ -156,8 +157,10 @@ int Imp_PrintSeparatorSheet(PDEV *pPdev, int nCopies, void *, BOOL bEnd) {
   Xl_WriteEndPage(pPdev, 1);
   Xl_ResetPageState(pPdev);
 
-  // The separator takes a sheet of its own.
+  // The separator takes a sheet of its own, which goes out once whatever the
+  // copies of the sheets around it.
   if (Record(pPdev).nDuplex != 1 && Dev_PageFitsDuplex(pPdev, &s)) Imp_WriteBlankSide(pPdev, &s, 1);
+  Out_DropRecording(pPdev);
   return 1;
 }
 

@@ -197,11 +197,15 @@ int Imp_ReplayEntry(PDEV *pPdev, const PageEntry *pEntry, BYTE *pBuffer, void *,
     if (pDest) {
       if (!Out_WriteStore(pDest, pDest->dwHighWater, pBuffer, got)) return 0;
     } else {
-      Out_WriteSpool(pPdev, pBuffer, got);
+      Out_WriteSheetOutput(pPdev, pBuffer, got);
     }
     done += got;
   }
   return 1;
+}
+
+BOOL Imp_ReplayRecordsSheetCopies(PDEV *pPdev) {
+  return pPdev->Imposition.bFontPurge && !IsOhpOn(pPdev) && !IsPosterOn(pPdev);
 }
 
 void Imp_RemoveStream(PDEV *pPdev, const char *pszName) {
@@ -486,12 +490,15 @@ int Imp_ReplayJob(PDEV *pPdev) {
     }
     if (bFailed) break;
     if (IsSeparatorMode(pPdev, 3) && !Imp_PrintSeparatorSheet(pPdev, nPageCopies, nullptr, TRUE)) break;
+    Xl_FinishSheetCopies(pPdev);
     const int nTrailer = bHeader ? 1 : 0;
     if (cl.nFramingCount <= nTrailer || !Imp_ReplayEntry(pPdev, &cl.pFraming[nTrailer], pBuffer, nullptr, nullptr))
       break;
     if (P > 0) Imp_ApplySnapshot(pPdev, &cl.pPages[0].Settings, TRUE);
     nResult = 1;
   } while (false);
+  // A replay that stopped leaves no sheet behind to be repeated later.
+  Out_DropRecording(pPdev);
   GlobalFree(pBuffer);
   return nResult;
 }

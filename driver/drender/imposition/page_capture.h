@@ -38,6 +38,12 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *pReserved, int nCopies, 
 // The entry's bytes to the destination store, or straight to the spool
 // output without one. 0 without a store, for length 0 and on a failed read.
 int Imp_ReplayEntry(PDEV *pPdev, const PageEntry *pEntry, BYTE *pBuffer, void *pReserved, PageStore *pDest);
+// Whether the replay's sheets of the current settings may be recorded for
+// their uncollated copies (page_begin.h): the stored pages remove the fonts
+// they download, and the pages are not played through a page stream (poster
+// tiles, transparencies: a repeated sheet would use the stream after its
+// removal, and those sheets make their copies themselves).
+BOOL Imp_ReplayRecordsSheetCopies(PDEV *pPdev);
 // StreamName, RemoveStream.
 void Imp_RemoveStream(PDEV *pPdev, const char *pszName);
 void Imp_ApplyOverlayIfDue(PDEV *pPdev);

@@ -84,7 +84,9 @@ void Xl_FrameJobStart(PDEV *pPdev) {
   DecideCapture(pPdev, &bCapture, &bReplay);
   if (bCapture) pPdev->bCaptureMode = 1;
   if (bReplay) pPdev->bStoreReplay = 1;
-  pPdev->Imposition.bFontPurge = static_cast<uint8_t>(bReplay ? 1 : 0);
+  // Stored pages remove the fonts they downloaded when the replay reorders
+  // them or repeats their sheets (uncollated copies).
+  pPdev->Imposition.bFontPurge = static_cast<uint8_t>(bReplay || Xl_PageCopyCount(pPdev) > 1 ? 1 : 0);
   if (pPdev->bCaptureMode) {
     const DWORD dwId = pPdev->nJobId ? static_cast<DWORD>(pPdev->nJobId) : static_cast<DWORD>(pPdev->nJobIdCopy);
     if (!pPdev->pCaptureStore) pPdev->pCaptureStore = Out_CreateStore(dwId, STORE_KIND_MEMORY);

@@ -7,6 +7,7 @@
 
 #include "drender.h"
 #include "job/job_framing.h"
+#include "imposition/page_capture.h"
 #include "job/model_queries.h"
 #include "pdev.h"
 #include "output/spool_output.h"
@@ -223,8 +224,9 @@ void Xl_WriteBeginPage(PDEV *pPdev, PageSettingsSnapshot *s) {
   if (pPdev->nSideCounter % 2 == 0) {
     Xl_FinishSheetCopies(pPdev);
     const unsigned nCopies = Xl_PageCopyCount(pPdev);
-    if (nCopies > 1 && pPdev->nPageCopiesOverride == 0 && !pPdev->bCaptureMode && !pPdev->pJobStore &&
-        s->nDuplex != 1 && Dev_PageFitsDuplex(pPdev, s)) {
+    if (nCopies > 1 && pPdev->nPageCopiesOverride == 0 && !pPdev->bCaptureMode &&
+        (!pPdev->pJobStore || Imp_ReplayRecordsSheetCopies(pPdev)) && s->nDuplex != 1 &&
+        Dev_PageFitsDuplex(pPdev, s)) {
       Xl_PurgeDownloadedFonts(pPdev);
       if (Out_StartRecording(pPdev)) pPdev->nSheetCopies = static_cast<int32_t>(nCopies);
     }

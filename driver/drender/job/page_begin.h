@@ -37,8 +37,10 @@ void Xl_WriteEndPage(PDEV *pPdev, uint16_t nCopies);
 // other copies when the next sheet begins or the job ends; a sheet whose back
 // stays empty gets an empty back side, so that every copy starts a sheet of
 // its own. Fonts downloaded on a recorded sheet are removed at its page ends.
-// Jobs whose copies the printer collates (the page copies override), one-
-// sided pages and captured jobs keep PageCopies.
+// A captured job's replay records its sheets the same way (its stored pages
+// remove their fonts themselves; the separator sheet goes once). Jobs whose
+// copies the printer collates (the page copies override), one-sided pages,
+// poster tiles and transparencies keep PageCopies.
 //
 // Ends the recorded sheet, if any: its empty back side, then its other copies.
 void Xl_FinishSheetCopies(PDEV *pPdev);

@@ -140,6 +140,12 @@ void Out_DropRecording(PDEV *pPdev) {
   pPdev->pSheetRecord = nullptr;
 }
 
+BOOL Out_WriteSheetOutput(PDEV *pPdev, const void *pData, DWORD cbData) {
+  if (!pPdev) return FALSE;
+  if (pPdev->pSheetRecord && cbData > 0) RecordSheetBytes(pPdev, pData, cbData);
+  return Out_WriteSpool(pPdev, pData, cbData);
+}
+
 BOOL WriteOutput(PDEV *pPdev, const void *pData, DWORD cbData) {
   if (!pPdev) return FALSE;
   if (pPdev->bCaptureMode && pPdev->pCaptureStore) {
@@ -147,6 +153,5 @@ BOOL WriteOutput(PDEV *pPdev, const void *pData, DWORD cbData) {
     PageStore *pStore = pPdev->pCaptureStore;
     return Out_WriteStore(pStore, pStore->dwHighWater, pData, cbData) ? TRUE : FALSE;
   }
-  if (pPdev->pSheetRecord && cbData > 0) RecordSheetBytes(pPdev, pData, cbData);
-  return Out_WriteSpool(pPdev, pData, cbData);
+  return Out_WriteSheetOutput(pPdev, pData, cbData);
 }

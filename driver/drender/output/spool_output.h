@@ -23,6 +23,9 @@ BOOL Out_WriteSpool(PDEV *pPdev, const void *pData, DWORD cbData);
 BOOL Out_StartRecording(PDEV *pPdev);
 void Out_RepeatRecording(PDEV *pPdev, int nTimes);
 void Out_DropRecording(PDEV *pPdev);
+// Writes cbData bytes to the spool output as WriteOutput does for a job whose
+// pages are not captured: a sheet being recorded keeps them too.
+BOOL Out_WriteSheetOutput(PDEV *pPdev, const void *pData, DWORD cbData);
 
 // Hands the buffered bytes to the spooler (or drops them when output is
 // suppressed or writing has stopped) and empties the buffer. FALSE once

@@ -1,0 +1,252 @@
+// tavlin print of copies of jobs whose driver keeps the pages until the end
+// of the document and then plays them (an overlay form laid, blank pages
+// skipped, a booklet, a separator sheet): the sheets the printer gets, side
+// by side, against those of the same pages printed as they come, or, for a
+// booklet, against its sheets as one copy has them.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "print_decode.h"
+#include "tavlin_run.h"
+#include "testing/standin_fixture.h"
+
+namespace {
+
+// Page n draws a filled box whose left edge is at 100 n (and a line of text,
+// a downloaded font).
+constexpr int kMarkTop = 600;
+
+std::string NumberedPage(int n) {
+  const std::string x = std::to_string(100 * n);
+  return "{\"calls\": [{\"call\": \"FillRect\", \"brush\": \"BLACK_BRUSH\", \"rect\": [" + x + ", " +
+         std::to_string(kMarkTop) + ", " + x + "1, 1200]}, {\"call\": \"text\", \"at\": [300, 300], \"face\": " +
+         "\"Liberation Sans\", \"string\": \"Page " + std::to_string(n) + "\"}]}";
+}
+
+// Every sheet side of the stream, in order: the pages drawn on it ("2", "6+3"
+// for two cells, "-" for none), what its BeginPage says of the sides
+// (" duplex M" with the DuplexPageMode, " simplex"; nothing when it keeps
+// what the side before said) and its PageCopies (" x N"). The second list
+// tells of every side whether it laid the overlay form "O0".
+struct Sides {
+  std::vector<std::string> sides;
+  std::vector<bool> formLaid;
+};
+
+Sides SheetSides(const std::vector<XlDecOp> &ops) {
+  Sides out;
+  std::string pages, mode;
+  bool form = false;
+  for (const XlDecOp &op : ops) {
+    const std::string name = op.Name();
+    if (name == "BeginPage") {
+      pages.clear();
+      mode.clear();
+      form = false;
+      if (const XlDecAttr *d = op.Find("DuplexPageMode")) mode = " duplex " + std::to_string(d->value.values.at(0));
+      if (op.Find("SimplexPageMode")) mode = " simplex";
+    } else if (name == "Rectangle") {
+      const XlDecAttr *box = op.Find("BoundingBox");
+      if (box && box->value.values.size() == 4 && box->value.values[1] == kMarkTop &&
+          box->value.values[0] % 100 == 0)
+        pages += (pages.empty() ? "" : "+") + std::to_string(box->value.values[0] / 100);
+    } else if (name == "ExecStream") {
+      const XlDecAttr *stream = op.Find("StreamName");
+      form = form || (stream && stream->value.Text() == "O0");
+    } else if (name == "EndPage") {
+      const XlDecAttr *copies = op.Find("PageCopies");
+      out.sides.push_back((pages.empty() ? "-" : pages) + mode + " x" +
+                          (copies ? std::to_string(copies->value.values.at(0)) : "?"));
+      out.formLaid.push_back(form);
+    }
+  }
+  return out;
+}
+
+// The sides of one copy's two-sided sheets (each side with PageCopies 1) as
+// a printer gets them for nCopies uncollated copies: each sheet, front and
+// back, nCopies times in a row.
+std::vector<std::string> EachSheetPerCopy(const std::vector<std::string> &oneCopy, int nCopies) {
+  std::vector<std::string> out;
+  for (size_t s = 0; s + 1 < oneCopy.size(); s += 2)
+    for (int c = 0; c < nCopies; ++c) out.insert(out.end(), oneCopy.begin() + s, oneCopy.begin() + s + 2);
+  return out;
+}
+
+// The sides joined in lines, without an empty back side that ends the last
+// sheet: the played job writes it, the direct one of a single set leaves it
+// to the printer, and the sheet is the same.
+std::string Sheets(std::vector<std::string> sides) {
+  if (!sides.empty() && sides.size() % 2 == 0 && sides.back()[0] == '-') sides.pop_back();
+  std::string all;
+  for (const std::string &side : sides) all += side + "\n";
+  return all;
+}
+
+class CopiesReplayPrintTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    // The form-file dialog's script names its file relative to the folder
+    // the user works in.
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    ASSERT_EQ(chdir(HomeDir().c_str()), 0);
+    std::filesystem::create_directories(HomeDir() + "/out");
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(cwd_), 0);
+    StandinTest::TearDown();
+  }
+
+  // Makes and registers the first overlay form (list position 0): a box in
+  // the page's corner.
+  void MakeForm() {
+    const std::string job = HomeDir() + "/form.json";
+    std::ofstream(job) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600},
+      "oemdev": {"bCreateForm": 1}, "pages": [{"calls": [{"call": "Rectangle", "rect": [50, 50, 250, 150]}]}]})";
+    const std::string script = HomeDir() + "/form.ui";
+    std::ofstream(script) << "file \"out/Form.wfd\"\ntype 1281 \"Form\"\nok\n";
+    const TavlinResult r =
+        RunTavlin(HomeDir(), "print '" + job + "' --ui-script '" + script + "' --ui-out '" + HomeDir() + "/ui'");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  }
+
+  // A job of A4 pages at 600 dpi with the public fields and members given.
+  std::string Job(const std::string &devmode, const std::string &oemdev, const std::vector<std::string> &pages) {
+    std::string job = "{\"devmode\": {\"dmPaperSize\": 9, \"dmOrientation\": 1, \"dmPrintQuality\": 600, "
+                      "\"dmYResolution\": 600, " + devmode + "}, \"oemdev\": {" + oemdev + "}, \"pages\": [";
+    for (size_t i = 0; i < pages.size(); ++i) job += (i ? ", " : "") + pages[i];
+    job += "]}";
+    const std::string path = HomeDir() + "/job" + std::to_string(++jobs_) + ".json";
+    std::ofstream(path) << job;
+    return path;
+  }
+
+  Sides Print(const std::string &job) { return SheetSides(PrintAndDecode(HomeDir(), job)); }
+
+ private:
+  char cwd_[4096] = {};
+  int jobs_ = 0;
+};
+
+// Copies of a job the driver plays at its end come out as the same pages
+// printed as they come do: uncollated copies on two-sided sheets sheet by
+// sheet (each sheet once per copy, PageCopies 1, front and back never the
+// same page), on one-sided sheets each page with PageCopies N, collated ones
+// once (the printer's QTY). A booklet, which has no such twin, gets its
+// sheets of one copy once per copy, sheet by sheet; a separator sheet goes
+// once.
+TEST_F(CopiesReplayPrintTest, CopiesOfAPlayedJobLeaveTheSheetsOfTheDirectJob) {
+  MakeForm();
+  const std::vector<std::string> three = {NumberedPage(1), NumberedPage(2), NumberedPage(3)};
+  const std::vector<std::string> blankSecond = {NumberedPage(1), "{\"calls\": []}", NumberedPage(2),
+                                                NumberedPage(3)};
+  std::vector<std::string> six;
+  for (int n = 1; n <= 6; ++n) six.push_back(NumberedPage(n));
+  // Six booklet pages fill two sheets; the first sheet's other cells (pages
+  // 8 and 7 of the padded booklet) stay empty.
+  const std::vector<std::string> bookletPages = {"1", "2", "6+3", "4+5"};
+
+  struct Mode {
+    const char *what;
+    std::string oemdev;
+    const std::vector<std::string> *pages;
+    bool booklet, separator;
+  } modes[] = {
+      {"overlay form on every page", "\"bOverlay\": 1, \"nFormListPos\": 0, \"nOverlay\": 2", &three, false, false},
+      {"blank pages skipped", "\"bStopBlankPaper\": 1", &blankSecond, false, false},
+      {"booklet", "\"nDuplex\": 3", &six, true, false},
+      {"separator sheet before the document",
+       "\"CoverPrinter.bSeparator\": 1, \"CoverPrinter.nSeparatorMode\": 2, \"CoverPrinter.nSeparatorTray\": 4",
+       &three, false, true},
+  };
+  // The separator sheet goes once, on a sheet of its own, before the sheets
+  // of the document.
+  struct Sided {
+    const char *what;
+    int dmDuplex;
+    std::vector<std::string> separator;
+  } sidedness[] = {{"simplex", 1, {"- simplex x1"}},
+                   {"long edge", 2, {"- duplex 1 x1", "- x1"}},
+                   {"short edge", 3, {"- duplex 0 x1", "- x1"}}};
+
+  // The direct jobs of the same pages by sides, collation and copies; the
+  // booklet's one copy by sides.
+  std::map<std::string, Sides> direct;
+  std::map<int, std::vector<std::string>> bookletCopy;
+  for (const Mode &m : modes) {
+    for (const Sided &d : sidedness) {
+      for (int collate : {1, 0}) {
+        for (int copies : {1, 2, 3}) {
+          const std::string devmode = "\"dmDuplex\": " + std::to_string(d.dmDuplex) +
+                                      ", \"dmCollate\": " + std::to_string(collate) +
+                                      ", \"dmCopies\": " + std::to_string(copies);
+          SCOPED_TRACE(std::string(m.what) + ", " + d.what + (collate ? ", collated, " : ", uncollated, ") +
+                       std::to_string(copies) + " copies");
+          const Sides played = Print(Job(devmode, m.oemdev, *m.pages));
+          std::vector<std::string> expected;
+          if (m.booklet) {
+            // One copy: its pages on two-sided sheets whatever the public
+            // duplex field says, each side once. More copies: those sheets,
+            // collated by the printer or each once per copy.
+            if (!bookletCopy.count(d.dmDuplex)) {
+              bookletCopy[d.dmDuplex] = played.sides;
+              ASSERT_EQ(played.sides.size(), bookletPages.size()) << Sheets(played.sides);
+              for (size_t i = 0; i < bookletPages.size(); ++i) {
+                const std::string &side = played.sides[i];
+                EXPECT_EQ(side.substr(0, side.find(' ')), bookletPages[i]) << side;
+                EXPECT_EQ(side.substr(side.rfind(' ')), " x1") << side;
+              }
+            }
+            const std::vector<std::string> &oneCopy = bookletCopy[d.dmDuplex];
+            expected = collate ? oneCopy : EachSheetPerCopy(oneCopy, copies);
+          } else {
+            if (!direct.count(devmode)) direct[devmode] = Print(Job(devmode, "", three));
+            if (m.separator) expected = d.separator;
+            expected.insert(expected.end(), direct[devmode].sides.begin(), direct[devmode].sides.end());
+          }
+          EXPECT_EQ(Sheets(played.sides), Sheets(expected));
+          if (m.oemdev.find("bOverlay") != std::string::npos) {
+            for (size_t i = 0; i < played.sides.size(); ++i) {
+              EXPECT_EQ(played.formLaid[i], played.sides[i][0] != '-') << played.sides[i];
+            }
+          }
+        }
+      }
+    }
+  }
+  // The direct path's two-sided uncollated copies, spelled out.
+  EXPECT_EQ(Sheets(direct["\"dmDuplex\": 2, \"dmCollate\": 0, \"dmCopies\": 2"].sides),
+            Sheets({"1 duplex 1 x1", "2 x1", "1 duplex 1 x1", "2 x1", "3 x1", "- x1", "3 x1", "- x1"}));
+}
+
+// Poster tiles and transparencies are played through page streams and make
+// their copies themselves: two-sided uncollated copies of such a job (which
+// the printer interface does not offer) still use each stream while it is
+// defined, and no sheet goes out more often than the job's copies ask.
+TEST_F(CopiesReplayPrintTest, PageStreamSheetsAreNotRepeated) {
+  const std::vector<std::string> two = {NumberedPage(1), NumberedPage(2)};
+  const std::string devmode = "\"dmDuplex\": 2, \"dmCollate\": 0, \"dmCopies\": 2";
+  struct Case {
+    const char *what;
+    std::string oemdev;
+    size_t sides;
+  } cases[] = {
+      {"2 x 2 poster: four tiles a page", "\"bNup\": 1, \"nNup\": 7", 8},
+      {"transparencies, each with a paper copy, twice", "\"bOHP\": 1, \"nOHPMode\": 2", 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<XlDecOp> ops = PrintAndDecode(HomeDir(), Job(devmode, c.oemdev, two));
+    EXPECT_EQ(Count(ops, "BeginPage"), c.sides);
+  }
+}
+
+}  // namespace
