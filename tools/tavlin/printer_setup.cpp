@@ -133,35 +133,55 @@ std::u16string PortAddress(const std::u16string &port) {
 
 // The driver's default DEVMODE as the printer's default: asked of the
 // driver's configuration library as the spooler asks it (DrvConvertDevMode,
-// CDM_DRIVER_DEFAULT) and stored as the printer's global default. Without the
-// library, its export or its answer the printer keeps none.
-void StoreDriverDefault(HANDLE hPrinter, const std::u16string &name) {
+// CDM_DRIVER_DEFAULT) and stored as the printer's global default. false with
+// the step that failed, and why, in error.
+bool StoreDriverDefault(HANDLE hPrinter, const std::u16string &name, std::string &error) {
   DWORD cb = 0;
   GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &cb);
   std::vector<BYTE> info(cb ? cb : 1);
-  if (!GetPrinterDriverW(hPrinter, nullptr, 2, info.data(), cb, &cb)) return;
+  if (!GetPrinterDriverW(hPrinter, nullptr, 2, info.data(), cb, &cb)) {
+    error = Failure("cannot read its driver", GetLastError());
+    return false;
+  }
   const auto *driver = reinterpret_cast<const DRIVER_INFO_2W *>(info.data());
-  if (!driver->pConfigFile) return;
+  if (!driver->pConfigFile || !*driver->pConfigFile) {
+    error = "its driver names no printer interface";
+    return false;
+  }
   HMODULE hLibrary = LoadLibraryW(driver->pConfigFile);
-  if (!hLibrary) return;
+  if (!hLibrary) {
+    error = Failure("cannot load the printer interface '" + U8(driver->pConfigFile) + "'", GetLastError());
+    return false;
+  }
   typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
   constexpr DWORD kDriverDefault = 0x04;  // CDM_DRIVER_DEFAULT
   auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(hLibrary, "DrvConvertDevMode"));
   std::u16string printerName = name;
   LONG needed = 0;
-  if (convert && !convert(printerName.data(), nullptr, nullptr, &needed, kDriverDefault) &&
-      needed >= static_cast<LONG>(sizeof(DEVMODEW))) {
+  bool stored = false;
+  const std::string noDefault = "the printer interface gives no default settings";
+  if (!convert) {
+    error = "the printer interface has no DrvConvertDevMode";
+  } else if (convert(printerName.data(), nullptr, nullptr, &needed, kDriverDefault) ||
+             needed < static_cast<LONG>(sizeof(DEVMODEW))) {
+    error = noDefault;
+  } else {
     std::vector<BYTE> devmode(static_cast<size_t>(needed));
     LONG cbDevMode = needed;
     const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
-    if (convert(printerName.data(), nullptr, reinterpret_cast<PDEVMODEW>(devmode.data()), &cbDevMode,
-                kDriverDefault) &&
-        size_t(dm->dmSize) + dm->dmDriverExtra <= devmode.size()) {
+    if (!convert(printerName.data(), nullptr, reinterpret_cast<PDEVMODEW>(devmode.data()), &cbDevMode,
+                 kDriverDefault)) {
+      error = Failure(noDefault, GetLastError());
+    } else if (size_t(dm->dmSize) + dm->dmDriverExtra > devmode.size()) {
+      error = noDefault + " that fit the size it asked for";
+    } else {
       PRINTER_INFO_8W global = {reinterpret_cast<LPDEVMODEW>(devmode.data())};
-      SetPrinterW(hPrinter, 8, reinterpret_cast<LPBYTE>(&global), 0);
+      stored = SetPrinterW(hPrinter, 8, reinterpret_cast<LPBYTE>(&global), 0) != FALSE;
+      if (!stored) error = Failure("cannot store its default settings", GetLastError());
     }
   }
   FreeLibrary(hLibrary);
+  return stored;
 }
 
 }  // namespace
@@ -325,7 +345,16 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
     error = Failure("cannot add printer '" + Echo(U8(setup.name)) + "'", GetLastError());
     return false;
   }
-  StoreDriverDefault(h, setup.name);
+  std::string step;
+  if (!StoreDriverDefault(h, setup.name, step)) {
+    // Nothing is left half added: the printer goes again.
+    const bool removed = DeletePrinter(h) != FALSE;
+    const DWORD code = GetLastError();
+    ClosePrinter(h);
+    error = "cannot add printer '" + Echo(U8(setup.name)) + "': " + step;
+    if (!removed) error += "; " + Failure("it could not be removed again", code);
+    return false;
+  }
   ClosePrinter(h);
   if (setup.makeDefault && !SetDefaultPrinterW(setup.name.c_str())) {
     error = Failure("cannot make '" + U8(setup.name) + "' the default printer", GetLastError());

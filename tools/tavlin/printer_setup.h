@@ -54,8 +54,9 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
 // Adds a printer of the package's driver (installing the driver first). As
 // the spooler does for a printer added without a DEVMODE, the printer's
 // default DEVMODE is then the driver's default (DrvConvertDevMode with
-// CDM_DRIVER_DEFAULT of the driver's configuration library); without that
-// library the printer has none.
+// CDM_DRIVER_DEFAULT of the driver's configuration library). When that
+// DEVMODE cannot be had or stored, the printer is removed again and error
+// names the step that failed.
 // *pSetupSteps (may be null) receives what the driver's first-time set-up of
 // the printer reported: 0 completed, else the bits of the steps that did not
 // (SETUP_STEP_*), or SETUP_STEP_UNKNOWN when the driver did not say.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,88 @@ TEST_F(TavlinPrinterTest, AUsbPrinterAnswersWithItsStatusReply) {
     ClosePrinter(h);
   }
   FreeLibrary(hDevice);
+}
+
+// A printer whose default settings cannot be stored is not added: the step
+// that failed is named on one line, and the machine keeps the printers and
+// the default printer it had. Once the cause is gone the same printer is
+// added with its default settings.
+TEST_F(TavlinPrinterTest, APrinterWithoutItsDefaultSettingsIsNotAdded) {
+  std::u16string dir = TestBinDirWin();
+  if (!dir.empty() && dir.back() == u'\\') dir.pop_back();
+  // A copy of the package whose printer interface has no DrvConvertDevMode.
+  const std::string package = HomeDir() + "/package";
+  const std::string tavlin = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT",
+                                               {{"TAVLIN_C.DLL", TAVLIN_DOUBLES_DIR "/gdi/TAVLIN_C.DLL"}});
+  std::u16string packageDir;
+  ASSERT_TRUE(Standin_PosixPathToWin(package.c_str(), packageDir));
+  std::string error;
+  PrinterSetup kept;
+  kept.name = u"Kept";
+  ASSERT_TRUE(Setup_AddPrinter(kept, dir, error)) << error;
+  auto printers = [] {
+    std::vector<std::string> names;
+    std::vector<PrinterListing> listed;
+    std::string error;
+    EXPECT_TRUE(Setup_ListPrinters(listed, error)) << error;
+    for (const PrinterListing &p : listed)
+      names.push_back(Standin_Utf16ToUtf8(p.name) + (p.isDefault ? " (default)" : ""));
+    return names;
+  };
+  const std::vector<std::string> before = printers();
+  ASSERT_EQ(before, std::vector<std::string>{"Kept (default)"});
+
+  const struct Case {
+    const char *what;
+    std::function<void()> fault;
+    const std::u16string &driverDirectory;
+    const char *step;
+  } cases[] = {
+      {"the printer interface cannot be loaded", [] { Standin_SetLibraryMissing(u"TAVLIN_C.DLL", TRUE); }, dir,
+       "cannot add printer 'P': cannot load the printer interface '"},
+      {"the default settings cannot be stored", [] { Standin_FailDevModeWrites(1, ERROR_DISK_FULL); }, dir,
+       "cannot add printer 'P': cannot store its default settings: disk full (error 112)"},
+      {"the printer interface gives no default settings", [] {}, packageDir,
+       "cannot add printer 'P': the printer interface has no DrvConvertDevMode"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PrinterSetup setup;
+    setup.name = u"P";
+    setup.makeDefault = true;
+    c.fault();
+    error.clear();
+    EXPECT_FALSE(Setup_AddPrinter(setup, c.driverDirectory, error));
+    Standin_SetLibraryMissing(u"TAVLIN_C.DLL", FALSE);
+    Standin_FailDevModeWrites(0, 0);
+    EXPECT_EQ(error.rfind(c.step, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(printers(), before);
+  }
+
+  // From the command line: one line, a non-zero exit, nothing added.
+  Result r = RunTavlin(HomeDir(), "printer add Q", tavlin);
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0], "tavlin: cannot add printer 'Q': the printer interface has no DrvConvertDevMode");
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(printers(), before);
+
+  // Without a fault the printer is added, with the driver's default DEVMODE
+  // as its own.
+  PrinterSetup setup;
+  setup.name = u"P";
+  ASSERT_TRUE(Setup_AddPrinter(setup, dir, error)) << error;
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(h, 8, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(h, 8, buf.data(), needed, &needed));
+  const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_8W *>(buf.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_GT(dm->dmDriverExtra, 0);
+  ClosePrinter(h);
 }
 
 TEST_F(TavlinPrinterTest, HelpDocumentsEverySubcommand) {
