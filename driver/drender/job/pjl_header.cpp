@@ -448,8 +448,11 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   } else if (is("Tandem")) {
     Row(c, o.bTandem ? "TandemON" : "TandemOFF");
   } else if (is("DateStamp")) {
+    // The first page only, whether the date stamp mode or the Date/Time
+    // Setting dialog chose it.
     if (HeaderFooterOff(c) || !o.DateTimePageNo.bDateTime) Row(c, "DateStampNone");
-    else Row(c, o.nDateStampMode == 2 ? "DateStampFrntCvr" : "DateStampAllPages");
+    else if (o.nDateStampMode == 2 || o.DateTimePageNo.nDT_PagetoPrint == 2) Row(c, "DateStampFrntCvr");
+    else Row(c, "DateStampAllPages");
   } else if (is("PageStamp")) {
     if (o.bHeadFooter && o.bPageStamp)
       ByValue(c, o.nPageStampMode, {{1, "PageStampNoFrntCvr"}, {2, "PageStampNoCvr"}}, "PageStampAllPages");

@@ -66,15 +66,17 @@ TEST(CleanHeaderValue, KeepsTextAndDropsWhatCouldEndIt) {
 
 // The header fields that carry names from outside the driver, and the line
 // each one's value stands in.
-enum NameField { kDocument, kJobName, kUser, kRecipient, kDepartment, kHost };
-const char *const kFieldNames[] = {"document", "job name", "user", "recipient user", "department", "host"};
+enum NameField { kDocument, kJobName, kUser, kRecipient, kDepartment, kHost, kEmail };
+const char *const kFieldNames[] = {"document", "job name", "user", "recipient user", "department", "host",
+                                   "e-mail address"};
 const std::vector<PjlTextField> kTextFields = {
     {"@PJL SET JOBNAME=\"", 80, false},       {"@PJL SET USERNAME=\"", 80, false},
     {"@PJL SET JOBATTR=\"@USER=", 64, false}, {"@PJL SET JOBATTR=\"@DEPT=", 8, false},
-    {"@PJL SET JOBATTR=\"@HOST=", 64, true},
+    {"@PJL SET JOBATTR=\"@HOST=", 64, true},    {"@PJL SET JOBATTR=\"@MAILADDR=", 128, false},
 };
 
-// A job's names: UTF-16 for the wide fields, bytes for the ANSI department.
+// A job's names: UTF-16 for the wide fields, bytes for the ANSI department
+// and e-mail address.
 struct Names {
   std::u16string wide;
   std::string ansi;
@@ -93,7 +95,8 @@ class HostileNameTest : public JobTest {
   }
 
   // The header of a plain one-copy job of a named recipient with a
-  // department, every name "Report" but the one field given.
+  // department and e-mail notification, every name "Report" but the one
+  // field given.
   std::string Header(int field, const Names &names) {
     OEMDEV &o = pdev_->Settings.DriverDM.OemDev;
     const Names plain = {u"Report", "1234"};
@@ -109,6 +112,10 @@ class HostileNameTest : public JobTest {
     const std::string dept = field == kDepartment ? names.ansi : plain.ansi;
     memset(o.szDepartmentName, 0, sizeof o.szDepartmentName);
     memcpy(o.szDepartmentName, dept.data(), std::min(dept.size(), sizeof o.szDepartmentName));
+    const std::string address = field == kEmail ? names.ansi : plain.ansi;
+    o.bEmailNotify = 1;
+    memset(o.szEmailAddress, 0, sizeof o.szEmailAddress);
+    memcpy(o.szEmailAddress, address.data(), std::min(address.size(), sizeof o.szEmailAddress));
     const std::u16string user = Wide(kUser);
     EXPECT_TRUE(Standin_SetCurrentUser(user.c_str(), nullptr, nullptr) || field == kUser);
     Out_ResetStore(pdev_->pCaptureStore, TRUE);
@@ -141,7 +148,7 @@ TEST_F(HostileNameTest, HeaderKeepsItsLinesWhateverTheNames) {
       {"Shift-JIS", {u"\x65E5\x672C\x8A9E\x6587\x66F8", "\x93\xFA\x96\x7B\x8C\xEA"}},
       {"C1 controls", {u"a\x0085" "b\x009B" "c", "a\x85" "b\x9B"}},
   };
-  for (int field = kDocument; field <= kHost; ++field) {
+  for (int field = kDocument; field <= kEmail; ++field) {
     const std::string clean = Header(field, {u"Report", "1234"});
     // The plain job carries every field the table looks at.
     for (const PjlTextField &f : kTextFields)

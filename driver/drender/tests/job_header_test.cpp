@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "pdev.h"
 #include "job/pjl_header.h"
 #include "testing/driver_fixture.h"
+#include "testing/pjl_header_check.h"
 #include "testing/standin_fixture.h"
 #include "job/template_expand.h"
 #include "job_fixture.h"
@@ -364,6 +366,126 @@ TEST_F(JobTest, ShippedInterimRowsNumberTheirControls) {
   EXPECT_EQ(Output(),
             "@PJL SET JOBATTR=\"@ICCOUNT=2\"\r\n@PJL SET JOBATTR=\"@ICID2=Dept\"\r\n"
             "@PJL SET JOBATTR=\"@ICTYPE2=TOGGLE\"\r\n@PJL SET JOBATTR=\"@ICSCREEN=S7\"\r\n");
+}
+
+// The stamp rows of the shipped templates tell the printer where to stamp
+// by a word: one word means one set of pages across the date, numbering and
+// page-stamp entries, and one set of pages has one word.
+TEST_F(JobTest, ShippedStampWordsEachMeanOneSetOfPages) {
+  Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
+  const struct {
+    const char *entry, *row, *attribute, *pages;
+  } kRows[] = {
+      {"DateStamp", "DateStampNone", "@DSTAMP=", "none"},
+      {"DateStamp", "DateStampAllPages", "@DSTAMP=", "all"},
+      {"DateStamp", "DateStampFrntCvr", "@DSTAMP=", "the first page only"},
+      {"Numbering", "NumberingNone", "@NUMBER=", "none"},
+      {"Numbering", "NumberingAllPages", "@NUMBER=", "all"},
+      {"Numbering", "NumberingFrntCvr", "@NUMBER=", "the first page only"},
+      {"PageStamp", "PageStampAllPages", "@PSTAMP=", "all"},
+      {"PageStamp", "PageStampNoFrntCvr", "@PSTAMP=", "all but the front cover"},
+      {"PageStamp", "PageStampNoCvr", "@PSTAMP=", "all but the covers"},
+  };
+  std::map<std::string, std::string> pagesOfWord, wordOfPages;
+  for (const auto &r : kRows) {
+    SCOPED_TRACE(r.row);
+    const CommandTemplateEntry *entry = Job_FindTemplateEntry(pdev_->pStartCommandTemplates, r.entry);
+    ASSERT_NE(entry, nullptr);
+    const std::string text = Job_ValueRowText(entry->pRows, r.row);
+    const size_t at = text.find(r.attribute);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t from = at + strlen(r.attribute);
+    const std::string word = text.substr(from, text.find_first_of("\\\"", from) - from);
+    EXPECT_EQ(pagesOfWord.emplace(word, r.pages).first->second, r.pages) << word;
+    EXPECT_EQ(wordOfPages.emplace(r.pages, word).first->second, word) << r.pages;
+  }
+}
+
+// The header the shipped templates write for the shipped model, the job's
+// settings the defaults but for each case's own.
+class ShippedHeaderTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    Job_LoadCommandTemplatesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_M.XDT").c_str());
+    Job_LoadDeviceTextTablesFrom(pdev_, (TestBinDirWin() + u"TAVLIN_D.XDT").c_str());
+    ASSERT_NE(pdev_->pStartCommandTemplates, nullptr);
+    XdtFile *file = OpenShippedXdt();
+    ASSERT_NE(file, nullptr);
+    shipped_ = Dev_LoadDeviceModel(file);
+    Xdt_Close(file);
+    ASSERT_NE(shipped_, nullptr);
+    g_Drender.pModel = shipped_;
+  }
+  void TearDown() override {
+    JobTest::TearDown();
+    if (shipped_) Dev_FreeDeviceModel(shipped_);
+  }
+  std::vector<std::string> HeaderLines(void (*set)(OEMDEV &)) {
+    Odm() = g_OemDevTemplate;
+    set(Odm());
+    Out_ResetStore(pdev_->pCaptureStore, TRUE);
+    Job_WritePjlHeader(pdev_);
+    return PjlHeader_Lines(Output());
+  }
+
+  DeviceModel *shipped_ = nullptr;
+};
+
+std::string Attr(const std::string &value) { return "@PJL SET JOBATTR=\"@" + value + "\""; }
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasLineStarting(const std::vector<std::string> &lines, const std::string &prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+}
+
+TEST_F(ShippedHeaderTest, SettingsWriteTheirLines) {
+  const struct Case {
+    const char *what;
+    void (*set)(OEMDEV &);
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;  // prefixes of lines the header must not hold
+  } cases[] = {
+      // Where the printer stamps: on the first page only, whichever page set it.
+      {"numbering on the first page only",
+       [](OEMDEV &o) { o.bHeadFooter = 1, o.bNumbering = 1, o.nNumberingMode = 1; }, {Attr("NUMBER=FIRSTPAGE")}, {}},
+      {"date on the first page only by the date stamp mode",
+       [](OEMDEV &o) { o.bHeadFooter = 1, o.DateTimePageNo.bDateTime = 1, o.nDateStampMode = 2; },
+       {Attr("DSTAMP=FIRSTPAGE"), Attr("DSDATE=DATE1")}, {}},
+      {"date on the first page only by the Date/Time Setting dialog",
+       [](OEMDEV &o) { o.bHeadFooter = 1, o.DateTimePageNo.bDateTime = 1, o.DateTimePageNo.nDT_PagetoPrint = 2; },
+       {Attr("DSTAMP=FIRSTPAGE"), Attr("DSDATE=DATE1")}, {}},
+      {"date on all pages", [](OEMDEV &o) { o.bHeadFooter = 1, o.DateTimePageNo.bDateTime = 1; },
+       {Attr("DSTAMP=ALL")}, {}},
+      {"page stamp on all but the covers",
+       [](OEMDEV &o) { o.bHeadFooter = 1, o.bPageStamp = 1, o.nPageStampMode = 2; }, {Attr("PSTAMP=NOCOVER")}, {}},
+      // The e-mail notification goes with its address, as every outside
+      // text: no quote, no control character, cut at its field.
+      {"e-mail notification", [](OEMDEV &o) { o.bEmailNotify = 1, strcpy(o.szEmailAddress, "desk@example.com"); },
+       {Attr("MAIL=ON"), Attr("MAILADDR=desk@example.com")}, {}},
+      {"e-mail address with a quote, a line end and a command",
+       [](OEMDEV &o) { o.bEmailNotify = 1, strcpy(o.szEmailAddress, "ops\"desk@example.com\r\n@PJL SET QTY=9\x1B"); },
+       {Attr("MAIL=ON"), Attr("MAILADDR=ops'desk@example.com@PJL SET QTY=9")}, {"@PJL SET QTY=9"}},
+      {"e-mail address longer than its field in UTF-8",
+       [](OEMDEV &o) {
+         o.bEmailNotify = 1;
+         memset(o.szEmailAddress, 'a', 125);
+         memcpy(o.szEmailAddress + 125, "\xE9\xE9\xE9", 4);  // e acute in the code page
+       },
+       {Attr("MAILADDR=" + std::string(125, 'a') + "\xC3\xA9")}, {}},
+      {"no e-mail notification", [](OEMDEV &o) { strcpy(o.szEmailAddress, "desk@example.com"); },
+       {Attr("MAIL=OFF")}, {"@PJL SET JOBATTR=\"@MAILADDR"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines = HeaderLines(c.set);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : c.lines) EXPECT_TRUE(HasLine(lines, line)) << line;
+    for (const std::string &prefix : c.absent) EXPECT_FALSE(HasLineStarting(lines, prefix)) << prefix;
+  }
 }
 
 std::vector<uint8_t> CompileTemplates(const char *source) {
