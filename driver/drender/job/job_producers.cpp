@@ -61,18 +61,18 @@ void RowText(const Row *pList, int nValue, const char *pszNone, char (&szText)[1
 // tray's, or the PTInfoEach entry of the tray). FALSE when the tray has no
 // entry.
 enum TrayMedia { kMediaType, kMediaWeight, kMediaColor };
+int TrayMediaValue(const TrayPaperInfo &info, TrayMedia what) {
+  return what == kMediaType ? info.nPaperType2 : what == kMediaWeight ? info.nPaperWeight : info.nPaperColor;
+}
 BOOL DocumentTrayMedia(const OEMDEV &o, TrayMedia what, int *pnValue) {
   const int nTray = o.nDefaultSource;
-  auto pick = [what](const TrayPaperInfo &info) {
-    return what == kMediaType ? info.nPaperType2 : what == kMediaWeight ? info.nPaperWeight : info.nPaperColor;
-  };
   if (nTray == InputTrayTable[0].nTrayId) {
-    *pnValue = pick(o.PTInfoAuto);
+    *pnValue = TrayMediaValue(o.PTInfoAuto, what);
     return TRUE;
   }
   for (int i = 0; i < ODM_TRAY_ENTRIES; ++i) {
     if (o.PTInfoEach[i].nValue == nTray) {
-      *pnValue = pick(o.PTInfoEach[i]);
+      *pnValue = TrayMediaValue(o.PTInfoEach[i], what);
       return TRUE;
     }
   }
@@ -372,17 +372,25 @@ int TrayMediaText(PDEV *pPdev, const JobValueRequest &request, char *pszValue, T
   const DeviceModel *pModel = g_Drender.pModel;
   if (pModel == nullptr) return 0;
   const OEMDEV &o = Odm(pPdev);
-  int nValue = 0;
+  // A tray without media of its own, and media out of its list, stand for
+  // the default media (the settings template's).
+  int nValue = 0, nDefault = 0;
   if (pModel->MediaTypeDetail) {
-    if (!DocumentTrayMedia(o, what, &nValue)) return 0;
+    nDefault = TrayMediaValue(g_OemDevTemplate.PTInfoAuto, what);
+    if (!DocumentTrayMedia(o, what, &nValue)) nValue = nDefault;
   } else {
     if (what != kMediaType) return 0;
     nValue = o.nMediaType;
+    nDefault = g_OemDevTemplate.nMediaType;
   }
-  char szText[129];
-  if (what == kMediaType) RowText(pModel->MediaTypeList, nValue, "", szText);
-  else if (what == kMediaWeight) RowText(pModel->MediaWeightList, nValue, "", szText);
-  else RowText(pModel->MediaColorList, nValue, "", szText);
+  char szText[129] = {};
+  auto text = [&](const auto *pList) {
+    if (const auto *pRow = Dev_FindRowOrDefault(pList, nValue, nDefault))
+      Str_CopyFixed(szText, sizeof szText, pRow->szDeviceText, sizeof pRow->szDeviceText);
+  };
+  if (what == kMediaType) text(pModel->MediaTypeList);
+  else if (what == kMediaWeight) text(pModel->MediaWeightList);
+  else text(pModel->MediaColorList);
   return Emit(request, szText, pszValue);
 }
 

@@ -88,15 +88,16 @@ const char *TrayText(int nTray) {
   return nullptr;
 }
 
+// The device text of a list's row with a value; a value out of the list
+// gives the row of the setting's default (Dev_FindRowOrDefault).
 template <typename Row>
-int ListText(const JobValueRequest &request, const Row *pList, int nValue, char *pszValue) {
-  for (; pList && pList->szKey[0]; ++pList) {
-    if (pList->nValue != nValue) continue;
-    char szText[sizeof pList->szDeviceText + 1];
-    Str_CopyFixed(szText, sizeof szText, pList->szDeviceText, sizeof pList->szDeviceText);
-    return Text(request, szText, pszValue);
-  }
-  return Text(request, "", pszValue);
+int ListText(const JobValueRequest &request, const Row *pList, int nValue, int nDefault, char *pszValue,
+             bool bZeroEnds = false) {
+  const Row *pRow = Dev_FindRowOrDefault(pList, nValue, nDefault, bZeroEnds);
+  if (pRow == nullptr) return Text(request, "", pszValue);
+  char szText[sizeof pRow->szDeviceText + 1];
+  Str_CopyFixed(szText, sizeof szText, pRow->szDeviceText, sizeof pRow->szDeviceText);
+  return Text(request, szText, pszValue);
 }
 
 // The extension table's producers for a key; -1 when none answered.
@@ -166,23 +167,18 @@ int CustomMM(PDEV *p, const JobValueRequest &r, char *v, bool bWidth) {
 int CustomWidthM(PDEV *p, const JobValueRequest &r, char *v) { return CustomMM(p, r, v, true); }
 int CustomHeightM(PDEV *p, const JobValueRequest &r, char *v) { return CustomMM(p, r, v, false); }
 int InTray(PDEV *p, const JobValueRequest &r, char *v) {
-  return ListText(r, Model() ? Model()->InTrayList : nullptr, Odm(p).nDefaultSource, v);
+  return ListText(r, Model() ? Model()->InTrayList : nullptr, Odm(p).nDefaultSource, g_OemDevTemplate.nDefaultSource,
+                  v);
 }
 int OutputTray(PDEV *p, const JobValueRequest &r, char *v) {
   const int n = Extension(p, r, v);
   if (n > 0) return n;
   // The list ends at its first row of value 0.
-  const OptionWideTextRow *pRow = Model() ? Model()->OutputTrayList : nullptr;
-  for (; pRow && pRow->szKey[0] && pRow->nValue != 0; ++pRow) {
-    if (pRow->nValue != Odm(p).nOutBin) continue;
-    char szText[129];
-    Str_CopyFixed(szText, sizeof szText, pRow->szDeviceText, sizeof pRow->szDeviceText);
-    return Text(r, szText, v);
-  }
-  return Text(r, "", v);
+  return ListText(r, Model() ? Model()->OutputTrayList : nullptr, Odm(p).nOutBin, g_OemDevTemplate.nOutBin, v, true);
 }
 int PaperArrangement(PDEV *p, const JobValueRequest &r, char *v) {
-  return ListText(r, Model() ? Model()->PaperArrangementList : nullptr, Odm(p).bPaperArrangement, v);
+  return ListText(r, Model() ? Model()->PaperArrangementList : nullptr, Odm(p).bPaperArrangement,
+                  g_OemDevTemplate.bPaperArrangement, v);
 }
 int Fail(PDEV *, const JobValueRequest &, char *) { return 0; }
 int ExtensionOnly(PDEV *p, const JobValueRequest &r, char *v) {

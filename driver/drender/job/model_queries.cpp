@@ -418,12 +418,11 @@ int Dev_FindTrayMediaRow(const DeviceModel *pModel, const OEMDEV *pRecord, int *
   if (!pModel || !pRecord || !pModel->MediaTypeList) return 0;
   const int nMedia = pModel->MediaTypeDetail ? Page_GetTrayMediaType(pModel, pRecord->nDefaultSource, pRecord)
                                              : pRecord->nMediaType;
-  for (int i = 0; pModel->MediaTypeList[i].szKey[0]; ++i)
-    if (pModel->MediaTypeList[i].nValue == nMedia) {
-      if (pnIndex) *pnIndex = i;
-      return 1;
-    }
-  return 0;
+  const int nDefault = pModel->MediaTypeDetail ? g_OemDevTemplate.PTInfoAuto.nPaperType2 : g_OemDevTemplate.nMediaType;
+  const OptionTextRow *pRow = Dev_FindRowOrDefault(pModel->MediaTypeList, nMedia, nDefault);
+  if (!pRow) return 0;
+  if (pnIndex) *pnIndex = static_cast<int>(pRow - pModel->MediaTypeList);
+  return 1;
 }
 
 BOOL Reg_GetPrinterName(HANDLE hPrinter, LPWSTR pszName) {

@@ -10,6 +10,8 @@
 // model. Every out argument may be null; the outputs given are cleared first.
 #pragma once
 
+#include <initializer_list>
+
 #include <win/windows.h>
 
 #include "devdmode.h"
@@ -117,8 +119,25 @@ int Dev_GetTrayPaperWeight(const DeviceModel *pModel, int nTrayId, const OEMDEV 
 int Dev_GetTrayPaperColor(const DeviceModel *pModel, int nTrayId, const OEMDEV *pRecord);
 int Dev_GetTrayPrePunched(const DeviceModel *pModel, int nTrayId, const OEMDEV *pRecord);
 // The model's media-type row of the document tray's media type (the tray's
-// own with MediaTypeDetail, else nMediaType) into *pnIndex; 0 when none.
+// own with MediaTypeDetail, else nMediaType) into *pnIndex; a media type the
+// list does not hold, or a tray without one, gives the default media type's
+// row (Dev_FindRowOrDefault). 0 without a media-type list.
 int Dev_FindTrayMediaRow(const DeviceModel *pModel, const OEMDEV *pRecord, int *pnIndex);
+
+// The row of a model list with a value, for the job header: a value the list
+// does not hold stands for the setting's default nDefault, and a list that
+// lacks that too gives its first row; so a setting out of its list still
+// reaches the printer. The rows end at an empty key, with bZeroEnds also at
+// the first row of value 0. Null for an empty list.
+template <typename Row>
+const Row *Dev_FindRowOrDefault(const Row *pList, int nValue, int nDefault, bool bZeroEnds = false) {
+  auto ends = [bZeroEnds](const Row *p) { return !p->szKey[0] || (bZeroEnds && p->nValue == 0); };
+  if (pList == nullptr || ends(pList)) return nullptr;
+  for (int v : {nValue, nDefault})
+    for (const Row *p = pList; !ends(p); ++p)
+      if (p->nValue == v) return p;
+  return pList;
+}
 
 // The printer's name (PRINTER_INFO_1): at most 259 characters and a
 // terminator in DEV_PRINTER_NAME_CCH units; 0 when it cannot be read.

@@ -247,6 +247,11 @@ void ByValue(const HeaderContext &c, int nValue, std::initializer_list<ValueRow>
   if (pszOther) Row(c, pszOther);
 }
 
+// A setting whose value no entry of the header knows (out of 0..nLast)
+// stands for its default, the settings template's: its entries then write
+// the default's rows rather than nothing.
+int KnownOrDefault(int nValue, int nLast, int nDefault) { return nValue >= 0 && nValue <= nLast ? nValue : nDefault; }
+
 void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   const OEMDEV &o = *c.pOdm;
   const DeviceModel &md = *c.pModel;
@@ -262,12 +267,15 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   } else if (is("JobName")) {
     Row(c, o.nJobName == 1 ? "JobNameCustom" : "JobNameAuto");
   } else if (is("JobRetention")) {
-    ByValue(c, o.nOutputMethod, {{0, "NormalPrint"}, {1, "StoreJob"}, {2, "PrintHold"}, {3, "SecurePrint"},
-                                 {4, "ProofPrint"}, {5, "SaveBox"}, {6, "SaveBoxAndPrint"}}, nullptr);
+    // Values 7 to 11 are the output methods of the "OutputMethod" entry.
+    const int nMethod = KnownOrDefault(o.nOutputMethod, 11, g_OemDevTemplate.nOutputMethod);
+    ByValue(c, nMethod, {{0, "NormalPrint"}, {1, "StoreJob"}, {2, "PrintHold"}, {3, "SecurePrint"},
+                         {4, "ProofPrint"}, {5, "SaveBox"}, {6, "SaveBoxAndPrint"}}, nullptr);
   } else if (is("OutputMethod")) {
-    if (o.nOutputMethod == 3) Rows(c, {"SecurePrint", "SecurePrintId", "SecPassword"});
-    else ByValue(c, o.nOutputMethod, {{0, "NormalPrint"}, {7, "SaveBox"}, {8, "SaveBoxAndPrint"}, {9, "WaitMode"},
-                                      {10, "ProofAndPrint"}, {11, "TouchAndPrint"}}, nullptr);
+    const int nMethod = KnownOrDefault(o.nOutputMethod, 11, g_OemDevTemplate.nOutputMethod);
+    if (nMethod == 3) Rows(c, {"SecurePrint", "SecurePrintId", "SecPassword"});
+    else ByValue(c, nMethod, {{0, "NormalPrint"}, {7, "SaveBox"}, {8, "SaveBoxAndPrint"}, {9, "WaitMode"},
+                              {10, "ProofAndPrint"}, {11, "TouchAndPrint"}}, nullptr);
   } else if (is("BoxHold")) {
     if (o.nOutputMethod == 7 || o.nOutputMethod == 8) Rows(c, {"BoxNum", "BoxFileName"});
   } else if (is("HostName") || is("AccessNumber") || is("ColAdj_Brightness") || is("ColAdj_Contrast") ||
@@ -303,9 +311,10 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   } else if (is("DiminBarcode")) {
     Row(c, o.bDiminBarcode ? "DiminBarcodeON" : "DiminBarcodeOFF");
   } else if (is("ColorSetting")) {
-    ByValue(c, o.nColorMatch, {{0, "Color_Auto"}, {1, "Color_Doc"}, {2, "Color_Photo"}, {3, "Color_Presen"},
-                               {4, "Color_DTP"}, {5, "Color_Web"}, {6, "Color_CAD"}, {7, "Color_ICM"},
-                               {8, "Color_Custom"}, {9, "Color_Disable"}}, nullptr);
+    const int nMatch = KnownOrDefault(o.nColorMatch, 9, g_OemDevTemplate.nColorMatch);
+    ByValue(c, nMatch, {{0, "Color_Auto"}, {1, "Color_Doc"}, {2, "Color_Photo"}, {3, "Color_Presen"},
+                        {4, "Color_DTP"}, {5, "Color_Web"}, {6, "Color_CAD"}, {7, "Color_ICM"},
+                        {8, "Color_Custom"}, {9, "Color_Disable"}}, nullptr);
   } else if (ColorObjectEntry(c, n) || EdgeEntry(c, n)) {
   } else if (is("Graphics")) {
     if (o.nColorMatch == 8) Row(c, o.nColorGraphics ? "Graph_MatchImage" : "Graph_MatchText");
@@ -327,8 +336,9 @@ void HandleEntry(HeaderContext &c, LPCSTR n, int nIndex) {
   } else if (is("ColorMatching")) {
     Row(c, o.nColorMatch == 9 ? "ColorMatchingNO" : "ColorMatchingYES");
   } else if (is("HPProfile")) {
-    if (o.nColorMatch == 0 || o.nColorMatch == 2 || o.nColorMatch == 3) Row(c, "HPProfile_sRGB");
-    else if (o.nColorMatch == 8) Row(c, o.nCommonRGBColor ? "HPProfile_sRGB" : "HPProfile_None");
+    const int nMatch = KnownOrDefault(o.nColorMatch, 9, g_OemDevTemplate.nColorMatch);
+    if (nMatch == 0 || nMatch == 2 || nMatch == 3) Row(c, "HPProfile_sRGB");
+    else if (nMatch == 8) Row(c, o.nCommonRGBColor ? "HPProfile_sRGB" : "HPProfile_None");
   } else if (is("Orientation")) {
     int nOrientation = o.nOrientation;
     if (o.bLayout) nOrientation = nOrientation == 2 ? 1 : 2;

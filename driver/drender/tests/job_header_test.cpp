@@ -478,6 +478,22 @@ TEST_F(ShippedHeaderTest, SettingsWriteTheirLines) {
        {Attr("MAILADDR=" + std::string(125, 'a') + "\xC3\xA9")}, {}},
       {"no e-mail notification", [](OEMDEV &o) { strcpy(o.szEmailAddress, "desk@example.com"); },
        {Attr("MAIL=OFF")}, {"@PJL SET JOBATTR=\"@MAILADDR"}},
+      // A value out of its list writes the row of the setting's default.
+      {"output tray out of its list", [](OEMDEV &o) { o.nOutBin = -1; }, {"@PJL SET OUTBIN=MAINTRAY"}, {}},
+      {"input tray out of its list", [](OEMDEV &o) { o.nDefaultSource = 999; },
+       {"@PJL SET MEDIASOURCE=AUTO", "@PJL SET MEDIATYPE=AUTO", Attr("MTYPEKEY=PRINTERDEFAULT"), Attr("MWGT=NOSET"),
+        Attr("MCOL=NOSET")},
+       {}},
+      {"media type out of its list", [](OEMDEV &o) { o.PTInfoAuto.nPaperType2 = 999; },
+       {"@PJL SET MEDIATYPE=AUTO", Attr("MTYPEKEY=PRINTERDEFAULT")}, {}},
+      {"media weight and colour out of their lists",
+       [](OEMDEV &o) { o.PTInfoAuto.nPaperWeight = 999, o.PTInfoAuto.nPaperColor = -1; },
+       {Attr("MWGT=NOSET"), Attr("MCOL=NOSET")}, {}},
+      {"output method out of its list", [](OEMDEV &o) { o.nOutputMethod = 200; },
+       {"@PJL SET HOLD=OFF", Attr("OUTM=NORMAL")}, {}},
+      {"colour setting out of its list", [](OEMDEV &o) { o.nColorMatch = 200; },
+       {Attr("CSET=AUTO"), Attr("PROF=SRGB")}, {}},
+      {"hole count out of its list", [](OEMDEV &o) { o.bPunch = 1, o.nPunchNum = 200; }, {"@PJL SET PUNCH=OFF"}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -486,6 +502,14 @@ TEST_F(ShippedHeaderTest, SettingsWriteTheirLines) {
     for (const std::string &line : c.lines) EXPECT_TRUE(HasLine(lines, line)) << line;
     for (const std::string &prefix : c.absent) EXPECT_FALSE(HasLineStarting(lines, prefix)) << prefix;
   }
+}
+
+// A value out of its list in a model whose finishing offers the paper
+// arrangement: the row of the default arrangement.
+TEST_F(ShippedHeaderTest, PaperArrangementOutOfItsListWritesTheDefaultRow) {
+  shipped_->PaperArrangement = 1;
+  EXPECT_TRUE(HasLine(HeaderLines([](OEMDEV &o) { o.bPaperArrangement = 1; }), Attr("PARRANGE=ON")));
+  EXPECT_TRUE(HasLine(HeaderLines([](OEMDEV &o) { o.bPaperArrangement = 9; }), Attr("PARRANGE=OFF")));
 }
 
 std::vector<uint8_t> CompileTemplates(const char *source) {

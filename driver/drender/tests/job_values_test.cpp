@@ -146,23 +146,24 @@ TEST_F(JobValuesTest, TextsOfTheRecordAndLists) {
   memset(reinterpret_cast<BYTE *>(&pdev_->Settings.DevDM) + offsetof(DevDMode, szHostName), 0, 2);
   EXPECT_EQ(Plain("HostName"), "<failed>");
 
-  // Device texts of list rows; a value no row has gives an empty text.
-  OptionTextRow media[] = {TextRow("Plain", 1, "PLAIN"), TextRow("Thick", 4, "THICK1"), OptionTextRow{}};
+  // Device texts of list rows; a value no row has gives the row of the
+  // setting's default (257), and a list without that row its first row.
+  OptionTextRow media[] = {TextRow("Thick", 4, "THICK1"), TextRow("Plain", 257, "PLAIN"), OptionTextRow{}};
   model_.MediaTypeList = media;
   Odm().nMediaType = 4;
   EXPECT_EQ(Plain("MediaType"), "THICK1");
   Odm().nMediaType = 9;
-  EXPECT_EQ(Plain("MediaType"), "");
+  EXPECT_EQ(Plain("MediaType"), "PLAIN");
   EXPECT_EQ(Plain("MediaWeight"), "<failed>");  // without MediaTypeDetail
 
   // With MediaTypeDetail the media is the document tray's.
   model_.MediaTypeDetail = 1;
   Odm().nDefaultSource = 260;
   Odm().PTInfoEach[2].nValue = 260;
-  Odm().PTInfoEach[2].nPaperType2 = 1;
+  Odm().PTInfoEach[2].nPaperType2 = 257;
   EXPECT_EQ(Plain("MediaType"), "PLAIN");
-  Odm().nDefaultSource = 261;  // a tray without an entry
-  EXPECT_EQ(Plain("MediaType"), "<failed>");
+  Odm().nDefaultSource = 261;  // a tray without an entry: the default (256), which the list lacks
+  EXPECT_EQ(Plain("MediaType"), "THICK1");
 
   // Perfect-binding cover tray 10 is the second inserter tray.
   Odm().bPerfectBinding = 1;

@@ -115,7 +115,7 @@ TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
       {"punch three holes", "\"oemdev\": {\"bPunch\": 1, \"nPunchNum\": 2}", {"@PJL SET PUNCH=3"}, {}},
       {"punch four holes", "\"oemdev\": {\"bPunch\": 1, \"nPunchNum\": 3}", {"@PJL SET PUNCH=4"}, {}},
       {"finisher tray", "\"oemdev\": {\"nOutBin\": 272}", {"@PJL SET OUTBIN=FINISHERTRAY1"}, {}},
-      {"unknown output tray", "\"oemdev\": {\"nOutBin\": 999}", {}, {"@PJL SET OUTBIN"}},
+      {"unknown output tray: the default tray", "\"oemdev\": {\"nOutBin\": 999}", {"@PJL SET OUTBIN=MAINTRAY"}, {}},
       {"e-mail notification with its address",
        "\"oemdev\": {\"bEmailNotify\": 1, \"szEmailAddress\": \"ops\\\"desk@example.com\\r\\n@PJL SET QTY=9\"}",
        {"@PJL SET JOBATTR=\"@MAIL=ON\"", "@PJL SET JOBATTR=\"@MAILADDR=ops'desk@example.com@PJL SET QTY=9\""},
