@@ -3,9 +3,6 @@
 // skipped, a booklet, a separator sheet): the sheets the printer gets, side
 // by side, against those of the same pages printed as they come, or, for a
 // booklet, against its sheets as one copy has them.
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -92,27 +89,17 @@ std::string Sheets(std::vector<std::string> sides) {
 
 class CopiesReplayPrintTest : public StandinTest {
  protected:
-  void SetUp() override {
-    StandinTest::SetUp();
-    // The form-file dialog's script names its file relative to the folder
-    // the user works in.
-    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
-    ASSERT_EQ(chdir(HomeDir().c_str()), 0);
-    std::filesystem::create_directories(HomeDir() + "/out");
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(cwd_), 0);
-    StandinTest::TearDown();
-  }
-
   // Makes and registers the first overlay form (list position 0): a box in
-  // the page's corner.
+  // the page's corner, kept in the state folder.
   void MakeForm() {
     const std::string job = HomeDir() + "/form.json";
     std::ofstream(job) << R"({"devmode": {"dmPaperSize": 9, "dmPrintQuality": 600, "dmYResolution": 600},
       "oemdev": {"bCreateForm": 1}, "pages": [{"calls": [{"call": "Rectangle", "rect": [50, 50, 250, 150]}]}]})";
+    std::string file;  // the form file's Windows path, quoted for the script
+    for (const char16_t c : TestWinPath(HomeDir() + "/Form.wfd"))
+      file += c == u'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
     const std::string script = HomeDir() + "/form.ui";
-    std::ofstream(script) << "file \"out/Form.wfd\"\ntype 1281 \"Form\"\nok\n";
+    std::ofstream(script) << "file \"" << file << "\"\ntype 1281 \"Form\"\nok\n";
     const TavlinResult r =
         RunTavlin(HomeDir(), "print '" + job + "' --ui-script '" + script + "' --ui-out '" + HomeDir() + "/ui'");
     ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
@@ -132,7 +119,6 @@ class CopiesReplayPrintTest : public StandinTest {
   Sides Print(const std::string &job) { return SheetSides(PrintAndDecode(HomeDir(), job)); }
 
  private:
-  char cwd_[4096] = {};
   int jobs_ = 0;
 };
 
