@@ -5,6 +5,7 @@
 // booklet, against its sheets as one copy has them.
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,32 @@ class CopiesReplayPrintTest : public StandinTest {
   int jobs_ = 0;
 };
 
+// A job the driver plays at its end: its members, its pages (1 to n, a blank
+// page after page 1 where asked), and what its sheets are compared with.
+struct PlayedJob {
+  const char *name;
+  const char *oemdev;
+  int nPages;
+  bool blankSecond;
+  bool booklet;    // against one copy's sheets; otherwise against the direct job
+  bool separator;  // a separator sheet before the direct job's sheets
+  bool form;       // the overlay form is made first and laid on every page
+};
+
+const PlayedJob kPlayedJobs[] = {
+    {"OverlayForm", "\"bOverlay\": 1, \"nFormListPos\": 0, \"nOverlay\": 2", 3, false, false, false, true},
+    {"BlankPagesSkipped", "\"bStopBlankPaper\": 1", 3, true, false, false, false},
+    {"Booklet", "\"nDuplex\": 3", 6, false, true, false, false},
+    {"SeparatorSheet",
+     "\"CoverPrinter.bSeparator\": 1, \"CoverPrinter.nSeparatorMode\": 2, \"CoverPrinter.nSeparatorTray\": 4", 3,
+     false, false, true, false},
+};
+
+// The job's name in the test's listing.
+void PrintTo(const PlayedJob &job, std::ostream *os) { *os << job.name; }
+
+class PlayedCopiesPrintTest : public CopiesReplayPrintTest, public ::testing::WithParamInterface<PlayedJob> {};
+
 // Copies of a job the driver plays at its end come out as the same pages
 // printed as they come do: uncollated copies on two-sided sheets sheet by
 // sheet (each sheet once per copy, PageCopies 1, front and back never the
@@ -129,30 +156,17 @@ class CopiesReplayPrintTest : public StandinTest {
 // once (the printer's QTY). A booklet, which has no such twin, gets its
 // sheets of one copy once per copy, sheet by sheet; a separator sheet goes
 // once.
-TEST_F(CopiesReplayPrintTest, CopiesOfAPlayedJobLeaveTheSheetsOfTheDirectJob) {
-  MakeForm();
-  const std::vector<std::string> three = {NumberedPage(1), NumberedPage(2), NumberedPage(3)};
-  const std::vector<std::string> blankSecond = {NumberedPage(1), "{\"calls\": []}", NumberedPage(2),
-                                                NumberedPage(3)};
-  std::vector<std::string> six;
-  for (int n = 1; n <= 6; ++n) six.push_back(NumberedPage(n));
+TEST_P(PlayedCopiesPrintTest, SheetsAreTheDirectJobs) {
+  const PlayedJob &m = GetParam();
+  if (m.form) MakeForm();
+  std::vector<std::string> pages, direct3 = {NumberedPage(1), NumberedPage(2), NumberedPage(3)};
+  for (int n = 1; n <= m.nPages; ++n) {
+    pages.push_back(NumberedPage(n));
+    if (n == 1 && m.blankSecond) pages.push_back("{\"calls\": []}");
+  }
   // Six booklet pages fill two sheets; the first sheet's other cells (pages
   // 8 and 7 of the padded booklet) stay empty.
   const std::vector<std::string> bookletPages = {"1", "2", "6+3", "4+5"};
-
-  struct Mode {
-    const char *what;
-    std::string oemdev;
-    const std::vector<std::string> *pages;
-    bool booklet, separator;
-  } modes[] = {
-      {"overlay form on every page", "\"bOverlay\": 1, \"nFormListPos\": 0, \"nOverlay\": 2", &three, false, false},
-      {"blank pages skipped", "\"bStopBlankPaper\": 1", &blankSecond, false, false},
-      {"booklet", "\"nDuplex\": 3", &six, true, false},
-      {"separator sheet before the document",
-       "\"CoverPrinter.bSeparator\": 1, \"CoverPrinter.nSeparatorMode\": 2, \"CoverPrinter.nSeparatorTray\": 4",
-       &three, false, true},
-  };
   // The separator sheet goes once, on a sheet of its own, before the sheets
   // of the document.
   struct Sided {
@@ -167,51 +181,54 @@ TEST_F(CopiesReplayPrintTest, CopiesOfAPlayedJobLeaveTheSheetsOfTheDirectJob) {
   // booklet's one copy by sides.
   std::map<std::string, Sides> direct;
   std::map<int, std::vector<std::string>> bookletCopy;
-  for (const Mode &m : modes) {
-    for (const Sided &d : sidedness) {
-      for (int collate : {1, 0}) {
-        for (int copies : {1, 2, 3}) {
-          const std::string devmode = "\"dmDuplex\": " + std::to_string(d.dmDuplex) +
-                                      ", \"dmCollate\": " + std::to_string(collate) +
-                                      ", \"dmCopies\": " + std::to_string(copies);
-          SCOPED_TRACE(std::string(m.what) + ", " + d.what + (collate ? ", collated, " : ", uncollated, ") +
-                       std::to_string(copies) + " copies");
-          const Sides played = Print(Job(devmode, m.oemdev, *m.pages));
-          std::vector<std::string> expected;
-          if (m.booklet) {
-            // One copy: its pages on two-sided sheets whatever the public
-            // duplex field says, each side once. More copies: those sheets,
-            // collated by the printer or each once per copy.
-            if (!bookletCopy.count(d.dmDuplex)) {
-              bookletCopy[d.dmDuplex] = played.sides;
-              ASSERT_EQ(played.sides.size(), bookletPages.size()) << Sheets(played.sides);
-              for (size_t i = 0; i < bookletPages.size(); ++i) {
-                const std::string &side = played.sides[i];
-                EXPECT_EQ(side.substr(0, side.find(' ')), bookletPages[i]) << side;
-                EXPECT_EQ(side.substr(side.rfind(' ')), " x1") << side;
-              }
+  for (const Sided &d : sidedness) {
+    for (int collate : {1, 0}) {
+      for (int copies : {1, 2, 3}) {
+        const std::string devmode = "\"dmDuplex\": " + std::to_string(d.dmDuplex) +
+                                    ", \"dmCollate\": " + std::to_string(collate) +
+                                    ", \"dmCopies\": " + std::to_string(copies);
+        SCOPED_TRACE(std::string(d.what) + (collate ? ", collated, " : ", uncollated, ") + std::to_string(copies) +
+                     " copies");
+        const Sides played = Print(Job(devmode, m.oemdev, pages));
+        std::vector<std::string> expected;
+        if (m.booklet) {
+          // One copy: its pages on two-sided sheets whatever the public
+          // duplex field says, each side once. More copies: those sheets,
+          // collated by the printer or each once per copy.
+          if (!bookletCopy.count(d.dmDuplex)) {
+            bookletCopy[d.dmDuplex] = played.sides;
+            ASSERT_EQ(played.sides.size(), bookletPages.size()) << Sheets(played.sides);
+            for (size_t i = 0; i < bookletPages.size(); ++i) {
+              const std::string &side = played.sides[i];
+              EXPECT_EQ(side.substr(0, side.find(' ')), bookletPages[i]) << side;
+              EXPECT_EQ(side.substr(side.rfind(' ')), " x1") << side;
             }
-            const std::vector<std::string> &oneCopy = bookletCopy[d.dmDuplex];
-            expected = collate ? oneCopy : EachSheetPerCopy(oneCopy, copies);
-          } else {
-            if (!direct.count(devmode)) direct[devmode] = Print(Job(devmode, "", three));
-            if (m.separator) expected = d.separator;
-            expected.insert(expected.end(), direct[devmode].sides.begin(), direct[devmode].sides.end());
           }
-          EXPECT_EQ(Sheets(played.sides), Sheets(expected));
-          if (m.oemdev.find("bOverlay") != std::string::npos) {
-            for (size_t i = 0; i < played.sides.size(); ++i) {
-              EXPECT_EQ(played.formLaid[i], played.sides[i][0] != '-') << played.sides[i];
-            }
+          const std::vector<std::string> &oneCopy = bookletCopy[d.dmDuplex];
+          expected = collate ? oneCopy : EachSheetPerCopy(oneCopy, copies);
+        } else {
+          direct[devmode] = Print(Job(devmode, "", direct3));
+          if (m.separator) expected = d.separator;
+          expected.insert(expected.end(), direct[devmode].sides.begin(), direct[devmode].sides.end());
+        }
+        EXPECT_EQ(Sheets(played.sides), Sheets(expected));
+        if (m.form) {
+          for (size_t i = 0; i < played.sides.size(); ++i) {
+            EXPECT_EQ(played.formLaid[i], played.sides[i][0] != '-') << played.sides[i];
           }
         }
       }
     }
   }
-  // The direct path's two-sided uncollated copies, spelled out.
-  EXPECT_EQ(Sheets(direct["\"dmDuplex\": 2, \"dmCollate\": 0, \"dmCopies\": 2"].sides),
-            Sheets({"1 duplex 1 x1", "2 x1", "1 duplex 1 x1", "2 x1", "3 x1", "- x1", "3 x1", "- x1"}));
+  // The direct job's two-sided uncollated copies, spelled out.
+  if (!m.booklet) {
+    EXPECT_EQ(Sheets(direct["\"dmDuplex\": 2, \"dmCollate\": 0, \"dmCopies\": 2"].sides),
+              Sheets({"1 duplex 1 x1", "2 x1", "1 duplex 1 x1", "2 x1", "3 x1", "- x1", "3 x1", "- x1"}));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PlayedCopiesPrintTest, ::testing::ValuesIn(kPlayedJobs),
+                         [](const ::testing::TestParamInfo<PlayedJob> &info) { return info.param.name; });
 
 // Poster tiles and transparencies are played through page streams and make
 // their copies themselves: two-sided uncollated copies of such a job (which
