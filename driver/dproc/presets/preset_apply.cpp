@@ -304,16 +304,20 @@ void Es_FreeSheetStores(const PageContext *pPage) {
 
 // ---- applying presets
 
-void Es_ApplyPreset(const PresetNode *pNode, const PageContext *pPage) {
+int Es_ApplyPreset(const PresetNode *pNode, const PageContext *pPage) {
   PageWorkArea *pArea = Ui_GetPageWorkArea(pPage);
   OEMDEV *pOemDev = Ui_GetOemDev(pPage);
   SheetPrinter printer(pPage);
-  if (!pNode || !pArea || !pOemDev) return;
+  if (!pNode || !pArea || !pOemDev) return 0;
   const BYTE *pMask = pNode->Header.RestoreMask;
-  // 1. The body under the mask into the working settings.
-  FillMissingKeys(pPage, printer.h, pNode, pMask, pOemDev);
-  SettingsBundle *pBundle = Es_LoadPresetBundle(printer.h, &pNode->Header, pNode->pBody, pNode->Header.cbBody, pOemDev);
-  if (!pBundle) return;
+  // 1. The body under the mask into the working settings, read into a copy:
+  // a preset that cannot be read leaves them as they were.
+  auto read = std::make_unique<OEMDEV>();
+  memcpy(static_cast<void *>(read.get()), pOemDev, sizeof(OEMDEV));
+  FillMissingKeys(pPage, printer.h, pNode, pMask, read.get());
+  SettingsBundle *pBundle = Es_LoadPresetBundle(printer.h, &pNode->Header, pNode->pBody, pNode->Header.cbBody, read.get());
+  if (!pBundle) return 0;
+  memcpy(static_cast<void *>(pOemDev), read.get(), sizeof(OEMDEV));
   // 2. The per-page lists.
   if (pMask[RM_INTERSHEET]) {
     for (int i = 0; i < ES_INTERSHEET_LISTS; ++i) {
@@ -348,6 +352,7 @@ void Es_ApplyPreset(const PresetNode *pNode, const PageContext *pPage) {
     Prc_UpdateCmnDModeArea(pPublic, pOemDev, nullptr, 0, printer.bNames ? printer.szName : nullptr);
   Es_FreeBundleLists(pBundle);
   GlobalFree(pBundle);
+  return 1;
 }
 
 int Es_ApplyPresetSettings(const PageContext *pPage, const PresetNode *pNode, OEMDEV *pOemDev) {
@@ -355,10 +360,12 @@ int Es_ApplyPresetSettings(const PageContext *pPage, const PresetNode *pNode, OE
   Doc doc(Stx_ParseText(pNode->pBody, pNode->Header.cbBody / sizeof(WCHAR)));
   if (!doc) return 0;
   SheetPrinter printer(pPage);
-  auto def = std::make_unique<OEMDEV>();
+  auto def = std::make_unique<OEMDEV>(), read = std::make_unique<OEMDEV>();
   DefaultSettings(pPage, printer.h, def.get());
-  Es_FillMissingOemDevKeys(doc.get(), def.get(), pOemDev, pNode->Header.RestoreMask);
-  if (!Es_XferOemDev(0, doc.get(), 0, pOemDev, pNode->Header.RestoreMask)) return 0;
+  memcpy(static_cast<void *>(read.get()), pOemDev, sizeof(OEMDEV));
+  Es_FillMissingOemDevKeys(doc.get(), def.get(), read.get(), pNode->Header.RestoreMask);
+  if (!Es_XferOemDev(0, doc.get(), 0, read.get(), pNode->Header.RestoreMask)) return 0;
+  memcpy(static_cast<void *>(pOemDev), read.get(), sizeof(OEMDEV));
   Normalize(pPage, pOemDev);
   return 1;
 }

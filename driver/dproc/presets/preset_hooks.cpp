@@ -196,10 +196,16 @@ void Choose(HWND hPage, PageContext *pPage, PresetList *pList) {
   const LRESULT data = nSel == CB_ERR ? 0 : Send(hPage, CB_GETITEMDATA, WPARAM(nSel));
   auto *pNode = data == CB_ERR ? nullptr : reinterpret_cast<PresetNode *>(data);
   if (pNode) {
+    // A preset that cannot be applied leaves the settings, and so the
+    // current preset, as they were.
+    PresetNode *pWas = pList->pCurrent;
     pList->pCurrent = pNode;
-    Es_ApplyPreset(pNode, pPage);
-    Es_SyncPluginItems(pPage);
-    SendMessageW(GetParent(hPage), PSM_CHANGED, WPARAM(hPage), 0);
+    if (Es_ApplyPreset(pNode, pPage)) {
+      Es_SyncPluginItems(pPage);
+      SendMessageW(GetParent(hPage), PSM_CHANGED, WPARAM(hPage), 0);
+    } else {
+      pList->pCurrent = pWas;
+    }
   }
   // The page refreshes every control from the settings, and the list.
   NMHDR nm = {};

@@ -164,10 +164,12 @@ int Es_SaveSheetStores(const PageContext *pPage);
 void Es_FreeSheetStores(const PageContext *pPage);
 // Applies a preset to the sheet's settings and lists under its restore mask;
 // sets nEasySetState/szEasySetName, normalises, refreshes the public DEVMODE.
-void Es_ApplyPreset(const PresetNode *pNode, const PageContext *pPage);
+// 1 applied; 0 when the preset cannot be read (a damaged body, a value
+// outside what the printer takes): the settings and lists stay as they were.
+int Es_ApplyPreset(const PresetNode *pNode, const PageContext *pPage);
 // Applies only the preset's [OEMDEV] section to *pOemDev under its mask (a
 // key the body lacks takes the sheet's default settings' value), then
-// normalises. 1 applied, 0 failed.
+// normalises. 1 applied, 0 failed (*pOemDev unchanged).
 int Es_ApplyPresetSettings(const PageContext *pPage, const PresetNode *pNode, OEMDEV *pOemDev);
 // 1 when applying the preset leaves the working settings unchanged.
 int Es_PresetMatchesSettings(const PageContext *pPage, const PresetNode *pNode);

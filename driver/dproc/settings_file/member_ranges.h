@@ -1,6 +1,7 @@
 // The values the printer takes for the settings-record members that the
 // pages and the DEVMODE merge limit: one table, which the settings-file
-// reading checks every value against and the pages share.
+// reading and the preset reading check every value against and the pages
+// share.
 #pragma once
 
 #include <win/windows.h>
@@ -17,10 +18,25 @@ enum MemberRangeKind : uint8_t {
   MRK_PAPER_ID,      // a paper of the model, the user-defined size, a custom paper or a spooler form
   MRK_RESOLUTION_H,  // a horizontal resolution of the model's list
   MRK_RESOLUTION_V,  // a vertical resolution of the model's list
+  // A value of one of the model's lists, as the pages offer them; any value
+  // of nMin to nMax when the model has no such list.
+  MRK_IN_TRAY,       // an input tray (InTray)
+  MRK_MEDIA_TYPE,    // a media type (MediaType)
+  MRK_OUTPUT_TRAY,   // an output tray (OutputTray)
+  MRK_STAPLE,        // a staple position (Staple)
+  MRK_HOLE_PUNCH,    // a punch choice (HolePunch)
+  MRK_FOLDING,       // a fold (Folding)
+  // A custom paper's width or length in thousandths of a millimetre, within
+  // the model's user-paper range (nMin to nMax without one).
+  MRK_PAPER_WIDTH,
+  MRK_PAPER_LENGTH,
+  MRK_NUMBERING_START,  // the model's numbering start-number range (nMin to nMax without one)
 };
 
 struct MemberRange {
-  const char *pszMember;  // the settings-text name
+  // The settings-text name of an [OEMDEV] member; the fields of the other
+  // sections' entries stand as "WmkInfo." and "CustomPaper." names.
+  const char *pszMember;
   MemberRangeKind kind;
   int32_t nMin, nMax;     // MRK_SPAN; the span outside which no other kind takes a value
 };
@@ -34,3 +50,6 @@ void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax);
 // Whether the member takes the value; a member without a row takes any
 // value its field holds.
 BOOL Es_MemberValueAllowed(const char *pszMember, int32_t nValue);
+// The same for the value as a field of cb bytes (1, 2 or 4), signed or not,
+// holds it.
+BOOL Es_MemberFieldValueAllowed(const char *pszMember, int32_t nValue, int cb, BOOL bSigned);

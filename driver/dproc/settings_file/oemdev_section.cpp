@@ -214,13 +214,17 @@ BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
   }
   default: {
     INT32 value = 0;
+    const int cb = m->type <= RMT_UINT8 ? 1 : m->type <= RMT_UINT16 ? 2 : 4;
+    const BOOL bSigned = m->type == RMT_INT8 || m->type == RMT_INT16 || m->type == RMT_INT32;
     if (Es_StrictReading()) {
-      const int cb = m->type <= RMT_UINT8 ? 1 : m->type <= RMT_UINT16 ? 2 : 4;
-      const BOOL bSigned = m->type == RMT_INT8 || m->type == RMT_INT16 || m->type == RMT_INT32;
       int64_t v = 0;
       if (!Es_ReadWholeInteger(pDoc, kSection, key.wname.c_str(), cb, bSigned, key.name.c_str(), &v)) return FALSE;
       value = static_cast<INT32>(static_cast<uint32_t>(v));
     } else if (!Stx_GetInt(pDoc, kSection, key.wname.c_str(), &value)) {
+      return FALSE;
+    } else if (!Es_MemberFieldValueAllowed(key.name.c_str(), value, cb, bSigned)) {
+      // A preset's value outside what the printer takes is never stored.
+      SetLastError(ERROR_INVALID_DATA);
       return FALSE;
     }
     return Rec_SetInteger(m, pOemDev, sizeof(OEMDEV), value);

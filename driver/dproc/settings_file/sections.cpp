@@ -53,8 +53,9 @@ struct Xfer {
   }
 
   // An integer field of cb bytes (1, 2 or 4), signed or not. Reading a
-  // missing key keeps the field.
-  void Int(const std::u16string &key, void *pField, int cb, bool bSigned) {
+  // missing key keeps the field; a value outside what the named member of
+  // the range table takes fails the key and leaves the field.
+  void Int(const std::u16string &key, void *pField, int cb, bool bSigned, const char *pszMember = nullptr) {
     if (nDirection) {
       int32_t v = 0;
       if (cb == 1) v = bSigned ? *static_cast<int8_t *>(pField) : *static_cast<uint8_t *>(pField);
@@ -71,9 +72,12 @@ struct Xfer {
     ++nFound;
     INT32 v = 0;
     if (t_strict) {
-      if (!StrictInt(key, cb, bSigned, &v)) return;
+      if (!StrictInt(key, cb, bSigned, &v, pszMember)) return;
     } else if (!Stx_GetInt(pDoc, section.c_str(), key.c_str(), &v)) {
       Fail();
+      return;
+    } else if (!Es_MemberFieldValueAllowed(pszMember, v, cb, bSigned)) {
+      Fail(ERROR_INVALID_DATA);
       return;
     }
     if (cb == 1) *static_cast<uint8_t *>(pField) = static_cast<uint8_t>(v);
@@ -83,19 +87,19 @@ struct Xfer {
     } else memcpy(pField, &v, 4);
   }
   // The key's value as a decimal number that the field holds.
-  bool StrictInt(const std::u16string &key, int cb, bool bSigned, INT32 *pnValue) {
+  bool StrictInt(const std::u16string &key, int cb, bool bSigned, INT32 *pnValue, const char *pszMember = nullptr) {
     int64_t v = 0;
-    if (!Es_ReadWholeInteger(pDoc, section.c_str(), key.c_str(), cb, bSigned, nullptr, &v)) {
+    if (!Es_ReadWholeInteger(pDoc, section.c_str(), key.c_str(), cb, bSigned, pszMember, &v)) {
       Fail(ERROR_INVALID_DATA);
       return false;
     }
     *pnValue = static_cast<INT32>(static_cast<uint32_t>(v));
     return true;
   }
-  void I16(const std::u16string &key, void *p) { Int(key, p, 2, true); }
-  void U16(const std::u16string &key, void *p) { Int(key, p, 2, false); }
-  void I32(const std::u16string &key, void *p) { Int(key, p, 4, true); }
-  void U8(const std::u16string &key, void *p) { Int(key, p, 1, false); }
+  void I16(const std::u16string &key, void *p, const char *pszMember = nullptr) { Int(key, p, 2, true, pszMember); }
+  void U16(const std::u16string &key, void *p, const char *pszMember = nullptr) { Int(key, p, 2, false, pszMember); }
+  void I32(const std::u16string &key, void *p, const char *pszMember = nullptr) { Int(key, p, 4, true, pszMember); }
+  void U8(const std::u16string &key, void *p, const char *pszMember = nullptr) { Int(key, p, 1, false, pszMember); }
 
   // A UTF-16 field of cch units at any address.
   void StrW(const std::u16string &key, void *pField, size_t cch) {
@@ -423,7 +427,7 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
     x.StrW(K("szWmkStr"), r.szWmkStr, 129);
     x.StrW(K("szFontName"), r.szFontName, 32);
     x.I16(K("nStyle"), &r.nStyle);
-    x.U16(K("wSize"), &r.wSize);
+    x.U16(K("wSize"), &r.wSize, "WmkInfo.wSize");
     x.I32(K("crColor"), &r.crColor);
     x.I16(K("nAngle"), &r.nAngle);
     x.I32(K("ptWmkPos.x"), &r.ptWmkPos.x);
@@ -431,9 +435,9 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
     x.I32(K("ptStrPOS.x"), &r.ptStrPOS.x);
     x.I32(K("ptStrPOS.y"), &r.ptStrPOS.y);
     x.U16(K("wFrame"), &r.wFrame);
-    x.U8(K("bBkGrnd"), &r.bBkGrnd);
-    x.U8(K("bFstPg"), &r.bFstPg);
-    x.U8(K("bMultiStamp"), &r.bMultiStamp);
+    x.U8(K("bBkGrnd"), &r.bBkGrnd, "WmkInfo.bBkGrnd");
+    x.U8(K("bFstPg"), &r.bFstPg, "WmkInfo.bFstPg");
+    x.U8(K("bMultiStamp"), &r.bMultiStamp, "WmkInfo.bMultiStamp");
     x.CheckEntry(before, u, nList, "WMInfoCnt");
   }
   return x.Done();
@@ -521,14 +525,14 @@ int Es_XferCustomPaper(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
     const uint32_t d = static_cast<uint32_t>(i);
     const Xfer::Mark before = x.Here();
     x.StrW(N("name", d), e.szName, CUSTOM_PAPER_NAME_CCH);
-    x.I32(N("width", d), &e.nWidth);
-    x.I32(N("length", d), &e.nLength);
+    x.I32(N("width", d), &e.nWidth, "CustomPaper.nWidth");
+    x.I32(N("length", d), &e.nLength, "CustomPaper.nLength");
     x.I32(N("image", d, ".left"), &e.nImageLeft);
     x.I32(N("image", d, ".top"), &e.nImageTop);
     x.I32(N("image", d, ".right"), &e.nImageRight);
     x.I32(N("image", d, ".bottom"), &e.nImageBottom);
-    x.I16(N("paper", d), &e.nPaperId);
-    x.I16(N("unit", d), &e.nUnit);
+    x.I16(N("paper", d), &e.nPaperId, "CustomPaper.nPaperId");
+    x.I16(N("unit", d), &e.nUnit, "CustomPaper.nUnit");
     if (bCounted) x.CheckEntry(before, d, static_cast<uint32_t>(nCount), "PaperCount");
   }
   return x.Done();

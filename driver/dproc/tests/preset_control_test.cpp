@@ -159,6 +159,39 @@ TEST_F(PresetControlTest, ChoosingAPresetThenChangingASettingShowsTheUnsavedItem
   EXPECT_EQ(Selected(hPage), std::u16string(g_UiTexts.szUntitledPresetName));
 }
 
+// A preset whose stored body holds an output tray the printer does not have
+// (an edited store): choosing it applies nothing, and the list shows the
+// settings' own entry again.
+TEST_F(PresetControlTest, ChoosingAPresetThePrinterCannotTakeChangesNothing) {
+  PresetNode *pGood = Es_BuildPresetFromSettings(u"Edited", u"", g_EsDefaultRestoreMask, 0, 0, 0, hPrinter_,
+                                                 &Record(), nullptr);
+  ASSERT_NE(pGood, nullptr);
+  std::u16string body(pGood->pBody, pGood->Header.cbBody / 2);
+  const size_t at = body.find(u"\r\nnOutBin=");
+  ASSERT_NE(at, std::u16string::npos);
+  body.replace(at + 2, body.find(u"\r\n", at + 2) - at - 2, u"nOutBin=-1");
+  PresetNode *pBad = Es_NewPresetNode(&pGood->Header, body.data(), DWORD(body.size() * 2));
+  Es_FreePresetNode(pGood);
+  ASSERT_NE(pBad, nullptr);
+  PresetList *pList = Es_NewPresetList();
+  ASSERT_NE(pList, nullptr);
+  ASSERT_EQ(Es_AppendPreset(pList, pBad, 1), 1);
+  EXPECT_EQ(Es_SavePrivatePresets(pList, CompanyName, u"Office", kSettingsDriver), 1);
+  Es_DestroyPresetList(pList);
+
+  Record().nCopies = int16_t(Record().nCopies + 2);
+  HWND hPage = Open(100, Prc_DocPaper1Proc);
+  ASSERT_NE(hPage, nullptr);
+  Notify(hPage, PSN_SETACTIVE);
+  ASSERT_GE(IndexOf(hPage, u"Edited"), 0);
+  const std::u16string shown = Selected(hPage);
+  ASSERT_NE(shown, u"Edited");
+  const OEMDEV before = Record();
+  ASSERT_TRUE(Run(hPage, {UiChooseMouseText(kList, u"Edited")}));
+  EXPECT_EQ(memcmp(&before, &Record(), sizeof(OEMDEV)), 0);
+  EXPECT_EQ(Selected(hPage), shown);
+}
+
 // Save has room for a user below 20 private presets, for an administrator
 // below 50 presets in all.
 TEST_F(PresetControlTest, SaveIsOfferedWhileTheUsersStoreHasRoom) {

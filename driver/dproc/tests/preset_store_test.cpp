@@ -573,6 +573,43 @@ TEST_F(PresetApplyTest, AKeyMissingFromAPresetTakesTheDefaultSettingsValue) {
   Es_FreePresetNode(pOld);
 }
 
+// A preset whose body holds a value the printer does not offer (an edited
+// or damaged store) is not applied: the settings keep every member, those
+// the body names before the bad one included, and the preset is not taken
+// for the settings' own.
+TEST_F(PresetApplyTest, APresetWithAValueOutsideThePrintersChoicesIsNotApplied) {
+  Rec().nCopies = 3;
+  PresetNode *p = Save(u"Edited", {RM_PAPER, RM_COPIES});
+  ASSERT_NE(p, nullptr);
+  const std::u16string good(p->pBody, p->Header.cbBody / 2);
+  const std::pair<const char16_t *, const char16_t *> cases[] = {
+      {u"nOutBin", u"-1"}, {u"nPunchNum", u"200"}, {u"bWmk", u"7"}, {u"WmkInfo.wSize", u"0"}, {u"nMediaType", u"-1"},
+  };
+  for (const auto &[key, value] : cases) {
+    SCOPED_TRACE(std::string(key, key + std::char_traits<char16_t>::length(key)));
+    std::u16string body = good;
+    const size_t at = body.find(u"\r\n" + std::u16string(key) + u"=");
+    ASSERT_NE(at, std::u16string::npos);
+    body.replace(at + 2, body.find(u"\r\n", at + 2) - at - 2, std::u16string(key) + u"=" + value);
+    PresetNode *pBad = Es_NewPresetNode(&p->Header, body.data(), DWORD(body.size() * 2));
+    ASSERT_NE(pBad, nullptr);
+    Rec().nCopies = 5;
+    Rec().nEasySetState = 3;
+    OEMDEV before;
+    memcpy(&before, &Rec(), sizeof before);
+    EXPECT_EQ(Es_ApplyPreset(pBad, sheet_->page()), 0);
+    EXPECT_EQ(memcmp(&Rec(), &before, sizeof before), 0);
+    EXPECT_EQ(Es_ApplyPresetSettings(sheet_->page(), pBad, &Rec()), 0);
+    EXPECT_EQ(memcmp(&Rec(), &before, sizeof before), 0);
+    EXPECT_EQ(Es_PresetMatchesSettings(sheet_->page(), pBad), 0);
+    Es_FreePresetNode(pBad);
+  }
+  // The preset as it was saved still applies.
+  EXPECT_EQ(Es_ApplyPreset(p, sheet_->page()), 1);
+  EXPECT_EQ(+Rec().nCopies, 3);
+  Es_FreePresetNode(p);
+}
+
 TEST_F(PresetApplyTest, APresetWhoseFormsAreGoneClearsTheOverlay) {
   if (!Es_OverlayListIsFormFiles()) {
     // The device list keeps its forms by name: a preset without forms empties it.

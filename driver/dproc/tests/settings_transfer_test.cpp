@@ -268,6 +268,8 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
   size_t nRows = 0;
   const MemberRange *pRows = Es_MemberRanges(&nRows);
   for (size_t i = 0; i < nRows; ++i) {
+    // The custom papers' rows: ValuesOutsideThePrintersChoicesAreRefused (this file has none).
+    if (std::string(pRows[i].pszMember).rfind("CustomPaper.", 0) == 0) continue;
     int32_t nMin = 0, nMax = 0;
     Es_MemberSpan(pRows[i], &nMin, &nMax);
     for (int32_t v : {nMin - 1, nMax + 1})
@@ -324,6 +326,98 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("ok.set").c_str()), 0u) << key << "=" << value;
   }
   EXPECT_STREQ(SPRINST_GetErrorMsg(7), "The settings file cannot be read.");
+}
+
+struct ValueCase {
+  const char *key;
+  const char *value;
+};
+
+// One line of an export edited to a value the printer does not offer: a
+// tray, output tray, media, staple, punch or fold outside the model's lists,
+// a switch other than 0 or 1, a watermark size, custom paper or stamp start
+// outside its range. Each is refused with 7, names its key and value, and
+// stores nothing; the values at the ends of what the printer takes are
+// stored.
+TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
+  // A custom paper on Office for the file to carry.
+  CustomPaperData papers = {};
+  papers.nCount = 1;
+  CustomPaperEntry &paper = papers.Entries[0];
+  memcpy(paper.szName, u"Banner", sizeof u"Banner");
+  paper.nWidth = paper.nImageRight = 210000;
+  paper.nLength = paper.nImageBottom = 900000;
+  paper.nPaperId = 512;
+  ASSERT_EQ(SetPrinterDataW(hPrinter_, const_cast<LPWSTR>(CUSTOM_PAPER_VALUE_NAME), REG_BINARY,
+                            reinterpret_cast<LPBYTE>(&papers), sizeof papers),
+            DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
+  const std::string original = Read("a.set");
+  const ValueCase refused[] = {
+      {"nDefaultSource", "262"},  // a tray id the model does not have
+      {"nDefaultSource", "-1"},
+      {"nOutBin", "-1"},
+      {"nOutBin", "273"},
+      {"nMediaType", "-1"},
+      {"nMediaType", "0"},
+      {"nStapleMode", "2"},
+      {"nPunchNum", "200"},
+      {"nFoldingMode", "4"},
+      {"bWmk", "7"},
+      {"bPunch", "2"},
+      {"CP_DateTime.bTimeFormat", "-1"},
+      {"byUnitInUserDefPaper", "2"},
+      {"WmkInfo.wSize", "0"},
+      {"WmkInfo.wSize", "65535"},
+      {"WMInfo1.wSize", "6"},
+      {"WMInfo1.bBkGrnd", "2"},
+      {"width1", "2147483647"},
+      {"width1", "89999"},
+      {"length1", "-2147483648"},
+      {"length1", "1200001"},
+      {"unit1", "77"},
+      {"paper1", "523"},
+      {"nNumberingStartNum", "0"},
+      {"nNumberingStartNum", "10000"},
+      {"DateTimePageNo.nPN_StartPage", "0"},
+      {"DateTimePageNo.nPN_StartNum", "100000"},
+      {"dwHFE_StartNumber", "0"},
+      {"dwStartNumber", "100000000"},
+  };
+  const std::string before = Snapshot();
+  for (const ValueCase &c : refused) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    Write("r.set", original);
+    ASSERT_NO_FATAL_FAILURE(Replace("r.set", c.key, c.value));
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("r.set").c_str()), 7u);
+    const std::string message = SPRINST_GetErrorMsg(7);
+    EXPECT_NE(message.find(std::string(c.key) + " (" + c.value + ") is outside what the printer takes."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  const ValueCase taken[] = {
+      {"nDefaultSource", "4"},   {"nDefaultSource", "1000"}, {"nOutBin", "274"},
+      {"nMediaType", "256"},     {"nMediaType", "272"},      {"nStapleMode", "7"},
+      {"nPunchNum", "12"},       {"nFoldingMode", "2"},      {"bWmk", "1"},
+      {"WmkInfo.wSize", "7"},    {"WmkInfo.wSize", "600"},   {"WMInfo1.wSize", "600"},
+      {"width1", "90000"},       {"width1", "320000"},       {"length1", "148000"},
+      {"length1", "1200000"},    {"unit1", "1"},             {"paper1", "522"},
+      {"nNumberingStartNum", "9999"}, {"DateTimePageNo.nPN_StartPage", "99999"},
+      {"DateTimePageNo.nPN_StartNum", "1"}, {"dwHFE_StartNumber", "99999999"}, {"dwStartNumber", "1"},
+  };
+  for (const ValueCase &c : taken) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    Write("ok.set", original);
+    ASSERT_NO_FATAL_FAILURE(Replace("ok.set", c.key, c.value));
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("ok.set").c_str()), 0u) << SPRINST_GetErrorMsg(7);
+  }
+  EXPECT_EQ(+RecordOf(DefaultDevMode(hSecond_, 9)).dwStartNumber, 1);
+  CustomPaperData stored = {};
+  ASSERT_TRUE(Page_ReadCustomPaperData(hSecond_, &stored));
+  EXPECT_EQ(+stored.nCount, 1);
+  EXPECT_EQ(+stored.Entries[0].nWidth, 210000);
 }
 
 // A file without a list's section keeps the printer's list; a section with

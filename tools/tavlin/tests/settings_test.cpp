@@ -109,6 +109,13 @@ TEST_F(TavlinSettingsTest, RefusedFilesChangeNothing) {
       {"language", "\"JA-JP\"", "11"},
       {"versionnum", "2", "13"},
       {"WMInfoCnt", "31", "7"},
+      // Values the printer does not offer.
+      {"nOutBin", "-1", "7"},
+      {"nPunchNum", "200", "7"},
+      {"nMediaType", "-1", "7"},
+      {"bWmk", "7", "7"},
+      {"WmkInfo.wSize", "0", "7"},
+      {"WmkInfo.wSize", "65535", "7"},
   };
   for (const Refusal &f : refusals) {
     WriteFile(File("r.set"), WithValue(original, f.key, f.value));

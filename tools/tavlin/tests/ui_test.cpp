@@ -2516,3 +2516,40 @@ TEST_F(TavlinUiTest, AWatermarkAddedOnTheSheetIsStoredByItsOkNotByItsCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings each example script leaves on a printer (kept as the user's
+// preferences, or by the printer sheet) export and import again: nothing a
+// page sets is refused as outside what the printer takes.
+TEST_F(TavlinUiTest, WhatEveryPageSetsExportsAndImportsAgain) {
+  const std::string examples = std::string(TAVLIN_SOURCE_DIR) + "/examples/ui/";
+  const std::pair<const char *, const char *> runs[] = {
+      {"--preferences", "basics.ui"},       {"--preferences", "paper_dialogs.ui"},
+      {"--preferences", "layout.ui"},       {"--preferences", "style.ui"},
+      {"--preferences", "finishing.ui"},    {"--preferences", "quality.ui"},
+      {"--preferences", "color.ui"},        {"--preferences", "stamp.ui"},
+      {"--preferences", "presets.ui"},      {"--preferences --dialog 2055", "date_page.ui"},
+      {"--preferences --dialog 111", "watermark.ui"}, {"--sheet printer", "custom_paper.ui"},
+  };
+  ASSERT_EQ(Run("printer add B").exitCode, 0);
+  int n = 0;
+  for (const auto &[options, script] : runs) {
+    SCOPED_TRACE(script);
+    const std::string printer = "S" + std::to_string(++n), file = HomeDir() + "/" + printer + ".set";
+    ASSERT_EQ(Run("printer add " + printer).exitCode, 0);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui " + printer + " " + options + " --script " + examples + script + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    r = Run("settings export " + printer + " '" + file + "'");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    r = Run("settings import B '" + file + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  }
+  // The custom papers went along with the last file.
+  const TavlinResult caps = Run("caps B");
+  EXPECT_TRUE(std::any_of(caps.out.begin(), caps.out.end(),
+                          [](const std::string &l) { return l.find("Banner 1") != std::string::npos; }));
+}
+
+}  // namespace
