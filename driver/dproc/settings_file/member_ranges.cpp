@@ -8,6 +8,7 @@
 #include "custom_paper.h"
 #include "device_lists.h"
 #include "device_model.h"
+#include "oemdev.h"
 #include "ui_queries.h"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr int32_t kFirstCustomId = 512, kLastCustomId = 522;
 // The start page and number of the page-number stamp, and the distribution
 // start numbers, as their dialogs take them.
 constexpr int32_t kStampStartMax = 99999, kDistributionStartMax = 99999999;
+
+// What the printer reports for a tray's media it does not know.
+constexpr int32_t kUnknownMedia = -1, kUnknownHole = 255;
 
 #define FLAG(member) {member, MRK_SPAN, 0, 1}
 
@@ -37,6 +41,24 @@ const MemberRange kRanges[] = {
     {"nStapleMode", MRK_STAPLE, 0, UINT8_MAX},
     {"nPunchNum", MRK_HOLE_PUNCH, 0, UINT8_MAX},
     {"nFoldingMode", MRK_FOLDING, 0, UINT8_MAX},
+    {"nFrontCoverTray", MRK_FRONT_COVER_TRAY, INT16_MIN, INT16_MAX},
+    {"nBackCoverTray", MRK_BACK_COVER_TRAY, INT16_MIN, INT16_MAX},
+    {"CoverPrinter.nSeparatorTray", MRK_SEPARATOR_TRAY, INT16_MIN, INT16_MAX},
+    {"nOHPTray", MRK_OHP_TRAY, INT16_MIN, INT16_MAX},
+    // The media of the automatic tray and of each tray (the entries of
+    // PTInfoEach share these rows), as the Paper Setting dialogs offer them.
+    {"PTInfoAuto.nPaperType2", MRK_MEDIA_TYPE, INT16_MIN, INT16_MAX},
+    {"PTInfoAuto.nPaperWeight", MRK_MEDIA_WEIGHT, INT16_MIN, INT16_MAX},
+    {"PTInfoAuto.nPaperColor", MRK_MEDIA_COLOR, INT16_MIN, INT16_MAX},
+    {"PTInfoAuto.nPaperPrePunched", MRK_PRE_PUNCHED, 0, UINT8_MAX},
+    // The paper the printer holds in each of its trays, as it reports it: a
+    // choice of the model's lists, or the unknown.
+    {"SourceTraySetting.PaperSize", MRK_MODEL_PAPER, INT16_MIN, INT16_MAX, kUnknownMedia},
+    {"SourceTraySetting.PaperDir", MRK_SPAN, 1, 2, kUnknownMedia},  // portrait, landscape
+    {"SourceTraySetting.PaperType", MRK_MEDIA_TYPE, INT16_MIN, INT16_MAX, kUnknownMedia},
+    {"SourceTraySetting.PaperWeight", MRK_MEDIA_WEIGHT, INT16_MIN, INT16_MAX, kUnknownMedia},
+    {"SourceTraySetting.PaperColor", MRK_MEDIA_COLOR, INT16_MIN, INT16_MAX, kUnknownMedia},
+    {"SourceTraySetting.PaperPrePunched", MRK_PRE_PUNCHED, 0, UINT8_MAX, kUnknownHole},
     // Switches, and the units of sizes (0 millimetres, 1 inches).
     FLAG("bPassthruOff"), FLAG("byUnitInUserDefPaper"), FLAG("byUnitOutUserDefPaper"), FLAG("bScaleAuto"),
     FLAG("bCollate"), FLAG("bJobOffset"), FLAG("bPaperOption1"), FLAG("bPaperOption2"), FLAG("bUserAuth"),
@@ -55,6 +77,15 @@ const MemberRange kRanges[] = {
     FLAG("bDiminBarcode"), FLAG("bColorSeparation"), FLAG("bSmoothing"), FLAG("bThinning"), FLAG("bPrintBlack"),
     FLAG("bEdgeType"), FLAG("bMatchPaperColor"), FLAG("bPPTRmvWhiteBkg"), FLAG("bRectOutMode"),
     FLAG("bDraftPrint"), FLAG("nLowDensity"),
+    // The user-defined papers, in both units.
+    {"sizInUserDefPaperMM.cx", MRK_USER_PAPER_WIDTH_MM, INT16_MIN, INT16_MAX},
+    {"sizInUserDefPaperMM.cy", MRK_USER_PAPER_LENGTH_MM, INT16_MIN, INT16_MAX},
+    {"sizInUserDefPaperIN.cx", MRK_USER_PAPER_WIDTH_IN, INT32_MIN, INT32_MAX},
+    {"sizInUserDefPaperIN.cy", MRK_USER_PAPER_LENGTH_IN, INT32_MIN, INT32_MAX},
+    {"sizOutUserDefPaperMM.cx", MRK_USER_PAPER_WIDTH_MM, INT16_MIN, INT16_MAX},
+    {"sizOutUserDefPaperMM.cy", MRK_USER_PAPER_LENGTH_MM, INT16_MIN, INT16_MAX},
+    {"sizOutUserDefPaperIN.cx", MRK_USER_PAPER_WIDTH_IN, INT32_MIN, INT32_MAX},
+    {"sizOutUserDefPaperIN.cy", MRK_USER_PAPER_LENGTH_IN, INT32_MIN, INT32_MAX},
     // The watermark's size in points, as the watermark dialog takes it; the
     // watermark lists' entries share the row.
     {"WmkInfo.wSize", MRK_SPAN, 7, 600},
@@ -120,8 +151,48 @@ ListValues ModelList(MemberRangeKind kind, int32_t nValue) {
     case MRK_STAPLE: return WalkList(pModel->StapleList, nValue);
     case MRK_HOLE_PUNCH: return WalkList(pModel->HolePunchList, nValue);
     case MRK_FOLDING: return WalkList(pModel->FoldingList, nValue);
+    case MRK_FRONT_COVER_TRAY: return WalkList(pModel->FCoverTrayList, nValue);
+    case MRK_BACK_COVER_TRAY: {
+      // A booklet's back cover comes from the front cover's tray.
+      ListValues v = WalkList(pModel->BCoverTrayList, nValue);
+      const ListValues front = WalkList(pModel->FCoverTrayList, nValue);
+      if (v.bHas && front.bHas) {
+        v.nLow = std::min(v.nLow, front.nLow);
+        v.nHigh = std::max(v.nHigh, front.nHigh);
+        v.bFound = v.bFound || front.bFound;
+      }
+      return v;
+    }
+    case MRK_SEPARATOR_TRAY: return WalkList(pModel->SeparatePageTrayList, nValue);
+    case MRK_OHP_TRAY: return WalkList(pModel->OHPIntTrayList, nValue);
+    case MRK_MEDIA_WEIGHT: return WalkList(pModel->MediaWeightList, nValue);
+    case MRK_MEDIA_COLOR: return WalkList(pModel->MediaColorList, nValue);
+    case MRK_PRE_PUNCHED: return WalkList(pModel->MediaPrePunchedList, nValue);
+    case MRK_MODEL_PAPER: return WalkList(pModel->PaperSizeList, nValue);
     default: return {};
   }
+}
+
+// The model's user-defined paper range of one dimension in 0.1 mm: the
+// limits of its "UserPaper" row, which the User Defined Paper dialog holds
+// the size to, widened by the edit range an application's paper size is held
+// to when the model gives the two apart. False without a range.
+bool UserPaperRange(bool bLength, int32_t *pnLow, int32_t *pnHigh) {
+  const DeviceModel *pModel = g_pDeviceModel;
+  if (!pModel) return false;
+  int32_t nLow = pModel->UserPaperRowLimits[bLength ? 2 : 0], nHigh = pModel->UserPaperRowLimits[bLength ? 3 : 1];
+  bool bHas = nHigh > 0 && nLow <= nHigh;
+  const int32_t nEditLow = bLength ? pModel->UserPaperLengthMin : pModel->UserPaperWidthMin;
+  const int32_t nEditHigh = bLength ? pModel->UserPaperLengthMax : pModel->UserPaperWidthMax;
+  if (nEditHigh > 0 && nEditLow <= nEditHigh) {
+    nLow = bHas ? std::min(nLow, nEditLow) : nEditLow;
+    nHigh = bHas ? std::max(nHigh, nEditHigh) : nEditHigh;
+    bHas = true;
+  }
+  if (!bHas) return false;
+  *pnLow = nLow;
+  *pnHigh = nHigh;
+  return true;
 }
 
 } // namespace
@@ -131,7 +202,10 @@ const MemberRange *Es_MemberRanges(size_t *pnRows) {
   return kRanges;
 }
 
-void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax) {
+namespace {
+
+// The lowest and highest value of the row's kind, without its unknown.
+void KindSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax) {
   *pnMin = row.nMin;
   *pnMax = row.nMax;
   const DeviceModel *pModel = g_pDeviceModel;
@@ -160,6 +234,24 @@ void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax) {
         *pnMax = pModel->NmeStartNumberMax;
       }
       break;
+    case MRK_USER_PAPER_WIDTH_MM:
+    case MRK_USER_PAPER_LENGTH_MM:
+    case MRK_USER_PAPER_WIDTH_IN:
+    case MRK_USER_PAPER_LENGTH_IN: {
+      const bool bLength = row.kind == MRK_USER_PAPER_LENGTH_MM || row.kind == MRK_USER_PAPER_LENGTH_IN;
+      int32_t nLow = 0, nHigh = 0;
+      if (!UserPaperRange(bLength, &nLow, &nHigh)) break;
+      if (row.kind == MRK_USER_PAPER_WIDTH_IN || row.kind == MRK_USER_PAPER_LENGTH_IN) {
+        // The inch size the dialog stores: typed within the range in inches,
+        // or converted from the millimetres typed within it.
+        auto inch = pModel->PaperSizeFigureMFP ? Odm_TenthMmToThousandthInch : Odm_TenthMmToHundredthInch;
+        nLow = inch(nLow);
+        nHigh = inch(nHigh);
+      }
+      *pnMin = nLow;
+      *pnMax = nHigh;
+      break;
+    }
     default: {
       const ListValues list = ModelList(row.kind, 0);
       if (list.bHas) {
@@ -171,12 +263,23 @@ void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax) {
   }
 }
 
+} // namespace
+
+void Es_MemberSpan(const MemberRange &row, int32_t *pnMin, int32_t *pnMax) {
+  KindSpan(row, pnMin, pnMax);
+  if (row.nUnknown) {
+    *pnMin = std::min(*pnMin, row.nUnknown);
+    *pnMax = std::max(*pnMax, row.nUnknown);
+  }
+}
+
 BOOL Es_MemberValueAllowed(const char *pszMember, int32_t nValue) {
   if (!pszMember) return TRUE;
   for (const MemberRange &row : kRanges) {
     if (strcmp(row.pszMember, pszMember) != 0) continue;
+    if (row.nUnknown && nValue == row.nUnknown) return TRUE;
     int32_t nMin = 0, nMax = 0;
-    Es_MemberSpan(row, &nMin, &nMax);
+    KindSpan(row, &nMin, &nMax);
     if (nValue < nMin || nValue > nMax) return FALSE;
     switch (row.kind) {
       case MRK_PAPER_ID:
@@ -189,7 +292,15 @@ BOOL Es_MemberValueAllowed(const char *pszMember, int32_t nValue) {
       case MRK_OUTPUT_TRAY:
       case MRK_STAPLE:
       case MRK_HOLE_PUNCH:
-      case MRK_FOLDING: {
+      case MRK_FOLDING:
+      case MRK_FRONT_COVER_TRAY:
+      case MRK_BACK_COVER_TRAY:
+      case MRK_SEPARATOR_TRAY:
+      case MRK_OHP_TRAY:
+      case MRK_MEDIA_WEIGHT:
+      case MRK_MEDIA_COLOR:
+      case MRK_PRE_PUNCHED:
+      case MRK_MODEL_PAPER: {
         const ListValues list = ModelList(row.kind, nValue);
         return !list.bHas || list.bFound;
       }

@@ -26,19 +26,39 @@ enum MemberRangeKind : uint8_t {
   MRK_STAPLE,        // a staple position (Staple)
   MRK_HOLE_PUNCH,    // a punch choice (HolePunch)
   MRK_FOLDING,       // a fold (Folding)
+  MRK_FRONT_COVER_TRAY,  // a front cover tray (FCoverTray)
+  MRK_BACK_COVER_TRAY,   // a back cover tray (BCoverTray, or FCoverTray: a booklet's back cover takes the front's)
+  MRK_SEPARATOR_TRAY,    // a separator page tray (SeparatePageTray)
+  MRK_OHP_TRAY,          // a transparency interleave tray (OHPIntTray)
+  MRK_MEDIA_WEIGHT,      // a media weight (MediaWeight)
+  MRK_MEDIA_COLOR,       // a media colour (MediaColor)
+  MRK_PRE_PUNCHED,       // a pre-punched kind (MediaPrePunched)
+  MRK_MODEL_PAPER,       // a paper size of the model's list (PaperSize), no other paper
   // A custom paper's width or length in thousandths of a millimetre, within
   // the model's user-paper range (nMin to nMax without one).
   MRK_PAPER_WIDTH,
   MRK_PAPER_LENGTH,
   MRK_NUMBERING_START,  // the model's numbering start-number range (nMin to nMax without one)
+  // The document's or the output's user-defined paper, within the model's
+  // user-paper range as the User Defined Paper dialog holds it: in 0.1 mm,
+  // or in the model's inch units (nMin to nMax without a range).
+  MRK_USER_PAPER_WIDTH_MM,
+  MRK_USER_PAPER_LENGTH_MM,
+  MRK_USER_PAPER_WIDTH_IN,
+  MRK_USER_PAPER_LENGTH_IN,
 };
 
 struct MemberRange {
   // The settings-text name of an [OEMDEV] member; the fields of the other
-  // sections' entries stand as "WmkInfo." and "CustomPaper." names.
+  // sections' entries stand as "WmkInfo.", "CustomPaper." and
+  // "SourceTraySetting." names, the entries of PTInfoEach as "PTInfoAuto.".
   const char *pszMember;
   MemberRangeKind kind;
   int32_t nMin, nMax;     // MRK_SPAN; the span outside which no other kind takes a value
+  // A value taken besides those of the kind: what the printer reports for
+  // a tray's media it does not know (-1, 255 for the pre-punched kind); 0
+  // for none.
+  int32_t nUnknown = 0;
 };
 
 // The table, and its number of rows.

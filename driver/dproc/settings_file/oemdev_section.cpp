@@ -95,6 +95,7 @@ struct OemKey {
   std::u16string wname;
   const RecordMember *pMember;
   KeyGroup group;
+  std::string range;  // the member's row of the range table
 };
 
 KeyGroup GroupOf(const std::string &name) {
@@ -111,9 +112,16 @@ KeyGroup GroupOf(const std::string &name) {
   return KG_ALWAYS;
 }
 
+// The entries of PTInfoEach take what PTInfoAuto takes.
+std::string RangeOf(const std::string &name) {
+  if (name.rfind("PTInfoEach[", 0) != 0) return name;
+  const size_t at = name.find("].");
+  return at == std::string::npos ? name : "PTInfoAuto" + name.substr(at + 1);
+}
+
 void AddKey(std::vector<OemKey> &keys, const std::string &name) {
   OemKey key{name, std::u16string(name.begin(), name.end()), Rec_FindMember(&g_OemDevLayout, name.c_str()),
-             GroupOf(name)};
+             GroupOf(name), RangeOf(name)};
   keys.push_back(std::move(key));
 }
 
@@ -218,11 +226,11 @@ BOOL ReadKey(SettingText *pDoc, const OemKey &key, OEMDEV *pOemDev) {
     const BOOL bSigned = m->type == RMT_INT8 || m->type == RMT_INT16 || m->type == RMT_INT32;
     if (Es_StrictReading()) {
       int64_t v = 0;
-      if (!Es_ReadWholeInteger(pDoc, kSection, key.wname.c_str(), cb, bSigned, key.name.c_str(), &v)) return FALSE;
+      if (!Es_ReadWholeInteger(pDoc, kSection, key.wname.c_str(), cb, bSigned, key.range.c_str(), &v)) return FALSE;
       value = static_cast<INT32>(static_cast<uint32_t>(v));
     } else if (!Stx_GetInt(pDoc, kSection, key.wname.c_str(), &value)) {
       return FALSE;
-    } else if (!Es_MemberFieldValueAllowed(key.name.c_str(), value, cb, bSigned)) {
+    } else if (!Es_MemberFieldValueAllowed(key.range.c_str(), value, cb, bSigned)) {
       // A preset's value outside what the printer takes is never stored.
       SetLastError(ERROR_INVALID_DATA);
       return FALSE;

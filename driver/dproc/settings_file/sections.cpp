@@ -481,12 +481,12 @@ int Es_XferSourceTrays(int nDirection, SettingText *pDoc, SettingsBundle *pBundl
   Xfer x{nDirection, pDoc, u"SourceTraySetting"};
   for (uint32_t d = 1; d <= DEVOPTION_TRAYS; ++d) {
     TrayMediaEntry &t = pBundle->Option.TrayMedia[d - 1];
-    x.I16(N("PaperSize", d), &t.nSize);
-    x.I16(N("PaperDir", d), &t.nOrientation);
-    x.I16(N("PaperType", d), &t.nMediaType);
-    x.I16(N("PaperWeight", d), &t.nWeight);
-    x.I16(N("PaperColor", d), &t.nColor);
-    x.U8(N("PaperPrePunched", d), &t.nHole);
+    x.I16(N("PaperSize", d), &t.nSize, "SourceTraySetting.PaperSize");
+    x.I16(N("PaperDir", d), &t.nOrientation, "SourceTraySetting.PaperDir");
+    x.I16(N("PaperType", d), &t.nMediaType, "SourceTraySetting.PaperType");
+    x.I16(N("PaperWeight", d), &t.nWeight, "SourceTraySetting.PaperWeight");
+    x.I16(N("PaperColor", d), &t.nColor, "SourceTraySetting.PaperColor");
+    x.U8(N("PaperPrePunched", d), &t.nHole, "SourceTraySetting.PaperPrePunched");
   }
   return x.Done();
 }

@@ -579,11 +579,12 @@ TEST_F(PresetApplyTest, AKeyMissingFromAPresetTakesTheDefaultSettingsValue) {
 // for the settings' own.
 TEST_F(PresetApplyTest, APresetWithAValueOutsideThePrintersChoicesIsNotApplied) {
   Rec().nCopies = 3;
-  PresetNode *p = Save(u"Edited", {RM_PAPER, RM_COPIES});
+  PresetNode *p = Save(u"Edited", {RM_PAPER, RM_COPIES, RM_TRAYS});
   ASSERT_NE(p, nullptr);
   const std::u16string good(p->pBody, p->Header.cbBody / 2);
   const std::pair<const char16_t *, const char16_t *> cases[] = {
       {u"nOutBin", u"-1"}, {u"nPunchNum", u"200"}, {u"bWmk", u"7"}, {u"WmkInfo.wSize", u"0"}, {u"nMediaType", u"-1"},
+      {u"nFrontCoverTray", u"7"}, {u"PTInfoEach[4].nPaperWeight", u"-1"}, {u"sizInUserDefPaperIN.cy", u"582"},
   };
   for (const auto &[key, value] : cases) {
     SCOPED_TRACE(std::string(key, key + std::char_traits<char16_t>::length(key)));

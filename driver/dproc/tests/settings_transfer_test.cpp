@@ -234,7 +234,7 @@ TEST_F(SettingsTransferTest, RefusedFilesAndFailedStoresLeaveEverythingAsItWas) 
 struct DamagedCase {
   std::string name;
   std::string bytes;     // the file
-  const char *fragment;  // in the message of the refusal
+  std::string fragment;  // in the message of the refusal
 };
 
 TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
@@ -269,12 +269,15 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
   const MemberRange *pRows = Es_MemberRanges(&nRows);
   for (size_t i = 0; i < nRows; ++i) {
     // The custom papers' rows: ValuesOutsideThePrintersChoicesAreRefused (this file has none).
-    if (std::string(pRows[i].pszMember).rfind("CustomPaper.", 0) == 0) continue;
+    std::string key = pRows[i].pszMember;
+    if (key.rfind("CustomPaper.", 0) == 0) continue;
+    // The tray media's rows stand for every tray: the first one's key.
+    const std::string trays = "SourceTraySetting.";
+    if (key.rfind(trays, 0) == 0) key = key.substr(trays.size()) + "1";
     int32_t nMin = 0, nMax = 0;
     Es_MemberSpan(pRows[i], &nMin, &nMax);
     for (int32_t v : {nMin - 1, nMax + 1})
-      cases.push_back({std::string(pRows[i].pszMember) + "=" + std::to_string(v), with(pRows[i].pszMember, std::to_string(v)),
-                       pRows[i].pszMember});
+      cases.push_back({key + "=" + std::to_string(v), with(key, std::to_string(v)), key});
   }
   cases.push_back({"nCopies=99999", with("nCopies", "99999"), "nCopies (99999)"});
   cases.push_back({"nCopies=abc", with("nCopies", "abc"), "nCopies is not a number"});
@@ -334,9 +337,10 @@ struct ValueCase {
 };
 
 // One line of an export edited to a value the printer does not offer: a
-// tray, output tray, media, staple, punch or fold outside the model's lists,
-// a switch other than 0 or 1, a watermark size, custom paper or stamp start
-// outside its range. Each is refused with 7, names its key and value, and
+// tray, cover, separator or interleave tray, output tray, media (of the
+// document, of the trays, of the printer's tray media), staple, punch or
+// fold outside the model's lists, a switch other than 0 or 1, a watermark
+// size, user-defined or custom paper or stamp start outside its range. Each is refused with 7, names its key and value, and
 // stores nothing; the values at the ends of what the printer takes are
 // stored.
 TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
@@ -384,6 +388,34 @@ TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
       {"DateTimePageNo.nPN_StartNum", "100000"},
       {"dwHFE_StartNumber", "0"},
       {"dwStartNumber", "100000000"},
+      // Cover, separator and transparency trays of their own lists.
+      {"nFrontCoverTray", "7"},
+      {"nBackCoverTray", "1001"},
+      {"CoverPrinter.nSeparatorTray", "1000"},  // the large capacity tray is no separator tray
+      {"nOHPTray", "32767"},
+      // The media of the trays, as the Paper Setting dialog offers them.
+      {"PTInfoAuto.nPaperType2", "-1"},
+      {"PTInfoEach[3].nPaperType2", "273"},
+      {"PTInfoEach[9].nPaperWeight", "-1"},
+      {"PTInfoAuto.nPaperColor", "264"},
+      {"PTInfoEach[0].nPaperPrePunched", "255"},
+      // The printer's tray media: the model's choices or the unknown.
+      {"PaperSize3", "2"},
+      {"PaperSize10", "0"},
+      {"PaperDir2", "0"},
+      {"PaperDir2", "3"},
+      {"PaperType4", "0"},
+      {"PaperWeight5", "-2"},
+      {"PaperColor6", "300"},
+      {"PaperPrePunched7", "2"},
+      // The user-defined papers within the model's range, in both units.
+      {"sizInUserDefPaperMM.cx", "899"},
+      {"sizInUserDefPaperMM.cx", "-2100"},
+      {"sizInUserDefPaperMM.cy", "12001"},
+      {"sizInUserDefPaperIN.cx", "1261"},
+      {"sizInUserDefPaperIN.cy", "582"},
+      {"sizOutUserDefPaperMM.cx", "3201"},
+      {"sizOutUserDefPaperIN.cy", "4725"},
   };
   const std::string before = Snapshot();
   for (const ValueCase &c : refused) {
@@ -406,6 +438,15 @@ TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
       {"length1", "1200000"},    {"unit1", "1"},             {"paper1", "522"},
       {"nNumberingStartNum", "9999"}, {"DateTimePageNo.nPN_StartPage", "99999"},
       {"DateTimePageNo.nPN_StartNum", "1"}, {"dwHFE_StartNumber", "99999999"}, {"dwStartNumber", "1"},
+      {"nFrontCoverTray", "32767"},  // the body paper's tray
+      {"nBackCoverTray", "1000"},    {"CoverPrinter.nSeparatorTray", "4"}, {"nOHPTray", "261"},
+      {"PTInfoAuto.nPaperType2", "256"}, {"PTInfoEach[9].nPaperWeight", "263"},
+      {"PTInfoEach[0].nPaperPrePunched", "1"}, {"PTInfoAuto.nPaperColor", "263"},
+      {"PaperSize1", "-1"},          {"PaperSize3", "301"},      {"PaperDir2", "-1"}, {"PaperDir2", "2"},
+      {"PaperType4", "-1"},          {"PaperWeight5", "263"},    {"PaperPrePunched7", "255"},
+      {"sizInUserDefPaperMM.cx", "900"}, {"sizInUserDefPaperMM.cy", "12000"},
+      {"sizInUserDefPaperIN.cx", "354"},  // 90 mm typed in millimetres
+      {"sizInUserDefPaperIN.cx", "1260"}, {"sizOutUserDefPaperIN.cy", "4724"},
   };
   for (const ValueCase &c : taken) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
