@@ -6,7 +6,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 enum SettingLineKind { SLK_COMMENT = 0, SLK_KEYVALUE = 1, SLK_KEYLESS = 2 };
 
@@ -15,29 +15,25 @@ enum SettingLineKind { SLK_COMMENT = 0, SLK_KEYVALUE = 1, SLK_KEYLESS = 2 };
 #define STX_MAX_KEY 1023
 #define STX_MAX_VALUE 1023
 
-struct SettingLine {
-  SettingLine *pPrev;
-  SettingLine *pNext;
+// A document: its sections in order, each holding its lines, every line kept
+// verbatim with its kind, key and value. The text is kept once, in UTF-8 (a
+// text read from UTF-16 in the same form, unpaired surrogates included), and
+// sections and lines are places in it: a document read from a file takes
+// little more memory than the file.
+struct SettingText;
+
+// A document's sections and lines as copies, in order, for looking at it.
+struct SettingLineView {
   SettingLineKind kind;
-  std::u16string text;  // verbatim, without its line end
-  std::u16string key;   // trimmed of blanks
-  std::u16string value; // trimmed of blanks
+  std::u16string text;   // verbatim, without its line end
+  std::u16string key;    // trimmed of blanks
+  std::u16string value;  // trimmed of blanks
 };
-
-struct SettingSection {
-  SettingSection *pPrev;
-  SettingSection *pNext;
+struct SettingSectionView {
   std::u16string name;  // empty: the lines before the first header
-  SettingLine *pFirst;
-  SettingLine *pLast;
-  // The first key-value line of each key, for the lookups.
-  std::unordered_map<std::u16string, SettingLine *> byKey;
+  std::vector<SettingLineView> lines;
 };
-
-struct SettingText {
-  SettingSection *pFirst;
-  SettingSection *pLast;
-};
+std::vector<SettingSectionView> Stx_Outline(const SettingText *pDoc);
 
 // The largest settings file read, in bytes: well above the largest export
 // (ten per-page lists of 999 entries with every text at its longest in

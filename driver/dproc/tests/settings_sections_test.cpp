@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "oemdev.h"
 #include "oemdev_members.h"
@@ -29,10 +30,10 @@ std::u16string Raw(const SettingText *pDoc, const char16_t *sec, const char16_t 
 }
 
 int KeyLines(const SettingText *pDoc, const char16_t *sec) {
-  for (SettingSection *s = pDoc->pFirst; s; s = s->pNext) {
-    if (s->name != sec) continue;
+  for (const SettingSectionView &s : Stx_Outline(pDoc)) {
+    if (s.name != sec) continue;
     int n = 0;
-    for (SettingLine *l = s->pFirst; l; l = l->pNext) n += l->kind == SLK_KEYVALUE;
+    for (const SettingLineView &l : s.lines) n += l.kind == SLK_KEYVALUE;
     return n;
   }
   return -1;
@@ -40,7 +41,7 @@ int KeyLines(const SettingText *pDoc, const char16_t *sec) {
 
 std::u16string Names(const SettingText *pDoc) {
   std::u16string s;
-  for (SettingSection *p = pDoc->pFirst; p; p = p->pNext) s += (s.empty() ? u"" : u",") + p->name;
+  for (const SettingSectionView &p : Stx_Outline(pDoc)) s += (s.empty() ? u"" : u",") + p.name;
   return s;
 }
 
@@ -70,19 +71,20 @@ TEST_F(SettingsSectionsTest, OemDevWritesEveryKeyInOrderAndTheJobIdentityOnlyInF
   EXPECT_EQ(KeyLines(body.get(), u"OEMDEV"), 503);
   EXPECT_EQ(Raw(body.get(), u"OEMDEV", u"nOutputMethod"), u"<none>");
   // First, tray entries entry by entry, the font rows array by array, last.
-  const SettingLine *first = file->pFirst->pFirst;
-  EXPECT_EQ(first->key, u"bPassthruOff");
-  const SettingLine *l = first;
-  while (l && l->key != u"PTInfoEach[0].nPaperPrePunched") l = l->pNext;
-  ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->pNext->key, u"PTInfoEach[1].szKey");
-  while (l && l->key != u"SubTTFontName[26]") l = l->pNext;
-  ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->pNext->key, u"bySubPrnFontIndex[0]");
-  while (l && l->key != u"SubPrnFontName[26]") l = l->pNext;
-  EXPECT_EQ(l->pNext->key, u"SubFontEntryNum");
-  EXPECT_EQ(l->pNext->pNext->key, u"SubTTFontNameNumber[0]");
-  EXPECT_EQ(file->pFirst->pLast->key, u"sizServerPaper.cy");
+  const std::vector<SettingLineView> lines = Stx_Outline(file.get()).at(0).lines;
+  EXPECT_EQ(lines.at(0).key, u"bPassthruOff");
+  size_t l = 0;
+  while (l < lines.size() && lines[l].key != u"PTInfoEach[0].nPaperPrePunched") ++l;
+  ASSERT_LT(l + 1, lines.size());
+  EXPECT_EQ(lines[l + 1].key, u"PTInfoEach[1].szKey");
+  while (l < lines.size() && lines[l].key != u"SubTTFontName[26]") ++l;
+  ASSERT_LT(l + 1, lines.size());
+  EXPECT_EQ(lines[l + 1].key, u"bySubPrnFontIndex[0]");
+  while (l < lines.size() && lines[l].key != u"SubPrnFontName[26]") ++l;
+  ASSERT_LT(l + 2, lines.size());
+  EXPECT_EQ(lines[l + 1].key, u"SubFontEntryNum");
+  EXPECT_EQ(lines[l + 2].key, u"SubTTFontNameNumber[0]");
+  EXPECT_EQ(lines.back().key, u"sizServerPaper.cy");
 }
 
 TEST_F(SettingsSectionsTest, OemDevRoundTripAndValueForms) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings_file/settings_text.h"
 #include "testing/standin_fixture.h"
@@ -41,22 +42,19 @@ std::u16string Str(const SettingText *pDoc, const char16_t *sec, const char16_t 
   return buf.c_str();
 }
 
-int Count(const SettingText *pDoc) {
-  int n = 0;
-  for (SettingSection *p = pDoc->pFirst; p; p = p->pNext) ++n;
-  return n;
-}
+int Count(const SettingText *pDoc) { return static_cast<int>(Stx_Outline(pDoc).size()); }
 
 TEST(SettingTextTest, ThreeLineExampleParsesAndWritesBackWithItsEmptyLine) {
   Doc doc = Parse(u"a=1\r\n[S]\r\nk = v \r\n");
   ASSERT_TRUE(doc);
   ASSERT_EQ(Count(doc.get()), 2);
-  EXPECT_EQ(doc->pFirst->name, u"");
-  EXPECT_EQ(doc->pFirst->pFirst->key, u"a");
-  EXPECT_EQ(doc->pFirst->pFirst->value, u"1");
-  EXPECT_EQ(doc->pLast->name, u"S");
-  EXPECT_EQ(doc->pLast->pFirst->key, u"k");
-  EXPECT_EQ(doc->pLast->pFirst->value, u"v");
+  const std::vector<SettingSectionView> outline = Stx_Outline(doc.get());
+  EXPECT_EQ(outline.front().name, u"");
+  EXPECT_EQ(outline.front().lines.at(0).key, u"a");
+  EXPECT_EQ(outline.front().lines.at(0).value, u"1");
+  EXPECT_EQ(outline.back().name, u"S");
+  EXPECT_EQ(outline.back().lines.at(0).key, u"k");
+  EXPECT_EQ(outline.back().lines.at(0).value, u"v");
   EXPECT_EQ(Raw(doc.get(), u"S", u"k"), u"v");
   EXPECT_EQ(Serialize(doc.get()), u"a=1\r\n\r\n[S]\r\nk = v \r\n");
 }
@@ -69,14 +67,15 @@ TEST(SettingTextTest, TextReadAndWrittenBackKeepsEveryLine) {
   Doc doc = Parse(text);
   ASSERT_TRUE(doc);
   EXPECT_EQ(Serialize(doc.get()), text);
-  const SettingLine *pLine = doc->pFirst->pNext->pFirst;
-  EXPECT_EQ(pLine->kind, SLK_KEYVALUE);
-  EXPECT_EQ(pLine->key, u"key");
-  EXPECT_EQ(pLine->value, u"value");
-  EXPECT_EQ(pLine->pNext->kind, SLK_KEYLESS);           // empty line
-  EXPECT_EQ(pLine->pNext->pNext->kind, SLK_KEYLESS);    // "=novalue"
-  EXPECT_EQ(pLine->pNext->pNext->pNext->key, u"bare"); // no "=": the whole line is the key
-  EXPECT_EQ(pLine->pNext->pNext->pNext->pNext->key, u"   ");
+  const std::vector<SettingLineView> lines = Stx_Outline(doc.get()).at(1).lines;
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0].kind, SLK_KEYVALUE);
+  EXPECT_EQ(lines[0].key, u"key");
+  EXPECT_EQ(lines[0].value, u"value");
+  EXPECT_EQ(lines[1].kind, SLK_KEYLESS);  // empty line
+  EXPECT_EQ(lines[2].kind, SLK_KEYLESS);  // "=novalue"
+  EXPECT_EQ(lines[3].key, u"bare");       // no "=": the whole line is the key
+  EXPECT_EQ(lines[4].key, u"   ");
   EXPECT_EQ(Raw(doc.get(), u"A", u"x"), u"a\rb\nc");
 }
 
@@ -111,8 +110,45 @@ TEST(SettingTextTest, LookupCases) {
   // The LF-only text makes one section and no lines.
   Doc lf = Parse(u"[S]\na=1\nb=2\n");
   EXPECT_EQ(Count(lf.get()), 1);
-  EXPECT_EQ(lf->pFirst->name, u"S");
-  EXPECT_EQ(lf->pFirst->pFirst, nullptr);
+  EXPECT_EQ(Stx_Outline(lf.get()).at(0).name, u"S");
+  EXPECT_TRUE(Stx_Outline(lf.get()).at(0).lines.empty());
+}
+
+struct UnitCase {
+  const char *name;
+  std::u16string text;
+  std::u16string section, key;
+  std::u16string expected;   // the value found
+  std::u16string written;    // the text written back
+};
+
+// A UTF-16 text comes back unit for unit, unpaired surrogates included, and
+// a name or key cut to its longest inside a pair keeps the pair's first unit.
+TEST(SettingTextTest, TextsComeBackUnitForUnit) {
+  const std::u16string pair = u"\U0001F600", n254(254, u'n'), k1022(1022, u'k');
+  const std::u16string high = pair.substr(0, 1), low = pair.substr(1);
+  const UnitCase cases[] = {
+      {"unpaired surrogates", u"[S" + high + u"]\r\nk" + low + u"=v" + pair + high + u"\r\n", u"S" + high, u"k" + low,
+       u"v" + pair + high, u"[S" + high + u"]\r\nk" + low + u"=v" + pair + high + u"\r\n"},
+      {"a name cut inside a pair", u"[" + n254 + pair + u"]\r\na=1\r\n", n254 + high, u"a", u"1",
+       u"[" + n254 + high + u"]\r\na=1\r\n"},
+      {"a key cut inside a pair", u"[S]\r\n" + k1022 + pair + u"=1\r\n", u"S", k1022 + high, u"1",
+       u"[S]\r\n" + k1022 + pair + u"=1\r\n"},
+      {"a last line without its CR LF", u"[S]\r\na=1\r", u"S", u"a", u"1\r", u"[S]\r\na=1\r\r\n"},
+  };
+  for (const UnitCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc doc = Parse(c.text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Raw(doc.get(), c.section.c_str(), c.key.c_str()), c.expected);
+    EXPECT_EQ(Serialize(doc.get()), c.written);
+  }
+  // A line read and set twice reads and writes its last value.
+  Doc doc = Parse(u"[S]\r\na=1\r\nb=2\r\n");
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"a", u"3"));
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"a", (u"4" + pair).c_str()));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"a"), u"4" + pair);
+  EXPECT_EQ(Serialize(doc.get()), u"[S]\r\na=4" + pair + u"\r\nb=2\r\n");
 }
 
 TEST(SettingTextTest, UpdatesActOnTheFirstMatchAndAppendOtherwise) {
@@ -123,8 +159,8 @@ TEST(SettingTextTest, UpdatesActOnTheFirstMatchAndAppendOtherwise) {
   EXPECT_EQ(Serialize(doc.get()), u"[S]\r\na=9\r\na=2\r\nb=4\r\n\r\n[S]\r\nb=3\r\n\r\n[New]\r\nn=-12\r\n");
   // A line set with blanks around its key is written exactly as given.
   ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u"c", u" x "));
-  EXPECT_EQ(doc->pFirst->pLast->text, u"c= x ");
-  EXPECT_EQ(doc->pFirst->pLast->value, u"x");
+  EXPECT_EQ(Stx_Outline(doc.get()).at(0).lines.back().text, u"c= x ");
+  EXPECT_EQ(Stx_Outline(doc.get()).at(0).lines.back().value, u"x");
 
   SetLastError(0);
   EXPECT_FALSE(Stx_SetRaw(doc.get(), u"", u"a", u"1"));
@@ -179,7 +215,7 @@ TEST(SettingTextTest, StringsEscapeFiveCharactersAndReadBackUnchanged) {
   Doc doc(Stx_CreateDocument());
   const std::u16string text = u"a\nb\rc\"d'e\\f=g;h";
   ASSERT_TRUE(Stx_SetString(doc.get(), u"S", u"s", text.c_str()));
-  EXPECT_EQ(doc->pFirst->pFirst->text, u"s=\"a\\nb\\rc\\\"d\\'e\\\\f=g;h\"");
+  EXPECT_EQ(Stx_Outline(doc.get()).at(0).lines.at(0).text, u"s=\"a\\nb\\rc\\\"d\\'e\\\\f=g;h\"");
   EXPECT_EQ(Str(doc.get(), u"S", u"s"), text);
   // The line survives a round trip through the text.
   Doc again = Parse(Serialize(doc.get()));
