@@ -297,15 +297,23 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
     x.section = N("InterSheet", n);
     InterSheetListData *pList = pBundle->pInterSheet[n - 1];
     if (nDirection && !pList) continue;
-    if (!nDirection) {
+    // Reading: a section with its count brings a list of its own entries; the
+    // list's name and tab-paper keys that it lacks keep the bundle's values.
+    // A section without its count changes only the name and tab-paper keys
+    // it holds, of the bundle's list when it has one.
+    const bool bCounted = !nDirection && x.Has(u"ISPerPageNum");
+    if (!nDirection && !bCounted && !pList) continue;
+    if (bCounted) {
       uint32_t nCount = 0;
-      // A section without its count leaves the list as the bundle has it.
-      if (!x.Has(u"ISPerPageNum")) continue;
       if (!x.Count(u"ISPerPageNum", &nCount, ES_MAX_PAGE_ENTRIES)) return x.Done();
       pList = static_cast<InterSheetListData *>(LocalAlloc(LPTR, sizeof(InterSheetListData)));
       if (!pList) {
         x.Fail(ERROR_NOT_ENOUGH_MEMORY);
         return x.Done();
+      }
+      if (const InterSheetListData *pKept = pBundle->pInterSheet[n - 1]) {
+        memcpy(pList->szListName, pKept->szListName, sizeof pList->szListName);
+        pList->TabSetting = pKept->TabSetting;
       }
       if (nCount) {
         pList->pEntries = static_cast<InterSheetPageEntry *>(LocalAlloc(LPTR, nCount * sizeof(InterSheetPageEntry)));
@@ -321,7 +329,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
     }
     x.StrW(u"InterSheetListName", pList->szListName, 17);
     if (nDirection) x.Count(u"ISPerPageNum", &pList->nEntryCount, ES_MAX_PAGE_ENTRIES);
-    for (uint32_t j = 1; pList->pEntries && j <= pList->nEntryCount; ++j) {
+    for (uint32_t j = 1; (nDirection || bCounted) && pList->pEntries && j <= pList->nEntryCount; ++j) {
       InterSheetPageEntry &e = pList->pEntries[j - 1];
       auto K = [&](const char *psz) { return N("ISPerPage", j, ".") + N(psz); };
       const Xfer::Mark before = x.Here();

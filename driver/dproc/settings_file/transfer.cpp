@@ -3,6 +3,7 @@
 // administrator defaults; the search for the private record in a DEVMODE.
 #include <algorithm>
 #include <standin/transaction.h>
+#include <win/strsafe.h>
 #include <win/winspool.h>
 
 #include <cstring>
@@ -120,6 +121,16 @@ void CopyText(WCHAR *pDest, size_t cchDest, LPCWSTR pszSource) {
   for (size_t i = 0; pszSource && pszSource[i] && i + 1 < cchDest; ++i) pDest[i] = pszSource[i];
 }
 
+// The user's ten per-page lists as the sheet shows them: an unnamed list
+// with its defaults. A list for which memory cannot be had stays null.
+void LoadInterSheetLists(LPCWSTR pszPrinter, LPCWSTR pszDriver, SettingsBundle *pBundle) {
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n) {
+    InterSheetListData *pList = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, pszPrinter, pszDriver, n);
+    if (pList && !pList->szListName[0]) Dlg_DefaultInterSheetList(pList, n);
+    pBundle->pInterSheet[n - 1] = pList;
+  }
+}
+
 } // namespace
 
 OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
@@ -160,11 +171,7 @@ DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   if (const DWORD dw = GetCurrentDevMode(printer.h, szPrinter, &devmode, &pOemDev)) return dw;
   bundle.pOemDev = pOemDev;
 
-  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n) {
-    InterSheetListData *pList = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, szPrinter, szDriver, n);
-    if (pList && !pList->szListName[0]) Dlg_DefaultInterSheetList(pList, n);
-    bundle.pInterSheet[n - 1] = pList;
-  }
+  LoadInterSheetLists(szPrinter, szDriver, &bundle);
   if (!Es_LoadOverlayEntries(szPrinter, szDriver, &bundle.pOverlay, &bundle.nOverlay)) return SPRINST_E_MEMORY;
 
   WatermarkRecord *pShared = nullptr, *pUser = nullptr;
@@ -212,6 +219,9 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 
   if (ReadDevOption(printer.h, &bundle.Option) != SPRINST_OK) return SPRINST_E_READ_DEVOPTION;
   Page_ReadCustomPaperData(printer.h, &bundle.CustomPaper);
+  // The per-page lists too: a list's keys that the file lacks keep the
+  // printer's values.
+  LoadInterSheetLists(szPrinter, szDriver, &bundle);
 
   if (!bPath) return SPRINST_E_READ_FILE;
   Doc doc(Stx_ReadFile(szPath));
@@ -239,10 +249,14 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   auto Fail = [&](DWORD dwCode) {
     if (dwResult == SPRINST_OK) dwResult = dwCode;
   };
-  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n)
-    if (bundle.pInterSheet[n - 1] &&
+  // The lists the file has a section for; the others stay as they are stored.
+  for (int n = 1; n <= ES_INTERSHEET_LISTS; ++n) {
+    WCHAR szSection[16];
+    StringCchPrintfW(szSection, 16, u"InterSheet%d", n);
+    if (bundle.pInterSheet[n - 1] && Stx_HasSection(doc.get(), szSection) &&
         !Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, bundle.pInterSheet[n - 1]))
       Fail(SPRINST_E_STORE_DEVMODE);
+  }
   uint32_t nForms = ES_OVERLAY_UNCHANGED;
   if (bundle.pOverlay) {
     BOOL bStored = FALSE;

@@ -19,6 +19,7 @@
 #include "settings_file/overlay_transfer.h"
 #include "settings_file/settings_sections.h"
 #include "settings_file/settings_transfer.h"
+#include "text_fields.h"
 #include "ui_fixture.h"
 #include "user_key.h"
 #include "watermark/store.h"
@@ -481,6 +482,73 @@ TEST_F(SettingsTransferTest, AListTheFileLacksIsKept) {
   p = nullptr;
   EXPECT_EQ(Wm_LoadUserWatermarks(u"Second", kSettingsDriver, &p), 0);
   if (p) GlobalFree(p);
+}
+
+struct PageListCase {
+  const char *name;
+  std::string section;     // what stands in the file for [InterSheet1]'s lines; the file ends after it when cut
+  bool cut;                // the file ends with the section
+  const char16_t *listName;
+  uint32_t nEntries;       // 2: Second's entries kept
+  int nTabKeysFromFile;    // the leading tab-paper keys the file holds; the others keep Second's
+};
+
+// A per-page list's keys that the file lacks keep the printer's values, in a
+// file cut at a line end inside the list's section as in one that only
+// renames the list; a count brings the file's own entries.
+TEST_F(SettingsTransferTest, APageListsKeysTheFileLacksKeepThePrintersValues) {
+  // Second's list 1: named, two entries, tab paper unlike the defaults.
+  InterSheetPageEntry entries[2] = {};
+  Str_CopyWide(entries[0].szPageNumber, 33, u"1");
+  Str_CopyWide(entries[1].szPageNumber, 33, u"3-4");
+  entries[1].nPrintType = 2;
+  InterSheetListData mine = {};
+  Str_CopyWide(mine.szListName, 17, u"Mine");
+  mine.nEntryCount = 2;
+  mine.pEntries = entries;
+  mine.TabSetting = {3, {1000, 1500}, 77, 2, 11, 12, 4, 1};
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string original = Read("a.set");
+  const size_t from = original.find("[InterSheet1]\r\n") + 15, to = original.find("\r\n[InterSheet2]");
+  ASSERT_LT(from, to);
+  const std::string lines = original.substr(from, to - from);  // each line with its CR LF
+  ASSERT_EQ(lines.rfind("InterSheetListName=\"List 1\"\r\nISPerPageNum=0\r\nTabPaper.nPaperSize=", 0), 0u) << lines;
+  auto upTo = [&](const std::string &key) { return lines.substr(0, lines.find("\r\n", lines.find(key)) + 2); };
+  // The export's tab paper, the model's defaults: none of them Second's.
+  int32_t fromFile[9];
+  const char *kTabKeys[9] = {"nPaperSize", "sizPaper.cx", "sizPaper.cy", "ofsHorzTab", "nNumberOfTab",
+                             "nSpaceAbove", "nSpaceBelow", "nGap", "nTextPosition"};
+  for (int k = 0; k < 9; ++k) {
+    const std::string key = std::string("TabPaper.") + kTabKeys[k] + "=";
+    ASSERT_NE(lines.find(key), std::string::npos) << key;
+    fromFile[k] = std::stoi(lines.substr(lines.find(key) + key.size()));
+    ASSERT_NE(fromFile[k], reinterpret_cast<const int32_t *>(&mine.TabSetting)[k]) << key;
+  }
+  const PageListCase cases[] = {
+      {"cut after the count", upTo("ISPerPageNum="), true, u"List 1", 0, 0},
+      {"cut inside the tab-paper keys", upTo("TabPaper.nNumberOfTab="), true, u"List 1", 0, 5},
+      {"cut after the name", upTo("InterSheetListName="), true, u"List 1", 2, 0},
+      {"only a new name", "InterSheetListName=\"Renamed\"\r\n", false, u"Renamed", 2, 0},
+      {"a new name and a count", "InterSheetListName=\"Renamed\"\r\nISPerPageNum=0\r\n", false, u"Renamed", 0, 0},
+      {"the whole section", lines, false, u"List 1", 0, 9},
+  };
+  for (const PageListCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Reg_SaveInterSheetList(nullptr, u"Second", kSettingsDriver, 1, &mine));
+    Write("p.set", original.substr(0, from) + c.section + (c.cut ? "" : original.substr(to)));
+    ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("p.set").c_str()), 0u) << SPRINST_GetErrorMsg(7);
+    InterSheetListData *l = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, u"Second", kSettingsDriver, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(std::u16string(l->szListName), c.listName);
+    ASSERT_EQ(l->nEntryCount, c.nEntries);
+    for (uint32_t j = 0; j < c.nEntries; ++j)
+      EXPECT_EQ(memcmp(&l->pEntries[j], &entries[j], sizeof entries[j]), 0) << j;
+    const int32_t *pGot = reinterpret_cast<const int32_t *>(&l->TabSetting);
+    const int32_t *pFile = fromFile;
+    const int32_t *pKept = reinterpret_cast<const int32_t *>(&mine.TabSetting);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(pGot[k], k < c.nTabKeysFromFile ? pFile[k] : pKept[k]) << "tab-paper key " << k;
+    Reg_FreeInterSheetList(l);
+  }
 }
 
 // An import killed at any of its store writes leaves the old settings whole;
