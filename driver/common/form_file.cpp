@@ -2,6 +2,8 @@
 // the user interface apply to a form file, and its fields.
 #include "form_file.h"
 
+#include <win/strsafe.h>
+
 #include <cstring>
 
 namespace {
@@ -66,4 +68,18 @@ void Form_GetHeaderInfo(const BYTE *pHeader, FormHeaderInfo *pInfo) {
   pInfo->nColor = static_cast<int16_t>(U16(pHeader + 88));
   pInfo->nOrientation = static_cast<int16_t>(U16(pHeader + 90));
   pInfo->wResolution = U16(pHeader + 92);
+}
+
+void Form_LeftOutText(LPCWSTR pszPath, const BYTE *pHeader, const char *pszReason, LPWSTR pszText, size_t cchText) {
+  if (!pszText || !cchText) return;
+  WCHAR szName[FORM_HEADER_NAME_CCH + 4] = {};
+  if (pHeader) {
+    FormHeaderInfo info;
+    Form_GetHeaderInfo(pHeader, &info);
+    if (info.szName[0]) StringCchPrintfW(szName, FORM_HEADER_NAME_CCH + 4, u"\"%s\" ", info.szName);
+  }
+  WCHAR szReason[256] = {};
+  for (int i = 0; i < 255 && pszReason && pszReason[i]; ++i)
+    szReason[i] = static_cast<WCHAR>(static_cast<unsigned char>(pszReason[i]));
+  StringCchPrintfW(pszText, cchText, u"overlay form %s(%s) left out: %s", szName, pszPath ? pszPath : u"", szReason);
 }

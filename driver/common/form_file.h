@@ -33,3 +33,8 @@ struct FormHeaderInfo {
   uint16_t wResolution;  // dpi
 };
 void Form_GetHeaderInfo(const BYTE *pHeader, FormHeaderInfo *pInfo);
+
+// The line that tells that the form in the file (named by its header when
+// one is given) was left out, and why: overlay form "Name" (path) left out:
+// reason. Cut to cchText - 1 characters.
+void Form_LeftOutText(LPCWSTR pszPath, const BYTE *pHeader, const char *pszReason, LPWSTR pszText, size_t cchText);

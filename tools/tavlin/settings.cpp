@@ -43,6 +43,17 @@ bool ToAnsi(const std::u16string &text, std::string *pOut) {
   return true;
 }
 
+// The driver's text of a result (escape 10004), as UTF-8.
+std::string ResultText(HDC hdc, DWORD dwResult) {
+  char szText[2048] = {};
+  ExtEscape(hdc, ESC_SPRINST_GETERRORMSG, sizeof dwResult, reinterpret_cast<LPCSTR>(&dwResult), sizeof szText - 1,
+            szText);
+  // The driver's text is in the ANSI code page.
+  WCHAR wide[2048] = {};
+  MultiByteToWideChar(CP_ACP, 0, szText, -1, wide, 2048);
+  return Standin_Utf16ToUtf8(wide);
+}
+
 }  // namespace
 
 int Cmd_Settings(const std::vector<std::string> &args) {
@@ -88,6 +99,8 @@ int Cmd_Settings(const std::vector<std::string> &args) {
   HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
   if (!hdc) return Fail("printer '" + Echo(plain[1]) + "': no device context (error " + std::to_string(GetLastError()) + ")");
 
+  // The text of a success, to tell from it one that says what was left out.
+  const std::string success = ResultText(hdc, 0);
   std::vector<char> block(SPRINST_BLOCK_SIZE, 0);
   memcpy(block.data() + SPRINST_PATH_OFFSET, ansiPath.data(), ansiPath.size());
   memcpy(block.data() + SPRINST_PRINTER_OFFSET, ansiPrinter.data(), ansiPrinter.size());
@@ -98,17 +111,13 @@ int Cmd_Settings(const std::vector<std::string> &args) {
     DeleteDC(hdc);
     return Fail("the printer's driver does not take settings files");
   }
+  const std::string text = ResultText(hdc, dwResult);
+  DeleteDC(hdc);
   if (dwResult == 0) {
-    DeleteDC(hdc);
+    // Done, with what was left out (a form file whose header is damaged)
+    // told in one line.
+    if (text != success) fprintf(stderr, "tavlin: %s\n", Echo("settings " + plain[0] + ": " + text, kLineMax).c_str());
     return 0;
   }
-  char szText[512] = {};
-  ExtEscape(hdc, ESC_SPRINST_GETERRORMSG, sizeof dwResult, reinterpret_cast<LPCSTR>(&dwResult), sizeof szText - 1,
-            szText);
-  DeleteDC(hdc);
-  // The driver's text is in the ANSI code page: shown as UTF-8.
-  WCHAR wide[512] = {};
-  MultiByteToWideChar(CP_ACP, 0, szText, -1, wide, 512);
-  return Fail("settings " + plain[0] + " failed with " + std::to_string(dwResult) + ": " +
-              Standin_Utf16ToUtf8(wide));
+  return Fail("settings " + plain[0] + " failed with " + std::to_string(dwResult) + ": " + text);
 }

@@ -26,7 +26,20 @@ MessageRow g_SprinstMessageTable[SPRINST_MESSAGE_ROWS] = {
 
 #define SPRINST_MAX_KEY 127
 
+thread_local std::u16string t_notes;  // sentences, each after a blank
+
 } // namespace
+
+void Sprinst_ClearNotes() { t_notes.clear(); }
+
+void Sprinst_AddNote(LPCWSTR pszText) {
+  if (!pszText || !pszText[0]) return;
+  // A sentence: its first letter a capital, a full stop at its end.
+  std::u16string sentence(pszText);
+  if (sentence[0] >= u'a' && sentence[0] <= u'z') sentence[0] = static_cast<char16_t>(sentence[0] - u'a' + u'A');
+  if (sentence.back() != u'.') sentence += u'.';
+  t_notes += u" " + sentence;
+}
 
 void Sprinst_LoadErrorMessages(XdtFile *pFile) {
   if (!pFile) return;
@@ -64,6 +77,17 @@ LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
   if (nCode == SPRINST_E_READ_FILE && g_SprinstMessageTable[nCode].pszText && Stx_FileProblem()[0]) {
     thread_local std::string t_text;
     t_text = std::string(g_SprinstMessageTable[nCode].pszText) + " " + Stx_FileProblem();
+    return t_text.c_str();
+  }
+  // A transfer that succeeded: the text, then what it left out.
+  if (nCode == SPRINST_OK && !t_notes.empty()) {
+    thread_local std::string t_text;
+    const char *pszText = g_SprinstMessageTable[nCode].pszText;
+    const int cb = WideCharToMultiByte(CP_ACP, 0, t_notes.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string notes(cb > 0 ? static_cast<size_t>(cb) : 1, '\0');
+    if (cb > 0) WideCharToMultiByte(CP_ACP, 0, t_notes.c_str(), -1, notes.data(), cb, nullptr, nullptr);
+    notes.resize(strlen(notes.c_str()));
+    t_text = pszText ? pszText + notes : notes.substr(notes.empty() ? 0 : 1);
     return t_text.c_str();
   }
   if (nCode >= 0 && nCode <= SPRINST_LAST_CODE && g_SprinstMessageTable[nCode].pszText)

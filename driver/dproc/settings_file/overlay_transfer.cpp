@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "overlay/form_lists.h"
+#include "settings_file/settings_transfer.h"
 #include "text_fields.h"
 
 namespace {
@@ -16,6 +17,19 @@ OverlayListEntry *AllocEntries(uint32_t nCount) {
 void CopyAnsi(char *pDest, size_t cbDest, const char *pszSource) {
   memset(pDest, 0, cbDest);
   Str_CopyAnsi(pDest, cbDest, pszSource);
+}
+
+// A form file that is there but fails the header check is named, as
+// printing names it; a path that names no file is passed over in silence.
+void NoteLeftOut(LPCWSTR pszPath) {
+  BYTE header[FORM_HEADER_SIZE_V2];
+  if (Ovl_ReadFormFileHeader(pszPath, header)) return;  // a form: the list had no memory for it
+  HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return;
+  CloseHandle(hFile);
+  WCHAR szText[640];  // the path's 520 characters and the words
+  Form_LeftOutText(pszPath, nullptr, "its header is damaged", szText, 640);
+  Sprinst_AddNote(szText);
 }
 
 } // namespace
@@ -65,7 +79,9 @@ uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const Over
       WCHAR szPath[520] = {};
       memcpy(szPath, pEntries[i].szPath, sizeof szPath);
       szPath[519] = 0;
-      if (szPath[0] && Ovl_AddFormFile(szPath, pList)) ++nAdded;
+      if (!szPath[0]) continue;
+      if (Ovl_AddFormFile(szPath, pList)) ++nAdded;
+      else NoteLeftOut(szPath);
     }
     const int nSaved = Ovl_SaveFormFileList(pList);
     Ovl_CloseFormFileList(pList);

@@ -14,7 +14,9 @@
 // (GlobalAlloc) and the count. FALSE without memory.
 BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEntry **ppEntries, uint32_t *pnEntries);
 // Replaces the user's list by the entries (a form file whose header check
-// fails and a device form the list refuses are skipped); the number added.
+// fails and a device form the list refuses are skipped; a form file that is
+// there but whose header is damaged is noted, Sprinst_AddNote); the number
+// added.
 // *pbStored (when given) tells whether the list was stored.
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
                                uint32_t nEntries, BOOL *pbStored = nullptr);

@@ -96,6 +96,7 @@ bool Enabled(int32_t DeviceModel::*pFeature) { return g_pDeviceModel && g_pDevic
 
 DWORD SPRINST_PersonalInfoImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
+  Sprinst_ClearNotes();
   WCHAR szPrinter[260] = {}, szPath[260] = {};
   if (!pszPrinterName || MultiByteToWideChar(CP_ACP, 0, pszPrinterName, -1, szPrinter, 260) <= 0)
     return SPRINST_E_OPEN_PRINTER;

@@ -31,6 +31,12 @@ enum SprinstResult : DWORD {
 #define SPRINST_MESSAGE_ROWS 16  // ERMSG_00 .. ERMSG_14, ERMSG_XX
 #define SPRINST_MESSAGE_SIZE 290
 
+// What the last transfer of this thread left out though it succeeded (a
+// form file whose header is damaged), one line each, as printing tells it;
+// the text of result 0 ends with them. Cleared when a transfer starts.
+void Sprinst_ClearNotes();
+void Sprinst_AddNote(LPCWSTR pszText);
+
 // The printer-wide values the default setting writes.
 #define SPRINST_DEFAULT_OEMDEV u"DefaultOEMDEV"
 #define SPRINST_DEFAULT_EASYSET u"DefaultEasySet"

@@ -149,6 +149,7 @@ OEMDEV *FindOEMDevPtr(DEVMODEW *pDevMode) {
 DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
   Stx_ClearFileProblem();
+  Sprinst_ClearNotes();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -200,6 +201,7 @@ DWORD SPRINST_SettingExport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
   Stx_ClearFileProblem();
+  Sprinst_ClearNotes();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;
@@ -308,6 +310,7 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
 DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   Ui_EnsureUiLoaded();
   Stx_ClearFileProblem();
+  Sprinst_ClearNotes();
   WCHAR szPrinter[SPRINST_PATH_CCH], szPath[SPRINST_PATH_CCH];
   const bool bPath = ToWide(pszFilePath, szPath);
   PrinterHandle printer;

@@ -833,4 +833,53 @@ TEST_F(SettingsTransferTest, OverlayListTravelsWithItsPositions) {
   EXPECT_EQ(r.bOverlay, 0);
 }
 
+// A form file whose header lies is left out of the imported list with one
+// line naming it and why, in the text of the import's result; the rest of
+// the file is taken, a good form beside it among it. A path that names no
+// file is passed over in silence, as printing passes it over.
+TEST_F(SettingsTransferTest, AFormFileWhoseHeaderLiesIsLeftOutAndNamed) {
+  ASSERT_TRUE(Es_OverlayListIsFormFiles());
+  const std::u16string good = MakeForm(Path("letter.wfd"));
+  const std::u16string lying = MakeForm(Path("lying.wfd"));
+  {
+    // A version-2 header that says it is 96 bytes long.
+    std::fstream f(Path("lying.wfd"), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(6);
+    f.put(96);
+  }
+  const std::u16string missing = TestWinPath(Path("gone.wfd"));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  auto quoted = [](const std::u16string &w) {
+    std::string s;
+    for (char16_t c : w) s += c == u'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
+    return "\"" + s + "\"";
+  };
+  std::string text = Read("a.set");
+  const std::string list = "[Overlay]\r\nFormListNum=3\r\nForm1.szPath=" + quoted(lying) + "\r\nForm2.szPath=" +
+                           quoted(missing) + "\r\nForm3.szPath=" + quoted(good) + "\r\n";
+  const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 26, list);
+  Write("a.set", text);
+  Replace("a.set", "bOverlay", "1");
+  Replace("a.set", "nFormListPos", "0");
+  Replace("a.set", "nCopies", "4");
+  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+  const std::u16string line = u"The operation completed successfully. Overlay form (" + lying +
+                              u") left out: its header is damaged.";
+  EXPECT_EQ(std::string(SPRINST_GetErrorMsg(0)), std::string(line.begin(), line.end()));
+  FormFileList *pList = Ovl_OpenFormFileList(u"Second", kSettingsDriver);
+  ASSERT_NE(pList, nullptr);
+  ASSERT_EQ(Ovl_CountFormFiles(pList), 1);
+  EXPECT_EQ(std::u16string(pList->pFirst->pszPath), good);
+  Ovl_CloseFormFileList(pList);
+  const OEMDEV r = RecordOf(DefaultDevMode(hSecond_, 9));
+  EXPECT_EQ(r.bOverlay, 1);
+  EXPECT_EQ(r.nFormListPos, 0);
+  EXPECT_EQ(r.nCopies, 4);
+  // The next transfer starts without the line.
+  ASSERT_EQ(SPRINST_SettingExport("Second", WinPath("b.set").c_str()), 0u);
+  EXPECT_STREQ(SPRINST_GetErrorMsg(0), "The operation completed successfully.");
+}
+
 } // namespace

@@ -218,17 +218,8 @@ int Form_LoadFormFile(PDEV *pPdev, PageStore *pStore) {
 }
 
 void Form_ReportLeftOut(PDEV *pPdev, LPCWSTR pszPath, const BYTE *pHeader, const char *pszReason) {
-  WCHAR szName[FORM_HEADER_NAME_CCH + 4] = {};
-  if (pHeader) {
-    FormHeaderInfo info;
-    Form_GetHeaderInfo(pHeader, &info);
-    if (info.szName[0]) Out_FormatW(szName, FORM_HEADER_NAME_CCH + 4, u"\"%s\" ", info.szName);
-  }
-  WCHAR szReason[FORM_BODY_REASON_CCH] = {};
-  for (int i = 0; i < FORM_BODY_REASON_CCH - 1 && pszReason[i]; ++i)
-    szReason[i] = static_cast<WCHAR>(static_cast<unsigned char>(pszReason[i]));
   WCHAR szText[JOB_STATUS_TEXT_CCH];
-  Out_FormatW(szText, JOB_STATUS_TEXT_CCH, u"overlay form %s(%s) left out: %s", szName, pszPath, szReason);
+  Form_LeftOutText(pszPath, pHeader, pszReason, szText, JOB_STATUS_TEXT_CCH);
   Job_SetStatusText(pPdev->hPrinter, static_cast<DWORD>(pPdev->nJobId), szText);
 }
 

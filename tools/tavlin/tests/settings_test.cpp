@@ -168,6 +168,50 @@ TEST_F(TavlinSettingsTest, ADamagedFileIsRefusedAndSaysWhy) {
   EXPECT_EQ(Joined(Run("stores B").out), stores);
 }
 
+// A settings file that names a form file whose header lies: the import
+// takes the rest of the file, the good form beside it among it, and says in
+// one line which form it left out and why.
+TEST_F(TavlinSettingsTest, AFormFileWhoseHeaderLiesIsNamedInOneLine) {
+  // Version 2 headers of 224 bytes with a page's worth of body; the lying
+  // one says it is 96 bytes long.
+  std::string header(224, '\0');
+  header.replace(0, 4, "WFD1");
+  header[4] = 2;
+  header[6] = static_cast<char>(224);
+  header.replace(16, 10, "Letterhead");
+  WriteFile(File("good.wfd"), header + std::string(16, '\0'));
+  header[6] = 96;
+  WriteFile(File("lying.wfd"), header + std::string(16, '\0'));
+  auto quoted = [&](const char *name) {
+    std::string path;
+    for (char16_t c : TestWinPath(File(name))) path += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
+    return "\"" + path + "\"";
+  };
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  std::string text = WithValue(ReadFile(File("a.set")), "nCopies", "3");
+  const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 26, "[Overlay]\r\nFormListNum=2\r\nForm1.szPath=" + quoted("lying.wfd") + "\r\nForm2.szPath=" +
+                           quoted("good.wfd") + "\r\n");
+  WriteFile(File("a.set"), text);
+  const TavlinResult r = Run("settings import B '" + File("a.set") + "'");
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
+  std::string lying;
+  for (char16_t c : TestWinPath(File("lying.wfd"))) lying += static_cast<char>(c);
+  EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" + lying +
+                          ") left out: its header is damaged.");
+  const std::string stores = Joined(Run("stores B").out);
+  EXPECT_NE(stores.find("form files = 1\n"), std::string::npos) << stores;
+  EXPECT_NE(stores.find("good.wfd\" name \"Letterhead\""), std::string::npos) << stores;
+  EXPECT_NE(Joined(Run("devmode B").out).find("\nnCopies = 3\n"), std::string::npos);
+  // An import that leaves nothing out says nothing.
+  WriteFile(File("a.set"), WithValue(ReadFile(File("a.set")), "Form1.szPath", quoted("good.wfd")));
+  const TavlinResult quiet = Run("settings import B '" + File("a.set") + "'");
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_TRUE(quiet.err.empty()) << Joined(quiet.err);
+}
+
 // The escapes an application uses, as tavlin settings uses them: 10003
 // stores the administrator defaults, 10002 imports personal information and
 // 10004 gives the text of a refusal.
