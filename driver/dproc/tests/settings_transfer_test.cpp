@@ -5,6 +5,7 @@
 #include <standin/control.h>
 #include <win/winspool.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -507,6 +508,13 @@ TEST_F(SettingsTransferTest, APageListsKeysTheFileLacksKeepThePrintersValues) {
   mine.nEntryCount = 2;
   mine.pEntries = entries;
   mine.TabSetting = {3, {1000, 1500}, 77, 2, 11, 12, 4, 1};
+  // A list's nine tab-paper values (the record is packed: copied out).
+  auto Tabs = [](const InterSheetListData &list) {
+    std::array<int32_t, 9> v;
+    memcpy(v.data(), &list.TabSetting, sizeof v);
+    return v;
+  };
+  const std::array<int32_t, 9> kept = Tabs(mine);
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
   const std::string original = Read("a.set");
   const size_t from = original.find("[InterSheet1]\r\n") + 15, to = original.find("\r\n[InterSheet2]");
@@ -522,7 +530,7 @@ TEST_F(SettingsTransferTest, APageListsKeysTheFileLacksKeepThePrintersValues) {
     const std::string key = std::string("TabPaper.") + kTabKeys[k] + "=";
     ASSERT_NE(lines.find(key), std::string::npos) << key;
     fromFile[k] = std::stoi(lines.substr(lines.find(key) + key.size()));
-    ASSERT_NE(fromFile[k], reinterpret_cast<const int32_t *>(&mine.TabSetting)[k]) << key;
+    ASSERT_NE(fromFile[k], kept[k]) << key;
   }
   const PageListCase cases[] = {
       {"cut after the count", upTo("ISPerPageNum="), true, u"List 1", 0, 0},
@@ -540,13 +548,12 @@ TEST_F(SettingsTransferTest, APageListsKeysTheFileLacksKeepThePrintersValues) {
     InterSheetListData *l = Reg_LoadInterSheetList(nullptr, nullptr, nullptr, u"Second", kSettingsDriver, 1);
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(std::u16string(l->szListName), c.listName);
-    ASSERT_EQ(l->nEntryCount, c.nEntries);
+    const uint32_t nEntries = l->nEntryCount;  // a member of a packed record: copied
+    ASSERT_EQ(nEntries, c.nEntries);
     for (uint32_t j = 0; j < c.nEntries; ++j)
       EXPECT_EQ(memcmp(&l->pEntries[j], &entries[j], sizeof entries[j]), 0) << j;
-    const int32_t *pGot = reinterpret_cast<const int32_t *>(&l->TabSetting);
-    const int32_t *pFile = fromFile;
-    const int32_t *pKept = reinterpret_cast<const int32_t *>(&mine.TabSetting);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(pGot[k], k < c.nTabKeysFromFile ? pFile[k] : pKept[k]) << "tab-paper key " << k;
+    const std::array<int32_t, 9> got = Tabs(*l);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(got[k], k < c.nTabKeysFromFile ? fromFile[k] : kept[k]) << "tab-paper key " << k;
     Reg_FreeInterSheetList(l);
   }
 }
