@@ -84,6 +84,10 @@ int Es_XferOemDev(int nDirection, SettingText *pDoc, int bJobIdentity, OEMDEV *p
 // a preset made before a member existed gives it the default settings' value.
 void Es_FillMissingOemDevKeys(const SettingText *pDoc, const OEMDEV *pDefault, OEMDEV *pOemDev,
                               const BYTE *pRestoreMask);
+// Reading a per-page list: a section with its count gives a list of the
+// document's entries whose name and tab-paper keys, where the section lacks
+// them, are those of the bundle's list; a section without its count changes
+// only those keys of the bundle's list (when it has one).
 int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask);
 int Es_XferOverlayList(int nDirection, SettingText *pDoc, SettingsBundle *pBundle, const BYTE *pRestoreMask);
 int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, SettingsBundle *pBundle,
