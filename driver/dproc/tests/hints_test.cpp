@@ -18,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dproc.h"
 #include "golden_picture.h"
 #include "hints.h"
 #include "testing/driver_fixture.h"
+#include "testing/resource_module.h"
 #include "testing/standin_fixture.h"
 #include "ui_state.h"
 #include "ui_tables.h"
@@ -761,5 +763,168 @@ TEST_F(HintAreaTest, IconPanelTooltipsNameTheWatermark) {
     ti.lpszText = text;
     SendMessageW(hTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&ti));
     EXPECT_EQ(std::u16string(text), id == 0 ? u"Watermark\r\nPrinted with \"CONFIDENTIAL\"" : u"%s at %d degrees");
+  }
+}
+
+namespace {
+
+// The no-entry sign beside a setting that is not available (image and mask).
+constexpr WORD kNoEntryImage = 202;
+
+// The templates of the template library opened as their pages and dialogs
+// open (pages inside a host window), painted as the pages paint, with the
+// image library's own pictures.
+class StopIconTemplateTest : public HintTest {
+ protected:
+  void SetUp() override {
+    HintTest::SetUp();
+    templates_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_S.DLL").c_str());
+    ASSERT_NE(templates_, nullptr);
+    images_ = LoadLibraryW((TestBinDirWin() + u"TAVLIN_R.DLL").c_str());
+    ASSERT_NE(images_, nullptr);
+    g_UiModule.hImgRes = images_;
+    host_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(host_, nullptr);
+  }
+  void TearDown() override {
+    if (host_) DestroyWindow(host_);
+    g_UiModule.hImgRes = fixture_;
+    if (images_) FreeLibrary(images_);
+    if (templates_) FreeLibrary(templates_);
+    HintTest::TearDown();
+  }
+  HWND Open(int nTemplate) {
+    HRSRC hFound = FindResourceW(templates_, MAKEINTRESOURCEW(nTemplate), RT_DIALOG);
+    const void *pBytes = hFound ? LockResource(LoadResource(templates_, hFound)) : nullptr;
+    DWORD dwStyle = 0;
+    if (pBytes) memcpy(&dwStyle, pBytes, sizeof dwStyle);
+    return CreateDialogParamW(templates_, MAKEINTRESOURCEW(nTemplate), (dwStyle & WS_CHILD) ? host_ : nullptr,
+                              PaintedPageProc, 0);
+  }
+  // The sign as the icon control paints it: mask and image over the face.
+  std::vector<COLORREF> Sign(WORD wImage, WORD wMask, SIZE *pSize) {
+    BITMAP bm = {};
+    HBITMAP hProbe = LoadBitmapW(images_, MAKEINTRESOURCEW(wImage));
+    GetObjectW(hProbe, sizeof bm, &bm);
+    DeleteObject(hProbe);
+    *pSize = {bm.bmWidth, bm.bmHeight};
+    Canvas face;  // only for a context the pair can be drawn into
+    HDC hdc = CreateCompatibleDC(face.hdc);
+    HBITMAP hCanvas = CreateCompatibleBitmap(face.hdc, bm.bmWidth, bm.bmHeight);
+    HGDIOBJ hOld = SelectObject(hdc, hCanvas);
+    RECT rc = {0, 0, bm.bmWidth, bm.bmHeight};
+    FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+    Hint_PaintMasked(hdc, rc, wImage, wMask);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < bm.bmHeight; ++y)
+      for (int x = 0; x < bm.bmWidth; ++x) pixels.push_back(GetPixel(hdc, x, y) & 0xFFFFFF);
+    SelectObject(hdc, hOld);
+    DeleteObject(hCanvas);
+    DeleteDC(hdc);
+    return pixels;
+  }
+  static bool IsStopIcon(int nControlId) { return FirstRow(nControlId) != nullptr; }
+
+  HMODULE templates_ = nullptr, images_ = nullptr;
+  HWND host_ = nullptr;
+};
+
+RECT WindowRectIn(HWND hDlg, HWND hCtl) {
+  RECT rc = {};
+  GetWindowRect(hCtl, &rc);
+  Ui_ScreenToClientRect(hDlg, &rc);
+  return rc;
+}
+
+}  // namespace
+
+// In every template, a control that shows the no-entry sign is at least the
+// sign's size and stands clear of the controls beside it (group frames and
+// the other stop icons of the same place aside).
+TEST_F(StopIconTemplateTest, NoEntrySignControlsHoldTheWholeSign) {
+  BITMAP sign = {};
+  HBITMAP hSign = LoadBitmapW(images_, MAKEINTRESOURCEW(kNoEntryImage));
+  ASSERT_NE(hSign, nullptr);
+  GetObjectW(hSign, sizeof sign, &sign);
+  DeleteObject(hSign);
+  bool bSeen = false;
+  for (int nTemplate : ResourceIds(templates_, RT_DIALOG)) {
+    HWND hDlg = Open(nTemplate);
+    ASSERT_NE(hDlg, nullptr) << nTemplate;
+    for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow) {
+      HWND hIcon = GetDlgItem(hDlg, pRow->nControlId);
+      if (pRow->wImage != kNoEntryImage || !hIcon) continue;
+      SCOPED_TRACE(std::to_string(nTemplate) + " " + std::to_string(pRow->nControlId));
+      bSeen = true;
+      RECT client = {};
+      GetClientRect(hIcon, &client);
+      EXPECT_GE(client.right, sign.bmWidth);
+      EXPECT_GE(client.bottom, sign.bmHeight);
+      const RECT icon = WindowRectIn(hDlg, hIcon);
+      for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const LONG style = GetWindowLongW(c, GWL_STYLE);
+        WCHAR szClass[32] = {};
+        GetClassNameW(c, szClass, 32);
+        const bool bFrame = std::u16string(szClass) == u"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
+        if (c == hIcon || bFrame || IsStopIcon(GetDlgCtrlID(c))) continue;
+        const RECT other = WindowRectIn(hDlg, c);
+        RECT overlap = {};
+        EXPECT_FALSE(IntersectRect(&overlap, &icon, &other)) << "overlaps " << GetDlgCtrlID(c);
+      }
+    }
+    DestroyWindow(hDlg);
+  }
+  EXPECT_TRUE(bSeen);
+}
+
+// A raised no-entry sign shows whole beside each setting the printer
+// enforces or the model restricts: every pixel of it, its right third too.
+TEST_F(StopIconTemplateTest, RaisedNoEntrySignsShowWhole) {
+  const struct {
+    int nTemplate, nControlId;
+    const char *what;
+  } cases[] = {
+      {104, 1219, "Overlay"},         {104, 2191, "Copy Protect"},    {104, 2192, "Date/Time"},
+      {104, 2193, "Page Number"},     {104, 2194, "Header / Footer"}, {187, 2264, "MS-Excel Job Control"},
+      {187, 2262, "MS-PowerPoint Job Control"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetStopIconRows();
+    HWND hPage = Open(c.nTemplate);
+    ASSERT_NE(hPage, nullptr);
+    // A page update as the constraint engine makes it: this icon raised,
+    // every other one lowered.
+    Hint_StoreStopIconRects(hPage, g_StopIconTable);
+    FlagRows(c.nControlId, TRUE);
+    for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow)
+      if (GetDlgItem(hPage, pRow->nControlId)) Hint_DrawStopIcons(hPage, pRow->nControlId, nullptr, g_StopIconTable);
+    const StopIconEntry *pRow = FirstRow(c.nControlId);
+    ASSERT_EQ(pRow->wImage, kNoEntryImage);
+    SIZE size = {};
+    const std::vector<COLORREF> sign = Sign(pRow->wImage, pRow->wMask, &size);
+    ASSERT_GT(size.cx, 0);
+
+    HBITMAP hPicture = Standin_UiDrawWindow(hPage);
+    ASSERT_NE(hPicture, nullptr);
+    DIBSECTION ds = {};
+    ASSERT_EQ(GetObjectW(hPicture, sizeof ds, &ds), int(sizeof ds));
+    const auto *pBits = static_cast<const DWORD *>(ds.dsBm.bmBits);
+    POINT origin = {0, 0};
+    ClientToScreen(GetDlgItem(hPage, c.nControlId), &origin);
+    RECT page = {};
+    GetWindowRect(hPage, &page);
+    int nWrong = 0;
+    for (int y = 0; y < size.cy; ++y) {
+      for (int x = 0; x < size.cx; ++x) {
+        const DWORD v = pBits[(origin.y - page.top + y) * ds.dsBm.bmWidth + origin.x - page.left + x];
+        const COLORREF got = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        nWrong += got != sign[size_t(y * size.cx + x)];
+      }
+    }
+    EXPECT_EQ(nWrong, 0);
+    DeleteObject(hPicture);
+    DestroyWindow(hPage);
   }
 }
