@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "golden_picture.h"
 #include "standin/ui_script.h"
@@ -335,6 +336,77 @@ TEST_F(TemplatesTest, EveryTemplateFitsTheScreenAndHoldsItsControls) {
       GetWindowRect(hint, &rc);
       MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rc), 2);
       EXPECT_LE(rc.bottom, buttonsTop);
+    }
+    DestroyWindow(dlg);
+  }
+}
+
+// The buttons along a dialog's bottom: OK, Cancel and Help share one width
+// and one gap, the row ends where the content above it ends (a column of
+// buttons, frames, a separator, the tabs), buttons stacked in a column share
+// its left edge and width, and "Restore Defaults" at the row's start is as
+// wide as in the other dialogs.
+TEST_F(TemplatesTest, ButtonRowsShareWidthsGapsAndEdges) {
+  struct Case {
+    int id;
+    std::vector<int> column;     // buttons stacked in one column
+    std::vector<int> rightEdge;  // controls whose right edge the row's end meets
+    bool bRestore;               // Restore Defaults (1032) opens the row
+  };
+  const Case cases[] = {
+      {127, {1569, 9}, {1570}, false},  // Overlay Form file Management: New above Help, the Edit frame
+      {194, {1569, 1566, 9}, {1570}, false},
+      {168, {1908, 1909, 1910, 1911, 1912, 1913}, {1908, 1901}, false},  // Edit Easy Set: its buttons, the name
+      {197, {}, {1069}, true},  // Color Adjustment: the separator
+      {129, {}, {1381, 1382, 1069}, true},
+      {121, {}, {}, true},
+      {111, {}, {}, true},
+      {191, {}, {1703, 1704}, true},
+      {2055, {}, {1703, 1704}, true},
+      {122, {}, {1506}, true},
+      {123, {}, {1506}, true},
+      {124, {}, {1506}, true},
+      {125, {}, {1506}, true},
+      {2507, {}, {1506}, true},
+      {2508, {}, {1506}, true},
+      {128, {}, {}, true},
+      {2505, {}, {}, true},
+      {2506, {}, {}, true},
+      {2529, {}, {}, true},
+      {2530, {}, {}, true},
+  };
+  auto rectOf = [](HWND dlg, int id) {
+    RECT rc = {};
+    GetWindowRect(GetDlgItem(dlg, id), &rc);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<LPPOINT>(&rc), 2);
+    return rc;
+  };
+  // The Image Shift Setting dialog's Restore Defaults, as most dialogs have it.
+  HWND reference = CreateDialogParamW(module_, MAKEINTRESOURCEW(135), nullptr, DefaultProc, 0);
+  ASSERT_NE(reference, nullptr);
+  const RECT restore = rectOf(reference, 1032);
+  DestroyWindow(reference);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(c.id), nullptr, DefaultProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    const RECT ok = rectOf(dlg, IDOK), cancel = rectOf(dlg, IDCANCEL), help = rectOf(dlg, 9);
+    EXPECT_EQ(cancel.top, ok.top);
+    EXPECT_EQ(help.top, ok.top);
+    EXPECT_EQ(cancel.right - cancel.left, ok.right - ok.left);
+    EXPECT_EQ(help.right - help.left, ok.right - ok.left);
+    EXPECT_EQ(help.left - cancel.right, cancel.left - ok.right);
+    for (int id : c.column) {
+      const RECT rc = rectOf(dlg, id), first = rectOf(dlg, c.column.front());
+      EXPECT_EQ(rc.left, first.left) << id;
+      EXPECT_EQ(rc.right, first.right) << id;
+    }
+    for (int id : c.rightEdge) EXPECT_EQ(rectOf(dlg, id).right, help.right) << id;
+    if (c.bRestore) {
+      const RECT rc = rectOf(dlg, 1032);
+      EXPECT_EQ(rc.top, ok.top);
+      EXPECT_EQ(rc.right - rc.left, restore.right - restore.left);
+      EXPECT_LT(rc.right, ok.left);
     }
     DestroyWindow(dlg);
   }
