@@ -15,6 +15,9 @@
 namespace {
 
 constexpr LRESULT kNoText = -1;
+// Pixels between the closed field's edge and its text, as a plain list's
+// field keeps them.
+constexpr LONG kFieldTextMargin = 2;
 
 // The item's text as the control holds it; empty when it holds none (an
 // owner-drawn control without strings keeps only the item data).
@@ -50,7 +53,9 @@ BOOL Auth_DrawMarkedComboItem(HWND hDlg, const DRAWITEMSTRUCT *pDis) {
     }
     if (pRow && pRow->bDevice) text.insert(0, u"*");
     const int nIcon = pRow && pRow->Row.bDisabled ? pRow->Row.nIcon : 0;
-    Ui_DrawIconTextItem(pDis, nIcon, text.c_str());
+    DRAWITEMSTRUCT item = *pDis;
+    if (!nIcon && (item.itemState & ODS_COMBOBOXEDIT)) item.rcItem.left += kFieldTextMargin;
+    Ui_DrawIconTextItem(&item, nIcon, text.c_str());
   }
   Ui_DrawItemFocusIfFocused(hDlg, pDis);
   return TRUE;

@@ -77,12 +77,13 @@ class MarkedItemTest : public StandinTest {
   }
   // Draws item nItem of the control as the window manager asks for it and
   // returns the context's detailed log.
-  std::string Draw(UINT type, int id, int item, UINT action = ODA_DRAWENTIRE) {
+  std::string Draw(UINT type, int id, int item, UINT action = ODA_DRAWENTIRE, UINT state = 0) {
     DRAWITEMSTRUCT dis = {};
     dis.CtlType = type;
     dis.CtlID = UINT(id);
     dis.itemID = UINT(item);
     dis.itemAction = action;
+    dis.itemState = state;
     dis.hwndItem = GetDlgItem(dlg_, id);
     dis.hDC = dc_;
     dis.rcItem = {0, 0, 160, 16};
@@ -126,6 +127,25 @@ TEST_F(MarkedItemTest, DeviceRowsGetAStarAndDisabledRowsTheirIcon) {
       EXPECT_EQ(log.find("StretchBlt") != std::string::npos, cases[i].icon) << i << " " << type << "\n" << log;
       EXPECT_EQ(log.find("FillRect"), 0u) << "the background first\n" << log;
     }
+  }
+}
+
+// In the closed field of the list the text keeps the margin a plain list's
+// field gives its text: the device's "*" stands clear of the frame.
+TEST_F(MarkedItemTest, TheClosedFieldKeepsTheTextMargin) {
+  OptionValueRow145 rows[] = {Row(u"Meeting", 1, FALSE), Row(u"Definition 2", 0, FALSE), Row(u"Backup", 1, TRUE)};
+  const char *expect[] = {"TextOutW 2,1 \"*Meeting\"", "TextOutW 2,1 \"Definition 2\"",
+                          "TextOutW 20,1 \"*Backup\""};  // beside its icon
+  for (OptionValueRow145 &row : rows) {
+    WCHAR szText[sizeof row.Row.szText / sizeof(WCHAR)];
+    memcpy(szText, row.Row.szText, sizeof szText);
+    const LRESULT i = SendDlgItemMessageW(dlg_, kCombo, CB_ADDSTRING, 0, LPARAM(szText));
+    SendDlgItemMessageW(dlg_, kCombo, CB_SETITEMDATA, WPARAM(i), LPARAM(&row));
+  }
+  for (int i = 0; i < int(std::size(rows)); ++i) {
+    const std::string log = Draw(ODT_COMBOBOX, kCombo, i, ODA_DRAWENTIRE, ODS_COMBOBOXEDIT);
+    EXPECT_NE(log.find(expect[i]), std::string::npos) << i << "\n" << log;
+    EXPECT_EQ(log.find("FillRect"), 0u) << "the background first\n" << log;
   }
 }
 
