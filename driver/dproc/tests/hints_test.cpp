@@ -537,6 +537,16 @@ TEST_F(HintAreaTest, SpecialHintsOfTheSettings) {
   EXPECT_EQ(TextOf(hDlg_, IDC_HINT_TEXT), HintEntry(13));
 }
 
+// The Color Profile Management dialog's hints (no profile yet, a profile to
+// select) speak the interface's US English.
+TEST_F(HintAreaTest, ColorProfileHintsSayColor) {
+  for (int nEntry : {261, 262}) {
+    const std::u16string text = HintEntry(nEntry);
+    EXPECT_NE(text.find(u"color profile"), std::u16string::npos) << nEntry;
+    EXPECT_EQ(text.find(u"colour"), std::u16string::npos) << nEntry;
+  }
+}
+
 TEST_F(HintAreaTest, DialogWithoutHintListKeepsItsArea) {
   // 2286 lists its hints under 126, which has no row: the text is set but
   // the area is neither measured nor moved.

@@ -398,7 +398,7 @@ TEST_F(TavlinUiTest, TheProfilesExampleKeepsAHandMadeEntry) {
   EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
   listing = ReadLines(Out() + "/01-Color_Profile_Management.txt");
   EXPECT_TRUE(Has(ControlLine(listing, "1538"), "rows=\"office.icc|Office RGB|Hard Disk\"")) << ControlLine(listing, "1538");
-  EXPECT_TRUE(Has(ControlLine(listing, "1016"), "Select a colour profile"));
+  EXPECT_TRUE(Has(ControlLine(listing, "1016"), "Select a color profile"));
 }
 
 TEST_F(TavlinProfilesUiTest, TheShortDialogOfAModelWithTwoProfileKinds) {
