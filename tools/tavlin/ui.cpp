@@ -856,6 +856,16 @@ const PageSpec kPluginPrinterPages[] = {
     {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
 };
 
+// Whether a page's template belongs to the printer sheet (the Configure page
+// in each of its forms, the Settings page); the other pages are the document
+// sheet's.
+bool OnPrinterSheet(int templateId) {
+  if (templateId == SHEET_TEMPLATE_CONFIGURE_TRAYS || templateId == SHEET_TEMPLATE_CONFIGURE_NO_PICTURE) return true;
+  for (const PageSpec &p : kPluginPrinterPages)
+    if (p.templateId == templateId) return true;
+  return false;
+}
+
 // The libraries a dialog's procedure lives in, each with the lookup entry
 // through which it hands the host the procedures it does not export.
 struct DialogLibrary {
@@ -1379,13 +1389,20 @@ int Cmd_Ui(const std::vector<std::string> &args) {
       // A dialog built in memory: its runner opens it.
       r = dialog.pfnRun(nullptr, &page);
     } else if (templateStyle & WS_CHILD) {
-      // A page's template (a child window) opens as the one page of a sheet.
+      // A page's template (a child window) opens as the one page of a sheet,
+      // under the title its own sheet has: "NAME Properties" for a page of
+      // the printer sheet, "NAME Printing Preferences" for a document page
+      // with --preferences, else "Properties" as an application's document
+      // sheet.
       page.pfnDlgProc = dialog.pfnProc;
+      const bool printerPage = OnPrinterSheet(o.dialog);
+      const bool preferencesTitle = o.preferences && !printerPage;
+      const std::u16string caption = preferencesTitle ? name + u" Printing Preferences" : printerPage ? name : u"";
       PROPSHEETHEADERW sheet{};
       sheet.dwSize = sizeof(sheet);
-      sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+      sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | (preferencesTitle ? 0 : PSH_PROPTITLE);
       sheet.hInstance = libs.templates;
-      sheet.pszCaption = u"";
+      sheet.pszCaption = caption.c_str();
       sheet.nPages = 1;
       sheet.ppsp = &page;
       r = PropertySheetW(&sheet);

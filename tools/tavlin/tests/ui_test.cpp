@@ -1140,6 +1140,30 @@ TEST_F(TavlinUiTest, TheIdentityAndVersionSurfacesOpenAlone) {
   }
 }
 
+// A page opened alone stands in a window titled as its own sheet is: a
+// document page as an application's document sheet, a page of the printer
+// sheet as the printers folder's, and a document page with --preferences as
+// the printer's Printing Preferences.
+TEST_F(TavlinUiTest, APageOpenedAloneHasItsSheetsTitle) {
+  struct Case {
+    const char *args, *listing, *title;
+  } cases[] = {
+      {"--dialog 190", "01-Stamp_Composition.txt", "window \"Properties\""},
+      {"--dialog 187", "01-Other.txt", "window \"Properties\""},
+      {"--dialog 102", "01-Configure.txt", "window \"P Properties\""},
+      {"--dialog 190 --preferences", "01-Stamp_Composition.txt", "window \"P Printing Preferences\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P ") + c.args + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    const std::vector<std::string> lines = ReadLines(Out() + "/" + c.listing);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.title);
+  }
+}
+
 // The Stamp/Composition page: the document sheet shows it on template 104
 // (the shipped model turns on the stamps), --dialog opens either form; the
 // script turns on the watermark "CONFIDENTIAL", copy protect, the date and
