@@ -819,9 +819,10 @@ class StopIconTemplateTest : public HintTest {
     GetObjectW(hProbe, sizeof bm, &bm);
     DeleteObject(hProbe);
     *pSize = {bm.bmWidth, bm.bmHeight};
-    Canvas face;  // only for a context the pair can be drawn into
-    HDC hdc = CreateCompatibleDC(face.hdc);
-    HBITMAP hCanvas = CreateCompatibleBitmap(face.hdc, bm.bmWidth, bm.bmHeight);
+    HDC hScreen = GetDC(nullptr);
+    HDC hdc = CreateCompatibleDC(hScreen);
+    HBITMAP hCanvas = CreateCompatibleBitmap(hScreen, bm.bmWidth, bm.bmHeight);
+    ReleaseDC(nullptr, hScreen);
     HGDIOBJ hOld = SelectObject(hdc, hCanvas);
     RECT rc = {0, 0, bm.bmWidth, bm.bmHeight};
     FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
