@@ -318,7 +318,8 @@ TEST_F(IdentityPagesTest, TheInitializeDefaultCopiesFourMembersWithoutConstraint
 // ---- the Other page
 
 // With rectangle output and without notification the rectangle row takes
-// the e-mail row's place; with both it keeps its own.
+// the e-mail row's place; with both it keeps its own. Its stop icon stays in
+// the column of the page's other stop icons either way.
 TEST_F(IdentityPagesTest, TheRectangleRowMovesUpWithoutNotification) {
   struct Case {
     int32_t email;
@@ -329,13 +330,16 @@ TEST_F(IdentityPagesTest, TheRectangleRowMovesUpWithoutNotification) {
     SCOPED_TRACE(c.email);
     g_pDeviceModel->EmailNotify = c.email;
     ASSERT_NO_FATAL_FAILURE(Open(187, Prc_DocOtherProc));
-    RECT rcRect = {}, rcEmail = {}, rcStop = {}, rcEmailStop = {};
+    RECT rcRect = {}, rcEmail = {}, rcStop = {}, rcEmailStop = {}, rcExcelStop = {};
+    GetWindowRect(GetDlgItem(page_, 2264), &rcExcelStop);
     GetWindowRect(GetDlgItem(page_, 2527), &rcRect);
     GetWindowRect(GetDlgItem(page_, 1218), &rcEmail);
     GetWindowRect(GetDlgItem(page_, 2528), &rcStop);
     GetWindowRect(GetDlgItem(page_, 2501), &rcEmailStop);
     EXPECT_EQ(rcRect.top == rcEmail.top && rcRect.left == rcEmail.left, c.movesUp);
     EXPECT_EQ(rcStop.top == rcEmailStop.top, c.movesUp);
+    EXPECT_EQ(rcStop.left, rcExcelStop.left);
+    EXPECT_EQ(rcStop.right, rcExcelStop.right);
     EXPECT_TRUE(Visible(2527) && Visible(2528));
     EXPECT_EQ(Visible(1218) != FALSE, c.email != 0);
     EXPECT_EQ(Visible(1880) != FALSE, c.email != 0);
