@@ -778,9 +778,6 @@ TEST_F(HintAreaTest, IconPanelTooltipsNameTheWatermark) {
 
 namespace {
 
-// The no-entry sign beside a setting that is not available (image and mask).
-constexpr WORD kNoEntryImage = 202;
-
 // The templates of the template library opened as their pages and dialogs
 // open (pages inside a host window), painted as the pages paint, with the
 // image library's own pictures.
@@ -836,6 +833,13 @@ class StopIconTemplateTest : public HintTest {
     return pixels;
   }
   static bool IsStopIcon(int nControlId) { return FirstRow(nControlId) != nullptr; }
+  static bool IsOwnerDrawn(HWND hCtl) {
+    WCHAR szClass[32] = {};
+    GetClassNameW(hCtl, szClass, 32);
+    const LONG style = GetWindowLongW(hCtl, GWL_STYLE);
+    if (std::u16string(szClass) == u"Button") return (style & BS_TYPEMASK) == BS_OWNERDRAW;
+    return std::u16string(szClass) == u"Static" && (style & SS_TYPEMASK) == SS_OWNERDRAW;
+  }
 
   HMODULE templates_ = nullptr, images_ = nullptr;
   HWND host_ = nullptr;
@@ -850,28 +854,43 @@ RECT WindowRectIn(HWND hDlg, HWND hCtl) {
 
 }  // namespace
 
-// In every template, a control that shows the no-entry sign is at least the
-// sign's size and stands clear of the controls beside it (group frames and
+// In every template, a control that shows a stop icon (the warning sign, the
+// no-entry sign, the preset warning, the colour note) is at least its
+// picture's size and stands clear of the controls beside it (group frames and
 // the other stop icons of the same place aside).
-TEST_F(StopIconTemplateTest, NoEntrySignControlsHoldTheWholeSign) {
-  BITMAP sign = {};
-  HBITMAP hSign = LoadBitmapW(images_, MAKEINTRESOURCEW(kNoEntryImage));
-  ASSERT_NE(hSign, nullptr);
-  GetObjectW(hSign, sizeof sign, &sign);
-  DeleteObject(hSign);
-  bool bSeen = false;
+TEST_F(StopIconTemplateTest, StopIconControlsHoldTheWholePicture) {
+  std::map<WORD, SIZE> pictures;
+  for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow) {
+    if (pictures.count(pRow->wImage)) continue;
+    BITMAP bm = {};
+    HBITMAP hPicture = LoadBitmapW(images_, MAKEINTRESOURCEW(pRow->wImage));
+    ASSERT_NE(hPicture, nullptr) << pRow->wImage;
+    GetObjectW(hPicture, sizeof bm, &bm);
+    DeleteObject(hPicture);
+    pictures[pRow->wImage] = SIZE{bm.bmWidth, bm.bmHeight};
+  }
+  // Controls that a page shows in one another's place are no neighbours: the
+  // Quality page's two-colour lists, with their stop icon, stand where the
+  // colour-mode radio buttons stand on other models.
+  const struct {
+    int nTemplate, nIcon, nOther;
+  } kInPlaceOf[] = {{105, 2280, 1061}};
+  std::map<WORD, int> seen;
   for (int nTemplate : ResourceIds(templates_, RT_DIALOG)) {
     HWND hDlg = Open(nTemplate);
     ASSERT_NE(hDlg, nullptr) << nTemplate;
     for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow) {
       HWND hIcon = GetDlgItem(hDlg, pRow->nControlId);
-      if (pRow->wImage != kNoEntryImage || !hIcon) continue;
+      // An icon control is owner-drawn; a plain static of the same id in a
+      // file dialog's child template only stands for the system's controls.
+      if (!hIcon || !IsOwnerDrawn(hIcon)) continue;
       SCOPED_TRACE(std::to_string(nTemplate) + " " + std::to_string(pRow->nControlId));
-      bSeen = true;
+      ++seen[pRow->wImage];
+      const SIZE picture = pictures[pRow->wImage];
       RECT client = {};
       GetClientRect(hIcon, &client);
-      EXPECT_GE(client.right, sign.bmWidth);
-      EXPECT_GE(client.bottom, sign.bmHeight);
+      EXPECT_GE(client.right, picture.cx);
+      EXPECT_GE(client.bottom, picture.cy);
       const RECT icon = WindowRectIn(hDlg, hIcon);
       for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         const LONG style = GetWindowLongW(c, GWL_STYLE);
@@ -879,6 +898,10 @@ TEST_F(StopIconTemplateTest, NoEntrySignControlsHoldTheWholeSign) {
         GetClassNameW(c, szClass, 32);
         const bool bFrame = std::u16string(szClass) == u"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
         if (c == hIcon || bFrame || IsStopIcon(GetDlgCtrlID(c))) continue;
+        bool bInPlaceOf = false;
+        for (const auto &e : kInPlaceOf)
+          bInPlaceOf |= e.nTemplate == nTemplate && e.nIcon == pRow->nControlId && e.nOther == GetDlgCtrlID(c);
+        if (bInPlaceOf) continue;
         const RECT other = WindowRectIn(hDlg, c);
         RECT overlap = {};
         EXPECT_FALSE(IntersectRect(&overlap, &icon, &other)) << "overlaps " << GetDlgCtrlID(c);
@@ -886,12 +909,16 @@ TEST_F(StopIconTemplateTest, NoEntrySignControlsHoldTheWholeSign) {
     }
     DestroyWindow(hDlg);
   }
-  EXPECT_TRUE(bSeen);
+  // The templates show the warning sign, the no-entry sign and the preset
+  // warning (the colour note's controls live in no template of the library).
+  for (WORD wImage : {198, 202, 403}) EXPECT_GT(seen[wImage], 0) << wImage;
 }
 
-// A raised no-entry sign shows whole beside each setting the printer
-// enforces or the model restricts: every pixel of it, its right third too.
-TEST_F(StopIconTemplateTest, RaisedNoEntrySignsShowWhole) {
+// A raised stop icon shows whole beside its setting: every pixel of the
+// no-entry sign beside each setting the printer enforces or the model
+// restricts (its right third too), of the warning sign (its base line's last
+// pixel too) and of the preset warning.
+TEST_F(StopIconTemplateTest, RaisedStopIconsShowWhole) {
   const struct {
     int nTemplate, nControlId;
     const char *what;
@@ -899,6 +926,10 @@ TEST_F(StopIconTemplateTest, RaisedNoEntrySignsShowWhole) {
       {104, 1219, "Overlay"},         {104, 2191, "Copy Protect"},    {104, 2192, "Date/Time"},
       {104, 2193, "Page Number"},     {104, 2194, "Header / Footer"}, {187, 2264, "MS-Excel Job Control"},
       {187, 2262, "MS-PowerPoint Job Control"},
+      {100, 1110, "Paper Source"},
+      {127, 1643, "Form file Management: Location"},
+      {195, 1192, "Overlay Information: Pages"},
+      {168, 1929, "Edit Easy Set: List of Easy Set"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -912,7 +943,6 @@ TEST_F(StopIconTemplateTest, RaisedNoEntrySignsShowWhole) {
     for (const StopIconEntry *pRow = g_StopIconTable; pRow->nControlId; ++pRow)
       if (GetDlgItem(hPage, pRow->nControlId)) Hint_DrawStopIcons(hPage, pRow->nControlId, nullptr, g_StopIconTable);
     const StopIconEntry *pRow = FirstRow(c.nControlId);
-    ASSERT_EQ(pRow->wImage, kNoEntryImage);
     SIZE size = {};
     const std::vector<COLORREF> sign = Sign(pRow->wImage, pRow->wMask, &size);
     ASSERT_GT(size.cx, 0);
