@@ -486,7 +486,7 @@ TEST_F(EngineTest, SpecialStopIcons) {
       {100, 1108, [](EngineTest *t, HWND) { t->Doc().nDefaultSource = 257; },
        "The media type is set for each tray in Paper Setting."},
       {105, 1119, [](EngineTest *t, HWND) { t->Doc().nColorMatch = 1; },
-       "Detailed colour settings need the custom colour setting."},
+       "Detailed color settings need the custom color setting."},
       {104, 1219, [](EngineTest *t, HWND) { t->Doc().nColorMode = 2; }, "No overlay form is registered."},
       {115, 1548,
        [](EngineTest *, HWND hDlg) {
@@ -541,7 +541,7 @@ TEST_F(EngineTest, SpecialStopIcons) {
 // The download tool's icons follow its installation; the Overlay page's only
 // where overlays are not the driver's own.
 TEST_F(EngineTest, DownloadToolIcons) {
-  const char *kTip = "The colour profile download tool is not installed.";
+  const char *kTip = "The color profile download tool is not installed.";
   struct Case {
     int nTemplate, nIcon, nOverlayType;
     bool bInstalled, bShown;

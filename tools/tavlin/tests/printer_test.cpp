@@ -69,7 +69,7 @@ TEST_F(TavlinPrinterTest, AnAddedPrinterHasTheFactoryPresetsAndTheirFirstDefault
     if (line.find("preset") != std::string::npos) presets.push_back(line.substr(0, line.find(" model ")));
   EXPECT_EQ(presets, (std::vector<std::string>{
                          "shared presets = 2",
-                         "shared preset 1: name \"Standard\" comment \"Everyday printing:\\r\\none-sided, in colour.\"",
+                         "shared preset 1: name \"Standard\" comment \"Everyday printing:\\r\\none-sided, in color.\"",
                          "shared preset 2: name \"Eco Duplex\" comment \"Grayscale, two-sided, toner save.\"",
                          "private presets = 0", "preset order = 0"}));
   // The default preset's settings are the printer's first document defaults.

@@ -708,6 +708,25 @@ TEST_F(ProductData, FinishingAndQualityValuesFollowTheDriversRules) {
   EXPECT_EQ(v.I32(DefaultRecord("RectOutMode") + 12), 1);
 }
 
+// The interface speaks US English: no text the user reads (display texts,
+// messages, hints, tips, the factory presets' comments, all wide texts of the
+// file) spells "colour".
+TEST_F(ProductData, TextsSpellColorTheUsWay) {
+  const std::u16string kBritish = u"colour";
+  for (size_t at = 0; at + 2 * kBritish.size() <= bytes_.size(); ++at) {
+    size_t i = 0;
+    for (; i < kBritish.size(); ++i) {
+      const char16_t u = static_cast<char16_t>(bytes_[at + 2 * i] | (bytes_[at + 2 * i + 1] << 8));
+      if ((u | 0x20) != kBritish[i]) break;
+    }
+    if (i < kBritish.size()) continue;
+    size_t start = at;  // the text holding it, from its start
+    while (start >= 2 && (bytes_[start - 2] | bytes_[start - 1]) != 0) start -= 2;
+    const std::u16string text = View().Wide(start);
+    ADD_FAILURE() << "at " << at << ": " << std::string(text.begin(), text.end());
+  }
+}
+
 TEST_F(ProductData, ColourSectionsUseTheDriversIdentifiers) {
   // Names of the identifier tables; a key is the object prefix and a name.
   static const std::vector<std::string> kRgb = {"DeviceRGB",    "sRGB",          "AdobeRGB1998", "AppleRGB",
