@@ -651,6 +651,29 @@ std::u16string FileStepPath(const std::string &path) {
   return Standin_PosixPathToWin(absolute.c_str(), win) ? win : U16(path);
 }
 
+// Whether a user's hand reaches the control: shown and enabled; else why not.
+bool Pressable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
+const char *NotPressable(HWND control) { return IsWindowVisible(control) ? "disabled" : "hidden"; }
+
+// The button that Enter presses in the window in front, as the dialog manager
+// picks it: the push button with the focus, else the default button (OK when
+// the window names none); null when the control with the focus takes Enter
+// itself or there is no such button.
+HWND EnterButton(HWND hDlg) {
+  HWND focus = GetFocus();
+  HWND target = focus ? focus : hDlg;
+  if (target != hDlg && !IsChild(hDlg, target)) return nullptr;
+  MSG key{target, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+  if (SendMessageW(target, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&key)) &
+      (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
+    return nullptr;
+  if (focus && focus != hDlg &&
+      (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+    return focus;
+  const LRESULT def = SendMessageW(hDlg, DM_GETDEFID, 0, 0);
+  return GetDlgItem(hDlg, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+}
+
 bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
 
 // One step against the window in front.
@@ -667,12 +690,20 @@ void RunStep(HWND hDlg, void *context) {
     Refuse(&s, "no control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\"");
     return;
   }
-  // A user cannot type, choose or spin where the control is not shown or
-  // does not take input (a click lands, and does nothing, as on a screen).
-  if (control && s.verb != Verb::Click && (!IsWindowVisible(control) || !IsWindowEnabled(control))) {
-    Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\" is " +
-                   (IsWindowVisible(control) ? "disabled" : "hidden"));
+  // A user cannot click, type, choose or spin where the control is not shown
+  // or does not take input: the line would do nothing.
+  if (control && !Pressable(control)) {
+    Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\" is " + NotPressable(control));
     return;
+  }
+  // Nor press Enter where the button it presses is disabled.
+  if (s.verb == Verb::Key && s.key == VK_RETURN) {
+    HWND button = EnterButton(hDlg);
+    if (button && !IsWindowEnabled(button)) {
+      Refuse(&s, "Enter presses control " + std::to_string(GetDlgCtrlID(button)) + " in \"" + CaptionOf(hDlg) +
+                     "\", which is disabled");
+      return;
+    }
   }
   std::u16string text = U16(s.text);
   switch (s.verb) {
@@ -760,6 +791,11 @@ void RunStep(HWND hDlg, void *context) {
       const int id = s.verb == Verb::Ok ? IDOK : IDCANCEL;
       Snap(hDlg, CaptionOf(hDlg));
       HWND button = GetDlgItem(hDlg, id);
+      if (button && !Pressable(button)) {
+        Refuse(&s, std::string(s.verb == Verb::Ok ? "OK" : "Cancel") + " (control " + std::to_string(id) + ") in \"" +
+                       CaptionOf(hDlg) + "\" is " + NotPressable(button));
+        return;
+      }
       if (button) Run(hDlg, UiClick(id));
       else EndDialog(hDlg, id);  // a dialog without the button: as its close box would
       return;

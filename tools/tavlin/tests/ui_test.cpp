@@ -884,6 +884,47 @@ TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
   EXPECT_EQ(r.err[0].rfind("tavlin: ", 0), 0u);
 }
 
+// A press that presses nothing (a click on a disabled or hidden control, OK
+// or Enter where that button is disabled) is refused with the script's line,
+// as typing into a disabled control is: OK on Custom Paper Setting right after
+// Add (no name yet), Save... on a sheet with nothing changed, Custom Paper
+// Setting... without the rights, a list the model hides, Printer
+// Information... of a printer without an address. OK pictures the window first.
+TEST_F(TavlinUiTest, PressesThatPressNothingAreRefused) {
+  struct Case {
+    const char *options;
+    const char *script;
+    const char *error;  // after "tavlin: FILE:"
+    const char *pictured;
+  } cases[] = {
+      {"--sheet printer", "tab \"Settings\"\nclick 1232\nclick 1549\nok\n",
+       "4: OK (control 1) in \"Custom Paper Setting\" is disabled", "04-Custom_Paper_Setting.png"},
+      {"--sheet printer", "tab \"Settings\"\nclick 1232\nclick 1549\nkey enter\n",
+       "4: Enter presses control 1 in \"Custom Paper Setting\", which is disabled", "03-Custom_Paper_Setting.png"},
+      {"--sheet document", "click 1133\n", "1: control 1133 in \"Basic\" is disabled", "01-Basic.png"},
+      {"--sheet printer --as-user", "tab \"Settings\"\nclick 1232\n", "2: control 1232 in \"Settings\" is disabled",
+       "02-Settings.png"},
+      {"--sheet document", "click 1003\n", "1: control 1003 in \"Basic\" is hidden", "01-Basic.png"},
+      {"--sheet document", "click 1201\n", "1: control 1201 in \"Basic\" is disabled", "01-Basic.png"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove_all(Out());
+    const std::string path = Script(c.script);
+    TavlinResult r = Run(std::string("ui P ") + c.options + " --script " + path + " -o " + Out());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: " + path + ":" + c.error});
+    EXPECT_EQ(Pictures().back(), c.pictured);
+  }
+  // Nothing was stored: the dialog and the sheet were cancelled.
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  CustomPaperData data = {};
+  EXPECT_TRUE(!Page_ReadCustomPaperData(h, &data) || data.nCount == 0);
+  ClosePrinter(h);
+}
+
 // Printing Preferences as the printers folder opens them: the caption is the
 // system's, OK keeps the settings as the user's default for the printer
 // (tavlin devmode, a reopened sheet and a job that names no paper or copies
