@@ -503,6 +503,7 @@ struct Player {
   PendingDialog color, file;
   const Step *current = nullptr;
   int boxesPictured = 0;               // entries of the message-box log already pictured
+  size_t armedAnswer = SIZE_MAX;       // an answer line registered ahead, for a box that typing raises
   std::vector<std::string> unanswered;  // boxes no line of the script answered
 };
 Player g_player;
@@ -676,6 +677,45 @@ HWND EnterButton(HWND hDlg) {
 
 bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
 
+// An answer line: it answers the next message box whose caption holds its text.
+void RegisterAnswer(const Step &s) {
+  const std::u16string caption = U16(s.text);
+  g_player.answers.push_back(PendingAnswer{s.line, caption, Standin_UiMessageBoxCount()});
+  Standin_UiAnswerMessageBox(caption.c_str(), nullptr, s.answer, nullptr, nullptr);
+}
+
+// Message boxes logged from entry `from` of the log on (beeps are not counted).
+int MessageBoxesSince(int from) {
+  int boxes = 0;
+  for (int i = from; i < Standin_UiMessageBoxCount(); ++i) {
+    UI_MESSAGEBOX_RECORD r{};
+    if (Standin_UiGetMessageBox(i, &r) && r.kind == UI_LOG_MESSAGEBOX) ++boxes;
+  }
+  return boxes;
+}
+
+// Types the text into the control a character at a time, as a hand does. A
+// message box that comes ends the typing: the user answers it rather than
+// typing on, and the script's next line, when it is an answer line, answers it.
+void TypeText(HWND hDlg, const Step &s, const std::u16string &text) {
+  const size_t following = static_cast<size_t>(&s - g_player.steps.data()) + 1;
+  if (following < g_player.steps.size() && g_player.steps[following].verb == Verb::Answer) {
+    RegisterAnswer(g_player.steps[following]);
+    g_player.armedAnswer = following;
+  }
+  const int logged = Standin_UiMessageBoxCount();
+  if (text.empty()) {
+    Run(hDlg, UiType(s.id, u""));  // the control takes the focus
+    return;
+  }
+  // The first character goes to the control, which takes the focus; the rest
+  // to the control that has it then.
+  for (size_t i = 0; i < text.size() && IsWindow(hDlg) && MessageBoxesSince(logged) == 0; ++i) {
+    const char16_t unit[2] = {text[i], 0};
+    Run(hDlg, UiType(i == 0 ? s.id : 0, unit));
+  }
+}
+
 // One step against the window in front.
 void RunStep(HWND hDlg, void *context) {
   const Step &s = *static_cast<const Step *>(context);
@@ -751,7 +791,7 @@ void RunStep(HWND hDlg, void *context) {
         Refuse(&s, "control " + std::to_string(s.id) + " in \"" + CaptionOf(hDlg) + "\" is a button: click it");
         return;
       }
-      Run(hDlg, UiType(s.id, text.c_str()));
+      TypeText(hDlg, s, text);
       return;
     case Verb::Key: Run(hDlg, UiKey(s.key, 0, static_cast<UINT>(s.number))); return;
     case Verb::Spin:
@@ -760,8 +800,9 @@ void RunStep(HWND hDlg, void *context) {
       return;
     case Verb::Wait: Run(hDlg, UiWaitMs(static_cast<UINT>(s.number))); return;
     case Verb::Answer:
-      g_player.answers.push_back(PendingAnswer{s.line, text, Standin_UiMessageBoxCount()});
-      Standin_UiAnswerMessageBox(text.c_str(), nullptr, s.answer, nullptr, nullptr);
+      // Registered already when it follows a type line.
+      if (g_player.armedAnswer < g_player.steps.size() && &g_player.steps[g_player.armedAnswer] == &s) return;
+      RegisterAnswer(s);
       return;
     case Verb::Color:
       // The next colour chooser's answer, as a user gives it there.

@@ -925,6 +925,43 @@ TEST_F(TavlinUiTest, PressesThatPressNothingAreRefused) {
   ClosePrinter(h);
 }
 
+// Typing stops at the first message box, as a user answers a box before
+// typing on: 20 digits into Copies (1 to 9999) raise one "outside the allowed
+// range" box after the fifth, pictured and listed; the line after the type
+// line answers it, or, without one, it is taken by its default button and
+// named in the output.
+TEST_F(TavlinUiTest, TypingStopsAtTheFirstMessageBoxWhichTheNextLineAnswers) {
+  struct Case {
+    const char *answer;
+    const char *listed;  // the box's listing, last line
+    size_t notes;        // lines of the output before the result
+  } cases[] = {
+      {"answer \"Printing Preferences\" ok\n", "answer = OK", 0},
+      {"", "answer = OK (not answered by the script)", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui P --script " +
+                         Script(std::string("click 1011\nkey end\nkey backspace 4\ntype 1011 \"12345678901234567890\"\n") +
+                                c.answer + "snap typed\ncancel\n") +
+                         " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(Pictures(),
+              (std::vector<std::string>{"01-Basic.png", "02-Printing_Preferences.png", "03-typed.png", "04-Basic.png"}));
+    const std::vector<std::string> box = ReadLines(Out() + "/02-Printing_Preferences.txt");
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(Has(ControlLine(box, "65535"), "outside the allowed range")) << ControlLine(box, "65535");
+    EXPECT_EQ(box.back(), c.listed);
+    ASSERT_EQ(r.out.size(), c.notes + 1);
+    if (c.notes) {
+      EXPECT_EQ(r.out[0].rfind("unanswered message box 02-Printing_Preferences: ", 0), 0u) << r.out[0];
+    }
+    EXPECT_EQ(r.out.back(), "result = Cancel");
+    EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/03-typed.txt"), "1011"), " \"1234\" "));
+  }
+}
+
 // Printing Preferences as the printers folder opens them: the caption is the
 // system's, OK keeps the settings as the user's default for the printer
 // (tavlin devmode, a reopened sheet and a job that names no paper or copies
