@@ -509,9 +509,19 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
   int total = 0, visible = 0, barTop = 0;
   const bool bar = listScrollBar(hwnd, &total, &visible, &barTop);
   const LONG rowsRight = bar ? std::max<LONG>(0, rc.right - GetSystemMetrics(SM_CXVSCROLL)) : rc.right;
+  // The owner draws the items: the list box's parent, or for a combo box's
+  // list the combo box's parent, as for the combo box's items.
+  HWND owner = w->parent, itemWindow = hwnd;
+  UINT ctlType = ODT_LISTBOX, ctlId = UINT(w->id);
+  if (std::shared_ptr<Wnd> combo = classIs(hwnd, u"ComboLBox") ? peekWnd(w->owner) : nullptr) {
+    owner = combo->parent;
+    itemWindow = combo->handle;
+    ctlType = ODT_COMBOBOX;
+    ctlId = UINT(combo->id);
+  }
   OwnerCanvas *canvas = nullptr;
   std::unique_ptr<OwnerCanvas> owned;
-  if (ownerDraw && w->parent) {
+  if (ownerDraw && owner) {
     owned = std::make_unique<OwnerCanvas>(hwnd, rowsRight, rc.bottom, sysColor(COLOR_WINDOW));
     canvas = owned.get();
   }
@@ -523,16 +533,16 @@ void drawListBox(HDC dc, const std::shared_ptr<Wnd> &w, const RECT &rc) {
     RECT item = {0, y, rowsRight, y + h};
     if (canvas) {
       DRAWITEMSTRUCT dis{};
-      dis.CtlType = ODT_LISTBOX;
-      dis.CtlID = UINT(w->id);
+      dis.CtlType = ctlType;
+      dis.CtlID = ctlId;
       dis.itemID = UINT(i);
       dis.itemAction = ODA_DRAWENTIRE;
       dis.itemState = (selected ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED);
-      dis.hwndItem = hwnd;
+      dis.hwndItem = itemWindow;
       dis.hDC = canvas->dc;
       dis.rcItem = item;
       dis.itemData = ULONG_PTR(SendMessageW(hwnd, LB_GETITEMDATA, WPARAM(i), 0));
-      sendDrawItem(w->parent, dis);
+      sendDrawItem(owner, dis);
     } else {
       drawListItem(dc, hasStrings ? listText(hwnd, LB_GETTEXTLEN, LB_GETTEXT, i) : std::u16string(), item, selected,
                    enabled, tabStops);
@@ -650,7 +660,7 @@ void drawWindow(HDC dc, HWND hwnd, int x, int y, int depth) {
     drawClient(dc, w, RECT{0, 0, cw, ch});
   }
   // Children from the bottom of the z-order up; a dropped combo list is a
-  // window of its own and not drawn here.
+  // window of its own, drawn over its top-level window (drawTopLevel).
   std::vector<HWND> kids = w->children;
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     std::shared_ptr<Wnd> k = peekWnd(*it);
@@ -674,6 +684,20 @@ HFONT pictureFont(HWND top, int weight) {
                      reinterpret_cast<LPCWSTR>(face.c_str()));
 }
 
+// The lists that combo boxes of the window hold dropped, bottom of the
+// z-order first: windows of their own, shown over the window below their
+// boxes.
+std::vector<HWND> droppedLists(HWND top) {
+  std::vector<HWND> lists;
+  const std::vector<HWND> tops = topLevelWindows();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    std::shared_ptr<Wnd> l = peekWnd(*it);
+    if (l && (l->style & WS_VISIBLE) && l->owner && IsChild(top, l->owner) && classIs(*it, u"ComboLBox"))
+      lists.push_back(*it);
+  }
+  return lists;
+}
+
 HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
   std::shared_ptr<Wnd> w = findWnd(hwnd);
   if (!w) return nullptr;
@@ -682,6 +706,15 @@ HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // A dropped list that hangs past the window's edge widens the picture to
+  // hold it, the desktop showing around the window.
+  const std::vector<HWND> lists = droppedLists(hwnd);
+  const int windowWidth = cx, windowHeight = cy;
+  for (HWND list : lists)
+    if (std::shared_ptr<Wnd> l = peekWnd(list)) {
+      cx = std::clamp<int>(l->rect.right - w->rect.left, cx, 8192);
+      cy = std::clamp<int>(l->rect.bottom - w->rect.top, cy, 8192);
+    }
   BITMAPINFO bmi{};
   bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bmi.bmiHeader.biWidth = cx;
@@ -698,8 +731,12 @@ HBITMAP drawTopLevel(HWND hwnd, void **bits, int *width, int *height) {
   g_fonts.normal = pictureFont(hwnd, FW_NORMAL);
   g_fonts.bold = pictureFont(hwnd, FW_BOLD);
   RECT all = {0, 0, cx, cy};
-  fill(dc, all, COLOR_BTNFACE);
+  fill(dc, all, COLOR_BACKGROUND);
+  RECT window = {0, 0, windowWidth, windowHeight};
+  fill(dc, window, COLOR_BTNFACE);
   drawWindow(dc, hwnd, 0, 0, 0);
+  for (HWND list : lists)
+    if (std::shared_ptr<Wnd> l = peekWnd(list)) drawWindow(dc, list, l->rect.left - w->rect.left, l->rect.top - w->rect.top, 0);
   SelectObject(dc, old);
   if (g_fonts.normal) DeleteObject(g_fonts.normal);
   if (g_fonts.bold) DeleteObject(g_fonts.bold);

@@ -1,7 +1,8 @@
 // Pictures of windows for tests and the host program: a top-level window and
 // its children drawn in the classic look (frame and caption, static texts,
 // buttons with their check and radio marks, edits, combo boxes showing their
-// current item, list boxes, group boxes, owner-drawn items through the
+// current item and, while dropped, their open list below them, list boxes,
+// group boxes, owner-drawn items through the
 // owner's WM_DRAWITEM; the common controls: up-down arrows, trackbars,
 // progress bars, tabs, list views in report mode with their header and small
 // images; tooltips show nothing), the same pixels every time for the same
@@ -12,7 +13,9 @@
 #include "win/winuser_gdi.h"
 
 // A new 32-bit top-down DIB section of the window's size holding its
-// picture (the caller deletes it); null with the last error when hwnd is not
+// picture (the caller deletes it), grown to the right and below when a
+// dropped combo list hangs past the window's edge (the desktop colour,
+// COLOR_BACKGROUND, around the window); null with the last error when hwnd is not
 // a window or the bitmap cannot be made.
 WINAPI_EXPORT HBITMAP Standin_UiDrawWindow(HWND hwnd);
 

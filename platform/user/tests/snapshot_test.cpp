@@ -16,6 +16,7 @@ namespace {
 struct DrawLog {
   std::set<UINT> ctlTypes;
   int items = 0;
+  int comboItems = 0;  // of them, drawn as a combo box's (its field, its dropped list)
 };
 DrawLog g_draws;
 
@@ -57,6 +58,7 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
       auto *dis = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
       g_draws.ctlTypes.insert(dis->CtlType);
       ++g_draws.items;
+      if (dis->CtlType == ODT_COMBOBOX && dis->CtlID == 131 && dis->hwndItem == GetDlgItem(dlg, 131)) ++g_draws.comboItems;
       RECT r = dis->rcItem;
       switch (dis->CtlType) {
         case ODT_LISTBOX:
@@ -125,6 +127,97 @@ TEST_F(UiTest, SampleDialogMatchesItsGoldenPicture) {
   // lists' three items, the combo's current item, the button and the static.
   EXPECT_EQ(g_draws.ctlTypes, (std::set<UINT>{ODT_LISTBOX, ODT_COMBOBOX, ODT_BUTTON, ODT_STATIC}));
   EXPECT_EQ(g_draws.items, 3 + 1 + 1 + 1);
+  DestroyWindow(dlg);
+}
+
+// The pixel (x, y) of a picture from Standin_UiDrawWindow, and a colour, as
+// 0x00RRGGBB.
+DWORD PixelAt(HBITMAP picture, int x, int y) {
+  DIBSECTION dib{};
+  GetObjectW(picture, sizeof(dib), &dib);
+  return static_cast<const DWORD *>(dib.dsBm.bmBits)[y * dib.dsBm.bmWidth + x] & 0xFFFFFF;
+}
+DWORD Rgb(COLORREF c) { return DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c); }
+
+// A combo box's list, dropped with F4, is pictured below the box, over the
+// controls there, its current item highlighted; closed again, it is gone from
+// the picture. An owner-drawn combo box's list has its items drawn by the
+// owner as the combo box's (ODT_COMBOBOX, the combo box's id and window).
+TEST_F(UiTest, ADroppedComboListIsPicturedBelowItsBox) {
+  std::vector<BYTE> tpl = BuildTemplate(SampleDialog(), false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, SampleProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND combo = GetDlgItem(dlg, 130);
+  SetFocus(combo);
+  const UI_ACTION f4 = UiKey(VK_F4);
+  ASSERT_TRUE(Standin_UiRunActions(dlg, &f4, 1));
+  ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(MatchesGoldenPicture(dlg, UI_GOLDEN_DIR, "sample_dialog_dropped", HomeDir()));
+  // The second row ("A4", the current item; rows of 13 pixels below the
+  // list's border) is highlighted where the list box 140 lies.
+  RECT box, window, under;
+  GetWindowRect(combo, &box);
+  GetWindowRect(dlg, &window);
+  GetWindowRect(GetDlgItem(dlg, 140), &under);
+  const int x = box.right - window.left - 8, y = box.bottom - window.top + 1 + 13 + 6;
+  ASSERT_LT(under.top, box.bottom + 1 + 13 + 6);
+  const DWORD highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT));
+  HBITMAP picture = Standin_UiDrawWindow(dlg);
+  EXPECT_EQ(PixelAt(picture, x, y), highlight);
+  DeleteObject(picture);
+  ASSERT_TRUE(Standin_UiRunActions(dlg, &f4, 1));
+  ASSERT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  picture = Standin_UiDrawWindow(dlg);
+  EXPECT_NE(PixelAt(picture, x, y), highlight);
+  DeleteObject(picture);
+
+  HWND owned = GetDlgItem(dlg, 131);
+  SendMessageW(owned, CB_SHOWDROPDOWN, TRUE, 0);
+  g_draws = {};
+  picture = Standin_UiDrawWindow(dlg);
+  EXPECT_EQ(g_draws.comboItems, 1 + 3);  // the field, then the list's three items
+  // The third item (blue, the current one) inside its highlighted row of 12 pixels.
+  GetWindowRect(owned, &box);
+  EXPECT_EQ(PixelAt(picture, box.left - window.left + 8, box.bottom - window.top + 1 + 2 * 12 + 6),
+            Rgb(RGB(0, 0, 200)));
+  DeleteObject(picture);
+  DestroyWindow(dlg);
+}
+
+// A dropped list that hangs past the window's bottom edge widens the picture
+// to hold it whole; beside it, below the window, the desktop shows.
+TEST_F(UiTest, APictureGrowsToHoldADroppedListPastTheWindow) {
+  DialogSpec d;
+  d.cx = 80;
+  d.cy = 30;
+  d.items = {{kComboBox, nullptr, u"", 130, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 40, 5, 35, 80}};
+  std::vector<BYTE> tpl = BuildTemplate(d, false);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND combo = GetDlgItem(dlg, 130);
+  for (const char16_t *s : {u"One", u"Two"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s));
+  RECT window, list;
+  GetWindowRect(dlg, &window);
+  auto size = [](HBITMAP picture) {
+    BITMAP bm{};
+    GetObjectW(picture, sizeof(bm), &bm);
+    return SIZE{bm.bmWidth, bm.bmHeight};
+  };
+  HBITMAP picture = Standin_UiDrawWindow(dlg);
+  EXPECT_EQ(size(picture).cy, window.bottom - window.top);
+  DeleteObject(picture);
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&list));
+  ASSERT_GT(list.bottom, window.bottom);
+  picture = Standin_UiDrawWindow(dlg);
+  const SIZE grown = size(picture);
+  EXPECT_EQ(grown.cx, window.right - window.left);
+  EXPECT_EQ(grown.cy, list.bottom - window.top);
+  const int inside = list.left - window.left + 4;
+  EXPECT_EQ(PixelAt(picture, 2, grown.cy - 2), Rgb(GetSysColor(COLOR_BACKGROUND)));
+  EXPECT_EQ(PixelAt(picture, inside, grown.cy - 3), Rgb(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(PixelAt(picture, inside, grown.cy - 1), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+  DeleteObject(picture);
   DestroyWindow(dlg);
 }
 
