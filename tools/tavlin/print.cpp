@@ -433,10 +433,10 @@ int Cmd_Print(const std::vector<std::string> &args) {
       PlayJob(printer, reinterpret_cast<const DEVMODEW *>(devmode.data()), job, jobPath, pageCount, &jobId, error);
   const DWORD playError = GetLastError();
   if (!uiScript.empty()) {
-    std::vector<std::string> unanswered;
+    std::vector<std::string> notes;
     std::string scriptError;
-    const bool scripted = Ui_StopScriptedUser(&unanswered, scriptError);
-    for (const std::string &line : unanswered) fprintf(stderr, "tavlin: %s\n", Echo(line, kLineMax).c_str());
+    const bool scripted = Ui_StopScriptedUser(&notes, scriptError);
+    for (const std::string &line : notes) fprintf(stderr, "tavlin: %s\n", Echo(line, kLineMax).c_str());
     if (!scripted) {
       Print_DeleteJob(printer.printer(), jobId);
       return Fail(scriptError);

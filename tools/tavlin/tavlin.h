@@ -33,6 +33,7 @@ void PrintRecordMembers(const RecordLayout &layout, const void *pRecord);
 // outDir as tavlin ui pictures it. False with one line.
 bool Ui_StartScriptedUser(const std::string &script, const std::string &outDir, std::string &error);
 // Stops it: the message boxes met are pictured; false with the first failure
-// ("SCRIPT:LINE: ..."), a script line no window took among them. unanswered:
-// a line per message box no line of the script answered.
-bool Ui_StopScriptedUser(std::vector<std::string> *unanswered, std::string &error);
+// ("SCRIPT:LINE: ..."), a script line no window took among them. notes: a
+// line per message box no line of the script answered and per launch of
+// help, a web page or a program, in the order they came.
+bool Ui_StopScriptedUser(std::vector<std::string> *notes, std::string &error);

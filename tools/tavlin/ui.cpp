@@ -25,6 +25,8 @@
 #include <win/commctrl.h>
 #include <win/commdlg.h>
 #include <win/compstui.h>
+#include <win/htmlhelp.h>
+#include <win/winhelp.h>
 #include <win/winddiui.h>
 
 #include "device_model.h"
@@ -416,6 +418,44 @@ std::string ListViewContent(HWND h, const std::string &cls) {
   return " columns=" + Quote(columns) + " rows=" + Quote(rows) + " data=\"" + data + "\"";
 }
 
+// An outside text inside a listing's or a note's quotes: cut and escaped as
+// messages echo it, its quotes escaped.
+std::string EchoInQuotes(const std::u16string &text, size_t maxChars = kEchoMax) {
+  std::string out;
+  for (char c : Echo(U8(text), maxChars)) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return out;
+}
+
+// A combo box's or list box's items (joined by '|'), each cut and escaped as
+// outside text is, the whole cut short after kLineMax characters; an
+// owner-drawn list without strings has no texts to show.
+std::string ItemsContent(HWND h, const std::string &cls) {
+  const bool combo = cls == "ComboBox";
+  if (!combo && cls != "ListBox") return "";
+  const LONG style = GetWindowLongW(h, GWL_STYLE);
+  const bool ownerDrawn = combo ? (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0
+                                : (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+  const bool strings = !ownerDrawn || (style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS));
+  const int count = static_cast<int>(SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  std::string items;
+  for (int i = 0; strings && i < count; ++i) {
+    const LRESULT length = SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
+    std::u16string text;
+    if (length > 0 && length <= 0x10000) {
+      text.assign(size_t(length) + 1, u'\0');
+      const LRESULT got = SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+      text.resize(got > 0 ? std::min<size_t>(size_t(got), size_t(length)) : 0);
+    }
+    const std::string shown = EchoInQuotes(text);
+    if (items.size() + shown.size() + 1 > kLineMax) {
+      items += "|...";
+      break;
+    }
+    items += (i ? "|" : "") + shown;
+  }
+  return " count=" + std::to_string(count < 0 ? 0 : count) + (strings ? " items=\"" + items + "\"" : "");
+}
+
 std::u16string TabText(HWND tab, int index);
 
 // A tab control's rows and its tabs' captions (joined by '|'), so that a
@@ -456,7 +496,8 @@ void ListControls(HWND parent, const RECT &origin, std::string &out) {
              static_cast<long>(r.bottom - origin.top));
     out += std::to_string(GetDlgCtrlID(h)) + " " + cls + " " + Quote(WindowText(h)) + " " + rect +
            " visible=" + (Shown(h) ? "1" : "0") + " enabled=" + (IsWindowEnabled(h) ? "1" : "0") +
-           " checked=" + checked + " selection=" + Selection(h, cls) + ListViewContent(h, cls) + TabContent(h, cls) + "\n";
+           " checked=" + checked + " selection=" + Selection(h, cls) + ItemsContent(h, cls) + ListViewContent(h, cls) +
+           TabContent(h, cls) + "\n";
     if (cls == "#32770") ListControls(h, origin, out);
   }
 }
@@ -503,8 +544,10 @@ struct Player {
   PendingDialog color, file;
   const Step *current = nullptr;
   int boxesPictured = 0;               // entries of the message-box log already pictured
+  int launchesSeen = 0;                // entries of the launch log already noted
+  std::vector<std::string> launches;   // launches the next picture of a window lists
   size_t armedAnswer = SIZE_MAX;       // an answer line registered ahead, for a box that typing raises
-  std::vector<std::string> unanswered;  // boxes no line of the script answered
+  std::vector<std::string> notes;      // boxes no line of the script answered, and launches
 };
 Player g_player;
 
@@ -555,8 +598,9 @@ bool CheckPendingDialogs() {
 }
 
 // Writes NN-caption.png and NN-caption.txt; returns "NN-caption", or empty
-// when the picture could not be written.
-std::string Snap(HWND window, const std::string &caption) {
+// when the picture could not be written. The listing of a window (not of a
+// message box) ends with the launches met since the last such listing.
+std::string Snap(HWND window, const std::string &caption, bool listLaunches = true) {
   if (g_player.pictures >= g_player.maxPictures) {
     Refuse(g_player.current, "the run passes its limit of " + std::to_string(g_player.maxPictures) + " pictures");
     return "";
@@ -573,6 +617,10 @@ std::string Snap(HWND window, const std::string &caption) {
   GetWindowRect(window, &origin);
   std::string listing = "window " + Quote(WindowText(window)) + "\n";
   ListControls(window, origin, listing);
+  if (listLaunches) {
+    for (const std::string &launch : g_player.launches) listing += "launch = " + launch + "\n";
+    g_player.launches.clear();
+  }
   std::ofstream(base + ".txt") << listing;
   return name;
 }
@@ -602,14 +650,72 @@ void PictureMessageBoxes() {
     HWND window = Standin_UiMessageBoxWindow(g_player.boxesPictured);
     if (!window) continue;
     const std::string caption = U8(box.caption);
-    const std::string name = Snap(window, caption);
+    const std::string name = Snap(window, caption, false);
     DestroyWindow(window);
     if (name.empty()) continue;
     std::ofstream(g_player.outDir + "/" + name + ".txt", std::ios::app)
         << "answer = " << AnswerName(box.answer) << (box.scripted ? "" : " (not answered by the script)") << "\n";
     if (!box.scripted)
-      g_player.unanswered.push_back("unanswered message box " + name + ": " + Quote(box.caption) + " " +
+      g_player.notes.push_back("unanswered message box " + name + ": " + Quote(box.caption) + " " +
                                     Quote(box.text) + " taken as " + AnswerName(box.answer));
+  }
+}
+
+// What a help request asks for: the command by name, with the topic for a
+// context (the data of the other commands is a table or a text in memory).
+std::string HelpCommand(int kind, UINT command, ULONG_PTR data) {
+  struct Name {
+    int kind;
+    UINT command;
+    const char *name;
+    bool topic;
+  };
+  static const Name kNames[] = {
+      {UI_LAUNCH_WINHELP, HELP_CONTEXT, "HELP_CONTEXT", true},
+      {UI_LAUNCH_WINHELP, HELP_CONTEXTPOPUP, "HELP_CONTEXTPOPUP", true},
+      {UI_LAUNCH_WINHELP, HELP_CONTEXTMENU, "HELP_CONTEXTMENU", false},
+      {UI_LAUNCH_WINHELP, HELP_WM_HELP, "HELP_WM_HELP", false},
+      {UI_LAUNCH_WINHELP, HELP_CONTENTS, "HELP_CONTENTS", false},
+      {UI_LAUNCH_WINHELP, HELP_FINDER, "HELP_FINDER", false},
+      {UI_LAUNCH_WINHELP, HELP_QUIT, "HELP_QUIT", false},
+      {UI_LAUNCH_HTMLHELP, HH_HELP_CONTEXT, "HH_HELP_CONTEXT", true},
+      {UI_LAUNCH_HTMLHELP, HH_DISPLAY_TOPIC, "HH_DISPLAY_TOPIC", false},
+      {UI_LAUNCH_HTMLHELP, HH_CLOSE_ALL, "HH_CLOSE_ALL", false},
+  };
+  for (const Name &n : kNames)
+    if (n.kind == kind && n.command == command)
+      return n.topic ? std::string(n.name) + " " + std::to_string(static_cast<unsigned long long>(data)) : n.name;
+  return "command " + std::to_string(command);
+}
+
+// A text of a launch as listings and the output show it: quoted, escaped as
+// outside text is, and cut after a path's length (a file's or an address's
+// name is at its end).
+std::string LaunchWord(const WCHAR *text) { return "\"" + EchoInQuotes(text, MAX_PATH) + "\""; }
+
+// What the driver launched (help, a document or a web page, a program),
+// with its target and command; nothing of it is shown here.
+std::string LaunchText(const UI_LAUNCH_RECORD &r) {
+  switch (r.kind) {
+    case UI_LAUNCH_WINHELP: return "WinHelp " + LaunchWord(r.file) + " " + HelpCommand(r.kind, r.command, r.data);
+    case UI_LAUNCH_HTMLHELP: return "HtmlHelp " + LaunchWord(r.file) + " " + HelpCommand(r.kind, r.command, r.data);
+    case UI_LAUNCH_SHELLEXECUTE:
+      return "ShellExecute " + LaunchWord(r.operation) + " " + LaunchWord(r.file) +
+             (r.parameters[0] ? " " + LaunchWord(r.parameters) : "");
+    case UI_LAUNCH_PROCESS: return "CreateProcess " + LaunchWord(r.file) + " " + LaunchWord(r.parameters);
+    default: return "launch of kind " + std::to_string(r.kind);
+  }
+}
+
+// Each launch met since the last call: named in the output, and listed in
+// the next picture of a window.
+void NoteLaunches() {
+  for (; g_player.launchesSeen < Standin_UiLaunchCount(); ++g_player.launchesSeen) {
+    UI_LAUNCH_RECORD r{};
+    if (!Standin_UiGetLaunch(g_player.launchesSeen, &r)) continue;
+    const std::string text = LaunchText(r);
+    g_player.launches.push_back(text);
+    g_player.notes.push_back("launched " + text);
   }
 }
 
@@ -858,6 +964,7 @@ void SnapShown(HWND hDlg, void *) {
 // step; nothing (the window is cancelled) after a failure or at the end.
 BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
   PictureMessageBoxes();
+  NoteLaunches();
   if (!g_player.error.empty()) return FALSE;
   bool shown;
   if (IsSheet(hDlg)) {
@@ -1368,6 +1475,7 @@ bool PreparePlayer(const std::string &script, const std::string &outDir, std::st
 // answers left over refused.
 void FinishPlayer() {
   PictureMessageBoxes();
+  NoteLaunches();
   CheckLeftovers();
 }
 
@@ -1585,7 +1693,7 @@ int Cmd_Ui(const std::vector<std::string> &args) {
   }
   Standin_UiSetActionSource(nullptr, nullptr);
   FinishPlayer();
-  for (const std::string &line : g_player.unanswered) printf("%s\n", line.c_str());
+  for (const std::string &line : g_player.notes) printf("%s\n", line.c_str());
   if (!g_player.error.empty()) return Fail(g_player.error);
   printf("result = %s\n", result.c_str());
   if (result == "OK" && document && !opensDialog && !host) exitCode = PrintDriverDevmode(o.printer, out, cbCurrent);
@@ -1607,10 +1715,10 @@ bool Ui_StartScriptedUser(const std::string &script, const std::string &outDir, 
   return true;
 }
 
-bool Ui_StopScriptedUser(std::vector<std::string> *unanswered, std::string &error) {
+bool Ui_StopScriptedUser(std::vector<std::string> *notes, std::string &error) {
   Standin_UiSetActionSource(nullptr, nullptr);
   FinishPlayer();
-  *unanswered = g_player.unanswered;
+  *notes = g_player.notes;
   error = g_player.error;
   return error.empty();
 }

@@ -962,6 +962,85 @@ TEST_F(TavlinUiTest, TypingStopsAtTheFirstMessageBoxWhichTheNextLineAnswers) {
   }
 }
 
+// What the driver launches (help, the printer's web page) cannot be shown
+// here: each launch is named in the output and listed in the next picture of
+// a window, with its target and command.
+TEST_F(TavlinUiTest, LaunchesAreNamedAndListed) {
+  ASSERT_EQ(Run("printer set-address P 192.0.2.7").exitCode, 0);
+  const std::string web = "ShellExecute \"open\" \"http://192.0.2.7/\"";
+  struct Case {
+    const char *options;
+    const char *script;
+    const char *listing;  // the picture that lists the launch
+    std::string launch;   // its text, or its end
+  } cases[] = {
+      {"--dialog 2083", "click 9\nok\n", "02-Date_Time_Format.txt", "\\TAVLIN__.CHM\" HH_HELP_CONTEXT 5900"},
+      {"--sheet document", "click 1201\ntab \"Layout\"\ncancel\n", "02-Layout.txt", web},
+      {"--sheet printer", "click 1103\ncancel\n", "02-Configure.txt", web},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove_all(Out());
+    TavlinResult r = Run(std::string("ui P ") + c.options + " --script " + Script(c.script) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    ASSERT_EQ(r.out.size(), 2u);
+    const std::string &named = r.out[0], listed = ReadLines(Out() + "/" + c.listing).back();
+    EXPECT_EQ(named.rfind("launched ", 0), 0u) << named;
+    EXPECT_EQ(listed.rfind("launch = ", 0), 0u) << listed;
+    for (const std::string &line : {named, listed}) {
+      ASSERT_GE(line.size(), c.launch.size());
+      EXPECT_EQ(line.substr(line.size() - c.launch.size()), c.launch) << line;
+    }
+    EXPECT_EQ(named.substr(9), listed.substr(9));
+    // The picture before the launch lists none.
+    for (const std::string &line : ReadLines(Out() + "/01-" + std::string(c.listing).substr(3)))
+      EXPECT_EQ(line.rfind("launch", 0), std::string::npos) << line;
+  }
+}
+
+// A drop-down list opened from the keyboard is pictured open below its box,
+// over the controls there (the page's lists have the extended interface: the
+// down arrow opens them, F4 does nothing); the listing names the items of
+// every combo box and list box.
+TEST_F(TavlinUiTest, ADroppedListIsPicturedOpenAndListingsNameTheItems) {
+  TavlinResult r =
+      Run("ui P --script " + Script("choose 1000 \"A4 (210 x 297 mm)\"\nkey f4\nsnap f4\nkey down\nsnap dropped\n"
+                                    "key escape\nsnap closed\ncancel\n") +
+          " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::string paper = ControlLine(ReadLines(Out() + "/03-dropped.txt"), "1000");
+  EXPECT_TRUE(Has(paper, " selection=1 count=20 items=\"A3 (297 x 420 mm)|A4 (210 x 297 mm)|A5 (148 x 210 mm)|"))
+      << paper;
+  EXPECT_TRUE(Has(paper, "|Envelope Monarch (3.875 x 7.5 in)|User Defined Size\"")) << paper;
+  // The highlighted item (the selection's row) in the column below the box,
+  // in the picture of the open list only.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(sscanf(paper.c_str() + paper.find("\" (") + 2, "(%d,%d)-(%d,%d)", &left, &top, &right, &bottom), 4)
+      << paper;
+  auto highlighted = [&](const std::string &picture) {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    EXPECT_TRUE(ReadPng(Out() + "/" + picture, &w, &h, &rgb));
+    const int x = right - 40;
+    int rows = 0;
+    for (int y = bottom + 1; y < std::min(h, bottom + 60); ++y) {
+      const unsigned char *p = &rgb[(size_t(y) * w + x) * 3];
+      rows += p[0] == 10 && p[1] == 36 && p[2] == 106;
+    }
+    return rows;
+  };
+  EXPECT_EQ(highlighted("02-f4.png"), 0);
+  EXPECT_EQ(highlighted("03-dropped.png"), 16);  // one row of the page's item height
+  EXPECT_EQ(highlighted("04-closed.png"), 0);
+  ExpectGolden("03-dropped.png", "tavlin_ui_dropped_list.png");
+  // A list box's items: the installed options of the Configure page.
+  fs::remove_all(Out());
+  r = Run("ui P --sheet printer --script " + Script("cancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::string options = ControlLine(ReadLines(Out() + "/01-Configure.txt"), "1078");
+  EXPECT_TRUE(Has(options, " ListBox ") && Has(options, " items=\"Model|Duplex Unit|Tray 3|")) << options;
+}
+
 // Printing Preferences as the printers folder opens them: the caption is the
 // system's, OK keeps the settings as the user's default for the printer
 // (tavlin devmode, a reopened sheet and a job that names no paper or copies
