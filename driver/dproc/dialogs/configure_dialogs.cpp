@@ -129,6 +129,7 @@ constexpr int kAcqTemplate = 154;
 constexpr int kAuto = 1851, kPortRadio = 1852, kNameRadio = 1855, kAddress = 1857, kDefault = 1032, kHelp = 9;
 constexpr int kAddressChars = 63;
 constexpr int kNotPrinterAddressEntry = 151;
+constexpr int kWarningCaption = 7;  // the caption of the printer sheet's warnings
 constexpr DWORD kAcqHelpContext = 14000;
 const DWORD kAcqHelpMap[] = {1851, 14010, 1853, 14020, 1852, 14030, 1855, 14060, 1857, 14070, 1032, 9510, 0, 0};
 
@@ -195,12 +196,12 @@ void OnAcqOk(HWND hDlg, PageContext *pPage, DevOption *pOption) {
   GetDlgItemTextW(hDlg, kAddress, szAddress, kAddressChars + 1);
   const BOOL bPort = IsDlgButtonChecked(hDlg, kPortRadio) == BST_CHECKED;
   if (!bPort && !szAddress[0]) {
-    Ui_MessageBoxStr(hDlg, 1, 3, 150, MB_ICONWARNING | MB_OK, 0, 0);
+    Ui_MessageBoxStr(hDlg, kWarningCaption, 3, 150, MB_ICONWARNING | MB_OK, 0, 0);
     Ui_FocusControl(hDlg, kAddress);
     return;
   }
   if (!bPort && !Dlg_IsPrinterAddress(szAddress)) {
-    Ui_MessageBoxStr(hDlg, 1, kNotPrinterAddressEntry, 150, MB_ICONWARNING | MB_OK, 0, 0);
+    Ui_MessageBoxStr(hDlg, kWarningCaption, kNotPrinterAddressEntry, 150, MB_ICONWARNING | MB_OK, 0, 0);
     Ui_FocusControl(hDlg, kAddress);
     return;
   }

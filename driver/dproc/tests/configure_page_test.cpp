@@ -797,6 +797,9 @@ TEST_F(ConfigureDialogTest, AcquisitionSettingStoresTheThreeMembers) {
   EXPECT_EQ(Run(154, Dlg_AcquisitionSettingProc, {UiClick(1855), Check(&clear), UiClick(IDOK), UiClick(IDCANCEL)}), 2);
   ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
   EXPECT_EQ(MessageTexts().back(), Message(3) + Message(150));
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+  EXPECT_EQ(std::u16string(box.caption), u"Warning");  // as the printer sheet's other warnings
   EXPECT_EQ(int(Option().byDestCustomize), 0);
 }
 
@@ -810,6 +813,9 @@ TEST_F(ConfigureDialogTest, AcquisitionSettingRefusesAnAddressThatCannotBeOne) {
   EXPECT_EQ(Run(154, Dlg_AcquisitionSettingProc, {UiClick(1855), Check(&bad), UiClick(IDOK), UiClick(IDCANCEL)}), 2);
   ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
   EXPECT_EQ(MessageTexts().back(), Message(151) + Message(150));
+  UI_MESSAGEBOX_RECORD box = {};
+  ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+  EXPECT_EQ(std::u16string(box.caption), u"Warning");
   EXPECT_EQ(std::u16string(Option().szDestPrinterName), u"printer-7");
 
   std::function<void(HWND)> good = [&](HWND h) { SetDlgItemTextW(h, 1857, u"printer.example.com:1161"); };
