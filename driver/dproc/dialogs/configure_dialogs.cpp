@@ -53,20 +53,63 @@ bool IsPortSuffix(LPCWSTR psz, size_t i, size_t n) {
   return v >= 1 && v <= 65535;
 }
 
-// An IPv6 address text at [i, n): hexadecimal digits, colons (two at least)
-// and dots, then an optional zone of letters and digits after '%'.
-bool IsIpv6Text(LPCWSTR psz, size_t i, size_t n) {
-  size_t colons = 0;
-  for (; i < n && psz[i] != u'%'; ++i) {
-    if (psz[i] == u':') ++colons;
-    else if (!IsHexDigit(psz[i]) && psz[i] != u'.') return false;
+// An IPv4 address at [i, n): four numbers of one to three digits, 0 to 255,
+// between single dots.
+bool IsDottedQuad(LPCWSTR psz, size_t i, size_t n) {
+  for (int nPart = 0; nPart < 4; ++nPart) {
+    if (nPart > 0) {
+      if (i == n || psz[i] != u'.') return false;
+      ++i;
+    }
+    const size_t start = i;
+    unsigned v = 0;
+    while (i < n && i - start < 3 && psz[i] >= u'0' && psz[i] <= u'9') v = v * 10 + unsigned(psz[i++] - u'0');
+    if (i == start || v > 255) return false;
   }
-  if (colons < 2) return false;
-  if (i == n) return true;
-  if (++i == n) return false;
-  for (; i < n; ++i)
-    if (!IsHostLabelChar(psz[i]) || psz[i] == u'-') return false;
-  return true;
+  return i == n;
+}
+
+// An IPv6 address at [i, n): groups of one to four hexadecimal digits
+// between single colons, eight of them, or fewer with one "::" standing for
+// the missing ones (one group at least); the last two groups may be written
+// as an IPv4 address. An optional zone of letters, digits and underscores
+// follows after '%'.
+bool IsIpv6Text(LPCWSTR psz, size_t i, size_t n) {
+  size_t end = i;
+  while (end < n && psz[end] != u'%') ++end;
+  if (end < n) {
+    if (end + 1 == n) return false;
+    for (size_t k = end + 1; k < n; ++k)
+      if (!IsHostLabelChar(psz[k]) || psz[k] == u'-') return false;
+  }
+  if (end - i < 2) return false;
+  size_t nGroups = 0;
+  bool bGap = false;
+  if (psz[i] == u':') {
+    if (psz[i + 1] != u':') return false;
+    bGap = true;
+    i += 2;
+  }
+  while (i < end) {
+    const size_t start = i;
+    bool bDots = false;
+    while (i < end && (IsHexDigit(psz[i]) || psz[i] == u'.')) bDots |= psz[i++] == u'.';
+    if (bDots) {
+      // The IPv4 form ends the address.
+      if (i != end || !IsDottedQuad(psz, start, i)) return false;
+      nGroups += 2;
+      break;
+    }
+    if (i == start || i - start > 4 || ++nGroups > 8) return false;
+    if (i == end) break;
+    if (psz[i] != u':' || ++i == end) return false;
+    if (psz[i] == u':') {
+      if (bGap) return false;
+      bGap = true;
+      ++i;
+    }
+  }
+  return bGap ? nGroups <= 7 : nGroups == 8;
 }
 
 }  // namespace

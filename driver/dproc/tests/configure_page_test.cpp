@@ -824,26 +824,127 @@ TEST_F(ConfigureDialogTest, AcquisitionSettingRefusesAnAddressThatCannotBeOne) {
   EXPECT_EQ(std::u16string(Option().szDestPrinterName), u"printer.example.com:1161");
 }
 
+// Texts a user may give as the printer's address, and whether each can
+// name a printer.
+const struct AddressCase {
+  const char16_t *text;
+  BOOL valid;
+} kAddresses[] = {
+    {u"printer-7", TRUE},
+    {u"192.168.0.10", TRUE},
+    {u"printer.example.com", TRUE},
+    {u"PRN_2:1161", TRUE},
+    {u"fe80::1", TRUE},
+    {u"fe80::1%3", TRUE},
+    {u"[fe80::1%eth0]:161", TRUE},
+    {u"bad host name!!", FALSE},
+    {u"", FALSE},
+    {u"-printer", FALSE},
+    {u"printer-", FALSE},
+    {u"a..b", FALSE},
+    {u".printer", FALSE},
+    {u"printer.", FALSE},
+    {u"host:0", FALSE},
+    {u"host:65536", FALSE},
+    {u"host:", FALSE},
+    {u"[fe80::1", FALSE},
+    {u"[fe80::1]x", FALSE},
+    {u"http://printer", FALSE},
+    {u"printer\\share", FALSE},
+    {u"300.1.1.1", FALSE},
+    {u"10.0.0", FALSE},
+    {u"10.0.0.1.2", FALSE},
+    {u"10.0.0.0256", FALSE},
+    {u"10.0.0.255:9100", TRUE},
+    {u"printer.3com", TRUE},
+    {u"42", FALSE},
+    // IPv6: eight groups of at most four digits, or fewer with one "::"
+    // (bracketed when a port follows); the last two groups as IPv4.
+    {u"1:2:3:4:5:6:7:8", TRUE},
+    {u"2001:db8:0:0:0:0:0:ff", TRUE},
+    {u"::", TRUE},
+    {u"::1", TRUE},
+    {u"1:2:3:4:5:6:7::", TRUE},
+    {u"::ffff:192.168.0.10", TRUE},
+    {u"1:2:3:4:5:6:10.0.0.1", TRUE},
+    {u"[2001:db8::ff]", TRUE},
+    {u"[2001:db8::ff]:9100", TRUE},
+    {u"[::1]:65535", TRUE},
+    {u"1:2:3:4:5:6:7:8:9:10", FALSE},
+    {u"1:2:3:4:5:6:7:8:9", FALSE},
+    {u"1:2:3:4:5:6:7", FALSE},
+    {u"1:2:3:4:5:6:7:8::", FALSE},
+    {u"1::2:3:4:5:6:7:8", FALSE},
+    {u"::1:99999", FALSE},
+    {u"fe80::12345", FALSE},
+    {u"1::2::3", FALSE},
+    {u"fe80:::1", FALSE},
+    {u":1::2", FALSE},
+    {u"1::2:", FALSE},
+    {u"fe80::g", FALSE},
+    {u"::ffff:300.1.1.1", FALSE},
+    {u"::ffff:10.0.0", FALSE},
+    {u"::10.0.0.1:5", FALSE},
+    {u"1:2:3:4:5:6:7:10.0.0.1", FALSE},
+    {u"fe80::1%", FALSE},
+    {u"[2001:db8::ff]:0", FALSE},
+    {u"[2001:db8::ff]:65536", FALSE},
+    {u"[2001:db8::ff]:", FALSE},
+    {u"[2001:db8::ff]:9x", FALSE},
+    {u"[2001:db8::ff]9100", FALSE},
+    {u"[1:2:3:4:5:6:7:8:9]:80", FALSE},
+    {u"[printer]:80", FALSE},
+    {u"[10.0.0.1]", FALSE},
+    {u"[]", FALSE},
+};
+
+std::string Shown(const char16_t *psz) {
+  std::string shown;
+  for (; *psz; ++psz) shown += static_cast<char>(*psz);
+  return shown;
+}
+
 TEST(PrinterAddressTest, NamesAndAddressesAPrinterCanHave) {
-  const struct {
-    const char16_t *text;
-    BOOL valid;
-  } cases[] = {
-      {u"printer-7", TRUE},           {u"192.168.0.10", TRUE},     {u"printer.example.com", TRUE},
-      {u"PRN_2:1161", TRUE},          {u"fe80::1", TRUE},          {u"fe80::1%3", TRUE},
-      {u"[fe80::1%eth0]:161", TRUE},  {u"bad host name!!", FALSE}, {u"", FALSE},
-      {u"-printer", FALSE},           {u"printer-", FALSE},        {u"a..b", FALSE},
-      {u".printer", FALSE},           {u"printer.", FALSE},        {u"host:0", FALSE},
-      {u"host:65536", FALSE},         {u"host:", FALSE},           {u"[fe80::1", FALSE},
-      {u"[fe80::1]x", FALSE},         {u"http://printer", FALSE},  {u"printer\\share", FALSE},
-      {u"300.1.1.1", FALSE},          {u"10.0.0", FALSE},          {u"10.0.0.1.2", FALSE},
-      {u"10.0.0.0256", FALSE},        {u"10.0.0.255:9100", TRUE},  {u"printer.3com", TRUE},
-      {u"42", FALSE},
+  for (const AddressCase &c : kAddresses) EXPECT_EQ(Dlg_IsPrinterAddress(c.text), c.valid) << Shown(c.text);
+}
+
+// Each address typed into the field as a user types it: the field's rule
+// keeps every character of a name or an address (brackets too), and OK takes
+// a valid one or refuses it with the sheet's warning caption.
+TEST_F(ConfigureDialogTest, AcquisitionSettingTakesEachAddressTypedAsItIsValid) {
+  auto typable = [](const char16_t *psz) {
+    for (; *psz; ++psz)
+      if (!((*psz >= u'a' && *psz <= u'z') || (*psz >= u'A' && *psz <= u'Z') || (*psz >= u'0' && *psz <= u'9') ||
+            std::char_traits<char16_t>::find(u"-._:[]", 6, *psz)))
+        return false;
+    return true;
   };
-  for (const auto &c : cases) {
-    std::string shown;
-    for (const char16_t *p = c.text; *p; ++p) shown += static_cast<char>(*p);
-    EXPECT_EQ(Dlg_IsPrinterAddress(c.text), c.valid) << shown;
+  for (const AddressCase &c : kAddresses) {
+    if (!c.text[0] || !typable(c.text)) continue;
+    SCOPED_TRACE(Shown(c.text));
+    SetAddress(u"");
+    std::u16string typed;
+    std::function<void(HWND)> look = [&](HWND h) {
+      WCHAR sz[80] = {};
+      GetDlgItemTextW(h, 1857, sz, 80);
+      typed = sz;
+    };
+    const int nBoxes = Standin_UiMessageBoxCount();
+    std::vector<UI_ACTION> script = {UiClick(1855), UiType(1857, c.text), Check(&look), UiClick(IDOK)};
+    if (!c.valid) script.push_back(UiClick(IDCANCEL));
+    EXPECT_EQ(Run(154, Dlg_AcquisitionSettingProc, script), c.valid ? 1 : 2);
+    EXPECT_EQ(typed, c.text);
+    if (c.valid) {
+      EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes);
+      EXPECT_EQ(std::u16string(Option().szDestPrinterName), c.text);
+    } else {
+      ASSERT_EQ(Standin_UiMessageBoxCount(), nBoxes + 1);
+      UI_MESSAGEBOX_RECORD box = {};
+      ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+      EXPECT_EQ(std::u16string(box.text), Message(151) + Message(150));
+      EXPECT_EQ(std::u16string(box.caption), u"Warning");
+      EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    }
   }
 }
 

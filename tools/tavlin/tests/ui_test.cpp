@@ -764,6 +764,45 @@ TEST_F(TavlinUiTest, TheSettingsPageSwitchesReachThePrintersSettings) {
   ClosePrinter(h);
 }
 
+// The Acquisition Setting dialog on the printer sheet: an empty address and
+// a text that is no address are refused in boxes captioned as the sheet's
+// other warnings; a bracketed IPv6 address with its port is typed whole,
+// taken, and kept by the printer at OK.
+TEST_F(TavlinUiTest, TheAcquisitionSettingWarnsAsTheSheetAndTakesABracketedAddress) {
+  TavlinResult r = Run("ui P --sheet printer --script " +
+                       Script("click 1858\nclick 1855\nanswer \"Warning\" ok\nok\ntype 1857 \"a..b\"\n"
+                              "answer \"Warning\" ok\nok\nkey backspace 4\ntype 1857 \"[2001:db8::ff]:9100\"\n"
+                              "snap typed\nok\nok\n") +
+                       " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  EXPECT_EQ(r.out, std::vector<std::string>{"result = OK"});
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"01-Configure.png", "02-Acquisition_Setting.png",
+                                                  "03-Acquisition_Setting.png", "04-Warning.png",
+                                                  "05-Acquisition_Setting.png", "06-Warning.png", "07-typed.png",
+                                                  "08-Acquisition_Setting.png", "09-Configure.png"}));
+  struct Box {
+    const char *listing, *text;
+  } boxes[] = {{"04-Warning.txt", "This entry cannot be left empty."},
+               {"06-Warning.txt", "This is not a printer name or IP address."}};
+  for (const Box &b : boxes) {
+    SCOPED_TRACE(b.listing);
+    const std::vector<std::string> box = ReadLines(Out() + "/" + b.listing);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(box[0], "window \"Warning\"");
+    bool said = false;
+    for (const std::string &l : box) said |= Has(l, b.text);
+    EXPECT_TRUE(said);
+  }
+  EXPECT_TRUE(Has(ControlLine(ReadLines(Out() + "/07-typed.txt"), "1857"), "\"[2001:db8::ff]:9100\""));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  DevDMode stored = {};
+  ASSERT_TRUE(Odm_ReadPrivateDevMode(h, &stored));
+  ClosePrinter(h);
+  EXPECT_EQ(+stored.Option.byDestCustomize, 2);
+  EXPECT_EQ(std::u16string(stored.Option.szDestPrinterName), u"[2001:db8::ff]:9100");
+}
+
 TEST_F(TavlinUiTest, OkOnTheDocumentSheetPrintsTheDevmode) {
   const TavlinResult before = Run("devmode P");
   TavlinResult r = Run("ui P --script " + Script("# straight to OK\ntab \"quality\"\nok\n") + " -o " + Out());
