@@ -5,6 +5,9 @@
 #include "overlay/overlay_info.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <win/commctrl.h>
 #include <win/strsafe.h>
@@ -222,14 +225,17 @@ void ShowInfo(const Dlg &d) {
   SetDlgItemTextW(d.hDlg, kInfo, szText);
 }
 
+// The list and the choices follow the list's emptiness; Delete needs a
+// form selected.
 void UpdateEnabling(const Dlg &d) {
   const BOOL bItems = ItemCount(d.hDlg) > 0;
+  const BOOL bSelected = Selection(d.hDlg) >= 0;
   const BOOL bRights = Ui_CanChangeDocSettings(d.pPage);
   HWND hFocus = GetFocus();
   for (int nId : {kList, kDelete, kPagesLabel, kPages, kPlacementLabel, kPlacement}) {
     HWND h = GetDlgItem(d.hDlg, nId);
     if (!h) continue;
-    const BOOL bEnable = bItems && bRights;
+    const BOOL bEnable = bItems && bRights && (nId != kDelete || bSelected);
     if (!bEnable && h == hFocus) SendMessageW(d.hDlg, WM_NEXTDLGCTL, 0, FALSE);
     EnableWindow(h, bEnable);
   }
@@ -333,6 +339,7 @@ void OnSelect(const Dlg &d) {
   if (n < 0) return;
   d.pArea->pSelectedForm = ItemNode(d.hDlg, n);
   ShowInfo(d);
+  UpdateEnabling(d);
 }
 
 void OnImport(const Dlg &d) {
@@ -406,14 +413,45 @@ void OnDelete(const Dlg &d) {
   Refresh(d);
 }
 
+// The forms listed now, by name and location.
+std::vector<std::pair<std::string, int>> ListedForms(const Dlg &d) {
+  std::vector<std::pair<std::string, int>> forms;
+  if (const DeviceFormList *pList = Devices(d))
+    for (const DeviceFormNode *p = pList->pFirst; p; p = p->pNext)
+      if (p->bListed) forms.emplace_back(std::string(p->szName, strnlen(p->szName, sizeof p->szName)), p->nLocation);
+  return forms;
+}
+
+// The form listed last that was not listed before (names compared without
+// regard to case), null when there is none.
+void *NewestListedForm(const Dlg &d, const std::vector<std::pair<std::string, int>> &before) {
+  void *pNewest = nullptr;
+  for (int i = 0, n = ItemCount(d.hDlg); i < n; ++i) {
+    void *pNode = ItemNode(d.hDlg, i);
+    const auto *p = static_cast<const DeviceFormNode *>(pNode);
+    if (!p) continue;
+    bool bKnown = false;
+    for (const auto &form : before)
+      bKnown |= form.second == p->nLocation && lstrcmpiA(form.first.c_str(), p->szName) == 0;
+    if (!bKnown) pNewest = pNode;
+  }
+  return pNewest;
+}
+
 // Manage Form File: after OK the list shows the rebuilt device form list,
-// which is saved. The stored list changed, so Cancel here ends with 1 as
+// which is saved, with the form selected before still selected, else the
+// form added last. The stored list changed, so Cancel here ends with 1 as
 // well and the page refreshes its own list.
 void OnManage(const Dlg &d) {
+  const std::vector<std::pair<std::string, int>> before = ListedForms(d);
   if (Ovl_RunManageForms(d.hDlg, d.pPage) != 1) return;
   d.pArea->bFormsChanged = 1;
   FillList(d);
   SelectNode(d, d.pArea->pSelectedForm);
+  if (Selection(d.hDlg) < 0) {
+    d.pArea->pSelectedForm = NewestListedForm(d, before);
+    SelectNode(d, d.pArea->pSelectedForm);
+  }
   SelectChoices(d);
   d.pRec->nFormListPos = int16_t(Selection(d.hDlg));
   Ovl_SaveDeviceFormList(Devices(d));

@@ -289,16 +289,17 @@ TEST_F(OverlayInfoTest, TheStartCheckFallsBackWhenTheChosenFileIsGone) {
     sheet_->workArea().pFormFiles = nullptr;
     sheet_->record().bOverlay = 1;
     sheet_->record().nFormListPos = int16_t(c.position);
-    int items = -1;
+    int items = -1, selection = -1;
     BOOL deleteEnabled = TRUE;
     EXPECT_EQ(Run({Check([&](HWND h) {
                      items = Count(h);
+                     selection = Selection(h);
                      deleteEnabled = IsWindowEnabled(GetDlgItem(h, 1278));
                    }),
                    UiClick(IDCANCEL)}),
               2);
     EXPECT_EQ(items, c.items);
-    EXPECT_EQ(deleteEnabled, c.items > 0);
+    EXPECT_EQ(deleteEnabled, selection >= 0);  // Delete waits for a form chosen
     EXPECT_EQ(sheet_->record().nFormListPos, c.positionAfter);
     EXPECT_EQ(sheet_->record().bOverlay, c.overlayAfter);
     FormFileList *pStored = Ovl_OpenFormFileList(u"Office", kSettingsDriver);
@@ -612,6 +613,72 @@ TEST_F(ManageFormsTest, CancelPutsBackTheLocationAndKeepsTheList) {
     EXPECT_EQ(during, 4);
     EXPECT_EQ(+sheet_->record().dwOvlSrcType, result == 1 ? 4 : 5);
     EXPECT_EQ(Nodes(), std::vector<std::string>{"Logo|Company logo|3"});
+  }
+}
+
+// Overlay Information over the device forms: after Manage Form File adds
+// the first form, the list shows it selected with Delete enabled, and
+// Delete removes it. With forms listed and none selected Delete waits for a
+// choice.
+TEST_F(ManageFormsTest, OverlayInformationSelectsTheFormManageAdded) {
+  struct Case {
+    std::vector<std::u16string> stored;
+    std::vector<UI_ACTION> manage;  // the Form file Management dialog's script; empty: not opened
+    int selectionAfter;             // after Manage Form File, or after choosing
+  } cases[] = {
+      {{}, {UiClick(1569), UiType(1572, u"Stamp"), UiClick(IDOK)}, 0},
+      {{u"Logo,Company logo,4"}, {UiClick(1569), UiType(1572, u"Stamp"), UiClick(IDOK)}, 1},
+      {{u"Logo,Company logo,4", u"Sign,,4"}, {}, 1},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    Store(c.stored);
+    PageWorkArea &a = sheet_->workArea();
+    if (a.pDeviceForms) Ovl_CloseDeviceFormList(a.pDeviceForms);
+    a.pDeviceForms = Ovl_OpenDeviceFormList(u"Net", kSettingsDriver);
+    a.pSelectedForm = nullptr;
+    sheet_->record().nFormListPos = -1;
+    if (!c.manage.empty()) {
+      ASSERT_TRUE(Standin_UiSetDialogScript(Ovl_ManageFormsTemplate(), c.manage.data(), UINT(c.manage.size())));
+    }
+    Standin_UiAnswerMessageBox(nullptr, nullptr, IDYES, nullptr, nullptr);
+    int opened = 0, selection = -1, items = -1;
+    BOOL deleteOpened = TRUE, deleteChosen = FALSE, deleteAfter = TRUE;
+    int16_t position = -1;
+    std::vector<UI_ACTION> info = {
+        Check([&](HWND h) {
+          opened = int(SendDlgItemMessageW(h, 1326, LB_GETCURSEL, 0, 0));
+          deleteOpened = Enabled(h, 1278);
+        }),
+        c.manage.empty() ? UiChooseMouse(1326, c.selectionAfter) : UiClick(1143),
+        Check([&](HWND h) {
+          selection = int(SendDlgItemMessageW(h, 1326, LB_GETCURSEL, 0, 0));
+          deleteChosen = Enabled(h, 1278);
+          position = sheet_->record().nFormListPos;
+        }),
+        UiClick(1278),
+        Check([&](HWND h) {
+          items = int(SendDlgItemMessageW(h, 1326, LB_GETCOUNT, 0, 0));
+          deleteAfter = Enabled(h, 1278);
+        }),
+        UiClick(IDCANCEL)};
+    ASSERT_TRUE(Standin_UiSetDialogScript(DLG_TEMPLATE_OVERLAY_INFO_DEVICE, info.data(), UINT(info.size())));
+    EXPECT_EQ(MyDialogBox(templates_, nullptr, DLG_TEMPLATE_OVERLAY_INFO_DEVICE, Ovl_OverlayInfoDlgProc,
+                          reinterpret_cast<LPARAM>(sheet_->page())),
+              1);
+    EXPECT_EQ(opened, -1);
+    EXPECT_FALSE(deleteOpened);
+    EXPECT_EQ(selection, c.selectionAfter);
+    EXPECT_TRUE(deleteChosen);
+    if (!c.manage.empty()) {
+      EXPECT_EQ(position, c.selectionAfter);
+    }
+    // The chosen form is gone; what remains is listed with the first selected.
+    const int remaining = int(c.stored.size()) + (c.manage.empty() ? 0 : 1) - 1;
+    EXPECT_EQ(items, remaining);
+    EXPECT_EQ(deleteAfter, remaining > 0);
+    EXPECT_EQ(int(Nodes().size()), remaining);
+    for (const std::string &node : Nodes()) EXPECT_EQ(node.find("Stamp"), std::string::npos) << node;
   }
 }
 

@@ -1630,6 +1630,7 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
   EXPECT_EQ(r.out, std::vector<std::string>{"result = 1"});
   const std::vector<std::string> shown = ReadLines(Out() + "/01-Overlay_Information.txt");
   EXPECT_TRUE(Has(ControlLine(shown, "1326"), "selection=-1"));
+  EXPECT_TRUE(Has(ControlLine(shown, "1278"), "enabled=0")) << "nothing chosen to delete";
   EXPECT_TRUE(Has(ControlLine(shown, "1210"), "enabled=0"));
   ExpectGolden("01-Overlay_Information.png", "overlay_info_device_dialog.png", "driver/dproc/tests/golden");
   const std::vector<std::string> box = ReadLines(Out() + "/02-Confirm_Delete.txt");
@@ -1638,6 +1639,7 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogListsAndDeletesDeviceForms) {
   EXPECT_TRUE(asked);
   const std::vector<std::string> one = ReadLines(Out() + "/03-one.txt");
   EXPECT_TRUE(Has(ControlLine(one, "1326"), "selection=0"));
+  EXPECT_TRUE(Has(ControlLine(one, "1278"), "enabled=1"));
   const std::vector<std::string> none = ReadLines(Out() + "/05-none.txt");
   for (const char *off : {"1326", "1278", "1272"}) EXPECT_TRUE(Has(ControlLine(none, off), "enabled=0")) << off;
 
