@@ -46,12 +46,26 @@ enum MemberRangeKind : uint8_t {
   MRK_USER_PAPER_LENGTH_MM,
   MRK_USER_PAPER_WIDTH_IN,
   MRK_USER_PAPER_LENGTH_IN,
+  // A value of the option lists pszSource names, blank-separated, as the
+  // page's list or radio group offers them (a list of the pages or, by its
+  // feature keyword, one of the constraint tables'); any value of nMin to
+  // nMax when none of them has rows.
+  MRK_CHOICES,
+  // Within the edit range pszSource names, as the page's edit and up-down
+  // hold the value (nMin to nMax without the range).
+  MRK_EDIT_RANGE,
+  // A position in the value list of the device option whose slot the
+  // member's number names (from 1), as the Configure page offers them (any
+  // value of nMin to nMax for a slot without an option or values).
+  MRK_DEVICE_OPTION,
 };
 
 struct MemberRange {
   // The settings-text name of an [OEMDEV] member; the fields of the other
   // sections' entries stand as "WmkInfo.", "CustomPaper." and
-  // "SourceTraySetting." names, the entries of PTInfoEach as "PTInfoAuto.".
+  // "SourceTraySetting." names, the entries of PTInfoEach as "PTInfoAuto.",
+  // the printer-wide switches as "InitialSetting.", "AcquistionSetting."
+  // and "Travimeld." names, the device options as "DeviceOption.OptionN".
   const char *pszMember;
   MemberRangeKind kind;
   int32_t nMin, nMax;     // MRK_SPAN; the span outside which no other kind takes a value
@@ -59,6 +73,9 @@ struct MemberRange {
   // a tray's media it does not know (-1, 255 for the pre-punched kind); 0
   // for none.
   int32_t nUnknown = 0;
+  // MRK_CHOICES: the names of the option lists; MRK_EDIT_RANGE: the name of
+  // the edit range.
+  const char *pszSource = nullptr;
 };
 
 // The table, and its number of rows.

@@ -434,15 +434,15 @@ int Es_XferWatermarkList(int bShared, int nDirection, SettingText *pDoc, Setting
     x.StrW(K("szWmkTitle"), r.szWmkTitle, 32);
     x.StrW(K("szWmkStr"), r.szWmkStr, 129);
     x.StrW(K("szFontName"), r.szFontName, 32);
-    x.I16(K("nStyle"), &r.nStyle);
+    x.I16(K("nStyle"), &r.nStyle, "WmkInfo.nStyle");
     x.U16(K("wSize"), &r.wSize, "WmkInfo.wSize");
     x.I32(K("crColor"), &r.crColor);
-    x.I16(K("nAngle"), &r.nAngle);
-    x.I32(K("ptWmkPos.x"), &r.ptWmkPos.x);
-    x.I32(K("ptWmkPos.y"), &r.ptWmkPos.y);
+    x.I16(K("nAngle"), &r.nAngle, "WmkInfo.nAngle");
+    x.I32(K("ptWmkPos.x"), &r.ptWmkPos.x, "WmkInfo.ptWmkPos.x");
+    x.I32(K("ptWmkPos.y"), &r.ptWmkPos.y, "WmkInfo.ptWmkPos.y");
     x.I32(K("ptStrPOS.x"), &r.ptStrPOS.x);
     x.I32(K("ptStrPOS.y"), &r.ptStrPOS.y);
-    x.U16(K("wFrame"), &r.wFrame);
+    x.U16(K("wFrame"), &r.wFrame, "WmkInfo.wFrame");
     x.U8(K("bBkGrnd"), &r.bBkGrnd, "WmkInfo.bBkGrnd");
     x.U8(K("bFstPg"), &r.bFstPg, "WmkInfo.bFstPg");
     x.U8(K("bMultiStamp"), &r.bMultiStamp, "WmkInfo.bMultiStamp");
@@ -506,11 +506,11 @@ int Es_XferInitialSetting(int nDirection, SettingText *pDoc, SettingsBundle *pBu
   }
   Xfer x{nDirection, pDoc, u"InitialSetting"};
   DevOption &o = pBundle->Option;
-  x.I16(u"EMFSpool", &o.bEMFSpool);
-  x.I16(u"DisplayConstMsg", &o.bDisplayConstMsg);
-  x.I16(u"UseServerForm", &o.bUseServerForm);
-  x.I16(u"FirstSheetAll", &o.bFirstSheetAll);
-  x.I16(u"HardSecurityMode", &o.bHardSecurityMode);
+  x.I16(u"EMFSpool", &o.bEMFSpool, "InitialSetting.EMFSpool");
+  x.I16(u"DisplayConstMsg", &o.bDisplayConstMsg, "InitialSetting.DisplayConstMsg");
+  x.I16(u"UseServerForm", &o.bUseServerForm, "InitialSetting.UseServerForm");
+  x.I16(u"FirstSheetAll", &o.bFirstSheetAll, "InitialSetting.FirstSheetAll");
+  x.I16(u"HardSecurityMode", &o.bHardSecurityMode, "InitialSetting.HardSecurityMode");
   return x.Done();
 }
 
@@ -620,7 +620,8 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
     const bool bCounted = !nDirection && x.Has(u"OptionCount");
     for (uint32_t i = 1; bCount && i <= nCount; ++i) {
       const Xfer::Mark before = x.Here();
-      x.I32(N("Option", i), &o.nOptionValue[i - 1]);
+      const std::string member = "DeviceOption.Option" + std::to_string(i);
+      x.I32(N("Option", i), &o.nOptionValue[i - 1], member.c_str());
       if (bCounted) x.CheckEntry(before, i, nCount, "OptionCount");
     }
     Step(x.Done());
@@ -628,15 +629,15 @@ int Es_XferSettingsFile(int nDirection, SettingText *pDoc, SettingsBundle *pBund
   Step(Es_XferSourceTrays(nDirection, pDoc, pBundle));
   {
     Xfer x{nDirection, pDoc, u"AcquistionSetting"};
-    x.I16(u"AutoAcquisition", &o.bAutoAcquisition);
-    x.U8(u"CustomAcquisition", &o.byDestCustomize);
+    x.I16(u"AutoAcquisition", &o.bAutoAcquisition, "AcquistionSetting.AutoAcquisition");
+    x.U8(u"CustomAcquisition", &o.byDestCustomize, "AcquistionSetting.CustomAcquisition");
     x.StrW(u"IPAddress", o.szDestPrinterName, 63);
     Step(x.Done());
   }
   Step(Es_XferInitialSetting(nDirection, pDoc, pBundle));
   {
     Xfer x{nDirection, pDoc, u"Travimeld"};
-    x.U8(u"Travimeld", &o.byTravimeldTool);
+    x.U8(u"Travimeld", &o.byTravimeldTool, "Travimeld.Travimeld");
     Step(x.Done());
   }
   Step(Es_XferCustomPaper(nDirection, pDoc, pBundle));

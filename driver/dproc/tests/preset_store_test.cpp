@@ -585,6 +585,7 @@ TEST_F(PresetApplyTest, APresetWithAValueOutsideThePrintersChoicesIsNotApplied) 
   const std::pair<const char16_t *, const char16_t *> cases[] = {
       {u"nOutBin", u"-1"}, {u"nPunchNum", u"200"}, {u"bWmk", u"7"}, {u"WmkInfo.wSize", u"0"}, {u"nMediaType", u"-1"},
       {u"nFrontCoverTray", u"7"}, {u"PTInfoEach[4].nPaperWeight", u"-1"}, {u"sizInUserDefPaperIN.cy", u"582"},
+      {u"nPageLayout", u"8"},     {u"nColorMatch", u"10"},  {u"nBindingUp", u"51"},
   };
   for (const auto &[key, value] : cases) {
     SCOPED_TRACE(std::string(key, key + std::char_traits<char16_t>::length(key)));

@@ -90,20 +90,20 @@ TEST_F(SettingsSectionsTest, OemDevWritesEveryKeyInOrderAndTheJobIdentityOnlyInF
 TEST_F(SettingsSectionsTest, OemDevRoundTripAndValueForms) {
   record_->ColorAdjustMFP.MatchAll.nBrightness = -5;  // int8
   record_->nCopies = 251;
-  record_->nColorPattern = 251;  // uint8, any value (a switch takes only 0 and 1)
+  record_->nBoxHoldType = 251;  // uint8, any value (a switch or a choice takes only its own)
   strcpy(record_->szChapterPage, "1,3-5 \"quoted\"");
   record_->sizPaper.cx = -2;
   record_->nOutPaperSize = 9;  // not a layout id: its size is read as written
   Doc doc(Stx_CreateDocument());
   ASSERT_TRUE(Es_XferOemDev(1, doc.get(), 1, record_.get(), kAll));
   EXPECT_EQ(Raw(doc.get(), u"OEMDEV", u"ColorAdjustMFP.MatchAll.nBrightness"), u"-5");
-  EXPECT_EQ(Raw(doc.get(), u"OEMDEV", u"nColorPattern"), u"251");
+  EXPECT_EQ(Raw(doc.get(), u"OEMDEV", u"nBoxHoldType"), u"251");
   EXPECT_EQ(Raw(doc.get(), u"OEMDEV", u"szChapterPage"), u"\"1,3-5 \\\"quoted\\\"\"");
   OEMDEV back = g_OemDevTemplate;
-  memset(&back.nColorPattern, 0, 1);
+  memset(&back.nBoxHoldType, 0, 1);
   ASSERT_TRUE(Es_XferOemDev(0, doc.get(), 1, &back, kAll));
   EXPECT_EQ(back.ColorAdjustMFP.MatchAll.nBrightness, -5);
-  EXPECT_EQ(back.nColorPattern, 251);
+  EXPECT_EQ(back.nBoxHoldType, 251);
   EXPECT_EQ(back.nCopies, 251);
   EXPECT_EQ(back.sizPaper.cx, -2);
   EXPECT_STREQ(back.szChapterPage, "1,3-5 \"quoted\"");
@@ -143,7 +143,7 @@ TEST_F(SettingsSectionsTest, OemDevReadCases) {
       {"356 takes the paper size", u"nOutPaperSize=356\r\nsizOutPaper.cx=0\r\n", {}, 1, "sizOutPaper.cx", 2100},
       {"357 takes the paper size", u"nOutPaperSize=357\r\nsizOutPaper.cx=0\r\n", {}, 1, "sizOutPaper.cx", 2100},
       {"358 keeps the value read", u"nOutPaperSize=358\r\nsizOutPaper.cx=0\r\n", {}, 1, "sizOutPaper.cx", 0},
-      {"-5 into a uint8", u"nColorPattern=-5\r\n", {}, 1, "nColorPattern", 251},
+      {"-5 into a uint8", u"nBoxHoldType=-5\r\n", {}, 1, "nBoxHoldType", 251},
       {"missing key keeps", u"bCollate=1\r\n", {}, 1, "nDuplex", 1},
       {"empty value keeps", u"nDuplex=\r\n", {}, 1, "nDuplex", 1},
   };

@@ -276,6 +276,11 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
     // The tray media's rows stand for every tray: the first one's key.
     const std::string trays = "SourceTraySetting.";
     if (key.rfind(trays, 0) == 0) key = key.substr(trays.size()) + "1";
+    // The printer-wide rows: their keys, each in its own section; the device
+    // option slots the printer has.
+    for (const std::string section : {"InitialSetting.", "AcquistionSetting.", "Travimeld.", "DeviceOption."})
+      if (key.rfind(section, 0) == 0) key = key.substr(section.size());
+    if (original.find("\r\n" + key + "=") == std::string::npos && key.rfind("Option", 0) == 0) continue;
     int32_t nMin = 0, nMax = 0;
     Es_MemberSpan(pRows[i], &nMin, &nMax);
     for (int32_t v : {nMin - 1, nMax + 1})
@@ -341,10 +346,12 @@ struct ValueCase {
 // One line of an export edited to a value the printer does not offer: a
 // tray, cover, separator or interleave tray, output tray, media (of the
 // document, of the trays, of the printer's tray media), staple, punch or
-// fold outside the model's lists, a switch other than 0 or 1, a watermark
-// size, user-defined or custom paper or stamp start outside its range. Each is refused with 7, names its key and value, and
-// stores nothing; the values at the ends of what the printer takes are
-// stored.
+// fold outside the model's lists, a choice outside its page's list or radio
+// group, a switch other than 0 or 1, a watermark size, user-defined or
+// custom paper, stamp start, margin, shift or count outside its range, a
+// device option outside its values. Each is refused with 7, names its key
+// and value, and stores nothing; the values at the ends of what the printer
+// takes are stored.
 TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
   // A custom paper on Office for the file to carry.
   CustomPaperData papers = {};
@@ -418,6 +425,86 @@ TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
       {"sizInUserDefPaperIN.cy", "582"},
       {"sizOutUserDefPaperMM.cx", "3201"},
       {"sizOutUserDefPaperIN.cy", "4725"},
+      // The choices of the pages' lists and radio groups: job retention,
+      // n-up and poster, page order, border line, booklet, binding edge,
+      // print position, output order, combination, paper arrangement.
+      {"nOutputMethod", "5"},
+      {"nNup", "6"},  // between 16 pages and the first poster
+      {"nPageLayout", "8"},
+      {"bPageBorder", "0"},
+      {"bNupBorder", "3"},
+      {"nBookletOrder", "5"},
+      {"nBinding", "13"},
+      {"nPrintPosition", "3"},
+      {"nOutputMode", "1"},
+      {"nLayoutMode", "6"},
+      {"bPaperArrangement", "2"},
+      // Covers, separator pages and transparency interleaves: the driver's
+      // own covers are no choice of a model whose printer makes them.
+      {"nFrontCoverMode", "1"},
+      {"nBackCoverMode", "6"},
+      {"CoverPrinter.nSeparatorMode", "0"},
+      {"nOHPMode", "3"},
+      // Watermarks: style, frame, angle and position, in the record and
+      // in the lists.
+      {"WmkInfo.nStyle", "5"},
+      {"WMInfo1.wFrame", "0"},
+      {"WmkInfo.nAngle", "181"},
+      {"WMInfo1.ptWmkPos.y", "-101"},
+      // Numbering, header/footer, copy protect, date and page number.
+      {"nNumberingColor", "3"},
+      {"nHFE_DevSetting", "21"},
+      {"nHFE_TextColor", "0"},
+      {"bHFE_Digit", "2"},
+      {"nStampType", "2"},
+      {"nFixedStamp", "9"},
+      {"nPatternSize", "2"},
+      {"nBackPattern", "0"},
+      {"nCPE_CP_Color", "2"},  // a colour of the date's list, not of the pattern's
+      {"nCPE_CP_Density", "2"},
+      {"nCPE_CP_Contrast", "-3"},
+      {"DateTimePageNo.nDT_Position", "10"},
+      {"DateTimePageNo.nPN_PrintNumColor", "8"},
+      {"CP_DateTime.wDateFormat", "5"},
+      {"DPE_DateTime.wTimeFormat", "0"},
+      // Overlay pages and placement.
+      {"nOverlay", "1"},
+      {"nFormLaying", "2"},
+      // Colour and quality: a two-colour print the model does not offer, a
+      // halftone of the graphics' list for images.
+      {"nColorMode", "2"},
+      {"nColorMatch", "10"},
+      {"nSelectTwoColors", "6"},
+      {"byResolution", "2"},
+      {"nColorPattern", "2"},
+      {"nCompressMode", "5"},
+      {"nEdgeType", "3"},
+      {"ColorImage.nScreen", "3"},
+      {"ColorGraphics.nScreen", "5"},
+      {"nColorGraphics", "2"},
+      {"nCommonRGBColor", "2"},
+      {"nSimCMYKGray", "3"},
+      {"ColorICM.nMethod", "0"},
+      {"ColorICM.nIntent", "5"},
+      {"nMonoBrightness", "-101"},
+      {"nMonoContrast", "101"},
+      // Fonts.
+      {"nFontDownLoad", "4"},
+      {"nTTFont", "2"},
+      {"SubFontEntryNum", "28"},
+      // Margins, shifts and counts of the pages' edits, in both units.
+      {"nBindingUp", "51"},
+      {"nBindingDown_Inch", "198"},
+      {"nFrontImgShiftX", "-501"},
+      {"nBackImgShiftY_Inch", "198"},
+      {"nPageLoopNum", "1000"},
+      // The printer-wide switches, acquisition, utility and device options.
+      {"EMFSpool", "2"},
+      {"AutoAcquisition", "-1"},
+      {"CustomAcquisition", "1"},
+      {"Travimeld", "1"},
+      {"Option1", "3"},
+      {"Option10", "9"},
   };
   const std::string before = Snapshot();
   for (const ValueCase &c : refused) {
@@ -449,6 +536,20 @@ TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
       {"sizInUserDefPaperMM.cx", "900"}, {"sizInUserDefPaperMM.cy", "12000"},
       {"sizInUserDefPaperIN.cx", "354"},  // 90 mm typed in millimetres
       {"sizInUserDefPaperIN.cx", "1260"}, {"sizOutUserDefPaperIN.cy", "4724"},
+      {"nOutputMethod", "4"},        {"nNup", "9"},              {"nPageLayout", "7"},
+      {"bPageBorder", "2"},          {"bNupBorder", "2"},        {"nBookletOrder", "4"},
+      {"nBinding", "14"},            {"nBinding", "17"},         {"nPrintPosition", "2"},
+      {"nOutputMode", "2"},          {"nLayoutMode", "5"},       {"nFrontCoverMode", "5"},
+      {"CoverPrinter.nSeparatorMode", "3"}, {"nOHPMode", "2"},   {"WmkInfo.nStyle", "4"},
+      {"WMInfo1.wFrame", "3"},       {"WmkInfo.nAngle", "-180"}, {"WMInfo1.ptWmkPos.y", "100"},
+      {"nHFE_DevSetting", "20"},     {"nHFE_TextColor", "7"},    {"nFixedStamp", "8"},
+      {"nPatternSize", "3"},         {"nCPE_CP_Color", "7"},     {"nCPE_CP_Contrast", "-2"},
+      {"DateTimePageNo.nDT_Position", "9"}, {"CP_DateTime.wDateFormat", "4"}, {"nOverlay", "5"},
+      {"nColorMatch", "9"},          {"byResolution", "1"},      {"ColorGraphics.nScreen", "4"},
+      {"ColorICM.nMethod", "4"},     {"nMonoBrightness", "-100"}, {"nFontDownLoad", "3"},
+      {"SubFontEntryNum", "27"},     {"nBindingUp", "50"},       {"nBindingDown_Inch", "197"},
+      {"nFrontImgShiftX", "-500"},   {"nBackImgShiftY_Inch", "197"}, {"nPageLoopNum", "999"},
+      {"CustomAcquisition", "2"},    {"Option10", "8"},
   };
   for (const ValueCase &c : taken) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);

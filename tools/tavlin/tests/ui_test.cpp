@@ -2774,4 +2774,89 @@ TEST_F(TavlinUiTest, WhatEveryPageSetsExportsAndImportsAgain) {
                           [](const std::string &l) { return l.find("Banner 1") != std::string::npos; }));
 }
 
+// Choices made on the pages and in their dialogs at the ends of their
+// lists, radio groups and edits are kept as the export writes them and
+// import again. A poster with its paste border has the Layout page write 2
+// into the border member the rendering core reads; margins and shifts typed
+// at the ends of their millimetre ranges are kept in inches rounded beyond
+// the inch ranges the dialogs show.
+TEST_F(TavlinUiTest, ChoicesAtTheEndsOfThePagesExportAndImportAgain) {
+  // An edit's text replaced by the one given.
+  auto typed = [](const std::string &id, const std::string &text) {
+    return "click " + id + "\nkey end\nkey backspace 8\ntype " + id + " \"" + text + "\"\n";
+  };
+  const struct {
+    const char *options;
+    std::string script;
+    std::vector<std::string> lines;  // of the export
+  } runs[] = {
+      {"--preferences", "tab \"Layout\"\nclick 1779\nchoose 1025 7\nclick 1124\nclick 1580\nok\nok\n",
+       {"nNup=9", "nPosterMarginLine=1", "bNupBorder=2"}},
+      {"--preferences",
+       "tab \"Layout\"\nchoose 1286 1\nchoose 1046 3\nclick 1288\nclick 1052\nclick 1240\nclick 1243\nclick 1423\n" +
+           typed("1362", "50") + typed("1365", "50") + "ok\nclick 1291\nclick 1212\nclick 1240\n" +
+           typed("1258", "-50.0") + typed("1269", "50.0") + typed("1265", "-50.0") + typed("1363", "50.0") + "ok\nok\n",
+       {"nBinding=17", "nBindingMode=1", "nBindingUp=50", "nBindingDown_Inch=197", "nFrontImgShiftX=-500",
+        "nFrontImgShiftX_Inch=-196", "nBackImgShiftY=500", "nBackImgShiftY_Inch=197"}},
+      {"--preferences",
+       "tab \"Layout\"\nclick 1779\nchoose 1025 4\nclick 1124\nchoose 1405 3\nclick 1837\nchoose 1578 1\nok\n"
+       "click 1204\nclick 1894\nok\nok\n",
+       {"nNup=5", "nPageLayout=7", "bPageBorder=2", "nPrintPosition=2"}},
+      {"--preferences", "tab \"Layout\"\nchoose 1286 2\nclick 1128\nchoose 1590 1\nclick 1406\nok\nok\n",
+       {"nDuplex=3", "nBookletOrder=2", "bBookletBorder=1"}},
+      {"--preferences",
+       "tab \"Basic\"\nchoose 1138 4\ntab \"Finishing\"\nchoose 1144 1\ntab \"Cover Page\"\nclick 1148\n"
+       "choose 1305 1\nclick 1150\nchoose 1314 1\nclick 1149\nchoose 1317 2\nok\n",
+       {"nOutputMethod=4", "nOutputMode=2", "nFrontCoverMode=5", "nBackCoverMode=5", "CoverPrinter.nSeparatorMode=3"}},
+      {"--preferences",
+       "tab \"Stamp/Composition\"\nclick 1164\nclick 1166\nchoose 2129 7\nchoose 2142 2\nchoose 2144 2\ntab 2\n"
+       "choose 2151 1\nchoose 2153 1\nchoose 2157 2\nclick 2158\nspin 2096 down 1\nspin 2102 up 2\nok\nok\n"
+       "click 2113\nclick 2114\nclick 2115\nchoose 2238 1\nchoose 2064 6\nchoose 2066 8\nchoose 1051 1\n"
+       "choose 2080 6\nchoose 2082 8\nclick 2060\nchoose 2085 4\nclick 2086\nchoose 2087 1\nok\nok\n"
+       "click 1202\nchoose 2116 19\nclick 1162\nchoose 2253 1\nchoose 2255 6\nclick 2251\nclick 2167\nok\nok\nok\n",
+       {"nHFE_DevSetting=20", "bHFE_Digit=0", "nHFE_PagetoPrint=1", "nHFE_TextColor=7", "nFixedStamp=8",
+        "nPattern=1", "nPatternSize=3", "nAngle=2", "nCPE_CP_Placement=1", "nCPE_CP_Color=7", "nCPE_CP_Density=-1",
+        "nCPE_CP_Contrast=2", "DateTimePageNo.nDT_PagetoPrint=2", "DateTimePageNo.nDT_Color=7",
+        "DateTimePageNo.nDT_Position=9", "DateTimePageNo.nPN_PrintCover=2", "DateTimePageNo.nPN_PrintNumColor=7",
+        "DateTimePageNo.nPN_PrintNumPos=9", "DPE_DateTime.wDateFormat=2", "DPE_DateTime.wTimeFormat=2"}},
+      {"--preferences --dialog 111",
+       "click 1602\ntype 1677 \"EDGE\"\ntype 1678 \"Edge mark\"\nchoose 1352 3\nchoose 1692 2\n" +
+           typed("1344", "-180") + typed("1443", "-100") + typed("1447", "100") + "ok\n",
+       {"WmkInfo.nStyle=4", "WmkInfo.wFrame=3", "WmkInfo.nAngle=-180", "WmkInfo.ptWmkPos.x=-100", "WMInfo7.nStyle=4",
+        "WMInfo7.wFrame=3", "WMInfo7.nAngle=-180", "WMInfo7.ptWmkPos.y=100"}},
+      {"--preferences",
+       "tab \"Quality\"\nclick 1061\nchoose 1013 1\nchoose 1307 0\nchoose 1300 0\nchoose 1028 \"Custom\"\n"
+       "click 1007\nchoose 1354 2\nchoose 1335 2\nchoose 1332 2\nchoose 1353 2\nchoose 1334 2\nchoose 1330 2\n"
+       "click 1475\nok\nclick 1295\n" + typed("1453", "-100") + typed("1459", "100") +
+           "ok\nclick 1301\nchoose 1491 1\nclick 1492\nok\nok\n",
+       {"nColorMode=1", "nColorMatch=8", "nMonoBrightness=-100", "nMonoContrast=100", "byResolution=1",
+        "nColorPattern=0", "nCompressMode=3", "ColorImage.nColorChg=2", "ColorChar.nScreen=2",
+        "ColorGraphics.nMkBlack=2", "nColorGraphics=0", "nTTFont=1", "nFontDownLoad=2"}},
+      {"--preferences", "tab \"Quality\"\nchoose 1028 \"ICM\"\nclick 1007\nclick 1360\nok\nok\n",
+       {"nColorMatch=7", "ColorICM.nIntent=3"}},
+      {"--sheet printer",
+       "tab \"Configure\"\nchoose 1081 2\nclick 1858\nclick 1851\nclick 1855\ntype 1857 \"192.0.2.7\"\nok\n"
+       "tab \"Settings\"\nclick 1106\nclick 1238\nok\n",
+       {"Option1=2", "AutoAcquisition=1", "CustomAcquisition=2", "DisplayConstMsg=1", "UseServerForm=1"}},
+  };
+  ASSERT_EQ(Run("printer add B").exitCode, 0);
+  int n = 0;
+  for (const auto &run : runs) {
+    const std::string printer = "C" + std::to_string(++n), file = HomeDir() + "/" + printer + ".set";
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(Run("printer add " + printer).exitCode, 0);
+    fs::remove_all(Out());
+    TavlinResult r = Run("ui " + printer + " " + run.options + " --script " + Script(run.script) + " -o " + Out());
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    r = Run("settings export " + printer + " '" + file + "'");
+    ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    for (const std::string &line : run.lines)
+      EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+    r = Run("settings import B '" + file + "'");
+    EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  }
+}
+
 }  // namespace
