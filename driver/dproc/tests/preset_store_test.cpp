@@ -161,9 +161,9 @@ TEST_F(PresetStoreTest, AStoreIsCutIntoChunksOf16384BytesAndShrinksWhole) {
     for (DWORD k = 1; k <= 4; ++k) {
       WCHAR name[32];
       StringCchPrintfW(name, 32, u"EasySetData%04d", int(k));
-      if (k < c.nChunks) EXPECT_EQ(DataSize(name), 16384) << k;
-      if (k == c.nChunks) EXPECT_EQ(DataSize(name), c.cbLast) << k;
-      if (k > c.nChunks) EXPECT_EQ(DataSize(name), -1) << "chunk " << k << " of a longer store stays";
+      if (k < c.nChunks) { EXPECT_EQ(DataSize(name), 16384) << k; }
+      if (k == c.nChunks) { EXPECT_EQ(DataSize(name), c.cbLast) << k; }
+      if (k > c.nChunks) { EXPECT_EQ(DataSize(name), -1) << "chunk " << k << " of a longer store stays"; }
     }
     // No mark or backup is left behind.
     EXPECT_EQ(DataSize(u"EasySetDataCntOld"), -1);
@@ -334,7 +334,7 @@ TEST_F(PresetStoreTest, TheOrderSortsByNameAndStore) {
     RegDeleteValueW(h, u"EasySetOrderCnt");
     const DWORD n = DWORD(c.stored.size());
     for (DWORD i = 0; i < n; ++i) SetOrderValue(h, int(i + 1), c.stored[i]);
-    if (n) ASSERT_EQ(RegSetValueExW(h, u"EasySetOrderCnt", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&n), 4), ERROR_SUCCESS);
+    if (n) { ASSERT_EQ(RegSetValueExW(h, u"EasySetOrderCnt", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&n), 4), ERROR_SUCCESS); }
     RegCloseKey(h);
     PresetOrderTable table;
     Es_LoadPresetOrder(CompanyName, kPrinter, kSettingsDriver, &table);

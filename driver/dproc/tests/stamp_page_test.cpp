@@ -145,7 +145,7 @@ TEST_F(StampPageTest, EachTemplateShowsItsBlocksAndDefaultCopiesTheStampMembers)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.model) ASSERT_NO_FATAL_FAILURE(LoadModel(c.model));
+    if (c.model) { ASSERT_NO_FATAL_FAILURE(LoadModel(c.model)); }
     OEMDEV &rec = sheet_->record();
     const OEMDEV *pDef = Ui_LoadDefaultOemDev(sheet_->page());
     ASSERT_NE(pDef, nullptr);
@@ -157,7 +157,7 @@ TEST_F(StampPageTest, EachTemplateShowsItsBlocksAndDefaultCopiesTheStampMembers)
     for (int id : c.shown) EXPECT_TRUE(Visible(id)) << id;
     for (int id : c.hidden) EXPECT_FALSE(Visible(id)) << id;
     for (int id : c.absent) EXPECT_EQ(GetDlgItem(page_, id), nullptr) << id;
-    if (c.nTemplate == 104) EXPECT_EQ(Checked(1164), rec.bCopyProtect != 0);
+    if (c.nTemplate == 104) { EXPECT_EQ(Checked(1164), rec.bCopyProtect != 0); }
     g_marks = 0;
     Click(1032);
     EXPECT_EQ(rec.bHeadFooter, pDef->bHeadFooter);
@@ -701,7 +701,7 @@ TEST_F(StampOverlayButtonsTest, EveryButtonOpensWhatItsLabelSays) {
             ASSERT_EQ(nNewDialogs, 1);
             EXPECT_EQ(g_opened.captions[0], std::u16string(expected));
             const int marker = device ? row.deviceMarker : row.softMarker;
-            if (marker) EXPECT_EQ(g_opened.controls[0].count(marker), 1u) << marker;
+            if (marker) { EXPECT_EQ(g_opened.controls[0].count(marker), 1u) << marker; }
             break;
           }
           case kFileDialog: {
@@ -714,7 +714,7 @@ TEST_F(StampOverlayButtonsTest, EveryButtonOpensWhatItsLabelSays) {
             EXPECT_EQ(std::u16string(file.file), form);  // the selected form proposed
             // The file dialog's own window is the only other one.
             ASSERT_LE(nNewDialogs, 1);
-            if (nNewDialogs) EXPECT_EQ(g_opened.captions[0], std::u16string(expected));
+            if (nNewDialogs) { EXPECT_EQ(g_opened.captions[0], std::u16string(expected)); }
             break;
           }
           case kBox:
@@ -743,7 +743,7 @@ TEST_F(StampOverlayButtonsTest, EveryButtonOpensWhatItsLabelSays) {
             EXPECT_EQ(memcmp(&before, &rec, sizeof rec), 0);
             break;
         }
-        if (row.kind != kView && row.kind != kDefaults && row.kind != kLaunch) EXPECT_EQ(nNewLaunches, 0);
+        if (row.kind != kView && row.kind != kDefaults && row.kind != kLaunch) { EXPECT_EQ(nNewLaunches, 0); }
       }
       // The forms are where they were.
       EXPECT_EQ(Items(), 1);
@@ -826,7 +826,7 @@ TEST_F(StampOverlayButtonsTest, OverlayInformationRefreshesThePageAfterAChange) 
                            g_constraintControls.end();
     EXPECT_EQ(wholePage, c.refreshed);
     EXPECT_EQ(g_marks > 0, c.refreshed || script.find("import") != std::string::npos);
-    if (c.itemsAfter == 3) EXPECT_EQ(ItemText(2), u"added.wfd (Added)");
+    if (c.itemsAfter == 3) { EXPECT_EQ(ItemText(2), u"added.wfd (Added)"); }
     if (c.device) {
       EXPECT_STREQ(sheet_->record().szOvlFname_PS, "Sign");
       EXPECT_EQ(sheet_->record().dwOvlSrcType, 3);
