@@ -781,6 +781,18 @@ HWND EnterButton(HWND hDlg) {
   return GetDlgItem(hDlg, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
 }
 
+// The combo box with the focus in the window in front (its own edit field
+// counts as the combo box) when it has the extended interface; else null.
+HWND ExtendedComboWithFocus(HWND hDlg) {
+  HWND focus = GetFocus();
+  if (!focus || focus == hDlg || !IsChild(hDlg, focus)) return nullptr;
+  for (HWND h : {focus, GetParent(focus)}) {
+    if (h && h != hDlg && strcasecmp(ClassOf(h).c_str(), "ComboBox") == 0)
+      return SendMessageW(h, CB_GETEXTENDEDUI, 0, 0) ? h : nullptr;
+  }
+  return nullptr;
+}
+
 bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
 
 // An answer line: it answers the next message box whose caption holds its text.
@@ -848,6 +860,16 @@ void RunStep(HWND hDlg, void *context) {
     if (button && !IsWindowEnabled(button)) {
       Refuse(&s, "Enter presses control " + std::to_string(GetDlgCtrlID(button)) + " in \"" + CaptionOf(hDlg) +
                      "\", which is disabled");
+      return;
+    }
+  }
+  // Nor press F4 in a drop-down list with the extended interface (the
+  // driver's lists): F4 does nothing there, Down opens the list.
+  if (s.verb == Verb::Key && s.key == VK_F4) {
+    HWND combo = ExtendedComboWithFocus(hDlg);
+    if (combo) {
+      Refuse(&s, "F4 does nothing in list " + std::to_string(GetDlgCtrlID(combo)) + " of \"" + CaptionOf(hDlg) +
+                     "\", which opens with key down");
       return;
     }
   }

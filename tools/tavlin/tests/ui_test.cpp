@@ -945,6 +945,8 @@ TEST_F(TavlinUiTest, PressesThatPressNothingAreRefused) {
        "02-Settings.png"},
       {"--sheet document", "click 1003\n", "1: control 1003 in \"Basic\" is hidden", "01-Basic.png"},
       {"--sheet document", "click 1201\n", "1: control 1201 in \"Basic\" is disabled", "01-Basic.png"},
+      {"--sheet document", "choose 1000 \"A4 (210 x 297 mm)\"\nkey f4\n",
+       "2: F4 does nothing in list 1000 of \"Basic\", which opens with key down", "01-Basic.png"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
@@ -1043,7 +1045,7 @@ TEST_F(TavlinUiTest, LaunchesAreNamedAndListed) {
 // every combo box and list box.
 TEST_F(TavlinUiTest, ADroppedListIsPicturedOpenAndListingsNameTheItems) {
   TavlinResult r =
-      Run("ui P --script " + Script("choose 1000 \"A4 (210 x 297 mm)\"\nkey f4\nsnap f4\nkey down\nsnap dropped\n"
+      Run("ui P --script " + Script("choose 1000 \"A4 (210 x 297 mm)\"\nsnap chosen\nkey down\nsnap dropped\n"
                                     "key escape\nsnap closed\ncancel\n") +
           " -o " + Out());
   ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
@@ -1068,7 +1070,7 @@ TEST_F(TavlinUiTest, ADroppedListIsPicturedOpenAndListingsNameTheItems) {
     }
     return rows;
   };
-  EXPECT_EQ(highlighted("02-f4.png"), 0);
+  EXPECT_EQ(highlighted("02-chosen.png"), 0);
   EXPECT_EQ(highlighted("03-dropped.png"), 16);  // one row of the page's item height
   EXPECT_EQ(highlighted("04-closed.png"), 0);
   ExpectGolden("03-dropped.png", "tavlin_ui_dropped_list.png");
