@@ -355,18 +355,20 @@ std::string ClassOf(HWND h) {
   return U8(name);
 }
 
-std::string Quote(const std::u16string &text) {
-  std::string out = "\"";
-  for (char c : U8(text)) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\r') continue;
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
+// A text of a window as listings and notes show it between their quotes: a
+// line end (CR LF, LF) as \n, other control characters as messages echo them
+// (\t, \r, \e, \xHH), a backslash and a quote escaped, so that no character
+// reads as an escape (a path "Z:\tmp" is listed "Z:\\tmp", a TAB "\t"); after
+// maxChars characters "..." in place of the rest.
+std::string ListingText(const std::u16string &text, size_t maxChars = std::string::npos) {
+  std::u16string lines;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != u'\r' || i + 1 == text.size() || text[i + 1] != u'\n') lines += text[i];
+  return EchoInQuotes(U8(lines), maxChars);
+}
+
+std::string Quote(const std::u16string &text, size_t maxChars = std::string::npos) {
+  return "\"" + ListingText(text, maxChars) + "\"";
 }
 
 std::string Selection(HWND h, const std::string &cls) {
@@ -418,17 +420,10 @@ std::string ListViewContent(HWND h, const std::string &cls) {
   return " columns=" + Quote(columns) + " rows=" + Quote(rows) + " data=\"" + data + "\"";
 }
 
-// An outside text inside a listing's or a note's quotes: cut and escaped as
-// messages echo it, its quotes escaped.
-std::string EchoInQuotes(const std::u16string &text, size_t maxChars = kEchoMax) {
-  std::string out;
-  for (char c : Echo(U8(text), maxChars)) out += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return out;
-}
-
-// A combo box's or list box's items (joined by '|'), each cut and escaped as
-// outside text is, the whole cut short after kLineMax characters; an
-// owner-drawn list without strings has no texts to show.
+// A combo box's or list box's items (joined by '|'), each escaped as the
+// listing's texts are and cut as messages cut outside text, the whole cut
+// short after kLineMax characters; an owner-drawn list without strings has no
+// texts to show.
 std::string ItemsContent(HWND h, const std::string &cls) {
   const bool combo = cls == "ComboBox";
   if (!combo && cls != "ListBox") return "";
@@ -446,7 +441,7 @@ std::string ItemsContent(HWND h, const std::string &cls) {
       const LRESULT got = SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
       text.resize(got > 0 ? std::min<size_t>(size_t(got), size_t(length)) : 0);
     }
-    const std::string shown = EchoInQuotes(text);
+    const std::string shown = ListingText(text, kEchoMax);
     if (items.size() + shown.size() + 1 > kLineMax) {
       items += "|...";
       break;
@@ -688,10 +683,10 @@ std::string HelpCommand(int kind, UINT command, ULONG_PTR data) {
   return "command " + std::to_string(command);
 }
 
-// A text of a launch as listings and the output show it: quoted, escaped as
-// outside text is, and cut after a path's length (a file's or an address's
+// A text of a launch as listings and the output show it: quoted and escaped
+// as the listing's texts are, and cut after a path's length (a file's or an address's
 // name is at its end).
-std::string LaunchWord(const WCHAR *text) { return "\"" + EchoInQuotes(text, MAX_PATH) + "\""; }
+std::string LaunchWord(const WCHAR *text) { return Quote(text, MAX_PATH); }
 
 // What the driver launched (help, a document or a web page, a program),
 // with its target and command; nothing of it is shown here.

@@ -85,7 +85,9 @@ bool CheckUserFile(const std::string &path, const std::string &what, std::string
   return fd.get() >= 0;
 }
 
-std::string Echo(std::string_view text, size_t maxChars) {
+namespace {
+
+std::string EchoText(std::string_view text, size_t maxChars, bool inQuotes) {
   std::string out;
   size_t chars = 0;
   for (size_t i = 0; i < text.size();) {
@@ -110,6 +112,7 @@ std::string Echo(std::string_view text, size_t maxChars) {
       continue;
     }
     if (c < 0x80) {
+      if (inQuotes && (c == '\\' || c == '"')) out += '\\';
       out += char(c);
       ++i;
       ++chars;
@@ -140,3 +143,9 @@ std::string Echo(std::string_view text, size_t maxChars) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Echo(std::string_view text, size_t maxChars) { return EchoText(text, maxChars, false); }
+
+std::string EchoInQuotes(std::string_view text, size_t maxChars) { return EchoText(text, maxChars, true); }

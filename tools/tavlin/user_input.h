@@ -29,3 +29,6 @@ constexpr size_t kLineMax = 1024;
 // \n, \r, \t, \e or \xHH, bytes that are not UTF-8 as \xHH, and after
 // kEchoMax characters "..." in place of the rest.
 std::string Echo(std::string_view text, size_t maxChars = kEchoMax);
+// The same for a text inside double quotes: a backslash and a quote escaped
+// as well (\\, \"), so that no character of the text reads as an escape.
+std::string EchoInQuotes(std::string_view text, size_t maxChars = kEchoMax);

@@ -1319,10 +1319,10 @@ TEST_F(TavlinUiTest, TheIdentityAndVersionSurfacesOpenAlone) {
         {"1880", "enabled=0"}, {"2527", "visible=0"}, {"1865", "\"Version...\""}}},
       {106, "01-Version.png", "version_page.png",
        {{"1225", "\"ZT7210 PCL XL\""}, {"1170", "\"Version 1.2.6\""},
-        {"2227", "Core Module\t: 2.03.32-0.06b\\nSub Module\t: 0.0.2.0\\nData Files\t: "},
+        {"2227", "Core Module\\t: 2.03.32-0.06b\\nSub Module\\t: 0.0.2.0\\nData Files\\t: "},
         {"1172", "Copyright"}}},
       {186, "01-Version_Information.png", "version_dialog.png",
-       {{"2227", "Core Module\t: 2.03.32-0.06b\\nSub Module\t: 0.0.2.0\\nData Files\t: "},
+       {{"2227", "Core Module\\t: 2.03.32-0.06b\\nSub Module\\t: 0.0.2.0\\nData Files\\t: "},
         {"1172", "Copyright"}, {"2265", "\"Close\""}}},
   };
   for (const Case &c : cases) {
@@ -1518,25 +1518,28 @@ TEST_F(TavlinUiTest, TheHostedBasicPageOpensWithThePrintersSettings) {
   EXPECT_TRUE(Has(ControlLine(hosted, "12320"), "visible=1"));
 }
 
+// An overlay form file Form1.wfd in `folder`, as a job that creates an
+// overlay form writes it: "Letterhead", 210 x 297 mm, colour, 600 dpi.
+static void WriteFormFile(const std::string &folder) {
+  fs::create_directories(folder);
+  std::vector<char> header(224 + 16, 0);
+  memcpy(header.data(), "WFD1", 4);
+  header[4] = 2, header[6] = char(224);
+  strcpy(header.data() + 16, "Letterhead");
+  const int32_t cx = 2100, cy = 2970;
+  memcpy(header.data() + 80, &cx, 4);
+  memcpy(header.data() + 84, &cy, 4);
+  header[88] = 2, header[90] = 1, header[92] = char(600 & 0xFF), header[93] = char(600 >> 8);
+  std::ofstream(folder + "/Form1.wfd", std::ios::binary).write(header.data(), std::streamsize(header.size()));
+}
+
 // Overlay Information over form files: a form file imported through the form
 // file dialog (pictured with its form-name row), listed with its header by
 // tavlin stores; Cancel after the import ends with 1, keeps the list and
 // puts back the pages chosen before it; the example script then chooses the
 // form, its pages and placement, kept as the user's default.
 TEST_F(TavlinUiTest, TheOverlayInformationDialogImportsAndChoosesAForm) {
-  const std::string forms = HomeDir() + "/drive_c/Forms";
-  fs::create_directories(forms);
-  {
-    std::vector<char> header(224 + 16, 0);
-    memcpy(header.data(), "WFD1", 4);
-    header[4] = 2, header[6] = char(224);
-    strcpy(header.data() + 16, "Letterhead");
-    const int32_t cx = 2100, cy = 2970;
-    memcpy(header.data() + 80, &cx, 4);
-    memcpy(header.data() + 84, &cy, 4);
-    header[88] = 2, header[90] = 1, header[92] = char(600 & 0xFF), header[93] = char(600 >> 8);
-    std::ofstream(forms + "/Form1.wfd", std::ios::binary).write(header.data(), std::streamsize(header.size()));
-  }
+  WriteFormFile(HomeDir() + "/drive_c/Forms");
   auto value = [](const std::vector<std::string> &lines, const std::string &name) {
     for (const std::string &l : lines)
       if (l.rfind(name + " = ", 0) == 0) return l.substr(name.size() + 3);
@@ -1586,6 +1589,21 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogImportsAndChoosesAForm) {
   EXPECT_EQ(value(stored, "nFormListPos"), "0");
   EXPECT_EQ(value(stored, "nOverlay"), "3");
   EXPECT_EQ(value(stored, "nFormLaying"), "0");
+}
+
+// A listing escapes a backslash and a TAB alike in a control's text and in
+// the items of its list, so that a folder "C:\tmp" does not read as a TAB:
+// the form file dialog, opened again after an import from that folder, lists
+// the text and the item of its folder box the same.
+TEST_F(TavlinUiTest, ListingsEscapeItemsAsTheyEscapeTexts) {
+  WriteFormFile(HomeDir() + "/drive_c/tmp");
+  TavlinResult r =
+      Run("ui P --dialog 119 --script " +
+          Script("file \"C:\\\\tmp\\\\Form1.wfd\"\nclick 1277\nok\nclick 1277\ncancel\ncancel\n") + " -o " + Out());
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  const std::string folder = ControlLine(ReadLines(Out() + "/04-Import_Overlay_Form_File.txt"), "1137");
+  EXPECT_TRUE(Has(folder, " ComboBox \"C:\\\\tmp\" ")) << folder;
+  EXPECT_TRUE(Has(folder, " items=\"C:\\\\tmp\"")) << folder;
 }
 
 // Printer D of a model whose forms are stored on the device, with two
