@@ -535,6 +535,7 @@ struct Player {
   std::string error;  // the first failure, "file:line: message"
   HWND lastPage = nullptr;  // the sheet's page last pictured
   std::vector<HWND> seenDialogs;
+  std::vector<HWND> cancelledAtEnd;  // windows still open at the script's end, cancelled
   std::vector<PendingAnswer> answers;
   PendingDialog color, file;
   const Step *current = nullptr;
@@ -790,6 +791,14 @@ HWND ExtendedComboWithFocus(HWND hDlg) {
 
 bool Run(HWND hDlg, const UI_ACTION &action) { return Standin_UiRunActions(hDlg, &action, 1) != FALSE; }
 
+// Cancel pressed in the window in front: a click on its Cancel button, or in
+// a dialog without one its close box (WM_CLOSE, which the dialog turns into
+// its IDCANCEL command), so that the window's own Cancel handling runs.
+void PressCancel(HWND hDlg) {
+  if (GetDlgItem(hDlg, IDCANCEL)) Run(hDlg, UiClick(IDCANCEL));
+  else SendMessageW(hDlg, WM_CLOSE, 0, 0);
+}
+
 // An answer line: it answers the next message box whose caption holds its text.
 void RegisterAnswer(const Step &s) {
   const std::u16string caption = U16(s.text);
@@ -955,16 +964,35 @@ void RunStep(HWND hDlg, void *context) {
       const int id = s.verb == Verb::Ok ? IDOK : IDCANCEL;
       Snap(hDlg, CaptionOf(hDlg));
       HWND button = GetDlgItem(hDlg, id);
+      // A dialog without an OK button (one that only closes) offers nothing
+      // that OK would press; one without a Cancel button is cancelled by its
+      // close box.
+      if (!button && s.verb == Verb::Ok) {
+        Refuse(&s, "\"" + CaptionOf(hDlg) + "\" has no OK button (control " + std::to_string(id) + ")");
+        return;
+      }
       if (button && !Pressable(button)) {
         Refuse(&s, std::string(s.verb == Verb::Ok ? "OK" : "Cancel") + " (control " + std::to_string(id) + ") in \"" +
                        CaptionOf(hDlg) + "\" is " + NotPressable(button));
         return;
       }
-      if (button) Run(hDlg, UiClick(id));
-      else EndDialog(hDlg, id);  // a dialog without the button: as its close box would
+      if (s.verb == Verb::Ok) Run(hDlg, UiClick(id));
+      else PressCancel(hDlg);
       return;
     }
   }
+}
+
+// The window in front cancelled when the script has ended, as a cancel line
+// cancels it (without its picture), so that its own Cancel handling runs; a
+// window whose Cancel button is hidden or disabled, or that its Cancel
+// handling kept open, is ended with IDCANCEL (the next call finds it
+// cancelled already).
+void CancelAtEnd(HWND hDlg, void *) {
+  g_player.cancelledAtEnd.push_back(hDlg);
+  HWND button = GetDlgItem(hDlg, IDCANCEL);
+  if (button && !Pressable(button)) EndDialog(hDlg, IDCANCEL);
+  else PressCancel(hDlg);
 }
 
 void SnapShown(HWND hDlg, void *) {
@@ -978,7 +1006,8 @@ void SnapShown(HWND hDlg, void *) {
 }
 
 // The action source: a picture of what has just been shown, else the next
-// step; nothing (the window is cancelled) after a failure or at the end.
+// step, else (the script has ended) Cancel; nothing (the window is ended
+// with IDCANCEL) after a failure or once Cancel at the end left it open.
 BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
   PictureMessageBoxes();
   NoteLaunches();
@@ -994,7 +1023,12 @@ BOOL NextAction(HWND hDlg, UI_ACTION *action, void *) {
     *action = UiCallback(SnapShown, nullptr);
     return TRUE;
   }
-  if (g_player.next >= g_player.steps.size()) return FALSE;
+  if (g_player.next >= g_player.steps.size()) {
+    const std::vector<HWND> &ended = g_player.cancelledAtEnd;
+    if (std::find(ended.begin(), ended.end(), hDlg) != ended.end()) return FALSE;
+    *action = UiCallback(CancelAtEnd, nullptr);
+    return TRUE;
+  }
   const Step &s = g_player.steps[g_player.next++];
   const long weight = s.verb == Verb::Key || s.verb == Verb::Spin ? s.number : 1;
   if (g_player.actions + weight > kRunMaxActions) {

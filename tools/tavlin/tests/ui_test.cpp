@@ -928,7 +928,9 @@ TEST_F(TavlinUiTest, ScriptsThatDoWhatAUserCannotAreRefused) {
 // as typing into a disabled control is: OK on Custom Paper Setting right after
 // Add (no name yet), Save... on a sheet with nothing changed, Custom Paper
 // Setting... without the rights, a list the model hides, Printer
-// Information... of a printer without an address. OK pictures the window first.
+// Information... of a printer without an address, OK in a dialog that has
+// none (Version Information, Consumables: they only close). OK pictures the
+// window first.
 TEST_F(TavlinUiTest, PressesThatPressNothingAreRefused) {
   struct Case {
     const char *options;
@@ -947,6 +949,9 @@ TEST_F(TavlinUiTest, PressesThatPressNothingAreRefused) {
       {"--sheet document", "click 1201\n", "1: control 1201 in \"Basic\" is disabled", "01-Basic.png"},
       {"--sheet document", "choose 1000 \"A4 (210 x 297 mm)\"\nkey f4\n",
        "2: F4 does nothing in list 1000 of \"Basic\", which opens with key down", "01-Basic.png"},
+      {"--dialog 186", "ok\n", "1: \"Version Information\" has no OK button (control 1)",
+       "02-Version_Information.png"},
+      {"--dialog 152", "ok\n", "1: \"Consumables\" has no OK button (control 1)", "02-Consumables.png"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
@@ -1591,6 +1596,39 @@ TEST_F(TavlinUiTest, TheOverlayInformationDialogImportsAndChoosesAForm) {
   EXPECT_EQ(value(stored, "nFormLaying"), "0");
 }
 
+// A window still open when the script ends is cancelled as a cancel line
+// cancels it, so that its own Cancel handling runs: Overlay Information after
+// an Import ends with 1 (the page must take the changed list of forms) with
+// or without the line; a dialog without a Cancel button closes as by its
+// close box.
+TEST_F(TavlinUiTest, AWindowOpenAtTheEndIsCancelledAsACancelLineCancelsIt) {
+  WriteFormFile(HomeDir() + "/drive_c/Forms");
+  struct Case {
+    const char *options;
+    const char *script;
+    const char *result;
+  } cases[] = {
+      {"--dialog 119", "file \"C:\\\\Forms\\\\Form1.wfd\"\nclick 1277\nok\n", "result = 1"},
+      {"--dialog 119", "", "result = 2"},
+      {"--dialog 186", "", "result = 2"},
+      {"--dialog 152", "", "result = 2"},
+  };
+  int printers = 0;
+  for (const Case &c : cases) {
+    for (const char *end : {"", "cancel\n"}) {
+      SCOPED_TRACE(std::string(c.options) + "\n" + c.script + end);
+      // A printer of its own: the import stores the form in its list.
+      const std::string printer = "E" + std::to_string(++printers);
+      ASSERT_EQ(Run("printer add " + printer).exitCode, 0);
+      fs::remove_all(Out());
+      TavlinResult r = Run("ui " + printer + " " + c.options + " --script " + Script(std::string(c.script) + end) +
+                           " -o " + Out());
+      ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+      EXPECT_EQ(r.out, std::vector<std::string>{c.result});
+    }
+  }
+}
+
 // A listing escapes a backslash and a TAB alike in a control's text and in
 // the items of its list, so that a folder "C:\tmp" does not read as a TAB:
 // the form file dialog, opened again after an import from that folder, lists
@@ -1887,25 +1925,26 @@ TEST_F(TavlinUiTest, EveryTemplateOpensWithItsProcedureOrIsRefused) {
   struct Case {
     const char *dialog;
     const char *picture, *golden;
+    const char *result;  // of Cancel: IDCANCEL, or 0 from a page's sheet
   } cases[] = {
-      {"121", "01-Font_Settings.png", "font_setting_dialog_alone.png"},
-      {"129", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
-      {"197", "01-Color_Adjustment.png", "color_adjust_dialog_alone.png"},
-      {"115", "01-Custom_Paper_Setting.png", "custom_paper_dialog_alone.png"},
-      {"152", "01-Consumables.png", "consumables_dialog_alone.png"},
-      {"154", "01-Acquisition_Setting.png", "acquisition_setting_dialog.png"},
-      {"102", "01-Configure.png", "configure_page_102.png"},
-      {"177", "01-Configure.png", "configure_page_177.png"},
-      {"186", "01-Version_Information.png", "version_dialog.png"},
-      {"155", "01-Media_Type_Setting.png", "media_type_setting_dialog.png"},
-      {"Dlg_IcmSettingProc", "01-ICM_Settings.png", "icm_setting_dialog_alone.png"},
+      {"121", "01-Font_Settings.png", "font_setting_dialog_alone.png", "result = 2"},
+      {"129", "01-ICM_Settings.png", "icm_setting_dialog_alone.png", "result = 2"},
+      {"197", "01-Color_Adjustment.png", "color_adjust_dialog_alone.png", "result = 2"},
+      {"115", "01-Custom_Paper_Setting.png", "custom_paper_dialog_alone.png", "result = 2"},
+      {"152", "01-Consumables.png", "consumables_dialog_alone.png", "result = 2"},
+      {"154", "01-Acquisition_Setting.png", "acquisition_setting_dialog.png", "result = 2"},
+      {"102", "01-Configure.png", "configure_page_102.png", "result = 0"},
+      {"177", "01-Configure.png", "configure_page_177.png", "result = 0"},
+      {"186", "01-Version_Information.png", "version_dialog.png", "result = 2"},
+      {"155", "01-Media_Type_Setting.png", "media_type_setting_dialog.png", "result = 2"},
+      {"Dlg_IcmSettingProc", "01-ICM_Settings.png", "icm_setting_dialog_alone.png", "result = 2"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dialog);
     fs::remove_all(Out());
-    TavlinResult r = Run(std::string("ui P --dialog ") + c.dialog + " -o " + Out());  // nobody answers: IDCANCEL
+    TavlinResult r = Run(std::string("ui P --dialog ") + c.dialog + " -o " + Out());  // nobody answers: Cancel
     ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
-    EXPECT_EQ(r.out, std::vector<std::string>{"result = 2"});
+    EXPECT_EQ(r.out, std::vector<std::string>{c.result});
     EXPECT_EQ(Pictures(), std::vector<std::string>{c.picture});
     ExpectGolden(c.picture, c.golden, "driver/dproc/tests/golden");
   }
