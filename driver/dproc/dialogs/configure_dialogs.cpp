@@ -39,6 +39,10 @@ bool IsHostLabelChar(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
 }
 
+// The longest zone of an IPv6 address: an interface name as long as the
+// system lets one be.
+constexpr size_t kMaxZoneChars = 15;
+
 bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f'); }
 
 // ":PORT" at [i, n): 1 to 65535.
@@ -72,13 +76,14 @@ bool IsDottedQuad(LPCWSTR psz, size_t i, size_t n) {
 // An IPv6 address at [i, n): groups of one to four hexadecimal digits
 // between single colons, eight of them, or fewer with one "::" standing for
 // the missing ones (one group at least); the last two groups may be written
-// as an IPv4 address. An optional zone of letters, digits and underscores
-// follows after '%'.
+// as an IPv4 address. An optional zone follows after '%': the name or
+// number of a network interface, one to kMaxZoneChars letters, digits and
+// underscores.
 bool IsIpv6Text(LPCWSTR psz, size_t i, size_t n) {
   size_t end = i;
   while (end < n && psz[end] != u'%') ++end;
   if (end < n) {
-    if (end + 1 == n) return false;
+    if (end + 1 == n || n - end - 1 > kMaxZoneChars) return false;
     for (size_t k = end + 1; k < n; ++k)
       if (!IsHostLabelChar(psz[k]) || psz[k] == u'-') return false;
   }

@@ -887,6 +887,21 @@ const struct AddressCase {
     {u"::10.0.0.1:5", FALSE},
     {u"1:2:3:4:5:6:7:10.0.0.1", FALSE},
     {u"fe80::1%", FALSE},
+    // The zone: an interface's name or number, of at most 15 letters,
+    // digits and underscores.
+    {u"fe80::1%2", TRUE},
+    {u"fe80::1%eth_0", TRUE},
+    {u"fe80::1%abcdefghijklmno", TRUE},
+    {u"fe80::1%abcdefghijklmnop", FALSE},
+    {u"fe80::1%2%3", FALSE},
+    {u"fe80::1%eth0.5", FALSE},
+    {u"fe80::1%br-lan", FALSE},
+    {u"%2", FALSE},
+    {u"[fe80::1%2]:9100", TRUE},
+    {u"[fe80::1%]:9100", FALSE},
+    {u"[fe80::1]%2", FALSE},
+    {u"10.0.0.1%2", FALSE},
+    {u"printer%2", FALSE},
     {u"[2001:db8::ff]:0", FALSE},
     {u"[2001:db8::ff]:65536", FALSE},
     {u"[2001:db8::ff]:", FALSE},
@@ -909,13 +924,14 @@ TEST(PrinterAddressTest, NamesAndAddressesAPrinterCanHave) {
 }
 
 // Each address typed into the field as a user types it: the field's rule
-// keeps every character of a name or an address (brackets too), and OK takes
-// a valid one or refuses it with the sheet's warning caption.
+// keeps every character of a name or an address (brackets and the zone's
+// "%" too), and OK takes a valid one as typed or refuses it with the sheet's
+// warning caption.
 TEST_F(ConfigureDialogTest, AcquisitionSettingTakesEachAddressTypedAsItIsValid) {
   auto typable = [](const char16_t *psz) {
     for (; *psz; ++psz)
       if (!((*psz >= u'a' && *psz <= u'z') || (*psz >= u'A' && *psz <= u'Z') || (*psz >= u'0' && *psz <= u'9') ||
-            std::char_traits<char16_t>::find(u"-._:[]", 6, *psz)))
+            std::char_traits<char16_t>::find(u"-._:[]%", 7, *psz)))
         return false;
     return true;
   };
