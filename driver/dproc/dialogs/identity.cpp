@@ -359,6 +359,12 @@ BOOL Identity_CheckAddress(HWND hOwner, int nEdit, BOOL bNotify, const char *psz
     Ui_FocusControl(hOwner, nEdit);
     return FALSE;
   }
+  const int cbUtf8 = Page_AnsiUtf8Length(pszAddress, CP_ACP);
+  if (cbUtf8 > IDENTITY_ADDRESS_UTF8_BYTES) {
+    Ui_MessageBoxStr(hOwner, 1, 222, 0, MB_ICONWARNING, cbUtf8, IDENTITY_ADDRESS_UTF8_BYTES);
+    Ui_FocusControl(hOwner, nEdit);
+    return FALSE;
+  }
   return TRUE;
 }
 

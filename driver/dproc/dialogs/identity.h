@@ -16,6 +16,9 @@
 // The bytes a notification address holds (the record's field less its
 // terminator).
 #define IDENTITY_ADDRESS_BYTES 128
+// The bytes the job header gives the address, in UTF-8: an address that
+// takes more is refused, as the printer would get it cut.
+#define IDENTITY_ADDRESS_UTF8_BYTES 128
 
 INT_PTR CALLBACK Dlg_UserAuthenticationSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Dlg_EmailAddressSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -32,6 +35,8 @@ void Identity_ShowPassword(HWND hDlg, int nEdit, HANDLE hPrinter, const BYTE *pF
 
 // The notification address check of the pages and the Email Setting
 // dialog: with notification on an empty address gives message 3 followed by
-// 110, an address that fails the check message 221 (caption 1, warning);
-// either moves the focus to the address edit and returns FALSE.
+// 110, an address that fails the check message 221, one longer in UTF-8
+// than the job header's field message 222 with its length and the field's
+// (caption 1, warning); each moves the focus to the address edit and
+// returns FALSE.
 BOOL Identity_CheckAddress(HWND hOwner, int nEdit, BOOL bNotify, const char *pszAddress);

@@ -92,6 +92,16 @@ BOOL Page_CutEditToAnsiBytes(HWND hDlg, int nId, int cbMax) {
   return TRUE;
 }
 
+int Page_AnsiUtf8Length(const char *pszText, UINT uCodePage) {
+  const int cbText = pszText ? int(strlen(pszText)) : 0;
+  if (cbText == 0) return 0;
+  std::u16string wide(size_t(cbText), u'\0');
+  const int cch = MultiByteToWideChar(uCodePage, 0, pszText, cbText, wide.data(), cbText);
+  if (cch <= 0) return 0;
+  const int cb = WideCharToMultiByte(CP_UTF8, 0, wide.data(), cch, nullptr, 0, nullptr, nullptr);
+  return cb > 0 ? cb : 0;
+}
+
 BOOL Page_IsValidMailAddress(const char *pszAddress, UINT uCodePage) {
   if (!pszAddress || !pszAddress[0]) return TRUE;
   const size_t cb = strlen(pszAddress);

@@ -29,6 +29,9 @@ BOOL Page_CutEditToAnsiBytes(HWND hDlg, int nId, int cbMax);
 // its trail byte; a lead byte at the very end stands alone.
 BOOL Page_IsValidMailAddress(const char *pszAddress, UINT uCodePage);
 
+// The bytes a terminated text of the code page takes in UTF-8.
+int Page_AnsiUtf8Length(const char *pszText, UINT uCodePage);
+
 // The ANSI code page's text of a wide text into a field of cbField bytes, as
 // Page_ReadAnsiField stores it; and back (at most cchOut - 1 units).
 int Page_WideToAnsiField(LPCWSTR pszText, char *pField, int cbField);

@@ -153,24 +153,44 @@ TEST(MailAddressTest, OneAtSignBetweenOtherCharactersInBothCodePages) {
 }
 
 // Leaving the Other page: an empty address with notification on gives
-// messages 3 and 110, a bad one 221; a good or an empty one without
-// notification passes.
+// messages 3 and 110, a bad one 221, one whose UTF-8 form is longer than the
+// job header's 128 bytes 222 with both lengths; a good or an empty one
+// without notification passes, whole.
 TEST_F(IdentityPagesTest, TheOtherPageChecksTheAddressWhenLeft) {
-  ASSERT_NO_FATAL_FAILURE(Open(187, Prc_DocOtherProc));
-  Notify(PSN_SETACTIVE);
+  const std::u16string e(u"\u00E9"), hiragana(u"\u3042");
+  auto times = [](const std::u16string &s, int n) {
+    std::u16string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
   struct Case {
+    UINT codePage;
     bool notify;
-    const char16_t *address;
+    std::u16string address;
     const char16_t *message;  // null: passes
-  } cases[] = {{true, u"", u"This entry cannot be left empty."},
-               {false, u"", nullptr},
-               {true, u"name@example.com", nullptr},
-               {true, u"@example.com", u"The e-mail address is not valid."},
-               {false, u"a@b@c", u"The e-mail address is not valid."}};
+  } cases[] = {
+      {1252, true, u"", u"This entry cannot be left empty."},
+      {1252, false, u"", nullptr},
+      {1252, true, u"name@example.com", nullptr},
+      {1252, true, u"@example.com", u"The e-mail address is not valid."},
+      {1252, false, u"a@b@c", u"The e-mail address is not valid."},
+      // An accented letter takes one byte of the field and two of the header.
+      {1252, true, times(e, 70) + u"@x.com", u"it takes 146 bytes in UTF-8, and the printer takes at most 128."},
+      {1252, false, times(e, 62) + u"@x.com", u"it takes 130 bytes in UTF-8"},
+      {1252, true, times(e, 61) + u"@x.com", nullptr},
+      {1252, true, std::u16string(121, u'a') + u"@x.com", nullptr},  // 127 bytes in both
+      // A double-byte character takes two bytes of the field and three of
+      // the header.
+      {932, true, times(hiragana, 41) + u"@x.com", u"it takes 129 bytes in UTF-8"},
+      {932, true, times(hiragana, 40) + u"@x.com", nullptr},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(int(c.notify));
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << int(c.notify) << " " << c.address.size());
+    ASSERT_TRUE(Standin_SetAnsiCodePage(c.codePage));
+    ASSERT_NO_FATAL_FAILURE(Open(187, Prc_DocOtherProc));
+    Notify(PSN_SETACTIVE);
     CheckDlgButton(page_, 1218, c.notify ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemTextW(page_, 1880, c.address);
+    SetDlgItemTextW(page_, 1880, c.address.c_str());
     const int nBoxes = Standin_UiMessageBoxCount();
     EXPECT_EQ(Notify(PSN_KILLACTIVE), c.message ? 1 : 0);
     EXPECT_EQ(int(Rec().bEmailNotify), c.notify ? 1 : 0);
@@ -179,7 +199,11 @@ TEST_F(IdentityPagesTest, TheOtherPageChecksTheAddressWhenLeft) {
       EXPECT_NE(LastBoxText().find(c.message), std::u16string::npos);
       // The empty address's message goes on with entry 110.
       EXPECT_EQ(LastBoxText().find(u"Enter the e-mail address that receives") != std::u16string::npos,
-                c.address[0] == 0);
+                c.address.empty());
+    } else {
+      WCHAR szStored[130] = {};
+      Page_AnsiFieldToWide(Rec().szEmailAddress, int(sizeof Rec().szEmailAddress), szStored, 130);
+      EXPECT_EQ(std::u16string(szStored), c.address);
     }
   }
 }
@@ -289,6 +313,18 @@ TEST_F(IdentityPagesTest, TheEmailDialogChecksTheAddressAtOk) {
   Command(1233);
   EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes + 2);
   EXPECT_STREQ(Rec().szEmailAddress, "me@example.com");
+
+  // An address whose UTF-8 form is longer than the job header's field is
+  // refused as on the Other page; one that fits is taken whole.
+  const std::u16string tooLong = std::u16string(70, u'\u00E9') + u"@x.com";
+  const std::u16string fits = std::u16string(61, u'\u00E9') + u"@x.com";
+  const UI_ACTION again[] = {UiType(1880, tooLong.c_str()), UiClick(IDOK), UiKey(VK_BACK, 0, 76),
+                             UiType(1880, fits.c_str()), UiClick(IDOK)};
+  ASSERT_TRUE(Standin_UiSetDialogScript(IDENTITY_TEMPLATE_EMAIL, again, 5));
+  Command(1233);
+  EXPECT_EQ(Standin_UiMessageBoxCount(), nBoxes + 3);
+  EXPECT_NE(LastBoxText().find(u"too long for the printer: it takes 146 bytes"), std::u16string::npos);
+  EXPECT_EQ(std::string(Rec().szEmailAddress), std::string(61, '\xE9') + "@x.com");
 }
 
 // Default copies the four members of the default settings and asks the

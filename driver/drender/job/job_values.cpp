@@ -141,7 +141,17 @@ int HostName(PDEV *p, const JobValueRequest &r, char *v) {
   if (r.cbMax == 0) return 1;
   return Job_GetHostName(p, r.cbMax, v, r.bUtf8 ? 1 : 2);
 }
-int EmailAddress(PDEV *p, const JobValueRequest &r, char *v) { return Field(r, Odm(p).szEmailAddress, v); }
+// The address goes whole or not at all: cut at its field it would name
+// another mailbox. One that does not fit fails, and the notification's line
+// is left out.
+int EmailAddress(PDEV *p, const JobValueRequest &r, char *v) {
+  char szWhole[TEMPLATE_VALUE_BUFFER] = {};
+  JobValueRequest whole = r;
+  whole.cbMax = sizeof szWhole - 1;
+  Field(whole, Odm(p).szEmailAddress, szWhole);
+  if (strlen(szWhole) > r.cbMax) return 0;
+  return Field(r, Odm(p).szEmailAddress, v);
+}
 int AccessNumber(PDEV *p, const JobValueRequest &r, char *v) { return Field(r, p->Settings.DevDM.szAccessNumber, v); }
 int Copies(PDEV *p, const JobValueRequest &r, char *v) { return Number(r, Odm(p).nCopies, v); }
 int Adjust(const JobValueRequest &r, int nSetting, char *v) {

@@ -82,6 +82,14 @@ struct Names {
   std::string ansi;
 };
 
+// A header without its lines that start with a prefix.
+std::string WithoutLines(const std::string &header, const std::string &prefix) {
+  std::string kept;
+  for (const std::string &line : PjlHeader_Lines(header))
+    if (line.rfind(prefix, 0) != 0) kept += line + "\r\n";
+  return kept;
+}
+
 class HostileNameTest : public JobTest {
  protected:
   void SetUp() override {
@@ -155,7 +163,12 @@ TEST_F(HostileNameTest, HeaderKeepsItsLinesWhateverTheNames) {
       ASSERT_NE(clean.find(f.pszPrefix), std::string::npos) << f.pszPrefix << "\n" << clean;
     for (const auto &h : hostile) {
       const std::string header = Header(field, h.names);
-      EXPECT_EQ(PjlHeader_CheckAgainstClean(clean, header, kTextFields), "")
+      // An address longer than its field is not sent cut: the notification
+      // is left out with it.
+      const bool bAddressTooLong = field == kEmail && h.names.ansi.size() > 128;
+      EXPECT_EQ(PjlHeader_CheckAgainstClean(bAddressTooLong ? WithoutLines(clean, "@PJL SET JOBATTR=\"@MAIL") : clean,
+                                            header, kTextFields),
+                "")
           << kFieldNames[field] << ", " << h.what << "\n" << header;
       // The only escape is the one that opens the job.
       EXPECT_EQ(header.find('\x1B', 1), std::string::npos) << kFieldNames[field] << ", " << h.what;

@@ -463,19 +463,28 @@ TEST_F(ShippedHeaderTest, SettingsWriteTheirLines) {
       {"page stamp on all but the covers",
        [](OEMDEV &o) { o.bHeadFooter = 1, o.bPageStamp = 1, o.nPageStampMode = 2; }, {Attr("PSTAMP=NOCOVER")}, {}},
       // The e-mail notification goes with its address, as every outside
-      // text: no quote, no control character, cut at its field.
+      // text: no quote, no control character. An address longer than its
+      // field in UTF-8 is not sent cut, as another address: the
+      // notification is left out.
       {"e-mail notification", [](OEMDEV &o) { o.bEmailNotify = 1, strcpy(o.szEmailAddress, "desk@example.com"); },
        {Attr("MAIL=ON"), Attr("MAILADDR=desk@example.com")}, {}},
       {"e-mail address with a quote, a line end and a command",
        [](OEMDEV &o) { o.bEmailNotify = 1, strcpy(o.szEmailAddress, "ops\"desk@example.com\r\n@PJL SET QTY=9\x1B"); },
        {Attr("MAIL=ON"), Attr("MAILADDR=ops'desk@example.com@PJL SET QTY=9")}, {"@PJL SET QTY=9"}},
+      {"e-mail address filling its field in UTF-8",
+       [](OEMDEV &o) {
+         o.bEmailNotify = 1;
+         memset(o.szEmailAddress, 'a', 121);
+         memcpy(o.szEmailAddress + 121, "@x.\xE9\xE9", 6);  // e acute in the code page
+       },
+       {Attr("MAIL=ON"), Attr("MAILADDR=" + std::string(121, 'a') + "@x.\xC3\xA9\xC3\xA9")}, {}},
       {"e-mail address longer than its field in UTF-8",
        [](OEMDEV &o) {
          o.bEmailNotify = 1;
-         memset(o.szEmailAddress, 'a', 125);
-         memcpy(o.szEmailAddress + 125, "\xE9\xE9\xE9", 4);  // e acute in the code page
+         memset(o.szEmailAddress, '\xE9', 70);
+         memcpy(o.szEmailAddress + 70, "@x.com", 7);
        },
-       {Attr("MAILADDR=" + std::string(125, 'a') + "\xC3\xA9")}, {}},
+       {}, {"@PJL SET JOBATTR=\"@MAIL"}},
       {"no e-mail notification", [](OEMDEV &o) { strcpy(o.szEmailAddress, "desk@example.com"); },
        {Attr("MAIL=OFF")}, {"@PJL SET JOBATTR=\"@MAILADDR"}},
       // A value out of its list writes the row of the setting's default.
