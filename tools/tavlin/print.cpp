@@ -12,6 +12,7 @@
 #include <standin/control.h>
 #include <standin/strings.h>
 #include <win/wingdi.h>
+#include <win/winnls.h>
 #include <win/winddiui.h>
 
 #include "oemdev.h"
@@ -59,6 +60,40 @@ const PublicField kPublicFields[] = {
     FIELD(dmDitherType, DM_DITHERTYPE),
 };
 #undef FIELD
+
+// The bytes the job header gives the notification address, in UTF-8.
+constexpr size_t kAddressHeaderBytes = 128;
+
+// A text in the ANSI code page, a character at a time; false with the first
+// character the code page lacks (a character is never replaced by another).
+bool ToAnsiCodePage(const std::u16string &wide, std::string *ansi, std::u16string *lacking) {
+  ansi->clear();
+  for (size_t i = 0; i < wide.size();) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                      wide[i + 1] <= 0xDFFF;
+    const int cch = pair ? 2 : 1;
+    char bytes[8];
+    BOOL used = FALSE;
+    const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data() + i, cch, bytes, sizeof bytes,
+                                       nullptr, &used);
+    if (cb <= 0 || used) {
+      *lacking = wide.substr(i, size_t(cch));
+      return false;
+    }
+    ansi->append(bytes, size_t(cb));
+    i += size_t(cch);
+  }
+  return true;
+}
+
+// "U+XXXX" of a character (one UTF-16 unit or a surrogate pair).
+std::string CodePointName(const std::u16string &ch) {
+  uint32_t code = ch.empty() ? 0 : ch[0];
+  if (ch.size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + (ch[1] - 0xDC00u);
+  char name[16];
+  snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
 
 bool IntegerIn(const json &value, int64_t lo, int64_t hi, int64_t *out) {
   int64_t v = 0;
@@ -319,15 +354,33 @@ bool ApplyRecordMembers(const json &members, OEMDEV *record, std::string &error,
         error = label + ": " + it.key() + " must be a string";
         return false;
       }
-      const std::string text = it.value().get<std::string>();
-      const std::u16string wide = Standin_Utf8ToUtf16(text);
-      const size_t cb = member->type == RMT_CHAR ? text.size() : wide.size() * sizeof(WCHAR);
+      const std::u16string wide = Standin_Utf8ToUtf16(it.value().get<std::string>());
+      // A text member holds the ANSI code page's bytes, as the pages store
+      // them.
+      std::string ansi;
+      if (member->type == RMT_CHAR) {
+        std::u16string lacking;
+        if (!ToAnsiCodePage(wide, &ansi, &lacking)) {
+          error = label + ": " + it.key() + " holds \"" + Echo(Standin_Utf16ToUtf8(lacking)) + "\" (" +
+                  CodePointName(lacking) + "), a character that code page " + std::to_string(GetACP()) + " lacks";
+          return false;
+        }
+      }
+      const size_t cb = member->type == RMT_CHAR ? ansi.size() : wide.size() * sizeof(WCHAR);
       if (cb + (member->type == RMT_CHAR ? 1 : 2) > member->cbSize) {
         error = label + ": " + it.key() + " is too long for the member";
         return false;
       }
+      // The notification address goes whole into the job header, or the
+      // driver leaves the notification out: the pages refuse a longer one.
+      const size_t cbUtf8 = it.value().get_ref<const std::string &>().size();
+      if (it.key() == "szEmailAddress" && cbUtf8 > kAddressHeaderBytes) {
+        error = label + ": szEmailAddress takes " + std::to_string(cbUtf8) + " bytes in UTF-8, more than the " +
+                std::to_string(kAddressHeaderBytes) + " the job header gives it";
+        return false;
+      }
       memset(p, 0, member->cbSize);
-      memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(text.data()) : wide.data(), cb);
+      memcpy(p, member->type == RMT_CHAR ? static_cast<const void *>(ansi.data()) : wide.data(), cb);
       continue;
     }
     int64_t lo = 0, hi = 0, v = 0;

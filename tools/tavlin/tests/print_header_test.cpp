@@ -65,10 +65,11 @@ bool VariesByJob(const std::string &line) {
 // The header lines of a printed job file without the lines that vary by
 // job; the PCL XL stream behind the header is decoded and passes the
 // protocol checks.
-std::vector<std::string> PrintedHeader(const std::string &home, const std::string &jobPath) {
+std::vector<std::string> PrintedHeader(const std::string &home, const std::string &jobPath,
+                                       const std::string &options = "") {
   const std::string out = home + "/out.prn";
   std::filesystem::remove(out);
-  TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'");
+  TavlinResult r = RunTavlin(home, "print '" + jobPath + "' -o '" + out + "'" + (options.empty() ? "" : " " + options));
   EXPECT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
   std::ifstream in(out, std::ios::binary);
   const std::string spool((std::istreambuf_iterator<char>(in)), {});
@@ -93,6 +94,13 @@ std::vector<std::string> PrintedHeader(const std::string &home, const std::strin
 }
 
 std::string Attr(const std::string &value) { return "@PJL SET JOBATTR=\"@" + value + "\""; }
+
+// A text n times over.
+std::string Times(const std::string &text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
   struct Case {
@@ -136,6 +144,95 @@ TEST_F(TavlinPrintHeaderTest, SettingsBecomeHeaderLines) {
     for (const std::string &line : c.lines) EXPECT_TRUE(Has(lines, line)) << line;
     for (const std::string &prefix : c.absent) EXPECT_FALSE(HasPrefix(lines, prefix)) << prefix;
   }
+}
+
+// Text members of the job file are stored in the ANSI code page (1252), as
+// the pages store them: the e-mail address reaches the header in UTF-8 as
+// typed. A character the code page lacks, a text longer than its member in
+// the code page, and an address longer in UTF-8 than the header's 128 bytes
+// are each refused with one line, and nothing is printed.
+TEST_F(TavlinPrintHeaderTest, TextMembersAreStoredInTheCodePage) {
+  const struct Case {
+    const char *what;
+    std::string oemdev;
+    std::string line;   // the header's line, when the job prints
+    std::string error;  // the one line of a refusal
+  } cases[] = {
+      {"a letter of the code page", R"("bEmailNotify": 1, "szEmailAddress": "zo\u00eb@example.com")",
+       Attr("MAILADDR=zo\xC3\xAB@example.com"), ""},
+      {"a letter above U+00FF that the code page has", R"("bEmailNotify": 1, "szEmailAddress": "\u20ac@example.com")",
+       Attr("MAILADDR=\xE2\x82\xAC@example.com"), ""},
+      {"an address of 128 bytes in UTF-8",
+       R"("bEmailNotify": 1, "szEmailAddress": ")" + Times("\\u00e9", 61) + R"(@x.com")",
+       Attr("MAILADDR=" + Times("\xC3\xA9", 61) + "@x.com"), ""},
+      {"128 characters of the code page in a member of 129 bytes",
+       R"("szQDUserName": ")" + std::string(188, 'x') + R"(\u00e9\u00e9\u00e9\u00e9")", Attr("MAIL=OFF"), ""},
+      {"129 characters of the code page",
+       R"("szQDUserName": ")" + std::string(189, 'x') + R"(\u00e9\u00e9\u00e9\u00e9")", "",
+       "tavlin: \"oemdev\": szQDUserName is too long for the member"},
+      {"an address longer than the header's field",
+       R"("bEmailNotify": 1, "szEmailAddress": ")" + Times("\\u00e9", 70) + R"(@x.com")", "",
+       "tavlin: \"oemdev\": szEmailAddress takes 146 bytes in UTF-8, more than the 128 the job header gives it"},
+      {"an address of 128 characters, 132 bytes in UTF-8",
+       R"("szEmailAddress": ")" + std::string(124, 'x') + R"(\u00e9\u00e9\u00e9\u00e9")", "",
+       "tavlin: \"oemdev\": szEmailAddress takes 132 bytes in UTF-8, more than the 128 the job header gives it"},
+      {"a letter the code page lacks", R"("szEmailAddress": "\u0101@example.com")", "",
+       "tavlin: \"oemdev\": szEmailAddress holds \"\xC4\x81\" (U+0101), a character that code page 1252 lacks"},
+      {"a character beyond the basic plane", R"("szChapterPage": "1,\ud83d\ude00")", "",
+       "tavlin: \"oemdev\": szChapterPage holds \"\xF0\x9F\x98\x80\" (U+1F600), a character that code page 1252 "
+       "lacks"},
+  };
+  const std::string jobPath = HomeDir() + "/text.json", out = HomeDir() + "/out.prn";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(jobPath) << "{\"document\": \"Text\", \"oemdev\": {" << c.oemdev
+                           << "}, \"pages\": [{\"calls\": [{\"call\": \"Rectangle\", \"rect\": [300, 300, 900, 900]}]}]}";
+    if (c.error.empty()) {
+      const std::vector<std::string> lines = PrintedHeader(HomeDir(), jobPath);
+      EXPECT_TRUE(Has(lines, c.line)) << c.line;
+      continue;
+    }
+    std::filesystem::remove(out);
+    const TavlinResult r = RunTavlin(HomeDir(), "print '" + jobPath + "' -o '" + out + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::vector<std::string>{c.error});
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// A user types a long address of accented letters on the Other page of
+// the printer's preferences: one that the job header's 128 bytes cannot
+// hold is refused with the page's own warning, and the one then typed in
+// its place reaches the header of the next job whole.
+TEST_F(TavlinPrintHeaderTest, AnAddressTypedOnTheOtherPageReachesTheHeaderWhole) {
+  const std::string home = HomeDir();
+  ASSERT_EQ(RunTavlin(home, "printer add P").exitCode, 0);
+  const std::string tooLong = Times("\xC3\xA9", 70) + "@x.com", fits = Times("\xC3\xA9", 61) + "@x.com";
+  const std::string script = home + "/other.ui", pictures = home + "/pictures";
+  std::ofstream(script) << "tab \"Other\"\nclick 1218\ntype 1880 \"" << tooLong
+                        << "\"\nanswer \"Printing Preferences\" ok\nok\nkey backspace 80\ntype 1880 \"" << fits
+                        << "\"\nok\n";
+  TavlinResult r = RunTavlin(home, "ui P --preferences --script '" + script + "' -o '" + pictures + "'");
+  ASSERT_EQ(r.exitCode, 0) << (r.err.empty() ? "" : r.err[0]);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0], "result = OK");
+  EXPECT_TRUE(Has(r.out, "szEmailAddress = \"" + fits + "\""));
+  // The warning's listing: the page's caption and its text with both lengths.
+  bool warned = false;
+  for (const auto &e : std::filesystem::directory_iterator(pictures)) {
+    if (e.path().extension() != ".txt") continue;
+    const std::vector<std::string> lines = ReadLines(e.path().string());
+    for (const std::string &l : lines)
+      warned |= !lines.empty() && lines[0] == "window \"Printing Preferences\"" &&
+                l.find("too long for the printer: it takes 146 bytes in UTF-8, and the printer takes at most 128.") !=
+                    std::string::npos;
+  }
+  EXPECT_TRUE(warned);
+
+  const std::vector<std::string> lines =
+      PrintedHeader(home, std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json", "--printer P");
+  EXPECT_TRUE(Has(lines, Attr("MAIL=ON")));
+  EXPECT_TRUE(Has(lines, Attr("MAILADDR=" + fits)));
 }
 
 // A document name that carries its own PJL (a quote, a line end and a
