@@ -301,7 +301,9 @@ struct PDEV {
   int32_t bSettingsChanged;     // this page's settings differ from the previous page's
   int32_t nSheetCopies;         // copies of the sheet being recorded (0: none is)
   void *pSheetRecord;           // the bytes of that sheet so far (spool_output.h), or null
-  BYTE reservedPageState[PDEV_PAGE_STATE_AREA_SIZE - 32];
+  int32_t nPaperSideShift;      // 1 when the sheet on paper is a side further than the side counter says: a tab
+                                // page printed on its own took a side of a two-sided sheet the counter leaves out
+  BYTE reservedPageState[PDEV_PAGE_STATE_AREA_SIZE - 36];
 
   // 27: values the printer interface sends by escape.
   int16_t nPageOriginX;

@@ -319,8 +319,18 @@ int Imp_ReplayPageRun(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nFirs
     if (i == s + N && i < nEnd && !ApplyAndTestSharing(pPdev, cl.pPages[i])) pPdev->wCellCounter = 0;
 
     if (!bStream) {
+      // A next page on other paper, tray or sides starts a sheet of its own:
+      // this sheet ends on its own settings and, when its front alone is
+      // printed, with an empty back side, as a job printed as it comes has it.
+      const BOOL bNewSheet = pPdev->bSettingsChanged;
+      if (bNewSheet) {
+        Imp_ApplySnapshot(pPdev, &first.Settings, FALSE);
+        pPdev->bSettingsChanged = 0;
+      }
       if (Record(pPdev).nFormLaying == 1) Imp_ApplyOverlayIfDue(pPdev);
       EndSheet(pPdev, first.Settings, nSheetCopies);
+      if (bNewSheet && pPdev->nLastPageDuplex != 1 && Xl_IsBackSideNext(pPdev))
+        Imp_WriteBlankSide(pPdev, &first.Settings, nSheetCopies);
     } else {
       pPdev->bCaptureMode = 0;
       char szName[16];
@@ -395,7 +405,7 @@ int Imp_ReplayBody(PDEV *pPdev, BYTE *pBuffer, void *, int nCopies, int nPages, 
     pPdev->wCellCounter = 0;
     Imp_ApplySnapshot(pPdev, &cl.pPages[c].Settings, TRUE);
     if (bBooklet) {
-      if (Record(pPdev).nDuplex != 1 && (pPdev->nSideCounter & 1))
+      if (Record(pPdev).nDuplex != 1 && Xl_IsBackSideNext(pPdev))
         Imp_WriteBlankSide(pPdev, &cl.pPages[c].Settings, nCopies);
       if (!Imp_ReplayBookletRun(pPdev, pBuffer, nullptr, nCopies, nPages, c, j, pCoverSnapshot)) return 0;
     } else if (!Imp_ReplayPageRun(pPdev, pBuffer, nullptr, nCopies, c, j)) {
@@ -446,7 +456,7 @@ int Imp_ReplayJob(PDEV *pPdev) {
     }
     BOOL bFailed = FALSE;
     if (P > 0) {
-      const int32_t S = pPdev->nSideCounter;
+      const int32_t S = pPdev->nSideCounter, nShift = pPdev->nPaperSideShift;
       for (int rep = 0; rep < nRepeat && !bFailed; ++rep) {
         pPdev->wCellCounter = 0;
         pPdev->nLastMediaSource = 0;
@@ -455,6 +465,7 @@ int Imp_ReplayJob(PDEV *pPdev) {
         pPdev->nLastPageDuplex = 0;
         pPdev->nLastWrittenDuplex = 0;
         pPdev->nSideCounter = S;
+        pPdev->nPaperSideShift = nShift;
         Imp_ApplySnapshot(pPdev, &cl.pPages[0].Settings, TRUE);
         PageSettingsSnapshot cover = {};
         BOOL bBookletCover = FALSE;
@@ -483,7 +494,7 @@ int Imp_ReplayJob(PDEV *pPdev) {
         } else if (!Dev_IsBackCoverOn(pPdev)) {
           const PageSettingsSnapshot &last = cl.pPages[P - 1].Settings;
           Imp_ApplySnapshot(pPdev, &last, TRUE);
-          if (Record(pPdev).nDuplex != 1 && Dev_PageFitsDuplex(pPdev, &last) && (pPdev->nSideCounter & 1))
+          if (Record(pPdev).nDuplex != 1 && Dev_PageFitsDuplex(pPdev, &last) && Xl_IsBackSideNext(pPdev))
             Imp_WriteBlankSide(pPdev, &last, nPageCopies);
         }
       }

@@ -208,6 +208,7 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   WriteOutput(pPdev, kClose, sizeof(kClose));
   Job_WritePjlTrailer(pPdev);
   pPdev->nSideCounter = 0;
+  pPdev->nPaperSideShift = 0;
   pPdev->bPageBegun = 0;
   pPdev->bSettingsChanged = 0;
 
@@ -250,6 +251,7 @@ void Xl_FrameJobEnd(PDEV *pPdev) {
   pPdev->nLastWrittenDuplex = 0;
   pPdev->wCellCounter = 0;
   pPdev->nSideCounter = 0;
+  pPdev->nPaperSideShift = 0;
   pPdev->nCopySideCounter = 0;
   // The document orientation again, and its geometry for the next job.
   OEMDEV &r = pPdev->Settings.DriverDM.OemDev;

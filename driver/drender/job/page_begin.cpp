@@ -204,9 +204,11 @@ void Xl_WriteBeginPageForSettings(PDEV *pPdev) {
   Xl_WriteBeginPage(pPdev, &snapshot);
 }
 
+BOOL Xl_IsBackSideNext(const PDEV *pPdev) { return ((pPdev->nSideCounter + pPdev->nPaperSideShift) & 1) != 0; }
+
 void Xl_FinishSheetCopies(PDEV *pPdev) {
   if (!pPdev || !pPdev->pSheetRecord) return;
-  if (pPdev->nSideCounter % 2 != 0) {
+  if (Xl_IsBackSideNext(pPdev)) {
     Xl_WriteBeginPageForSettings(pPdev);
     Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
   }
@@ -221,7 +223,7 @@ void Xl_WriteBeginPage(PDEV *pPdev, PageSettingsSnapshot *s) {
   // A new sheet: the one recorded before it goes out in its other copies, and
   // a two-sided sheet of uncollated copies is recorded, its fonts downloaded
   // afresh.
-  if (pPdev->nSideCounter % 2 == 0) {
+  if (!Xl_IsBackSideNext(pPdev)) {
     Xl_FinishSheetCopies(pPdev);
     const unsigned nCopies = Xl_PageCopyCount(pPdev);
     if (nCopies > 1 && pPdev->nPageCopiesOverride == 0 && !pPdev->bCaptureMode &&
@@ -366,6 +368,7 @@ void Xl_WriteEndPage(PDEV *pPdev, uint16_t nCopies) {
   }
   pPdev->nCopySideCounter += nSides * nCopies;
   pPdev->nSideCounter += nSides;
+  if (nSides != 1) pPdev->nPaperSideShift = 0;  // the sheet is done on paper as in the counter
   pPdev->nLastPageCopies = static_cast<int16_t>(nCopies);
   const uint16_t p = pPdev->pSheetRecord          ? uint16_t(1)
                      : pPdev->nPageCopiesOverride ? static_cast<uint16_t>(pPdev->nPageCopiesOverride)

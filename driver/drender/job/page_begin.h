@@ -45,6 +45,11 @@ void Xl_WriteEndPage(PDEV *pPdev, uint16_t nCopies);
 // Ends the recorded sheet, if any: its empty back side, then its other copies.
 void Xl_FinishSheetCopies(PDEV *pPdev);
 
+// Whether the sheet on paper has its front printed and its back still to
+// come: the side counter is odd, or, after a tab page printed on its own
+// (a side the counter leaves out), even.
+BOOL Xl_IsBackSideNext(const PDEV *pPdev);
+
 // The value rows of the named BeginPage entry, or null.
 const CommandValueRow *Xl_FindBeginPageEntry(LPCSTR pszName, const PDEV *pPdev);
 // The index of the row with that name, or -1.

@@ -83,6 +83,7 @@ int BookletOrderClass(int n) { return n == 1 || n == 3 ? 100 : n == 2 || n == 4 
 
 void CopyPageState(PDEV *pNew, const PDEV *pOld) {
   pNew->nSideCounter = pOld->nSideCounter;
+  pNew->nPaperSideShift = pOld->nPaperSideShift;
   pNew->nCopySideCounter = pOld->nCopySideCounter;
   pNew->nLastMediaSource = pOld->nLastMediaSource;
   pNew->nLastMediaType = pOld->nLastMediaType;
@@ -98,7 +99,7 @@ void CopyPageState(PDEV *pNew, const PDEV *pOld) {
 // with its new paper, tray, media or binding, starts a new sheet; the side
 // counters and what BeginPage last selected go on in the new record.
 void SkipBackSide(PDEV *pOld, PDEV *pNew) {
-  if (pNew->nSideCounter % 2 == 0) return;
+  if (!Xl_IsBackSideNext(pNew)) return;
   if (pOld->nLastPageDuplex == 1) {
     pNew->nCopySideCounter += Record(pNew).nCopies;
     pNew->nSideCounter += 1;

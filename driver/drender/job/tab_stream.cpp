@@ -110,5 +110,9 @@ void Imp_PrintTabStreamPage(PDEV *pPdev) {
   Xl_WriteEndPage(pPdev, static_cast<uint16_t>(Xl_PageCopyCount(pPdev)));
   Xl_ResetPageState(pPdev);
   pPdev->bClipBypass = 0;
+  // The page does not count as a side, but it takes one on paper: the next
+  // side goes where this page left the sheet.
+  const BOOL bBackNext = Xl_IsBackSideNext(pPdev);
   pPdev->nSideCounter = nSideCounter;
+  pPdev->nPaperSideShift = ((nSideCounter & 1) != 0) != (bBackNext != 0) ? 1 : 0;
 }

@@ -47,7 +47,8 @@ int Imp_DefineStream(PDEV *pPdev, const PageEntry *pEntry, const char *pszName, 
 // Prints the tab stream as a page of its own: with the clip bypass set,
 // BeginPage for the current settings, the drawing state cleared, the
 // downloaded fonts removed, ExecStream "TABPROC", EndPage with the page copy
-// count and the page state reset; the side counter is left as it was.
+// count and the page state reset; the side counter is left as it was, the
+// side the page took on paper is kept apart (Xl_IsBackSideNext).
 void Imp_PrintTabStreamPage(PDEV *pPdev);
 
 // Appends what the capture store holds to the last stored page.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "printer_setup.h"
 #include "standin/control.h"
 #include "testing/standin_fixture.h"
+#include "testing/xl_decoder.h"
 #include "win/windows.h"
 #include "win/wingdi.h"
 #include "win/winspool.h"
@@ -336,6 +338,130 @@ TEST_F(PackagePrinterDcTest, ResetInADuplexJobStartsANewSheetOnlyForAPageChange)
     EXPECT_EQ(1u, Occurrences(spool, ") HP-PCL XL;"));
     EXPECT_EQ(1u, Occurrences(spool, "\x1B%-12345X@PJL JOB"));
     EXPECT_EQ(1u, Occurrences(spool, "@PJL EOJ"));
+  }
+}
+
+// Page n's mark: a black box whose left edge is at 100 n pixels.
+constexpr int kMarkTop = 600;
+
+void DrawMark(HDC hdc, int n) {
+  const RECT box = {100 * n, kMarkTop, 100 * n + 50, 1200};
+  EXPECT_NE(0, FillRect(hdc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+}
+
+// Every sheet side of a job's spool file, in order, by the marks drawn on it
+// ("2", "TAB" for the tab stream, "-" for none) and its PageCopies; the
+// stream is decoded and validated as a printer reads it.
+std::vector<std::string> SpoolSides(int jobId) {
+  char path[4096];
+  if (!Standin_GetJobSpoolFile(static_cast<DWORD>(jobId), path, sizeof path)) {
+    ADD_FAILURE() << "no spool file";
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string spool((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t start = spool.find(") HP-PCL XL;"), end = spool.rfind("\x1B%-12345X@PJL EOJ");
+  if (start == std::string::npos || end == std::string::npos || end < start) {
+    ADD_FAILURE() << "no PCL XL stream in the spool file";
+    return {};
+  }
+  std::vector<XlDecOp> ops;
+  std::string error;
+  EXPECT_TRUE(XlDecodeStream(std::vector<uint8_t>(spool.begin() + start, spool.begin() + end), &ops, &error))
+      << error;
+  std::vector<std::string> sides;
+  std::string marks;
+  for (const XlDecOp &op : ops) {
+    const std::string name = op.Name();
+    const XlDecAttr *a = nullptr;
+    if (name == "BeginPage") {
+      marks.clear();
+    } else if (name == "Rectangle" && (a = op.Find("BoundingBox")) && a->value.values.size() == 4 &&
+               a->value.values[1] == kMarkTop) {
+      marks += (marks.empty() ? "" : "+") + std::to_string(a->value.values[0] / 100);
+    } else if (name == "ExecStream" && (a = op.Find("StreamName")) && a->value.Text() == "TABPROC") {
+      marks += (marks.empty() ? "" : "+") + std::string("TAB");
+    } else if (name == "EndPage") {
+      a = op.Find("PageCopies");
+      sides.push_back((marks.empty() ? "-" : marks) + " x" + (a ? std::to_string(a->value.values.at(0)) : "?"));
+    }
+  }
+  return sides;
+}
+
+// The sides of nCopies uncollated copies made sheet by sheet from one
+// collated copy's two-sided sheets: each sheet, front and back, nCopies
+// times in a row.
+std::vector<std::string> EachSheetPerCopy(const std::vector<std::string> &oneCopy, int nCopies) {
+  std::vector<std::string> out;
+  for (size_t s = 0; s < oneCopy.size(); s += 2)
+    for (int c = 0; c < nCopies; ++c) {
+      out.push_back(oneCopy[s]);
+      out.push_back(s + 1 < oneCopy.size() ? oneCopy[s + 1] : "- x1");
+    }
+  return out;
+}
+
+// An application's tab content, captured through the tab stream's escapes
+// on page 1 and printed as a page of its own after it, in a job the driver
+// plays at its end (blank pages skipped): the tab page takes the back of
+// page 1's sheet, and uncollated copies on two-sided sheets repeat each
+// sheet of one collated copy, P1|TAB, P2|P3, P4|-.
+TEST_F(PackagePrinterDcTest, TabPageTakesItsSideOfEachCopysSheet) {
+  DEVMODEW dm = {};
+  dm.dmSize = sizeof(dm);
+  dm.dmSpecVersion = 0x401;
+  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
+  dm.dmPaperSize = kPaperA4;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmDuplex = DMDUP_VERTICAL;
+  std::map<int, std::vector<std::string>> collatedCopy;  // by copies
+  for (const short collate : {DMCOLLATE_TRUE, DMCOLLATE_FALSE}) {
+    for (const short copies : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(collate ? "collated, " : "uncollated, ") + std::to_string(copies) + " copies");
+      dm.dmCopies = copies;
+      dm.dmCollate = collate;
+      std::vector<BYTE> app = AppDevmode(dm);
+      ASSERT_FALSE(app.empty());
+      OEMDEV *record = Odm_FindInDriverExtra(app.data() + sizeof(DEVMODEW), app.size() - sizeof(DEVMODEW));
+      ASSERT_NE(nullptr, record);
+      record->bStopBlankPaper = 1;
+      Odm_StoreChecksum(record);
+      HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(app.data()));
+      ASSERT_NE(nullptr, hdc) << GetLastError();
+      DOCINFOW doc = {};
+      doc.cbSize = sizeof doc;
+      doc.lpszDocName = u"tab";
+      const int jobId = StartDocW(hdc, &doc);
+      ASSERT_GT(jobId, 0) << GetLastError();
+      for (int n = 1; n <= 4; ++n) {
+        ASSERT_GT(StartPage(hdc), 0);
+        if (n == 1) {  // the tab content first: its escapes start the page's drawing state afresh
+          EXPECT_EQ(1, ExtEscape(hdc, ESC_BEGINTABPROC, 0, nullptr, 0, nullptr));
+          const RECT tab = {3000, 300, 3400, 500};
+          EXPECT_NE(0, FillRect(hdc, &tab, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+          EXPECT_EQ(1, ExtEscape(hdc, ESC_ENDTABPROC, 0, nullptr, 0, nullptr));
+        }
+        DrawMark(hdc, n);
+        ASSERT_GT(EndPage(hdc), 0);
+        if (n == 1) {
+          const BYTE asPageOfItsOwn[5] = {0, 0, 0, 0, 0};  // stored page 0, tab flag 0
+          EXPECT_EQ(1, ExtEscape(hdc, ESC_SETPAGEENTRYFLAG, sizeof asPageOfItsOwn,
+                                 reinterpret_cast<LPCSTR>(asPageOfItsOwn), 0, nullptr));
+        }
+      }
+      ASSERT_GT(EndDoc(hdc), 0);
+      EXPECT_TRUE(DeleteDC(hdc));
+      const std::vector<std::string> sides = SpoolSides(jobId);
+      if (collate) {
+        // One copy, the printer making the others: the tab page on the back
+        // of page 1, the last sheet's back empty.
+        EXPECT_EQ(sides, (std::vector<std::string>{"1 x1", "TAB x1", "2 x1", "3 x1", "4 x1", "- x1"}));
+        collatedCopy[copies] = sides;
+      } else {
+        EXPECT_EQ(sides, EachSheetPerCopy(collatedCopy[copies], copies));
+      }
+    }
   }
 }
 
