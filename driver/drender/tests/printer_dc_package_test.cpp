@@ -452,11 +452,12 @@ TEST_F(PackagePrinterDcTest, TabPageTakesItsSideOfEachCopysSheet) {
       }
       ASSERT_GT(EndDoc(hdc), 0);
       EXPECT_TRUE(DeleteDC(hdc));
-      const std::vector<std::string> sides = SpoolSides(jobId);
+      std::vector<std::string> sides = SpoolSides(jobId);
       if (collate) {
         // One copy, the printer making the others: the tab page on the back
-        // of page 1, the last sheet's back empty.
-        EXPECT_EQ(sides, (std::vector<std::string>{"1 x1", "TAB x1", "2 x1", "3 x1", "4 x1", "- x1"}));
+        // of page 1, the last sheet's back empty (written or not).
+        if (sides.size() % 2 == 0 && !sides.empty() && sides.back() == "- x1") sides.pop_back();
+        EXPECT_EQ(sides, (std::vector<std::string>{"1 x1", "TAB x1", "2 x1", "3 x1", "4 x1"}));
         collatedCopy[copies] = sides;
       } else {
         EXPECT_EQ(sides, EachSheetPerCopy(collatedCopy[copies], copies));

@@ -147,7 +147,92 @@ const PlayedJob kPlayedJobs[] = {
 // The job's name in the test's listing.
 void PrintTo(const PlayedJob &job, std::ostream *os) { *os << job.name; }
 
-class PlayedCopiesPrintTest : public CopiesReplayPrintTest, public ::testing::WithParamInterface<PlayedJob> {};
+// Pages whose DEVMODE changes between them, as an application's ResetDC
+// before a page does (a change stays for the pages after it): each needs a
+// sheet of its own, the sheet before it ending with an empty back side.
+struct PageChanges {
+  const char *what;
+  std::vector<std::string> before;  // the DEVMODE fields set before page 1, 2 ... ("" none)
+};
+
+const PageChanges kPageChanges[] = {
+    {"A4, Letter, A5, A4", {"", "\"dmPaperSize\": 1", "\"dmPaperSize\": 11", "\"dmPaperSize\": 9"}},
+    {"portrait, landscape, landscape, portrait", {"", "\"dmOrientation\": 2", "", "\"dmOrientation\": 1"}},
+    {"automatic tray, tray 2, tray 1, tray 1", {"", "\"dmDefaultSource\": 258", "\"dmDefaultSource\": 257", ""}},
+    {"two-sided, then one-sided from page 2", {"", "\"dmDuplex\": 1", "", ""}},
+};
+
+// A page of the job with the DEVMODE change before it.
+std::string ChangedPage(int n, const std::string &change) {
+  std::string page = NumberedPage(n);
+  if (!change.empty()) page.insert(1, "\"devmode\": {" + change + "}, ");
+  return page;
+}
+
+class PlayedCopiesPrintTest : public CopiesReplayPrintTest, public ::testing::WithParamInterface<PlayedJob> {
+ protected:
+  // The played job's and the direct job's pages: page n with changes[n - 1]
+  // before it (none past the list), n from 1 to nPages; the played job's
+  // blank page after page 1 where the job asks.
+  void MakePages(int nPages, const std::vector<std::string> &changes) {
+    played_.clear();
+    direct_.clear();
+    for (int n = 1; n <= nPages; ++n) {
+      const std::string page = ChangedPage(n, n <= int(changes.size()) ? changes[n - 1] : "");
+      played_.push_back(page);
+      direct_.push_back(page);
+      if (n == 1 && GetParam().blankSecond) played_.push_back("{\"calls\": []}");
+    }
+  }
+
+  // The played job's sheets against the direct job's, over one-sided,
+  // two-sided long and short edge sheets, collated or not, 1 to 3 copies:
+  // side by side the same, the overlay form on every printed side. The
+  // direct job's sides by DEVMODE fields.
+  std::map<std::string, Sides> CompareWithDirect() {
+    const PlayedJob &m = GetParam();
+    std::map<std::string, Sides> direct;
+    for (const Sided &d : kSidedness) {
+      for (int collate : {1, 0}) {
+        for (int copies : {1, 2, 3}) {
+          const std::string devmode = Devmode(d.dmDuplex, collate, copies);
+          SCOPED_TRACE(std::string(d.what) + (collate ? ", collated, " : ", uncollated, ") + std::to_string(copies) +
+                       " copies");
+          const Sides played = Print(Job(devmode, m.oemdev, played_));
+          direct[devmode] = Print(Job(devmode, "", direct_));
+          std::vector<std::string> expected;
+          if (m.separator) expected = d.separator;
+          expected.insert(expected.end(), direct[devmode].sides.begin(), direct[devmode].sides.end());
+          EXPECT_EQ(Sheets(played.sides), Sheets(expected));
+          if (m.form) {
+            for (size_t i = 0; i < played.sides.size(); ++i) {
+              EXPECT_EQ(played.formLaid[i], played.sides[i][0] != '-') << played.sides[i];
+            }
+          }
+        }
+      }
+    }
+    return direct;
+  }
+
+  static std::string Devmode(int dmDuplex, int collate, int copies) {
+    return "\"dmDuplex\": " + std::to_string(dmDuplex) + ", \"dmCollate\": " + std::to_string(collate) +
+           ", \"dmCopies\": " + std::to_string(copies);
+  }
+
+  // The separator sheet goes once, on a sheet of its own, before the sheets
+  // of the document.
+  struct Sided {
+    const char *what;
+    int dmDuplex;
+    std::vector<std::string> separator;
+  };
+  inline static const Sided kSidedness[] = {{"simplex", 1, {"- simplex x1"}},
+                                            {"long edge", 2, {"- duplex 1 x1", "- x1"}},
+                                            {"short edge", 3, {"- duplex 0 x1", "- x1"}}};
+
+  std::vector<std::string> played_, direct_;
+};
 
 // Copies of a job the driver plays at its end come out as the same pages
 // printed as they come do: uncollated copies on two-sided sheets sheet by
@@ -159,71 +244,60 @@ class PlayedCopiesPrintTest : public CopiesReplayPrintTest, public ::testing::Wi
 TEST_P(PlayedCopiesPrintTest, SheetsAreTheDirectJobs) {
   const PlayedJob &m = GetParam();
   if (m.form) MakeForm();
-  std::vector<std::string> pages, direct3 = {NumberedPage(1), NumberedPage(2), NumberedPage(3)};
-  for (int n = 1; n <= m.nPages; ++n) {
-    pages.push_back(NumberedPage(n));
-    if (n == 1 && m.blankSecond) pages.push_back("{\"calls\": []}");
+  MakePages(m.nPages, {});
+  if (!m.booklet) {
+    std::map<std::string, Sides> direct = CompareWithDirect();
+    // The direct job's two-sided uncollated copies, spelled out.
+    EXPECT_EQ(Sheets(direct[Devmode(2, 0, 2)].sides),
+              Sheets({"1 duplex 1 x1", "2 x1", "1 duplex 1 x1", "2 x1", "3 x1", "- x1", "3 x1", "- x1"}));
+    return;
   }
   // Six booklet pages fill two sheets; the first sheet's other cells (pages
   // 8 and 7 of the padded booklet) stay empty.
   const std::vector<std::string> bookletPages = {"1", "2", "6+3", "4+5"};
-  // The separator sheet goes once, on a sheet of its own, before the sheets
-  // of the document.
-  struct Sided {
-    const char *what;
-    int dmDuplex;
-    std::vector<std::string> separator;
-  } sidedness[] = {{"simplex", 1, {"- simplex x1"}},
-                   {"long edge", 2, {"- duplex 1 x1", "- x1"}},
-                   {"short edge", 3, {"- duplex 0 x1", "- x1"}}};
-
-  // The direct jobs of the same pages by sides, collation and copies; the
-  // booklet's one copy by sides.
-  std::map<std::string, Sides> direct;
-  std::map<int, std::vector<std::string>> bookletCopy;
-  for (const Sided &d : sidedness) {
+  for (const Sided &d : kSidedness) {
+    // One copy: its pages on two-sided sheets whatever the public duplex
+    // field says, each side once. More copies: those sheets, collated by
+    // the printer or each once per copy.
+    std::vector<std::string> oneCopy;
     for (int collate : {1, 0}) {
       for (int copies : {1, 2, 3}) {
-        const std::string devmode = "\"dmDuplex\": " + std::to_string(d.dmDuplex) +
-                                    ", \"dmCollate\": " + std::to_string(collate) +
-                                    ", \"dmCopies\": " + std::to_string(copies);
         SCOPED_TRACE(std::string(d.what) + (collate ? ", collated, " : ", uncollated, ") + std::to_string(copies) +
                      " copies");
-        const Sides played = Print(Job(devmode, m.oemdev, pages));
-        std::vector<std::string> expected;
-        if (m.booklet) {
-          // One copy: its pages on two-sided sheets whatever the public
-          // duplex field says, each side once. More copies: those sheets,
-          // collated by the printer or each once per copy.
-          if (!bookletCopy.count(d.dmDuplex)) {
-            bookletCopy[d.dmDuplex] = played.sides;
-            ASSERT_EQ(played.sides.size(), bookletPages.size()) << Sheets(played.sides);
-            for (size_t i = 0; i < bookletPages.size(); ++i) {
-              const std::string &side = played.sides[i];
-              EXPECT_EQ(side.substr(0, side.find(' ')), bookletPages[i]) << side;
-              EXPECT_EQ(side.substr(side.rfind(' ')), " x1") << side;
-            }
-          }
-          const std::vector<std::string> &oneCopy = bookletCopy[d.dmDuplex];
-          expected = collate ? oneCopy : EachSheetPerCopy(oneCopy, copies);
-        } else {
-          direct[devmode] = Print(Job(devmode, "", direct3));
-          if (m.separator) expected = d.separator;
-          expected.insert(expected.end(), direct[devmode].sides.begin(), direct[devmode].sides.end());
-        }
-        EXPECT_EQ(Sheets(played.sides), Sheets(expected));
-        if (m.form) {
-          for (size_t i = 0; i < played.sides.size(); ++i) {
-            EXPECT_EQ(played.formLaid[i], played.sides[i][0] != '-') << played.sides[i];
+        const Sides played = Print(Job(Devmode(d.dmDuplex, collate, copies), m.oemdev, played_));
+        if (oneCopy.empty()) {
+          oneCopy = played.sides;
+          ASSERT_EQ(played.sides.size(), bookletPages.size()) << Sheets(played.sides);
+          for (size_t i = 0; i < bookletPages.size(); ++i) {
+            const std::string &side = played.sides[i];
+            EXPECT_EQ(side.substr(0, side.find(' ')), bookletPages[i]) << side;
+            EXPECT_EQ(side.substr(side.rfind(' ')), " x1") << side;
           }
         }
+        EXPECT_EQ(Sheets(played.sides), Sheets(collate ? oneCopy : EachSheetPerCopy(oneCopy, copies)));
       }
     }
   }
-  // The direct job's two-sided uncollated copies, spelled out.
-  if (!m.booklet) {
-    EXPECT_EQ(Sheets(direct["\"dmDuplex\": 2, \"dmCollate\": 0, \"dmCopies\": 2"].sides),
-              Sheets({"1 duplex 1 x1", "2 x1", "1 duplex 1 x1", "2 x1", "3 x1", "- x1", "3 x1", "- x1"}));
+}
+
+// The same with pages on other paper, tray, orientation or sides than the
+// page before: the sheet before the change ends with an empty back side, so
+// that no page is printed on the back of its own copy. (A booklet's pages
+// share its sheets.)
+TEST_P(PlayedCopiesPrintTest, SheetsAreTheDirectJobsAcrossPageChanges) {
+  const PlayedJob &m = GetParam();
+  if (m.booklet) GTEST_SKIP() << "a booklet lays its pages on its own sheets";
+  if (m.form) MakeForm();
+  for (const PageChanges &c : kPageChanges) {
+    SCOPED_TRACE(c.what);
+    MakePages(int(c.before.size()), c.before);
+    std::map<std::string, Sides> direct = CompareWithDirect();
+    // Each page on a sheet of its own, the two-sided ones with an empty back.
+    if (c.before[1] == "\"dmPaperSize\": 1") {
+      EXPECT_EQ(Sheets(direct[Devmode(2, 0, 2)].sides),
+                Sheets({"1 duplex 1 x1", "- x1", "1 duplex 1 x1", "- x1", "2 x1", "- x1", "2 x1", "- x1", "3 x1",
+                        "- x1", "3 x1", "- x1", "4 x1", "- x1", "4 x1", "- x1"}));
+    }
   }
 }
 
