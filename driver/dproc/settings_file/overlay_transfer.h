@@ -14,9 +14,13 @@
 // (GlobalAlloc) and the count. FALSE without memory.
 BOOL Es_LoadOverlayEntries(LPCWSTR pszPrinter, LPCWSTR pszDriver, OverlayListEntry **ppEntries, uint32_t *pnEntries);
 // Replaces the user's list by the entries (a form file whose header check
-// fails and a device form the list refuses are skipped; a form file that is
-// there but whose header is damaged is noted, Sprinst_AddNote); the number
-// added.
-// *pbStored (when given) tells whether the list was stored.
+// fails and a device form the list refuses are skipped; each form file left
+// out is named with its cause, Sprinst_AddNote); the number added.
+// *pbStored (when given) tells whether the list was stored. *pnChosen (when
+// given): in, the position among the entries of the form the settings
+// choose; out, where that form stands in the stored list, or -1 when it was
+// left out (its line then says the overlay is turned off when bOverlayOn).
+// A position outside the entries is left as it is.
 uint32_t Es_ReplaceOverlayList(LPCWSTR pszPrinter, LPCWSTR pszDriver, const OverlayListEntry *pEntries,
-                               uint32_t nEntries, BOOL *pbStored = nullptr);
+                               uint32_t nEntries, BOOL *pbStored = nullptr, int32_t *pnChosen = nullptr,
+                               BOOL bOverlayOn = FALSE);

@@ -259,10 +259,14 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
         !Reg_SaveInterSheetList(nullptr, szPrinter, szDriver, n, bundle.pInterSheet[n - 1]))
       Fail(SPRINST_E_STORE_DEVMODE);
   }
+  // The chosen form follows its form to its place in the stored list.
   uint32_t nForms = ES_OVERLAY_UNCHANGED;
+  const int32_t nChosenEntry = pOemDev->nFormListPos;
+  int32_t nChosen = nChosenEntry;
   if (bundle.pOverlay) {
     BOOL bStored = FALSE;
-    nForms = Es_ReplaceOverlayList(szPrinter, szDriver, bundle.pOverlay, bundle.nOverlay, &bStored);
+    nForms = Es_ReplaceOverlayList(szPrinter, szDriver, bundle.pOverlay, bundle.nOverlay, &bStored, &nChosen,
+                                   pOemDev->bOverlay == 1);
     if (!bStored) Fail(SPRINST_E_STORE_DEVMODE);
   }
   if (bFull && bundle.pSharedWm &&
@@ -280,7 +284,13 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
       (bFull && bundle.pSharedWm ? bundle.nSharedWm : nKeptShared) + (bundle.pUserWm ? bundle.nUserWm : nKeptUser);
   if (nForms == ES_OVERLAY_UNCHANGED) {
     if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
+  } else if (nChosenEntry >= 0 && static_cast<uint32_t>(nChosenEntry) < bundle.nOverlay && nChosen < 0) {
+    // The chosen form was left out: no other form takes its place.
+    pOemDev->bOverlay = 0;
+    pOemDev->nFormListPos = -1;
+    if (pOemDev->wWmkListPos >= nWatermarks) pOemDev->wWmkListPos = 0;
   } else {
+    pOemDev->nFormListPos = static_cast<int16_t>(nChosen);
     Es_NormalizeListPositions(pOemDev, nForms, nWatermarks);
   }
   stored.Option = bundle.Option;

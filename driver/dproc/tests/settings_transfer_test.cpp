@@ -941,13 +941,15 @@ TEST_F(SettingsTransferTest, OverlayListTravelsWithItsPositions) {
   EXPECT_EQ(r.bOverlay, 0);
 }
 
-// A form file whose header lies is left out of the imported list with one
-// line naming it and why, in the text of the import's result; the rest of
-// the file is taken, a good form beside it among it. A path that names no
-// file is passed over in silence, as printing passes it over.
-TEST_F(SettingsTransferTest, AFormFileWhoseHeaderLiesIsLeftOutAndNamed) {
+// Forms of the file that this machine cannot take, missing or damaged, are
+// left out of the imported list, each named with its cause in the line of
+// the import's result; the rest of the file is taken. The chosen form
+// follows its form to its new place; when it is itself left out, the
+// overlay is turned off and its line says so, so that no job lays another
+// form in its place.
+TEST_F(SettingsTransferTest, FormsLeftOutOfAnImportAreNamedAndTheChoiceKeepsItsForm) {
   ASSERT_TRUE(Es_OverlayListIsFormFiles());
-  const std::u16string good = MakeForm(Path("letter.wfd"));
+  const std::u16string a = MakeForm(Path("a.wfd")), b = MakeForm(Path("b.wfd"));
   const std::u16string lying = MakeForm(Path("lying.wfd"));
   {
     // A version-2 header that says it is 96 bytes long.
@@ -955,37 +957,68 @@ TEST_F(SettingsTransferTest, AFormFileWhoseHeaderLiesIsLeftOutAndNamed) {
     f.seekp(6);
     f.put(96);
   }
-  const std::u16string missing = TestWinPath(Path("gone.wfd"));
+  const std::u16string gone = TestWinPath(Path("gone.wfd"));
   ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string exported = Read("a.set");
   auto quoted = [](const std::u16string &w) {
     std::string s;
     for (char16_t c : w) s += c == u'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
     return "\"" + s + "\"";
   };
-  std::string text = Read("a.set");
-  const std::string list = "[Overlay]\r\nFormListNum=3\r\nForm1.szPath=" + quoted(lying) + "\r\nForm2.szPath=" +
-                           quoted(missing) + "\r\nForm3.szPath=" + quoted(good) + "\r\n";
-  const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 26, list);
-  Write("a.set", text);
-  Replace("a.set", "bOverlay", "1");
-  Replace("a.set", "nFormListPos", "0");
-  Replace("a.set", "nCopies", "4");
-  ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
-  const std::u16string line = u"The operation completed successfully. Overlay form (" + lying +
-                              u") left out: its header is damaged.";
-  EXPECT_EQ(std::string(SPRINST_GetErrorMsg(0)), std::string(line.begin(), line.end()));
-  FormFileList *pList = Ovl_OpenFormFileList(u"Second", kSettingsDriver);
-  ASSERT_NE(pList, nullptr);
-  ASSERT_EQ(Ovl_CountFormFiles(pList), 1);
-  EXPECT_EQ(std::u16string(pList->pFirst->pszPath), good);
-  Ovl_CloseFormFileList(pList);
-  const OEMDEV r = RecordOf(DefaultDevMode(hSecond_, 9));
-  EXPECT_EQ(r.bOverlay, 1);
-  EXPECT_EQ(r.nFormListPos, 0);
-  EXPECT_EQ(r.nCopies, 4);
-  // The next transfer starts without the line.
+  const std::u16string kMissing = u"the file is missing", kDamaged = u"its header is damaged";
+  const std::u16string kOff = u", and the overlay that chose it is turned off";
+  struct LeftOut {
+    std::u16string path, cause;
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::u16string> forms;  // the file's list
+    int chosen;                         // nFormListPos in the file
+    int overlay;                        // bOverlay in the file
+    std::vector<std::u16string> stored;
+    int storedPos, storedOverlay;
+    std::vector<LeftOut> lines;
+  };
+  const Case cases[] = {
+      {"missing before the chosen", {gone, a, b}, 1, 1, {a, b}, 0, 1, {{gone, kMissing}}},
+      {"damaged before the chosen", {lying, a, b}, 2, 1, {a, b}, 1, 1, {{lying, kDamaged}}},
+      {"missing after the chosen", {a, b, gone}, 1, 1, {a, b}, 1, 1, {{gone, kMissing}}},
+      {"damaged after the chosen", {a, lying, b}, 0, 1, {a, b}, 0, 1, {{lying, kDamaged}}},
+      {"the chosen one missing", {a, gone, b}, 1, 1, {a, b}, -1, 0, {{gone, kMissing + kOff}}},
+      {"the chosen one damaged", {lying, a, b}, 0, 1, {a, b}, -1, 0, {{lying, kDamaged + kOff}}},
+      {"the chosen one damaged, the overlay off", {a, lying}, 1, 0, {a}, -1, 0, {{lying, kDamaged}}},
+      {"every form left out", {gone, lying}, 1, 1, {}, -1, 0, {{gone, kMissing}, {lying, kDamaged + kOff}}},
+      {"nothing left out", {a, b}, 1, 1, {a, b}, 1, 1, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = exported;
+    std::string list = "[Overlay]\r\nFormListNum=" + std::to_string(c.forms.size()) + "\r\n";
+    for (size_t i = 0; i < c.forms.size(); ++i)
+      list += "Form" + std::to_string(i + 1) + ".szPath=" + quoted(c.forms[i]) + "\r\n";
+    const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 26, list);
+    Write("a.set", text);
+    Replace("a.set", "bOverlay", std::to_string(c.overlay));
+    Replace("a.set", "nFormListPos", std::to_string(c.chosen));
+    Replace("a.set", "nCopies", "4");
+    ASSERT_EQ(SPRINST_SettingImport("Second", WinPath("a.set").c_str()), 0u);
+    std::u16string line = u"The operation completed successfully.";
+    for (const LeftOut &l : c.lines) line += u" Overlay form (" + l.path + u") left out: " + l.cause + u".";
+    EXPECT_EQ(std::string(SPRINST_GetErrorMsg(0)), std::string(line.begin(), line.end()));
+    FormFileList *pList = Ovl_OpenFormFileList(u"Second", kSettingsDriver);
+    ASSERT_NE(pList, nullptr);
+    std::vector<std::u16string> stored;
+    for (FormFileNode *p = pList->pFirst; p; p = p->pNext) stored.push_back(p->pszPath);
+    Ovl_CloseFormFileList(pList);
+    EXPECT_EQ(stored, c.stored);
+    const OEMDEV r = RecordOf(DefaultDevMode(hSecond_, 9));
+    EXPECT_EQ(r.nFormListPos, c.storedPos);
+    EXPECT_EQ(r.bOverlay, c.storedOverlay);
+    EXPECT_EQ(r.nCopies, 4);
+  }
+  // The next transfer starts without the lines.
   ASSERT_EQ(SPRINST_SettingExport("Second", WinPath("b.set").c_str()), 0u);
   EXPECT_STREQ(SPRINST_GetErrorMsg(0), "The operation completed successfully.");
 }

@@ -212,6 +212,61 @@ TEST_F(TavlinSettingsTest, AFormFileWhoseHeaderLiesIsNamedInOneLine) {
   EXPECT_TRUE(quiet.err.empty()) << Joined(quiet.err);
 }
 
+// A settings file moved to a machine where one of its forms is missing: the
+// import takes the rest, names the missing form in one line, and the chosen
+// form keeps its choice at its new place; when the chosen form is the
+// missing one, the overlay is turned off and the line says so.
+TEST_F(TavlinSettingsTest, AFileMovedWhereOneOfItsFormsIsMissing) {
+  std::string header(224, '\0');
+  header.replace(0, 4, "WFD1");
+  header[4] = 2;
+  header[6] = static_cast<char>(224);
+  header.replace(16, 10, "Letterhead");
+  WriteFile(File("letterhead.wfd"), header + std::string(16, '\0'));
+  header.replace(16, 10, "Invoice\0\0\0", 10);
+  WriteFile(File("invoice.wfd"), header + std::string(16, '\0'));
+  auto winPath = [&](const char *name) {
+    std::string path;
+    for (char16_t c : TestWinPath(File(name))) path += static_cast<char>(c);
+    return path;
+  };
+  auto quoted = [&](const char *name) {
+    std::string path;
+    for (char c : winPath(name)) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "\"" + path + "\"";
+  };
+  ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
+  std::string text = ReadFile(File("a.set"));
+  const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 26, "[Overlay]\r\nFormListNum=3\r\nForm1.szPath=" + quoted("gone.wfd") + "\r\nForm2.szPath=" +
+                           quoted("letterhead.wfd") + "\r\nForm3.szPath=" + quoted("invoice.wfd") + "\r\n");
+  text = WithValue(WithValue(text, "bOverlay", "1"), "nFormListPos", "2");  // the invoice
+  WriteFile(File("a.set"), text);
+  TavlinResult r = Run("settings import B '" + File("a.set") + "'");
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
+  EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" +
+                          winPath("gone.wfd") + ") left out: the file is missing.");
+  std::string stores = Joined(Run("stores B").out);
+  EXPECT_NE(stores.find("form files = 2\n"), std::string::npos) << stores;
+  std::string devmode = Joined(Run("devmode B").out);
+  EXPECT_NE(devmode.find("\nnFormListPos = 1\n"), std::string::npos) << devmode;  // the invoice still
+  EXPECT_NE(devmode.find("\nbOverlay = 1\n"), std::string::npos) << devmode;
+
+  // The chosen form is the missing one: no other form takes its place.
+  WriteFile(File("a.set"), WithValue(text, "nFormListPos", "0"));
+  r = Run("settings import B '" + File("a.set") + "'");
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
+  EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" +
+                          winPath("gone.wfd") +
+                          ") left out: the file is missing, and the overlay that chose it is turned off.");
+  devmode = Joined(Run("devmode B").out);
+  EXPECT_NE(devmode.find("\nnFormListPos = -1\n"), std::string::npos) << devmode;
+  EXPECT_NE(devmode.find("\nbOverlay = 0\n"), std::string::npos) << devmode;
+}
+
 // The escapes an application uses, as tavlin settings uses them: 10003
 // stores the administrator defaults, 10002 imports personal information and
 // 10004 gives the text of a refusal.
