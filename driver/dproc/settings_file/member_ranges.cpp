@@ -230,6 +230,34 @@ const MemberRange kRanges[] = {
     {"DateTimePageNo.nPN_StartNum", MRK_SPAN, 1, kStampStartMax},
     {"dwHFE_StartNumber", MRK_SPAN, 1, kDistributionStartMax},
     {"dwStartNumber", MRK_SPAN, 1, kDistributionStartMax},
+    // The densities of the numbering and of grey-scale printing, the
+    // smoothing level, as the numbering dialog, the Color Adjustment dialog
+    // and the model's list give them.
+    CHOICES("nNumberingDensity", 1, 3, "NME_Density"),
+    {"nMonoDensity", MRK_EDIT_RANGE, -4, 4, 0, "Dnst_Density"},
+    CHOICE8("nSmoothing", "Smoothing_op"),
+    // What the rendering core tells apart: the JPEG quality in percent and
+    // its sampling (0 4:4:4, 1 4:2:2, 2 4:2:0), the black print, the covers
+    // the date and page stamps leave out, the date and time formats.
+    {"nJpegCompressRatio", MRK_SPAN, 1, 100},
+    {"nJpegSamplingRate", MRK_SPAN, 0, 2},
+    FLAG("nPrintBlack"),
+    {"nDateStampMode", MRK_SPAN, 0, 2},
+    {"nPageStampMode", MRK_SPAN, 0, 2},
+    {"nDateFormat", MRK_SPAN, 0, 4},
+    {"nTimeFormat", MRK_SPAN, 0, 2},
+    // The layout page's members for the rendering core: 1 page a sheet (0 for
+    // a booklet), a poster's 2 to 4 sheets a side (1 for none), the booklet's
+    // binding order (1 without a booklet).
+    {"byNupPages", MRK_SPAN, 0, 1},
+    {"byPosterPages", MRK_SPAN, 1, 4},
+    CHOICE8("byBookletOrder", "BookletBinding_Port BookletBinding_Land"),
+    // The per-page lists: an entry's print type, staple and tab paper, and
+    // the list's tab paper size, of the model's lists.
+    CHOICES("InterSheet.nPrintType", INT32_MIN, INT32_MAX, "PerPageListPrintType"),
+    CHOICES("InterSheet.nStaple", INT16_MIN, INT16_MAX, "PerPageListStaple"),
+    FLAG("InterSheet.fgUseTabPaper"),
+    CHOICES("InterSheet.TabPaper.nPaperSize", INT32_MIN, INT32_MAX, "TabPaperPaperSize"),
     // The custom papers' entries.
     {"CustomPaper.nWidth", MRK_PAPER_WIDTH, 1, INT32_MAX},
     {"CustomPaper.nLength", MRK_PAPER_LENGTH, 1, INT32_MAX},
@@ -324,6 +352,12 @@ OptionValueRow g_AcquisitionDestinations[] = {
     {},
 };
 
+// A list of rows that begin as option rows do, each of its own size.
+template <typename Row>
+OptionValueRow *AsOptionRows(Row *pRows) {
+  return reinterpret_cast<OptionValueRow *>(pRows);
+}
+
 // The lists the pages fill their controls from that the constraint tables
 // do not name, or name for another purpose; null where the model has the
 // page offer none of the list's choices.
@@ -389,6 +423,14 @@ const PageList kPageLists[] = {
                                                          : Cst_FindFeatureOptionList("SelectColor_RB", g_pDeviceModel);
      }},
     {"Simu_CMYKGray", [] { return g_SimuCmykGrayList; }},
+    {"Smoothing_op", [] { return g_pDeviceModel ? g_pDeviceModel->SmoothingOpList : nullptr; }},
+    // The per-page lists' choices; their rows begin as option rows do.
+    {"PerPageListPrintType",
+     [] { return g_pDeviceModel ? AsOptionRows(g_pDeviceModel->PerPageListPrintTypeList) : nullptr; }},
+    {"PerPageListStaple",
+     [] { return g_pDeviceModel ? AsOptionRows(g_pDeviceModel->PerPageListStapleList) : nullptr; }},
+    {"TabPaperPaperSize",
+     [] { return g_pDeviceModel ? AsOptionRows(g_pDeviceModel->TabPaperPaperSizeList) : nullptr; }},
     {"AcquisitionDestination", [] { return g_AcquisitionDestinations; }},
     {"Travimeld", [] { return g_Opt_Travimeld; }},
 };
@@ -517,6 +559,14 @@ bool EditRange(const char *pszName, int32_t *pnMin, int32_t *pnMax) {
   if (name == "DivideFinish") {
     *pnMin = g_UiRanges.DivideFinish.nMin;
     *pnMax = g_UiRanges.DivideFinish.nMax;
+    return true;
+  }
+  if (name == "Dnst_Density") {
+    const DeviceModel *pModel = g_pDeviceModel;
+    if (!pModel || pModel->DensityMin > pModel->DensityMax || (pModel->DensityMin == 0 && pModel->DensityMax == 0))
+      return false;
+    *pnMin = pModel->DensityMin;
+    *pnMax = pModel->DensityMax;
     return true;
   }
   if (name == "ColAdj_Brightness" || name == "ColAdj_Contrast")

@@ -65,7 +65,9 @@ struct MemberRange {
   // sections' entries stand as "WmkInfo.", "CustomPaper." and
   // "SourceTraySetting." names, the entries of PTInfoEach as "PTInfoAuto.",
   // the printer-wide switches as "InitialSetting.", "AcquistionSetting."
-  // and "Travimeld." names, the device options as "DeviceOption.OptionN".
+  // and "Travimeld." names, the device options as "DeviceOption.OptionN",
+  // the per-page lists' entry fields and tab paper as "InterSheet." names
+  // ("InterSheet.nPrintType", "InterSheet.TabPaper.nPaperSize").
   const char *pszMember;
   MemberRangeKind kind;
   int32_t nMin, nMax;     // MRK_SPAN; the span outside which no other kind takes a value

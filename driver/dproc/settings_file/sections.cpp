@@ -334,12 +334,12 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
       auto K = [&](const char *psz) { return N("ISPerPage", j, ".") + N(psz); };
       const Xfer::Mark before = x.Here();
       x.StrW(K("szPageNumber"), e.szPageNumber, 33);
-      x.I32(K("nPrintType"), &e.nPrintType);
+      x.I32(K("nPrintType"), &e.nPrintType, "InterSheet.nPrintType");
       x.I32(K("nPaperSource"), &e.nPaperSource);
-      x.I16(K("nStaple"), &e.nStaple);
+      x.I16(K("nStaple"), &e.nStaple, "InterSheet.nStaple");
       x.I16(K("nHolePunch"), &e.nHolePunch);
       x.I32(K("fgStapleEnd"), &e.fgStapleEnd);
-      x.I32(K("fgUseTabPaper"), &e.fgUseTabPaper);
+      x.I32(K("fgUseTabPaper"), &e.fgUseTabPaper, "InterSheet.fgUseTabPaper");
       x.StrW(K("TabText.szText"), e.TabText.szText, 193);
       x.I32(K("TabText.nTabPos"), &e.TabText.nTabPos);
       x.I32(K("TabText.nOrient"), &e.TabText.nOrient);
@@ -353,7 +353,7 @@ int Es_XferInterSheetLists(int nDirection, SettingText *pDoc, SettingsBundle *pB
       x.CheckEntry(before, j, pList->nEntryCount, "ISPerPageNum");
     }
     TabSettingData &t = pList->TabSetting;
-    x.I32(u"TabPaper.nPaperSize", &t.nPaperSize);
+    x.I32(u"TabPaper.nPaperSize", &t.nPaperSize, "InterSheet.TabPaper.nPaperSize");
     x.I32(u"TabPaper.sizPaper.cx", &t.sizPaper.cx);
     x.I32(u"TabPaper.sizPaper.cy", &t.sizPaper.cy);
     x.I32(u"TabPaper.ofsHorzTab", &t.ofsHorzTab);

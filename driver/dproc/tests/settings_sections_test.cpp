@@ -203,7 +203,7 @@ TEST_F(SettingsSectionsTest, SettingsFileSectionsInOrderWithSixtyTrayKeys) {
 TEST_F(SettingsSectionsTest, ListsReadWithTheirCountsAndRestoreGroups) {
   const std::u16string text =
       u"[InterSheet1]\r\nInterSheetListName=\"One\"\r\nISPerPageNum=1\r\nISPerPage1.szPageNumber=\"1-3\"\r\n"
-      u"ISPerPage1.nStaple=2\r\nTabPaper.nGap=7\r\n"
+      u"ISPerPage1.nStaple=261\r\nTabPaper.nGap=7\r\n"
       u"[Watermark_Private]\r\nWMInfoCnt=2\r\nWMInfo1.szWmkTitle=\"Draft\"\r\nWMInfo1.wSize=72\r\n"
       u"[Watermark_Public]\r\nWMInfoCnt=1\r\nWMInfo1.szWmkTitle=\"Shared\"\r\n"
       u"[Watermark_Order]\r\nWMOrderCnt=1\r\nWMOrder1.bPublic=1\r\nWMOrder1.szName=\"Shared\"\r\n";
@@ -215,7 +215,7 @@ TEST_F(SettingsSectionsTest, ListsReadWithTheirCountsAndRestoreGroups) {
     EXPECT_EQ(std::u16string(b.pInterSheet[0]->szListName), u"One");
     ASSERT_EQ(uint32_t(b.pInterSheet[0]->nEntryCount), 1u);
     EXPECT_EQ(std::u16string(b.pInterSheet[0]->pEntries[0].szPageNumber), u"1-3");
-    EXPECT_EQ(+b.pInterSheet[0]->pEntries[0].nStaple, 2);
+    EXPECT_EQ(+b.pInterSheet[0]->pEntries[0].nStaple, 261);
     EXPECT_EQ(+b.pInterSheet[0]->TabSetting.nGap, 7);
     // A missing list is not read: the bundle has none, and a list it had
     // stays.

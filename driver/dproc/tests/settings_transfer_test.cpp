@@ -280,7 +280,16 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
     // option slots the printer has.
     for (const std::string section : {"InitialSetting.", "AcquistionSetting.", "Travimeld.", "DeviceOption."})
       if (key.rfind(section, 0) == 0) key = key.substr(section.size());
-    if (original.find("\r\n" + key + "=") == std::string::npos && key.rfind("Option", 0) == 0) continue;
+    // The per-page lists' rows: the first list's keys, of its first entry
+    // when it has one.
+    const std::string lists = "InterSheet.";
+    if (key.rfind(lists, 0) == 0) {
+      key = key.substr(lists.size());
+      if (key.rfind("TabPaper.", 0) != 0) key = "ISPerPage1." + key;
+    }
+    if (original.find("\r\n" + key + "=") == std::string::npos &&
+        (key.rfind("Option", 0) == 0 || key.rfind("ISPerPage", 0) == 0))
+      continue;
     int32_t nMin = 0, nMax = 0;
     Es_MemberSpan(pRows[i], &nMin, &nMax);
     for (int32_t v : {nMin - 1, nMax + 1})
@@ -562,6 +571,75 @@ TEST_F(SettingsTransferTest, ValuesOutsideThePrintersChoicesAreRefused) {
   ASSERT_TRUE(Page_ReadCustomPaperData(hSecond_, &stored));
   EXPECT_EQ(+stored.nCount, 1);
   EXPECT_EQ(+stored.Entries[0].nWidth, 210000);
+}
+
+// The members the pages set and the rendering core reads that the range
+// table covers last: the numbering and grey-scale densities, smoothing,
+// JPEG quality and sampling, black print, the stamps' covers, date and time
+// formats, the layout's members for the rendering core, and a per-page
+// list's print type, staple, tab flag and tab paper size. The values at the
+// ends of what the printer takes are stored; one step outside, and the
+// values the pages never offer, are refused with 7 and change nothing.
+TEST_F(SettingsTransferTest, TheLastMembersAreTakenAtTheirEndsAndRefusedOutside) {
+  // A per-page list with one entry on Office, for the file to carry.
+  InterSheetPageEntry entry = {};
+  memcpy(entry.szPageNumber, u"2", sizeof u"2");
+  entry.nPrintType = 3;
+  InterSheetListData list = {};
+  memcpy(list.szListName, u"Chapters", sizeof u"Chapters");
+  list.nEntryCount = 1;
+  list.pEntries = &entry;
+  list.TabSetting.nPaperSize = 9;
+  list.TabSetting.nNumberOfTab = 5;
+  ASSERT_TRUE(Reg_SaveInterSheetList(nullptr, u"Office", kSettingsDriver, 1, &list));
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  ASSERT_NO_FATAL_FAILURE(KeepAWatermarkOnSecond());
+  const std::string original = Read("a.set");
+  struct Span {
+    const char *key;
+    int low, high;
+  };
+  const Span spans[] = {
+      {"nNumberingDensity", 1, 3},  {"nMonoDensity", -4, 4},    {"nSmoothing", 1, 3},
+      {"nJpegCompressRatio", 1, 100}, {"nJpegSamplingRate", 0, 2}, {"nPrintBlack", 0, 1},
+      {"nDateStampMode", 0, 2},     {"nPageStampMode", 0, 2},   {"nDateFormat", 0, 4},
+      {"nTimeFormat", 0, 2},        {"byNupPages", 0, 1},       {"byPosterPages", 1, 4},
+      {"byBookletOrder", 1, 4},     {"ISPerPage1.nPrintType", 0, 3}, {"ISPerPage1.nStaple", 0, 265},
+      {"ISPerPage1.fgUseTabPaper", 0, 1}, {"TabPaper.nPaperSize", 1, 9},
+  };
+  std::vector<std::pair<std::string, std::string>> outside;
+  for (const Span &sp : spans)
+    for (int v : {sp.low - 1, sp.high + 1}) outside.push_back({sp.key, std::to_string(v)});
+  // Values inside the spans that no list offers, and the values of the
+  // reports.
+  for (const auto &[key, value] : {std::pair{"ISPerPage1.nStaple", "100"}, {"TabPaper.nPaperSize", "5"},
+                                   {"ISPerPage1.nPrintType", "777"}, {"TabPaper.nPaperSize", "-77"},
+                                   {"nNumberingDensity", "200"}, {"nMonoDensity", "99"}})
+    outside.push_back({key, value});
+  const std::string before = Snapshot();
+  for (const auto &[key, value] : outside) {
+    SCOPED_TRACE(key + "=" + value);
+    Write("r.set", original);
+    ASSERT_NO_FATAL_FAILURE(Replace("r.set", key, value));
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("r.set").c_str()), 7u);
+    const std::string message = SPRINST_GetErrorMsg(7);
+    // Below an unsigned field's 0 the value does not even fit its field.
+    EXPECT_TRUE(message.find(key + " (" + value + ") is outside what the printer takes.") != std::string::npos ||
+                message.find(key + " (" + value + ") does not fit its field.") != std::string::npos)
+        << message;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  for (const Span &sp : spans)
+    for (int v : {sp.low, sp.high}) {
+      const std::string line = std::string(sp.key) + "=" + std::to_string(v);
+      SCOPED_TRACE(line);
+      Write("ok.set", original);
+      ASSERT_NO_FATAL_FAILURE(Replace("ok.set", sp.key, std::to_string(v)));
+      EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("ok.set").c_str()), 0u) << SPRINST_GetErrorMsg(7);
+      // Stored: the printer's next export holds the value.
+      ASSERT_EQ(SPRINST_SettingExport("Second", WinPath("back.set").c_str()), 0u);
+      EXPECT_NE(Read("back.set").find("\r\n" + line + "\r\n"), std::string::npos);
+    }
 }
 
 // A file without a list's section keeps the printer's list; a section with
