@@ -3,6 +3,7 @@
 // into another printer, refused files that change nothing.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,17 @@ std::string Joined(const std::vector<std::string> &lines) {
   return s;
 }
 
+// A version-2 form file named name: a 224-byte header and a page's worth
+// of body; a lying one's header says it is 96 bytes long.
+void WriteFormFile(const std::string &path, const char *name, bool bLying = false) {
+  std::string header(224, '\0');
+  header.replace(0, 4, "WFD1");
+  header[4] = 2;
+  header[6] = static_cast<char>(bLying ? 96 : 224);
+  header.replace(16, strlen(name), name);
+  WriteFile(path, header + std::string(16, '\0'));
+}
+
 class TavlinSettingsTest : public StandinTest {
  protected:
   void SetUp() override {
@@ -48,6 +60,17 @@ class TavlinSettingsTest : public StandinTest {
   }
   TavlinResult Run(const std::string &args) { return RunTavlin(HomeDir(), args); }
   std::string File(const char *name) { return HomeDir() + "/" + name; }
+  // A file's Windows path, and the same quoted as a settings file holds it.
+  std::string WinPath(const char *name) {
+    std::string path;
+    for (char16_t c : TestWinPath(File(name))) path += static_cast<char>(c);
+    return path;
+  }
+  std::string Quoted(const char *name) {
+    std::string path;
+    for (char c : WinPath(name)) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "\"" + path + "\"";
+  }
 };
 
 TEST_F(TavlinSettingsTest, AFreshPrintersExportMatchesTheGoldenFile) {
@@ -172,41 +195,27 @@ TEST_F(TavlinSettingsTest, ADamagedFileIsRefusedAndSaysWhy) {
 // takes the rest of the file, the good form beside it among it, and says in
 // one line which form it left out and why.
 TEST_F(TavlinSettingsTest, AFormFileWhoseHeaderLiesIsNamedInOneLine) {
-  // Version 2 headers of 224 bytes with a page's worth of body; the lying
-  // one says it is 96 bytes long.
-  std::string header(224, '\0');
-  header.replace(0, 4, "WFD1");
-  header[4] = 2;
-  header[6] = static_cast<char>(224);
-  header.replace(16, 10, "Letterhead");
-  WriteFile(File("good.wfd"), header + std::string(16, '\0'));
-  header[6] = 96;
-  WriteFile(File("lying.wfd"), header + std::string(16, '\0'));
-  auto quoted = [&](const char *name) {
-    std::string path;
-    for (char16_t c : TestWinPath(File(name))) path += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
-    return "\"" + path + "\"";
-  };
+  WriteFormFile(File("good.wfd"), "Letterhead");
+  WriteFormFile(File("lying.wfd"), "Letterhead", true);
   ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
   std::string text = WithValue(ReadFile(File("a.set")), "nCopies", "3");
   const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, 26, "[Overlay]\r\nFormListNum=2\r\nForm1.szPath=" + quoted("lying.wfd") + "\r\nForm2.szPath=" +
-                           quoted("good.wfd") + "\r\n");
+  text.replace(at, 26, "[Overlay]\r\nFormListNum=2\r\nForm1.szPath=" + Quoted("lying.wfd") + "\r\nForm2.szPath=" +
+                           Quoted("good.wfd") + "\r\n");
   WriteFile(File("a.set"), text);
   const TavlinResult r = Run("settings import B '" + File("a.set") + "'");
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
-  std::string lying;
-  for (char16_t c : TestWinPath(File("lying.wfd"))) lying += static_cast<char>(c);
-  EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" + lying +
+  EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" +
+                          WinPath("lying.wfd") +
                           ") left out: its header is damaged.");
   const std::string stores = Joined(Run("stores B").out);
   EXPECT_NE(stores.find("form files = 1\n"), std::string::npos) << stores;
   EXPECT_NE(stores.find("good.wfd\" name \"Letterhead\""), std::string::npos) << stores;
   EXPECT_NE(Joined(Run("devmode B").out).find("\nnCopies = 3\n"), std::string::npos);
   // An import that leaves nothing out says nothing.
-  WriteFile(File("a.set"), WithValue(ReadFile(File("a.set")), "Form1.szPath", quoted("good.wfd")));
+  WriteFile(File("a.set"), WithValue(ReadFile(File("a.set")), "Form1.szPath", Quoted("good.wfd")));
   const TavlinResult quiet = Run("settings import B '" + File("a.set") + "'");
   EXPECT_EQ(quiet.exitCode, 0);
   EXPECT_TRUE(quiet.err.empty()) << Joined(quiet.err);
@@ -217,37 +226,21 @@ TEST_F(TavlinSettingsTest, AFormFileWhoseHeaderLiesIsNamedInOneLine) {
 // form keeps its choice at its new place; when the chosen form is the
 // missing one, the overlay is turned off and the line says so.
 TEST_F(TavlinSettingsTest, AFileMovedWhereOneOfItsFormsIsMissing) {
-  std::string header(224, '\0');
-  header.replace(0, 4, "WFD1");
-  header[4] = 2;
-  header[6] = static_cast<char>(224);
-  header.replace(16, 10, "Letterhead");
-  WriteFile(File("letterhead.wfd"), header + std::string(16, '\0'));
-  header.replace(16, 10, "Invoice\0\0\0", 10);
-  WriteFile(File("invoice.wfd"), header + std::string(16, '\0'));
-  auto winPath = [&](const char *name) {
-    std::string path;
-    for (char16_t c : TestWinPath(File(name))) path += static_cast<char>(c);
-    return path;
-  };
-  auto quoted = [&](const char *name) {
-    std::string path;
-    for (char c : winPath(name)) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "\"" + path + "\"";
-  };
+  WriteFormFile(File("letterhead.wfd"), "Letterhead");
+  WriteFormFile(File("invoice.wfd"), "Invoice");
   ASSERT_EQ(Run("settings export A '" + File("a.set") + "'").exitCode, 0);
   std::string text = ReadFile(File("a.set"));
   const size_t at = text.find("[Overlay]\r\nFormListNum=0\r\n");
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, 26, "[Overlay]\r\nFormListNum=3\r\nForm1.szPath=" + quoted("gone.wfd") + "\r\nForm2.szPath=" +
-                           quoted("letterhead.wfd") + "\r\nForm3.szPath=" + quoted("invoice.wfd") + "\r\n");
+  text.replace(at, 26, "[Overlay]\r\nFormListNum=3\r\nForm1.szPath=" + Quoted("gone.wfd") + "\r\nForm2.szPath=" +
+                           Quoted("letterhead.wfd") + "\r\nForm3.szPath=" + Quoted("invoice.wfd") + "\r\n");
   text = WithValue(WithValue(text, "bOverlay", "1"), "nFormListPos", "2");  // the invoice
   WriteFile(File("a.set"), text);
   TavlinResult r = Run("settings import B '" + File("a.set") + "'");
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
   EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" +
-                          winPath("gone.wfd") + ") left out: the file is missing.");
+                          WinPath("gone.wfd") + ") left out: the file is missing.");
   std::string stores = Joined(Run("stores B").out);
   EXPECT_NE(stores.find("form files = 2\n"), std::string::npos) << stores;
   std::string devmode = Joined(Run("devmode B").out);
@@ -260,7 +253,7 @@ TEST_F(TavlinSettingsTest, AFileMovedWhereOneOfItsFormsIsMissing) {
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.err.size(), 1u) << Joined(r.err);
   EXPECT_EQ(r.err[0], "tavlin: settings import: The operation completed successfully. Overlay form (" +
-                          winPath("gone.wfd") +
+                          WinPath("gone.wfd") +
                           ") left out: the file is missing, and the overlay that chose it is turned off.");
   devmode = Joined(Run("devmode B").out);
   EXPECT_NE(devmode.find("\nnFormListPos = -1\n"), std::string::npos) << devmode;
