@@ -159,6 +159,8 @@ BOOL Dlg_IsPrinterAddress(LPCWSTR pszAddress) {
 
 namespace {
 
+constexpr int kWarningCaption = 7;  // the caption of the printer sheet's warnings
+
 // WM_DRAWITEM of both dialogs: the hint icon 1015.
 BOOL DrawHintIcon(HWND hDlg, LPARAM lParam) {
   const auto *pDis = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
@@ -177,7 +179,6 @@ constexpr int kAcqTemplate = 154;
 constexpr int kAuto = 1851, kPortRadio = 1852, kNameRadio = 1855, kAddress = 1857, kDefault = 1032, kHelp = 9;
 constexpr int kAddressChars = 63;
 constexpr int kNotPrinterAddressEntry = 151;
-constexpr int kWarningCaption = 7;  // the caption of the printer sheet's warnings
 constexpr DWORD kAcqHelpContext = 14000;
 const DWORD kAcqHelpMap[] = {1851, 14010, 1853, 14020, 1852, 14030, 1855, 14060, 1857, 14070, 1032, 9510, 0, 0};
 
@@ -493,7 +494,7 @@ void OpenShop(HWND hDlg) {
   // Only a web address goes to the shell: another scheme of the data (a
   // file or a program) is refused with a warning.
   if (!Dlg_IsWebAddress(szAddress)) {
-    Ui_MessageBoxStr(hDlg, 1, kNotWebAddressEntry, 0, MB_ICONWARNING | MB_OK, 0, 0);
+    Ui_MessageBoxStr(hDlg, kWarningCaption, kNotWebAddressEntry, 0, MB_ICONWARNING | MB_OK, 0, 0);
     return;
   }
   Ui_ShellOpen(hDlg, szAddress);

@@ -1135,6 +1135,11 @@ TEST_F(ConsumablesTest, TheShopButtonAndItsAddress) {
     const std::vector<std::u16string> all = Launches();
     EXPECT_EQ(std::vector<std::u16string>(all.begin() + long(nLaunches), all.end()), c.opened);
     EXPECT_EQ(Standin_UiMessageBoxCount() - nBoxes, c.nWarnings);
+    UI_MESSAGEBOX_RECORD box = {};
+    if (c.nWarnings) {
+      ASSERT_TRUE(Standin_UiGetMessageBox(nBoxes, &box));
+      EXPECT_EQ(std::u16string(box.caption), u"Warning");  // as the printer sheet's other warnings
+    }
     EXPECT_EQ(bEnabled, c.bButton != 0);
     EXPECT_EQ(rc.right - rc.left == 0, c.bButton == 0);
   }
