@@ -14,6 +14,7 @@
 //   typing in the edit           CBN_EDITUPDATE, CBN_EDITCHANGE
 // CB_SETCURSEL and the other messages send nothing.
 #include <algorithm>
+#include <climits>
 
 #include "user_internal.h"
 
@@ -72,22 +73,38 @@ void updateField(HWND combo, const std::shared_ptr<Wnd> &w, ComboData *d) {
 
 void notify(HWND combo, UINT code) { notifyParent(combo, code); }
 
-void placeList(HWND combo, ComboData *d) {
+// The dropped list's height: whole rows, as many as there are items (one
+// when there are none) and as fit in the height the template asked for; with
+// CBS_NOINTEGRALHEIGHT that height as it stands.
+int droppedHeight(const std::shared_ptr<Wnd> &w, ComboData *d) {
+  constexpr int kBorders = 2;
+  if (d->listHeight > 0 && (w->style & CBS_NOINTEGRALHEIGHT)) return d->listHeight;
+  const int count = (int)SendMessageW(d->list, LB_GETCOUNT, 0, 0);
+  const int room = d->listHeight > 0 ? d->listHeight - kBorders : INT_MAX;
+  int height = 0;
+  for (int i = 0; i < std::max(1, count); ++i) {
+    int row = (int)SendMessageW(d->list, LB_GETITEMHEIGHT, (WPARAM)i, 0);
+    if (row <= 0) row = kTextHeight;
+    if (i > 0 && height > room - row) break;
+    height += row;
+  }
+  return height + kBorders;
+}
+
+void placeList(HWND combo, const std::shared_ptr<Wnd> &w, ComboData *d) {
   RECT rc;
   GetWindowRect(combo, &rc);
   int width = std::max<int>(rc.right - rc.left, d->droppedWidth);
-  int count = (int)SendMessageW(d->list, LB_GETCOUNT, 0, 0);
-  int itemHeight = (int)SendMessageW(d->list, LB_GETITEMHEIGHT, 0, 0);
-  int height = d->listHeight > 0 ? d->listHeight : std::max(1, count) * itemHeight + 2;
-  SetWindowPos(d->list, HWND_TOP, rc.left, rc.bottom, width, height, SWP_NOACTIVATE);
+  SetWindowPos(d->list, HWND_TOP, rc.left, rc.bottom, width, droppedHeight(w, d), SWP_NOACTIVATE);
 }
 
 void drop(HWND combo, ComboData *d) {
   if (d->dropped) return;
   notify(combo, CBN_DROPDOWN);
-  if (!peekWnd(combo)) return;
+  std::shared_ptr<Wnd> w = peekWnd(combo);
+  if (!w) return;
   d->dropped = true;
-  placeList(combo, d);
+  placeList(combo, w, d);
   ShowWindow(d->list, SW_SHOWNA);
   SetCapture(d->list);
   UpdateWindow(d->list);

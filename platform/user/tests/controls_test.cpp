@@ -1,5 +1,6 @@
 // What the standard controls hold: edit input rules, list and combo queries,
 // and the help and context-menu requests that reach the dialog.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,53 @@ TEST_F(UiTest, ListAndComboQueries) {
   EXPECT_TRUE(Standin_UiRunActions(dlg, &click, 1));
   EXPECT_EQ(SendMessageW(multi, LB_GETSEL, 0, 0), 0);
   EXPECT_EQ(SendMessageW(multi, LB_GETSELCOUNT, 0, 0), 1);
+}
+
+INT_PTR CALLBACK TwelvePixelRowsProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_MEASUREITEM) reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = 12;
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A dropped list holds whole rows: as many as there are items (room for one
+// when there are none), at most as many as fit in the height the template
+// gives the list. With CBS_NOINTEGRALHEIGHT it keeps that height.
+TEST_F(UiTest, ADroppedListHoldsWholeRows) {
+  const DWORD combo = WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST;
+  const struct {
+    DWORD style;
+    int items;
+  } cases[] = {
+      {combo, 0},
+      {combo, 1},
+      {combo, 3},
+      {combo, 40},
+      {combo | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 1},
+      {combo | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 40},
+      {combo | CBS_NOINTEGRALHEIGHT, 1},
+      {combo | CBS_NOINTEGRALHEIGHT, 40},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.style << std::dec << ", " << c.items << " items");
+    HWND dlg = MakeDialog({{kComboBox, nullptr, u"", 130, c.style, 5, 5, 80, 61}}, TwelvePixelRowsProc);
+    ASSERT_NE(dlg, nullptr);
+    HWND box = GetDlgItem(dlg, 130);
+    for (int i = 0; i < c.items; ++i) SendMessageW(box, CB_ADDSTRING, 0, (LPARAM)u"item");
+    RECT field, dropped, list;
+    GetWindowRect(box, &field);
+    SendMessageW(box, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
+    const int room = (dropped.bottom - dropped.top) - (field.bottom - field.top);  // the template's, borders included
+    const int row = (int)SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
+    ASSERT_GT(row, 0);
+    ASSERT_NE((room - 2) % row, 0) << "a height of whole rows shows no cut";
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND hList = DroppedListOf(box);
+    ASSERT_NE(hList, nullptr);
+    GetWindowRect(hList, &list);
+    const int rows = std::min(std::max(1, c.items), (room - 2) / row);
+    EXPECT_EQ(list.bottom - list.top, (c.style & CBS_NOINTEGRALHEIGHT) ? room : rows * row + 2);
+    EXPECT_EQ(list.top, field.bottom);
+    DestroyWindow(dlg);
+  }
 }
 
 std::vector<std::string> g_requests;

@@ -89,6 +89,13 @@ std::vector<BYTE> BuildTemplate(const DialogSpec &spec, bool extended) {
   return w.bytes;
 }
 
+HWND DroppedListOf(HWND combo) {
+  for (HWND h = FindWindowExW(nullptr, nullptr, u"ComboLBox", nullptr); h;
+       h = FindWindowExW(nullptr, h, u"ComboLBox", nullptr))
+    if (GetWindow(h, GW_OWNER) == combo) return h;
+  return nullptr;
+}
+
 void UiTest::SetUp() {
   StandinTest::SetUp();
   Standin_UiReset();

@@ -32,6 +32,9 @@ struct DialogSpec {
 // The template's bytes, ending with its last item (no padding after it).
 std::vector<BYTE> BuildTemplate(const DialogSpec &spec, bool extended);
 
+// The list window that a combo box shows while dropped.
+HWND DroppedListOf(HWND combo);
+
 // Control classes by atom.
 constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kListBox = 0x83, kScrollBar = 0x84, kComboBox = 0x85;
 

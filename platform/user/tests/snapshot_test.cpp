@@ -207,7 +207,7 @@ TEST_F(UiTest, APictureGrowsToHoldADroppedListPastTheWindow) {
   EXPECT_EQ(size(picture).cy, window.bottom - window.top);
   DeleteObject(picture);
   SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
-  SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&list));
+  GetWindowRect(DroppedListOf(combo), &list);
   ASSERT_GT(list.bottom, window.bottom);
   picture = Standin_UiDrawWindow(dlg);
   const SIZE grown = size(picture);
