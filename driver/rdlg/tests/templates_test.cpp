@@ -342,7 +342,7 @@ TEST_F(TemplatesTest, EveryTemplateFitsTheScreenAndHoldsItsControls) {
 }
 
 // The buttons along a dialog's bottom: OK, Cancel and Help share one width
-// and one gap, the row ends where the content above it ends (a column of
+// and the gap of the other dialogs' rows, the row ends where the content above it ends (a column of
 // buttons, frames, a separator, the tabs), buttons stacked in a column share
 // its left edge and width, and "Restore Defaults" at the row's start is as
 // wide as in the other dialogs.
@@ -354,6 +354,8 @@ TEST_F(TemplatesTest, ButtonRowsShareWidthsGapsAndEdges) {
     bool bRestore;               // Restore Defaults (1032) opens the row
   };
   const Case cases[] = {
+      {126, {}, {1531}, false},  // Color Profile Management: the tabs
+      {2524, {}, {1531}, false},
       {127, {1569, 9}, {1570}, false},  // Overlay Form file Management: New above Help, the Edit frame
       {194, {1569, 1566, 9}, {1570}, false},
       {168, {1908, 1909, 1910, 1911, 1912, 1913}, {1908, 1901}, false},  // Edit Easy Set: its buttons, the name
@@ -385,6 +387,7 @@ TEST_F(TemplatesTest, ButtonRowsShareWidthsGapsAndEdges) {
   HWND reference = CreateDialogParamW(module_, MAKEINTRESOURCEW(135), nullptr, DefaultProc, 0);
   ASSERT_NE(reference, nullptr);
   const RECT restore = rectOf(reference, 1032);
+  const LONG gap = rectOf(reference, IDCANCEL).left - rectOf(reference, IDOK).right;
   DestroyWindow(reference);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
@@ -395,7 +398,8 @@ TEST_F(TemplatesTest, ButtonRowsShareWidthsGapsAndEdges) {
     EXPECT_EQ(help.top, ok.top);
     EXPECT_EQ(cancel.right - cancel.left, ok.right - ok.left);
     EXPECT_EQ(help.right - help.left, ok.right - ok.left);
-    EXPECT_EQ(help.left - cancel.right, cancel.left - ok.right);
+    EXPECT_EQ(cancel.left - ok.right, gap);
+    EXPECT_EQ(help.left - cancel.right, gap);
     for (int id : c.column) {
       const RECT rc = rectOf(dlg, id), first = rectOf(dlg, c.column.front());
       EXPECT_EQ(rc.left, first.left) << id;
@@ -409,6 +413,32 @@ TEST_F(TemplatesTest, ButtonRowsShareWidthsGapsAndEdges) {
       EXPECT_LT(rc.right, ok.left);
     }
     DestroyWindow(dlg);
+  }
+}
+
+// A page's button in the right column beside Restore Defaults stands in its
+// row: the same top and height.
+TEST_F(TemplatesTest, PageButtonsBesideRestoreDefaultsShareItsRow) {
+  const struct {
+    int id;
+    int button;
+  } cases[] = {
+      {105, 1301},  // Quality: Font Setting...
+      {101, 1204},  // Layout: Print Position...
+      {161, 1865},  // Initialize: Driver Version
+      {187, 1865},  // Other: Version...
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(c.id), host_, DefaultProc, 0);
+    ASSERT_NE(page, nullptr);
+    RECT button = {}, restore = {};
+    GetWindowRect(GetDlgItem(page, c.button), &button);
+    GetWindowRect(GetDlgItem(page, 1032), &restore);
+    EXPECT_EQ(button.top, restore.top);
+    EXPECT_EQ(button.bottom, restore.bottom);
+    EXPECT_LT(button.right, restore.left);
+    DestroyWindow(page);
   }
 }
 
