@@ -9,7 +9,8 @@
 // record. The form is UTF-8, generalised so that an unpaired surrogate of a
 // UTF-16 text takes the three bytes its code unit would: every UTF-16 text
 // comes back unit for unit. The keys of a section are found through an index
-// of its first key-value line of each key, made when a key is first looked up.
+// of its first key-value line of each key, made when a key is first looked up,
+// under a hash keyed by a secret of the document's own.
 #include "settings_text.h"
 
 #include <algorithm>
@@ -198,13 +199,49 @@ size_t LineEnd(const std::string &text, size_t at) {
   }
 }
 
-uint32_t Hash(std::string_view s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  return h;
+// A key's hash under a secret key of 128 bits (SipHash-1-3): without the
+// secret, no set of key names can be made to share its slots, so reading a
+// section takes time in proportion to it whatever its key names.
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void SipRound(uint64_t v[4]) {
+  v[0] += v[1], v[1] = Rotl(v[1], 13), v[1] ^= v[0], v[0] = Rotl(v[0], 32);
+  v[2] += v[3], v[3] = Rotl(v[3], 16), v[3] ^= v[2];
+  v[0] += v[3], v[3] = Rotl(v[3], 21), v[3] ^= v[0];
+  v[2] += v[1], v[1] = Rotl(v[1], 17), v[1] ^= v[2], v[2] = Rotl(v[2], 32);
+}
+
+uint64_t Hash(const uint64_t secret[2], std::string_view s) {
+  uint64_t v[4] = {secret[0] ^ 0x736f6d6570736575ull, secret[1] ^ 0x646f72616e646f6dull,
+                   secret[0] ^ 0x6c7967656e657261ull, secret[1] ^ 0x7465646279746573ull};
+  const size_t nWhole = s.size() & ~size_t(7);
+  for (size_t i = 0; i < nWhole; i += 8) {
+    uint64_t m = 0;
+    for (int b = 0; b < 8; ++b) m |= uint64_t(static_cast<unsigned char>(s[i + b])) << (8 * b);
+    v[3] ^= m;
+    SipRound(v);
+    v[0] ^= m;
+  }
+  uint64_t m = uint64_t(s.size()) << 56;
+  for (size_t b = 0; nWhole + b < s.size(); ++b) m |= uint64_t(static_cast<unsigned char>(s[nWhole + b])) << (8 * b);
+  v[3] ^= m;
+  SipRound(v);
+  v[0] ^= m;
+  v[2] ^= 0xFF;
+  SipRound(v), SipRound(v), SipRound(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+// A secret for a document's key hashes: random, else (should the system
+// have no randomness to give) the document's address and the time.
+void MakeSecret(const void *pOwner, uint64_t secret[2]) {
+  GUID guid{};
+  if (CoCreateGuid(&guid) == S_OK) {
+    memcpy(secret, &guid, 16);
+    return;
+  }
+  secret[0] = reinterpret_cast<uintptr_t>(pOwner);
+  secret[1] = GetTickCount64();
 }
 
 void FailAlloc() { SetLastError(ERROR_NOT_ENOUGH_MEMORY); }
@@ -246,6 +283,8 @@ struct SettingText {
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> added;  // section: first and last made line
   std::unordered_map<uint32_t, uint32_t> replaced;  // read line: the made line that replaces it
   mutable std::unordered_map<uint32_t, KeyIndex> indexes;  // by section
+  mutable uint64_t secret[2] = {};  // of the indexes' hashes, made with the first
+  mutable bool bSecret = false;
   // The last sections looked up by name (kNone: none of that name), while
   // the document had nSections sections.
   struct Found {
@@ -337,7 +376,7 @@ struct SettingText {
   size_t Slot(const KeyIndex &index, std::string_view key) const {
     const size_t n = index.slots.size();
     std::string scratch;
-    for (size_t at = (uint64_t(Hash(key)) * n) >> 32;; at = at + 1 == n ? 0 : at + 1)
+    for (size_t at = ((Hash(secret, key) >> 32) * n) >> 32;; at = at + 1 == n ? 0 : at + 1)
       if (index.slots[at] == kNone || Key(Line(index.slots[at]), &scratch) == key) return at;
   }
 
@@ -348,6 +387,7 @@ struct SettingText {
     size_t nLines = nMore;
     std::string scratch;
     ForEachLine(i, [&](uint32_t, std::string_view line) { nLines += Classify(line).kind == SLK_KEYVALUE; });
+    if (!bSecret) MakeSecret(this, secret), bSecret = true;
     KeyIndex index;
     // An index that grows keeps room for as many keys again.
     index.slots.assign(std::max<size_t>(nLines * (nMore ? 4 : 2) + 1, 8), kNone);
