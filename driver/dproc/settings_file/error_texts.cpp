@@ -73,10 +73,12 @@ LPCSTR SPRINST_GetErrorMsg(DWORD dwResult) {
   Ui_EnsureUiLoaded();
   const int32_t nCode = static_cast<int32_t>(dwResult);
   // A refused settings file: the text, then what was wrong with the file
-  // the last transfer of this thread refused.
-  if (nCode == SPRINST_E_READ_FILE && g_SprinstMessageTable[nCode].pszText && Stx_FileProblem()[0]) {
+  // the last transfer of this thread refused. A file refused for its version
+  // that lacks what gives the version is one that cannot be read.
+  if ((nCode == SPRINST_E_READ_FILE || nCode == SPRINST_E_VERSION) && Stx_FileProblem()[0] &&
+      g_SprinstMessageTable[SPRINST_E_READ_FILE].pszText) {
     thread_local std::string t_text;
-    t_text = std::string(g_SprinstMessageTable[nCode].pszText) + " " + Stx_FileProblem();
+    t_text = std::string(g_SprinstMessageTable[SPRINST_E_READ_FILE].pszText) + " " + Stx_FileProblem();
     return t_text.c_str();
   }
   // A transfer that succeeded: the text, then what it left out.

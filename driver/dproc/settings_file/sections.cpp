@@ -213,6 +213,18 @@ BOOL ParseWholeDecimal(LPCWSTR pszText, int64_t *pnValue) {
   return TRUE;
 }
 
+// A number as the file writes it, without the blanks around it; one too
+// long to read whole is cut, with the count of its digits.
+std::string AsWritten(LPCWSTR pszNumber) {
+  std::u16string text(pszNumber);
+  text.erase(0, text.find_first_not_of(u" \t"));
+  text.erase(text.find_last_not_of(u" \t") + 1);
+  constexpr size_t kShown = 20;
+  if (text.size() <= kShown) return Narrow(text);
+  const size_t nDigits = text.size() - (text[0] == u'+' || text[0] == u'-');
+  return Narrow(text.substr(0, kShown)) + "..., " + std::to_string(nDigits) + " digits";
+}
+
 std::u16string N(const char *psz) { return std::u16string(psz, psz + strlen(psz)); }
 std::u16string N(const char *pszPrefix, uint32_t n, const char *pszSuffix = "") {
   return N(pszPrefix) + N(std::to_string(n).c_str()) + N(pszSuffix);
@@ -247,9 +259,9 @@ BOOL Es_ReadWholeInteger(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR ps
   if (cb == 1) nMin = bSigned ? INT8_MIN : 0, nMax = bSigned ? INT8_MAX : UINT8_MAX;
   else if (cb == 2) nMin = bSigned ? INT16_MIN : 0, nMax = bSigned ? INT16_MAX : UINT16_MAX;
   else nMin = INT32_MIN, nMax = bSigned ? INT32_MAX : UINT32_MAX;
-  if (v < nMin || v > nMax) return Refuse("(" + std::to_string(v) + ") does not fit its field");
+  if (v < nMin || v > nMax) return Refuse("(" + AsWritten(sz) + ") does not fit its field");
   if (pszMember && !Es_MemberValueAllowed(pszMember, static_cast<INT32>(static_cast<uint32_t>(v))))
-    return Refuse("(" + std::to_string(v) + ") is outside what the printer takes");
+    return Refuse("(" + AsWritten(sz) + ") is outside what the printer takes");
   *pnValue = v;
   return TRUE;
 }

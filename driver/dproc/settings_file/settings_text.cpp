@@ -834,6 +834,10 @@ BOOL Stx_HasSection(const SettingText *pDoc, LPCWSTR pszSection) {
   return nSection != kNone ? TRUE : FALSE;
 }
 
+BOOL Stx_BeginsWithMark(const SettingText *pDoc) {
+  return pDoc && pDoc->read.compare(pDoc->readFrom, 3, "\xEF\xBB\xBF") == 0 ? TRUE : FALSE;
+}
+
 BOOL Stx_GetRaw(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszDefault, LPWSTR pBuf,
                 DWORD cchBuf) {
   if (Empty(pszKey) || !pBuf || cchBuf == 0 || Empty(pszSection)) {

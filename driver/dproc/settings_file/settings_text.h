@@ -65,6 +65,9 @@ void Stx_FreeDocument(SettingText *pDoc);
 
 // Whether the document has a section of that name (exact comparison).
 BOOL Stx_HasSection(const SettingText *pDoc, LPCWSTR pszSection);
+// Whether the document's first line begins with U+FEFF: a file's second
+// byte-order mark, which makes that line no header.
+BOOL Stx_BeginsWithMark(const SettingText *pDoc);
 BOOL Stx_GetRaw(const SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszDefault, LPWSTR pBuf,
                 DWORD cchBuf);
 BOOL Stx_SetRaw(SettingText *pDoc, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszValue);

@@ -103,8 +103,21 @@ BOOL WritePrivateDevMode(HANDLE hPrinter, const DevDMode *pBlock) {
                          DEVDMODE_PART2_SIZE) == ERROR_SUCCESS;
 }
 
-DWORD CheckFileHeader(HANDLE hPrinter, const PresetHeader &header) {
-  if (header.versionnum != 1) return SPRINST_E_VERSION;
+// A file whose version is not 1: what of its [DriverInfo] section is missing
+// is noted, when something is.
+DWORD RefuseVersion(const SettingText *pDoc) {
+  if (Stx_BeginsWithMark(pDoc))
+    Stx_NoteFileProblem("It begins with two byte-order marks: its first line is no section header, and it has no "
+                        "[DriverInfo] section to give its version.");
+  else if (!Stx_HasSection(pDoc, u"DriverInfo"))
+    Stx_NoteFileProblem("It has no [DriverInfo] section to give its version.");
+  else if (!Stx_HasValue(pDoc, u"DriverInfo", u"versionnum"))
+    Stx_NoteFileProblem("Its [DriverInfo] section has no versionnum to give its version.");
+  return SPRINST_E_VERSION;
+}
+
+DWORD CheckFileHeader(HANDLE hPrinter, const SettingText *pDoc, const PresetHeader &header) {
+  if (header.versionnum != 1) return RefuseVersion(pDoc);
   WCHAR szModel[32] = {};
   memcpy(szModel, header.szModel, sizeof szModel);
   szModel[31] = 0;
@@ -228,7 +241,7 @@ DWORD SPRINST_SettingImport(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   if (!bPath) return SPRINST_E_READ_FILE;
   Doc doc(Stx_ReadFile(szPath));
   if (!doc || !Es_XferSettingsFile(0, doc.get(), &bundle)) return SPRINST_E_READ_FILE;
-  if (const DWORD dw = CheckFileHeader(printer.h, bundle.Header)) return dw;
+  if (const DWORD dw = CheckFileHeader(printer.h, doc.get(), bundle.Header)) return dw;
 
   // Everything that can fail is read and checked before the first write.
   DevDMode stored = {};
@@ -340,7 +353,7 @@ DWORD SPRINST_DefaultSetting(LPCSTR pszPrinterName, LPCSTR pszFilePath) {
   if (!bPath) return SPRINST_E_READ_FILE;
   Doc doc(Stx_ReadFile(szPath));
   if (!doc || !Es_XferSettingsFile(0, doc.get(), &bundle)) return SPRINST_E_READ_FILE;
-  if (const DWORD dw = CheckFileHeader(printer.h, bundle.Header)) return dw;
+  if (const DWORD dw = CheckFileHeader(printer.h, doc.get(), bundle.Header)) return dw;
 
   record->nEasySetState = 0;
   memset(reinterpret_cast<BYTE *>(record.get()) + offsetof(OEMDEV, szEasySetName), 0, sizeof(WCHAR) * 32);

@@ -296,6 +296,10 @@ TEST_F(SettingsTransferTest, DamagedFilesAreRefusedAndChangeNothing) {
       cases.push_back({key + "=" + std::to_string(v), with(key, std::to_string(v)), key});
   }
   cases.push_back({"nCopies=99999", with("nCopies", "99999"), "nCopies (99999)"});
+  // A number is named as the file writes it, a long one cut.
+  cases.push_back({"nCopies of 1,000 nines", with("nCopies", std::string(1000, '9')),
+                   "nCopies (" + std::string(20, '9') + "..., 1000 digits) does not fit its field."});
+  cases.push_back({"nCopies=+0099999", with("nCopies", "+0099999"), "nCopies (+0099999) does not fit its field."});
   cases.push_back({"nCopies=abc", with("nCopies", "abc"), "nCopies is not a number"});
   cases.push_back({"nCopies=5x", with("nCopies", "5x"), "nCopies is not a number"});
   cases.push_back({"nPaperSize=9999", with("nPaperSize", "9999"), "nPaperSize"});
@@ -849,6 +853,49 @@ TEST_F(SettingsTransferTest, DefaultSettingStoresTheFileAsItWasWritten) {
   EXPECT_EQ(Snapshot(), before);  // the printer's DEVMODEs and stores untouched
   Replace("a.set", "model", "\"ZT7210 PCL XL Mono\"");
   EXPECT_EQ(SPRINST_DefaultSetting("Second", WinPath("a.set").c_str()), 10u);
+}
+
+struct VersionCase {
+  const char *name;
+  std::string bytes;
+  const char *message;  // the whole text of the refusal
+};
+
+// A file that gives no version says what is missing; one of another version
+// says so. Each is refused with 13 by the import and the default setting and
+// changes nothing.
+TEST_F(SettingsTransferTest, AFileWithoutItsVersionSaysWhatIsMissing) {
+  ASSERT_EQ(SPRINST_SettingExport("Office", WinPath("a.set").c_str()), 0u);
+  const std::string original = Read("a.set");
+  ASSERT_EQ(original.rfind("\xEF\xBB\xBF[DriverInfo]\r\n", 0), 0u);
+  auto without = [&](const std::string &piece, const std::string &by = "") {
+    std::string text = original;
+    const size_t at = text.find(piece);
+    EXPECT_NE(at, std::string::npos) << piece;
+    return at == std::string::npos ? text : text.replace(at, piece.size(), by);
+  };
+  const VersionCase cases[] = {
+      {"two byte-order marks", "\xEF\xBB\xBF" + original,
+       "The settings file cannot be read. It begins with two byte-order marks: its first line is no section "
+       "header, and it has no [DriverInfo] section to give its version."},
+      {"a header without its bracket", without("[DriverInfo]\r\n", "[DriverInfo\r\n"),
+       "The settings file cannot be read. It has no [DriverInfo] section to give its version."},
+      {"no versionnum", without("versionnum=1\r\n"),
+       "The settings file cannot be read. Its [DriverInfo] section has no versionnum to give its version."},
+      {"version 2", without("versionnum=1\r\n", "versionnum=2\r\n"),
+       "The settings file has a version this driver cannot read."},
+  };
+  const std::string before = Snapshot();
+  for (const VersionCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("v.set", c.bytes);
+    EXPECT_EQ(SPRINST_SettingImport("Second", WinPath("v.set").c_str()), 13u);
+    EXPECT_STREQ(SPRINST_GetErrorMsg(13), c.message);
+    EXPECT_EQ(SPRINST_DefaultSetting("Second", WinPath("v.set").c_str()), 13u);
+    EXPECT_STREQ(SPRINST_GetErrorMsg(13), c.message);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(PrinterValue(hSecond_, SPRINST_DEFAULT_OEMDEV).empty());
+  }
 }
 
 TEST_F(SettingsTransferTest, ErrorTexts) {
