@@ -174,6 +174,48 @@ TEST(SettingTextTest, UpdatesActOnTheFirstMatchAndAppendOtherwise) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// The key index of a large section: every key found on its own line, keys
+// that differ in letter case apart, the first of a duplicate, keys set later
+// (the index growing) and keys whose update renames them.
+TEST(SettingTextTest, ManyKeysAreFoundOnTheirOwnLines) {
+  const int nKeys = 20000;
+  auto Key = [](const char16_t *prefix, int i) {
+    const std::string n = std::to_string(i);
+    return prefix + std::u16string(n.begin(), n.end());
+  };
+  std::u16string text = u"[S]\r\n";
+  for (int i = 0; i < nKeys; ++i) {
+    const std::u16string v = Key(u"v", i);
+    text += Key(u"key", i) + u"=" + v + u"\r\n" + Key(u"KEY", i) + u"=upper" + v + u"\r\n";
+    if (i % 7 == 0) text += Key(u"key", i) + u"=second\r\n";
+    if (i % 11 == 0) text += u";" + Key(u"gone", i) + u"=comment\r\n";
+  }
+  Doc doc = Parse(text);
+  ASSERT_TRUE(doc);
+  for (int i = 0; i < nKeys; ++i) {
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"key", i).c_str()), Key(u"v", i)) << i;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"KEY", i).c_str()), u"upper" + Key(u"v", i)) << i;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"Key", i).c_str()), u"<none>") << i;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"gone", i).c_str()), u"<none>") << i;
+  }
+  for (int i = 0; i < nKeys; i += 3) {
+    ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", Key(u"new", i).c_str(), Key(u"n", i).c_str()));
+    ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", Key(u"key", i).c_str(), Key(u"set", i).c_str()));
+  }
+  // A key set with blanks around it is found by its trimmed key.
+  ASSERT_TRUE(Stx_SetRaw(doc.get(), u"S", u" padded ", u"p"));
+  for (int i = 0; i < nKeys; ++i) {
+    const bool bSet = i % 3 == 0;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"new", i).c_str()), bSet ? Key(u"n", i) : u"<none>") << i;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"key", i).c_str()), bSet ? Key(u"set", i) : Key(u"v", i)) << i;
+    ASSERT_EQ(Raw(doc.get(), u"S", Key(u"KEY", i).c_str()), u"upper" + Key(u"v", i)) << i;
+  }
+  EXPECT_EQ(Raw(doc.get(), u"S", u"padded"), u"p");
+  // Every duplicate stays in its place: the second lines are written back.
+  const std::u16string written = Serialize(doc.get());
+  EXPECT_NE(written.find(u"\r\nkey0=set0\r\nKEY0=upperv0\r\nkey0=second\r\n"), std::u16string::npos);
+}
+
 TEST(SettingTextTest, EmptyLineRuleCountsTheLastLineTaken) {
   Doc doc(Stx_CreateDocument());
   ASSERT_TRUE(Stx_SetInt(doc.get(), u"A", u"a", 1));
@@ -278,9 +320,16 @@ TEST_F(SettingTextFileTest, FilesAreUtf8WithAByteOrderMarkReadWithOrWithout) {
     Doc doc(Stx_ReadFile(Win(name).c_str()));
     ASSERT_TRUE(doc) << name;
     EXPECT_EQ(Str(doc.get(), u"S", u"name"), u"caf\u00e9 \u20ac") << name;
+    EXPECT_FALSE(Stx_BeginsWithMark(doc.get())) << name;
     ASSERT_TRUE(Stx_WriteFile(doc.get(), Win("out.set").c_str()));
     EXPECT_EQ(Get("out.set"), "\xEF\xBB\xBF" + body) << name;
   }
+  // A second mark stands in the first line, which is then no header.
+  Put("marks.set", "\xEF\xBB\xBF\xEF\xBB\xBF" + body);
+  Doc marks(Stx_ReadFile(Win("marks.set").c_str()));
+  ASSERT_TRUE(marks);
+  EXPECT_TRUE(Stx_BeginsWithMark(marks.get()));
+  EXPECT_FALSE(Stx_HasSection(marks.get(), u"S"));
   // A zero byte makes it no text at all.
   Put("nul.set", "[S]\r\na=1\r\n" + std::string(1, '\0') + "b=2\r\n");
   Stx_ClearFileProblem();
