@@ -294,13 +294,40 @@ Module *systemModule(const std::u16string &name) {
   return m;
 }
 
+// Whether [offset, offset + size) lies inside a file of fileSize bytes.
+bool insideFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
+
+// Reads exactly size bytes at offset; false on a short read.
+bool readAt(int fd, void *out, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, static_cast<char *>(out) + done, size - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Whether the file is a whole shared object of this machine: a sane header,
+// and every part its program and section headers declare inside the file.
+// The dynamic linker maps the file's segments without looking at its size,
+// so a file cut short (an interrupted copy) would fault when a page past its
+// end is touched. Reads at most the headers, each bounded by the file's size.
 bool isLoadableElf(const std::string &posix) {
   int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t fileSize = uint64_t(st.st_size);
   Elf64_Ehdr eh;
-  ssize_t n = read(fd, &eh, sizeof eh);
-  close(fd);
-  if (n != ssize_t(sizeof eh) || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return false;
+  if (fileSize < sizeof eh || !readAt(fd, &eh, sizeof eh, 0)) return false;
 #if defined(__x86_64__)
   constexpr int kMachine = EM_X86_64;
 #elif defined(__aarch64__)
@@ -308,7 +335,51 @@ bool isLoadableElf(const std::string &posix) {
 #else
   constexpr int kMachine = -1;
 #endif
-  return eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_type == ET_DYN && (kMachine < 0 || eh.e_machine == kMachine);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr int kData = ELFDATA2LSB;
+#else
+  constexpr int kData = ELFDATA2MSB;
+#endif
+  if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_ident[EI_DATA] != kData || eh.e_ident[EI_VERSION] != EV_CURRENT || eh.e_type != ET_DYN ||
+      (kMachine >= 0 && eh.e_machine != kMachine) || eh.e_ehsize < sizeof eh)
+    return false;
+  // The program headers, and the file bytes of every segment they declare.
+  if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 || eh.e_phnum == PN_XNUM ||
+      !insideFile(eh.e_phoff, uint64_t(eh.e_phnum) * sizeof(Elf64_Phdr), fileSize))
+    return false;
+  std::vector<Elf64_Phdr> ph(eh.e_phnum);
+  if (!readAt(fd, ph.data(), ph.size() * sizeof(Elf64_Phdr), eh.e_phoff)) return false;
+  bool loads = false;
+  for (const Elf64_Phdr &p : ph) {
+    if (!insideFile(p.p_offset, p.p_filesz, fileSize)) return false;
+    if (p.p_type == PT_LOAD) {
+      if (p.p_filesz > p.p_memsz) return false;
+      loads = true;
+    }
+  }
+  if (!loads) return false;
+  // The section headers, when there are any, and the file bytes of every
+  // section that has some.
+  if (eh.e_shoff == 0) return true;
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || !insideFile(eh.e_shoff, sizeof(Elf64_Shdr), fileSize)) return false;
+  uint64_t sections = eh.e_shnum;
+  if (sections == 0) {
+    // More sections than the header's field holds: the count is the first
+    // section header's size.
+    Elf64_Shdr first;
+    if (!readAt(fd, &first, sizeof first, eh.e_shoff)) return false;
+    sections = first.sh_size;
+  }
+  if (sections == 0 || sections > fileSize / sizeof(Elf64_Shdr) ||
+      !insideFile(eh.e_shoff, sections * sizeof(Elf64_Shdr), fileSize))
+    return false;
+  std::vector<Elf64_Shdr> sh(sections);
+  if (!readAt(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return false;
+  for (const Elf64_Shdr &s : sh)
+    if (s.sh_type != SHT_NOBITS && s.sh_type != SHT_NULL && !insideFile(s.sh_offset, s.sh_size, fileSize))
+      return false;
+  return true;
 }
 
 // A regular file at a Windows path, resolved without regard to case.
@@ -495,9 +566,10 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
     same->refCount++;
     return reinterpret_cast<HMODULE>(same);
   }
-  // A data module is checked here; an image is checked by dlopen itself,
-  // and its header is read again only to name a refusal.
-  if (asData && !isLoadableElf(posix)) {
+  // The file is checked before anything of it is mapped: a library that is
+  // no whole shared object of this machine (empty, foreign, damaged or cut
+  // short) is a bad image, as data or as an image.
+  if (!isLoadableElf(posix)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
@@ -516,11 +588,7 @@ HMODULE loadLibrary(std::u16string_view nameIn, DWORD flags) {
   dlerror();
   m->dl = dlopen(posix.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m->dl) {
-    // A file that is no shared object of this machine is a bad image
-    // whatever the linker calls it (it reports a foreign machine's library
-    // as missing).
     DWORD err = dlopenError();
-    if (!isLoadableElf(posix)) err = ERROR_BAD_EXE_FORMAT;
     delete m;
     SetLastError(err);
     return nullptr;

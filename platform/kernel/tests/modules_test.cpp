@@ -2,6 +2,7 @@
 // sibling loading, file names, exports, data modules, the missing-library
 // control and the detach at process exit.
 #include <dlfcn.h>
+#include <elf.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "standin/control.h"
 #include "standin/module.h"
@@ -276,6 +278,65 @@ TEST_F(ModulesTest, SpoiltLibrariesAreBadImages) {
   HMODULE h = LoadLibraryW(u"C:\\Windows\\Temp\\GOOD.DLL");
   ASSERT_NE(nullptr, h);
   EXPECT_EQ(1, Counter("TESTDLL_ATTACH"));
+  FreeLibrary(h);
+}
+
+// Copies of a working library cut short, as an interrupted copy leaves them:
+// the loader refuses each as a bad image before mapping it (the dynamic
+// linker would map segments past the file's end and fault on touching
+// them), as an image and as data, and runs none of its code. The cuts fall
+// in the header, the program headers, every segment, the sections after
+// them and the section headers at the end.
+TEST_F(ModulesTest, ALibraryCutShortIsABadImage) {
+  std::ifstream in(KERNEL_TEST_DLL_DIR "/TESTDLL.DLL", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr eh;
+  memcpy(&eh, good.data(), sizeof eh);
+  ASSERT_LE(eh.e_phoff + eh.e_phnum * sizeof(Elf64_Phdr), good.size());
+  std::vector<size_t> cuts = {0, 1, 4, 20, sizeof eh - 1, sizeof eh, eh.e_phoff + sizeof(Elf64_Phdr) / 2,
+                              eh.e_phoff + eh.e_phnum * sizeof(Elf64_Phdr) - 1, good.size() / 4, good.size() / 2,
+                              good.size() * 3 / 4, size_t(eh.e_shoff), size_t(eh.e_shoff) + 1, good.size() - 1};
+  for (int i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    memcpy(&ph, good.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_LOAD && ph.p_filesz > 0) {
+      cuts.push_back(ph.p_offset + ph.p_filesz / 2);
+      cuts.push_back(ph.p_offset + ph.p_filesz - 1);
+    }
+  }
+  for (int i = 0; i < eh.e_shnum; ++i) {
+    Elf64_Shdr sh;
+    memcpy(&sh, good.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+    if (sh.sh_type != SHT_NOBITS && sh.sh_size > 0 && (sh.sh_flags & SHF_ALLOC) == 0)
+      cuts.push_back(sh.sh_offset + sh.sh_size - 1);  // a section no segment loads
+  }
+  std::string temp;
+  ASSERT_TRUE(Standin_WinPathToPosix(u"C:\\Windows\\Temp", temp));
+  int n = 0;
+  for (size_t cut : cuts) {
+    ASSERT_LT(cut, good.size());
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(good.size()));
+    // A file of its own for each cut: the loader keeps a name it has loaded.
+    const std::string file = "CUT" + std::to_string(n++) + ".DLL";
+    std::ofstream(temp + "/" + file, std::ios::binary) << good.substr(0, cut);
+    const std::u16string win = u"C:\\Windows\\Temp\\" + std::u16string(file.begin(), file.end());
+    SetLastError(0);
+    HMODULE h = LoadLibraryW(win.c_str());
+    EXPECT_EQ(nullptr, h);
+    EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+    if (h) FreeLibrary(h);
+    SetLastError(0);
+    h = LoadLibraryExW(win.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_EQ(nullptr, h);
+    EXPECT_EQ(DWORD(ERROR_BAD_EXE_FORMAT), GetLastError());
+    if (h) FreeLibrary(h);
+  }
+  EXPECT_EQ(0, Counter("TESTDLL_ATTACH"));
+  // The whole copy loads.
+  std::ofstream(temp + "/WHOLE.DLL", std::ios::binary) << good;
+  HMODULE h = LoadLibraryW(u"C:\\Windows\\Temp\\WHOLE.DLL");
+  ASSERT_NE(nullptr, h);
   FreeLibrary(h);
 }
 

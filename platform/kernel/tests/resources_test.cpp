@@ -309,6 +309,14 @@ TEST_P(DamagedContainer, RefusedWithoutReadingOutside) {
   std::ofstream(copy, std::ios::binary) << file;
 
   HMODULE h = LoadLibraryExW(TestWinPath(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (d.inElfHeader) {
+    // Section headers that lie outside the file, or are not of their size,
+    // make it no whole library: the loader refuses it before any lookup.
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+    if (h) FreeLibrary(h);
+    return;
+  }
   ASSERT_NE(h, nullptr);
   // The first entry is the named type GLYPHSET, id 1.
   EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(1), u"GLYPHSET"), nullptr);
