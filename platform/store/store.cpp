@@ -479,7 +479,13 @@ bool Transaction::Commit() {
     RunKept(s, "ROLLBACK");
   } else {
     committed = RunKept(s, "COMMIT");
-    if (!committed) RunKept(s, "ROLLBACK");
+    if (!committed) {
+      // The commit's cause stands: the database may have ended the
+      // transaction itself, and the rollback then fails for want of one.
+      const DWORD failure = t_failure;
+      RunKept(s, "ROLLBACK");
+      t_failure = failure;
+    }
   }
   s.rollbackOnly = false;
   return committed;
