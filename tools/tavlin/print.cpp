@@ -449,6 +449,15 @@ int Cmd_Print(const std::vector<std::string> &args) {
     printerName = Standin_Utf16ToUtf8(name);
   }
 
+  // A printer an add left half done (in an earlier version) is completed
+  // before its first job, or the job is refused.
+  bool completed = false;
+  if (!Setup_CompletePrinter(Standin_Utf8ToUtf16(printerName), programDirectory, &completed, nullptr, error))
+    return Fail(error);
+  if (completed)
+    fprintf(stderr, "tavlin: printer '%s' was completed (an add had left it half done)\n",
+            Echo(printerName).c_str());
+
   PrinterInterface printer;
   if (!printer.Open(printerName, error)) return Fail(error);
   // The job is this process's last work: its printer interface stays loaded

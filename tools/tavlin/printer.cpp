@@ -50,15 +50,18 @@ int Add(const std::vector<std::string> &args) {
   if (!haveName || setup.name.empty()) return Fail("printer add: a printer name is needed");
   std::string error;
   DWORD dwSteps = SETUP_STEP_UNKNOWN;
-  if (!Setup_AddPrinter(setup, Setup_ProgramDirectory(), error, &dwSteps)) return Fail(error);
+  bool completed = false;
+  if (!Setup_AddPrinter(setup, Setup_ProgramDirectory(), error, &dwSteps, &completed)) return Fail(error);
   const std::string name = U8(setup.name);
+  const std::string done = completed ? "printer '" + name + "' completed (an add had left it half done)"
+                                     : "printer '" + name + "' added";
   if (dwSteps == 0)
-    printf("printer '%s' added; its set-up completed\n", name.c_str());
+    printf("%s; its set-up completed\n", done.c_str());
   else if (dwSteps == SETUP_STEP_UNKNOWN)
-    printf("printer '%s' added; the driver did not report its set-up\n", name.c_str());
+    printf("%s; the driver did not report its set-up\n", done.c_str());
   else
-    printf("printer '%s' added; its set-up did not complete (%s) and runs again when its printer sheet opens\n",
-           name.c_str(), Setup_DescribeSteps(dwSteps).c_str());
+    printf("%s; its set-up did not complete (%s) and runs again when its printer sheet opens\n", done.c_str(),
+           Setup_DescribeSteps(dwSteps).c_str());
   return 0;
 }
 

@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <standin/control.h>
 #include <standin/paths.h>
 #include <standin/strings.h>
+#include <standin/transaction.h>
+#include <win/winddiui.h>
 #include <win/winspool.h>
 
 #include "user_input.h"
@@ -94,6 +97,102 @@ std::string Failure(const std::string &what, DWORD code) {
     default: return what + ": " + Setup_ErrorText(code);
   }
 }
+
+// The driver's libraries, each with what it is to a user: the driver's own
+// (the rendering core), its configuration library (the printer interface),
+// then the libraries these load when printing and for the printer's sheets,
+// recorded as the driver's dependent files.
+struct DriverModule {
+  const char16_t *file;
+  const char *role;
+};
+constexpr DriverModule kDriverModules[] = {
+    {u"TAVLIN_X.DLL", "the rendering core"},          {u"TAVLIN_C.DLL", "the printer interface"},
+    {u"TAVLIN_U.DLL", "the user-interface library"},  {u"TAVLIN_D.DLL", "the device-dependent library"},
+    {u"TAVLIN_F.DLL", "the device-font library"},     {u"TAVLIN_S.DLL", "the dialog library"},
+    {u"TAVLIN_R.DLL", "the picture and text library"}, {u"TAVLIN_J.DLL", "the JPEG encoder"},
+};
+// The driver's data files beside its device description.
+constexpr const char16_t *kDriverDataFiles[] = {u"TAVLIN_C.XDT", u"TAVLIN_M.XDT", u"TAVLIN__.XDT"};
+
+// Every library of the driver, loaded from the driver's folder as printing
+// and the printer's sheets load them, while it lives: a library that is
+// missing, damaged or cut short, or that refuses to start, fails the load.
+class DriverModules {
+ public:
+  DriverModules() = default;
+  DriverModules(const DriverModules &) = delete;
+  DriverModules &operator=(const DriverModules &) = delete;
+  ~DriverModules() {
+    for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) FreeLibrary(*it);
+  }
+  // false with the first library that cannot be loaded, and why, in error.
+  bool Load(const std::u16string &driverDirectory, std::string &error) {
+    for (const DriverModule &m : kDriverModules) {
+      std::u16string path = driverDirectory;
+      if (path.empty() || path.back() != u'\\') path += u'\\';
+      path += m.file;
+      HMODULE h = LoadLibraryW(path.c_str());
+      if (!h) {
+        error = Failure(std::string("cannot load ") + m.role + " '" + U8(path) + "'", GetLastError());
+        return false;
+      }
+      loaded_.push_back(h);
+    }
+    return true;
+  }
+  // What the printer interface's last set-up of a printer in this process
+  // reported: 0 completed, else the steps that did not (SETUP_STEP_*), or
+  // SETUP_STEP_UNKNOWN when it does not say.
+  DWORD LastSetupResult() const {
+    typedef DWORD (*PFN_LastSetup)(void);
+    auto pfn = loaded_.size() > 1 ? reinterpret_cast<PFN_LastSetup>(GetProcAddress(loaded_[1], "Drv_GetLastSetupResult"))
+                                  : nullptr;
+    return pfn ? pfn() : SETUP_STEP_UNKNOWN;
+  }
+  // The printer interface's set-up of a printer, as the spooler runs it for
+  // a new printer; what it reported.
+  DWORD RunSetup(const std::u16string &printerName) const {
+    typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR, INT, DWORD, LPARAM);
+    auto pfn = loaded_.size() > 1 ? reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(loaded_[1], "DrvPrinterEvent"))
+                                  : nullptr;
+    if (!pfn) return SETUP_STEP_UNKNOWN;
+    std::u16string name = printerName;
+    pfn(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+    return LastSetupResult();
+  }
+
+ private:
+  std::vector<HMODULE> loaded_;  // in the order of kDriverModules
+};
+
+// One transaction of the machine's state store while it lives: every write
+// of this process joins it, and none is stored unless it is committed.
+class StoreTransaction {
+ public:
+  StoreTransaction() : h_(Standin_BeginStoreTransaction()) {}
+  ~StoreTransaction() {
+    if (h_) Standin_RollbackStoreTransaction(h_);
+  }
+  StoreTransaction(const StoreTransaction &) = delete;
+  StoreTransaction &operator=(const StoreTransaction &) = delete;
+  bool ok() const { return h_ != nullptr; }
+  // The transaction, for the caller to end.
+  HANDLE Release() {
+    HANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  // false with the cause as the last error; nothing is stored then.
+  bool Commit() {
+    HANDLE h = h_;
+    h_ = nullptr;
+    return h && Standin_CommitStoreTransaction(h);
+  }
+
+ private:
+  HANDLE h_;
+};
 
 bool PortExists(const std::u16string &port) {
   std::u16string xcv = u",XcvPort " + port;
@@ -184,6 +283,76 @@ bool StoreDriverDefault(HANDLE hPrinter, const std::u16string &name, std::string
   return stored;
 }
 
+// Whether printer `name` is one of the package's that an add left half done:
+// 1 when it has no default DEVMODE (an add stores it last), 0 when it is
+// whole, is another driver's or does not exist, -1 when that cannot be read
+// (the cause in error).
+int HalfAdded(const std::u16string &name, std::string &error) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_INVALID_PRINTER_NAME) return 0;
+    error = Failure("cannot open it", code);
+    return -1;
+  }
+  auto read = [h](DWORD level, std::vector<BYTE> &buf) {
+    DWORD cb = 0;
+    if (GetPrinterW(h, level, nullptr, 0, &cb) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    buf.assign(cb, 0);
+    return GetPrinterW(h, level, buf.data(), cb, &cb) != FALSE;
+  };
+  std::vector<BYTE> info2, info8;
+  int result = -1;
+  if (!read(2, info2) || !read(8, info8)) {
+    error = Failure("cannot read it", GetLastError());
+  } else {
+    const auto *p2 = reinterpret_cast<const PRINTER_INFO_2W *>(info2.data());
+    const std::u16string driver = p2->pDriverName ? p2->pDriverName : u"";
+    const bool ours = driver == TAVLIN_DRIVER_NAME || driver == TAVLIN_MONO_DRIVER_NAME;
+    result = ours && !reinterpret_cast<const PRINTER_INFO_8W *>(info8.data())->pDevMode ? 1 : 0;
+  }
+  ClosePrinter(h);
+  return result;
+}
+
+// Completes printer `name` when an add left it half done, in a store
+// transaction of its own: the driver sets it up again, as for a new
+// printer, and its default DEVMODE is stored. 1 completed, 0 nothing to
+// complete, -1 failed (error: `what`, then the step that failed). The caller
+// holds the driver's libraries.
+int CompleteHalfAdded(const std::u16string &name, const DriverModules &modules, DWORD *pSetupSteps,
+                      const std::string &what, std::string &error) {
+  StoreTransaction transaction;
+  if (!transaction.ok()) {
+    error = Failure(what, GetLastError());
+    return -1;
+  }
+  const int half = HalfAdded(name, error);
+  if (half <= 0) {
+    if (half < 0) error = what + ": " + error;
+    return half;
+  }
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all)) {
+    error = Failure(what + ": cannot open it", GetLastError());
+    return -1;
+  }
+  const DWORD dwSteps = modules.RunSetup(name);
+  if (pSetupSteps) *pSetupSteps = dwSteps;
+  const bool stored = StoreDriverDefault(h, name, error);
+  ClosePrinter(h);
+  if (!stored) {
+    error = what + ": " + error;
+    return -1;
+  }
+  if (!transaction.Commit()) {
+    error = Failure(what, GetLastError());
+    return -1;
+  }
+  return 1;
+}
+
 }  // namespace
 
 std::string Setup_ErrorText(DWORD code) {
@@ -213,6 +382,10 @@ std::string Setup_ErrorText(DWORD code) {
     case ERROR_PRINT_CANCELLED: text = "the job was cancelled"; break;
     case ERROR_NOT_READY: text = "the device is not ready"; break;
     case ERROR_GEN_FAILURE: text = "the device failed"; break;
+    case ERROR_MOD_NOT_FOUND: text = "file not found"; break;
+    case ERROR_BAD_EXE_FORMAT: text = "not a whole library of this machine (damaged or cut short)"; break;
+    case ERROR_PROC_NOT_FOUND: text = "a function it needs is missing"; break;
+    case ERROR_DLL_INIT_FAILED: text = "it failed to start"; break;
     default: break;
   }
   const std::string number = "error " + std::to_string(code);
@@ -238,18 +411,16 @@ bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &err
   }
   // The driver's files: the rendering core, the device description, the
   // printer interface, and what they load.
-  static const char16_t *const kDependents[] = {u"TAVLIN_U.DLL", u"TAVLIN_D.DLL", u"TAVLIN_F.DLL",
-                                                u"TAVLIN_S.DLL", u"TAVLIN_R.DLL", u"TAVLIN_J.DLL",
-                                                u"TAVLIN_C.XDT", u"TAVLIN_M.XDT", u"TAVLIN__.XDT"};
   std::u16string dependents;
-  for (const char16_t *f : kDependents) dependents += std::u16string(f) + u'\0';
+  for (size_t i = 2; i < std::size(kDriverModules); ++i) dependents += std::u16string(kDriverModules[i].file) + u'\0';
+  for (const char16_t *f : kDriverDataFiles) dependents += std::u16string(f) + u'\0';
   dependents += u'\0';
   DRIVER_INFO_3W info = {};
   info.cVersion = SPOOLER_DRIVER_VERSION;
   info.pName = const_cast<LPWSTR>(driverName);
-  info.pDriverPath = const_cast<LPWSTR>(u"TAVLIN_X.DLL");
+  info.pDriverPath = const_cast<LPWSTR>(kDriverModules[0].file);
   info.pDataFile = const_cast<LPWSTR>(u"TAVLIN_D.XDT");
-  info.pConfigFile = const_cast<LPWSTR>(u"TAVLIN_C.DLL");
+  info.pConfigFile = const_cast<LPWSTR>(kDriverModules[1].file);
   info.pHelpFile = const_cast<LPWSTR>(u"TAVLIN__.CHM");
   info.pDependentFiles = dependents.data();
   info.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
@@ -279,8 +450,9 @@ std::string Setup_DescribeSteps(DWORD dwSteps) {
 }
 
 bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error,
-                      DWORD *pSetupSteps) {
+                      DWORD *pSetupSteps, bool *pCompleted) {
   if (pSetupSteps) *pSetupSteps = SETUP_STEP_UNKNOWN;
+  if (pCompleted) *pCompleted = false;
   if (!setup.usb && !setup.usbStatus.empty()) {
     error = "--usb-status is for a USB printer (with --usb)";
     return false;
@@ -294,6 +466,24 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
   const char16_t *driverName = setup.mono ? TAVLIN_MONO_DRIVER_NAME : TAVLIN_DRIVER_NAME;
   if (!Setup_InstallDriver(driverDirectory, error, driverName)) return false;
   AdministratorScope admin;
+  const std::string cannotAdd = "cannot add printer '" + Echo(U8(setup.name)) + "'";
+  // A printer that could not load every library of its driver would fail
+  // every job: the add loads them all first. The printer interface among
+  // them stays loaded while the spooler sets the printer up, so that it can
+  // then say how the set-up went.
+  DriverModules modules;
+  if (!modules.Load(driverDirectory, error)) {
+    error = cannotAdd + ": " + error;
+    return false;
+  }
+  // The whole add is one transaction of the machine's state: an add that
+  // fails, or a process that dies on the way, leaves no part of the printer
+  // (nor of its port) behind.
+  StoreTransaction transaction;
+  if (!transaction.ok()) {
+    error = Failure(cannotAdd, GetLastError());
+    return false;
+  }
   std::u16string port = setup.port;
   if (setup.usb) {
     for (int n = 1; port.empty() && n <= 999; ++n) {
@@ -331,36 +521,64 @@ bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDir
   info.Priority = DEF_PRIORITY;
   // Bidirectional support: on for the ports whose monitors answer queries.
   info.Attributes = PRINTER_ATTRIBUTE_QUEUED | (setup.usb || !setup.address.empty() ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
-  // The printer interface stays loaded while the spooler sets the printer
-  // up, so that it can then say how the set-up went.
-  HMODULE hInterface = LoadLibraryW((driverDirectory + u"\\TAVLIN_C.DLL").c_str());
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (hInterface) {
-    typedef DWORD (*PFN_LastSetup)(void);
-    auto pfn = reinterpret_cast<PFN_LastSetup>(GetProcAddress(hInterface, "Drv_GetLastSetupResult"));
-    if (h && pfn && pSetupSteps) *pSetupSteps = pfn();
-    FreeLibrary(hInterface);
-  }
   if (!h) {
-    error = Failure("cannot add printer '" + Echo(U8(setup.name)) + "'", GetLastError());
-    return false;
-  }
-  std::string step;
-  if (!StoreDriverDefault(h, setup.name, step)) {
-    // Nothing is left half added: the printer goes again.
-    const bool removed = DeletePrinter(h) != FALSE;
     const DWORD code = GetLastError();
+    // A printer of that name that an add left half done is completed
+    // instead; the port made for it above is not kept.
+    int completed = 0;
+    if (code == ERROR_PRINTER_ALREADY_EXISTS) {
+      Standin_RollbackStoreTransaction(transaction.Release());
+      completed = CompleteHalfAdded(setup.name, modules, pSetupSteps, cannotAdd, error);
+      if (completed < 0) return false;
+    }
+    if (completed == 0) {
+      error = Failure(cannotAdd, code);
+      return false;
+    }
+    if (pCompleted) *pCompleted = true;
+  } else {
+    if (pSetupSteps) *pSetupSteps = modules.LastSetupResult();
+    std::string step;
+    const bool stored = StoreDriverDefault(h, setup.name, step);
     ClosePrinter(h);
-    error = "cannot add printer '" + Echo(U8(setup.name)) + "': " + step;
-    if (!removed) error += "; " + Failure("it could not be removed again", code);
-    return false;
+    if (!stored) {
+      error = cannotAdd + ": " + step;
+      return false;
+    }
+    if (!transaction.Commit()) {
+      error = Failure(cannotAdd, GetLastError());
+      return false;
+    }
   }
-  ClosePrinter(h);
+  // The printer is whole by now: a default it cannot be made leaves it as it is.
   if (setup.makeDefault && !SetDefaultPrinterW(setup.name.c_str())) {
     error = Failure("cannot make '" + U8(setup.name) + "' the default printer", GetLastError());
     return false;
   }
   return true;
+}
+
+bool Setup_CompletePrinter(const std::u16string &name, const std::u16string &driverDirectory, bool *pCompleted,
+                           DWORD *pSetupSteps, std::string &error) {
+  if (pCompleted) *pCompleted = false;
+  if (pSetupSteps) *pSetupSteps = SETUP_STEP_UNKNOWN;
+  SetupLock lock;
+  if (!lock.ok(error)) return false;
+  AdministratorScope admin;
+  const std::string cannotComplete = "printer '" + Echo(U8(name)) + "' was left half added and cannot be completed";
+  // A printer that cannot be read is left to the caller's use of it to
+  // report.
+  std::string unread;
+  if (HalfAdded(name, unread) <= 0) return true;
+  DriverModules modules;
+  if (!modules.Load(driverDirectory, error)) {
+    error = cannotComplete + ": " + error;
+    return false;
+  }
+  const int completed = CompleteHalfAdded(name, modules, pSetupSteps, cannotComplete, error);
+  if (pCompleted) *pCompleted = completed > 0;
+  return completed >= 0;
 }
 
 bool Setup_RemovePrinter(const std::u16string &name, std::string &error) {

@@ -51,17 +51,35 @@ std::u16string Setup_ProgramDirectory();
 bool Setup_InstallDriver(const std::u16string &driverDirectory, std::string &error,
                          const char16_t *driverName = TAVLIN_DRIVER_NAME);
 
-// Adds a printer of the package's driver (installing the driver first). As
-// the spooler does for a printer added without a DEVMODE, the printer's
-// default DEVMODE is then the driver's default (DrvConvertDevMode with
-// CDM_DRIVER_DEFAULT of the driver's configuration library). When that
-// DEVMODE cannot be had or stored, the printer is removed again and error
-// names the step that failed.
+// Adds a printer of the package's driver (installing the driver first).
+// Every library of the driver in driverDirectory is loaded first: one that
+// is missing, damaged or cut short, or that refuses to start, fails the add
+// with its name and the cause in error. As the spooler does for a printer
+// added without a DEVMODE, the printer's default DEVMODE is then the
+// driver's default (DrvConvertDevMode with CDM_DRIVER_DEFAULT of the
+// driver's configuration library); when that DEVMODE cannot be had or
+// stored, error names the step that failed. The add is one transaction of
+// the machine's state: it leaves a whole printer or none, also when the
+// process dies on the way or the state cannot be stored (a full disk).
+// A printer of that name that an add left half done (see
+// Setup_CompletePrinter) is completed instead, with *pCompleted (may be
+// null) set.
 // *pSetupSteps (may be null) receives what the driver's first-time set-up of
 // the printer reported: 0 completed, else the bits of the steps that did not
 // (SETUP_STEP_*), or SETUP_STEP_UNKNOWN when the driver did not say.
 bool Setup_AddPrinter(const PrinterSetup &setup, const std::u16string &driverDirectory, std::string &error,
-                      DWORD *pSetupSteps = nullptr);
+                      DWORD *pSetupSteps = nullptr, bool *pCompleted = nullptr);
+
+// Completes printer `name` when an add left it half done (a printer of the
+// package without its default DEVMODE, which an add stores last): the
+// driver's libraries in driverDirectory are loaded, the driver sets the
+// printer up again as for a new printer and its default DEVMODE is stored,
+// together or not at all. True with *pCompleted (may be null) false when
+// there was nothing to complete (a whole printer, another driver's, or no
+// printer of that name); false with one line in error when the printer
+// could not be completed. *pSetupSteps as for Setup_AddPrinter.
+bool Setup_CompletePrinter(const std::u16string &name, const std::u16string &driverDirectory, bool *pCompleted,
+                           DWORD *pSetupSteps, std::string &error);
 
 #define SETUP_STEP_PRINTER 0x01     // the printer could not be opened with full access
 #define SETUP_STEP_WATERMARKS 0x02  // default watermarks

@@ -46,14 +46,14 @@ class TavlinPreviewTest : public StandinTest {
   TavlinResult Run(const std::string &args, const std::string &program = TAVLIN_PATH) {
     return RunTavlin(HomeDir(), args, program);
   }
-  // A copy of the package without the device-dependent library TAVLIN_D.DLL,
-  // with its printer N.
+  // A copy of the package with its printer N, whose device-dependent
+  // library TAVLIN_D.DLL went missing after the add (an add loads it).
   std::string NoDeviceLibraryPackage() {
     const std::string package = HomeDir() + "/nodevice";
     if (fs::exists(package)) return package + "/tavlin";
     const std::string program = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
-    fs::remove(package + "/TAVLIN_D.DLL");
     EXPECT_EQ(Run("printer add N", program).exitCode, 0);
+    fs::remove(package + "/TAVLIN_D.DLL");
     return program;
   }
   // A copy of the package whose model binds on any of the sheet's edges

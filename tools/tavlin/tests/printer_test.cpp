@@ -1,10 +1,16 @@
 // tavlin printer: printers added by one run are seen by the next, their ports
 // and addresses, one-line errors; and the default printer made for a first use.
+#include <signal.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,20 @@
 namespace {
 
 using Result = TavlinResult;
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the machine has this port.
+bool PortExistsHere(const std::u16string &port) {
+  std::u16string xcv = u",XcvPort " + port;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(xcv.data(), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
 
 // Each test's runs of the program share the test's state folder.
 class TavlinPrinterTest : public StandinTest {
@@ -347,6 +367,287 @@ TEST_F(TavlinPrinterTest, APrinterWithoutItsDefaultSettingsIsNotAdded) {
   ASSERT_NE(dm, nullptr);
   EXPECT_GT(dm->dmDriverExtra, 0);
   ClosePrinter(h);
+}
+
+// Every library of the driver is loaded by an add: a package that misses
+// any of them (a printer of it would fail every job, or open no sheet) adds
+// no printer, with one line naming the library; the libraries the package
+// does not contain are not asked for.
+TEST_F(TavlinPrinterTest, AnAddLoadsEveryLibraryOfTheDriver) {
+  struct Case {
+    const char *file, *role;
+  };
+  const Case cases[] = {
+      {"TAVLIN_X.DLL", "the rendering core"},          {"TAVLIN_C.DLL", "the printer interface"},
+      {"TAVLIN_U.DLL", "the user-interface library"},  {"TAVLIN_D.DLL", "the device-dependent library"},
+      {"TAVLIN_F.DLL", "the device-font library"},     {"TAVLIN_S.DLL", "the dialog library"},
+      {"TAVLIN_R.DLL", "the picture and text library"}, {"TAVLIN_J.DLL", "the JPEG encoder"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string package = HomeDir() + "/without_" + c.file;
+    const std::string tavlin = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+    ASSERT_EQ(unlink((package + "/" + c.file).c_str()), 0);
+    std::u16string win;
+    ASSERT_TRUE(Standin_PosixPathToWin((package + "/" + c.file).c_str(), win));
+    Result r = RunTavlin(HomeDir(), "printer add Q", tavlin);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out[0];
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0], "tavlin: cannot add printer 'Q': cannot load " + std::string(c.role) + " '" +
+                            Standin_Utf16ToUtf8(win) + "': file not found (error 126)");
+    EXPECT_TRUE(Run("printer list").out.empty());
+  }
+  // The whole package adds it.
+  Result r = Run("printer add Q");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::vector<std::string>{"printer 'Q' added; its set-up completed"});
+}
+
+// A library of the package cut short (an interrupted copy) or replaced by
+// other bytes is refused by the loader before it is mapped: `printer add`
+// and `print` end with one line naming a bad library (error 193), as for an
+// empty file, and are not killed by a fault inside the dynamic linker. The
+// build's own files are untouched: the damaged ones are copies.
+TEST_F(TavlinPrinterTest, ALibraryCutShortIsRefusedWithOneLine) {
+  ASSERT_EQ(Run("printer add P").exitCode, 0);
+  const std::string job = std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json";
+  std::string random(70000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  struct Case {
+    const char *file, *role;
+    double cut;  // the part of the file kept; below 0: random bytes
+    bool job;    // a job of blank pages loads it
+  };
+  const Case cases[] = {
+      {"TAVLIN_X.DLL", "the rendering core", 0.0, true},
+      {"TAVLIN_X.DLL", "the rendering core", 0.01, true},
+      {"TAVLIN_X.DLL", "the rendering core", 0.3, true},
+      {"TAVLIN_X.DLL", "the rendering core", 0.5, true},
+      {"TAVLIN_X.DLL", "the rendering core", 0.9, true},
+      {"TAVLIN_X.DLL", "the rendering core", 0.99999, true},
+      {"TAVLIN_X.DLL", "the rendering core", -1, true},
+      {"TAVLIN_C.DLL", "the printer interface", 0.5, true},
+      {"TAVLIN_J.DLL", "the JPEG encoder", 0.5, false},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    const std::string whole = ReadAll(TestBinDir() + "/" + c.file);
+    ASSERT_GT(whole.size(), 100000u);
+    const std::string bytes = c.cut < 0 ? random : whole.substr(0, size_t(double(whole.size()) * c.cut));
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(bytes.size()) + " bytes");
+    const std::string dir = HomeDir() + "/damaged" + std::to_string(n++);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string damaged = dir + "/" + c.file;
+    {
+      std::ofstream out(damaged, std::ios::binary);
+      out << bytes;
+      ASSERT_TRUE(out.good());
+    }
+    const std::string tavlin =
+        MakeTavlinPackage(dir + "/package", TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT", {{c.file, damaged}});
+    std::u16string win;
+    ASSERT_TRUE(Standin_PosixPathToWin((dir + "/package/" + c.file).c_str(), win));
+    Result r = RunTavlin(HomeDir(), "printer add Q", tavlin);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0], "tavlin: cannot add printer 'Q': cannot load " + std::string(c.role) + " '" +
+                            Standin_Utf16ToUtf8(win) +
+                            "': not a whole library of this machine (damaged or cut short) (error 193)");
+    // A job on the printer added before.
+    r = RunTavlin(HomeDir(), "print '" + job + "' --printer P -o '" + dir + "/out.prn'", tavlin);
+    if (c.job) {
+      EXPECT_EQ(r.exitCode, 1);
+      ASSERT_EQ(r.err.size(), 1u);
+      EXPECT_NE(r.err[0].find("error 193"), std::string::npos) << r.err[0];
+    } else {
+      EXPECT_EQ(r.exitCode, 0);
+    }
+    EXPECT_EQ(ReadAll(TestBinDir() + "/" + c.file), whole);
+  }
+  Result list = Run("printer list");
+  ASSERT_EQ(list.out.size(), 1u);
+  EXPECT_EQ(list.out[0].rfind("P\t", 0), 0u);
+}
+
+// Whether printer `name` exists, and whether it is whole: its default
+// DEVMODE stored and its set-up marked done.
+struct PrinterState {
+  bool exists = false, hasDevmode = false, setUp = false;
+};
+PrinterState StateOf(const char16_t *name) {
+  PrinterState state;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr)) return state;
+  state.exists = true;
+  DWORD needed = 0;
+  GetPrinterW(h, 8, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (GetPrinterW(h, 8, buf.data(), needed, &needed))
+    state.hasDevmode = reinterpret_cast<PRINTER_INFO_8W *>(buf.data())->pDevMode != nullptr;
+  DWORD type = 0, value = 0, cb = 0;
+  state.setUp = GetPrinterDataW(h, const_cast<LPWSTR>(u"InitializeData"), &type, reinterpret_cast<BYTE *>(&value),
+                                sizeof value, &cb) == ERROR_SUCCESS &&
+                value == 1;
+  ClosePrinter(h);
+  return state;
+}
+
+// An add killed at any of its writes to the machine's state leaves no
+// printer (nor its port), and the next add makes it whole.
+TEST_F(TavlinPrinterTest, AnAddKilledAtAnyStoreWriteLeavesNoPrinter) {
+  std::u16string dir = TestBinDirWin();
+  if (!dir.empty() && dir.back() == u'\\') dir.pop_back();
+  std::string error;
+  ASSERT_TRUE(Setup_InstallDriver(dir, error)) << error;
+  auto add = [&] {
+    PrinterSetup setup;
+    setup.name = u"P";
+    setup.usb = true;
+    std::string error;
+    return Setup_AddPrinter(setup, dir, error) ? 0 : 1;
+  };
+  int killed = 0;
+  for (int writes = 1;; ++writes) {
+    ASSERT_LT(writes, 5000) << "the add never ran to its end";
+    const StoreKillRun run = RunKilledAtStoreWrite(writes, add);
+    if (!run.killed) {
+      EXPECT_EQ(run.exitCode, 0);
+      break;
+    }
+    ++killed;
+    SCOPED_TRACE("killed at write " + std::to_string(writes));
+    const PrinterState state = StateOf(u"P");
+    EXPECT_FALSE(state.exists);
+    std::vector<PrinterListing> listed;
+    ASSERT_TRUE(Setup_ListPrinters(listed, error)) << error;
+    EXPECT_TRUE(listed.empty());
+    EXPECT_FALSE(PortExistsHere(u"USB001"));
+    if (state.exists) {
+      ASSERT_TRUE(Setup_RemovePrinter(u"P", error)) << error;
+    }
+  }
+  EXPECT_GT(killed, 10);
+  const PrinterState state = StateOf(u"P");
+  EXPECT_TRUE(state.exists && state.hasDevmode && state.setUp);
+}
+
+// With the state folder's file system full part way through an add (here a
+// limit on the size of the files the process writes), the add fails with
+// one line and leaves no printer; with room enough it adds a whole one.
+TEST_F(TavlinPrinterTest, AnAddOnAFullDiskLeavesNoPrinter) {
+  std::u16string dir = TestBinDirWin();
+  if (!dir.empty() && dir.back() == u'\\') dir.pop_back();
+  std::string error;
+  ASSERT_TRUE(Setup_InstallDriver(dir, error)) << error;
+  auto size = [&](const char *file) {
+    struct stat st;
+    return stat((HomeDir() + "/" + file).c_str(), &st) == 0 ? size_t(st.st_size) : size_t(0);
+  };
+  bool failed = false, added = false;
+  for (size_t room : {size_t(0), size_t(4096), size_t(16384), size_t(65536), size_t(131072), size_t(262144),
+                      size_t(1) << 22}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    const size_t limit = std::max(size("state.db"), size("state.db-wal")) + room;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const StoreKillRun run = RunKilledAtStoreWrite(0, [&] {
+      close(fds[0]);
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit rl = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 2;
+      PrinterSetup setup;
+      setup.name = u"P";
+      std::string error;
+      const bool ok = Setup_AddPrinter(setup, dir, error);
+      if (write(fds[1], error.data(), error.size()) < 0) return 3;
+      return ok ? 0 : 1;
+    });
+    close(fds[1]);
+    std::string line;
+    char buf[512];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) line.append(buf, size_t(got));
+    close(fds[0]);
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode;
+    const PrinterState state = StateOf(u"P");
+    if (run.exitCode == 1) {
+      failed = true;
+      EXPECT_EQ(line.rfind("cannot add printer 'P': ", 0), 0u) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      EXPECT_EQ(line.find("(error 1013)"), std::string::npos) << "the file system's cause is named: " << line;
+      EXPECT_FALSE(state.exists);
+    } else {
+      added = true;
+      EXPECT_TRUE(state.exists && state.hasDevmode && state.setUp);
+      break;
+    }
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(added);
+}
+
+// A printer an earlier add left half done (made here as such an add left it:
+// the spooler's printer, set up by its driver, without the default DEVMODE
+// the add stores last) is completed by the next add or job of it, with one
+// line; when its driver cannot be loaded the job is refused with one line.
+TEST_F(TavlinPrinterTest, APrinterLeftHalfAddedIsCompletedWhenNextUsed) {
+  std::u16string dir = TestBinDirWin();
+  if (!dir.empty() && dir.back() == u'\\') dir.pop_back();
+  std::string error;
+  ASSERT_TRUE(Setup_InstallDriver(dir, error)) << error;
+  auto halfAdd = [](const char16_t *name) {
+    Standin_SetAdministrator(TRUE);
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<LPWSTR>(name);
+    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    info.pDriverName = const_cast<LPWSTR>(TAVLIN_DRIVER_NAME);
+    info.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (h) ClosePrinter(h);
+    Standin_SetAdministrator(FALSE);
+    return h != nullptr;
+  };
+  ASSERT_TRUE(halfAdd(u"ByJob"));
+  ASSERT_TRUE(halfAdd(u"ByAdd"));
+  ASSERT_TRUE(halfAdd(u"Refused"));
+  EXPECT_FALSE(StateOf(u"ByJob").hasDevmode);
+
+  const std::string job = std::string(TAVLIN_SOURCE_DIR) + "/examples/blank_two_pages.json";
+  Result r = Run("print '" + job + "' --printer ByJob -o '" + HomeDir() + "/out.prn'");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: printer 'ByJob' was completed (an add had left it half done)"});
+  PrinterState state = StateOf(u"ByJob");
+  EXPECT_TRUE(state.hasDevmode && state.setUp);
+  // Whole now: the next job says nothing more.
+  r = Run("print '" + job + "' --printer ByJob -o '" + HomeDir() + "/out.prn'");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.err.empty()) << r.err[0];
+
+  r = Run("printer add ByAdd");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            std::vector<std::string>{"printer 'ByAdd' completed (an add had left it half done); its set-up completed"});
+  state = StateOf(u"ByAdd");
+  EXPECT_TRUE(state.hasDevmode && state.setUp);
+  // A whole printer is not added again.
+  r = Run("printer add ByAdd");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::vector<std::string>{"tavlin: cannot add printer 'ByAdd': a printer of that name exists"});
+
+  // A package without its rendering core cannot complete it: the job is
+  // refused, and the printer stays as it was.
+  const std::string package = HomeDir() + "/package";
+  const std::string tavlin = MakeTavlinPackage(package, TestBinDir(), TestBinDir() + "/TAVLIN_D.XDT");
+  ASSERT_EQ(unlink((package + "/TAVLIN_X.DLL").c_str()), 0);
+  r = RunTavlin(HomeDir(), "print '" + job + "' --printer Refused -o '" + HomeDir() + "/out.prn'", tavlin);
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_EQ(r.err[0].rfind("tavlin: printer 'Refused' was left half added and cannot be completed: cannot load the "
+                           "rendering core '",
+                           0),
+            0u)
+      << r.err[0];
+  EXPECT_FALSE(StateOf(u"Refused").hasDevmode);
 }
 
 TEST_F(TavlinPrinterTest, HelpDocumentsEverySubcommand) {
