@@ -257,6 +257,20 @@ void SetBinding(std::vector<BYTE> &devmode, int position) {
   Odm_StoreChecksum(record);
 }
 
+// A4 portrait on two-sided sheets bound on the long edge.
+DEVMODEW TwoSidedA4(short copies, short collate) {
+  DEVMODEW dm = {};
+  dm.dmSize = sizeof(dm);
+  dm.dmSpecVersion = 0x401;
+  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
+  dm.dmPaperSize = kPaperA4;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmDuplex = DMDUP_VERTICAL;
+  dm.dmCopies = copies;
+  dm.dmCollate = collate;
+  return dm;
+}
+
 size_t Occurrences(const std::string &text, const std::string &what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -269,15 +283,7 @@ size_t Occurrences(const std::string &text, const std::string &what) {
 // binding on the same edge, or another copy count, is no change, and the
 // copy count of the running job stays. The job stays one job.
 TEST_F(PackagePrinterDcTest, ResetInADuplexJobStartsANewSheetOnlyForAPageChange) {
-  DEVMODEW start = {};
-  start.dmSize = sizeof(start);
-  start.dmSpecVersion = 0x401;
-  start.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
-  start.dmPaperSize = kPaperA4;
-  start.dmOrientation = DMORIENT_PORTRAIT;
-  start.dmDuplex = DMDUP_VERTICAL;
-  start.dmCopies = 2;
-  start.dmCollate = DMCOLLATE_FALSE;
+  DEVMODEW start = TwoSidedA4(2, DMCOLLATE_FALSE);
   struct Case {
     const char *name;
     int pagesBefore;
@@ -408,20 +414,11 @@ std::vector<std::string> EachSheetPerCopy(const std::vector<std::string> &oneCop
 // page 1's sheet, and uncollated copies on two-sided sheets repeat each
 // sheet of one collated copy, P1|TAB, P2|P3, P4|-.
 TEST_F(PackagePrinterDcTest, TabPageTakesItsSideOfEachCopysSheet) {
-  DEVMODEW dm = {};
-  dm.dmSize = sizeof(dm);
-  dm.dmSpecVersion = 0x401;
-  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
-  dm.dmPaperSize = kPaperA4;
-  dm.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmDuplex = DMDUP_VERTICAL;
   std::map<int, std::vector<std::string>> collatedCopy;  // by copies
   for (const short collate : {DMCOLLATE_TRUE, DMCOLLATE_FALSE}) {
     for (const short copies : {1, 2, 3}) {
       SCOPED_TRACE(std::string(collate ? "collated, " : "uncollated, ") + std::to_string(copies) + " copies");
-      dm.dmCopies = copies;
-      dm.dmCollate = collate;
-      std::vector<BYTE> app = AppDevmode(dm);
+      std::vector<BYTE> app = AppDevmode(TwoSidedA4(copies, collate));
       ASSERT_FALSE(app.empty());
       OEMDEV *record = Odm_FindInDriverExtra(app.data() + sizeof(DEVMODEW), app.size() - sizeof(DEVMODEW));
       ASSERT_NE(nullptr, record);
